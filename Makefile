@@ -1,0 +1,32 @@
+# Front door of the build.  Three commands:
+#   make test   sanitizer build of everything, then every test through ctest
+#   make demo   release build, then the stand-in host drives the library
+#   make bench  release build of the benchmarks, then runs them
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+REL_DIR := build/release
+
+.PHONY: all test demo bench deps clean
+
+all: demo
+
+deps:
+	bash tools/install-deps.sh
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DDRV_SANITIZE=ON -DDRV_TESTS=ON >/dev/null
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest -j $(JOBS) --output-on-failure
+
+demo: deps
+	cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release -DDRV_TESTS=OFF -DDRV_BENCH=OFF >/dev/null
+	cmake --build $(REL_DIR) -j $(JOBS) --target drv drvhost
+	bash tools/demo.sh $(REL_DIR)
+
+bench: deps
+	cmake -S . -B $(REL_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DDRV_TESTS=OFF -DDRV_BENCH=ON >/dev/null
+	cmake --build $(REL_DIR)-bench -j $(JOBS)
+	bash tools/bench.sh $(REL_DIR)-bench
+
+clean:
+	rm -rf build demo-out

@@ -1,0 +1,51 @@
+// The process-wide debug log.
+#ifndef OS_COSLOG_H
+#define OS_COSLOG_H
+
+#include "os/os_types.h"
+
+class COsLogImpl;
+
+class COsLog {
+ public:
+  COsLog(const char* a_szUniqueName, const char* a_szLogFile, int a_iLevel, const char* a_szFilter);
+  ~COsLog();
+
+  void Setup(const char* a_szLogFile, int a_iLevel, const char* a_szFilter, int* a_piDsState);
+  void Message(const char* a_szFile, int a_iLine, unsigned int a_eFlag, const char* a_szFormat, ...)
+      __attribute__((format(printf, 5, 6)));
+
+  int GetDebugLevel();
+  void SetDebugLevel(int a_iLevel);
+  bool GetDebugFind();
+  bool GetIsDump();
+  bool GetIsMdns();
+  bool GetIsPreserve();
+  bool GetIsNetXfer();
+  bool IsFlushing();
+  void SetNetXfer(bool a_bl);
+  int GetDsState();
+  void SetDsState(int a_iState);
+  bool GetIsTWAIN();
+  void EnableAssert(int a_iMode);
+  int SetHopeless(int a_iHopeless);
+  void GetFilename(char* a_szBuffer, unsigned long a_u32Size);
+  EOSSTS GetLogFile(char* a_szBuffer, unsigned long a_u32Size);
+  void Flush();
+  int DisplayLength();
+  unsigned long long GetStackUsage();
+  void LogMemoryUsage();
+  static void Assert();
+
+ private:
+  COsLogImpl* m_poslogimpl;
+};
+
+// Convenience for callers: skipped while the log does not exist.
+#define OSLOG(flag, ...) \
+  do { if (g_poslog) g_poslog->Message(__FILE__, __LINE__, (flag), __VA_ARGS__); } while (0)
+// For the kinds other than errors, which are written only at a debug level.
+#define OSLOGDBG(flag, ...) \
+  do { if (g_poslog && g_poslog->GetDebugLevel()) g_poslog->Message(__FILE__, __LINE__, (flag), __VA_ARGS__); } while (0)
+
+#endif

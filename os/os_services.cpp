@@ -1,0 +1,474 @@
+// Start and stop of the platform services for a host process, and the
+// services arguments that this process hands on to its children.
+#include "os/os_services.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "os/os_coscfg.h"
+#include "os/os_coslocale.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
+#include "os/os_cosxml.h"
+#include "os/os_servicesplatform.h"
+
+static const char s_szDefaultOsXml[] =
+    "<arguments>"
+    "<uniquename>driver</uniquename>"
+    "<entity>utility</entity>"
+    "<loglevel>0</loglevel>"
+    "<version><major>9</major><minor>0</minor><patch>0</patch><build>0</build>"
+    "<year>2019</year><month>5</month><day>2</day></version>"
+    "</arguments>";
+
+const char* g_szOsXml = s_szDefaultOsXml;
+
+namespace {
+
+const unsigned long kArgumentsSize = sizeof s_szOsServicesArguments;
+
+// What the services description says about this process.
+struct Description {
+  EOSCFGENTITY entity = OS_CFG_ENTITY_NONE;
+  char logFile[512] = "";
+  int level = 0;
+  char filter[512] = "";
+  EOSMEMMETHOD memoryMethod = OS_MEM_METHOD_GLOBALALLOC;
+  bool forceSetAccess = false;
+  OsCfgVersion version = {};
+};
+
+// Reads one element of an XML text; a text that does not fit reads as empty.
+void ReadElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
+  a_szOut[0] = 0;
+  if (!a_szXml) return;
+  char open[80], close[80];
+  snprintf(open, sizeof open, "<%s>", a_szName);
+  snprintf(close, sizeof close, "</%s>", a_szName);
+  if (!COsXml::GetContent(a_szXml, open, close, a_szOut, a_u32Size, true)) a_szOut[0] = 0;
+}
+
+// The cleaning shared by logfile and logfilter: _T("...") unwrapped, "0" and
+// "NULL" (any case) mean none.
+void CleanPathText(char* a_szText) {
+  size_t len = strlen(a_szText);
+  if (len >= 6 && strncmp(a_szText, "_T(\"", 4) == 0) {
+    memmove(a_szText, a_szText + 4, len - 4 + 1);
+    a_szText[len - 4 - 2] = 0;
+  }
+  if (strcmp(a_szText, "0") == 0 || strcasecmp(a_szText, "NULL") == 0) a_szText[0] = 0;
+}
+
+void ReadCleanElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
+  ReadElement(a_szXml, a_szName, a_szOut, a_u32Size);
+  CleanPathText(a_szOut);
+}
+
+EOSCFGENTITY ParseEntity(const char* a_szText) {
+  static const struct { const char* name; EOSCFGENTITY entity; } kEntities[] = {
+      {"application", OS_CFG_ENTITY_APPLICATION}, {"driver", OS_CFG_ENTITY_DRIVER},
+      {"utility", OS_CFG_ENTITY_UTILITY},         {"apputility", OS_CFG_ENTITY_APPUTILITY},
+      {"dll", OS_CFG_ENTITY_DLL}};
+  for (const auto& e : kEntities)
+    if (strcmp(a_szText, e.name) == 0) return e.entity;
+  COsLog::Assert();
+  return OS_CFG_ENTITY_NONE;
+}
+
+void ReadVersionField(const char* a_szBlock, const char* a_szName, const char* a_szFormat, char* a_szOut) {
+  char text[512];
+  ReadElement(a_szBlock, a_szName, text, sizeof text);
+  if (text[0]) snprintf(a_szOut, 16, a_szFormat, atoi(text));
+}
+
+void ReadVersion(const char* a_szXml, OsCfgVersion* a_pversion) {
+  char block[512];
+  ReadElement(a_szXml, "version", block, sizeof block);
+  if (!block[0]) {
+    for (char* field : {a_pversion->szMajor, a_pversion->szMinor, a_pversion->szPatch, a_pversion->szBuild,
+                        a_pversion->szDay, a_pversion->szMonth})
+      strcpy(field, "00");
+    strcpy(a_pversion->szYear, "0000");
+    return;
+  }
+  ReadVersionField(block, "major", "%02d", a_pversion->szMajor);
+  ReadVersionField(block, "minor", "%02d", a_pversion->szMinor);
+  ReadVersionField(block, "patch", "%02d", a_pversion->szPatch);
+  ReadVersionField(block, "build", "%02d", a_pversion->szBuild);
+  ReadVersionField(block, "day", "%02d", a_pversion->szDay);
+  ReadVersionField(block, "month", "%02d", a_pversion->szMonth);
+  ReadVersionField(block, "year", "%04d", a_pversion->szYear);
+}
+
+// A unique name "*..." becomes the module's own file name: lower case, cut
+// at "wia.dll" (not at its start) and at the first ".".
+void UniqueNameFromModule(const char* a_szModule, char* a_szOut, unsigned long a_u32Size) {
+  const char* slash = strrchr(a_szModule, '/');
+  char name[512];
+  COsString::SStrCpy(name, sizeof name, slash ? slash + 1 : a_szModule);
+  for (char* p = name; *p; ++p) *p = (char)tolower((unsigned char)*p);
+  char* wia = strstr(name, "wia.dll");
+  if (wia && wia != name) *wia = 0;
+  if (char* dot = strchr(name, '.')) *dot = 0;
+  COsString::SStrCpy(a_szOut, a_u32Size, name);
+}
+
+Description ReadDescription() {
+  Description d;
+  const char* xml = g_szOsXml;
+  char text[512];
+  ReadElement(xml, "uniquename", text, sizeof text);
+  if (text[0]) COsString::SStrCpy(s_szUniqueName, sizeof s_szUniqueName, text);
+  ReadElement(xml, "entity", text, sizeof text);
+  d.entity = ParseEntity(text);
+  if (s_szUniqueName[0] == '*') {
+    char module[512];
+    COsCfg::GetModuleName((const void*)&OsServicesStart, module, sizeof module);
+    UniqueNameFromModule(module, s_szUniqueName, sizeof s_szUniqueName);
+  }
+  ReadCleanElement(xml, "logfile", d.logFile, sizeof d.logFile);
+  ReadElement(xml, "loglevel", text, sizeof text);
+  d.level |= atoi(text);
+  ReadCleanElement(xml, "logfilter", d.filter, sizeof d.filter);
+  ReadElement(xml, "memorymethod", text, sizeof text);
+  if (strcmp(text, "OS_MEM_METHOD_MALLOC") == 0) {
+    d.memoryMethod = OS_MEM_METHOD_MALLOC;
+  } else if (text[0] && strcmp(text, "OS_MEM_METHOD_GLOBALALLOC") != 0) {
+    COsLog::Assert();
+  }
+  ReadElement(xml, "forcesetaccess", text, sizeof text);
+  d.forceSetAccess = strcmp(text, "true") == 0;
+  ReadVersion(xml, &d.version);
+  return d;
+}
+
+bool IsNoPath(const char* a_szPath) {
+  return !a_szPath[0] || strcmp(a_szPath, "0") == 0 || strcasecmp(a_szPath, "NULL") == 0;
+}
+
+void AppendComponent(char* a_szPath, unsigned long a_u32Size, const char* a_szComponent) {
+  size_t len = strlen(a_szPath);
+  if (len && a_szPath[len - 1] != '/') COsString::SStrCat(a_szPath, a_u32Size, "/");
+  COsString::SStrCat(a_szPath, a_u32Size, a_szComponent);
+}
+
+// A utility process takes its log place from the arguments it inherited, or
+// composes its own from the layout's log root.  False when the layout cannot
+// be worked out: then nothing is created.
+bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a_u32ProgramSize) {
+  if (a_pd->entity == OS_CFG_ENTITY_APPUTILITY || !s_szOsServicesArguments[0])
+    COsCfg::OsCfgServicesArgumentsGet(nullptr, 0);
+  if (!s_szOsServicesArguments[0]) s_blTopMostInvocation = true;
+
+  char logRoot[512] = "", model[64] = "";
+  if (OsServicesQueryLayout("rozu", false, logRoot, sizeof logRoot, model, sizeof model, nullptr, 0, nullptr, 0) !=
+      OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "SetDirectories failed...");
+    COsLog::Assert();
+    return false;
+  }
+  if (!s_szOsServicesArguments[0]) {
+    char logPath[512];
+    COsString::SStrCpy(logPath, sizeof logPath, logRoot);
+    AppendComponent(logPath, sizeof logPath, model);
+    AppendComponent(logPath, sizeof logPath, "rozu");
+    AppendComponent(logPath, sizeof logPath, "log");
+    OsServicesSetArguments(logPath, model, "0", nullptr, nullptr, false, false);
+    COsCfg::OsCfgServicesArgumentsSetAndLock(true);
+    COsCfg::OsCfgServicesArgumentsSetAndLock(false);
+  }
+  char logModel[64];
+  ReadCleanElement(s_szOsServicesArguments, "logmodel", logModel, sizeof logModel);
+  char* logFile = a_pd->logFile;
+  ReadElement(s_szOsServicesArguments, "logpath", logFile, sizeof a_pd->logFile);
+  if (IsNoPath(logFile)) {
+    logFile[0] = 0;
+  } else {
+    AppendComponent(logFile, sizeof a_pd->logFile, s_szUniqueName);
+    mkdir(logFile, 0755);
+    AppendComponent(logFile, sizeof a_pd->logFile, s_szUniqueName);
+    const char* modelName = model[0] ? model : logModel;
+    if (modelName[0]) {
+      COsString::SStrCat(logFile, sizeof a_pd->logFile, "_");
+      COsString::SStrCat(logFile, sizeof a_pd->logFile, modelName);
+    }
+    COsString::SStrCat(logFile, sizeof a_pd->logFile, ".log");
+  }
+  if (a_pd->level == 0) {
+    const char* level = strstr(s_szOsServicesArguments, "<loglevel>");
+    if (level) a_pd->level = atoi(level + strlen("<loglevel>"));
+  }
+  ReadElement(s_szOsServicesArguments, "rootpath", s_szWriteableRootPath, sizeof s_szWriteableRootPath);
+  if (strcmp(s_szWriteableRootPath, "(null)") == 0) s_szWriteableRootPath[0] = 0;
+  ReadElement(s_szOsServicesArguments, "app", a_szProgramPath, a_u32ProgramSize);
+  return true;
+}
+
+const char* CfgText(unsigned int a_u32Tag) {
+  const char* v = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, a_u32Tag) : nullptr;
+  return v ? v : "";
+}
+
+// Recomposes the arguments from the loaded configuration, by entity.
+void RecomposeArguments(EOSCFGENTITY a_eEntity) {
+  char logDir[512], debug[64], modelReal[512], root[512];
+  COsString::SStrCpy(logDir, sizeof logDir, CfgText(OS_CFG_TAG_LOGDIRECTORY));
+  COsString::SStrCpy(debug, sizeof debug, CfgText(OS_CFG_TAG_DEBUG));
+  COsString::SStrCpy(modelReal, sizeof modelReal, CfgText(OS_CFG_TAG_MODELDIRECTORYREAL));
+  COsString::SStrCpy(root, sizeof root, CfgText(OS_CFG_TAG_ROOTPATH));
+  switch (a_eEntity) {
+    case OS_CFG_ENTITY_APPLICATION:
+    case OS_CFG_ENTITY_DLL:
+      OsServicesSetArguments(logDir, "", debug, nullptr, root, false, false);
+      break;
+    case OS_CFG_ENTITY_DRIVER:
+      OsServicesSetArguments(logDir, modelReal, debug, nullptr, root, false, false);
+      break;
+    case OS_CFG_ENTITY_UTILITY:
+    case OS_CFG_ENTITY_APPUTILITY:
+      if (s_blNonOsWithoutConstIni) {
+        ReadElement(s_szOsServicesArguments, "callersuniquename", s_szUniqueName, sizeof s_szUniqueName);
+        char* slash = strrchr(logDir, '/');
+        if (slash && slash - logDir >= 1 && slash - logDir <= 511) *slash = 0;
+        OsServicesSetArguments(logDir, modelReal, debug, nullptr, root, true, false);
+      }
+      break;
+    default:
+      COsLog::Assert();
+  }
+}
+
+void RaiseCoreLimit() {
+  struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_CORE, &unlimited);
+}
+
+void RemoveArgumentVariables() {
+  if (!g_poscfg) return;
+  char** env = g_poscfg->GetEnvList();
+  if (!env) return;
+  // Collect the names first: unsetenv changes the list being walked.
+  char names[64][128];
+  int count = 0;
+  for (char** p = env; *p && count < 64; ++p) {
+    if (strncasecmp(*p, "VSQ_OSSERVICESARGUMENTS", 23) != 0) continue;
+    const char* eq = strchr(*p, '=');
+    size_t len = eq ? (size_t)(eq - *p) : strlen(*p);
+    if (len >= sizeof names[0]) continue;
+    memcpy(names[count], *p, len);
+    names[count++][len] = 0;
+  }
+  for (int i = 0; i < count; ++i) unsetenv(names[i]);
+}
+
+}  // namespace
+
+OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
+  s_szUniqueName[0] = 0;
+  tzset();
+  OsSocketOsServicesStart();
+
+  int startLevel = COsCfg::GetEnvLong("VSQ_DEBUG", 0);
+  if (startLevel & 0x1000) RaiseCoreLimit();
+
+  Description d = ReadDescription();
+  d.level |= startLevel;
+  char programPath[512] = "";
+
+  switch (d.entity) {
+    case OS_CFG_ENTITY_APPLICATION:
+    case OS_CFG_ENTITY_DRIVER:
+    case OS_CFG_ENTITY_DLL:
+      s_szOsServicesArguments[0] = 0;
+      s_blTopMostInvocation = true;
+      break;
+    case OS_CFG_ENTITY_UTILITY:
+    case OS_CFG_ENTITY_APPUTILITY:
+      if (!PrepareUtilityLog(&d, programPath, sizeof programPath)) return;
+      break;
+    default:
+      COsLog::Assert();
+  }
+
+  COsCfg::CreateSecurityAttributes();
+  g_posstring = OsMemNew(COsString);
+  g_poslog = new (std::nothrow) COsLog(s_szUniqueName, d.logFile[0] ? d.logFile : nullptr, d.level,
+                                       d.filter[0] ? d.filter : nullptr);
+  OsMemNew(COsMem, d.memoryMethod, 1);
+  OsMemNew(COsCfg, s_szUniqueName, d.entity, a_szArguments, &d.version, d.forceSetAccess, programPath);
+  OsMemNew(COsLocale);
+
+  if (g_poscfg && strcmp(CfgText(OS_CFG_TAG_DEBUG), "0") == 0 && d.level != 0)
+    g_poscfg->Set(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_DEBUG, "1");
+
+  if (g_poslog && g_poslog->GetDebugLevel()) {
+    if (g_poscfg) g_poscfg->Dump(nullptr);
+    OSLOG(OS_LOG_INFO, "VSQ_OSSERVICESARGUMENTS before...<%s>", s_szOsServicesArguments);
+  }
+  RecomposeArguments(d.entity);
+  OSLOGDBG(OS_LOG_INFO, "VSQ_OSSERVICESARGUMENTS after...<%s>", s_szOsServicesArguments);
+
+  long affinity = strtol(CfgText(OS_CFG_TAG_FORCETHREADAFFINITY), COsCfg::GetThrowAwayPointer(), 0);
+  if (affinity) {
+    OSLOGDBG(OS_LOG_INFO, "ForceThreadAffinity set to %d...", (int)affinity);
+    OsServicesSetThreadAffinity(affinity);
+  }
+  if (g_posmem) g_posmem->GlobalStart();
+}
+
+OS_EXTERN_C void OsServicesStop() {
+  OSLOGDBG(OS_LOG_INFO, "Removing defunct processes...");
+  int status;
+  waitpid(-1, &status, WNOHANG);
+  errno = 0;
+
+  if (g_posmem) g_posmem->GlobalStop();
+
+  char logDirectory[512] = "";
+  if (g_poscfg) {
+    COsString::SStrCpy(logDirectory, sizeof logDirectory, CfgText(OS_CFG_TAG_LOGDIRECTORY));
+    RemoveArgumentVariables();
+    g_poscfg->StopManageLogDirectories();
+  }
+
+  OsServicesCleanupStatics();
+
+  OsMemDelete(g_poslocale);
+  OsMemDelete(g_poscfg);
+  OsMemDelete(g_posmem);
+
+  if (g_poslog) {
+    OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)g_poslog);
+    OSLOGDBG(OS_LOG_INFO, "mem>>> stack:%llu", g_poslog->GetStackUsage());
+    g_poslog->LogMemoryUsage();
+    OSLOGDBG(OS_LOG_TASK, "### OsServicesStop...");
+    COsLog* log = g_poslog;
+    g_poslog = nullptr;
+    delete log;
+  }
+  delete g_posstring;
+  g_posstring = nullptr;
+
+  if (logDirectory[0] && s_blTopMostInvocation) rmdir(logDirectory);
+  COsCfg::OsCfgServicesArgumentsClear();
+
+  COsCfg::DestroySecurityAttributes();
+  s_blTopMostInvocation = false;
+  s_szUniqueName[0] = 0;
+  memset(s_szOsServicesArguments, 0, sizeof s_szOsServicesArguments);
+  OsServicesClearCaches();
+}
+
+OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blClear) {
+  if (!a_szTask || !strstr(a_szTask, "<interfaceopen>")) {
+    COsLog::Assert();
+    return;
+  }
+  char disabled[16];
+  COsCfg::GetEnv("VSQ_OSSERVICESARGUMENTSDISABLED", nullptr, sizeof disabled, disabled);
+  if (disabled[0] == '1' || a_blClear) OsServicesRemoveInheritedVariables();
+
+  memset(s_szOsServicesArguments, 0, sizeof s_szOsServicesArguments);
+  const char* inherited = getenv("VSQ_OSSERVICESARGUMENTS");
+  if (inherited && strlen(inherited) < kArgumentsSize && strstr(inherited, "<arguments>") &&
+      strstr(inherited, "</arguments>"))
+    COsString::SStrCpy(s_szOsServicesArguments, kArgumentsSize, inherited);
+
+  if (s_szOsServicesArguments[0]) {
+    char inherit[64];
+    ReadElement(a_szTask, "inherit", inherit, sizeof inherit);
+    if (!inherit[0] || strcasecmp(inherit, "false") != 0) return;
+    COsCfg::OsCfgServicesArgumentsClear();
+  }
+
+  char caller[64];
+  ReadElement(a_szTask, "callername", caller, sizeof caller);
+  if (!caller[0]) COsString::SStrCpy(caller, sizeof caller, "rozu");
+  // The caller's name becomes a folder: only one safe path component is taken.
+  if (!OsServicesIsSafeComponent(caller)) {
+    OSLOG(OS_LOG_ERROR, "callername refused...<%s>", caller);
+    COsString::SStrCpy(caller, sizeof caller, "rozu");
+  }
+  COsString::SStrCpy(s_szUniqueName, sizeof s_szUniqueName, caller);
+
+  char text[64];
+  int level;
+  ReadElement(a_szTask, "logging", text, sizeof text);
+  char levelText[64];
+  ReadElement(a_szTask, "logginglevel", levelText, sizeof levelText);
+  if (strcmp(text, "off") == 0)
+    level = 0;
+  else if (strcmp(text, "on") == 0)
+    level = levelText[0] ? atoi(levelText) : 1;
+  else
+    level = levelText[0] ? atoi(levelText) : 0;
+  ReadElement(a_szTask, "forcesetaccess", text, sizeof text);
+  bool forceSetAccess = strcmp(text, "true") == 0;
+
+  char logRoot[512] = "", model[512] = "", company[64] = "", rootPath[512] = "";
+  if (OsServicesQueryLayout(caller, true, logRoot, sizeof logRoot, model, sizeof model, company, sizeof company,
+                            rootPath, sizeof rootPath) != OS_STS_SUCCESS) {
+    COsLog::Assert();
+    return;
+  }
+  if (strcasecmp(company, "velmora") == 0) COsString::SStrCpy(company, sizeof company, "velmora");
+
+  char timeText[64];
+  OsServicesTimeText(timeText, sizeof timeText);
+
+  char folder[512];
+  COsString::SStrCpy(folder, sizeof folder, logRoot);
+  if (!strstr(logRoot, company)) AppendComponent(folder, sizeof folder, company);
+  AppendComponent(folder, sizeof folder, model);
+  AppendComponent(folder, sizeof folder, caller);
+  OsServicesCreateFolder(folder);
+
+  char logPath[512];
+  COsString::SStrPrintf(logPath, sizeof logPath, "%s/log.%s", folder, timeText);
+
+  char constIni[600];
+  snprintf(constIni, sizeof constIni, "%s/const.ini", folder);
+  FILE* f = fopen(constIni, "re");
+  s_blNonOsWithoutConstIni = f == nullptr;
+  if (f) {
+    char head[128] = "";
+    size_t n = fread(head, 1, 127, f);
+    fclose(f);
+    head[n] = 0;
+    for (char* p = head; *p; ++p) *p = (char)tolower((unsigned char)*p);
+    const char* debug = strstr(head, "debug=");
+    if (debug) {
+      int fromIni = atoi(debug + 6);
+      if (fromIni) level = fromIni;
+    }
+  }
+  char levelOut[16];
+  snprintf(levelOut, sizeof levelOut, "%d", level);
+  OsServicesSetArguments(logPath, model, levelOut, nullptr, rootPath, true, forceSetAccess);
+  COsCfg::OsCfgServicesArgumentsSetAndLock(true);
+  COsCfg::OsCfgServicesArgumentsSetAndLock(false);
+  s_blTopMostInvocation = true;
+}
+
+OS_EXTERN_C void OsServicesSetArguments(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,
+                                        const char* a_szArguments, const char* a_szRootPath,
+                                        bool a_blFromInterfaceOpen, bool a_blForceSetAccess) {
+  if (g_szOsXml && strstr(g_szOsXml, "<inherit>false</inherit>")) return;
+  if (a_szArguments) {
+    OsServicesAdoptArguments(a_szArguments, a_szLogPath != nullptr, a_szModel != nullptr, a_szLevel != nullptr);
+    return;
+  }
+  OsServicesUpdateRunning(a_szLogPath, a_szModel, a_szLevel);
+  OsServicesComposeArguments(a_szLogPath, a_szModel, a_szLevel, a_szRootPath, a_blFromInterfaceOpen,
+                             a_blForceSetAccess);
+}

@@ -1,0 +1,37 @@
+// What the services start and stop need of the rest of the platform layer,
+// gathered in one place so that each service can be wired in as it grows.
+#ifndef OS_SERVICESPLATFORM_H
+#define OS_SERVICESPLATFORM_H
+
+#include "os/os_types.h"
+
+// The directory set-up in its query form, on a temporary configuration body
+// for a_szUniqueName (utility entity): the log root, the model, and when
+// given the company name and the root path.
+EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, char* a_szLogRoot,
+                             unsigned long a_u32LogRootSize, char* a_szModel, unsigned long a_u32ModelSize,
+                             char* a_szCompany, unsigned long a_u32CompanySize, char* a_szRootPath,
+                             unsigned long a_u32RootPathSize);
+void OsServicesSetThreadAffinity(long a_lMask);
+// The static clean-ups of the file, socket, thread and USB layers.
+void OsServicesCleanupStatics();
+// The caches the stop clears: INI profile cache, SANE-TWAIN text, system information.
+void OsServicesClearCaches();
+void OsServicesTimeText(char* a_szText, unsigned long a_u32Size);
+void OsServicesCreateFolder(const char* a_szPath);
+// A caller name becomes a folder and an XML value: one path component, no markup.
+bool OsServicesIsSafeComponent(const char* a_szName);
+
+// The services arguments (os_servicesarguments.cpp).
+void OsServicesRemoveInheritedVariables();
+void OsServicesAdoptArguments(const char* a_szArguments, bool a_blLogPath, bool a_blModel, bool a_blLevel);
+void OsServicesUpdateRunning(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel);
+void OsServicesComposeArguments(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,
+                                const char* a_szRootPath, bool a_blFromInterfaceOpen, bool a_blForceSetAccess);
+
+// Stand-ins of neighbouring layers that the stop calls.
+void OsSocketOsServicesStart();
+void OsSocketCleanupStatic();
+void OsUsbCleanupStatic();
+
+#endif

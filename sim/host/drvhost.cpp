@@ -1,0 +1,146 @@
+// drvhost: a stand-in for the host program.  It loads libdrv.so and runs a
+// list of steps against its exports, printing what comes back:
+//   osxml FILE           point g_szOsXml at the text of FILE
+//   interfaceopen FILE   OsServicesProcessInterfaceOpen with the task in FILE
+//   start [FILE]         OsServicesStart (arguments text from FILE), counted
+//   stop                 OsServicesStop when the count falls back to 0
+//   args                 print the published services arguments
+//   task ENTRY FILE      send the task in FILE to ENTRY and print the reply
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using StartFn = void (*)(const char*);
+using StopFn = void (*)();
+using OpenFn = void (*)(const char*, bool);
+using EntryFn = const char* (*)(const char*);
+
+bool ReadFile(const char* a_szPath, std::string* a_pText) {
+  std::ifstream in(a_szPath, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "drvhost: cannot read %s\n", a_szPath);
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  *a_pText = s.str();
+  return true;
+}
+
+template <class F>
+F Find(void* a_pvLib, const char* a_szName) {
+  F f = reinterpret_cast<F>(dlsym(a_pvLib, a_szName));
+  if (!f) fprintf(stderr, "drvhost: %s not exported\n", a_szName);
+  return f;
+}
+
+class Host {
+ public:
+  explicit Host(void* a_pvLib) : m_pvLib(a_pvLib) {}
+
+  // Runs the steps from index i; returns the exit status.
+  int Run(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+      std::string step = argv[i];
+      auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+      bool ok = true;
+      if (step == "osxml") ok = SetOsXml(next());
+      else if (step == "interfaceopen") ok = InterfaceOpen(next());
+      else if (step == "start") ok = Start(i + 1 < argc && IsFile(argv[i + 1]) ? next() : nullptr);
+      else if (step == "stop") ok = Stop();
+      else if (step == "args") PrintArgs();
+      else if (step == "task") {
+        const char* entry = next();
+        ok = Task(entry, next());
+      } else {
+        fprintf(stderr, "drvhost: unknown step %s\n", step.c_str());
+        ok = false;
+      }
+      if (!ok) return 1;
+    }
+    return 0;
+  }
+
+ private:
+  static bool IsFile(const char* a_szArg) { return strchr(a_szArg, '/') || strchr(a_szArg, '.'); }
+
+  bool SetOsXml(const char* a_szFile) {
+    if (!a_szFile || !ReadFile(a_szFile, &m_osXml)) return false;
+    auto slot = reinterpret_cast<const char**>(dlsym(m_pvLib, "g_szOsXml"));
+    if (!slot) return false;
+    *slot = m_osXml.c_str();
+    return true;
+  }
+
+  bool InterfaceOpen(const char* a_szFile) {
+    std::string task;
+    auto fn = Find<OpenFn>(m_pvLib, "OsServicesProcessInterfaceOpen");
+    if (!a_szFile || !fn || !ReadFile(a_szFile, &task)) return false;
+    fn(task.c_str(), false);
+    printf("interfaceopen: done\n");
+    return true;
+  }
+
+  // A host keeps its own count: the services start once and stop once.
+  bool Start(const char* a_szFile) {
+    std::string args;
+    if (a_szFile && !ReadFile(a_szFile, &args)) return false;
+    auto fn = Find<StartFn>(m_pvLib, "OsServicesStart");
+    if (!fn) return false;
+    if (m_iStarts++ == 0) fn(a_szFile ? args.c_str() : nullptr);
+    printf("start: count %d\n", m_iStarts);
+    return true;
+  }
+
+  bool Stop() {
+    auto fn = Find<StopFn>(m_pvLib, "OsServicesStop");
+    if (!fn) return false;
+    if (m_iStarts > 0 && --m_iStarts == 0) fn();
+    printf("stop: count %d\n", m_iStarts);
+    return true;
+  }
+
+  void PrintArgs() {
+    const char* v = getenv("VSQ_OSSERVICESARGUMENTS");
+    printf("VSQ_OSSERVICESARGUMENTS=%s\n", v ? v : "(unset)");
+  }
+
+  bool Task(const char* a_szEntry, const char* a_szFile) {
+    std::string task;
+    if (!a_szEntry || !a_szFile || !ReadFile(a_szFile, &task)) return false;
+    auto fn = Find<EntryFn>(m_pvLib, a_szEntry);
+    if (!fn) return false;
+    const char* reply = fn(task.c_str());
+    printf("%s reply:\n%s\n", a_szEntry, reply ? reply : "(null)");
+    return true;
+  }
+
+  void* m_pvLib;
+  std::string m_osXml;
+  int m_iStarts = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: drvhost LIBRARY STEP...\n");
+    return 2;
+  }
+  void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    fprintf(stderr, "drvhost: %s\n", dlerror());
+    return 1;
+  }
+  int rc = Host(lib).Run(argc - 2, argv + 2);
+  dlclose(lib);
+  return rc;
+}

@@ -1,0 +1,46 @@
+// Helpers shared by the tests: private temporary folders, running programs
+// and reading files.
+#ifndef TEST_SUPPORT_H
+#define TEST_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed (without
+// following symbolic links) when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return m_path; }
+  std::string operator/(const std::string& a_name) const { return m_path + "/" + a_name; }
+
+ private:
+  std::string m_path;
+};
+
+// Runs a program with an argument vector; returns its exit status and
+// collects its standard output.
+int RunProgram(const std::vector<std::string>& a_args, std::string* a_pOutput,
+               const std::vector<std::string>& a_env = {});
+std::string ReadFileText(const std::string& a_path);
+void WriteFileText(const std::string& a_path, const std::string& a_text);
+bool FileExists(const std::string& a_path);
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* a_name, const char* a_value);
+  ~ScopedEnv();
+
+ private:
+  std::string m_name;
+  bool m_had;
+  std::string m_old;
+};
+
+}  // namespace testsupport
+
+#endif

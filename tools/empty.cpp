@@ -1,0 +1,1 @@
+// Anchor source for targets whose code comes from libraries.
