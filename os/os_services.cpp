@@ -110,9 +110,11 @@ void ReadVersion(const char* a_szXml, OsCfgVersion* a_pversion) {
   ReadVersionField(block, "year", "%04d", a_pversion->szYear);
 }
 
+}  // namespace
+
 // A unique name "*..." becomes the module's own file name: lower case, cut
 // at "wia.dll" (not at its start) and at the first ".".
-void UniqueNameFromModule(const char* a_szModule, char* a_szOut, unsigned long a_u32Size) {
+void OsServicesUniqueNameFromModule(const char* a_szModule, char* a_szOut, unsigned long a_u32Size) {
   const char* slash = strrchr(a_szModule, '/');
   char name[512];
   COsString::SStrCpy(name, sizeof name, slash ? slash + 1 : a_szModule);
@@ -122,6 +124,8 @@ void UniqueNameFromModule(const char* a_szModule, char* a_szOut, unsigned long a
   if (char* dot = strchr(name, '.')) *dot = 0;
   COsString::SStrCpy(a_szOut, a_u32Size, name);
 }
+
+namespace {
 
 Description ReadDescription() {
   Description d;
@@ -134,7 +138,7 @@ Description ReadDescription() {
   if (s_szUniqueName[0] == '*') {
     char module[512];
     COsCfg::GetModuleName((const void*)&OsServicesStart, module, sizeof module);
-    UniqueNameFromModule(module, s_szUniqueName, sizeof s_szUniqueName);
+    OsServicesUniqueNameFromModule(module, s_szUniqueName, sizeof s_szUniqueName);
   }
   ReadCleanElement(xml, "logfile", d.logFile, sizeof d.logFile);
   ReadElement(xml, "loglevel", text, sizeof text);
@@ -195,7 +199,7 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
     logFile[0] = 0;
   } else {
     AppendComponent(logFile, sizeof a_pd->logFile, s_szUniqueName);
-    mkdir(logFile, 0755);
+    OsServicesCreateFolder(logFile);
     AppendComponent(logFile, sizeof a_pd->logFile, s_szUniqueName);
     const char* modelName = model[0] ? model : logModel;
     if (modelName[0]) {

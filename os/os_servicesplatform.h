@@ -22,6 +22,9 @@ void OsServicesCreateFolder(const char* a_szPath);
 // A caller name becomes a folder and an XML value: one path component, no markup.
 bool OsServicesIsSafeComponent(const char* a_szName);
 
+// The unique name made from a module's file name (for a description's "*").
+void OsServicesUniqueNameFromModule(const char* a_szModule, char* a_szOut, unsigned long a_u32Size);
+
 // The services arguments (os_servicesarguments.cpp).
 void OsServicesRemoveInheritedVariables();
 void OsServicesAdoptArguments(const char* a_szArguments, bool a_blLogPath, bool a_blModel, bool a_blLevel);

@@ -1,0 +1,209 @@
+// Start and stop of the platform services and the arguments they publish.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "os/os_coscfg.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_services.h"
+#include "os/os_servicesplatform.h"
+#include "tests/support/support.h"
+
+using testsupport::ReadFileText;
+using testsupport::RunProgram;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::WriteFileText;
+
+namespace {
+
+// Points the services description at a text for the life of the object.
+class ScopedOsXml {
+ public:
+  explicit ScopedOsXml(std::string a_text) : m_text(std::move(a_text)), m_old(g_szOsXml) { g_szOsXml = m_text.c_str(); }
+  ~ScopedOsXml() { g_szOsXml = m_old; }
+
+ private:
+  std::string m_text;
+  const char* m_old;
+};
+
+std::string ChildEnvironment() {
+  std::string out;
+  RunProgram({"env"}, &out);
+  return out;
+}
+
+// The caller's folder that an interface open makes under a relocated root:
+// the module (this test program) sits in .../<company>/<model>/.
+std::string CallerFolder(const TempDir& a_root, const std::string& a_caller) {
+  char module[512];
+  COsCfg::GetModuleName((const void*)&OsServicesStart, module, sizeof module);
+  std::string path = module;
+  path = path.substr(0, path.rfind('/'));
+  std::string model = path.substr(path.rfind('/') + 1);
+  path = path.substr(0, path.rfind('/'));
+  std::string company = path.substr(path.rfind('/') + 1);
+  return a_root.path() + "/var/" + company + "/" + model + "/" + a_caller;
+}
+
+std::string InterfaceOpenTask(const std::string& a_body) {
+  return "<task bytes='00000000000000000000' id='00000000000000000001' reply='00000000000000000000'>"
+         "<interfaceopen>" + a_body + "</interfaceopen></task>";
+}
+
+}  // namespace
+
+TEST(ServicesStart, UniqueNameFromModuleFileName) {
+  char name[64];
+  OsServicesUniqueNameFromModule("/opt/velmora/m1/libAbc.so.1", name, sizeof name);
+  EXPECT_STREQ("libabc", name);
+  OsServicesUniqueNameFromModule("/x/drvwia.dll", name, sizeof name);
+  EXPECT_STREQ("drv", name);
+  OsServicesUniqueNameFromModule("/x/wia.dll", name, sizeof name);
+  EXPECT_STREQ("wia", name);
+}
+
+TEST(ServicesStart, StartAndStopTwiceCreatesAndDeletesTheObjects) {
+  TempDir root;
+  ScopedOsXml xml("<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel>"
+                  "<logfile>" + root / "drv.log" + "</logfile></arguments>");
+  for (int round = 0; round < 2; ++round) {
+    OsServicesStart(nullptr);
+    ASSERT_NE(nullptr, g_posstring);
+    ASSERT_NE(nullptr, g_poslog);
+    ASSERT_NE(nullptr, g_posmem);
+    ASSERT_NE(nullptr, g_poscfg);
+    ASSERT_NE(nullptr, g_poslocale);
+    EXPECT_STREQ("1", g_poscfg->Get(1, 41)) << "a level given makes Debug read 1";
+    OsServicesStop();
+    EXPECT_EQ(nullptr, g_posstring);
+    EXPECT_EQ(nullptr, g_poslog);
+    EXPECT_EQ(nullptr, g_posmem);
+    EXPECT_EQ(nullptr, g_poscfg);
+    EXPECT_EQ(nullptr, g_poslocale);
+  }
+  EXPECT_NE(std::string::npos, ReadFileText(root / "drv.log").find("OsServicesStop"));
+}
+
+TEST(ServicesStart, ChildSeesPublishedArgumentsOnlyWhileStarted) {
+  TempDir root;
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
+  ScopedOsXml xml("<arguments><uniquename>drv</uniquename><entity>driver</entity></arguments>");
+  for (int round = 0; round < 2; ++round) {
+    OsServicesProcessInterfaceOpen(InterfaceOpenTask("<callername>scanapp</callername>").c_str(), false);
+    OsServicesStart(nullptr);
+    std::string during = ChildEnvironment();
+    EXPECT_NE(std::string::npos, during.find("VSQ_OSSERVICESARGUMENTS=<arguments>")) << during;
+    EXPECT_NE(std::string::npos, during.find("VSQ_OSSERVICESARGUMENTSUNICODE=<arguments>"));
+    EXPECT_NE(std::string::npos, during.find("<callersuniquename>scanapp</callersuniquename>"));
+    OsServicesStop();
+    std::string after = ChildEnvironment();
+    EXPECT_EQ(std::string::npos, after.find("VSQ_OSSERVICESARGUMENTS")) << after;
+  }
+}
+
+TEST(ServicesStart, StopWithoutStartKeepsSharedVariables) {
+  ScopedEnv shared("VSQ_OSSERVICESARGUMENTS", "<arguments></arguments>");
+  OsServicesStop();
+  ASSERT_NE(nullptr, getenv("VSQ_OSSERVICESARGUMENTS"));
+}
+
+struct LevelCase {
+  const char* body;
+  const char* constIni;  // null: no const.ini in the caller's folder
+  const char* level;
+};
+
+void PrintTo(const LevelCase& a_c, std::ostream* a_os) { *a_os << a_c.body << " ini=" << (a_c.constIni ? "yes" : "no"); }
+
+class InterfaceOpenLevel : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(InterfaceOpenLevel, PublishesTheLevel) {
+  const LevelCase& c = GetParam();
+  TempDir root;
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
+  ScopedEnv inherited("VSQ_OSSERVICESARGUMENTS", nullptr);
+  if (c.constIni) {
+    OsServicesCreateFolder(CallerFolder(root, "lvl").c_str());
+    WriteFileText(CallerFolder(root, "lvl") + "/const.ini", c.constIni);
+  }
+  OsServicesProcessInterfaceOpen(InterfaceOpenTask(std::string("<callername>lvl</callername>") + c.body).c_str(),
+                                 false);
+  const char* args = getenv("VSQ_OSSERVICESARGUMENTS");
+  ASSERT_NE(nullptr, args);
+  EXPECT_NE(std::string::npos, std::string(args).find(std::string("<loglevel>") + c.level + "</loglevel>")) << args;
+  EXPECT_EQ(!c.constIni, s_blNonOsWithoutConstIni);
+  OsServicesStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterfaceOpenLevel,
+    ::testing::Values(LevelCase{"<logging>on</logging>", nullptr, "1"},
+                      LevelCase{"<logging>on</logging>", "[dsIdentity]\r\nDebug=5\r\n", "5"},
+                      LevelCase{"<logging>on</logging>", "[dsIdentity]\r\nDEBUG=0\r\n", "1"},
+                      LevelCase{"<logging>off</logging><logginglevel>7</logginglevel>", nullptr, "0"},
+                      LevelCase{"<logginglevel>3</logginglevel>", nullptr, "3"}));
+
+TEST(ServicesInterfaceOpen, CallerNameMustBeOneSafeComponent) {
+  TempDir root;
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
+  ScopedEnv inherited("VSQ_OSSERVICESARGUMENTS", nullptr);
+  for (const char* bad : {"../../etc", "a/b", "..", "x<y"}) {
+    OsServicesProcessInterfaceOpen(
+        InterfaceOpenTask(std::string("<callername><![CDATA[") + bad + "]]></callername>").c_str(), false);
+    const char* args = getenv("VSQ_OSSERVICESARGUMENTS");
+    ASSERT_NE(nullptr, args);
+    EXPECT_NE(std::string::npos, std::string(args).find("<callersuniquename>rozu</callersuniquename>")) << bad;
+    EXPECT_FALSE(testsupport::FileExists(root.path() + "/etc"));
+    OsServicesStop();
+  }
+}
+
+TEST(ServicesInterfaceOpen, InheritedArgumentsStandUnlessInheritIsFalse) {
+  TempDir root;
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
+  const char* parent = "<arguments>\n\t<loglevel>9</loglevel>\n</arguments>";
+  ScopedEnv inherited("VSQ_OSSERVICESARGUMENTS", parent);
+  OsServicesProcessInterfaceOpen(InterfaceOpenTask("<callername>kid</callername>").c_str(), false);
+  EXPECT_STREQ(parent, getenv("VSQ_OSSERVICESARGUMENTS"));
+  OsServicesProcessInterfaceOpen(InterfaceOpenTask("<callername>kid</callername><inherit>false</inherit>").c_str(),
+                                 false);
+  EXPECT_NE(std::string::npos, std::string(getenv("VSQ_OSSERVICESARGUMENTS")).find("<callersuniquename>kid<"));
+  OsServicesStop();
+}
+
+TEST(ServicesSetArguments, LayoutsWithoutConfiguration) {
+  OsServicesSetArguments("/l", "m1", "3", nullptr, "/r", true, false);
+  const std::string layoutA = "<arguments>\n\t<rootpath>/r</rootpath>\n\t<legacyrootpath>/r</legacyrootpath>\n"
+                              "\t<logpath>/l</logpath>\n\t<logmodel>m1</logmodel>\n\t<loglevel>3</loglevel>\n"
+                              "\t<callersuniquename></callersuniquename>\n\t<frominterfaceopen>true</frominterfaceopen>\n"
+                              "\t<forcesetaccess>false</forcesetaccess>\n\t<app><![CDATA[]]></app>\n</arguments>";
+  EXPECT_EQ(layoutA, s_szOsServicesArguments);
+  OsServicesSetArguments("/l", "", "0", nullptr, nullptr, false, true);
+  std::string layoutB = s_szOsServicesArguments;
+  EXPECT_NE(std::string::npos, layoutB.find("\t<rootpath>(null)</rootpath>\n"));
+  EXPECT_EQ(std::string::npos, layoutB.find("logmodel"));
+  EXPECT_NE(std::string::npos, layoutB.find("<app><![CDATA[(null oscfg)]]></app>\n</arguments>"));
+  ScopedOsXml noInherit("<arguments><inherit>false</inherit></arguments>");
+  OsServicesSetArguments("/other", "m2", "1", nullptr, "/r", false, false);
+  EXPECT_EQ(layoutB, s_szOsServicesArguments);
+}
+
+TEST(ServicesStart, UtilityComposesItsOwnLogUnderTheLogRoot) {
+  TempDir root;
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
+  ScopedEnv inherited("VSQ_OSSERVICESARGUMENTS", nullptr);
+  ScopedOsXml xml("<arguments><uniquename>tool</uniquename><entity>utility</entity><loglevel>1</loglevel></arguments>");
+  OsServicesStart(nullptr);
+  char logFile[512] = "";
+  ASSERT_NE(nullptr, g_poslog);
+  g_poslog->GetFilename(logFile, sizeof logFile);
+  EXPECT_EQ(0u, std::string(logFile).find(root.path() + "/var/")) << logFile;
+  EXPECT_NE(std::string::npos, std::string(logFile).find("/rozu/log/tool/tool_")) << logFile;
+  EXPECT_TRUE(s_blTopMostInvocation);
+  OsServicesStop();
+}
