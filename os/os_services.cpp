@@ -18,6 +18,7 @@
 #include "os/os_coslocale.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
 #include "os/os_servicesplatform.h"

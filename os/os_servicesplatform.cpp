@@ -13,11 +13,10 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
+#include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosusb.h"
 
-void OsSocketOsServicesStart() {}
-void OsSocketCleanupStatic() {}
-void OsUsbCleanupStatic() {}
 
 static void CutLastComponent(char* a_szPath, char* a_szComponent, unsigned long a_u32Size) {
   char* slash = strrchr(a_szPath, '/');

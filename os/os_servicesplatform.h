@@ -32,9 +32,4 @@ void OsServicesUpdateRunning(const char* a_szLogPath, const char* a_szModel, con
 void OsServicesComposeArguments(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,
                                 const char* a_szRootPath, bool a_blFromInterfaceOpen, bool a_blForceSetAccess);
 
-// Stand-ins of neighbouring layers that the stop calls.
-void OsSocketOsServicesStart();
-void OsSocketCleanupStatic();
-void OsUsbCleanupStatic();
-
 #endif
