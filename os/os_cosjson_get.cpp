@@ -1,0 +1,333 @@
+// The JSON document: reading names and values, and path look-ups.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "os/os_cosjsonimpl.h"
+#include "os/os_coslog.h"
+
+// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above
+// U+10FFFF; the text ends at the first sequence that breaks a rule.
+unsigned int OsJsonWideFromUtf8(const char* a_szUtf8, wchar_t* a_szWide, unsigned int a_u32Size) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(a_szUtf8);
+  unsigned int out = 0;
+  while (*s && out + 1 < a_u32Size) {
+    if (*s < 0x80) {  // the common case: plain ASCII
+      a_szWide[out++] = (wchar_t)*s++;
+      continue;
+    }
+    unsigned int c = *s, need, min;
+    if (c < 0x80) { need = 0; min = 0; }
+    else if ((c & 0xE0) == 0xC0) { need = 1; min = 0x80; c &= 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { need = 2; min = 0x800; c &= 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { need = 3; min = 0x10000; c &= 0x07; }
+    else break;
+    unsigned int k = 1;
+    for (; k <= need && (s[k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[k] & 0x3F);
+    if (k <= need || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) break;
+    a_szWide[out++] = (wchar_t)c;
+    s += need + 1;
+  }
+  a_szWide[out] = 0;
+  return out;
+}
+
+unsigned int OsJsonUtf8Length(wchar_t a_wc) {
+  unsigned int c = (unsigned int)a_wc;
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (c >= 0xD800 && c <= 0xDFFF) return 0;
+  if (c < 0x10000) return 3;
+  return c <= 0x10FFFF ? 4 : 0;
+}
+
+unsigned int OsJsonPutUtf8(wchar_t a_wc, char* a_szOut) {
+  unsigned int c = (unsigned int)a_wc;
+  unsigned char* o = reinterpret_cast<unsigned char*>(a_szOut);
+  switch (OsJsonUtf8Length(a_wc)) {
+    case 1: o[0] = (unsigned char)c; return 1;
+    case 2: o[0] = 0xC0 | (c >> 6); o[1] = 0x80 | (c & 0x3F); return 2;
+    case 3: o[0] = 0xE0 | (c >> 12); o[1] = 0x80 | ((c >> 6) & 0x3F); o[2] = 0x80 | (c & 0x3F); return 3;
+    case 4:
+      o[0] = 0xF0 | (c >> 18); o[1] = 0x80 | ((c >> 12) & 0x3F); o[2] = 0x80 | ((c >> 6) & 0x3F);
+      o[3] = 0x80 | (c & 0x3F);
+      return 4;
+    default: return 0;
+  }
+}
+
+unsigned int COsJsonImpl::SpanUtf8Length(unsigned int a_u32Start, unsigned int a_u32Length) const {
+  unsigned int total = 0;
+  for (unsigned int i = 0; i < a_u32Length; ++i) total += OsJsonUtf8Length(text[a_u32Start + i]);
+  return total;
+}
+
+bool COsJsonImpl::SpanToUtf8(unsigned int a_u32Start, unsigned int a_u32Length, char* a_szBuffer,
+                             unsigned int a_u32Size) const {
+  unsigned int used = 0;
+  for (unsigned int i = 0; i < a_u32Length; ++i) {
+    wchar_t wc = text[a_u32Start + i];
+    unsigned int need = OsJsonUtf8Length(wc);
+    if (need == 0 || used + need + 1 > a_u32Size) {
+      memset(a_szBuffer, 0, a_u32Size);
+      return false;
+    }
+    used += OsJsonPutUtf8(wc, a_szBuffer + used);
+  }
+  a_szBuffer[used] = 0;
+  return true;
+}
+
+namespace {
+
+// The width of a string's delimiters: two for backslash-quote, else one.
+unsigned int DelimiterWidth(const wchar_t* a_szText, unsigned int a_u32Start) {
+  return a_szText[a_u32Start] == L'\\' ? 2 : 1;
+}
+
+bool IsQuoted(const wchar_t* a_szText, unsigned int a_u32Start, unsigned int a_u32Length) {
+  if (a_u32Length < 2) return false;
+  wchar_t c = a_szText[a_u32Start];
+  return c == L'"' || c == L'\'' || c == L'\\';
+}
+
+}  // namespace
+
+bool COsJsonImpl::ReadName(const Property* a_pnode, char* a_szBuffer, unsigned int a_u32Size) const {
+  memset(a_szBuffer, 0, a_u32Size);
+  unsigned int start = a_pnode->nameStart, length = a_pnode->nameLength;
+  if (length == 0) return true;
+  if (IsQuoted(text, start, length)) {
+    unsigned int d = DelimiterWidth(text, start);
+    if (length < 2 * d) return false;
+    start += d;
+    length -= 2 * d;
+  }
+  if (a_u32Size + 1 < a_pnode->nameLength) {
+    OSLOG(OS_LOG_ERROR, "json>>> GetProperty: buffer is too small...");
+    return false;
+  }
+  return SpanToUtf8(start, length, a_szBuffer, a_u32Size);
+}
+
+bool COsJsonImpl::ReadValue(const Property* a_pnode, char* a_szBuffer, unsigned int a_u32Size,
+                            EPROPERTYTYPE* a_peType, unsigned int* a_pu32Count) const {
+  if (a_szBuffer && a_u32Size) memset(a_szBuffer, 0, a_u32Size);
+  if (a_peType) *a_peType = a_pnode->type;
+  unsigned int start = a_pnode->valueStart, length = a_pnode->valueLength;
+  const bool isString = a_pnode->type == PROPERTY_TYPE_STRING;
+  unsigned int d = isString ? DelimiterWidth(text, start) : 0;
+  unsigned int inner = length - 2 * d;
+  unsigned int count = 3 * inner;
+  if (isString && length == 2 && d == 1) {
+    if (a_pu32Count) *a_pu32Count = 0;
+    return true;
+  }
+  if (a_u32Size != 0) {
+    bool tooSmall = isString ? a_u32Size < length - 1 : a_u32Size < length + 1;
+    if (tooSmall) {
+      if (isString) OSLOG(OS_LOG_ERROR, "json>>> GetValue: buffer is too small...");
+      unsigned int need = SpanUtf8Length(start, length);
+      if (isString && d == 1 && need > 2) need -= 2;
+      if (a_pu32Count) *a_pu32Count = need;
+      return false;
+    }
+  }
+  if (a_u32Size == 0) {
+    if (a_pu32Count) *a_pu32Count = SpanUtf8Length(start + d, inner);
+    return true;
+  }
+  if (!a_szBuffer) {
+    if (a_pu32Count) *a_pu32Count = count;
+    return true;
+  }
+  if (!SpanToUtf8(start + d, inner, a_szBuffer, a_u32Size)) return false;
+  if (a_pu32Count) *a_pu32Count = (unsigned int)strlen(a_szBuffer);
+  return true;
+}
+
+namespace {
+
+const unsigned int kMaxParts = 31;
+
+struct PathPart {
+  char name[256];
+  long index;  // -1 without brackets, -2 for a malformed index
+};
+
+// Splits a path at '.' into non-empty parts; 0 parts on failure.
+int SplitPath(const char* a_szPath, PathPart* a_pparts, bool* a_pblTooDeep) {
+  *a_pblTooDeep = false;
+  if (strlen(a_szPath) >= 256) return 0;
+  int count = 0;
+  for (const char* p = a_szPath; *p;) {
+    if (*p == '.') {
+      ++p;
+      continue;
+    }
+    const char* end = p;
+    while (*end && *end != '.') ++end;
+    size_t length = (size_t)(end - p);
+    if (count == (int)kMaxParts) {
+      *a_pblTooDeep = true;
+      return 0;
+    }
+    if (length >= 245) return 0;
+    PathPart& pp = a_pparts[count++];
+    const char* bracket = (const char*)memchr(p, '[', length);
+    size_t nameLength = bracket ? (size_t)(bracket - p) : length;
+    memcpy(pp.name, p, nameLength);
+    pp.name[nameLength] = 0;
+    pp.index = -1;
+    if (bracket) {
+      // "[n]" exactly: digits only, closed at the part's end.
+      const char* q = bracket + 1;
+      long value = 0;
+      bool digits = q < end - 1;
+      for (; q < end - 1 && digits; ++q) {
+        if (*q < '0' || *q > '9' || value > 100000000L) digits = false;
+        else value = value * 10 + (*q - '0');
+      }
+      pp.index = (digits && end - bracket >= 3 && end[-1] == ']') ? value : -2;
+    }
+    p = end;
+  }
+  return count;
+}
+
+}  // namespace
+
+// Compares a node's name, without its delimiters, with a wide text.
+bool COsJsonImpl::NameEquals(const Property* a_pnode, const wchar_t* a_szName, unsigned int a_u32Length) const {
+  unsigned int start = a_pnode->nameStart, length = a_pnode->nameLength;
+  if (IsQuoted(text, start, length)) {
+    unsigned int d = DelimiterWidth(text, start);
+    if (length < 2 * d) return false;
+    start += d;
+    length -= 2 * d;
+  }
+  return length == a_u32Length && wmemcmp(text + start, a_szName, length) == 0;
+}
+
+const Property* COsJsonImpl::Find(const char* a_szPath, bool a_blLog, bool* a_pblFailed) const {
+  *a_pblFailed = true;
+  PathPart parts[kMaxParts];
+  bool tooDeep;
+  int count = SplitPath(a_szPath, parts, &tooDeep);
+  if (tooDeep) {
+    OSLOG(OS_LOG_ERROR, "json>>> Get: key goes too deep...");
+    return nullptr;
+  }
+  const Property* current = root->type == PROPERTY_TYPE_OBJECT ? root->child : root;
+  wchar_t wide[256];
+  for (int k = 0; k < count && current; ++k) {
+    const bool last = k == count - 1;
+    const Property* match = nullptr;
+    unsigned int wideLength = OsJsonWideFromUtf8(parts[k].name, wide, 256);
+    for (const Property* c = current; c && !match; c = c->next)
+      if (NameEquals(c, wide, wideLength)) match = c;
+    if (!match) break;
+    if (match->type == PROPERTY_TYPE_UNDEFINED) {
+      if (a_blLog) OSLOG(OS_LOG_ERROR, "json>>> Get: unexpected error...%s", a_szPath);
+      return nullptr;
+    }
+    if (match->type == PROPERTY_TYPE_ARRAY && parts[k].index != -1) {
+      if (parts[k].index < 0) break;
+      const Property* element = match->child;
+      for (long i = 0; element && i < parts[k].index; ++i) element = element->next;
+      if (!element) break;
+      if (last) {
+        *a_pblFailed = false;
+        return element;
+      }
+      current = element->type == PROPERTY_TYPE_OBJECT ? element->child : element;
+      continue;
+    }
+    if (parts[k].index != -1) break;
+    if (last) {
+      *a_pblFailed = false;
+      return match;
+    }
+    if (match->type != PROPERTY_TYPE_OBJECT) break;
+    current = match->child;
+  }
+  if (a_blLog) OSLOG(OS_LOG_ERROR, "json>>> Get: key not found...%s", a_szPath);
+  return nullptr;
+}
+
+bool COsJson::Get(const char* a_szPath, char* a_szBuffer, unsigned int a_u32Size, EPROPERTYTYPE* a_peType,
+                  bool a_blLogNotFound, unsigned int* a_pu32Count) {
+  if (!m_posjsonimpl) {
+    OSLOG(OS_LOG_PROGRAM, "null impl...");
+    return false;
+  }
+  COsJsonImpl* m = m_posjsonimpl;
+  if (a_szBuffer && a_u32Size) memset(a_szBuffer, 0, a_u32Size);
+  if (a_peType) *a_peType = PROPERTY_TYPE_UNDEFINED;
+  if (a_pu32Count) *a_pu32Count = 0;
+  if (!a_szPath) {
+    OSLOG(OS_LOG_ERROR, "json>>> Get: null argument...");
+    return false;
+  }
+  if (!m->root || m->length == 0) {
+    OSLOG(OS_LOG_ERROR, "json>>> Get: empty JSON string...");
+    return false;
+  }
+  if (!a_szPath[0]) {
+    if (!a_szBuffer) {
+      if (a_pu32Count) *a_pu32Count = m->SpanUtf8Length(0, m->length);
+      if (a_peType) *a_peType = m->root->type;
+      return true;
+    }
+    if (m->SpanToUtf8(0, m->length, a_szBuffer, a_u32Size)) {
+      if (a_pu32Count) *a_pu32Count = (unsigned int)strlen(a_szBuffer);
+      if (a_peType) *a_peType = m->root->type;
+      return true;
+    }
+    if (a_pu32Count) *a_pu32Count = m->SpanUtf8Length(0, m->length);
+    return false;
+  }
+  bool failed;
+  const Property* node = m->Find(a_szPath, a_blLogNotFound, &failed);
+  if (!node) return false;
+  return m->ReadValue(node, a_szBuffer, a_u32Size, a_peType, a_pu32Count);
+}
+
+unsigned int COsJson::FindKey(const char* a_szPath, unsigned int a_u32First, unsigned int a_u32Count) {
+  if (!m_posjsonimpl) {
+    OSLOG(OS_LOG_PROGRAM, "null impl...");
+    return ~0u;
+  }
+  if (!m_posjsonimpl->root) {
+    OSLOG(OS_LOG_ERROR, "json>>> FindKey: empty JSON string...");
+    return ~0u;
+  }
+  const char* split = a_szPath ? strstr(a_szPath, "[].") : nullptr;
+  if (!split || !split[3] || split - a_szPath >= 200) return ~0u;
+  char arrayPath[256], probe[512];
+  snprintf(arrayPath, sizeof arrayPath, "%.*s", (int)(split - a_szPath), a_szPath);
+  const char* rest = split + 3;
+  EPROPERTYTYPE type;
+  if (!Get(arrayPath, nullptr, 0, &type, false, nullptr) || type != PROPERTY_TYPE_ARRAY) return ~0u;
+  const bool bounded = a_u32Count != 0;
+  const unsigned long end = (unsigned long)a_u32First + a_u32Count;
+  if (bounded && end <= a_u32First) return ~0u;
+  for (unsigned long i = a_u32First; !bounded || i < end; ++i) {
+    snprintf(probe, sizeof probe, "%s[%lu]", arrayPath, i);
+    if (!Get(probe, nullptr, 0, &type, false, nullptr) || type != PROPERTY_TYPE_OBJECT) return ~0u;
+    snprintf(probe, sizeof probe, "%s[%lu].%s", arrayPath, i, rest);
+    if (Get(probe, nullptr, 0, nullptr, false, nullptr)) return (unsigned int)i;
+  }
+  return ~0u;
+}
+
+unsigned int COsJson::FindGet(const char* a_szPath, unsigned int a_u32First, unsigned int a_u32Count,
+                              char* a_szBuffer, unsigned int a_u32Size, EPROPERTYTYPE* a_peType, bool a_blLogNotFound,
+                              unsigned int* a_pu32Count) {
+  unsigned int index = FindKey(a_szPath, a_u32First, a_u32Count);
+  if (index == ~0u) return ~0u;
+  const char* split = strstr(a_szPath, "[].");
+  char path[512];
+  snprintf(path, sizeof path, "%.*s[%d].%s", (int)(split - a_szPath), a_szPath, (int)index, split + 3);
+  return Get(path, a_szBuffer, a_u32Size, a_peType, a_blLogNotFound, a_pu32Count) ? index : ~0u;
+}

@@ -1,0 +1,68 @@
+// The body of the JSON document (private to its sources).
+#ifndef OS_COSJSONIMPL_H
+#define OS_COSJSONIMPL_H
+
+#include <cwchar>
+
+#include "os/os_cosjson.h"
+
+class COsLnk;
+
+// One node of the parsed tree; names and values are spans of the text.
+struct Property {
+  Property* next;
+  Property* child;
+  EPROPERTYTYPE type;
+  unsigned int nameStart;
+  unsigned int nameLength;
+  unsigned int valueStart;
+  unsigned int valueLength;
+};
+
+// One entry of the edit list.
+struct BuildJson {
+  EPROPERTYTYPE type;
+  wchar_t name[128];
+  wchar_t value[128];
+  wchar_t* separateValue;
+  COsLnk* nested;
+};
+
+class COsJsonImpl {
+ public:
+  wchar_t* text = nullptr;
+  unsigned int length = 0;
+  Property* root = nullptr;
+  COsLnk* edit = nullptr;
+  // Nodes come from tracked blocks of many nodes each.
+  void** nodeBlocks = nullptr;
+  unsigned int nodeBlockCount = 0;
+  unsigned int nodesLeft = 0;
+
+  Property* NewNode();
+  void Unload();
+  void FreeNodes();
+
+  // Reading a node.
+  bool ReadName(const Property* a_pnode, char* a_szBuffer, unsigned int a_u32Size) const;
+  bool ReadValue(const Property* a_pnode, char* a_szBuffer, unsigned int a_u32Size, EPROPERTYTYPE* a_peType,
+                 unsigned int* a_pu32Count) const;
+  // A span of the text as UTF-8; false when it does not fit.
+  bool SpanToUtf8(unsigned int a_u32Start, unsigned int a_u32Length, char* a_szBuffer, unsigned int a_u32Size) const;
+  unsigned int SpanUtf8Length(unsigned int a_u32Start, unsigned int a_u32Length) const;
+  bool NameEquals(const Property* a_pnode, const wchar_t* a_szName, unsigned int a_u32Length) const;
+  const Property* Find(const char* a_szPath, bool a_blLog, bool* a_pblFailed) const;
+};
+
+// UTF-8 to wide text: stops at the first byte sequence that is not valid
+// UTF-8; returns the characters written (terminated).
+unsigned int OsJsonWideFromUtf8(const char* a_szUtf8, wchar_t* a_szWide, unsigned int a_u32Size);
+// The UTF-8 length of a wide character, 0 for one that has no encoding.
+unsigned int OsJsonUtf8Length(wchar_t a_wc);
+unsigned int OsJsonPutUtf8(wchar_t a_wc, char* a_szOut);
+
+bool OsJsonParse(COsJsonImpl* a_pimpl, unsigned int* a_pu32ErrorPosition);
+bool OsJsonBuildEdit(COsJsonImpl* a_pimpl);
+void OsJsonFreeEdit(COsLnk* a_plnk);
+
+#endif
