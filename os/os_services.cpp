@@ -260,20 +260,10 @@ void RaiseCoreLimit() {
 
 void RemoveArgumentVariables() {
   if (!g_poscfg) return;
-  char** env = g_poscfg->GetEnvList();
-  if (!env) return;
-  // Collect the names first: unsetenv changes the list being walked.
-  char names[64][128];
-  int count = 0;
-  for (char** p = env; *p && count < 64; ++p) {
-    if (strncasecmp(*p, "VSQ_OSSERVICESARGUMENTS", 23) != 0) continue;
-    const char* eq = strchr(*p, '=');
-    size_t len = eq ? (size_t)(eq - *p) : strlen(*p);
-    if (len >= sizeof names[0]) continue;
-    memcpy(names[count], *p, len);
-    names[count++][len] = 0;
-  }
-  for (int i = 0; i < count; ++i) unsetenv(names[i]);
+  // The list is a copy: removing variables does not change it.
+  const OsCfgEnv* env = g_poscfg->GetEnvList();
+  for (const OsCfgEnv* p = env; p && p->szName; ++p)
+    if (strncasecmp(p->szName, "VSQ_OSSERVICESARGUMENTS", 23) == 0) unsetenv(p->szName);
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// Which module this code lives in, the per-user folder, the TWAIN
+// data-source manager, and the answers that are fixed on this platform.
+#include <dlfcn.h>
+#include <link.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "os/os_coscfg.h"
+#include "os/os_coslog.h"
+#include "os/os_cosstring.h"
+
+void MagicLocalCfgFunction_NotUnique() {}
+void (*const g_oscfglocatorfunction)() = MagicLocalCfgFunction_NotUnique;
+void* g_OsCfgHinstance = nullptr;
+const char* const g_szApplicationPath = "OSCFG_APPLICATION_PATH";
+
+namespace {
+
+bool s_blLibrary = true;
+std::once_flag s_onceHmodule;
+
+// The loader's entry of the main program: the head of the list of modules.
+struct link_map* MainProgramEntry() {
+  void* self = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+  if (!self) return nullptr;
+  struct link_map* entry = nullptr;
+  if (dlinfo(self, RTLD_DI_LINKMAP, &entry) != 0) entry = nullptr;
+  dlclose(self);
+  return entry;
+}
+
+// The first loaded module after the main program whose path the test accepts.
+template <class Match>
+struct link_map* FindLoadedModule(Match a_match) {
+  struct link_map* head = MainProgramEntry();
+  for (struct link_map* entry = head ? head->l_next : nullptr; entry; entry = entry->l_next)
+    if (entry->l_name && a_match(entry->l_name)) return entry;
+  return nullptr;
+}
+
+void CopyCut(char* a_szDst, unsigned long a_u32Size, const char* a_szSrc) {
+  COsString::SStrPrintf(a_szDst, a_u32Size, "%s", a_szSrc);
+}
+
+// One path component appended with a single separator.
+void AppendComponent(char* a_szPath, unsigned long a_u32Size, const char* a_szComponent) {
+  size_t length = strlen(a_szPath);
+  if (length && a_szPath[length - 1] != '/') COsString::SStrCat(a_szPath, a_u32Size, "/");
+  COsString::SStrCat(a_szPath, a_u32Size, a_szComponent);
+}
+
+void CutAtLastSlash(char* a_szPath) {
+  if (char* slash = strrchr(a_szPath, '/')) *slash = 0;
+}
+
+bool PathExists(const char* a_szPath) {
+  struct stat st;
+  return a_szPath[0] && stat(a_szPath, &st) == 0;
+}
+
+const char* CfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
+  const char* value = g_poscfg ? g_poscfg->Get(a_u32Section, a_u32Tag) : nullptr;
+  return value ? value : "";
+}
+
+}  // namespace
+
+// The loader may report a library by the name it was asked for; the list of
+// loaded modules has the path it was found at.
+void COsCfg::GetModuleName(const void* a_pvAddress, char* a_szBuffer, unsigned long a_u32Size, bool a_blLog) {
+  if (!a_szBuffer || !a_u32Size) return;
+  a_szBuffer[0] = 0;
+  Dl_info info;
+  if (!a_pvAddress || !dladdr(a_pvAddress, &info) || !info.dli_fname) {
+    if (a_blLog) OSLOG(OS_LOG_PROGRAM, "dladdr failed...");
+    return;
+  }
+  CopyCut(a_szBuffer, a_u32Size, info.dli_fname);
+  std::string search = info.dli_fname[0] == '/' ? info.dli_fname : "/" + std::string(info.dli_fname) + ".";
+  struct link_map* entry =
+      FindLoadedModule([&search](const char* a_szPath) { return strstr(a_szPath, search.c_str()) != nullptr; });
+  if (entry) CopyCut(a_szBuffer, a_u32Size, entry->l_name);
+}
+
+void* COsCfg::GetHmodule() {
+  std::call_once(s_onceHmodule, [] {
+    s_blLibrary = true;
+    if (g_OsCfgHinstance == (const void*)g_szApplicationPath) {
+      g_OsCfgHinstance = nullptr;
+      s_blLibrary = false;
+      return;
+    }
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<const void*>(g_oscfglocatorfunction), &info) || !info.dli_fname) {
+      COsLog::Assert();
+      g_OsCfgHinstance = nullptr;
+      return;
+    }
+    std::string name = info.dli_fname;
+    g_OsCfgHinstance = FindLoadedModule([&name](const char* a_szPath) { return name == a_szPath; });
+  });
+  return g_OsCfgHinstance;
+}
+
+bool COsCfg::IsLibrary() {
+  GetHmodule();
+  return s_blLibrary;
+}
+
+bool COsCfg::GetUsersFolder(const char* a_szUser, char* a_szFolder, unsigned long a_u32Size) {
+  if (!a_szFolder || !a_u32Size) return false;
+  a_szFolder[0] = 0;
+  if (a_szUser && a_szUser[0]) {
+    // The desktop's grandparent is the folder that holds every user's home.
+    CopyCut(a_szFolder, a_u32Size, CfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_DESKTOPDIRECTORY));
+    CutAtLastSlash(a_szFolder);
+    CutAtLastSlash(a_szFolder);
+    AppendComponent(a_szFolder, a_u32Size, a_szUser);
+  } else {
+    GetEnv("HOME", nullptr, a_u32Size, a_szFolder);
+  }
+  const char* company = CfgText(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT);
+  if (!company[0] || strcasecmp(company, "velmora") == 0) company = "velmora";
+  AppendComponent(a_szFolder, a_u32Size, ".");
+  COsString::SStrCat(a_szFolder, a_u32Size, company);
+  return PathExists(a_szFolder);
+}
+
+bool COsCfg::GetTwainDsm(char* a_szPath, unsigned long a_u32Size, bool) {
+  if (!a_szPath || !a_u32Size) return false;
+  a_szPath[0] = 0;
+  if (GetEnv("VSQ_ALTERNATEDSM", nullptr, a_u32Size, a_szPath) == OS_STS_SUCCESS && PathExists(a_szPath))
+    return true;
+  a_szPath[0] = 0;
+  CopyCut(a_szPath, a_u32Size, "/usr/local/lib/libtwaindsm.so");
+  return PathExists(a_szPath);
+}
+
+// No WIA bridge, server edition, debugger report or registry here.
+bool COsCfg::IsWia() { return false; }
+bool COsCfg::PcIsServerSystem() { return false; }
+bool COsCfg::UseUsersFolder(bool) { return false; }
+bool COsCfg::IsDebugging() { return false; }
+bool COsCfg::IsDebuggingLive() { return false; }
+EOSSTS COsCfg::WriteRegistry(const char*, const char*) { return OS_STS_SUCCESS; }
+void* COsCfg::GetSecurityAttributesFile() { return nullptr; }
+void* COsCfg::GetSecurityAttributesEvent() { return nullptr; }
+void* COsCfg::GetSecurityAttributesMutex() { return nullptr; }
+void COsCfg::CreateSecurityAttributes(const char*) {}
+void COsCfg::DestroySecurityAttributes() {}
