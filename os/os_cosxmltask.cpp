@@ -1,0 +1,646 @@
+// The task-message builder: the body, its buffer, the envelope, commands,
+// arguments and pass-through fragments.
+#include "os/os_cosxmltask.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+
+namespace {
+
+const unsigned int kMinimumCapacity = 65536;
+const unsigned long kNameSize = 64;
+const unsigned long kFieldWidth = 20;
+
+// The start tag as StartTask writes it: bytes still unknown, id and reply unset.
+const char kEnvelopeStart[] =
+    "<task bytes='####################' id='00000000000000000000' reply='00000000000000000000'>\n";
+const unsigned long kEnvelopeStartLength = sizeof kEnvelopeStart - 1;  // 91
+const unsigned long kBytesPosition = 13;
+const unsigned long kIdPosition = 39;
+const unsigned long kReplyPosition = 68;
+const char kEnvelopeEnd[] = "</task>\n";
+const unsigned long kEnvelopeEndLength = sizeof kEnvelopeEnd - 1;
+
+const char kOverflow[] = "xmltask>>> overflow...";
+const char kOutOfOrder[] = "xmltask>>> out of order...";
+const char kNameIsNull[] = "xmltask>>> a_pszName is null...";
+const char kNoBuffer[] = "GetXmlTaskBuffer failed...";
+
+const char kCdataOpen[] = "<![CDATA[";
+const char kCdataClose[] = "]]>";
+// A "]]>" inside a value ends one CDATA section after its "]]" and starts
+// the next with its ">": the reader joins the sections back.
+const char kCdataSeam[] = "]]><![CDATA[";
+const unsigned long kCdataOpenLength = sizeof kCdataOpen - 1;
+const unsigned long kCdataCloseLength = sizeof kCdataClose - 1;
+const unsigned long kCdataSeamLength = sizeof kCdataSeam - 1;
+
+const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t";
+const int kMaximumIndent = 10;
+
+// Per-thread blocks of a named builder: one block per name and thread, so
+// that one builder object serves every thread with a buffer of its own.
+// This stands in for the tracked allocator's thread-safe memory
+// (COsMem::ThreadSafeAlloc / ThreadSafeFree) until that exists.
+class NamedBlocks {
+ public:
+  static NamedBlocks& Instance() {
+    // Never destroyed: builders with static lifetime may still release
+    // their blocks while the process exits.
+    static NamedBlocks* s_instance = new NamedBlocks;
+    return *s_instance;
+  }
+
+  // The calling thread's block of that name with at least a_u64Size bytes
+  // (zero-filled when new; grown blocks keep their contents), or null.
+  char* Get(const char* a_szName, unsigned long a_u64Size) {
+    const pid_t tid = (pid_t)syscall(SYS_gettid);
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (Entry& e : m_entries) {
+      if (e.tid != tid || e.name != a_szName) continue;
+      if (e.size >= a_u64Size) return e.block;
+      char* grown = Allocate(a_u64Size);
+      if (!grown) return nullptr;
+      memcpy(grown, e.block, e.size);
+      OsMemFree(e.block);
+      e.block = grown;
+      e.size = a_u64Size;
+      return grown;
+    }
+    char* block = Allocate(a_u64Size);
+    if (block) m_entries.push_back(Entry{a_szName, tid, block, a_u64Size});
+    return block;
+  }
+
+  // Releases the blocks of that name on every thread.
+  void Release(const char* a_szName) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto named = [a_szName](const Entry& e) { return e.name == a_szName; };
+    for (Entry& e : m_entries)
+      if (named(e)) OsMemFree(e.block);
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), named), m_entries.end());
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    pid_t tid;
+    char* block;
+    unsigned long size;
+  };
+
+  static char* Allocate(unsigned long a_u64Size) {
+    char* block = static_cast<char*>(OsMemAlloc(a_u64Size));
+    if (block) memset(block, 0, a_u64Size);
+    return block;
+  }
+
+  std::mutex m_lock;
+  std::vector<Entry> m_entries;
+};
+
+bool NeedsCdata(const char* a_szValue) { return a_szValue && strpbrk(a_szValue, "<>&") != nullptr; }
+
+// Length of a value once wrapped in CDATA, with every "]]>" split.
+unsigned long CdataLength(const char* a_szValue) {
+  unsigned long length = kCdataOpenLength + strlen(a_szValue) + kCdataCloseLength;
+  for (const char* p = strstr(a_szValue, kCdataClose); p; p = strstr(p + 2, kCdataClose))
+    length += kCdataSeamLength;
+  return length;
+}
+
+char* WriteText(char* a_pszAt, const char* a_szText, unsigned long a_u64Length) {
+  memcpy(a_pszAt, a_szText, a_u64Length);
+  return a_pszAt + a_u64Length;
+}
+
+char* WriteCdata(char* a_pszAt, const char* a_szValue) {
+  a_pszAt = WriteText(a_pszAt, kCdataOpen, kCdataOpenLength);
+  const char* rest = a_szValue;
+  for (const char* p = strstr(rest, kCdataClose); p; p = strstr(p + 2, kCdataClose)) {
+    a_pszAt = WriteText(a_pszAt, rest, (unsigned long)(p + 2 - rest));
+    a_pszAt = WriteText(a_pszAt, kCdataSeam, kCdataSeamLength);
+    rest = p + 2;
+  }
+  a_pszAt = WriteText(a_pszAt, rest, strlen(rest));
+  return WriteText(a_pszAt, kCdataClose, kCdataCloseLength);
+}
+
+}  // namespace
+
+class COsXmlTaskImpl {
+ public:
+  char* m_pszBuffer = nullptr;       // own buffer; null in named mode
+  unsigned long m_u64Length = 0;     // characters written
+  unsigned long m_u64BytesPosition = 0;
+  unsigned long m_u64IdPosition = 0;
+  unsigned long m_u64ReplyPosition = 0;
+  bool m_blStarted = false;
+  bool m_blCommandOpen = false;
+  char m_szName[kNameSize] = "";     // empty: own buffer
+  unsigned int m_u32Capacity = 0;
+  unsigned int m_u32Depth = 0;
+  bool m_blError = false;
+  // Bytes past this mark were never written in any block this builder used,
+  // so clearing need not zero the whole capacity every time.
+  unsigned long m_u64Dirty = 0;
+  // The block fetched by the write in progress (Reserve, then Commit).
+  char* m_pszCurrent = nullptr;
+
+  bool IsNamed() const { return m_szName[0] != 0; }
+
+  char* Buffer() {
+    if (!IsNamed()) return m_pszBuffer;
+    return NamedBlocks::Instance().Get(m_szName, m_u32Capacity);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Life cycle and the buffer.
+
+COsXmlTask::COsXmlTask(const char* a_szName, unsigned int a_u32Size) : m_posxmltaskimpl(nullptr) {
+  COsXmlTaskImpl* impl = new (std::nothrow) COsXmlTaskImpl;
+  if (!impl) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+    return;
+  }
+  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p  size:%7d  new %s", (void*)impl, (int)sizeof(COsXmlTaskImpl),
+           "COsXmlTaskImpl");
+  m_posxmltaskimpl = impl;
+  impl->m_u32Capacity = a_u32Size > kMinimumCapacity ? a_u32Size : kMinimumCapacity;
+  if (a_szName && a_szName[0]) {
+    // The thread-safe allocator keys its blocks with ':' around the name.
+    if (strlen(a_szName) >= kNameSize || strchr(a_szName, ':')) {
+      SetError("xmltask>>> the name must be at most 63 characters without ':'...");
+      return;
+    }
+    memcpy(impl->m_szName, a_szName, strlen(a_szName) + 1);
+    return;
+  }
+  impl->m_pszBuffer = static_cast<char*>(OsMemAlloc(impl->m_u32Capacity));
+  if (!impl->m_pszBuffer) {
+    SetError("OsMemAlloc failed");
+    return;
+  }
+  memset(impl->m_pszBuffer, 0, impl->m_u32Capacity);
+}
+
+COsXmlTask::~COsXmlTask() {
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!impl) return;
+  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)impl);
+  if (impl->IsNamed())
+    NamedBlocks::Instance().Release(impl->m_szName);
+  else
+    OsMemFree(impl->m_pszBuffer);
+  m_posxmltaskimpl = nullptr;
+  delete impl;
+}
+
+bool COsXmlTask::CheckBody() {
+  if (m_posxmltaskimpl) return true;
+  OSLOG(OS_LOG_PROGRAM, "m_posxmltaskimpl is null...");
+  return false;
+}
+
+void COsXmlTask::SetError(const char* a_szMessage) {
+  OSLOG(OS_LOG_PROGRAM, "%s", a_szMessage);
+  if (m_posxmltaskimpl) m_posxmltaskimpl->m_blError = true;
+}
+
+// Room for a_u64Count characters and a terminator at the end of the text, or
+// null (the error set) when they would reach the capacity.  Nothing is
+// written for an element that does not fit.
+char* COsXmlTask::Reserve(unsigned long a_u64Count, const char* a_szOverflowMessage) {
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  impl->m_pszCurrent = impl->Buffer();
+  if (!impl->m_pszCurrent) {
+    SetError(kNoBuffer);
+    return nullptr;
+  }
+  if (a_u64Count >= impl->m_u32Capacity - impl->m_u64Length) {
+    if (a_szOverflowMessage)
+      SetError(a_szOverflowMessage);
+    else
+      impl->m_blError = true;
+    return nullptr;
+  }
+  return impl->m_pszCurrent + impl->m_u64Length;
+}
+
+void COsXmlTask::Commit(unsigned long a_u64Count) {
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  impl->m_u64Length += a_u64Count;
+  impl->m_pszCurrent[impl->m_u64Length] = 0;
+  impl->m_u64Dirty = std::max(impl->m_u64Dirty, impl->m_u64Length + 1);
+}
+
+// One line "<name>" or "</name>" after a_u32Tabs tabs.
+bool COsXmlTask::WriteTagLine(unsigned int a_u32Tabs, bool a_blClosing, const char* a_szName) {
+  const unsigned long nameLength = strlen(a_szName);
+  const unsigned long count = a_u32Tabs + (a_blClosing ? 2 : 1) + nameLength + 2;
+  char* at = Reserve(count, kOverflow);
+  if (!at) return false;
+  memset(at, '\t', a_u32Tabs);
+  at += a_u32Tabs;
+  at = WriteText(at, a_blClosing ? "</" : "<", a_blClosing ? 2 : 1);
+  at = WriteText(at, a_szName, nameLength);
+  WriteText(at, ">\n", 2);
+  Commit(count);
+  return true;
+}
+
+// Overwrites one fixed-width envelope field; a field that is not in the
+// text (position 0) stays as it is.
+void COsXmlTask::WriteField(unsigned long a_u64Position, unsigned long a_u64Value) {
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!a_u64Position) return;
+  char* buffer = impl->Buffer();
+  if (!buffer) {
+    SetError(kNoBuffer);
+    return;
+  }
+  if (a_u64Position + kFieldWidth > impl->m_u64Length) {
+    SetError("xmltask>>> field does not fit the text...");
+    return;
+  }
+  char field[kFieldWidth + 1];
+  snprintf(field, sizeof field, "%020lu", a_u64Value);
+  memcpy(buffer + a_u64Position, field, kFieldWidth);
+}
+
+void COsXmlTask::Clear() {
+  if (!CheckBody()) return;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  char* buffer = impl->Buffer();
+  if (buffer) memset(buffer, 0, std::min<unsigned long>(impl->m_u64Dirty, impl->m_u32Capacity));
+  // Named blocks of other threads may still hold text up to the mark.
+  if (!impl->IsNamed()) impl->m_u64Dirty = 0;
+  impl->m_u64Length = 0;
+  impl->m_u64BytesPosition = impl->m_u64IdPosition = impl->m_u64ReplyPosition = 0;
+  impl->m_blStarted = impl->m_blCommandOpen = false;
+  impl->m_u32Depth = 0;
+  impl->m_blError = false;
+}
+
+char* COsXmlTask::GetTaskBuffer() {
+  if (!CheckBody()) return nullptr;
+  return m_posxmltaskimpl->Buffer();
+}
+
+EOSSTS COsXmlTask::SetTaskBuffer(const char* a_szTask) {
+  if (!CheckBody()) return OS_STS_FAIL;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!impl->Buffer()) {
+    OSLOG(OS_LOG_PROGRAM, "%s", kNoBuffer);
+    return OS_STS_FAIL;
+  }
+  Clear();
+  if (!a_szTask) {
+    SetError("xmltask>>> a_szTask is null...");
+    return OS_STS_FAIL;
+  }
+  const unsigned long length = strlen(a_szTask);
+  char* at = Reserve(length, kOverflow);
+  if (!at) return OS_STS_BUFFER_TOO_SMALL;
+  memcpy(at, a_szTask, length);
+  Commit(length);
+  auto positionAfter = [a_szTask](const char* a_szAttribute) -> unsigned long {
+    const char* found = strstr(a_szTask, a_szAttribute);
+    return found ? (unsigned long)(found - a_szTask) + strlen(a_szAttribute) : 0;
+  };
+  impl->m_u64IdPosition = positionAfter("id='");
+  impl->m_u64ReplyPosition = positionAfter("reply='");
+  impl->m_u64BytesPosition = positionAfter("bytes='");
+  return OS_STS_SUCCESS;
+}
+
+unsigned long COsXmlTask::Size() {
+  if (!CheckBody()) return 0;
+  return m_posxmltaskimpl->m_u64Length;
+}
+
+bool COsXmlTask::IsError(bool a_blReset) {
+  if (!CheckBody()) return false;
+  const bool error = m_posxmltaskimpl->m_blError;
+  if (a_blReset) m_posxmltaskimpl->m_blError = false;
+  return error;
+}
+
+// ---------------------------------------------------------------------------
+// The envelope.
+
+void COsXmlTask::StartTask(int a_iTaskId, int a_iReplyId, const char* a_szStatus) {
+  if (!CheckBody()) return;
+  Clear();
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  char* at = Reserve(kEnvelopeStartLength, kOverflow);
+  if (!at) return;
+  WriteText(at, kEnvelopeStart, kEnvelopeStartLength);
+  Commit(kEnvelopeStartLength);
+  impl->m_blStarted = true;
+  impl->m_u64BytesPosition = kBytesPosition;
+  impl->m_u64IdPosition = kIdPosition;
+  impl->m_u64ReplyPosition = kReplyPosition;
+  if (a_iTaskId != 0) SetId(a_iTaskId);
+  if (a_iReplyId != 0) SetReplyId(a_iReplyId);
+  if (a_szStatus && a_szStatus[0]) AddStatus(a_szStatus);
+}
+
+void COsXmlTask::SetId(int a_iTaskId) {
+  if (!CheckBody()) return;
+  if (a_iTaskId < 0) {
+    SetError("xmltask>>> a_nTaskId is negative...");
+    return;
+  }
+  WriteField(m_posxmltaskimpl->m_u64IdPosition, (unsigned long)a_iTaskId);
+}
+
+void COsXmlTask::SetReplyId(int a_iReplyId) {
+  if (!CheckBody()) return;
+  if (a_iReplyId < 0) {
+    SetError("xmltask>>> a_nReplyId is negative...");
+    return;
+  }
+  WriteField(m_posxmltaskimpl->m_u64ReplyPosition, (unsigned long)a_iReplyId);
+}
+
+// A task read from elsewhere may answer an id beyond int: the field is
+// 20 digits wide, so it is echoed whole.
+void COsXmlTask::WriteReplyField(unsigned long a_u64ReplyId) {
+  if (!CheckBody()) return;
+  WriteField(m_posxmltaskimpl->m_u64ReplyPosition, a_u64ReplyId);
+}
+
+void COsXmlTask::SetBytes() {
+  if (!CheckBody()) return;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  char* buffer = impl->Buffer();
+  if (!buffer) {
+    SetError(kNoBuffer);
+    return;
+  }
+  WriteField(impl->m_u64BytesPosition, strnlen(buffer, impl->m_u32Capacity));
+}
+
+void COsXmlTask::FinalizeTask() {
+  if (!CheckBody()) return;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!impl->m_blStarted || impl->m_blCommandOpen) {
+    SetError(kOutOfOrder);
+    return;
+  }
+  if (impl->m_u32Depth != 0) {
+    OSLOG(OS_LOG_PROGRAM, "xmltask>>> depth error...%d, must be 0", (int)impl->m_u32Depth);
+    impl->m_blError = true;
+    return;
+  }
+  impl->m_blStarted = false;
+  char* at = Reserve(kEnvelopeEndLength, nullptr);
+  if (!at) {
+    OSLOG(OS_LOG_PROGRAM, "buffer overflow...%d", (int)(impl->m_u64Length + kEnvelopeEndLength));
+    return;
+  }
+  WriteText(at, kEnvelopeEnd, kEnvelopeEndLength);
+  Commit(kEnvelopeEndLength);
+  WriteField(impl->m_u64BytesPosition, impl->m_u64Length);
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+void COsXmlTask::StartCommand(const char* a_szName, unsigned int a_u32Depth) {
+  if (!CheckBody()) return;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!a_szName) {
+    SetError(kNameIsNull);
+    return;
+  }
+  if (!impl->m_blStarted) {
+    SetError(kOutOfOrder);
+    return;
+  }
+  if (a_u32Depth != impl->m_u32Depth + 1) {
+    OSLOG(OS_LOG_PROGRAM, "xmltask>>> depth error...%d, must be %d", (int)a_u32Depth, (int)impl->m_u32Depth + 1);
+    impl->m_blError = true;
+    return;
+  }
+  WriteTagLine(a_u32Depth, false, a_szName);
+  impl->m_u32Depth = a_u32Depth;
+  impl->m_blCommandOpen = true;
+}
+
+void COsXmlTask::FinalizeCommand(const char* a_szName) {
+  if (!CheckBody()) return;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!a_szName) {
+    SetError(kNameIsNull);
+    return;
+  }
+  if (!impl->m_blStarted || !impl->m_blCommandOpen) {
+    SetError(kOutOfOrder);
+    return;
+  }
+  if (impl->m_u32Depth == 0) {
+    SetError("xmltask>>> depth error...0, must be 1 or more");
+    return;
+  }
+  WriteTagLine(impl->m_u32Depth, true, a_szName);
+  impl->m_u32Depth -= 1;
+  impl->m_blCommandOpen = impl->m_u32Depth > 0;
+}
+
+void COsXmlTask::AddStatus(const char* a_szStatus) {
+  StartCommand("reportstatus", 1);
+  AddArgument("status", a_szStatus);
+  FinalizeCommand("reportstatus");
+}
+
+void COsXmlTask::StartNonTask(const char* a_szName, unsigned int a_u32Depth) {
+  if (!CheckBody()) return;
+  Clear();
+  if (!a_szName) {
+    SetError(kNameIsNull);
+    return;
+  }
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  WriteTagLine(a_u32Depth, false, a_szName);
+  impl->m_u32Depth = a_u32Depth;
+  impl->m_blStarted = true;
+  impl->m_blCommandOpen = a_u32Depth != 0;
+}
+
+void COsXmlTask::FinalizeNonTask(const char* a_szName) {
+  if (!CheckBody()) return;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!a_szName) {
+    SetError(kNameIsNull);
+    return;
+  }
+  if (!impl->m_blStarted || (impl->m_blCommandOpen && impl->m_u32Depth == 0)) {
+    SetError(kOutOfOrder);
+    return;
+  }
+  WriteTagLine(impl->m_u32Depth, true, a_szName);
+  // The terminator belongs to the text of a plain element.
+  char* buffer = impl->Buffer();
+  if (buffer) {
+    buffer[impl->m_u64Length] = 0;
+    impl->m_u64Length += 1;
+    impl->m_u64Dirty = std::max(impl->m_u64Dirty, impl->m_u64Length);
+  }
+  impl->m_blStarted = impl->m_blCommandOpen = false;
+  impl->m_u32Depth = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Arguments.
+
+// The one body of every argument: depth + 1 tabs (none inline), then
+// <name>value</name> and a line feed, the value in CDATA when asked.
+void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline) {
+  if (!CheckBody()) return;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!a_szName || !a_szValue) {
+    SetError("xmltask>>> a_pszName or a_pszValue is null...");
+    return;
+  }
+  if (!impl->m_blStarted || (!impl->m_blCommandOpen && !a_blInline)) {
+    SetError(kOutOfOrder);
+    return;
+  }
+  const unsigned long tabs = a_blInline ? 0 : impl->m_u32Depth + 1;
+  const unsigned long nameLength = strlen(a_szName);
+  const unsigned long valueLength = a_blCdata ? CdataLength(a_szValue) : strlen(a_szValue);
+  const unsigned long count = tabs + nameLength + 2 + valueLength + nameLength + 3 + 1;
+  char* at = Reserve(count, kOverflow);
+  if (!at) return;
+  memset(at, '\t', tabs);
+  at += tabs;
+  *at++ = '<';
+  at = WriteText(at, a_szName, nameLength);
+  *at++ = '>';
+  at = a_blCdata ? WriteCdata(at, a_szValue) : WriteText(at, a_szValue, valueLength);
+  at = WriteText(at, "</", 2);
+  at = WriteText(at, a_szName, nameLength);
+  WriteText(at, ">\n", 2);
+  Commit(count);
+}
+
+void COsXmlTask::AddArgument(const char* a_szName, const char* a_szValue, bool a_blInline) {
+  WriteArgument(a_szName, a_szValue, NeedsCdata(a_szValue), a_blInline);
+}
+
+void COsXmlTask::AddArgument(const char* a_szName, int a_iValue, bool a_blInline) {
+  char value[32];
+  snprintf(value, sizeof value, "%d", a_iValue);
+  WriteArgument(a_szName, value, false, a_blInline);
+}
+
+void COsXmlTask::AddArgument(const char* a_szName, unsigned int a_u32Value, bool a_blInline) {
+  char value[32];
+  snprintf(value, sizeof value, "%u", a_u32Value);
+  WriteArgument(a_szName, value, false, a_blInline);
+}
+
+void COsXmlTask::AddArgument(const char* a_szName, long a_lValue, bool a_blInline) {
+  char value[32];
+  snprintf(value, sizeof value, "%ld", a_lValue);
+  WriteArgument(a_szName, value, false, a_blInline);
+}
+
+void COsXmlTask::AddArgument(const char* a_szName, unsigned long a_u64Value, bool a_blInline) {
+  char value[32];
+  snprintf(value, sizeof value, "%llu", (unsigned long long)a_u64Value);
+  WriteArgument(a_szName, value, false, a_blInline);
+}
+
+void COsXmlTask::AddArgumentDouble(const char* a_szName, double a_dValue, bool a_blInline) {
+  char value[512];  // "%f" of the largest double has 309 digits before the point
+  snprintf(value, sizeof value, "%f", a_dValue);
+  WriteArgument(a_szName, value, false, a_blInline);
+}
+
+void COsXmlTask::AddArgumentHexPtr(const char* a_szName, const void* a_pvValue) {
+  // As COsString::PtrToStr writes it: 16 lower-case digits, no prefix.
+  char value[32];
+  snprintf(value, sizeof value, "%016llx", (unsigned long long)(uintptr_t)a_pvValue);
+  WriteArgument(a_szName, value, false, false);
+}
+
+void COsXmlTask::AddArgumentSafe(const char* a_szName, const char* a_szValue) {
+  WriteArgument(a_szName, a_szValue, true, false);
+}
+
+void COsXmlTask::AddArgumentCheck(const char* a_szName, const char* a_szValue) {
+  if (!CheckBody()) return;
+  if (!a_szName) {
+    SetError("a_pszName is null...");
+    return;
+  }
+  WriteArgument(a_szName, a_szValue, NeedsCdata(a_szValue), false);
+}
+
+// ---------------------------------------------------------------------------
+// Pass-through fragments.
+
+void COsXmlTask::DropTrailingTab() {
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  char* buffer = impl->Buffer();
+  if (!buffer || impl->m_u64Length == 0 || buffer[impl->m_u64Length - 1] != '\t') return;
+  impl->m_u64Length -= 1;
+  buffer[impl->m_u64Length] = 0;
+}
+
+// Copies a_u64Length characters, less one line feed at the start, then
+// drops a final tab.
+void COsXmlTask::PassThroughLine(const char* a_szText, unsigned long a_u64Length) {
+  if (a_u64Length > 0 && a_szText[0] == '\n') {
+    ++a_szText;
+    --a_u64Length;
+  }
+  char* at = Reserve(a_u64Length, kOverflow);
+  if (!at) return;
+  WriteText(at, a_szText, a_u64Length);
+  Commit(a_u64Length);
+  DropTrailingTab();
+}
+
+void COsXmlTask::AddPassThrough(const char* a_szText, unsigned long a_u64Length, int a_iIndent) {
+  if (!CheckBody()) return;
+  if (!a_szText) {
+    SetError(kNameIsNull);
+    return;
+  }
+  if (!m_posxmltaskimpl->m_blStarted) {
+    SetError(kOutOfOrder);
+    return;
+  }
+  const unsigned long length = a_u64Length ? strnlen(a_szText, a_u64Length) : strlen(a_szText);
+  if (a_iIndent < 1 || length == 0) {
+    PassThroughLine(a_szText, length);
+    return;
+  }
+  // Each line after a run of tabs, which loses one of its tabs like any
+  // fragment ending in a tab: indent - 1 tabs before each line.
+  const unsigned long tabs = (unsigned long)std::min(a_iIndent, kMaximumIndent);
+  const char* end = a_szText + length;
+  for (const char* line = a_szText; line < end;) {
+    const char* feed = static_cast<const char*>(memchr(line, '\n', (size_t)(end - line)));
+    const char* next = feed ? feed + 1 : end;
+    PassThroughLine(kTabs, tabs);
+    PassThroughLine(line, (unsigned long)(next - line));
+    line = next;
+  }
+  DropTrailingTab();
+}

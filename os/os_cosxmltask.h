@@ -1,0 +1,92 @@
+// The task-message builder: every task and reply of the system is written
+// here, in order, into one fixed buffer inside the task envelope
+//   <task bytes='%020d' id='%020d' reply='%020d'>\n ... </task>\n
+// The builder never reallocates; a message that does not fit marks the
+// builder in error, and callers then test IsError or send a prepared reply.
+#ifndef OS_COSXMLTASK_H
+#define OS_COSXMLTASK_H
+
+#include "os/os_types.h"
+
+class COsXmlTaskImpl;
+
+class COsXmlTask {
+ public:
+  // A null or empty name gives the builder a buffer of its own; a name makes
+  // every thread write into its own named block of that name.  The capacity
+  // is at least 65,536.
+  explicit COsXmlTask(const char* a_szName = nullptr, unsigned int a_u32Size = 0);
+  ~COsXmlTask();
+  COsXmlTask(const COsXmlTask&) = delete;
+  COsXmlTask& operator=(const COsXmlTask&) = delete;
+
+  void Clear();
+
+  // The envelope.
+  void StartTask(int a_iTaskId, int a_iReplyId, const char* a_szStatus);
+  void SetId(int a_iTaskId);
+  void SetReplyId(int a_iReplyId);
+  void SetBytes();
+  void FinalizeTask();
+
+  // Commands (one element per line, one tab per depth) and their arguments.
+  void StartCommand(const char* a_szName, unsigned int a_u32Depth);
+  void FinalizeCommand(const char* a_szName);
+  // A value holding '<', '>' or '&' is written inside CDATA, never raw.
+  void AddArgument(const char* a_szName, const char* a_szValue, bool a_blInline = false);
+  void AddArgument(const char* a_szName, int a_iValue, bool a_blInline = false);
+  void AddArgument(const char* a_szName, unsigned int a_u32Value, bool a_blInline = false);
+  void AddArgument(const char* a_szName, long a_lValue, bool a_blInline = false);
+  void AddArgument(const char* a_szName, unsigned long a_u64Value, bool a_blInline = false);
+  void AddArgumentDouble(const char* a_szName, double a_dValue, bool a_blInline = false);
+  void AddArgumentHexPtr(const char* a_szName, const void* a_pvValue);
+  // Always CDATA; a "]]>" in the value is split across two sections.
+  void AddArgumentSafe(const char* a_szName, const char* a_szValue);
+  // CDATA only when the value needs it.
+  void AddArgumentCheck(const char* a_szName, const char* a_szValue);
+  void AddStatus(const char* a_szStatus);
+  // Copies a ready-made fragment verbatim (length 0: up to its terminator).
+  void AddPassThrough(const char* a_szText, unsigned long a_u64Length, int a_iIndent);
+
+  // A plain element without the envelope (device configuration, lists).
+  void StartNonTask(const char* a_szName, unsigned int a_u32Depth);
+  void FinalizeNonTask(const char* a_szName);
+
+  char* GetTaskBuffer();
+  EOSSTS SetTaskBuffer(const char* a_szTask);
+  unsigned long Size();
+  bool IsError(bool a_blReset = false);
+  int GetTaskId(const char* a_szTask);
+
+  // Constant replies with a status word, id and reply all zeros.
+  static const char* ReportStatusSuccess();
+  static const char* ReportStatusFail();
+  static const char* ReportStatusBusy();
+  static const char* ReportStatusDisconnected();
+  static const char* ReportStatusNotavailable();
+  static const char* ReportStatusNotowner();
+
+  // Puts a reply made elsewhere into a fresh envelope answering a_szTask.
+  static const char* FixReplyTaskAttributes(const char* a_szTask, const char* a_szReply, COsXmlTask* a_posxmltask,
+                                            int* a_piCounter);
+  // Rewrites the envelope fields of a standard reply in place; false (and the
+  // reply untouched) when it has no standard envelope.
+  static bool FixDestroyReplyTaskAttributes(const char* a_szTask, char* a_szReply, int* a_piCounter);
+
+ private:
+  // Writing primitives shared by the builder's sources.
+  bool CheckBody();
+  void SetError(const char* a_szMessage);
+  char* Reserve(unsigned long a_u64Count, const char* a_szOverflowMessage);
+  void Commit(unsigned long a_u64Count);
+  bool WriteTagLine(unsigned int a_u32Tabs, bool a_blClosing, const char* a_szName);
+  void WriteField(unsigned long a_u64Position, unsigned long a_u64Value);
+  void WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline);
+  void PassThroughLine(const char* a_szText, unsigned long a_u64Length);
+  void DropTrailingTab();
+  void WriteReplyField(unsigned long a_u64ReplyId);
+
+  COsXmlTaskImpl* m_posxmltaskimpl;
+};
+
+#endif

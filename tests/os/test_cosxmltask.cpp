@@ -1,0 +1,474 @@
+// The task-message builder: byte-exact envelopes, order and depth rules,
+// safe values, overflow, constant replies and re-enveloping.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosxml.h"
+#include "os/os_cosxmltask.h"
+#include "tests/support/support.h"
+
+namespace {
+
+// A log and a tracked allocator of their own, and xmllint as the outside
+// judge of what the builder writes.
+class XmlTaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_savedLog = g_poslog;
+    m_log = new COsLog("xmltask", (m_dir / "test.log").c_str(), 0, "");
+    g_poslog = m_log;
+    m_mem = new COsMem(OS_MEM_METHOD_MALLOC, 0);
+  }
+  void TearDown() override {
+    delete m_mem;
+    g_poslog = m_savedLog;
+    delete m_log;
+  }
+  bool Logged(const std::string& a_text) {
+    return testsupport::FileExists(m_dir / "test.log") &&
+           testsupport::ReadFileText(m_dir / "test.log").find(a_text) != std::string::npos;
+  }
+  // Runs xmllint on the text: nothing back when it is well-formed, or the
+  // answer to an XPath expression.
+  std::string Xmllint(const std::string& a_text, const std::string& a_xpath = "") {
+    const std::string file = m_dir / ("lint" + std::to_string(m_lintCount++) + ".xml");
+    testsupport::WriteFileText(file, a_text);
+    std::string out;
+    std::vector<std::string> args = {"xmllint"};
+    if (a_xpath.empty())
+      args.push_back("--noout");
+    else
+      args.insert(args.end(), {"--xpath", a_xpath});
+    args.push_back(file);
+    const int status = testsupport::RunProgram(args, &out);
+    // --xpath ends its answer with a line feed of its own.
+    if (!a_xpath.empty() && !out.empty() && out.back() == '\n') out.pop_back();
+    return status == 0 ? out : "xmllint failed: " + std::to_string(status) + " " + out;
+  }
+  void ExpectWellFormed(const std::string& a_text) { EXPECT_EQ("", Xmllint(a_text)) << a_text; }
+
+  testsupport::TempDir m_dir;
+  COsLog* m_log = nullptr;
+  COsLog* m_savedLog = nullptr;
+  COsMem* m_mem = nullptr;
+  int m_lintCount = 0;
+};
+
+const std::string kZeros(20, '0');
+
+std::string Envelope(const std::string& a_bytes, const std::string& a_id, const std::string& a_reply) {
+  return "<task bytes='" + a_bytes + "' id='" + a_id + "' reply='" + a_reply + "'>\n";
+}
+
+std::string Field(unsigned long a_value) {
+  char text[32];
+  snprintf(text, sizeof text, "%020lu", a_value);
+  return text;
+}
+
+std::string StatusBody(const std::string& a_word) {
+  return "\t<reportstatus>\n\t\t<status>" + a_word + "</status>\n\t</reportstatus>\n";
+}
+
+// ---------------------------------------------------------------------------
+// The envelope.
+
+TEST_F(XmlTaskTest, SuccessReplyIs159Characters) {
+  COsXmlTask task;
+  task.StartTask(0, 0, "success");
+  task.FinalizeTask();
+  const std::string text = task.GetTaskBuffer();
+  EXPECT_EQ(Envelope("00000000000000000159", kZeros, kZeros) + StatusBody("success") + "</task>\n", text);
+  EXPECT_EQ(159u, text.size());
+  EXPECT_EQ(159u, task.Size());
+  EXPECT_FALSE(task.IsError());
+  ExpectWellFormed(text);
+  unsigned long bytes = 0;
+  EXPECT_TRUE(COsXml::GetTaskPropertyBytes(text.c_str(), &bytes));
+  EXPECT_EQ(159u, bytes);
+}
+
+TEST_F(XmlTaskTest, StartTaskWritesIdAndReply) {
+  COsXmlTask task;
+  task.StartTask(7, 3, nullptr);
+  EXPECT_EQ(Envelope(std::string(20, '#'), Field(7), Field(3)), task.GetTaskBuffer());
+  EXPECT_EQ(91u, task.Size());
+  task.SetId(-1);
+  EXPECT_TRUE(task.IsError(true));
+  EXPECT_TRUE(Logged("xmltask>>> a_nTaskId is negative..."));
+  task.SetReplyId(-5);
+  EXPECT_TRUE(task.IsError(true));
+  EXPECT_TRUE(Logged("xmltask>>> a_nReplyId is negative..."));
+  task.SetId(INT_MAX);
+  EXPECT_FALSE(task.IsError());
+  task.FinalizeTask();
+  EXPECT_EQ(Envelope(Field(99), Field(INT_MAX), Field(3)) + "</task>\n", task.GetTaskBuffer());
+  // The next task starts from a clean builder.
+  task.StartTask(0, 0, nullptr);
+  EXPECT_EQ(Envelope(std::string(20, '#'), kZeros, kZeros), task.GetTaskBuffer());
+}
+
+TEST_F(XmlTaskTest, NestedCommandsIndentOneTabPerDepth) {
+  COsXmlTask task;
+  task.StartTask(1, 0, nullptr);
+  task.StartCommand("a", 2);
+  EXPECT_TRUE(task.IsError(true));
+  EXPECT_TRUE(Logged("xmltask>>> depth error...2, must be 1"));
+  task.StartCommand("a", 1);
+  task.StartCommand("b", 2);
+  task.AddArgument("c", "1", false);
+  const std::string nested = "\t<a>\n\t\t<b>\n\t\t\t<c>1</c>\n";
+  EXPECT_EQ(Envelope(std::string(20, '#'), Field(1), kZeros) + nested, task.GetTaskBuffer());
+  task.FinalizeTask();  // commands still open
+  EXPECT_TRUE(task.IsError(true));
+  EXPECT_TRUE(Logged("xmltask>>> out of order..."));
+  EXPECT_EQ(Envelope(std::string(20, '#'), Field(1), kZeros) + nested, task.GetTaskBuffer());
+  task.FinalizeCommand("b");
+  task.FinalizeCommand("a");
+  task.FinalizeCommand("a");  // nothing open any more
+  EXPECT_TRUE(task.IsError(true));
+  task.FinalizeTask();
+  EXPECT_FALSE(task.IsError());
+  const std::string body = nested + "\t\t</b>\n\t</a>\n";
+  const std::string expected = Envelope(Field(91 + body.size() + 8), Field(1), kZeros) + body + "</task>\n";
+  EXPECT_EQ(expected, task.GetTaskBuffer());
+  ExpectWellFormed(expected);
+  // Nothing can be added to a finished task.
+  task.StartCommand("late", 1);
+  EXPECT_TRUE(task.IsError());
+  EXPECT_EQ(expected, task.GetTaskBuffer());
+}
+
+TEST_F(XmlTaskTest, ArgumentsOutsideACommandOnlyInline) {
+  COsXmlTask task;
+  task.AddArgument("c", "1", true);  // no task yet
+  EXPECT_TRUE(task.IsError(true));
+  task.StartTask(0, 0, nullptr);
+  task.AddArgument("c", "1", false);
+  EXPECT_TRUE(task.IsError(true));
+  EXPECT_EQ(91u, task.Size());
+  task.AddArgument("c", "1", true);
+  EXPECT_FALSE(task.IsError());
+  EXPECT_EQ(Envelope(std::string(20, '#'), kZeros, kZeros) + "<c>1</c>\n", task.GetTaskBuffer());
+  task.AddArgument(nullptr, "1", true);
+  EXPECT_TRUE(task.IsError(true));
+  task.AddArgument("c", (const char*)nullptr, true);
+  EXPECT_TRUE(task.IsError(true));
+  EXPECT_TRUE(Logged("xmltask>>> a_pszName or a_pszValue is null..."));
+}
+
+TEST_F(XmlTaskTest, ArgumentFormats) {
+  struct Case {
+    std::function<void(COsXmlTask&)> add;
+    const char* line;
+  };
+  const Case cases[] = {
+      {[](COsXmlTask& t) { t.AddArgument("n", -5); }, "\t\t<n>-5</n>\n"},
+      {[](COsXmlTask& t) { t.AddArgument("n", 4294967295u); }, "\t\t<n>4294967295</n>\n"},
+      {[](COsXmlTask& t) { t.AddArgument("n", -9000000000L); }, "\t\t<n>-9000000000</n>\n"},
+      {[](COsXmlTask& t) { t.AddArgument("n", 18446744073709551615UL); }, "\t\t<n>18446744073709551615</n>\n"},
+      {[](COsXmlTask& t) { t.AddArgumentDouble("n", 1.5); }, "\t\t<n>1.500000</n>\n"},
+      {[](COsXmlTask& t) { t.AddArgumentHexPtr("p", (const void*)0x1234); }, "\t\t<p>0000000000001234</p>\n"},
+      {[](COsXmlTask& t) { t.AddArgumentCheck("n", "ab"); }, "\t\t<n>ab</n>\n"},
+      {[](COsXmlTask& t) { t.AddArgumentCheck("n", "a<b"); }, "\t\t<n><![CDATA[a<b]]></n>\n"},
+      {[](COsXmlTask& t) { t.AddArgumentCheck("n", "a&b"); }, "\t\t<n><![CDATA[a&b]]></n>\n"},
+      {[](COsXmlTask& t) { t.AddArgumentSafe("n", "ab"); }, "\t\t<n><![CDATA[ab]]></n>\n"},
+      // Plain arguments never put markup characters raw into the text.
+      {[](COsXmlTask& t) { t.AddArgument("n", "x>y"); }, "\t\t<n><![CDATA[x>y]]></n>\n"},
+      // "]]>" cannot stay inside one CDATA section: it is split across two.
+      {[](COsXmlTask& t) { t.AddArgumentSafe("n", "a]]>b"); }, "\t\t<n><![CDATA[a]]]]><![CDATA[>b]]></n>\n"},
+      {[](COsXmlTask& t) { t.AddArgumentSafe("n", "]]>]]>"); },
+       "\t\t<n><![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]></n>\n"},
+  };
+  COsXmlTask task;
+  for (const Case& c : cases) {
+    task.StartTask(0, 0, nullptr);
+    task.StartCommand("cmd", 1);
+    c.add(task);
+    EXPECT_FALSE(task.IsError());
+    const std::string text = task.GetTaskBuffer();
+    EXPECT_EQ(c.line, text.substr(text.find("<cmd>\n") + 6)) << c.line;
+    task.FinalizeCommand("cmd");
+    task.FinalizeTask();
+    ExpectWellFormed(task.GetTaskBuffer());
+  }
+  task.StartTask(0, 0, nullptr);
+  task.StartCommand("cmd", 1);
+  task.AddArgumentCheck(nullptr, "x");
+  EXPECT_TRUE(task.IsError());
+  EXPECT_TRUE(Logged("a_pszName is null..."));
+}
+
+TEST_F(XmlTaskTest, OutsideTextComesBackWhole) {
+  // What a reader gets back is exactly what was written, markup included.
+  const char* const values[] = {"a]]>b", "]]>", "x]]]>y", "<tag attr='v'>&amp;</tag>", "]]]]>>"};
+  COsXmlTask task;
+  for (const char* value : values) {
+    task.StartTask(0, 0, nullptr);
+    task.StartCommand("cmd", 1);
+    task.AddArgumentSafe("v", value);
+    task.AddArgument("w", value);
+    task.FinalizeCommand("cmd");
+    task.FinalizeTask();
+    ASSERT_FALSE(task.IsError());
+    const std::string text = task.GetTaskBuffer();
+    EXPECT_EQ(value, Xmllint(text, "string(//v)")) << text;
+    EXPECT_EQ(value, Xmllint(text, "string(//w)")) << text;
+    char content[64];
+    EXPECT_TRUE(COsXml::GetContent(text.c_str(), "<v>", "</v>", content, sizeof content, true));
+    EXPECT_STREQ(value, content);
+  }
+}
+
+TEST_F(XmlTaskTest, PassThroughFragments) {
+  struct Case {
+    const char* text;
+    unsigned long length;
+    int indent;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"\n<x/>\n", 0, 0, "<x/>\n"},
+      {"<x/>\n\t", 0, 0, "<x/>\n"},          // a final tab is dropped
+      {"<x/>\n<y/>\n", 5, 0, "<x/>\n"},       // only the length given
+      {"\n<x/>\n<y/>\n", 6, 0, "<x/>\n"},     // the skipped line feed counts in the length
+      {"<x/>\n<y/>", 0, 3, "\t\t<x/>\n\t\t<y/>"},  // indent - 1 tabs before each line
+      {"<x/>\n", 0, 1, "<x/>\n"},
+  };
+  COsXmlTask task;
+  for (const Case& c : cases) {
+    task.StartTask(0, 0, nullptr);
+    task.AddPassThrough(c.text, c.length, c.indent);
+    EXPECT_FALSE(task.IsError());
+    EXPECT_EQ(c.written, std::string(task.GetTaskBuffer()).substr(91)) << c.text;
+  }
+  task.Clear();
+  task.AddPassThrough("<x/>", 0, 0);
+  EXPECT_TRUE(task.IsError(true));
+  task.StartTask(0, 0, nullptr);
+  task.AddPassThrough(nullptr, 0, 0);
+  EXPECT_TRUE(task.IsError());
+}
+
+TEST_F(XmlTaskTest, OverflowNeverWritesPastTheBuffer) {
+  COsXmlTask task(nullptr, 1000);  // below the minimum: 65,536
+  task.StartTask(0, 0, nullptr);
+  task.StartCommand("cmd", 1);
+  const std::string value(1000, 'v');
+  unsigned long lastSize = 0;
+  for (int i = 0; i < 100 && !task.IsError(); ++i) {
+    lastSize = task.Size();
+    task.AddArgument("a", value.c_str());
+  }
+  ASSERT_TRUE(task.IsError());
+  EXPECT_TRUE(Logged("xmltask>>> overflow..."));
+  // The element that did not fit left nothing behind.
+  EXPECT_EQ(lastSize, task.Size());
+  EXPECT_LT(task.Size(), 65536u);
+  EXPECT_EQ(task.Size(), strlen(task.GetTaskBuffer()));
+  // Closing still fails once there is no room for the end tag.
+  while (task.Size() + 8 + 1 + 8 < 65536) task.AddPassThrough("x", 1, 0);
+  task.FinalizeCommand("cmd");
+  task.IsError(true);
+  while (task.Size() + 8 < 65536) task.AddPassThrough("x", 1, 0);
+  task.FinalizeTask();
+  EXPECT_TRUE(task.IsError());
+  EXPECT_TRUE(Logged("buffer overflow...65536"));
+}
+
+TEST_F(XmlTaskTest, PlainElementWithoutEnvelope) {
+  COsXmlTask task;
+  task.StartNonTask("list", 0);
+  task.StartCommand("item", 1);
+  task.AddArgument("n", 1);
+  task.FinalizeCommand("item");
+  task.FinalizeNonTask("list");
+  EXPECT_FALSE(task.IsError());
+  const std::string expected = "<list>\n\t<item>\n\t\t<n>1</n>\n\t</item>\n</list>\n";
+  EXPECT_EQ(expected, task.GetTaskBuffer());
+  EXPECT_EQ(expected.size() + 1, task.Size());  // the terminator counts here
+  ExpectWellFormed(expected);
+  // Nested at depth 1, arguments go straight under it.
+  task.StartNonTask("list", 1);
+  task.AddArgument("n", 2);
+  task.FinalizeNonTask("list");
+  EXPECT_EQ("\t<list>\n\t\t<n>2</n>\n\t</list>\n", std::string(task.GetTaskBuffer()));
+  task.FinalizeNonTask("list");  // not started
+  EXPECT_TRUE(task.IsError(true));
+  task.StartNonTask(nullptr, 0);
+  EXPECT_TRUE(task.IsError());
+}
+
+TEST_F(XmlTaskTest, SetTaskBufferPatchesTheFieldsFound) {
+  COsXmlTask task;
+  const std::string text = Envelope(Field(0), kZeros, kZeros) + StatusBody("busy") + "</task>\n";
+  ASSERT_EQ(OS_STS_SUCCESS, task.SetTaskBuffer(text.c_str()));
+  EXPECT_EQ(text.size(), task.Size());
+  task.SetId(12);
+  task.SetReplyId(11);
+  task.SetBytes();
+  EXPECT_FALSE(task.IsError());
+  EXPECT_EQ(Envelope(Field(text.size()), Field(12), Field(11)) + StatusBody("busy") + "</task>\n",
+            task.GetTaskBuffer());
+  // Not a started task: nothing can be appended.
+  task.StartCommand("x", 1);
+  EXPECT_TRUE(task.IsError(true));
+  // A field without room for its 20 digits is left alone.
+  ASSERT_EQ(OS_STS_SUCCESS, task.SetTaskBuffer("<task id='5'>"));
+  task.SetId(6);
+  EXPECT_TRUE(task.IsError(true));
+  EXPECT_STREQ("<task id='5'>", task.GetTaskBuffer());
+  // Absent fields change nothing.
+  ASSERT_EQ(OS_STS_SUCCESS, task.SetTaskBuffer("<other/>"));
+  task.SetId(6);
+  task.SetBytes();
+  EXPECT_FALSE(task.IsError());
+  EXPECT_STREQ("<other/>", task.GetTaskBuffer());
+  // A text larger than the buffer is refused.
+  const std::string big(70000, 'x');
+  EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, task.SetTaskBuffer(big.c_str()));
+  EXPECT_TRUE(task.IsError());
+}
+
+TEST_F(XmlTaskTest, GetTaskIdReadsTheStartTag) {
+  COsXmlTask task;
+  const std::string body = "bytes='" + kZeros + "' reply='" + kZeros + "'>\n</task>\n";
+  EXPECT_EQ(42, task.GetTaskId(("  \r\n\t<task id='00000000000000000042' " + body).c_str()));
+  EXPECT_EQ(42, task.GetTaskId("<task id='0000000000000000042'>"));  // 19 digits
+  EXPECT_TRUE(Logged("a_szTask does not have a valid id="));
+  EXPECT_EQ(0, task.GetTaskId("<task id='00000000002147483648'>"));  // beyond int
+  EXPECT_EQ(INT_MAX, task.GetTaskId("<task id='00000000002147483647'>"));
+  EXPECT_EQ(0, task.GetTaskId("<task id='99999999999999999999'>"));
+  EXPECT_EQ(0, task.GetTaskId("<task reply='1'><id='00000000000000000042'>"));  // outside the start tag
+  EXPECT_EQ(0, task.GetTaskId("<reply id='00000000000000000042'>"));
+  EXPECT_TRUE(Logged("a_szTask does not start with: <task"));
+  EXPECT_EQ(0, task.GetTaskId(nullptr));
+  EXPECT_TRUE(Logged("a_szTask is NULL..."));
+}
+
+TEST_F(XmlTaskTest, NamedBuilderGivesEachThreadItsOwnBlock) {
+  COsXmlTask task("replytask", 0);
+  task.StartTask(1, 0, "success");
+  task.FinalizeTask();
+  const std::string mine = task.GetTaskBuffer();
+  EXPECT_EQ(159u, mine.size());
+  std::string theirs;
+  const char* theirBlock = nullptr;
+  std::thread other([&] {
+    task.StartTask(2, 0, "fail");
+    task.FinalizeTask();
+    theirs = task.GetTaskBuffer();
+    theirBlock = task.GetTaskBuffer();
+  });
+  other.join();
+  EXPECT_NE(theirBlock, task.GetTaskBuffer());
+  EXPECT_EQ(mine, task.GetTaskBuffer());
+  EXPECT_EQ(Envelope(Field(156), Field(2), kZeros) + StatusBody("fail") + "</task>\n", theirs);
+  COsXmlTask refused("a:b", 0);
+  EXPECT_TRUE(refused.IsError());
+  refused.StartTask(1, 0, nullptr);
+  EXPECT_TRUE(refused.IsError());
+  EXPECT_EQ(nullptr, refused.GetTaskBuffer());
+}
+
+TEST_F(XmlTaskTest, WithoutTrackedMemoryTheBuilderFails) {
+  delete m_mem;
+  m_mem = nullptr;
+  COsXmlTask task;
+  EXPECT_TRUE(task.IsError());
+  EXPECT_TRUE(Logged("OsMemAlloc failed"));
+  task.StartTask(0, 0, "success");
+  EXPECT_TRUE(task.IsError());
+  EXPECT_EQ(nullptr, task.GetTaskBuffer());
+}
+
+// ---------------------------------------------------------------------------
+// Constant replies and re-enveloping.
+
+TEST_F(XmlTaskTest, ConstantRepliesAreExactAndCountThemselves) {
+  struct Case {
+    const char* (*reply)();
+    const char* word;
+    unsigned long bytes;
+  };
+  const Case cases[] = {
+      {COsXmlTask::ReportStatusSuccess, "success", 158},
+      {COsXmlTask::ReportStatusFail, "fail", 155},
+      {COsXmlTask::ReportStatusBusy, "busy", 155},
+      {COsXmlTask::ReportStatusDisconnected, "disconnected", 163},
+      {COsXmlTask::ReportStatusNotavailable, "notavailable", 163},
+      {COsXmlTask::ReportStatusNotowner, "notowner", 159},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = Envelope(Field(c.bytes), kZeros, kZeros) + StatusBody(c.word) + "</task>";
+    EXPECT_EQ(expected, c.reply());
+    EXPECT_EQ(c.bytes, strlen(c.reply()));
+    EXPECT_EQ(c.reply(), c.reply());  // one text, never rebuilt
+    ExpectWellFormed(c.reply());
+  }
+}
+
+TEST_F(XmlTaskTest, FixReplyTaskAttributesAnswersTheTask) {
+  COsXmlTask builder;
+  int counter = 5;
+  const std::string task = Envelope(Field(0), Field(9), kZeros) + "\t<scanbegin>\n\t</scanbegin>\n</task>\n";
+  const char* fixed = COsXmlTask::FixReplyTaskAttributes(task.c_str(), "<task>\n<a/>\n</task>", &builder, &counter);
+  const std::string expected = Envelope(Field(91 + 5 + 8), Field(6), Field(9)) + "<a/>\n</task>\n";
+  EXPECT_EQ(expected, fixed);
+  EXPECT_EQ(6, counter);
+  ExpectWellFormed(fixed);
+  // A reply with an envelope of its own, then one with a CR LF line end and no body.
+  fixed = COsXmlTask::FixReplyTaskAttributes(
+      task.c_str(), (Envelope(Field(1), Field(1), Field(1)) + StatusBody("success") + "</task>\n").c_str(),
+      &builder, &counter);
+  EXPECT_EQ(Envelope(Field(159), Field(7), Field(9)) + StatusBody("success") + "</task>\n", fixed);
+  fixed = COsXmlTask::FixReplyTaskAttributes(task.c_str(), "<task>\r\n</task>", &builder, &counter);
+  EXPECT_EQ(Envelope(Field(99), Field(8), Field(9)) + "</task>\n", fixed);
+  // A task id beyond int is echoed whole.
+  const std::string bigTask = Envelope(Field(0), "00000000005000000000", kZeros) + "</task>\n";
+  fixed = COsXmlTask::FixReplyTaskAttributes(bigTask.c_str(), "<task>\n<a/>\n</task>", &builder, &counter);
+  EXPECT_EQ(Envelope(Field(104), Field(9), "00000000005000000000") + "<a/>\n</task>\n", fixed);
+}
+
+TEST_F(XmlTaskTest, FixReplyTaskAttributesEdgeCases) {
+  COsXmlTask builder;
+  int counter = 0;
+  EXPECT_EQ(COsXmlTask::ReportStatusFail(), COsXmlTask::FixReplyTaskAttributes("<task>", nullptr, &builder, &counter));
+  EXPECT_EQ(COsXmlTask::ReportStatusFail(), COsXmlTask::FixReplyTaskAttributes("<task>", "", &builder, &counter));
+  EXPECT_TRUE(Logged("Lexicon call returned NULL"));
+  const char* unchanged[] = {"no tag at all", "<task>\n<a/>\n"};
+  for (const char* reply : unchanged)
+    EXPECT_EQ(reply, COsXmlTask::FixReplyTaskAttributes("<task>", reply, &builder, &counter));
+  const char* reply = "<task>\n<a/>\n</task>";
+  EXPECT_EQ(reply, COsXmlTask::FixReplyTaskAttributes("<task>", reply, nullptr, &counter));
+  EXPECT_EQ(0, counter);
+  // A body that cannot fit the builder is never passed on cut short.
+  const std::string big = "<task>\n" + std::string(70000, 'x') + "\n</task>";
+  EXPECT_EQ(COsXmlTask::ReportStatusFail(),
+            COsXmlTask::FixReplyTaskAttributes("<task>", big.c_str(), &builder, &counter));
+}
+
+TEST_F(XmlTaskTest, FixDestroyReplyTaskAttributesRewritesInPlace) {
+  COsXmlTask builder;
+  builder.StartTask(0, 0, "busy");
+  builder.FinalizeTask();
+  std::string reply = builder.GetTaskBuffer();
+  int counter = 41;
+  const std::string task = Envelope(Field(0), Field(17), kZeros) + "</task>\n";
+  ASSERT_TRUE(COsXmlTask::FixDestroyReplyTaskAttributes(task.c_str(), &reply[0], &counter));
+  EXPECT_EQ(42, counter);
+  EXPECT_EQ(Envelope(Field(156), Field(42), Field(17)) + StatusBody("busy") + "</task>\n", reply);
+  std::string shortReply = "<task bytes='1'>";
+  EXPECT_FALSE(COsXmlTask::FixDestroyReplyTaskAttributes(task.c_str(), &shortReply[0], &counter));
+  EXPECT_EQ("<task bytes='1'>", shortReply);
+  EXPECT_EQ(42, counter);
+}
+
+}  // namespace
