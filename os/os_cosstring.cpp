@@ -406,7 +406,10 @@ char* COsString::StrNstr(char* a_szText, const char* a_szNeedle, unsigned long a
     return nullptr;
   }
   if (!*a_szNeedle) return (!*a_szText && a_u32Count) ? a_szText : nullptr;
+  // Within the count the C library's search is exact; the count only
+  // matters when it ends before the text does.
   size_t tlen = strnlen(a_szText, a_u32Count);
+  if (tlen < a_u32Count) return strstr(a_szText, a_szNeedle);
   size_t nlen = strlen(a_szNeedle);
   if (nlen > tlen) return nullptr;
   return (char*)memmem(a_szText, tlen, a_szNeedle, nlen);
@@ -418,9 +421,11 @@ char* COsString::StrIstr(char* a_szText, const char* a_szNeedle) {
     return nullptr;
   }
   if (!*a_szNeedle) return *a_szText ? nullptr : a_szText;
-  const int first = tolower((unsigned char)*a_szNeedle);
-  for (char* p = a_szText; *p; ++p) {
-    if (tolower((unsigned char)*p) != first) continue;
+  // Candidates start where either case of the needle's first letter stands;
+  // the C library finds those quickly.
+  const unsigned char first = (unsigned char)*a_szNeedle;
+  const char firstCases[3] = {(char)tolower(first), (char)toupper(first), 0};
+  for (char* p = a_szText + strcspn(a_szText, firstCases); *p; ++p, p += strcspn(p, firstCases)) {
     size_t k = 1;
     while (a_szNeedle[k] && p[k] && tolower((unsigned char)p[k]) == tolower((unsigned char)a_szNeedle[k])) ++k;
     if (!a_szNeedle[k]) return p;
