@@ -56,6 +56,8 @@ class COsString {
   static bool IsNum(const char* a_szText);
   static char* StrDup(const char* a_szText, const char* a_szFile, int a_iLine);
   static int StrWildCmp(const char* a_szPattern, const char* a_szText);
+  // Substring searches find the first match, overlapping candidates
+  // included; StrNstr only within the first count characters.
   static char* StrNstr(char* a_szText, const char* a_szNeedle, unsigned long a_u32Count);
   static char* StrIstr(char* a_szText, const char* a_szNeedle);
   static const char* StrNstr(const char* a_szText, const char* a_szNeedle, unsigned long a_u32Count) {
@@ -71,6 +73,8 @@ class COsString {
   static uintptr_t StrToFastHexIntPtr(const char* a_szText);
   static unsigned int StrToHex(const char* a_szText, int a_iCount);
   static uintptr_t StrToHexIntPtr(const char* a_szText, int a_iCount);
+  // Number writers: null when the buffer is missing or too small for the
+  // text and its terminator (the buffer is then emptied).
   static char* SStrFromNum(int a_iValue, char* a_szBuf, unsigned long a_u32Size, int a_iRadix);
   static char* SStrFromNum64(long long a_i64Value, char* a_szBuf, unsigned long a_u32Size, int a_iRadix);
   static char* SMbsFromNum(int a_iValue, char* a_szBuf, unsigned long a_u32Size, int a_iRadix);
@@ -79,6 +83,8 @@ class COsString {
   // GUIDs.
   static bool StrToGuid(GUID* a_pguid, const char* a_szText, bool a_blBraces);
   static bool StrFromGuid(char* a_szBuf, unsigned long a_u32Size, GUID* a_pguid, bool a_blBraces);
+  // A new lower-case GUID text: from the kernel's random GUID, else from the
+  // uuidgen tool, else from the time and rand().
   static bool StrCreateGuid(char* a_szBuf, unsigned long a_u32Size, GUID* a_pguid, bool a_blBraces);
 
   // Versions.
@@ -88,7 +94,8 @@ class COsString {
                                          int a_iMinor, int a_iPatch, int a_iBuild);
   static void StrConvertVersion(char* a_szBuf, unsigned long a_u32Size, bool a_blDotted, const char* a_szText);
 
-  // Digest and stubs.
+  // Digest and stubs.  The digest is 64 upper-case hexadecimal characters;
+  // the output needs at least 65 bytes.
   static EOSSTS EncryptSHA256(char* a_szOut, unsigned long a_u32Size, const unsigned char* a_pu8Data,
                               unsigned long a_u32Length);
   static EOSSTS Encrypt(unsigned char** a_ppu8Out, unsigned long* a_pu32Out, const char* a_szText,
