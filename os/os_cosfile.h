@@ -159,6 +159,8 @@ class COsFile {
                             unsigned long a_u32Size);
   static EOSSTS GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size);
   static void GetSafeFileName(char* a_szResult, unsigned long a_u32Size, const char* a_szText);
+  // The record ends any earlier search on it first, so it must be zeroed (or
+  // have served a search) before its first use.
   static EOSSTS FindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo);
   static EOSSTS FindNext(OsFileInfo* a_posfileinfo);
   static EOSSTS FindClose(OsFileInfo* a_posfileinfo);
