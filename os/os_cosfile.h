@@ -1,0 +1,204 @@
+// The platform layer's file object: one open file with reads, writes,
+// seeks, byte-range locks and times; the static path, directory-search and
+// whole-file operations; and per object one loaded shared library.
+#ifndef OS_COSFILE_H
+#define OS_COSFILE_H
+
+#include <cstdarg>
+
+#include "os/os_types.h"
+
+// The time record is the time service's; until that service is in the tree
+// the file layer carries the same eight 16-bit fields itself.
+#if __has_include("os/os_costime.h")
+#include "os/os_costime.h"
+#else
+struct OsTimeRecord {
+  unsigned short wYear;
+  unsigned short wMonth;
+  unsigned short wDayOfWeek;
+  unsigned short wDay;
+  unsigned short wHour;
+  unsigned short wMinute;
+  unsigned short wSecond;
+  unsigned short wMilliseconds;
+};
+#endif
+
+class COsThread;
+
+enum EOSFILEOPEN : int {
+  OS_FILEOPEN_CREATE = 1,       // an existing file is emptied
+  OS_FILEOPEN_EXISTING = 2,
+  OS_FILEOPEN_ALWAYS = 3,       // existing when readable, else created
+  OS_FILEOPEN_TEMPORARY = 4,    // as create, and Close deletes the file
+  OS_FILEOPEN_TRUNCATE = 5,     // accepted, but this platform has no mode for it
+};
+
+enum EOSFILEACCESS : int {
+  OS_FILEACCESS_READ = 1,
+  OS_FILEACCESS_WRITE = 2,
+  OS_FILEACCESS_READWRITE = 3,
+  OS_FILEACCESS_EXECUTE = 4,
+};
+
+enum EOSFILESHARE : int {
+  OS_FILESHARE_EXCLUSIVE = 1,   // whole-file lock for this process, no waiting
+  OS_FILESHARE_READ = 2,
+  OS_FILESHARE_WRITE = 3,
+  OS_FILESHARE_READWRITE = 4,
+};
+
+enum EOSFILEPOINTER : int {
+  OS_FILEPOINTER_BEGIN = 1,
+  OS_FILEPOINTER_CURRENT = 2,
+  OS_FILEPOINTER_END = 3,
+};
+
+enum EOSFILETYPE : int {
+  OS_FILETYPE_UNSPECIFIED = 0,
+  OS_FILETYPE_DIRECTORY = 1,
+  OS_FILETYPE_FILE = 2,
+  OS_FILETYPE_OTHER = 3,        // block devices, FIFOs, sockets
+};
+
+enum EOSFILEMANGLE : int {
+  OS_FILE_MANGLE_NONE = 1,
+  OS_FILE_MANGLE_OSXMLCALLBACK = 2,
+  OS_FILE_MANGLE_SIMCALLBACK = 3,
+};
+
+// Load flags of SharedLibraryLoad.
+enum : unsigned int {
+  OS_SHAREFLAG_ALTSEARCH = 0x1,
+};
+
+// The record of one directory search, owned by the caller.
+struct OsFileInfo {
+  char szName[512];
+  char szNameLower[512];
+  char szAbsolutePath[512];
+  unsigned long long u64Size;
+  EOSFILETYPE eosfiletype;
+  EOSFILEACCESS eosfileaccess;  // 3 when any write bit is set, else 1
+  OsTimeRecord ostrAccessed;    // UTC
+  OsTimeRecord ostrModified;    // UTC
+  void* pvHandle;               // the open folder stream, null when none
+  char szPattern[512];
+};
+
+// Handed to the callback of CopyDirectory.
+struct OsFileCopyDirectoryInfo {
+  unsigned int u32Size;         // 32
+  const char* szName;           // null for a folder
+  const char* szAbsolutePath;
+  void* pvArgument;
+};
+typedef EOSSTS (*OsFileCopyDirectoryCallback)(OsFileCopyDirectoryInfo* a_pinfo);
+
+class COsFileImpl;
+
+class COsFile {
+ public:
+  COsFile();
+  ~COsFile();
+  COsFile(const COsFile&) = delete;
+  COsFile& operator=(const COsFile&) = delete;
+
+  // One open file.
+  EOSSTS Open(const char* a_szFilename, EOSFILEOPEN a_eosfileopen, EOSFILEACCESS a_eosfileaccess,
+              EOSFILESHARE a_eosfileshare);
+  // Makes a fresh file folder/prefixXXXXXX (0600) and keeps it open for
+  // reading and writing on this object, so that nobody can take the name
+  // between its making and its use; the name goes to a_szName.
+  EOSSTS OpenTemp(const char* a_szFolder, const char* a_szPrefix, char* a_szName, unsigned long a_u32Size);
+  EOSSTS Close();
+  bool IsOpen();
+  EOSSTS GetName(char* a_szName, unsigned long a_u32Size);
+  EOSSTS Read(void* a_pBuffer, unsigned long a_u64Count, unsigned long* a_pu64Read);
+  EOSSTS Write(const void* a_pBuffer, unsigned long a_u64Count, unsigned long* a_pu64Written);
+  int VPrintf(const char* a_szFormat, va_list a_valist);
+  int Printf(const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
+  unsigned int SetPrintfBufferSize(int a_iSize);
+  EOSSTS Flush();
+  EOSSTS Size64(unsigned long* a_pu64Bytes);
+  EOSSTS Size(unsigned long* a_psizetBytes);
+  // The offset is a signed 64-bit number, so a move back from the end is
+  // written as the negative offset cast to unsigned long.
+  EOSSTS SetFilePointer64(EOSFILEPOINTER a_eosfilepointer, unsigned long a_u64Offset);
+  EOSSTS SetFilePointer(EOSFILEPOINTER a_eosfilepointer, unsigned long a_sizetOffset);
+  EOSSTS GetFilePointer64(unsigned long* a_pu64Bytes);
+  EOSSTS GetFilePointer(unsigned long* a_psizetBytes);
+  EOSSTS SetEndOfFile();
+  EOSSTS Lock(unsigned long a_u64Offset, unsigned long a_u64Region, int a_iTimeoutMs, const char* a_szName,
+              bool a_blLogWhenHeld);
+  EOSSTS Unlock(unsigned long a_u64Offset, unsigned long a_u64Region);
+  EOSSTS TestLock(unsigned long a_u64Offset, unsigned long a_u64Region);
+  EOSSTS GetFileTimes(unsigned long* a_pu64Accessed, unsigned long* a_pu64Modified);
+  EOSSTS GetFileTimes(OsTimeRecord* a_postrAccessed, OsTimeRecord* a_postrModified);
+  EOSSTS SetFileTimes(const OsTimeRecord* a_postrAccessed, const OsTimeRecord* a_postrModified);
+  static void CleanStatic();
+  static void Shutdown();
+
+  // Paths and directory search.
+  static void PathNormalize(char* a_szPath, char a_cSeparator);
+  static void PathSet(char* a_szBuffer, unsigned long a_u32Size, const char* a_szPath);
+  static void PathAppend(char* a_szBuffer, unsigned long a_u32Size, const char* a_szComponent);
+  static void PathSplit(char* a_szPath, unsigned long* a_pu32FolderLength, char** a_pszFile);
+  static void PathRemoveTrailingSlash(char* a_szPath);
+  static void PathAppendExe(char* a_szPath, unsigned long a_u32Size);
+  static void PathAppendDll(char* a_szPath, unsigned long a_u32Size);
+  static bool PathRedirection(bool a_blEnable);
+  static EOSSTS PathAbsolute(char* a_szAbsolute, unsigned long a_u32Size, const char* a_szName);
+  static EOSSTS GetCurrentDir(char* a_szBuffer, unsigned long a_u32Size);
+  static EOSSTS SetCurrentDir(const char* a_szDirectory);
+  static EOSSTS GetTempDir(char* a_szTempDir, unsigned long a_u32Size);
+  // The file made to reserve the name stays (empty, 0600): callers write it
+  // by name, and nobody else can claim the name meanwhile.
+  static EOSSTS GetTempName(const char* a_szTempDir, char* a_szTempName, const char* a_szTempPrefix,
+                            unsigned long a_u32Size);
+  static EOSSTS GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size);
+  static void GetSafeFileName(char* a_szResult, unsigned long a_u32Size, const char* a_szText);
+  // The record ends any earlier search on it first, so it must be zeroed (or
+  // have served a search) before its first use.
+  static EOSSTS FindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo);
+  static EOSSTS FindNext(OsFileInfo* a_posfileinfo);
+  static EOSSTS FindClose(OsFileInfo* a_posfileinfo);
+
+  // Whole-file operations.
+  static EOSSTS ReadFile(const char* a_szFilename, char** a_pszResult, bool a_blQuiet, unsigned long a_u64Size,
+                         unsigned long* a_pu64Read, int a_iLockTimeoutMs);
+  static EOSSTS WriteFile(const char* a_szFilename, const char* a_szData, bool a_blQuiet, bool a_blFlush,
+                          int a_iLockTimeoutMs, unsigned long a_u64Length);
+  static EOSSTS WaitForFile(const char* a_szFilename, int a_iTimeoutMs, int a_iPeriodMs, char** a_pszText,
+                            unsigned long* a_pu64Size, const char* a_szOperator, unsigned long a_u64Value,
+                            COsThread* a_posthread);
+  static bool Exists(const char* a_szFilename);
+  static EOSSTS Create(const char* a_szDirectory, const void* a_pvSecurityAttributes = nullptr);
+  static EOSSTS Delete(const char* a_szFilename, EOSFILETYPE a_eosfiletype, EOSBOOL a_blRecursive,
+                       bool a_blEveryMatch);
+  static EOSSTS Copy(const char* a_szFilename, const char* a_szNewFilename);
+  static EOSSTS ProtectedModeCopy(const char* a_szFilename, const char* a_szNewFilename);
+  static EOSSTS Move(const char* a_szFilename, const char* a_szNewFilename);
+  static EOSSTS CopyDirectory(const char* a_szSource, const char* a_szDestination, bool a_blRecursive,
+                              OsFileCopyDirectoryCallback a_pfnCallback, void* a_pvArgument);
+  static EOSSTS SetFileAccess(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess, bool a_blRecursive,
+                              int a_iDepth);
+  static EOSSTS SetAccess(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess);
+
+  // Shared libraries.
+  EOSSTS SharedLibraryLoad(const char* a_szLibrary, EOSFILEOPEN a_eosfileopen, const char* a_szAlternate,
+                           unsigned int a_u32Flags);
+  void* SharedLibraryGetProc(const char* a_szProcedure, void* a_pvHandle, EOSFILEMANGLE a_eosfilemangle);
+  void SharedLibraryFree();
+  bool SharedLibraryInUse();
+  static bool SharedLibraryExists(const char* a_szFilename);
+
+ private:
+  COsFileImpl* m_posfileimpl;
+};
+
+// The handle value of SharedLibraryGetProc that means "this object's library".
+#define OS_FILE_THIS_LIBRARY ((void*)-1)
+
+#endif

@@ -1,0 +1,79 @@
+// The file object's body and the helpers its sources share.  Internal to
+// the os_cosfile sources.
+#ifndef OS_COSFILE_IMPL_H
+#define OS_COSFILE_IMPL_H
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "os/os_cosfile.h"
+#include "os/os_coslog.h"
+
+// Every line of the file layer carries the same source name, whichever of
+// its sources writes it.
+#define FILELOG(flag, ...) \
+  do { if (g_poslog) g_poslog->Message("os_cosfile.cpp", __LINE__, (flag), __VA_ARGS__); } while (0)
+#define FILELOGDBG(flag, ...) \
+  do { \
+    if (g_poslog && g_poslog->GetDebugLevel()) g_poslog->Message("os_cosfile.cpp", __LINE__, (flag), __VA_ARGS__); \
+  } while (0)
+
+enum : unsigned int {
+  OS_FILE_LOCK_SLOTS = 64,
+  OS_FILE_PRINTF_SIZE = 65536,
+};
+
+struct OsFileLockSlot {
+  unsigned long long u64Offset;
+  unsigned long long u64Length;  // 0: free
+};
+
+// The state of one file object, zero-filled when the body is built.
+struct OsFileState {
+  char szName[OS_PATH_SIZE];
+  OsFileLockSlot aslot[OS_FILE_LOCK_SLOTS];
+  unsigned int u32PrintfSize;
+  char* pszPrintf;
+  COsFile* posfileOwner;
+  FILE* pfile;
+  EOSFILEOPEN eosfileopen;
+  std::mutex slotLock;
+  void* pvLibrary;
+};
+
+class COsFileImpl {
+ public:
+  explicit COsFileImpl(COsFile* a_posfileOwner);
+  ~COsFileImpl();
+  bool IsValid() const { return m_pstate != nullptr; }
+  OsFileState* m_pstate;
+};
+
+namespace osfile {
+
+// Sleeps the given milliseconds (0 yields the processor).
+void SleepMs(int a_iMs);
+// '*' any run, '?' any one character, letter case significant.
+bool WildMatch(const char* a_szPattern, const char* a_szText);
+bool HasWildcards(const char* a_szName);
+// Breaks a calendar time down as UTC into a record, milliseconds 0.
+void TimeToRecord(time_t a_time, OsTimeRecord* a_postr);
+// Year, month, day, hour, minute and second of a record, taken as UTC.
+time_t RecordToTime(const OsTimeRecord* a_postr);
+// The status for an errno of a failed open or creation.
+EOSSTS StatusFromErrno(int a_iErrno);
+// A configuration value of the identity section, or null without a store.
+const char* CfgIdentity(unsigned int a_u32Tag);
+
+}  // namespace osfile
+
+// Identity-section tags this layer reads.
+enum : unsigned int {
+  OS_FILE_CFG_ROOTPATH = 11,
+  OS_FILE_CFG_LOGDIRECTORY = 14,
+  OS_FILE_CFG_TMPDIRECTORY = 29,
+  OS_FILE_CFG_FORCEFILECREATIONMASK = 106,
+};
+
+#endif

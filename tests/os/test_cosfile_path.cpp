@@ -1,0 +1,325 @@
+// Path composition, absolute names, temporary names and the directory search.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/os/test_cosfile_support.h"
+
+using cosfiletest::FileTest;
+using testsupport::FileExists;
+using testsupport::WriteFileText;
+
+namespace {
+
+std::string RealPath(const std::string& a_path) {
+  char resolved[PATH_MAX];
+  return realpath(a_path.c_str(), resolved) ? resolved : "";
+}
+
+std::string WorkingDirectory() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
+// Changes the working directory for one test and puts it back.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& a_dir) : m_old(WorkingDirectory()) { EXPECT_EQ(0, chdir(a_dir.c_str())); }
+  ~ScopedCwd() { EXPECT_EQ(0, chdir(m_old.c_str())); }
+
+ private:
+  std::string m_old;
+};
+
+}  // namespace
+
+TEST(CosFilePath, Composition) {
+  struct {
+    const char* in;
+    const char* out;
+  } normalize[] = {
+      {"a\\b//c", "a/b/c"},
+      {"\\\\server\\share//x", "\\\\server/share/x"},
+      {"///", "/"},
+      {"", ""},
+  };
+  for (auto& c : normalize) {
+    char buf[64];
+    strcpy(buf, c.in);
+    COsFile::PathNormalize(buf, '/');
+    EXPECT_STREQ(c.out, buf) << c.in;
+  }
+
+  struct {
+    const char* base;
+    const char* component;
+    const char* out;
+  } append[] = {
+      {"/x", "C:data", "/x/data"},
+      {"", "data", "/data"},
+      {"/x/", "y", "/x/y"},
+      {"/x", "a\\b", "/x/a/b"},
+  };
+  for (auto& c : append) {
+    char buf[64];
+    strcpy(buf, c.base);
+    COsFile::PathAppend(buf, sizeof buf, c.component);
+    EXPECT_STREQ(c.out, buf) << c.base << " + " << c.component;
+  }
+
+  struct {
+    const char* in;
+    unsigned long folderLength;
+    const char* file;
+  } split[] = {
+      {"dir/file.txt", 3, "file.txt"},
+      {"file.txt", 0, "file.txt"},
+      {"/file.txt", 0, "file.txt"},
+      {"a\\b\\c.txt", 3, "c.txt"},
+  };
+  for (auto& c : split) {
+    char buf[64];
+    strcpy(buf, c.in);
+    unsigned long length = 99;
+    char* file = nullptr;
+    COsFile::PathSplit(buf, &length, &file);
+    EXPECT_EQ(c.folderLength, length) << c.in;
+    EXPECT_STREQ(c.file, file) << c.in;
+  }
+
+  struct {
+    const char* in;
+    const char* dll;
+    const char* trimmed;
+  } names[] = {
+      {"libx", "libx.so", "libx"},
+      {"libx.SO", "libx.SO", "libx.SO"},
+      {"/a/b/", "/a/b/.so", "/a/b"},
+      {"/", "/.so", ""},
+  };
+  for (auto& c : names) {
+    char dll[64], trimmed[64];
+    strcpy(dll, c.in);
+    strcpy(trimmed, c.in);
+    COsFile::PathAppendDll(dll, sizeof dll);
+    COsFile::PathRemoveTrailingSlash(trimmed);
+    EXPECT_STREQ(c.dll, dll) << c.in;
+    EXPECT_STREQ(c.trimmed, trimmed) << c.in;
+  }
+
+  char buf[512] = "keep";
+  std::string tooLong(600, 'p');
+  COsFile::PathSet(buf, sizeof buf, tooLong.c_str());
+  EXPECT_STREQ("", buf);
+  COsFile::PathSet(buf, sizeof buf, "a//b\\c");
+  EXPECT_STREQ("a/b/c", buf);
+  EXPECT_FALSE(COsFile::PathRedirection(true));
+}
+
+TEST(CosFilePath, SafeFileName) {
+  char out[16] = "unchanged";
+  COsFile::GetSafeFileName(out, sizeof out, "a b/c.d");
+  EXPECT_STREQ("a_b_c_d", out);
+  COsFile::GetSafeFileName(out, sizeof out, "Ok-name_9");
+  EXPECT_STREQ("Ok-name_9", out);
+  char tight[7] = "same";
+  COsFile::GetSafeFileName(tight, sizeof tight, "a b/c.d");  // 7 characters need 8 bytes
+  EXPECT_STREQ("same", tight);
+}
+
+TEST_F(FileTest, PathAbsolute) {
+  std::string root = RealPath(m_dir.path());
+  ASSERT_EQ(0, mkdir(Path("sub").c_str(), 0755));
+  WriteFileText(Path("sub/file.txt"), "f");
+  ASSERT_EQ(0, symlink(Path("sub").c_str(), Path("link").c_str()));
+  char out[512];
+  {
+    ScopedCwd cwd(Path("sub"));
+    ASSERT_EQ(OS_STS_SUCCESS, COsFile::PathAbsolute(out, sizeof out, "."));
+    EXPECT_EQ(root + "/sub", out);
+    ASSERT_EQ(OS_STS_SUCCESS, COsFile::PathAbsolute(out, sizeof out, ".."));
+    EXPECT_EQ(root, out);
+    ASSERT_EQ(OS_STS_SUCCESS, COsFile::PathAbsolute(out, sizeof out, "file.txt"));
+    EXPECT_EQ(root + "/sub/file.txt", out);
+    ASSERT_EQ(OS_STS_SUCCESS, COsFile::PathAbsolute(out, sizeof out, "../link/file.txt"));
+    EXPECT_EQ(root + "/sub/file.txt", out);  // the folder's link is resolved
+    EXPECT_EQ(OS_STS_FILE_NOT_FOUND, COsFile::PathAbsolute(out, sizeof out, "missing"));
+    EXPECT_EQ(root + "/sub", WorkingDirectory());
+  }
+  ASSERT_EQ(OS_STS_SUCCESS, COsFile::PathAbsolute(out, sizeof out, "/etc/hostname"));
+  EXPECT_STREQ("/etc/hostname", out);
+  ASSERT_EQ(OS_STS_SUCCESS, COsFile::PathAbsolute(out, sizeof out, "/"));
+  EXPECT_STREQ("/", out);
+  char small[8];
+  EXPECT_EQ(OS_STS_FAIL, COsFile::PathAbsolute(small, sizeof small, Path("sub/file.txt").c_str()));
+  EXPECT_EQ(OS_STS_FAIL, COsFile::PathAbsolute(nullptr, 8, "."));
+}
+
+// Another thread must never see the working directory move while names are
+// resolved.
+TEST_F(FileTest, PathAbsoluteLeavesTheWorkingDirectoryAlone) {
+  ASSERT_EQ(0, mkdir(Path("elsewhere").c_str(), 0755));
+  WriteFileText(Path("elsewhere/f"), "f");
+  std::string cwd = WorkingDirectory();
+  std::atomic<bool> stop{false};
+  std::atomic<int> moved{0};
+  std::thread watcher([&] {
+    while (!stop) {
+      if (WorkingDirectory() != cwd) ++moved;
+    }
+  });
+  std::string name = Path("elsewhere/f");
+  char out[512];
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(OS_STS_SUCCESS, COsFile::PathAbsolute(out, sizeof out, name.c_str()));
+  stop = true;
+  watcher.join();
+  EXPECT_EQ(0, moved.load());
+}
+
+namespace {
+
+struct Found {
+  std::string name;
+  std::string lower;
+  EOSFILETYPE type;
+  unsigned long long size;
+};
+
+std::vector<Found> Search(const std::string& a_pattern, EOSSTS* a_psts) {
+  std::vector<Found> found;
+  OsFileInfo info = {};
+  *a_psts = COsFile::FindFirst(a_pattern.c_str(), &info);
+  if (*a_psts != OS_STS_SUCCESS) {
+    EXPECT_EQ(nullptr, info.pvHandle);
+    return found;
+  }
+  do {
+    found.push_back({info.szName, info.szNameLower, info.eosfiletype, info.u64Size});
+    std::string abs = info.szAbsolutePath;
+    EXPECT_EQ(std::string("/") + info.szName, abs.substr(abs.size() - strlen(info.szName) - 1));
+  } while (COsFile::FindNext(&info) == OS_STS_SUCCESS);
+  EXPECT_EQ(nullptr, info.pvHandle);
+  COsFile::FindClose(&info);
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+  return found;
+}
+
+std::string Names(const std::vector<Found>& a_found) {
+  std::string names;
+  for (const Found& f : a_found) names += (names.empty() ? "" : " ") + f.name;
+  return names;
+}
+
+}  // namespace
+
+TEST_F(FileTest, FindFirstAndFindNext) {
+  ASSERT_EQ(0, mkdir(Path("d").c_str(), 0755));
+  WriteFileText(Path("d/a.log"), "12345");
+  WriteFileText(Path("d/b.log"), "");
+  WriteFileText(Path("d/C.LOG"), "x");
+  WriteFileText(Path("d/c.txt"), "xy");
+  ASSERT_EQ(0, mkdir(Path("d/sub").c_str(), 0755));
+  struct {
+    std::string pattern;
+    EOSSTS status;
+    const char* names;
+  } cases[] = {
+      {Path("d/*.log"), OS_STS_SUCCESS, "a.log b.log"},  // letter case is significant
+      {Path("d/*"), OS_STS_SUCCESS, ". .. C.LOG a.log b.log c.txt sub"},
+      {Path("d/?.txt"), OS_STS_SUCCESS, "c.txt"},
+      {Path("d/*.none"), OS_STS_FILE_NOT_FOUND, ""},
+      {Path("missing/*"), OS_STS_FILE_NOT_FOUND, ""},
+      {Path("d/a.log"), OS_STS_SUCCESS, "a.log"},  // no wildcard: one entry, FindNext ends it
+      {Path("d/nothing"), OS_STS_FILE_NOT_FOUND, ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EOSSTS sts;
+    std::vector<Found> found = Search(c.pattern, &sts);
+    EXPECT_EQ(c.status, sts);
+    EXPECT_EQ(c.names, Names(found));
+  }
+  EOSSTS sts;
+  for (const Found& f : Search(Path("d/*"), &sts)) {
+    if (f.name == "a.log") {
+      EXPECT_EQ(5u, f.size);
+    }
+    if (f.name == "C.LOG") {
+      EXPECT_EQ("c.log", f.lower);
+    }
+    EXPECT_EQ(f.name == "sub" || f.name == "." || f.name == ".." ? OS_FILETYPE_DIRECTORY : OS_FILETYPE_FILE, f.type)
+        << f.name;
+  }
+  // A relative pattern searches the working directory.
+  {
+    ScopedCwd cwd(Path("d"));
+    EXPECT_EQ("c.txt", Names(Search("*.txt", &sts)));
+  }
+  OsFileInfo info = {};
+  ASSERT_EQ(OS_STS_SUCCESS, COsFile::FindFirst(Path("d/c.txt").c_str(), &info));
+  EXPECT_EQ(OS_FILEACCESS_READWRITE, info.eosfileaccess);
+  EXPECT_EQ(OS_STS_FILE_NOT_FOUND, COsFile::FindNext(&info));
+  chmod(Path("d/c.txt").c_str(), 0444);
+  ASSERT_EQ(OS_STS_SUCCESS, COsFile::FindFirst(Path("d/c.txt").c_str(), &info));
+  EXPECT_EQ(OS_FILEACCESS_READ, info.eosfileaccess);
+  EXPECT_EQ(OS_STS_SUCCESS, COsFile::FindClose(&info));
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsFile::FindFirst(nullptr, &info));
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsFile::FindNext(nullptr));
+}
+
+TEST_F(FileTest, TemporaryNamesAreReservedByTheirFile) {
+  std::set<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    char name[512];
+    ASSERT_EQ(OS_STS_SUCCESS, COsFile::GetTempName(m_dir.path().c_str(), name, "exp", sizeof name));
+    EXPECT_EQ(0u, std::string(name).find(m_dir.path() + "/exp"));
+    struct stat sb;
+    ASSERT_EQ(0, lstat(name, &sb)) << "the name's file stays, so no one else can take the name";
+    EXPECT_TRUE(S_ISREG(sb.st_mode));
+    EXPECT_EQ(0600u, sb.st_mode & 07777);
+    names.insert(name);
+  }
+  EXPECT_EQ(3u, names.size());
+  // A caller writes the reserved name by name.
+  const std::string first = *names.begin();
+  ASSERT_EQ(OS_STS_SUCCESS, COsFile::WriteFile(first.c_str(), "data", false, false, -1, 0));
+  EXPECT_EQ("data", testsupport::ReadFileText(first));
+  // A folder given with its slash gets no second one.
+  char name[512];
+  ASSERT_EQ(OS_STS_SUCCESS, COsFile::GetTempName((m_dir.path() + "/").c_str(), name, "p", sizeof name));
+  EXPECT_EQ(std::string::npos, std::string(name).find("//"));
+  // A result buffer too small is refused and leaves no file behind.
+  char small[16];
+  size_t before = names.size();
+  EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, COsFile::GetTempName(m_dir.path().c_str(), small, "q", sizeof small));
+  EOSSTS sts;
+  EXPECT_EQ("", Names(Search(Path("q*"), &sts)));
+  EXPECT_EQ(3u, before);
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsFile::GetTempName(nullptr, name, "p", sizeof name));
+}
+
+TEST_F(FileTest, TempDirAndLogTempName) {
+  std::string tmp = Path("tmp/deeper");
+  SetIdentity(29, tmp);  // TmpDirectory
+  SetIdentity(14, m_dir.path() + "/log");  // LogDirectory
+  char out[512];
+  ASSERT_EQ(OS_STS_SUCCESS, COsFile::GetTempDir(out, sizeof out));
+  EXPECT_EQ(tmp, out);
+  struct stat sb;
+  ASSERT_EQ(0, stat(tmp.c_str(), &sb));
+  EXPECT_TRUE(S_ISDIR(sb.st_mode));
+  ASSERT_EQ(OS_STS_SUCCESS, COsFile::GetLogTempName(".txt", out, sizeof out));
+  std::string name = out;
+  std::string prefix = m_dir.path() + "/log/";
+  ASSERT_EQ(prefix.size() + 10, name.size()) << name;
+  EXPECT_EQ(prefix, name.substr(0, prefix.size()));
+  EXPECT_EQ(".txt", name.substr(name.size() - 4));
+  EXPECT_EQ(std::string::npos, name.substr(prefix.size(), 6).find_first_not_of("0123456789"));
+}
