@@ -1,11 +1,7 @@
 // The debug log's handle, its construction and its re-configuration.
 #include "os/os_coslog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -255,9 +255,8 @@ void BannerLine(COsLogImpl* a_plog, OsLogSlot* a_pslot, bool a_blFirst, bool a_b
 void COsLogImpl::WriteBanner(OsLogSlot* a_pslot) {
   int previousHopeless = m_iHopeless.exchange(1);
   m_u32Counter = 0;
-  if (!m_iPreserve && ftruncate(a_pslot->iFd, 0) != 0) {
-    // An append-only file keeps its old lines; the banner follows them.
-  }
+  // A file that cannot be emptied keeps its old lines; the banner follows them.
+  if (!m_iPreserve) (void)!ftruncate(a_pslot->iFd, 0);
   char filter[OS_LOG_FILTER_SIZE];
   {
     std::lock_guard<std::mutex> config(m_mutexConfig);

@@ -166,8 +166,7 @@ bool COsLogImpl::VerifyDirectory(OsLogSlot* a_pslot) {
 void COsLogImpl::ApplyDebugDirectory(OsLogSlot* a_pslot) {
   if (!m_blFirstLine.load(std::memory_order_relaxed) || m_iHopeless) return;
   if (!m_blFirstLine.exchange(false)) return;
-  int previous = m_iHopeless.exchange(1);
-  (void)previous;
+  m_iHopeless = 1;  // nothing this step calls may log
   char folder[512];
   if (COsCfg::GetEnv("VSQ_DEBUGDIR", nullptr, sizeof folder, folder) == OS_STS_SUCCESS) {
     oslogplatform::CreateFolder(folder, oslogplatform::FolderMode());

@@ -342,6 +342,7 @@ TEST_F(LogTest, TextTooLongForTheLineBufferLeavesThePrefix) {
   // that inner line, from inside Message, must neither deadlock nor appear.
   g_poslog = &log;
   std::string huge(1100000, 'x');
+  errno = 0;
   log.Message("a.cpp", 1, OS_LOG_INFO, "%s", huge.c_str());
   log.Message("a.cpp", 2, OS_LOG_INFO, "after");
   g_poslog = nullptr;
