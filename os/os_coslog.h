@@ -1,4 +1,5 @@
-// The process-wide debug log.
+// The process-wide debug log: numbered, time-stamped lines appended to one
+// file by every thread, under the flag, level and filter gates.
 #ifndef OS_COSLOG_H
 #define OS_COSLOG_H
 
@@ -10,6 +11,8 @@ class COsLog {
  public:
   COsLog(const char* a_szUniqueName, const char* a_szLogFile, int a_iLevel, const char* a_szFilter);
   ~COsLog();
+  COsLog(const COsLog&) = delete;
+  COsLog& operator=(const COsLog&) = delete;
 
   void Setup(const char* a_szLogFile, int a_iLevel, const char* a_szFilter, int* a_piDsState);
   void Message(const char* a_szFile, int a_iLine, unsigned int a_eFlag, const char* a_szFormat, ...)
@@ -40,6 +43,15 @@ class COsLog {
  private:
   COsLogImpl* m_poslogimpl;
 };
+
+// Bounded text writers for the log's own use: they never log through the
+// log (they run inside it) and report on standard error instead.  Each
+// gives the length of the text, or -1 when it does not fit.
+int LogSStrPrintf(char* a_szBuffer, unsigned long a_u32Size, const char* a_szFormat, ...)
+    __attribute__((format(printf, 3, 4)));
+int LogSStrCatf(char* a_szBuffer, unsigned long a_u32Size, const char* a_szFormat, ...)
+    __attribute__((format(printf, 3, 4)));
+int LogSStrCat(char* a_szBuffer, unsigned long a_u32Size, const char* a_szText);
 
 // Convenience for callers: skipped while the log does not exist.
 #define OSLOG(flag, ...) \
