@@ -133,7 +133,7 @@ bool COsCfg::GetUsersFolder(const char* a_szUser, char* a_szFolder, unsigned lon
 bool COsCfg::GetTwainDsm(char* a_szPath, unsigned long a_u32Size, bool) {
   if (!a_szPath || !a_u32Size) return false;
   a_szPath[0] = 0;
-  if (GetEnv("VSQ_ALTERNATEDSM", nullptr, a_u32Size, a_szPath) == OS_STS_SUCCESS && PathExists(a_szPath))
+  if (GetEnv("VSQ_ALTERNATEDSM", nullptr, a_u32Size, a_szPath) == OS_STS_SUCCESS && a_szPath[0] && PathExists(a_szPath))
     return true;
   a_szPath[0] = 0;
   CopyCut(a_szPath, a_u32Size, "/usr/local/lib/libtwaindsm.so");

@@ -33,7 +33,7 @@ void CompactUtcTime(char* a_szOut, int a_iSize) {
 // time-stamped name, whatever name it was given.
 void ApplyLogDirectory(char* a_szPath, unsigned long a_u32Size) {
   char folder[512];
-  if (COsCfg::GetEnv("VSQ_LOGDIR", nullptr, sizeof folder, folder) != OS_STS_SUCCESS) return;
+  if (COsCfg::GetEnv("VSQ_LOGDIR", nullptr, sizeof folder, folder) != OS_STS_SUCCESS || !folder[0]) return;
   char stamp[32];
   CompactUtcTime(stamp, sizeof stamp);
   char path[512];

@@ -168,7 +168,7 @@ void COsLogImpl::ApplyDebugDirectory(OsLogSlot* a_pslot) {
   if (!m_blFirstLine.exchange(false)) return;
   m_iHopeless = 1;  // nothing this step calls may log
   char folder[512];
-  if (COsCfg::GetEnv("VSQ_DEBUGDIR", nullptr, sizeof folder, folder) == OS_STS_SUCCESS) {
+  if (COsCfg::GetEnv("VSQ_DEBUGDIR", nullptr, sizeof folder, folder) == OS_STS_SUCCESS && folder[0]) {
     oslogplatform::CreateFolder(folder, oslogplatform::FolderMode());
     OsTimeRecord now;
     COsTime::GetLocalTime(&now, 0, nullptr);

@@ -52,7 +52,7 @@ EOSSTS OsServicesQueryLayout(const char*, bool, char* a_szLogRoot, unsigned long
   // with it, so that a relocated installation never writes under /var.
   char root[512] = "";
   char relocated[512];
-  if (COsCfg::GetEnv("VSQ_SHGETFOLDERPATH", nullptr, sizeof relocated, relocated) == OS_STS_SUCCESS)
+  if (COsCfg::GetEnv("VSQ_SHGETFOLDERPATH", nullptr, sizeof relocated, relocated) == OS_STS_SUCCESS && relocated[0])
     COsString::SStrCpy(root, sizeof root, relocated);
   COsString::SStrCat(root, sizeof root, "/var");
   if (a_szRootPath) COsString::SStrPrintf(a_szRootPath, a_u32RootPathSize, "%s/velmora", root);
