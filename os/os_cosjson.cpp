@@ -5,6 +5,7 @@
 #include <new>
 
 #include "os/os_cosjsonimpl.h"
+#include "os/os_coslocale.h"
 #include "os/os_coslnk.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -393,7 +394,9 @@ bool COsJson::Load(const char* a_szJson, unsigned int* a_pu32ErrorPosition, bool
     OSLOG(OS_LOG_ERROR, "json>>> Load: OsMemAlloc failed...");
     return false;
   }
-  m->length = OsJsonWideFromUtf8(a_szJson, m->text, (unsigned int)bytes + 2);
+  // A byte sequence that is not valid UTF-8 ends the text there.
+  COsLocale::CopyUnicodeFromUtf8(m->text, bytes + 2, a_szJson);
+  m->length = (unsigned int)wcslen(m->text);
   if (!OsJsonParse(m, a_pu32ErrorPosition)) {
     OSLOGDBG(OS_LOG_INFO, "json>>> Load: Deserialize failed...");
     m->Unload();

@@ -4,77 +4,24 @@
 #include <cstring>
 
 #include "os/os_cosjsonimpl.h"
+#include "os/os_coslocale.h"
 #include "os/os_coslog.h"
 
-// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above
-// U+10FFFF; the text ends at the first sequence that breaks a rule.
-unsigned int OsJsonWideFromUtf8(const char* a_szUtf8, wchar_t* a_szWide, unsigned int a_u32Size) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(a_szUtf8);
-  unsigned int out = 0;
-  while (*s && out + 1 < a_u32Size) {
-    if (*s < 0x80) {  // the common case: plain ASCII
-      a_szWide[out++] = (wchar_t)*s++;
-      continue;
-    }
-    unsigned int c = *s, need, min;
-    if (c < 0x80) { need = 0; min = 0; }
-    else if ((c & 0xE0) == 0xC0) { need = 1; min = 0x80; c &= 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { need = 2; min = 0x800; c &= 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { need = 3; min = 0x10000; c &= 0x07; }
-    else break;
-    unsigned int k = 1;
-    for (; k <= need && (s[k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[k] & 0x3F);
-    if (k <= need || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) break;
-    a_szWide[out++] = (wchar_t)c;
-    s += need + 1;
-  }
-  a_szWide[out] = 0;
-  return out;
-}
-
-unsigned int OsJsonUtf8Length(wchar_t a_wc) {
-  unsigned int c = (unsigned int)a_wc;
-  if (c < 0x80) return 1;
-  if (c < 0x800) return 2;
-  if (c >= 0xD800 && c <= 0xDFFF) return 0;
-  if (c < 0x10000) return 3;
-  return c <= 0x10FFFF ? 4 : 0;
-}
-
-unsigned int OsJsonPutUtf8(wchar_t a_wc, char* a_szOut) {
-  unsigned int c = (unsigned int)a_wc;
-  unsigned char* o = reinterpret_cast<unsigned char*>(a_szOut);
-  switch (OsJsonUtf8Length(a_wc)) {
-    case 1: o[0] = (unsigned char)c; return 1;
-    case 2: o[0] = 0xC0 | (c >> 6); o[1] = 0x80 | (c & 0x3F); return 2;
-    case 3: o[0] = 0xE0 | (c >> 12); o[1] = 0x80 | ((c >> 6) & 0x3F); o[2] = 0x80 | (c & 0x3F); return 3;
-    case 4:
-      o[0] = 0xF0 | (c >> 18); o[1] = 0x80 | ((c >> 12) & 0x3F); o[2] = 0x80 | ((c >> 6) & 0x3F);
-      o[3] = 0x80 | (c & 0x3F);
-      return 4;
-    default: return 0;
-  }
-}
-
 unsigned int COsJsonImpl::SpanUtf8Length(unsigned int a_u32Start, unsigned int a_u32Length) const {
-  unsigned int total = 0;
-  for (unsigned int i = 0; i < a_u32Length; ++i) total += OsJsonUtf8Length(text[a_u32Start + i]);
-  return total;
+  return a_u32Length ? (unsigned int)COsLocale::GetUtf8LengthFromUnicode(text + a_u32Start, a_u32Length) : 0;
 }
 
 bool COsJsonImpl::SpanToUtf8(unsigned int a_u32Start, unsigned int a_u32Length, char* a_szBuffer,
                              unsigned int a_u32Size) const {
-  unsigned int used = 0;
-  for (unsigned int i = 0; i < a_u32Length; ++i) {
-    wchar_t wc = text[a_u32Start + i];
-    unsigned int need = OsJsonUtf8Length(wc);
-    if (need == 0 || used + need + 1 > a_u32Size) {
-      memset(a_szBuffer, 0, a_u32Size);
-      return false;
-    }
-    used += OsJsonPutUtf8(wc, a_szBuffer + used);
+  if (!a_u32Length) {
+    memset(a_szBuffer, 0, a_u32Size);
+    return true;
   }
-  a_szBuffer[used] = 0;
+  // The conversion stops at a character that does not fit: then nothing is kept.
+  if (COsLocale::CopyUtf8FromUnicode(a_szBuffer, a_u32Size, text + a_u32Start, a_u32Length) != (int)a_u32Length) {
+    memset(a_szBuffer, 0, a_u32Size);
+    return false;
+  }
   return true;
 }
 
@@ -223,7 +170,8 @@ const Property* COsJsonImpl::Find(const char* a_szPath, bool a_blLog, bool* a_pb
   for (int k = 0; k < count && current; ++k) {
     const bool last = k == count - 1;
     const Property* match = nullptr;
-    unsigned int wideLength = OsJsonWideFromUtf8(parts[k].name, wide, 256);
+    COsLocale::CopyUnicodeFromUtf8(wide, 256, parts[k].name);
+    unsigned int wideLength = (unsigned int)wcslen(wide);
     for (const Property* c = current; c && !match; c = c->next)
       if (NameEquals(c, wide, wideLength)) match = c;
     if (!match) break;

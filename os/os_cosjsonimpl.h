@@ -54,13 +54,6 @@ class COsJsonImpl {
   const Property* Find(const char* a_szPath, bool a_blLog, bool* a_pblFailed) const;
 };
 
-// UTF-8 to wide text: stops at the first byte sequence that is not valid
-// UTF-8; returns the characters written (terminated).
-unsigned int OsJsonWideFromUtf8(const char* a_szUtf8, wchar_t* a_szWide, unsigned int a_u32Size);
-// The UTF-8 length of a wide character, 0 for one that has no encoding.
-unsigned int OsJsonUtf8Length(wchar_t a_wc);
-unsigned int OsJsonPutUtf8(wchar_t a_wc, char* a_szOut);
-
 bool OsJsonParse(COsJsonImpl* a_pimpl, unsigned int* a_pu32ErrorPosition);
 bool OsJsonBuildEdit(COsJsonImpl* a_pimpl);
 void OsJsonFreeEdit(COsLnk* a_plnk);

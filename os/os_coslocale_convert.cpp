@@ -90,11 +90,23 @@ unsigned long WideChar(wchar_t a_wc) { return (unsigned long)(uint32_t)a_wc; }
 template <class T>
 int FromUtf8(T* a_pDst, unsigned long a_u32Size, const char* a_szSrc, unsigned long a_u32Largest) {
   if (!a_pDst || !a_u32Size || !a_szSrc) return 0;
-  memset(a_pDst, 0, a_u32Size * sizeof(T));
+  // Whatever is not written is cleared on the way out, so the destination
+  // ends exactly as if it had been cleared first.
+  struct ClearTail {
+    T* dst;
+    unsigned long size;
+    unsigned long* written;
+    ~ClearTail() { memset(dst + *written, 0, (size - *written) * sizeof(T)); }
+  };
   const unsigned char* src = (const unsigned char*)a_szSrc;
   unsigned long k = 0;
+  ClearTail clear{a_pDst, a_u32Size, &k};
   size_t consumed = 0;
   while (src[consumed]) {
+    if (src[consumed] < 0x80 && k + 1 < a_u32Size) {  // plain ASCII, the common case
+      a_pDst[k++] = (T)src[consumed++];
+      continue;
+    }
     unsigned long value;
     int n = DecodeUtf8(src + consumed, &value);
     if (n == 0 || value > a_u32Largest) {
