@@ -404,7 +404,7 @@ EOSSTS COsThread::SpawnReadLine(char* a_szBuffer, unsigned long a_sizetBuffer, u
   }
   COsThreadImpl* impl = m_posthreadimpl;
   if (!impl->m_pszLine) {
-    impl->m_pszLine = (char*)(g_posmem ? g_posmem->Alloc(kLineBufferSize, __FILE__, __LINE__, OS_LOG_MEM) : nullptr);
+    impl->m_pszLine = (char*)OsMemAlloc(kLineBufferSize);
     if (!impl->m_pszLine) {
       OSLOG(OS_LOG_ERROR, "OsMemAlloc failed...");
       impl->m_sizetLine = 0;
