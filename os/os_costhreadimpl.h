@@ -1,0 +1,92 @@
+// The body of a thread object.  Internal to the os_costhread sources.
+#ifndef OS_COSTHREADIMPL_H
+#define OS_COSTHREADIMPL_H
+
+#include <pthread.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "os/os_cossync.h"
+#include "os/os_costhread.h"
+
+class COsThreadImpl;
+
+// One run of the thread: what the procedure and its owner share.  A run is
+// kept while its system thread may still use it: a thread that outlives a
+// stop's time-out keeps its own run (its halt command and its event), and
+// the object goes on with a fresh one.
+struct OsThreadRun {
+  OsThreadRun(COsThreadImpl* a_powner);
+  ~OsThreadRun();
+  OsThreadRun(const OsThreadRun&) = delete;
+  OsThreadRun& operator=(const OsThreadRun&) = delete;
+
+  COsThreadImpl* owner;
+  OsThreadProc proc = nullptr;
+  void* arg = nullptr;
+  long long affinityMask = 0;
+  std::atomic<int> state{OS_THREADSTATE_STOPPED};
+  std::atomic<int> command{OS_THREADCMD_NONE};
+  std::atomic<bool> started{false};   // set by the thread before its procedure runs
+  std::atomic<bool> finished{false};  // set by the thread as the last thing it does
+  std::atomic<unsigned long long> tid{0};
+  COsSync* event;                    // unnamed event while the thread runs
+  void volatile* eventLock = nullptr;  // spin-lock word guarding the event object
+  char name[512] = "";
+};
+
+class COsThreadImpl {
+ public:
+  COsThreadImpl();
+  ~COsThreadImpl();
+
+  EOSSTS Start(COsThread* a_pHandle, const char* a_szName, OsThreadProc a_osthreadproc, void* a_pvArg);
+  EOSSTS Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds, bool a_blAllowExit);
+  // The run of the calling thread when it is one of ours that was left
+  // behind by a stop, else the current run.
+  OsThreadRun* Run();
+  void SetRunEvent(OsThreadRun* a_prun, int a_iValue);
+  void Exit();
+
+  std::atomic<OsThreadRun*> m_prun;
+  std::vector<std::shared_ptr<OsThreadRun>> m_runs;  // the current one last
+  std::atomic<int> m_iUserStatus{0};
+  long long m_llAffinityMask = 0;
+  void volatile* m_pvStopLock = nullptr;
+  pthread_t m_thread;
+  std::atomic<bool> m_blHasThread{false};
+  pthread_attr_t m_attr;
+
+  // The child process.
+  char* m_pszLine = nullptr;  // pending output of the line reader
+  unsigned long m_sizetLine = 0;
+  unsigned long m_sizetPending = 0;
+  int m_iExitCode = 0;
+  unsigned long long m_u64Pid = 0;
+  char m_szProcPid[512] = "";
+  unsigned long long m_u64ProcIdentity = 0;
+  int m_aiPipeIn[2] = {-1, -1};      // the child reads its standard input from [0]
+  int m_aiPipeOut[2] = {-1, -1};     // the child writes standard output and error to [1]
+  int m_aiPipeCancel[2] = {-1, -1};  // a byte in it ends every read
+
+  void ForgetChild(int a_iExitCode);
+  bool ChildEnded(const char* a_szWhy);
+  void ClosePipes();
+
+ private:
+  void Abandon(OsThreadRun* a_prun);
+};
+
+// The identity of a running process: its start time in clock ticks since
+// boot (field 22 of /proc/<pid>/stat); false when it cannot be read.
+bool OsThreadReadStartTicks(unsigned long long a_u64Pid, unsigned long long* a_pu64Ticks);
+// The process-wide mask applied to every thread started after it is set.
+extern std::atomic<long long> s_llGlobalAffinityMask;
+// Number of processors of the machine.
+long OsThreadProcessorCount();
+// The thread name prefix: day of the month and local time of day.
+void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven);
+
+#endif

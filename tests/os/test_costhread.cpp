@@ -1,0 +1,364 @@
+// Worker threads: the start handshake, commands and events, bounded stops,
+// the procedure's own exit, and the process and processor queries.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/os_cosmem.h"
+#include "os/os_costhread.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point a_start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - a_start).count();
+}
+
+void SleepMs(int a_ms) { std::this_thread::sleep_for(std::chrono::milliseconds(a_ms)); }
+
+// What a procedure reports back to its test.
+struct Probe {
+  std::atomic<unsigned long long> tid{0};
+  std::atomic<int> wakes{0};
+  std::atomic<int> sawCommand{0};
+  std::atomic<bool> release{false};
+  std::atomic<bool> ended{false};
+  std::atomic<int> destructors{0};
+  std::atomic<bool> pastExit{false};
+};
+
+COsThread* Self(void* a_pv) { return (COsThread*)a_pv; }
+Probe* ProbeOf(void* a_pv) { return (Probe*)Self(a_pv)->GetArg(); }
+
+// The usual worker: wakes on its event until it is asked to halt.
+void* EventLoop(void* a_pv) {
+  Probe* p = ProbeOf(a_pv);
+  p->tid = COsThread::GetThreadId();
+  while (Self(a_pv)->GetCommand() == OS_THREADCMD_NONE) {
+    if (Self(a_pv)->WaitForEvent(-1) != OS_STS_SUCCESS) break;
+    if (Self(a_pv)->GetCommand() == OS_THREADCMD_NONE) p->wakes++;
+  }
+  p->sawCommand = Self(a_pv)->GetCommand();
+  p->ended = true;
+  return nullptr;
+}
+
+// A worker that ignores the halt until the test lets it go.
+void* Stubborn(void* a_pv) {
+  Probe* p = ProbeOf(a_pv);
+  p->tid = COsThread::GetThreadId();
+  while (!p->release) SleepMs(5);
+  p->sawCommand = Self(a_pv)->GetCommand();
+  p->ended = true;
+  return nullptr;
+}
+
+struct CountsDestruction {
+  Probe* p;
+  ~CountsDestruction() { p->destructors++; }
+};
+
+void Deep(COsThread* a_pThread, Probe* a_p, int a_iDepth) {
+  CountsDestruction guard{a_p};
+  if (a_iDepth == 0) {
+    a_pThread->Exit();
+    a_p->pastExit = true;
+    return;
+  }
+  std::string text(100, 'x');  // owns memory the unwinding must free
+  Deep(a_pThread, a_p, a_iDepth - 1);
+  a_p->pastExit = true;
+}
+
+void* ExitsDeep(void* a_pv) {
+  Deep(Self(a_pv), ProbeOf(a_pv), 5);
+  ProbeOf(a_pv)->pastExit = true;
+  return nullptr;
+}
+
+void* StopsItself(void* a_pv) {
+  Probe* p = ProbeOf(a_pv);
+  CountsDestruction guard{p};
+  while (!p->release) SleepMs(1);  // until the start has been confirmed
+  Self(a_pv)->Stop(true, 70000);  // ignored
+  p->wakes++;
+  Self(a_pv)->Stop(false, 70000);  // ends us
+  p->pastExit = true;
+  return nullptr;
+}
+
+void* Throws(void*) { throw 42; }
+
+void* Returns(void* a_pv) {
+  ProbeOf(a_pv)->ended = true;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Thread, StartConfirmsTheThreadRunsAndRefusesASecondStart) {
+  COsThread t;
+  Probe p;
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+  EXPECT_EQ(OS_THREADSTATUS_GONE, t.GetStatus());
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000)) << "never started: returns at once";
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT, t.Start("none", nullptr, &p));
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("worker", EventLoop, &p));
+  // Started means the thread exists and has recorded its kernel id.
+  EXPECT_NE(0u, t.GetId());
+  EXPECT_NE((unsigned long long)syscall(SYS_gettid), t.GetId());
+  EXPECT_EQ(OS_THREADSTATE_RUNNING, t.GetState());
+  EXPECT_EQ(OS_THREADSTATUS_ALIVE, t.GetStatus());
+  EXPECT_EQ(&p, t.GetArg());
+  EXPECT_EQ(OS_STS_FAIL, t.Start("again", EventLoop, &p));
+  t.SetUserStatus(17);
+  EXPECT_EQ(17, t.GetUserStatus());
+  auto start = Clock::now();
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+  EXPECT_LT(MsSince(start), 1000) << "a worker waiting on its event halts at once";
+  EXPECT_TRUE(p.ended);
+  EXPECT_EQ(OS_THREADCMD_HALT, p.sawCommand);
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+  EXPECT_EQ(OS_THREADCMD_NONE, t.GetCommand());
+  EXPECT_EQ(t.GetId(), p.tid);
+
+  Probe again;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start(nullptr, EventLoop, &again)) << "a stopped object starts again";
+  t.Stop(false, 70000);
+  EXPECT_TRUE(again.ended);
+}
+
+TEST(Thread, EventsWakeTheWorkerAndCommandsAreRefusedWhenTheyCannotLand) {
+  COsThread t;
+  Probe p;
+  EXPECT_EQ(OS_STS_FAIL, t.SetCommand(OS_THREADCMD_HALT, true)) << "stopped";
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("events", EventLoop, &p));
+  for (int i = 1; i <= 3; ++i) {
+    t.SetEvent(1);
+    auto start = Clock::now();
+    while (p.wakes < i && MsSince(start) < 5000) SleepMs(1);
+    EXPECT_EQ(i, p.wakes);
+  }
+  EXPECT_EQ(OS_STS_SUCCESS, t.SetCommand(OS_THREADCMD_HALT, true));
+  EXPECT_EQ(OS_STS_BUSY, t.SetCommand(OS_THREADCMD_HALT, true)) << "a halt is pending";
+  auto start = Clock::now();
+  while (!p.ended && MsSince(start) < 5000) SleepMs(1);
+  EXPECT_TRUE(p.ended);
+  EXPECT_EQ(OS_THREADSTATUS_GONE, t.GetStatus()) << "the thread has returned";
+  t.Stop(false, 70000);
+  EXPECT_EQ(3, p.wakes);
+}
+
+TEST(Thread, StopGivesUpOnAThreadThatIgnoresTheHaltAndLeavesItRunning) {
+  COsThread t;
+  Probe stubborn;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("stubborn", Stubborn, &stubborn));
+  auto start = Clock::now();
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 300));
+  long long took = MsSince(start);
+  EXPECT_GE(took, 290);
+  EXPECT_LT(took, 2000);
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+  EXPECT_TRUE(COsThread::IsThreadRunning(stubborn.tid)) << "never cancelled";
+
+  // The object goes on with a new thread; the old one still sees its halt.
+  Probe fresh;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("fresh", EventLoop, &fresh));
+  EXPECT_EQ(OS_THREADCMD_NONE, t.GetCommand());
+  stubborn.release = true;
+  start = Clock::now();
+  while (!stubborn.ended && MsSince(start) < 5000) SleepMs(1);
+  EXPECT_TRUE(stubborn.ended);
+  EXPECT_EQ(OS_THREADCMD_HALT, stubborn.sawCommand);
+  t.SetEvent(1);
+  start = Clock::now();
+  while (fresh.wakes < 1 && MsSince(start) < 5000) SleepMs(1);
+  EXPECT_EQ(1, fresh.wakes);
+  t.Stop(false, 70000);
+  EXPECT_TRUE(fresh.ended);
+
+  // A time-out of 0 gives up at once.
+  Probe quick;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("quick", Stubborn, &quick));
+  start = Clock::now();
+  t.Stop(false, 0);
+  EXPECT_LT(MsSince(start), 200);
+  quick.release = true;
+  while (!quick.ended && MsSince(start) < 5000) SleepMs(1);
+  EXPECT_EQ(OS_THREADCMD_HALT, quick.sawCommand);
+}
+
+TEST(Thread, ExitFromDeepInTheStackRunsEveryDestructor) {
+  COsThread t;
+  Probe p;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("exits", ExitsDeep, &p));
+  EXPECT_EQ(OS_STS_SUCCESS, t.ThreadWait(5000));
+  EXPECT_EQ(6, p.destructors) << "one guard per frame of the call chain";
+  EXPECT_FALSE(p.pastExit);
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+  EXPECT_EQ(OS_THREADSTATUS_GONE, t.GetStatus());
+  EXPECT_EQ(OS_STS_TIMEOUT, t.ThreadWait(0)) << "0 never waits, even for an ended thread";
+
+  // Exit from any other thread does nothing.
+  Probe other;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("other", EventLoop, &other));
+  t.Exit();
+  EXPECT_EQ(OS_THREADSTATE_RUNNING, t.GetState());
+  EXPECT_EQ(OS_STS_TIMEOUT, t.ThreadWait(50));
+  t.Stop(false, 70000);
+}
+
+TEST(Thread, StopFromTheThreadItselfEndsItUnlessToldToIgnoreIt) {
+  COsThread t;
+  Probe p;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("self", StopsItself, &p));
+  p.release = true;
+  auto start = Clock::now();
+  while (p.destructors == 0 && MsSince(start) < 5000) SleepMs(1);
+  EXPECT_EQ(1, p.wakes) << "the ignored stop let it go on";
+  EXPECT_EQ(1, p.destructors);
+  EXPECT_FALSE(p.pastExit);
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+  Probe again;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("again", EventLoop, &again));
+  t.Stop(false, 70000);
+}
+
+TEST(Thread, CrashOrReturnOfTheProcedureEndsTheThread) {
+  COsThread crash;
+  Probe p;
+  ASSERT_EQ(OS_STS_SUCCESS, crash.Start("crash", Throws, &p));
+  EXPECT_EQ(OS_STS_SUCCESS, crash.ThreadWait(5000)) << "a caught crash stops the object";
+
+  COsThread plain;
+  Probe q;
+  ASSERT_EQ(OS_STS_SUCCESS, plain.Start("plain", Returns, &q));
+  EXPECT_EQ(OS_STS_TIMEOUT, plain.ThreadWait(100)) << "returning leaves the state running";
+  EXPECT_EQ(OS_STS_SUCCESS, plain.Stop(false, 70000));
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, plain.GetState());
+}
+
+TEST(Thread, DestroyingARunningObjectStopsItsThread) {
+  Probe p;
+  {
+    COsThread t;
+    ASSERT_EQ(OS_STS_SUCCESS, t.Start("owned", EventLoop, &p));
+  }
+  EXPECT_TRUE(p.ended);
+}
+
+TEST(Thread, AffinityOfARunningThread) {
+  if (sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "one processor: affinity is not asked";
+  COsThread t;
+  Probe p;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("affinity", EventLoop, &p));
+  long long all = t.AffinityGetMask();
+  EXPECT_NE(0, all);
+  long long first = all & -all;
+  EXPECT_EQ(OS_STS_SUCCESS, t.AffinitySetMask(first));
+  EXPECT_EQ(first, t.AffinityGetMask());
+  EXPECT_EQ(OS_STS_FAIL, t.AffinitySetMask(0)) << "names no processor";
+  EXPECT_EQ(OS_STS_SUCCESS, t.AffinitySetMask(all));
+  t.Stop(false, 70000);
+}
+
+// ---------------------------------------------------------------------------
+// Process queries
+
+TEST(ThreadQueries, IdsAndIntegrity) {
+  EXPECT_EQ((unsigned long long)syscall(SYS_gettid), COsThread::GetThreadId());
+  EXPECT_EQ((unsigned long long)getpid(), COsThread::GetProcessId());
+  EXPECT_TRUE(COsThread::IsThreadRunning(COsThread::GetThreadId()));
+  EXPECT_FALSE(COsThread::IsThreadRunning(0x7ffffff0ULL));
+  EXPECT_EQ(geteuid() == 0 ? OS_THREADINTEGRITY_HIGH : OS_THREADINTEGRITY_MEDIUM, COsThread::GetProcessIntegrity());
+  EXPECT_STREQ("medium", OsThreadIntegrityName(OS_THREADINTEGRITY_MEDIUM));
+  uint64_t word = ~0ULL;
+  OsHwBp::SetBits(word, 16, 4, 0x5);
+  EXPECT_EQ(0xFFFFFFFFFFF5FFFFULL, word);
+}
+
+TEST(ThreadQueries, StartTimeOfThisProcessAndOfAChild) {
+  time_t now = time(nullptr);
+  unsigned long long mine = COsThread::GetProcessStartTime(0);
+  EXPECT_LE(mine, (unsigned long long)now + 1);
+  EXPECT_GT(mine + 3600, (unsigned long long)now) << "this test program started a moment ago";
+
+  COsMem mem(OS_MEM_METHOD_MALLOC, 0);
+  COsThread child;
+  ASSERT_EQ(OS_STS_SUCCESS, child.Spawn(0, "/bin/sleep", "sleep", "5", nullptr));
+  unsigned long long started = COsThread::GetProcessStartTime(child.SpawnProcessId());
+  EXPECT_GE(started + 2, (unsigned long long)now);
+  EXPECT_LE(started, (unsigned long long)time(nullptr) + 1);
+  EXPECT_GE(started, mine);
+  child.SpawnStop(1000);
+  EXPECT_EQ(0u, COsThread::GetProcessStartTime(0x7ffffff0ULL));
+}
+
+TEST(ThreadQueries, FindProcessByNameReadsTheProcessList) {
+  COsMem mem(OS_MEM_METHOD_MALLOC, 0);
+  testsupport::TempDir dir;
+  // A uniquely named copy of sleep, so that no other process matches.
+  std::string name = "drvfind" + std::to_string(getpid());
+  std::string program = dir / name;
+  testsupport::WriteFileText(program, testsupport::ReadFileText("/bin/sleep"));
+  chmod(program.c_str(), 0755);
+  COsThread child;
+  ASSERT_EQ(OS_STS_SUCCESS, child.Spawn(0, program.c_str(), name.c_str(), "30", nullptr));
+  unsigned long long pid = child.SpawnProcessId();
+  ASSERT_NE(0u, pid);
+
+  struct passwd* me = getpwuid(geteuid());
+  ASSERT_NE(nullptr, me);
+  std::string myName = me->pw_name;
+  std::string unknown = "no-such-program-" + std::to_string(getpid());
+  struct Case {
+    std::string names;
+    const char* user;
+    EOSSTS expected;
+  } cases[] = {
+      {"/some/folder/" + name, nullptr, OS_STS_SUCCESS},
+      {unknown + "|" + name, "", OS_STS_SUCCESS},
+      {"/X/" + std::string("DRVFIND") + std::to_string(getpid()), nullptr, OS_STS_SUCCESS},  // lowered
+      {name, myName.c_str(), OS_STS_SUCCESS},
+      {name, "no-such-user-xyz", OS_STS_FAIL},
+      {unknown, nullptr, OS_STS_FAIL},
+  };
+  for (const Case& c : cases) {
+    unsigned long long ids[3] = {7, 7, 7};
+    EOSSTS sts = COsThread::FindProcessByName(c.names.c_str(), 0, ids, 3, c.user);
+    EXPECT_EQ(c.expected, sts) << c.names << " / " << (c.user ? c.user : "(null)");
+    EXPECT_EQ(sts == OS_STS_SUCCESS ? pid : 0u, ids[0]) << c.names;
+    EXPECT_EQ(0u, ids[1]);
+  }
+  // Another user's processes only.
+  const char* other = geteuid() == 0 ? "nobody" : "root";
+  if (getpwnam(other)) {
+    EXPECT_EQ(OS_STS_FAIL, COsThread::FindProcessByName(name.c_str(), 0, nullptr, 0, other));
+  }
+  EXPECT_EQ(OS_STS_FAIL, COsThread::FindProcessByName(nullptr, 0, nullptr, 0, nullptr));
+  child.SpawnStop(1000);
+}
+
+TEST(ThreadQueries, IsProcessRunningAnswersForChildren) {
+  COsMem mem(OS_MEM_METHOD_MALLOC, 0);
+  COsThread child;
+  ASSERT_EQ(OS_STS_SUCCESS, child.Spawn(0, "/bin/sleep", "sleep", "0.2", nullptr));
+  unsigned long long pid = child.SpawnProcessId();
+  EXPECT_TRUE(COsThread::IsProcessRunning(pid, false));
+  SleepMs(600);
+  EXPECT_TRUE(COsThread::IsProcessRunning(pid, true)) << "ended: the caller's value";
+  EXPECT_FALSE(COsThread::IsProcessRunning(pid, true)) << "reaped: no longer a child";
+  EXPECT_FALSE(COsThread::IsProcessRunning(1, true)) << "not a child of ours";
+}
