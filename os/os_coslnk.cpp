@@ -1,10 +1,8 @@
 #include "os/os_coslnk.h"
 
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +10,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_cossync.h"
 
 namespace {
 
@@ -45,17 +44,15 @@ class COsLnkImpl {
   unsigned int blockCount = 0;
   char** blocks = nullptr;
   OsLnkCompare compare = nullptr;
-  std::atomic<bool> locked{false};
+  void volatile* vpvLock = nullptr;
   char holderFunction[256] = "";
   char holderFile[512] = "";
   int holderLine = 0;
   unsigned long long holderThread = 0;
 
-  void Lock() {
-    while (locked.exchange(true, std::memory_order_acquire)) sched_yield();
-  }
-  void Release() { locked.store(false, std::memory_order_release); }
-  bool IsHeld() const { return locked.load(std::memory_order_relaxed); }
+  void Lock() { COsSync::SpinLock(&vpvLock); }
+  void Release() { COsSync::SpinUnlock(&vpvLock); }
+  bool IsHeld() const { return __atomic_load_n(&vpvLock, __ATOMIC_RELAXED) != nullptr; }
 
   OsLnkNode* Slot(unsigned int a_u32Number) const {
     return reinterpret_cast<OsLnkNode*>(blocks[a_u32Number / perBlock] + (a_u32Number % perBlock) * slotSize);
