@@ -173,40 +173,36 @@ void COsString::SWcsNcat(wchar_t* a_szDst, unsigned long a_u32Size, const wchar_
       "SWcsNcat failed...<%S>");
 }
 
-int COsString::SStrVprintf(char* a_szBuf, unsigned long a_u32Size, const char* a_szFormat, va_list a_args) {
+// The formatted writers share one body; only their name in the log differs.
+static int FormatInto(const char* a_szWho, char* a_szBuf, unsigned long a_u32Size, const char* a_szFormat,
+                      va_list a_args) {
   if (!a_szBuf || !a_u32Size || !a_szFormat) {
-    STRLOG(OS_LOG_PROGRAM, "SStrVprintf failed...%p %u %p", (void*)a_szBuf, (unsigned)a_u32Size,
+    STRLOG(OS_LOG_PROGRAM, "%s failed...%p %u %p", a_szWho, (void*)a_szBuf, (unsigned)a_u32Size,
            (const void*)a_szFormat);
     return -1;
   }
   int n = vsnprintf(a_szBuf, a_u32Size, a_szFormat, a_args);
-  return FinishPrintf(n, a_u32Size, "SStrVprintf", a_szFormat);
+  return FinishPrintf(n, a_u32Size, a_szWho, a_szFormat);
+}
+
+int COsString::SStrVprintf(char* a_szBuf, unsigned long a_u32Size, const char* a_szFormat, va_list a_args) {
+  return FormatInto("SStrVprintf", a_szBuf, a_u32Size, a_szFormat, a_args);
 }
 
 int COsString::SStrPrintf(char* a_szBuf, unsigned long a_u32Size, const char* a_szFormat, ...) {
-  if (!a_szBuf || !a_u32Size || !a_szFormat) {
-    STRLOG(OS_LOG_PROGRAM, "SStrPrintf failed...%p %u %p", (void*)a_szBuf, (unsigned)a_u32Size,
-           (const void*)a_szFormat);
-    return -1;
-  }
   va_list ap;
   va_start(ap, a_szFormat);
-  int n = vsnprintf(a_szBuf, a_u32Size, a_szFormat, ap);
+  int n = FormatInto("SStrPrintf", a_szBuf, a_u32Size, a_szFormat, ap);
   va_end(ap);
-  return FinishPrintf(n, a_u32Size, "SStrPrintf", a_szFormat);
+  return n;
 }
 
 int COsString::SMbsPrintf(char* a_szBuf, unsigned long a_u32Size, const char* a_szFormat, ...) {
-  if (!a_szBuf || !a_u32Size || !a_szFormat) {
-    STRLOG(OS_LOG_PROGRAM, "SMbsPrintf failed...%p %u %p", (void*)a_szBuf, (unsigned)a_u32Size,
-           (const void*)a_szFormat);
-    return -1;
-  }
   va_list ap;
   va_start(ap, a_szFormat);
-  int n = vsnprintf(a_szBuf, a_u32Size, a_szFormat, ap);
+  int n = FormatInto("SMbsPrintf", a_szBuf, a_u32Size, a_szFormat, ap);
   va_end(ap);
-  return FinishPrintf(n, a_u32Size, "SMbsPrintf", a_szFormat);
+  return n;
 }
 
 int COsString::SWcsPrintf(wchar_t* a_szBuf, unsigned long a_u32Size, const wchar_t* a_szFormat, ...) {
