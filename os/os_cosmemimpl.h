@@ -9,7 +9,6 @@
 #include <mutex>
 #include <queue>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "os/os_cosmem.h"
@@ -18,6 +17,30 @@
 // it is full, so that every block handed out is tracked and released.
 constexpr size_t kOsMemTableChunk = 2048;
 constexpr unsigned long kOsMemHeapExtra = 64;
+
+// Table indexes by block address: open addressing with linear probing, so
+// that adding and removing a block allocates nothing.  One address may be
+// present more than once (outside memory registered twice).
+class OsMemAddressIndex {
+ public:
+  // Throws std::bad_alloc when it cannot grow.
+  void Insert(const void* a_pvKey, size_t a_index);
+  // The lowest index recorded for the address.
+  bool FindLowest(const void* a_pvKey, size_t* a_pindex) const;
+  bool Contains(const void* a_pvKey, size_t a_index) const;
+  void Erase(const void* a_pvKey, size_t a_index);
+  void Reserve(size_t a_count);
+
+ private:
+  struct Slot {
+    const void* pvKey;  // null: empty
+    size_t index;
+  };
+  size_t Home(const void* a_pvKey) const;
+  void Rehash(size_t a_capacity);
+  std::vector<Slot> m_slots;
+  size_t m_count = 0;
+};
 
 struct OsMemGlobal {
   char szName[128];
@@ -71,7 +94,7 @@ class COsMemImpl {
   std::deque<OsMemInfo> m_entries;
   size_t m_nextFresh = 0;  // entries from here on have never been used
   std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> m_freeSlots;
-  std::unordered_multimap<const void*, size_t> m_byAddress;
+  OsMemAddressIndex m_byAddress;
 };
 
 // The letter of a type in the "mem>>>" lines.

@@ -8,13 +8,88 @@
 #include "os/os_coscfg.h"
 #include "os/os_cosmemimpl.h"
 
+size_t OsMemAddressIndex::Home(const void* a_pvKey) const {
+  uint64_t x = (uint64_t)(uintptr_t)a_pvKey;
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return (size_t)x & (m_slots.size() - 1);
+}
+
+void OsMemAddressIndex::Rehash(size_t a_capacity) {
+  std::vector<Slot> old(a_capacity, Slot{nullptr, 0});
+  old.swap(m_slots);
+  m_count = 0;
+  for (const Slot& s : old)
+    if (s.pvKey) Insert(s.pvKey, s.index);
+}
+
+void OsMemAddressIndex::Reserve(size_t a_count) {
+  size_t capacity = 16;
+  while (capacity < a_count * 2) capacity *= 2;
+  if (capacity > m_slots.size()) Rehash(capacity);
+}
+
+void OsMemAddressIndex::Insert(const void* a_pvKey, size_t a_index) {
+  if ((m_count + 1) * 2 > m_slots.size()) Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
+  size_t mask = m_slots.size() - 1;
+  size_t i = Home(a_pvKey);
+  while (m_slots[i].pvKey) i = (i + 1) & mask;
+  m_slots[i] = Slot{a_pvKey, a_index};
+  m_count++;
+}
+
+bool OsMemAddressIndex::FindLowest(const void* a_pvKey, size_t* a_pindex) const {
+  if (m_slots.empty() || !a_pvKey) return false;
+  size_t mask = m_slots.size() - 1;
+  bool found = false;
+  for (size_t i = Home(a_pvKey); m_slots[i].pvKey; i = (i + 1) & mask) {
+    if (m_slots[i].pvKey == a_pvKey && (!found || m_slots[i].index < *a_pindex)) {
+      *a_pindex = m_slots[i].index;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool OsMemAddressIndex::Contains(const void* a_pvKey, size_t a_index) const {
+  if (m_slots.empty() || !a_pvKey) return false;
+  size_t mask = m_slots.size() - 1;
+  for (size_t i = Home(a_pvKey); m_slots[i].pvKey; i = (i + 1) & mask)
+    if (m_slots[i].pvKey == a_pvKey && m_slots[i].index == a_index) return true;
+  return false;
+}
+
+void OsMemAddressIndex::Erase(const void* a_pvKey, size_t a_index) {
+  if (m_slots.empty() || !a_pvKey) return;
+  size_t mask = m_slots.size() - 1;
+  size_t i = Home(a_pvKey);
+  for (; m_slots[i].pvKey; i = (i + 1) & mask)
+    if (m_slots[i].pvKey == a_pvKey && m_slots[i].index == a_index) break;
+  if (!m_slots[i].pvKey) return;
+  // Shift later members of the probe run back so that no search stops early.
+  size_t j = i;
+  for (;;) {
+    j = (j + 1) & mask;
+    if (!m_slots[j].pvKey) break;
+    size_t home = Home(m_slots[j].pvKey);
+    bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+    if (movable) {
+      m_slots[i] = m_slots[j];
+      i = j;
+    }
+  }
+  m_slots[i] = Slot{nullptr, 0};
+  m_count--;
+}
+
 COsMemImpl::COsMemImpl(EOSMEMMETHOD a_eMethod, int a_iDestroy)
     : m_eMethod(a_eMethod), m_iDestroy(a_iDestroy), m_u64PageSize(4096) {
   long page = sysconf(_SC_PAGESIZE);
   if (page > 0) m_u64PageSize = (unsigned long)page;
   try {
     m_entries.resize(kOsMemTableChunk);
-    m_byAddress.reserve(kOsMemTableChunk);
+    m_byAddress.Reserve(kOsMemTableChunk);
   } catch (...) {
     m_entries.clear();
     OSLOG(OS_LOG_PROGRAM, "Well this ain't good...");
@@ -33,22 +108,18 @@ void COsMemImpl::CountRelease(unsigned long long a_u64Bytes) {
 }
 
 OsMemInfo* COsMemImpl::FindByAddress(const void* a_pvAddress, size_t* a_pindex) {
-  auto range = m_byAddress.equal_range(a_pvAddress);
-  if (range.first == range.second) return nullptr;
   // The same address may be registered twice (outside memory); the lowest
   // index is the one a scan from the start would find.
-  size_t best = range.first->second;
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second < best) best = it->second;
+  size_t best = 0;
+  if (!m_byAddress.FindLowest(a_pvAddress, &best)) return nullptr;
   if (a_pindex) *a_pindex = best;
   return &m_entries[best];
 }
 
 long COsMemImpl::IndexOf(const OsMemInfo* a_pentry) {
   if (!a_pentry) return -1;
-  auto range = m_byAddress.equal_range(a_pentry->pvMem);
-  for (auto it = range.first; it != range.second; ++it)
-    if (&m_entries[it->second] == a_pentry) return (long)it->second;
+  size_t index = 0;
+  if (m_byAddress.FindLowest(a_pentry->pvMem, &index) && &m_entries[index] == a_pentry) return (long)index;
   for (size_t i = 0; i < m_nextFresh; i++)
     if (&m_entries[i] == a_pentry) return (long)i;
   return -1;
@@ -69,7 +140,7 @@ OsMemInfo* COsMemImpl::Add(const void* a_pvAddress) {
       index = m_nextFresh++;
     }
     try {
-      m_byAddress.emplace(a_pvAddress, index);
+      m_byAddress.Insert(a_pvAddress, index);
     } catch (...) {
       m_freeSlots.push(index);
       throw;
@@ -86,13 +157,7 @@ OsMemInfo* COsMemImpl::Add(const void* a_pvAddress) {
 
 void COsMemImpl::Clear(size_t a_index) {
   OsMemInfo& e = m_entries[a_index];
-  auto range = m_byAddress.equal_range(e.pvMem);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (it->second == a_index) {
-      m_byAddress.erase(it);
-      break;
-    }
-  }
+  m_byAddress.Erase(e.pvMem, a_index);
   e.eosmemtype = OS_MEMTYPE_UNDEFINED;
   e.pvMem = nullptr;
   e.u64Size = 0;
@@ -135,18 +200,12 @@ OsMemInfo* COsMemImpl::Manage(const void* a_pvAddress, uintptr_t* a_puExtra, OsM
       void* moved = a_puExtra ? (void*)*a_puExtra : nullptr;
       if (e.pvMem == moved) return &e;
       try {
-        m_byAddress.emplace(moved, (size_t)index);
+        m_byAddress.Insert(moved, (size_t)index);
       } catch (...) {
         OSLOG(OS_LOG_PROGRAM, "mem>>> No free slots...");
         return nullptr;
       }
-      auto range = m_byAddress.equal_range(e.pvMem);
-      for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == (size_t)index) {
-          m_byAddress.erase(it);
-          break;
-        }
-      }
+      m_byAddress.Erase(e.pvMem, (size_t)index);
       e.pvMem = moved;
       return &e;
     }

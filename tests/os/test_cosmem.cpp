@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosmemimpl.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -370,6 +373,48 @@ TEST_F(MemCfgTest, DumpSystemTakesNoShellWithAConfiguredPath) {
 TEST_F(MemTest, DumpSystemWithoutLogDirectoryWritesNothing) {
   m_mem->DumpSystem("VsqMemCrash.txt");
   EXPECT_TRUE(LogHas("mem>>> error creating...<VsqMemCrash_"));
+}
+
+}  // namespace
+
+namespace {
+
+// The address index behind Free, against a plain multimap: random adds and
+// removals with clustered addresses and repeated ones.
+TEST(MemAddressIndex, AgreesWithAMultimapUnderRandomChurn) {
+  OsMemAddressIndex index;
+  std::multimap<const void*, size_t> reference;
+  std::mt19937 rng(2048);
+  size_t next = 0;
+  for (int step = 0; step < 200000; step++) {
+    const void* key = (const void*)(uintptr_t)(16 * (1 + rng() % 5000));
+    if (rng() % 3 && !reference.empty()) {
+      auto it = reference.lower_bound(key);
+      if (it == reference.end()) it = reference.begin();
+      index.Erase(it->first, it->second);
+      reference.erase(it);
+    } else {
+      index.Insert(key, next);
+      reference.emplace(key, next++);
+    }
+    if (step % 97 == 0) {
+      for (int probe = 0; probe < 20; probe++) {
+        const void* k = (const void*)(uintptr_t)(16 * (1 + rng() % 5000));
+        auto range = reference.equal_range(k);
+        size_t lowest = 0, found = 0;
+        bool any = false;
+        for (auto it = range.first; it != range.second; ++it) {
+          if (!any || it->second < lowest) lowest = it->second;
+          any = true;
+        }
+        ASSERT_EQ(any, index.FindLowest(k, &found)) << "step " << step;
+        if (any) {
+          ASSERT_EQ(lowest, found);
+        }
+      }
+    }
+  }
+  for (const auto& kv : reference) ASSERT_TRUE(index.Contains(kv.first, kv.second));
 }
 
 }  // namespace

@@ -307,7 +307,9 @@ TEST_F(RingTest, TwoProcessesExchangeAStreamThroughManyWrapArounds) {
   if (pid == 0) {
     alarm(60);
     COsRingBuffer reader;
-    if (reader.Connect(m_name.c_str(), false) != OS_STS_SUCCESS) _exit(2);
+    EOSSTS connected;
+    while ((connected = reader.Connect(m_name.c_str(), false)) == OS_STS_BUSY) sched_yield();
+    if (connected != OS_STS_SUCCESS) _exit(2);
     std::vector<unsigned char> buf(700);
     long long seen = 0;
     int records = 0;
