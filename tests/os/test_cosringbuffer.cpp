@@ -30,6 +30,8 @@ class RingTest : public ::testing::Test {
     m_name = m_dir / "ring";
   }
   void TearDown() override {
+    m_writer.Close();
+    m_reader.Close();
     delete m_mem;
     g_poslog = nullptr;
     delete m_log;
