@@ -1,0 +1,124 @@
+// Thread-safe memory: per-thread named scratch buffers that grow on demand,
+// collected once their thread has ended.
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "os/os_cosmemimpl.h"
+
+namespace {
+
+// Whether a thread of this process still runs: its task folder exists.
+bool ThreadOfThisProcessRuns(unsigned long long a_u64Tid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/task/%llu", a_u64Tid);
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+bool RefuseName(const char* a_szName, const char* a_szFile, int a_iLine) {
+  if (!strchr(a_szName, ':')) return false;
+  OSLOG(OS_LOG_PROGRAM, "mem>>> thread-safe names can't have colons in them...");
+  OsMemLogCaller(a_szFile, a_iLine, OS_LOG_ERROR, "mem>>> Error occurred here...");
+  return true;
+}
+
+// The thread id of a key ":name:tid:", or 0.
+unsigned long long KeyThread(const char* a_szKey) {
+  if (a_szKey[0] != ':') return 0;
+  const char* second = strchr(a_szKey + 1, ':');
+  if (!second) return 0;
+  return strtoull(second + 1, nullptr, 16);
+}
+
+}  // namespace
+
+void* COsMem::ThreadSafeAlloc(const char* a_szName, unsigned long a_u64Size, const char* a_szFile, int a_iLine,
+                              unsigned int a_eKind) {
+  if (!m_posmemimpl) {
+    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
+    OsMemLogCaller(a_szFile, a_iLine, OS_LOG_ERROR, "mem>>> Error occurred here...");
+    return nullptr;
+  }
+  const char* refusal = nullptr;
+  if (!a_szName || !*a_szName)
+    refusal = "mem>>> a_szName is null or an empty string...";
+  else if (a_u64Size == 0)
+    refusal = "mem>>> a_u64Bytes is 0...";
+  else if (a_eKind != OS_LOG_MEM && a_eKind != OS_LOG_MEM_SHARED)
+    refusal = "mem>>> a_eoslogflag must be normal or virtual...";
+  else if (strchr(a_szName, ':'))
+    refusal = "mem>>> thread-safe names can't have colons in them...";
+  char key[64];
+  if (!refusal) {
+    int n = snprintf(key, sizeof key, ":%s:%llx:", a_szName, (unsigned long long)syscall(SYS_gettid));
+    // A cut key could match another name's buffer.
+    if (n < 0 || n >= (int)sizeof key) refusal = "mem>>> a_szName is too long...";
+  }
+  if (refusal) {
+    OSLOG(OS_LOG_PROGRAM, "%s", refusal);
+    OsMemLogCaller(a_szFile, a_iLine, OS_LOG_ERROR, "mem>>> Error occurred here...");
+    return nullptr;
+  }
+
+  COsMemImpl& m = *m_posmemimpl;
+  std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
+  uintptr_t index = 0;
+  OsMemInfo* old = m.Manage(key, &index, nullptr, OS_MEMTRACKER_FINDNEXTNAME);
+  if (old && old->u64Size >= (unsigned long long)a_u64Size + kOsMemHeapExtra) return old->pvMem;
+  void* oldBlock = old ? old->pvMem : nullptr;
+  unsigned long long oldSize = old ? old->u64Size : 0;
+
+  void* block = Alloc(a_u64Size, a_szFile, a_iLine, a_eKind, false, key);
+  if (!block) {
+    OSLOG(OS_LOG_PROGRAM, "Alloc failed...");
+    return nullptr;
+  }
+  OsMemInfo* e = m.Manage(block, nullptr, nullptr, OS_MEMTRACKER_FIND);
+  if (oldBlock) {
+    unsigned long long room = e ? e->u64Size : (unsigned long long)a_u64Size;
+    memcpy(block, oldBlock, oldSize < room ? oldSize : room);
+    Free(oldBlock, a_szFile, a_iLine, a_eKind, false);
+  }
+  if (!e) {
+    OSLOG(OS_LOG_PROGRAM, "Manage failed while trying to grow thread-safe memory...");
+    return block;
+  }
+  snprintf(e->szName, sizeof e->szName, "%s", key);
+  return block;
+}
+
+void COsMem::ThreadSafeFree(const char* a_szName, const char* a_szFile, int a_iLine, unsigned int a_eKind) {
+  if (!m_posmemimpl) {
+    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
+    OsMemLogCaller(a_szFile, a_iLine, OS_LOG_ERROR, "mem>>> Error occurred here...");
+    return;
+  }
+  if (a_szName && RefuseName(a_szName, a_szFile, a_iLine)) return;
+  COsMemImpl& m = *m_posmemimpl;
+  std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
+
+  if (a_szName && *a_szName) {
+    char pattern[80];
+    int n = snprintf(pattern, sizeof pattern, ":%s:", a_szName);
+    if (n > 0 && n < (int)sizeof pattern) {
+      uintptr_t index = 0;
+      while (OsMemInfo* e = m.Manage(pattern, &index, nullptr, OS_MEMTRACKER_FINDNEXTNAME)) {
+        Free(e->pvMem, a_szFile, a_iLine, a_eKind, false);
+        index++;
+      }
+    }
+  }
+
+  // Collect the buffers of threads that have ended, whoever asks.
+  for (size_t i = 0; i < m.EntryCount(); i++) {
+    OsMemInfo& e = m.EntryAt(i);
+    if (!e.pvMem || e.eosmemtype == OS_MEMTYPE_MEMORYMAP || e.szName[0] != ':') continue;
+    unsigned long long tid = KeyThread(e.szName);
+    if (tid && !ThreadOfThisProcessRuns(tid)) Free(e.pvMem, a_szFile, a_iLine, a_eKind, false);
+  }
+}
