@@ -26,7 +26,7 @@ class FileTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(m_dir.path().empty());
     m_logPath = m_dir / "test.log";
-    m_pmem.reset(new COsMem(OS_MEM_METHOD_MALLOC, 0));
+    m_pmem.reset(new COsMem(OS_MEM_METHOD_MALLOC, 1));
     m_plog.reset(new COsLog("cosfiletest", m_logPath.c_str(), 1, nullptr));
     g_poslog = m_plog.get();
     OsCfgVersion version = {};

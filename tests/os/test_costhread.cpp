@@ -295,7 +295,7 @@ TEST(ThreadQueries, StartTimeOfThisProcessAndOfAChild) {
   EXPECT_LE(mine, (unsigned long long)now + 1);
   EXPECT_GT(mine + 3600, (unsigned long long)now) << "this test program started a moment ago";
 
-  COsMem mem(OS_MEM_METHOD_MALLOC, 0);
+  COsMem mem(OS_MEM_METHOD_MALLOC, 1);
   COsThread child;
   ASSERT_EQ(OS_STS_SUCCESS, child.Spawn(0, "/bin/sleep", "sleep", "5", nullptr));
   unsigned long long started = COsThread::GetProcessStartTime(child.SpawnProcessId());
@@ -307,7 +307,7 @@ TEST(ThreadQueries, StartTimeOfThisProcessAndOfAChild) {
 }
 
 TEST(ThreadQueries, FindProcessByNameReadsTheProcessList) {
-  COsMem mem(OS_MEM_METHOD_MALLOC, 0);
+  COsMem mem(OS_MEM_METHOD_MALLOC, 1);
   testsupport::TempDir dir;
   // A uniquely named copy of sleep, so that no other process matches.
   std::string name = "drvfind" + std::to_string(getpid());
@@ -352,7 +352,7 @@ TEST(ThreadQueries, FindProcessByNameReadsTheProcessList) {
 }
 
 TEST(ThreadQueries, IsProcessRunningAnswersForChildren) {
-  COsMem mem(OS_MEM_METHOD_MALLOC, 0);
+  COsMem mem(OS_MEM_METHOD_MALLOC, 1);
   COsThread child;
   ASSERT_EQ(OS_STS_SUCCESS, child.Spawn(0, "/bin/sleep", "sleep", "0.2", nullptr));
   unsigned long long pid = child.SpawnProcessId();

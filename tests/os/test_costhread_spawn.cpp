@@ -27,7 +27,7 @@ long long MsSince(Clock::time_point a_start) {
 // The line reader takes its buffer from the tracked allocator.
 class SpawnTest : public ::testing::Test {
  protected:
-  COsMem m_mem{OS_MEM_METHOD_MALLOC, 0};
+  COsMem m_mem{OS_MEM_METHOD_MALLOC, 1};
   testsupport::TempDir m_temp;
   COsThread m_child;
 

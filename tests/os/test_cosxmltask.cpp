@@ -24,7 +24,7 @@ class XmlTaskTest : public ::testing::Test {
     m_savedLog = g_poslog;
     m_log = new COsLog("xmltask", (m_dir / "test.log").c_str(), 0, "");
     g_poslog = m_log;
-    m_mem = new COsMem(OS_MEM_METHOD_MALLOC, 0);
+    m_mem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
   }
   void TearDown() override {
     delete m_mem;
