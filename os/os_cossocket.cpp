@@ -20,6 +20,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cospeer.h"
+#include "os/os_costime.h"
 
 class COsSocketImpl {
  public:
@@ -44,20 +45,15 @@ bool ParseAddress(const char* a_szAddress, unsigned short a_u16Port, sockaddr_in
   return inet_pton(AF_INET, a_szAddress ? a_szAddress : "127.0.0.1", &a_psa->sin_addr) == 1;
 }
 
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Waits for a descriptor to become readable in one-second slices until the
 // time-out or a cancel mark.  0 ready, 5 time-out, 7 cancelled, 1 failure.
 EOSSTS WaitReadable(int a_iFd, unsigned long a_u32TimeoutMs, std::atomic<bool>* a_pblCancel) {
   if (a_u32TimeoutMs == 0) return OS_STS_SUCCESS;
-  long long deadline = NowMs() + (long long)a_u32TimeoutMs;
+  long long deadline = OsTimeMonotonicMs() + (long long)a_u32TimeoutMs;
   for (;;) {
     if (a_pblCancel->exchange(false)) return OS_STS_CONNECTION;
-    long long left = a_u32TimeoutMs == kForever ? 1000 : deadline - NowMs();
+    long long left = a_u32TimeoutMs == kForever ? 1000 : deadline - OsTimeMonotonicMs();
     if (left <= 0) return OS_STS_TIMEOUT;
     pollfd p = {a_iFd, POLLIN, 0};
     int rc = poll(&p, 1, (int)(left < 1000 ? left : 1000));
@@ -267,8 +263,8 @@ void COsSocket::Close(bool a_blGraceful) {
       // Wait for the peer to close its side, within the configured delay.
       pollfd p = {s->connFd, POLLIN, 0};
       char sink[256];
-      long long deadline = NowMs() + delay;
-      while (NowMs() < deadline && poll(&p, 1, 100) >= 0) {
+      long long deadline = OsTimeMonotonicMs() + delay;
+      while (OsTimeMonotonicMs() < deadline && poll(&p, 1, 100) >= 0) {
         if ((p.revents & POLLIN) && recv(s->connFd, sink, sizeof sink, 0) <= 0) break;
         if (p.revents & (POLLHUP | POLLERR)) break;
       }

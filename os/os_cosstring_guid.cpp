@@ -16,6 +16,7 @@
 
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 #include "os/os_cosstring_table.h"
 
 extern char** environ;
@@ -46,11 +47,6 @@ bool FileExists(const char* a_szPath) {
   return stat(a_szPath, &st) == 0;
 }
 
-long long MonotonicMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
 
 // The kernel makes a random GUID for every read of this file; no child
 // process and no shared generator are needed.
@@ -98,9 +94,9 @@ bool RunUuidTool(char* a_szOut, size_t a_u32Size) {
     return false;
   }
   size_t used = 0;
-  long long deadline = MonotonicMs() + kUuidToolWaitMs;
+  long long deadline = OsTimeMonotonicMs() + kUuidToolWaitMs;
   for (;;) {
-    long long left = deadline - MonotonicMs();
+    long long left = deadline - OsTimeMonotonicMs();
     if (left <= 0) break;
     struct pollfd pfd = {pipefd[0], POLLIN, 0};
     int ready = poll(&pfd, 1, (int)left);

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "os/os_coslog.h"
+#include "os/os_costime.h"
 #include "os/os_cosmem.h"
 #include "os/os_costhreadimpl.h"
 
@@ -26,17 +27,7 @@ struct OsThreadExitUnwind {};
 // The run that the calling thread executes (null on threads not ours).
 thread_local OsThreadRun* t_prun = nullptr;
 
-long long MonotonicMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
 
-void SleepMs(long long a_llMs) {
-  struct timespec ts = {(time_t)(a_llMs / 1000), (long)(a_llMs % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
 
 struct StartPacket {
   COsThread* handle;
@@ -216,7 +207,7 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
   }
   m_blHasThread = true;
 
-  long long begin = MonotonicMs();
+  long long begin = OsTimeMonotonicMs();
   long long waited = 0;
   while (!run->started && waited < 5000) {
     if (run->state == OS_THREADSTATE_STOPPED) {
@@ -224,8 +215,8 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
       Stop(false, 70000, true);
       return OS_STS_FAIL;
     }
-    SleepMs(10);
-    waited = MonotonicMs() - begin;
+    COsTime::Sleep(10);
+    waited = OsTimeMonotonicMs() - begin;
   }
   OSLOGDBG(OS_LOG_TASK, "thr>>> id:%llu name:<%s>", run->tid.load(), run->name);
   if (run->started) return OS_STS_SUCCESS;
@@ -265,13 +256,13 @@ EOSSTS COsThreadImpl::Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds,
     run->command = OS_THREADCMD_HALT;
     SetRunEvent(run, 1);
     OSLOGDBG(OS_LOG_TASK, "thr>>> wait for it to exit...");
-    long long deadline = MonotonicMs() + (long long)a_u32Milliseconds;
+    long long deadline = OsTimeMonotonicMs() + (long long)a_u32Milliseconds;
     bool ended = false;
     if (a_u32Milliseconds > 0) {
       for (;;) {
         ended = run->state == OS_THREADSTATE_STOPPED || run->finished;
-        if (ended || MonotonicMs() >= deadline) break;
-        SleepMs(20);
+        if (ended || OsTimeMonotonicMs() >= deadline) break;
+        COsTime::Sleep(20);
       }
     }
     if (!ended) {
@@ -362,11 +353,11 @@ EOSSTS COsThread::ThreadWait(int a_iMilliseconds) {
   THREAD_BODY_OR(OS_LOG_ERROR, OS_STS_FAIL);
   long long limit = a_iMilliseconds < 0 ? 999999999LL : a_iMilliseconds;
   if (limit == 0) return OS_STS_TIMEOUT;
-  long long deadline = MonotonicMs() + limit;
+  long long deadline = OsTimeMonotonicMs() + limit;
   OsThreadRun* run = m_posthreadimpl->Run();
   while (run->state != OS_THREADSTATE_STOPPED && run->state != 0) {
-    if (MonotonicMs() >= deadline) return OS_STS_TIMEOUT;
-    SleepMs(10);
+    if (OsTimeMonotonicMs() >= deadline) return OS_STS_TIMEOUT;
+    COsTime::Sleep(10);
   }
   Stop(false, 70000);
   return OS_STS_SUCCESS;

@@ -18,6 +18,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
+#include "os/os_costime.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_costhreadimpl.h"
@@ -29,17 +30,7 @@ namespace {
 const unsigned long kLineBufferSize = 65536;
 const int kMaxArgs = 16;  // entries after the program path, the last one null
 
-long long MonotonicMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
 
-void SleepMs(long long a_llMs) {
-  struct timespec ts = {(time_t)(a_llMs / 1000), (long)(a_llMs % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
 
 void CloseFd(int* a_piFd) {
   if (*a_piFd >= 0) close(*a_piFd);
@@ -82,10 +73,10 @@ bool ChildStartedOrEnded(pid_t a_pid) {
 // Waits until the cancel pipe or the output pipe is readable: 1 output,
 // 8 cancelled, 5 nothing within the time-out (negative: no limit), -1 failure.
 int WaitReadable(int a_iCancel, int a_iOut, int a_iMilliseconds) {
-  long long deadline = MonotonicMs() + (a_iMilliseconds > 0 ? a_iMilliseconds : 0);
+  long long deadline = OsTimeMonotonicMs() + (a_iMilliseconds > 0 ? a_iMilliseconds : 0);
   for (;;) {
     struct pollfd fds[2] = {{a_iCancel, POLLIN, 0}, {a_iOut, POLLIN, 0}};
-    int wait = a_iMilliseconds < 0 ? -1 : (int)std::max(0LL, deadline - MonotonicMs());
+    int wait = a_iMilliseconds < 0 ? -1 : (int)std::max(0LL, deadline - OsTimeMonotonicMs());
     int rc = poll(fds, 2, wait);
     if (rc < 0 && errno == EINTR) continue;
     if (rc < 0) return -1;
@@ -258,7 +249,7 @@ EOSSTS COsThread::Spawn(int a_lSpawnFlags, const char* a_szProgram, const char* 
   bool confirmed = false;
   for (int waited = 0; waited <= 1000; waited += 100) {
     if ((confirmed = ChildStartedOrEnded(pid))) break;
-    SleepMs(100);
+    COsTime::Sleep(100);
   }
   restore();
 
@@ -323,7 +314,7 @@ EOSSTS COsThread::SpawnWait(int a_iMilliseconds) {
   if (!impl->m_u64Pid || !StillOurChild(impl)) return OS_STS_SUCCESS;
   OSLOGDBG(OS_LOG_INFO, "waiting for process to exit...%llu", impl->m_u64Pid);
   if (a_iMilliseconds < 1) return OS_STS_TIMEOUT;
-  long long deadline = MonotonicMs() + a_iMilliseconds;
+  long long deadline = OsTimeMonotonicMs() + a_iMilliseconds;
   for (;;) {
     int status = 0;
     pid_t rc = waitpid((pid_t)impl->m_u64Pid, &status, WNOHANG);
@@ -335,9 +326,9 @@ EOSSTS COsThread::SpawnWait(int a_iMilliseconds) {
       impl->ForgetChild(-1);
       return OS_STS_SUCCESS;
     }
-    long long left = deadline - MonotonicMs();
+    long long left = deadline - OsTimeMonotonicMs();
     if (left <= 0) return OS_STS_TIMEOUT;
-    SleepMs(left < 100 ? left : 100);
+    COsTime::Sleep((int)(left < 100 ? left : 100));
   }
 }
 

@@ -78,6 +78,9 @@ class COsTime {
 // A nanosecond tick on CLOCK_MONOTONIC, for durations only (never a time of
 // day): the tick, its ticks per second, and the seconds since a tick.
 long long OsTimeGetPerformanceTick();
+// Milliseconds on the monotonic clock: the measure for every time-out and
+// measured duration.
+inline long long OsTimeMonotonicMs() { return OsTimeGetPerformanceTick() / 1000000; }
 long long OsTimeGetPerformanceResolution();
 double OsTimeGetPerformanceDiff(long long a_i64Tick);
 
