@@ -11,6 +11,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coslogimpl.h"
+#include "os/os_costhread.h"
 #include "os/os_cosstring.h"
 
 namespace {
@@ -110,13 +111,13 @@ bool COsLogImpl::PassesGates(unsigned int a_eFlag) {
 }
 
 OsLogSlot* COsLogImpl::FindSlot() {
-  unsigned long long self = oslogplatform::CurrentThreadId();
+  unsigned long long self = COsThread::GetThreadId();
   for (auto& slot : m_aslot)
     if (slot.u64Owner.load(std::memory_order_relaxed) == self) return &slot;
   std::lock_guard<std::mutex> guard(m_mutexSlot);
   for (auto& slot : m_aslot) {
     unsigned long long owner = slot.u64Owner.load(std::memory_order_relaxed);
-    if (owner != 0 && oslogplatform::IsThreadRunning(owner)) continue;
+    if (owner != 0 && COsThread::IsThreadRunning(owner)) continue;
     // A slot left by an ended thread starts clean for its new owner.
     slot.blBusy = false;
     slot.iFd = -1;

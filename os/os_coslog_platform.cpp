@@ -2,9 +2,7 @@
 // files and the configuration store), kept private to the log: the log runs
 // before those layers exist and must never log through itself while using
 // them.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,13 +13,6 @@
 #include "os/os_coslogimpl.h"
 
 namespace oslogplatform {
-
-unsigned long long CurrentThreadId() { return (unsigned long long)syscall(SYS_gettid); }
-
-bool IsThreadRunning(unsigned long long a_u64ThreadId) {
-  // Signal 0 only asks whether the thread exists in this process.
-  return syscall(SYS_tgkill, getpid(), (pid_t)a_u64ThreadId, 0) == 0 || errno == EPERM;
-}
 
 bool PathSet(char* a_szOut, unsigned long a_u32Size, const char* a_szPath) {
   if (!a_szOut || !a_u32Size) return false;

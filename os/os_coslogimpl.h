@@ -124,8 +124,6 @@ class COsLogImpl {
 // Small services the log needs of neighbouring layers, kept private to the
 // log until those layers offer them (os_coslog_platform.cpp).
 namespace oslogplatform {
-unsigned long long CurrentThreadId();
-bool IsThreadRunning(unsigned long long a_u64ThreadId);
 // Copies a path with its separators normalised to '/'; false (and an empty
 // result) when it does not fit.
 bool PathSet(char* a_szOut, unsigned long a_u32Size, const char* a_szPath);

@@ -165,7 +165,11 @@ unsigned long long COsThread::GetThreadId() { return (unsigned long long)syscall
 
 unsigned long long COsThread::GetProcessId() { return (unsigned long long)getpid(); }
 
-bool COsThread::IsThreadRunning(unsigned long long a_u64Id) { return kill((pid_t)a_u64Id, 0) == 0; }
+// Signal 0 only asks whether the thread exists, and only among this
+// process's own threads.
+bool COsThread::IsThreadRunning(unsigned long long a_u64Id) {
+  return syscall(SYS_tgkill, getpid(), (pid_t)a_u64Id, 0) == 0 || errno == EPERM;
+}
 
 bool COsThread::IsProcessRunning(unsigned long long a_u64Pid, bool a_blHasExited) {
   int status = 0;
