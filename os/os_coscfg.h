@@ -457,6 +457,12 @@ enum : unsigned int {
   OS_CFG_TAG_APPLICATION = OS_CFGTAG_APPLICATION,
 };
 
+// The two kinds of values of the registry file.
+enum EOSCFGREGISTRY : int {
+  OS_CFGREGISTRY_MACHINE = 1,
+  OS_CFGREGISTRY_USER = 2,
+};
+
 class COsCfgImpl;
 
 class COsCfg {
@@ -479,6 +485,22 @@ class COsCfg {
   void SetModelName(const char* a_szName);
   void StopManageLogDirectories();
   EOSSTS Dump(const char* a_szFolder);
+
+  // INI files, read and changed through one process-wide cache; changes
+  // reach the file when it is flushed.  The lock flag of ProfileGet is false
+  // only for callers that already hold the cache's lock.
+  EOSSTS ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szValue,
+                    unsigned long a_u32Size, bool a_blLock = true);
+  EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
+  EOSSTS ProfileDelete(const char* a_szFile, const char* a_szSection, const char* a_szKey);
+  EOSSTS ProfileFlush(const char* a_szFile);
+  // The process's const.ini (CONST.INI, or CONST.INI.SHARED while it has none).
+  EOSSTS ConstIniGet(const char* a_szSection, const char* a_szKey, char* a_szValue, unsigned long a_u32Size);
+  EOSSTS ConstIniSet(const char* a_szSection, const char* a_szKey, const char* a_szValue);
+  EOSSTS ConstIniFlush();
+  // A value of registry.ini, the file that stands in for a system registry.
+  EOSSTS GetRegistry(EOSCFGREGISTRY a_eKind, const char* a_szKey, char* a_szValue, unsigned long a_u32Size,
+                     unsigned char a_u8Unused = 0);
 
   // Environment.
   static EOSSTS GetEnv(const char* a_szName, const char* a_szDefault, unsigned long a_u32Size, char* a_szValue,

@@ -24,6 +24,20 @@ extern const OsCfgLookup s_oscfgtaglookup[];
 #define OSLOGTXT_ALLOC_FAILED "allocation failed..."
 #endif
 
+// The process-wide INI cache shared by every configuration object: eight
+// files, guarded by one spin lock that is not recursive.
+class COsCfgProfileCache {
+ public:
+  static EOSSTS Get(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szValue,
+                    unsigned long a_u32Size, bool a_blLock);
+  static EOSSTS Set(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
+  static EOSSTS Delete(const char* a_szFile, const char* a_szSection, const char* a_szKey);
+  static EOSSTS Flush(const char* a_szFile);
+  // Empties the cache without writing anything and frees its lock (the
+  // services stop).
+  static void Clear();
+};
+
 class COsCfgImpl {
  public:
   // A zero-filled body for a unique name and an entity; nothing is loaded.

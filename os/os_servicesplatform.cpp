@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "os/os_coscfg.h"
+#include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
@@ -82,7 +83,7 @@ void OsServicesCleanupStatics() {
   OsUsbCleanupStatic();
 }
 
-void OsServicesClearCaches() {}
+void OsServicesClearCaches() { COsCfgProfileCache::Clear(); }
 
 void OsServicesTimeText(char* a_szText, unsigned long a_u32Size) {
   struct timeval tv;
