@@ -457,6 +457,70 @@ enum : unsigned int {
   OS_CFG_TAG_APPLICATION = OS_CFGTAG_APPLICATION,
 };
 
+// Items of system information.  Items 6 and 44 are numbers kept for other
+// platforms; they are 0 here.
+enum EOSCFGINFO : int {
+  OS_CFGINFO_OS_BUILDSTRING = 1,
+  OS_CFGINFO_OS_NAMESTRING = 2,
+  OS_CFGINFO_OS_VERSIONSTRING = 3,
+  OS_CFGINFO_OS_KERNELVERSIONSTRING = 4,
+  OS_CFGINFO_OS_DISTRIBUTION = 5,
+  OS_CFGINFO_OS_RESERVED6 = 6,
+  OS_CFGINFO_OS_PLATFORM = 7,
+  OS_CFGINFO_OS_WINDOWS = 8,
+  OS_CFGINFO_OS_USERNAME = 9,
+  OS_CFGINFO_MEM_TOTALPHYSICAL = 10,
+  OS_CFGINFO_MEM_AVAILABLEPHYSICAL = 11,
+  OS_CFGINFO_MEM_TOTALVIRTUAL = 12,
+  OS_CFGINFO_MEM_AVAILABLEVIRTUAL = 13,
+  OS_CFGINFO_MEM_TOTALPAGEFILE = 14,
+  OS_CFGINFO_MEM_AVAILABLEPAGEFILE = 15,
+  OS_CFGINFO_MEM_LOAD = 16,
+  OS_CFGINFO_CPU_CACHESIZE = 17,
+  OS_CFGINFO_CPU_FAMILY = 18,
+  OS_CFGINFO_CPU_IS_FPU = 19,
+  OS_CFGINFO_CPU_IS_MMX = 20,
+  OS_CFGINFO_CPU_IS_SSE = 21,
+  OS_CFGINFO_CPU_IS_SSE2 = 22,
+  OS_CFGINFO_CPU_IS_SSE3 = 23,
+  OS_CFGINFO_CPU_IS_SSSE3 = 24,
+  OS_CFGINFO_CPU_IS_SSE41 = 25,
+  OS_CFGINFO_CPU_IS_SSE42 = 26,
+  OS_CFGINFO_CPU_IS_SSE4A = 27,
+  OS_CFGINFO_CPU_IS_POPCNT = 28,
+  OS_CFGINFO_CPU_IS_3DNOW = 29,
+  OS_CFGINFO_CPU_LEVEL = 30,
+  OS_CFGINFO_CPU_MODEL = 31,
+  OS_CFGINFO_CPU_MHZ = 32,
+  OS_CFGINFO_CPU_MODELSTRING = 33,
+  OS_CFGINFO_CPU_STEPPING = 34,
+  OS_CFGINFO_CPU_TOTAL = 35,
+  OS_CFGINFO_CPU_VENDORSTRING = 36,
+  OS_CFGINFO_CPU_HYPERVENDORSTRING = 37,
+  OS_CFGINFO_CPU_PROCESSBITS = 38,
+  OS_CFGINFO_CPU_MACHINEBITS = 39,
+  OS_CFGINFO_CPU_IS_HYPERTHREADING = 40,
+  OS_CFGINFO_VOLUME_DEVICEID = 41,
+  OS_CFGINFO_VOLUME_SERIALNUMBER = 42,
+  OS_CFGINFO_NETWORK_HOSTNAME = 43,
+  OS_CFGINFO_CPU_RESERVED44 = 44,
+  OS_CFGINFO_OS_NAMERAWSTRING = 45,
+};
+
+// Distribution codes of OS_CFGINFO_OS_DISTRIBUTION.
+enum : uint32_t {
+  OS_CFGDISTRIBUTION_OTHER = 1,
+  OS_CFGDISTRIBUTION_DEBIAN = 2,
+  OS_CFGDISTRIBUTION_FEDORA = 3,
+  OS_CFGDISTRIBUTION_GENTOO = 4,
+  OS_CFGDISTRIBUTION_MANDRAKE = 5,
+  OS_CFGDISTRIBUTION_REDHAT = 6,
+  OS_CFGDISTRIBUTION_SLACKWARE = 7,
+  OS_CFGDISTRIBUTION_SUSE = 8,
+  OS_CFGDISTRIBUTION_UBUNTU = 9,
+  OS_CFGDISTRIBUTION_YELLOWDOG = 10,
+};
+
 // The two kinds of values of the registry file.
 enum EOSCFGREGISTRY : int {
   OS_CFGREGISTRY_MACHINE = 1,
@@ -501,6 +565,15 @@ class COsCfg {
   // A value of registry.ini, the file that stands in for a system registry.
   EOSSTS GetRegistry(EOSCFGREGISTRY a_eKind, const char* a_szKey, char* a_szValue, unsigned long a_u32Size,
                      unsigned char a_u8Unused = 0);
+
+  // System information, loaded on first use; the index selects a processor
+  // and is tested for every item.  The log flag asks for a line when the
+  // request cannot be answered.
+  static const char* InfoGetString(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
+  static unsigned long long InfoGetLongLong(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
+  static int InfoGetLong(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
+  static bool InfoGetBool(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
+  static int NumberOfProcessors();
 
   // Environment.
   static EOSSTS GetEnv(const char* a_szName, const char* a_szDefault, unsigned long a_u32Size, char* a_szValue,

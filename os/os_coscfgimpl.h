@@ -73,6 +73,18 @@ class COsCfgImpl {
   const OsCfgEnv* GetEnvList();
   void FreeEnvList();
 
+  // System information, one record per process (cleared by the services stop).
+  static void LoadSystemInfo();
+  static void LoadMemoryInfo();
+  static void ClearSystemInfo();
+  static const char* SystemOsName();
+  // The kernel release as eight digits: 5.15.0-91-generic gives 05150000.
+  static void KernelVersionText(const char* a_szRelease, char* a_szText, unsigned long a_u32Size);
+  // The distribution a release file names: its code, and its name in
+  // a_szName (left as it is for the kinds that keep the name LINUX).
+  static uint32_t DistributionFromRelease(const char* a_szFile, const char* a_szText, char* a_szName,
+                                          unsigned long a_u32Size);
+
   // The value table, by section and tag; row 0 and column 0 are unused.
   const char* m_aszValue[OS_CFGSECTION_COUNT + 1][OS_CFGTAG_COUNT + 1] = {};
 

@@ -83,7 +83,10 @@ void OsServicesCleanupStatics() {
   OsUsbCleanupStatic();
 }
 
-void OsServicesClearCaches() { COsCfgProfileCache::Clear(); }
+void OsServicesClearCaches() {
+  COsCfgProfileCache::Clear();
+  COsCfgImpl::ClearSystemInfo();
+}
 
 void OsServicesTimeText(char* a_szText, unsigned long a_u32Size) {
   struct timeval tv;
