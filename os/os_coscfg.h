@@ -521,6 +521,10 @@ enum : uint32_t {
   OS_CFGDISTRIBUTION_YELLOWDOG = 10,
 };
 
+// The access kinds of the file service (1 read, 2 write, 3 read and write,
+// 4 execute); the file service's header gives the names.
+enum EOSFILEACCESS : int;
+
 // The two kinds of values of the registry file.
 enum EOSCFGREGISTRY : int {
   OS_CFGREGISTRY_MACHINE = 1,
@@ -574,6 +578,18 @@ class COsCfg {
   static int InfoGetLong(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
   static bool InfoGetBool(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
   static int NumberOfProcessors();
+
+  // The installed product.  GetVersion and GetBrandXml answer in static
+  // buffers that the next call rewrites.
+  const char* GetVersion();
+  const char* GetBrandXml(unsigned int a_u32Indent);
+  // 0, 1 or 2, from the company's shared const.ini; worked out once.
+  static int TlsSecurityLevel();
+  // The report of the optional sibling library osrunner, or the canned
+  // success reply without it; null when it cannot be made.
+  const char* OsrunnerGetReportFunctions();
+  // Adds or removes the owner's and group's permission bits.
+  static EOSSTS SetAccess(const char* a_szFile, EOSFILEACCESS a_eAccess);
 
   // Environment.
   static EOSSTS GetEnv(const char* a_szName, const char* a_szDefault, unsigned long a_u32Size, char* a_szValue,

@@ -63,10 +63,8 @@ COsCfgImpl::~COsCfgImpl() {
   FreeEnvList();
 }
 
-// Nothing starts the log-directory manager or loads the report library on
-// this body yet; their release belongs here, in this order, once they do.
+// Nothing starts the log-directory manager on this body yet.
 void COsCfgImpl::StopLogDirectoryManager() {}
-void COsCfgImpl::ReleaseReportLibrary() {}
 
 // The caller's cell (section - 1000, tag - 1000) of its data array, or null
 // when the caller has no such cell.

@@ -73,6 +73,18 @@ class COsCfgImpl {
   const OsCfgEnv* GetEnvList();
   void FreeEnvList();
 
+  // The brand record: from VSQ_COMPANYNAMESHORT, or from the BRAND resource.
+  void GetBrand();
+  // Takes the brand fields from a BRAND text.
+  void ApplyBrand(const char* a_szBrandXml);
+  // A version field as a number: automatic base, except that the record's
+  // two-digit fields ("09") are decimal, not octal.
+  static long VersionFieldNumber(const char* a_szText);
+  // Each non-empty line of a text, indented as GetBrandXml does it.
+  static void IndentLines(const char* a_szText, unsigned int a_u32Indent, char* a_szOut, unsigned long a_u32Size);
+  // The TLS level a const.ini text asks for (1 when it says nothing).
+  static int TlsSecurityLevelFromText(const char* a_szText);
+
   // System information, one record per process (cleared by the services stop).
   static void LoadSystemInfo();
   static void LoadMemoryInfo();
@@ -182,6 +194,8 @@ class COsCfgImpl {
   OsCfgVersion m_oscfgversion = {};
 
   COsFile* m_posfileReportLibrary = nullptr;
+  // The report library's handle (loaded by absolute path).
+  void* m_pvReportLibrary = nullptr;
   char* m_szReport = nullptr;
   OsCfgReportEntry m_pfnReportEntry = nullptr;
 
