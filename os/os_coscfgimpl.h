@@ -55,13 +55,29 @@ class COsCfgImpl {
   void ReadCallerTables(const char* a_szArguments);
   void WriteDebugDefaults();
 
-  // Loading: the directory set-up, then the coded defaults.
+  // Loading: system information and brand, the directory set-up, the coded
+  // defaults, const.ini, then the values known only at run time.
   void Load();
+  EOSSTS LoadFile(char* a_szFileData);
+  // With a null log-root buffer the full form on this body (texts, tags,
+  // folders); otherwise the query form, which fills the buffers given.
   EOSSTS SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootSize, char* a_szModel,
                         unsigned long a_u32ModelSize, char* a_szCompany, unsigned long a_u32CompanySize,
                         char* a_szRootPath, unsigned long a_u32RootPathSize);
+  // The two halves of the full form: working out every text and tag, and
+  // creating the folders that must exist.
+  EOSSTS ComputeDirectories();
+  void CreateDirectories();
+  // The module the layout is worked out for; empty means this module.
+  void SetModulePath(const char* a_szModulePath);
   void ClearValues();
   void SetDefaults();
+  // The text that SANETWAIN_VERSION gives (cleared by the services stop).
+  static void ClearSaneTwainVersion();
+  // The configuration dump of this body into a folder (null: LogDirectory).
+  EOSSTS Dump(const char* a_szFolder);
+  // The log-directory manager of a top-most process.
+  void StartLogDirectoryManager();
 
   // Lookups by name, first match wins, case ignored; false when absent.
   bool FindCallerSection(const char* a_szName, unsigned int* a_pu32Id) const;
@@ -141,6 +157,11 @@ class COsCfgImpl {
   char m_szVirtualizedDirectory[OS_PATH_SIZE] = {};
   char m_szLocalLowDirectory[OS_PATH_SIZE] = {};
   char m_szApplication[OS_PATH_SIZE] = {};
+
+  // The module path given for the set-up; empty for this module.
+  char m_szModulePath[OS_PATH_SIZE] = {};
+  // The override root found by the set-up (empty without one).
+  char m_szOverrideRoot[OS_PATH_SIZE] = {};
 
   char m_szFudge[128] = {};
   char m_szRootDirectory[OS_PATH_SIZE] = {};

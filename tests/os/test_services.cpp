@@ -38,7 +38,8 @@ std::string ChildEnvironment() {
 }
 
 // The caller's folder that an interface open makes under a relocated root:
-// the module (this test program) sits in .../<company>/<model>/.
+// the module (this test program) sits in .../<company>/<model>/, and the log
+// root is the relocated writable root (<root>/var/velmora) with the company.
 std::string CallerFolder(const TempDir& a_root, const std::string& a_caller) {
   char module[512];
   COsCfg::GetModuleName((const void*)&OsServicesStart, module, sizeof module);
@@ -47,7 +48,7 @@ std::string CallerFolder(const TempDir& a_root, const std::string& a_caller) {
   std::string model = path.substr(path.rfind('/') + 1);
   path = path.substr(0, path.rfind('/'));
   std::string company = path.substr(path.rfind('/') + 1);
-  return a_root.path() + "/var/" + company + "/" + model + "/" + a_caller;
+  return a_root.path() + "/var/velmora/" + company + "/" + model + "/" + a_caller;
 }
 
 std::string InterfaceOpenTask(const std::string& a_body) {
@@ -69,8 +70,10 @@ TEST(ServicesStart, UniqueNameFromModuleFileName) {
 
 TEST(ServicesStart, StartAndStopTwiceCreatesAndDeletesTheObjects) {
   TempDir root;
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
   ScopedOsXml xml("<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel>"
                   "<logfile>" + root / "drv.log" + "</logfile></arguments>");
+  std::string logFile;
   for (int round = 0; round < 2; ++round) {
     OsServicesStart(nullptr);
     ASSERT_NE(nullptr, g_posstring);
@@ -79,6 +82,12 @@ TEST(ServicesStart, StartAndStopTwiceCreatesAndDeletesTheObjects) {
     ASSERT_NE(nullptr, g_poscfg);
     ASSERT_NE(nullptr, g_poslocale);
     EXPECT_STREQ("1", g_poscfg->Get(1, 41)) << "a level given makes Debug read 1";
+    // The load points the log at its file in the run's log folder.
+    char file[512];
+    g_poslog->GetFilename(file, sizeof file);
+    logFile = file;
+    EXPECT_EQ(std::string(g_poscfg->Get(1, OS_CFGTAG_LOGDIRECTORY)) + "/drv.log", logFile);
+    EXPECT_EQ(0u, logFile.find(root.path() + "/var/velmora/")) << logFile;
     OsServicesStop();
     EXPECT_EQ(nullptr, g_posstring);
     EXPECT_EQ(nullptr, g_poslog);
@@ -86,7 +95,7 @@ TEST(ServicesStart, StartAndStopTwiceCreatesAndDeletesTheObjects) {
     EXPECT_EQ(nullptr, g_poscfg);
     EXPECT_EQ(nullptr, g_poslocale);
   }
-  EXPECT_NE(std::string::npos, ReadFileText(root / "drv.log").find("OsServicesStop"));
+  EXPECT_NE(std::string::npos, ReadFileText(logFile).find("OsServicesStop"));
 }
 
 TEST(ServicesStart, ChildSeesPublishedArgumentsOnlyWhileStarted) {
