@@ -90,7 +90,9 @@ void COsCfg::SetModelName(const char* a_szName) {
                         a_szName ? a_szName : "");
 }
 
-void COsCfg::StopManageLogDirectories() {}
+void COsCfg::StopManageLogDirectories() {
+  if (m_poscfgimpl) m_poscfgimpl->StopLogDirectoryManager();
+}
 
 EOSSTS COsCfg::Dump(const char*) { return OS_STS_SUCCESS; }
 

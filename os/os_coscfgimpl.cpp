@@ -61,6 +61,7 @@ COsCfgImpl::~COsCfgImpl() {
   StopLogDirectoryManager();
   ReleaseReportLibrary();
   FreeEnvList();
+  ReleaseRunLock();
 }
 
 

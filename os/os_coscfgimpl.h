@@ -6,8 +6,12 @@
 #include "os/os_coscfg.h"
 #include "os/os_types.h"
 
+#include <atomic>
+#include <memory>
+
 class COsFile;
 class COsThread;
+struct OsCfgLogDirectoryManager;
 
 // The optional report library's entry: one task text in, one reply out.
 typedef const char* (*OsCfgReportEntry)(const char* a_szTask);
@@ -76,8 +80,16 @@ class COsCfgImpl {
   static void ClearSaneTwainVersion();
   // The configuration dump of this body into a folder (null: LogDirectory).
   EOSSTS Dump(const char* a_szFolder);
-  // The log-directory manager of a top-most process.
+  // The log-directory manager of a top-most process: one pass on its own
+  // thread, halted and waited for by the stop.
   void StartLogDirectoryManager();
+  void StopLogDirectoryManager();
+  // One pass over the log folders beside a run's log folder: takes the
+  // run's lock (its descriptor in *a_piRunLock), keeps the newest groups of
+  // runs and every folder another process holds, removes the rest.  Ends
+  // early once a_halt is set.
+  static void ManageLogDirectories(const char* a_szLogDirectory, long a_lLogBackup, const std::atomic<bool>& a_halt,
+                                   int* a_piRunLock);
 
   // Lookups by name, first match wins, case ignored; false when absent.
   bool FindCallerSection(const char* a_szName, unsigned int* a_pu32Id) const;
@@ -224,9 +236,12 @@ class COsCfgImpl {
   bool m_blVersionOverridden = false;
   char m_szBrand[2048] = {};
   COsThread* m_posthreadManageLogDirectories = nullptr;
+  // The manager's thread and the run's lock on "log.lock", which lives as
+  // long as this body.
+  std::shared_ptr<OsCfgLogDirectoryManager> m_plogdirectorymanager;
 
  private:
-  void StopLogDirectoryManager();
+  void ReleaseRunLock();
   void ReleaseReportLibrary();
 };
 
