@@ -94,7 +94,6 @@ void COsCfg::StopManageLogDirectories() {
   if (m_poscfgimpl) m_poscfgimpl->StopLogDirectoryManager();
 }
 
-EOSSTS COsCfg::Dump(const char*) { return OS_STS_SUCCESS; }
 
 const OsCfgEnv* COsCfg::GetEnvList() {
   if (!m_poscfgimpl) {

@@ -42,6 +42,10 @@ class COsCfgProfileCache {
   static void Clear();
 };
 
+// Whether a variable's or setting's name says that it holds a secret
+// (password, PIN, key, token, credential...): such values are never dumped.
+bool OsCfgIsSecretName(const char* a_szName);
+
 class COsCfgImpl {
  public:
   // A zero-filled body for a unique name and an entity; nothing is loaded.
