@@ -1,5 +1,7 @@
-// The configuration store: values addressed by section and tag, the
-// environment, inherited services arguments and module identity.
+// The configuration of the running process: values addressed by section and
+// tag, loaded with the directory layout; INI files, system information,
+// brand and version, the environment, inherited services arguments, module
+// identity, the log-directory manager and the configuration dump.
 #ifndef OS_COSCFG_H
 #define OS_COSCFG_H
 

@@ -9,7 +9,6 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
-#include "os/os_servicesplatform.h"
 
 namespace {
 
