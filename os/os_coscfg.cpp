@@ -90,9 +90,10 @@ void COsCfg::SetModelName(const char* a_szName) {
                         a_szName ? a_szName : "");
 }
 
-void COsCfg::StopManageLogDirectories() {}
+void COsCfg::StopManageLogDirectories() {
+  if (m_poscfgimpl) m_poscfgimpl->StopLogDirectoryManager();
+}
 
-EOSSTS COsCfg::Dump(const char*) { return OS_STS_SUCCESS; }
 
 const OsCfgEnv* COsCfg::GetEnvList() {
   if (!m_poscfgimpl) {

@@ -1,5 +1,7 @@
-// The configuration store: values addressed by section and tag, the
-// environment, inherited services arguments and module identity.
+// The configuration of the running process: values addressed by section and
+// tag, loaded with the directory layout; INI files, system information,
+// brand and version, the environment, inherited services arguments, module
+// identity, the log-directory manager and the configuration dump.
 #ifndef OS_COSCFG_H
 #define OS_COSCFG_H
 
@@ -457,6 +459,80 @@ enum : unsigned int {
   OS_CFG_TAG_APPLICATION = OS_CFGTAG_APPLICATION,
 };
 
+// Items of system information.  Items 6 and 44 are numbers kept for other
+// platforms; they are 0 here.
+enum EOSCFGINFO : int {
+  OS_CFGINFO_OS_BUILDSTRING = 1,
+  OS_CFGINFO_OS_NAMESTRING = 2,
+  OS_CFGINFO_OS_VERSIONSTRING = 3,
+  OS_CFGINFO_OS_KERNELVERSIONSTRING = 4,
+  OS_CFGINFO_OS_DISTRIBUTION = 5,
+  OS_CFGINFO_OS_RESERVED6 = 6,
+  OS_CFGINFO_OS_PLATFORM = 7,
+  OS_CFGINFO_OS_WINDOWS = 8,
+  OS_CFGINFO_OS_USERNAME = 9,
+  OS_CFGINFO_MEM_TOTALPHYSICAL = 10,
+  OS_CFGINFO_MEM_AVAILABLEPHYSICAL = 11,
+  OS_CFGINFO_MEM_TOTALVIRTUAL = 12,
+  OS_CFGINFO_MEM_AVAILABLEVIRTUAL = 13,
+  OS_CFGINFO_MEM_TOTALPAGEFILE = 14,
+  OS_CFGINFO_MEM_AVAILABLEPAGEFILE = 15,
+  OS_CFGINFO_MEM_LOAD = 16,
+  OS_CFGINFO_CPU_CACHESIZE = 17,
+  OS_CFGINFO_CPU_FAMILY = 18,
+  OS_CFGINFO_CPU_IS_FPU = 19,
+  OS_CFGINFO_CPU_IS_MMX = 20,
+  OS_CFGINFO_CPU_IS_SSE = 21,
+  OS_CFGINFO_CPU_IS_SSE2 = 22,
+  OS_CFGINFO_CPU_IS_SSE3 = 23,
+  OS_CFGINFO_CPU_IS_SSSE3 = 24,
+  OS_CFGINFO_CPU_IS_SSE41 = 25,
+  OS_CFGINFO_CPU_IS_SSE42 = 26,
+  OS_CFGINFO_CPU_IS_SSE4A = 27,
+  OS_CFGINFO_CPU_IS_POPCNT = 28,
+  OS_CFGINFO_CPU_IS_3DNOW = 29,
+  OS_CFGINFO_CPU_LEVEL = 30,
+  OS_CFGINFO_CPU_MODEL = 31,
+  OS_CFGINFO_CPU_MHZ = 32,
+  OS_CFGINFO_CPU_MODELSTRING = 33,
+  OS_CFGINFO_CPU_STEPPING = 34,
+  OS_CFGINFO_CPU_TOTAL = 35,
+  OS_CFGINFO_CPU_VENDORSTRING = 36,
+  OS_CFGINFO_CPU_HYPERVENDORSTRING = 37,
+  OS_CFGINFO_CPU_PROCESSBITS = 38,
+  OS_CFGINFO_CPU_MACHINEBITS = 39,
+  OS_CFGINFO_CPU_IS_HYPERTHREADING = 40,
+  OS_CFGINFO_VOLUME_DEVICEID = 41,
+  OS_CFGINFO_VOLUME_SERIALNUMBER = 42,
+  OS_CFGINFO_NETWORK_HOSTNAME = 43,
+  OS_CFGINFO_CPU_RESERVED44 = 44,
+  OS_CFGINFO_OS_NAMERAWSTRING = 45,
+};
+
+// Distribution codes of OS_CFGINFO_OS_DISTRIBUTION.
+enum : uint32_t {
+  OS_CFGDISTRIBUTION_OTHER = 1,
+  OS_CFGDISTRIBUTION_DEBIAN = 2,
+  OS_CFGDISTRIBUTION_FEDORA = 3,
+  OS_CFGDISTRIBUTION_GENTOO = 4,
+  OS_CFGDISTRIBUTION_MANDRAKE = 5,
+  OS_CFGDISTRIBUTION_REDHAT = 6,
+  OS_CFGDISTRIBUTION_SLACKWARE = 7,
+  OS_CFGDISTRIBUTION_SUSE = 8,
+  OS_CFGDISTRIBUTION_UBUNTU = 9,
+  OS_CFGDISTRIBUTION_YELLOWDOG = 10,
+};
+
+// The access kinds of the file service (1 read, 2 write, 3 read and write,
+// 4 execute); the file service's header gives the names.
+enum EOSFILEACCESS : int;
+
+// The two kinds of values of the registry file.
+enum EOSCFGREGISTRY : int {
+  OS_CFGREGISTRY_MACHINE = 1,
+  OS_CFGREGISTRY_USER = 2,
+};
+
 class COsCfgImpl;
 
 class COsCfg {
@@ -479,6 +555,43 @@ class COsCfg {
   void SetModelName(const char* a_szName);
   void StopManageLogDirectories();
   EOSSTS Dump(const char* a_szFolder);
+
+  // INI files, read and changed through one process-wide cache; changes
+  // reach the file when it is flushed.  The lock flag of ProfileGet is false
+  // only for callers that already hold the cache's lock.
+  EOSSTS ProfileGet(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szValue,
+                    unsigned long a_u32Size, bool a_blLock = true);
+  EOSSTS ProfileSet(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
+  EOSSTS ProfileDelete(const char* a_szFile, const char* a_szSection, const char* a_szKey);
+  EOSSTS ProfileFlush(const char* a_szFile);
+  // The process's const.ini (CONST.INI, or CONST.INI.SHARED while it has none).
+  EOSSTS ConstIniGet(const char* a_szSection, const char* a_szKey, char* a_szValue, unsigned long a_u32Size);
+  EOSSTS ConstIniSet(const char* a_szSection, const char* a_szKey, const char* a_szValue);
+  EOSSTS ConstIniFlush();
+  // A value of registry.ini, the file that stands in for a system registry.
+  EOSSTS GetRegistry(EOSCFGREGISTRY a_eKind, const char* a_szKey, char* a_szValue, unsigned long a_u32Size,
+                     unsigned char a_u8Unused = 0);
+
+  // System information, loaded on first use; the index selects a processor
+  // and is tested for every item.  The log flag asks for a line when the
+  // request cannot be answered.
+  static const char* InfoGetString(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
+  static unsigned long long InfoGetLongLong(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
+  static int InfoGetLong(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
+  static bool InfoGetBool(EOSCFGINFO a_eItem, int a_iProcessor, bool a_blLog);
+  static int NumberOfProcessors();
+
+  // The installed product.  GetVersion and GetBrandXml answer in static
+  // buffers that the next call rewrites.
+  const char* GetVersion();
+  const char* GetBrandXml(unsigned int a_u32Indent);
+  // 0, 1 or 2, from the company's shared const.ini; worked out once.
+  static int TlsSecurityLevel();
+  // The report of the optional sibling library osrunner, or the canned
+  // success reply without it; null when it cannot be made.
+  const char* OsrunnerGetReportFunctions();
+  // Adds or removes the owner's and group's permission bits.
+  static EOSSTS SetAccess(const char* a_szFile, EOSFILEACCESS a_eAccess);
 
   // Environment.
   static EOSSTS GetEnv(const char* a_szName, const char* a_szDefault, unsigned long a_u32Size, char* a_szValue,

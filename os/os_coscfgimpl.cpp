@@ -9,7 +9,6 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
-#include "os/os_servicesplatform.h"
 
 namespace {
 
@@ -61,12 +60,9 @@ COsCfgImpl::~COsCfgImpl() {
   StopLogDirectoryManager();
   ReleaseReportLibrary();
   FreeEnvList();
+  ReleaseRunLock();
 }
 
-// Nothing starts the log-directory manager or loads the report library on
-// this body yet; their release belongs here, in this order, once they do.
-void COsCfgImpl::StopLogDirectoryManager() {}
-void COsCfgImpl::ReleaseReportLibrary() {}
 
 // The caller's cell (section - 1000, tag - 1000) of its data array, or null
 // when the caller has no such cell.
@@ -172,27 +168,4 @@ void COsCfgImpl::WriteDebugDefaults() {
   CopyCut(m_szForceSocketMonitorTimeout, sizeof m_szForceSocketMonitorTimeout, wait ? wait : "10");
   CopyCut(m_szForceUsbMonitorTimeout, sizeof m_szForceUsbMonitorTimeout, wait ? wait : "10");
   CopyCut(m_szUiTimeout, sizeof m_szUiTimeout, wait ? wait : "0");
-}
-
-void COsCfgImpl::Load() {
-  if (SetDirectories(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "SetDirectories failed...");
-    return;
-  }
-  OSLOGDBG(OS_LOG_INFO, "Setting configuration defaults...");
-  ClearValues();
-  SetDefaults();
-  OSLOGDBG(OS_LOG_INFO, "Done setting configuration defaults...");
-}
-
-// The full form (no log-root buffer) works on this body; the query form only
-// fills the buffers given.  Only the query form exists so far, as the start's
-// layout query.
-EOSSTS COsCfgImpl::SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootSize, char* a_szModel,
-                                  unsigned long a_u32ModelSize, char* a_szCompany, unsigned long a_u32CompanySize,
-                                  char* a_szRootPath, unsigned long a_u32RootPathSize) {
-  if (!a_szLogRoot) return OS_STS_SUCCESS;
-  if (!a_szModel) return OS_STS_FAIL;
-  return OsServicesQueryLayout(m_szFudge, m_szRootDirectory[0] != 0, a_szLogRoot, a_u32LogRootSize, a_szModel,
-                               a_u32ModelSize, a_szCompany, a_u32CompanySize, a_szRootPath, a_u32RootPathSize);
 }

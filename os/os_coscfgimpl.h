@@ -6,8 +6,12 @@
 #include "os/os_coscfg.h"
 #include "os/os_types.h"
 
+#include <atomic>
+#include <memory>
+
 class COsFile;
 class COsThread;
+struct OsCfgLogDirectoryManager;
 
 // The optional report library's entry: one task text in, one reply out.
 typedef const char* (*OsCfgReportEntry)(const char* a_szTask);
@@ -23,6 +27,24 @@ extern const OsCfgLookup s_oscfgtaglookup[];
 #ifndef OSLOGTXT_ALLOC_FAILED
 #define OSLOGTXT_ALLOC_FAILED "allocation failed..."
 #endif
+
+// The process-wide INI cache shared by every configuration object: eight
+// files, guarded by one spin lock that is not recursive.
+class COsCfgProfileCache {
+ public:
+  static EOSSTS Get(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szValue,
+                    unsigned long a_u32Size, bool a_blLock);
+  static EOSSTS Set(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue);
+  static EOSSTS Delete(const char* a_szFile, const char* a_szSection, const char* a_szKey);
+  static EOSSTS Flush(const char* a_szFile);
+  // Empties the cache without writing anything and frees its lock (the
+  // services stop).
+  static void Clear();
+};
+
+// Whether a variable's or setting's name says that it holds a secret
+// (password, PIN, key, token, credential...): such values are never dumped.
+bool OsCfgIsSecretName(const char* a_szName);
 
 class COsCfgImpl {
  public:
@@ -41,13 +63,37 @@ class COsCfgImpl {
   void ReadCallerTables(const char* a_szArguments);
   void WriteDebugDefaults();
 
-  // Loading: the directory set-up, then the coded defaults.
+  // Loading: system information and brand, the directory set-up, the coded
+  // defaults, const.ini, then the values known only at run time.
   void Load();
+  EOSSTS LoadFile(char* a_szFileData);
+  // With a null log-root buffer the full form on this body (texts, tags,
+  // folders); otherwise the query form, which fills the buffers given.
   EOSSTS SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootSize, char* a_szModel,
                         unsigned long a_u32ModelSize, char* a_szCompany, unsigned long a_u32CompanySize,
                         char* a_szRootPath, unsigned long a_u32RootPathSize);
+  // The two halves of the full form: working out every text and tag, and
+  // creating the folders that must exist.
+  EOSSTS ComputeDirectories();
+  void CreateDirectories();
+  // The module the layout is worked out for; empty means this module.
+  void SetModulePath(const char* a_szModulePath);
   void ClearValues();
   void SetDefaults();
+  // The text that SANETWAIN_VERSION gives (cleared by the services stop).
+  static void ClearSaneTwainVersion();
+  // The configuration dump of this body into a folder (null: LogDirectory).
+  EOSSTS Dump(const char* a_szFolder);
+  // The log-directory manager of a top-most process: one pass on its own
+  // thread, halted and waited for by the stop.
+  void StartLogDirectoryManager();
+  void StopLogDirectoryManager();
+  // One pass over the log folders beside a run's log folder: takes the
+  // run's lock (its descriptor in *a_piRunLock), keeps the newest groups of
+  // runs and every folder another process holds, removes the rest.  Ends
+  // early once a_halt is set.
+  static void ManageLogDirectories(const char* a_szLogDirectory, long a_lLogBackup, const std::atomic<bool>& a_halt,
+                                   int* a_piRunLock);
 
   // Lookups by name, first match wins, case ignored; false when absent.
   bool FindCallerSection(const char* a_szName, unsigned int* a_pu32Id) const;
@@ -58,6 +104,30 @@ class COsCfgImpl {
 
   const OsCfgEnv* GetEnvList();
   void FreeEnvList();
+
+  // The brand record: from VSQ_COMPANYNAMESHORT, or from the BRAND resource.
+  void GetBrand();
+  // Takes the brand fields from a BRAND text.
+  void ApplyBrand(const char* a_szBrandXml);
+  // A version field as a number: automatic base, except that the record's
+  // two-digit fields ("09") are decimal, not octal.
+  static long VersionFieldNumber(const char* a_szText);
+  // Each non-empty line of a text, indented as GetBrandXml does it.
+  static void IndentLines(const char* a_szText, unsigned int a_u32Indent, char* a_szOut, unsigned long a_u32Size);
+  // The TLS level a const.ini text asks for (1 when it says nothing).
+  static int TlsSecurityLevelFromText(const char* a_szText);
+
+  // System information, one record per process (cleared by the services stop).
+  static void LoadSystemInfo();
+  static void LoadMemoryInfo();
+  static void ClearSystemInfo();
+  static const char* SystemOsName();
+  // The kernel release as eight digits: 5.15.0-91-generic gives 05150000.
+  static void KernelVersionText(const char* a_szRelease, char* a_szText, unsigned long a_u32Size);
+  // The distribution a release file names: its code, and its name in
+  // a_szName (left as it is for the kinds that keep the name LINUX).
+  static uint32_t DistributionFromRelease(const char* a_szFile, const char* a_szText, char* a_szName,
+                                          unsigned long a_u32Size);
 
   // The value table, by section and tag; row 0 and column 0 are unused.
   const char* m_aszValue[OS_CFGSECTION_COUNT + 1][OS_CFGTAG_COUNT + 1] = {};
@@ -103,6 +173,11 @@ class COsCfgImpl {
   char m_szVirtualizedDirectory[OS_PATH_SIZE] = {};
   char m_szLocalLowDirectory[OS_PATH_SIZE] = {};
   char m_szApplication[OS_PATH_SIZE] = {};
+
+  // The module path given for the set-up; empty for this module.
+  char m_szModulePath[OS_PATH_SIZE] = {};
+  // The override root found by the set-up (empty without one).
+  char m_szOverrideRoot[OS_PATH_SIZE] = {};
 
   char m_szFudge[128] = {};
   char m_szRootDirectory[OS_PATH_SIZE] = {};
@@ -156,6 +231,8 @@ class COsCfgImpl {
   OsCfgVersion m_oscfgversion = {};
 
   COsFile* m_posfileReportLibrary = nullptr;
+  // The report library's handle (loaded by absolute path).
+  void* m_pvReportLibrary = nullptr;
   char* m_szReport = nullptr;
   OsCfgReportEntry m_pfnReportEntry = nullptr;
 
@@ -163,9 +240,12 @@ class COsCfgImpl {
   bool m_blVersionOverridden = false;
   char m_szBrand[2048] = {};
   COsThread* m_posthreadManageLogDirectories = nullptr;
+  // The manager's thread and the run's lock on "log.lock", which lives as
+  // long as this body.
+  std::shared_ptr<OsCfgLogDirectoryManager> m_plogdirectorymanager;
 
  private:
-  void StopLogDirectoryManager();
+  void ReleaseRunLock();
   void ReleaseReportLibrary();
 };
 

@@ -10,63 +10,32 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
+#include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosusb.h"
 
 
-static void CutLastComponent(char* a_szPath, char* a_szComponent, unsigned long a_u32Size) {
-  char* slash = strrchr(a_szPath, '/');
-  COsString::SStrCpy(a_szComponent, a_u32Size, slash ? slash + 1 : a_szPath);
-  if (slash) *slash = 0; else a_szPath[0] = 0;
-}
-
-EOSSTS OsServicesQueryLayout(const char*, bool, char* a_szLogRoot, unsigned long a_u32LogRootSize, char* a_szModel,
-                             unsigned long a_u32ModelSize, char* a_szCompany, unsigned long a_u32CompanySize,
-                             char* a_szRootPath, unsigned long a_u32RootPathSize) {
-  char folder[512];
-  COsCfg::GetModuleName((const void*)&OsServicesQueryLayout, folder, sizeof folder);
-  char* slash = strrchr(folder, '/');
-  if (!slash || slash == folder) {
-    OSLOG(OS_LOG_PROGRAM, "slash not found...<%s>", folder);
+EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, char* a_szLogRoot,
+                             unsigned long a_u32LogRootSize, char* a_szModel, unsigned long a_u32ModelSize,
+                             char* a_szCompany, unsigned long a_u32CompanySize, char* a_szRootPath,
+                             unsigned long a_u32RootPathSize) {
+  // The body is large: it lives on the heap for the query only.
+  COsCfgImpl* body = new (std::nothrow) COsCfgImpl(a_szUniqueName, OS_CFG_ENTITY_UTILITY);
+  if (!body) {
+    OSLOG(OS_LOG_PROGRAM, "allocation failed...");
     return OS_STS_FAIL;
   }
-  *slash = 0;
-  char model[512], company[512];
-  CutLastComponent(folder, model, sizeof model);
-  bool inLib = strcasecmp(model, "lib") == 0;
-  if (inLib) CutLastComponent(folder, model, sizeof model);
-  COsString::SStrCpy(a_szModel, a_u32ModelSize, model);
-  CutLastComponent(folder, company, sizeof company);
-  if (!company[0]) {
-    OSLOG(OS_LOG_PROGRAM, "slash not found...<%s>", folder);
-    return OS_STS_FAIL;
-  }
-  if (inLib && strcasecmp(company, "velmora") == 0) COsString::SStrCpy(company, sizeof company, "vsq_velmora");
-  if (a_szCompany) COsString::SStrCpy(a_szCompany, a_u32CompanySize, company);
-
-  // The writable root: a relocated tree (VSQ_SHGETFOLDERPATH) moves the logs
-  // with it, so that a relocated installation never writes under /var.
-  char root[512] = "";
-  char relocated[512];
-  if (COsCfg::GetEnv("VSQ_SHGETFOLDERPATH", nullptr, sizeof relocated, relocated) == OS_STS_SUCCESS && relocated[0])
-    COsString::SStrCpy(root, sizeof root, relocated);
-  COsString::SStrCat(root, sizeof root, "/var");
-  if (a_szRootPath) COsString::SStrPrintf(a_szRootPath, a_u32RootPathSize, "%s/velmora", root);
-  char lowerRoot[512], lowerCompany[512];
-  COsString::SStrCpy(lowerRoot, sizeof lowerRoot, root);
-  COsString::SStrCpy(lowerCompany, sizeof lowerCompany, company);
-  for (char* p = lowerRoot; *p; ++p) *p = (char)tolower((unsigned char)*p);
-  for (char* p = lowerCompany; *p; ++p) *p = (char)tolower((unsigned char)*p);
-  if (!strstr(lowerRoot, lowerCompany)) {
-    COsString::SStrCat(root, sizeof root, "/");
-    COsString::SStrCat(root, sizeof root, company);
-  }
-  COsString::SStrCpy(a_szLogRoot, a_u32LogRootSize, root);
-  return OS_STS_SUCCESS;
+  if (a_blLoadBrand) body->GetBrand();
+  EOSSTS sts = body->SetDirectories(a_szLogRoot, a_u32LogRootSize, a_szModel, a_u32ModelSize, a_szCompany,
+                                    a_u32CompanySize, a_szRootPath, a_u32RootPathSize);
+  delete body;
+  return sts;
 }
 
 void OsServicesSetThreadAffinity(long a_lMask) {
@@ -82,16 +51,13 @@ void OsServicesCleanupStatics() {
   OsUsbCleanupStatic();
 }
 
-void OsServicesClearCaches() {}
-
-void OsServicesTimeText(char* a_szText, unsigned long a_u32Size) {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm tm;
-  localtime_r(&tv.tv_sec, &tm);
-  COsString::SStrPrintf(a_szText, a_u32Size, "%04d%02d%02d%02d%02d%02d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(tv.tv_usec / 1000));
+void OsServicesClearCaches() {
+  COsCfgProfileCache::Clear();
+  COsCfgImpl::ClearSaneTwainVersion();
+  COsCfgImpl::ClearSystemInfo();
 }
+
+void OsServicesTimeText(char* a_szText, unsigned long a_u32Size) { oscfgfiles::SystemTimeText(a_szText, a_u32Size); }
 
 // Creates a folder and its missing parents (0755, under the umask).
 void OsServicesCreateFolder(const char* a_szPath) {

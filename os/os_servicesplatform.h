@@ -6,8 +6,8 @@
 #include "os/os_types.h"
 
 // The directory set-up in its query form, on a temporary configuration body
-// for a_szUniqueName (utility entity): the log root, the model, and when
-// given the company name and the root path.
+// for a_szUniqueName (utility entity), with or without its brand record: the
+// log root, the model, and when given the company name and the root path.
 EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, char* a_szLogRoot,
                              unsigned long a_u32LogRootSize, char* a_szModel, unsigned long a_u32ModelSize,
                              char* a_szCompany, unsigned long a_u32CompanySize, char* a_szRootPath,
@@ -17,7 +17,9 @@ void OsServicesSetThreadAffinity(long a_lMask);
 void OsServicesCleanupStatics();
 // The caches the stop clears: INI profile cache, SANE-TWAIN text, system information.
 void OsServicesClearCaches();
+// The current UTC time as the extended compact time text.
 void OsServicesTimeText(char* a_szText, unsigned long a_u32Size);
+// Creates a folder and its missing parents, private to this user (umask applies).
 void OsServicesCreateFolder(const char* a_szPath);
 // A caller name becomes a folder and an XML value: one path component, no markup.
 bool OsServicesIsSafeComponent(const char* a_szName);

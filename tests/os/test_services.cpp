@@ -1,6 +1,8 @@
 // Start and stop of the platform services and the arguments they publish.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -38,7 +40,8 @@ std::string ChildEnvironment() {
 }
 
 // The caller's folder that an interface open makes under a relocated root:
-// the module (this test program) sits in .../<company>/<model>/.
+// the module (this test program) sits in .../<company>/<model>/, and the log
+// root is the relocated writable root (<root>/var/velmora) with the company.
 std::string CallerFolder(const TempDir& a_root, const std::string& a_caller) {
   char module[512];
   COsCfg::GetModuleName((const void*)&OsServicesStart, module, sizeof module);
@@ -47,7 +50,16 @@ std::string CallerFolder(const TempDir& a_root, const std::string& a_caller) {
   std::string model = path.substr(path.rfind('/') + 1);
   path = path.substr(0, path.rfind('/'));
   std::string company = path.substr(path.rfind('/') + 1);
-  return a_root.path() + "/var/" + company + "/" + model + "/" + a_caller;
+  return a_root.path() + "/var/velmora/" + company + "/" + model + "/" + a_caller;
+}
+
+// The folder of this test program: the model of a driver started from it.
+std::string ModuleModel() {
+  char module[512];
+  COsCfg::GetModuleName((const void*)&OsServicesStart, module, sizeof module);
+  std::string path = module;
+  path = path.substr(0, path.rfind('/'));
+  return path.substr(path.rfind('/') + 1);
 }
 
 std::string InterfaceOpenTask(const std::string& a_body) {
@@ -69,8 +81,10 @@ TEST(ServicesStart, UniqueNameFromModuleFileName) {
 
 TEST(ServicesStart, StartAndStopTwiceCreatesAndDeletesTheObjects) {
   TempDir root;
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
   ScopedOsXml xml("<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel>"
                   "<logfile>" + root / "drv.log" + "</logfile></arguments>");
+  std::string logFile;
   for (int round = 0; round < 2; ++round) {
     OsServicesStart(nullptr);
     ASSERT_NE(nullptr, g_posstring);
@@ -79,6 +93,12 @@ TEST(ServicesStart, StartAndStopTwiceCreatesAndDeletesTheObjects) {
     ASSERT_NE(nullptr, g_poscfg);
     ASSERT_NE(nullptr, g_poslocale);
     EXPECT_STREQ("1", g_poscfg->Get(1, 41)) << "a level given makes Debug read 1";
+    // The load points the log at its file in the run's log folder.
+    char file[512];
+    g_poslog->GetFilename(file, sizeof file);
+    logFile = file;
+    EXPECT_EQ(std::string(g_poscfg->Get(1, OS_CFGTAG_LOGDIRECTORY)) + "/drv.log", logFile);
+    EXPECT_EQ(0u, logFile.find(root.path() + "/var/velmora/")) << logFile;
     OsServicesStop();
     EXPECT_EQ(nullptr, g_posstring);
     EXPECT_EQ(nullptr, g_poslog);
@@ -86,7 +106,49 @@ TEST(ServicesStart, StartAndStopTwiceCreatesAndDeletesTheObjects) {
     EXPECT_EQ(nullptr, g_poscfg);
     EXPECT_EQ(nullptr, g_poslocale);
   }
-  EXPECT_NE(std::string::npos, ReadFileText(root / "drv.log").find("OsServicesStop"));
+  EXPECT_NE(std::string::npos, ReadFileText(logFile).find("OsServicesStop"));
+}
+
+// A whole start and stop of a driver in a private tree: the layout is made,
+// the log goes into the run's log folder, the manager removes an old run's
+// folder while it holds this run's, and the debug level writes the dump.
+TEST(ServicesStart, FullStartLaysOutLogsManagesAndDumps) {
+  TempDir root;
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
+  ScopedEnv overrideIni("VSQ_OVERRIDEINI", nullptr);
+  ScopedEnv secret("VSQ_TEST_PASSWORD", "hunter2-value");
+  ScopedOsXml xml("<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>");
+  const std::string user = root.path() + "/var/velmora/" + ModuleModel() + "/drv";
+  const std::string oldRun = user + "/log.20000101000000000000";
+  RunProgram({"mkdir", "-p", oldRun}, nullptr);
+  WriteFileText(user + "/const.ini", "[dsIdentity]\nLogBackup=1\n");
+
+  OsServicesStart(nullptr);
+  ASSERT_NE(nullptr, g_poscfg);
+  ASSERT_NE(nullptr, g_poslog);
+  const std::string logDirectory = g_poscfg->Get(1, OS_CFGTAG_LOGDIRECTORY);
+  EXPECT_EQ(0u, logDirectory.find(user + "/log.")) << logDirectory;
+  EXPECT_STREQ("1", g_poscfg->Get(1, OS_CFGTAG_LOGBACKUP));
+  for (unsigned int tag : {OS_CFGTAG_ROOTPATH, OS_CFGTAG_ROOTCOMMONDIRECTORY, OS_CFGTAG_COMMONDIRECTORY,
+                           OS_CFGTAG_USERDIRECTORY, OS_CFGTAG_LOGDIRECTORY})
+    EXPECT_TRUE(testsupport::FileExists(g_poscfg->Get(1, tag))) << tag;
+  char logFile[512];
+  g_poslog->GetFilename(logFile, sizeof logFile);
+  EXPECT_EQ(logDirectory + "/drv.log", logFile);
+  EXPECT_NE(std::string::npos, ReadFileText(logFile).find("VSQ_OSSERVICESARGUMENTS before"));
+
+  for (int i = 0; i < 1000 && testsupport::FileExists(oldRun); ++i) usleep(10000);
+  EXPECT_FALSE(testsupport::FileExists(oldRun)) << "the manager removed the old run";
+  EXPECT_TRUE(testsupport::FileExists(logDirectory + "/log.lock")) << "and holds this run's folder";
+
+  const std::string dump = ReadFileText(logDirectory + "/vsqoscfg.txt");
+  EXPECT_NE(std::string::npos, dump.find("\r\nVSQ_TEST_PASSWORD=<set>\r\n"));
+  EXPECT_EQ(std::string::npos, dump.find("hunter2"));
+  EXPECT_NE(std::string::npos, dump.find("m_szLogDirectory                    = <" + logDirectory + ">"));
+
+  OsServicesStop();
+  EXPECT_FALSE(testsupport::FileExists(logDirectory + "/log.lock"));
+  EXPECT_NE(std::string::npos, ReadFileText(logDirectory + "/drv.log").find("OsServicesStop"));
 }
 
 TEST(ServicesStart, ChildSeesPublishedArgumentsOnlyWhileStarted) {

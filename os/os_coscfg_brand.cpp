@@ -1,0 +1,317 @@
+// Facts about the installed product and the platform: the version text, the
+// brand record, the TLS level, the report of the optional osrunner library,
+// and the change of a file's permission bits.
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
+#include "os/os_coscfgimpl.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosresource.h"
+#include "os/os_cosstring.h"
+#include "os/os_cosxml.h"
+#include "os/os_cosxmltask.h"
+
+namespace {
+
+// The product family named whenever the brand names its company.
+const char kProductFamily[] = "Orbis Capture";
+const unsigned long kReportSize = 2048;
+
+typedef const char* (*OsrunnerEntryFunction)(const char*);
+
+void CopyCut(char* a_szDst, unsigned long a_u32Size, const char* a_szSrc) {
+  COsString::SStrPrintf(a_szDst, a_u32Size, "%s", a_szSrc ? a_szSrc : "");
+}
+
+// One element's text of the brand record (CDATA unwrapped, up to 254
+// characters); false when it is missing or empty.
+bool BrandElement(const char* a_szXml, const char* a_szName, char* a_szText) {
+  std::string open = std::string("<") + a_szName + ">", close = std::string("</") + a_szName + ">";
+  const unsigned long size = 255;
+  if (!COsXml::GetContent(a_szXml, open.c_str(), close.c_str(), a_szText, size, true)) a_szText[0] = 0;
+  return a_szText[0] != 0;
+}
+
+// The brand resource appended to this library, as text; false when there is none.
+bool ReadBrandResource(std::string* a_pText) {
+  COsResource resource;
+  if (resource.Open("OsResourceGetLocal", "BRAND", 1) != OS_STS_SUCCESS) return false;
+  const char* bytes = static_cast<const char*>(resource.GetPointer());
+  unsigned long size = resource.GetSize();
+  if (bytes) a_pText->assign(bytes, size);
+  resource.Close();
+  return bytes != nullptr;
+}
+
+long CfgNumber(unsigned int a_u32Tag) {
+  const char* text = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag) : nullptr;
+  return text ? COsCfgImpl::VersionFieldNumber(text) : 0;
+}
+
+// The dotted version form: the build when not 0, else the patch when not 0.
+void DottedVersion(char* a_szText, unsigned long a_u32Size, long a_lMajor, long a_lMinor, long a_lPatch,
+                   long a_lBuild) {
+  if (a_lBuild)
+    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld.%ld.%ld", a_lMajor, a_lMinor, a_lPatch, a_lBuild);
+  else if (a_lPatch)
+    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld.%ld", a_lMajor, a_lMinor, a_lPatch);
+  else
+    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld", a_lMajor, a_lMinor);
+}
+
+void* LoadOsrunner(const char* a_szFolder) {
+  // Only from an absolute folder: never from the working directory.
+  if (!a_szFolder || a_szFolder[0] != '/') return nullptr;
+  char path[OS_PATH_SIZE];
+  oscfgfiles::PathSet(path, sizeof path, a_szFolder);
+  oscfgfiles::PathAppend(path, sizeof path, "osrunner.so");
+  return oscfgfiles::Exists(path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+}
+
+}  // namespace
+
+// --- Brand --------------------------------------------------------------
+
+void COsCfgImpl::GetBrand() {
+  if (COsCfg::GetEnv("VSQ_COMPANYNAMESHORT", nullptr, sizeof m_szRootDirectory, m_szRootDirectory) ==
+          OS_STS_SUCCESS &&
+      m_szRootDirectory[0]) {
+    CopyCut(m_szCompanyName, sizeof m_szCompanyName, m_szRootDirectory);
+    CopyCut(m_szCompanyNameShort, sizeof m_szCompanyNameShort, m_szRootDirectory);
+    Set(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAME, m_szCompanyName);
+    Set(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT, m_szCompanyNameShort);
+    return;
+  }
+  CopyCut(m_szRootDirectory, sizeof m_szRootDirectory, "velmora");
+  std::string text;
+  if (!ReadBrandResource(&text)) return;
+  if (text.size() > sizeof m_szBrand - 1) {
+    OSLOG(OS_LOG_PROGRAM, "m_szBrand too small...");
+    text.resize(sizeof m_szBrand - 1);
+  }
+  memcpy(m_szBrand, text.c_str(), text.size() + 1);
+  ApplyBrand(m_szBrand);
+}
+
+void COsCfgImpl::ApplyBrand(const char* a_szBrandXml) {
+  char text[255];
+  if (BrandElement(a_szBrandXml, "companyname", text)) {
+    CopyCut(m_szCompanyName, sizeof m_szCompanyName, text);
+    Set(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAME, m_szCompanyName);
+    CopyCut(m_szProductFamily, sizeof m_szProductFamily, kProductFamily);
+    Set(OS_CFGSECTION_BRAND, OS_CFGTAG_PRODUCTFAMILY, m_szProductFamily);
+  }
+  if (BrandElement(a_szBrandXml, "companynameshort", text)) {
+    CopyCut(m_szCompanyNameShort, sizeof m_szCompanyNameShort, text);
+    Set(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT, m_szCompanyNameShort);
+    CopyCut(m_szRootDirectory, sizeof m_szRootDirectory, strcasecmp(text, "velmora") == 0 ? "velmora" : text);
+  }
+  const struct {
+    const char* element;
+    char* field;
+    unsigned long size;
+    unsigned int tag;
+  } texts[] = {
+      {"copyright", m_szCopyright, sizeof m_szCopyright, OS_CFGTAG_COPYRIGHT},
+      {"productname", m_szProductName, sizeof m_szProductName, OS_CFGTAG_PRODUCTNAME},
+      {"urlcompany", m_szUrlCompany, sizeof m_szUrlCompany, OS_CFGTAG_URLCOMPANY},
+      {"urlsupport", m_szUrlSupport, sizeof m_szUrlSupport, OS_CFGTAG_URLSUPPORT},
+      {"urlsupportmodel", m_szUrlSupportModel, sizeof m_szUrlSupportModel, OS_CFGTAG_URLSUPPORTMODEL},
+      {"macmfgidentity", m_szMacMfgIdentity, sizeof m_szMacMfgIdentity, OS_CFGTAG_MACMFGIDENTITY},
+  };
+  for (const auto& t : texts) {
+    if (!BrandElement(a_szBrandXml, t.element, text)) continue;
+    CopyCut(t.field, t.size, text);
+    Set(OS_CFGSECTION_BRAND, t.tag, t.field);
+  }
+  // The service is named after the company: "Acme, Inc." gives acmeincscanner.
+  std::string service;
+  for (const char* p = m_szCompanyName; *p; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '.' && *p != ',') service += (char)tolower((unsigned char)*p);
+  service += "scanner";
+  CopyCut(m_szServiceName, sizeof m_szServiceName, service.c_str());
+  Set(OS_CFGSECTION_BRAND, OS_CFGTAG_SERVICENAME, m_szServiceName);
+}
+
+const char* COsCfg::GetBrandXml(unsigned int a_u32Indent) {
+  if (!m_poscfgimpl) {
+    OSLOG(OS_LOG_PROGRAM, OSLOGTXT_NULL_IMPL_PTR);
+    return "";
+  }
+  if (!a_u32Indent) return m_poscfgimpl->m_szBrand;
+  static char s_szIndented[2048];
+  COsCfgImpl::IndentLines(m_poscfgimpl->m_szBrand, a_u32Indent, s_szIndented, sizeof s_szIndented);
+  return s_szIndented;
+}
+
+// Up to four tabs, blanks in front of them for a larger indent.
+void COsCfgImpl::IndentLines(const char* a_szText, unsigned int a_u32Indent, char* a_szOut, unsigned long a_u32Size) {
+  a_szOut[0] = 0;
+  std::string text = a_szText ? a_szText : "";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start)
+      COsString::SStrCatf(a_szOut, a_u32Size, "%*.*s%s\n", (int)a_u32Indent, (int)a_u32Indent, "\t\t\t\t",
+                          text.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+}
+
+// --- Version ------------------------------------------------------------
+
+long COsCfgImpl::VersionFieldNumber(const char* a_szText) {
+  if (!a_szText) return 0;
+  const char* p = a_szText;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool leadingZeroDecimal = p[0] == '0' && isdigit((unsigned char)p[1]);
+  for (const char* q = p; leadingZeroDecimal && *q; ++q) leadingZeroDecimal = isdigit((unsigned char)*q);
+  return strtol(p, COsCfg::GetThrowAwayPointer(), leadingZeroDecimal ? 10 : 0);
+}
+
+const char* COsCfg::GetVersion() {
+  static char s_szVersion[32];
+  s_szVersion[0] = 0;
+  bool overridden = m_poscfgimpl && m_poscfgimpl->m_blVersionOverridden;
+  if (!overridden &&
+      COsResource::GetVersion("OsResourceGetLocal", s_szVersion, sizeof s_szVersion, "VERSION", true) ==
+          OS_STS_SUCCESS)
+    return s_szVersion;
+  DottedVersion(s_szVersion, sizeof s_szVersion, CfgNumber(OS_CFGTAG_VERSION_MAJORNUM),
+                CfgNumber(OS_CFGTAG_VERSION_MINORNUM), CfgNumber(OS_CFGTAG_VERSION_PATCHNUM),
+                CfgNumber(OS_CFGTAG_VERSION_BUILDNUM));
+  return s_szVersion;
+}
+
+// --- TLS level ----------------------------------------------------------
+
+// The key is seen only after a line feed: on the file's first line it is not.
+int COsCfgImpl::TlsSecurityLevelFromText(const char* a_szText) {
+  std::string text = a_szText ? a_szText : "";
+  for (char& c : text) c = (char)tolower((unsigned char)c);
+  for (int level = 0; level <= 2; ++level)
+    if (text.find("\ntlssecuritylevel=" + std::to_string(level)) != std::string::npos) return level;
+  return 1;
+}
+
+int COsCfg::TlsSecurityLevel() {
+  static std::atomic<int> s_iLevel{-1};
+  int level = s_iLevel.load();
+  if (level >= 0) return level;
+  char company[64] = "velmora";
+  std::string brand;
+  if (ReadBrandResource(&brand)) {
+    char element[255];
+    BrandElement(brand.c_str(), "companynameshort", element);
+    COsString::SStrPrintf(company, sizeof company, "%.63s", element);
+    if (strcasecmp(company, "velmora") == 0) CopyCut(company, sizeof company, "velmora");
+  }
+  char path[OS_PATH_SIZE] = "/opt";
+  oscfgfiles::PathAppend(path, sizeof path, company);
+  oscfgfiles::PathAppend(path, sizeof path, "common");
+  oscfgfiles::PathAppend(path, sizeof path, "const.ini");
+  std::string text;
+  level = 1;
+  if (oscfgfiles::Exists(path) && oscfgfiles::ReadWholeFile(path, &text) && !text.empty()) {
+    if (text.size() > 1023) text.resize(1023);
+    level = COsCfgImpl::TlsSecurityLevelFromText(text.c_str());
+  }
+  s_iLevel.store(level);
+  return level;
+}
+
+// --- The optional osrunner library --------------------------------------
+
+const char* COsCfg::OsrunnerGetReportFunctions() {
+  if (!m_poscfgimpl) return nullptr;
+  COsCfgImpl* body = m_poscfgimpl;
+  if (body->m_szReport) return body->m_szReport;
+  body->m_szReport = g_posmem ? (char*)g_posmem->Alloc(kReportSize, __FILE__, __LINE__, OS_LOG_MEM) : nullptr;
+  if (!body->m_szReport) {
+    OSLOG(OS_LOG_PROGRAM, OSLOGTXT_ALLOC_FAILED);
+    return nullptr;
+  }
+  memset(body->m_szReport, 0, kReportSize);
+
+  char folder[OS_PATH_SIZE];
+  oscfgfiles::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH));
+  void* library = oscfgfiles::CutLastComponent(folder) && folder[0] ? LoadOsrunner(folder) : nullptr;
+  if (!library) {
+    oscfgfiles::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
+    oscfgfiles::PathAppend(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
+    oscfgfiles::PathAppend(folder, sizeof folder, "lib");
+    library = LoadOsrunner(folder);
+  }
+  if (library) {
+    body->m_pvReportLibrary = library;
+    auto entry = reinterpret_cast<OsrunnerEntryFunction>(dlsym(library, "OsrunnerEntry"));
+    if (!entry) {
+      OSLOG(OS_LOG_PROGRAM, "SharedLibraryGetProc failed...");
+      return nullptr;
+    }
+    body->m_pfnReportEntry = entry;
+    COsXmlTask* task = OsMemNew(COsXmlTask, nullptr, 65536u);
+    if (!task) return nullptr;
+    task->StartTask(1, 0, nullptr);
+    task->StartCommand("interfaceopen", 1);
+    task->FinalizeCommand("interfaceopen");
+    task->FinalizeTask();
+    const char* answer = entry(task->GetTaskBuffer());
+    COsString::SStrPrintf(body->m_szReport, kReportSize - 1, "%s", answer ? answer : "");
+    OsMemDelete(task);
+  }
+  if (!body->m_szReport[0]) CopyCut(body->m_szReport, kReportSize, COsXmlTask::ReportStatusSuccess());
+  return body->m_szReport;
+}
+
+// The library hears its interfaceclose before it is unloaded.
+void COsCfgImpl::ReleaseReportLibrary() {
+  if (m_pvReportLibrary) {
+    if (m_pfnReportEntry) m_pfnReportEntry("<task><interfaceclose></interfaceclose></task>");
+    dlclose(m_pvReportLibrary);
+    OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", m_pvReportLibrary);
+    m_pvReportLibrary = nullptr;
+    m_pfnReportEntry = nullptr;
+  }
+  if (m_szReport && g_posmem) g_posmem->Free(m_szReport, __FILE__, __LINE__, OS_LOG_MEM);
+  m_szReport = nullptr;
+}
+
+// --- Permission bits ----------------------------------------------------
+
+// Only the owner's and group's bits change; the bits of others stay.  A
+// mode change is not subject to the umask, which therefore stays untouched.
+EOSSTS COsCfg::SetAccess(const char* a_szFile, EOSFILEACCESS a_eAccess) {
+  struct stat st;
+  if (!a_szFile || stat(a_szFile, &st) != 0) {
+    OSLOGDBG(OS_LOG_INFO, "file not found...<%s>", a_szFile ? a_szFile : "");
+    return OS_STS_FAIL;
+  }
+  const mode_t read = S_IRUSR | S_IRGRP, write = S_IWUSR | S_IWGRP, execute = S_IXUSR | S_IXGRP;
+  mode_t mode = st.st_mode & 07777;
+  switch ((int)a_eAccess) {
+    case 1: mode = (mode | read) & ~write; break;
+    case 2: mode = (mode | write) & ~read; break;
+    case 3: mode |= read | write; break;
+    case 4: mode |= execute; break;
+    default:
+      OSLOG(OS_LOG_PROGRAM, "unrecognized a_eosfileaccess...%d", (int)a_eAccess);
+      return OS_STS_FAIL;
+  }
+  if (chmod(a_szFile, mode) != 0) {
+    OSLOGDBG(OS_LOG_INFO, "chmod failed...<%s>", a_szFile);
+    return OS_STS_FAIL;
+  }
+  return OS_STS_SUCCESS;
+}

@@ -1,0 +1,467 @@
+// The directory layout: where the installation lives, where writable data,
+// per-model and per-process folders, log folders and configuration files
+// go.  The full form fills the body's texts and tags and creates the
+// folders; the query form tells the services start the log root and the
+// model before any configuration exists.
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
+#include "os/os_coscfgimpl.h"
+#include "os/os_coslog.h"
+#include "os/os_cosstring.h"
+
+namespace {
+
+using oscfgfiles::PathAppend;
+using oscfgfiles::PathSet;
+
+// What the common start of the set-up works out.
+struct Layout {
+  char module[OS_PATH_SIZE] = "";      // M
+  char moduleDir[OS_PATH_SIZE] = "";   // MD
+  char moduleName[OS_PATH_SIZE] = "";  // MN, lower case
+  char overrideRoot[OS_PATH_SIZE] = "";  // R
+  char writable[OS_PATH_SIZE] = "";
+  bool perUser = false;                // the writable folder came from VSQ_SHGETFOLDERPATH
+  char model[OS_PATH_SIZE] = "";       // D
+  char base[OS_PATH_SIZE] = "";        // B
+  char root[OS_PATH_SIZE] = "";        // W
+};
+
+// The normalised root of the last override file read.
+char s_szOverrideRoot[OS_PATH_SIZE];
+
+void Lower(char* a_szText) {
+  for (char* p = a_szText; *p; ++p) *p = (char)tolower((unsigned char)*p);
+}
+
+// out = base, then each component appended.
+void Join(char* a_szOut, const char* a_szBase, std::initializer_list<const char*> a_components) {
+  char path[OS_PATH_SIZE];
+  PathSet(path, sizeof path, a_szBase);
+  for (const char* component : a_components) PathAppend(path, sizeof path, component);
+  COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", path);
+}
+
+void Copy(char* a_szOut, const char* a_szText) { COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", a_szText); }
+
+// The folder part of a path: up to its last '/'.
+void FolderOf(char* a_szOut, const char* a_szPath) {
+  Copy(a_szOut, a_szPath);
+  if (!oscfgfiles::CutLastComponent(a_szOut)) a_szOut[0] = 0;
+}
+
+void ModuleInputs(const char* a_szGiven, Layout* a_playout) {
+  if (a_szGiven && a_szGiven[0])
+    Copy(a_playout->module, a_szGiven);
+  else
+    COsCfg::GetModuleName(reinterpret_cast<const void*>(g_oscfglocatorfunction), a_playout->module,
+                          sizeof a_playout->module);
+  FolderOf(a_playout->moduleDir, a_playout->module);
+  Copy(a_playout->moduleName, oscfgfiles::LastComponent(a_playout->module));
+  Lower(a_playout->moduleName);
+}
+
+// The module's override file: /a/b/libx.so has /a/b/libx_override.ini.
+void OverrideFileOf(const char* a_szModule, char* a_szFile) {
+  char path[OS_PATH_SIZE];
+  Copy(path, a_szModule);
+  char* dot = strrchr(path, '.');
+  if (dot && dot > strrchr(path, '/')) *dot = 0;
+  COsString::SStrPrintf(a_szFile, OS_PATH_SIZE, "%s_override.ini", path);
+}
+
+bool ReadOverrideKey(const char* a_szFile, const char* a_szKey, char* a_szValue) {
+  return COsCfgProfileCache::Get(a_szFile, "main", a_szKey, a_szValue, OS_PATH_SIZE, true) == OS_STS_SUCCESS &&
+         a_szValue[0];
+}
+
+// The override root R and the writable folder.  A root found in the
+// module's override file is handed on in VSQ_OVERRIDEINI as the name of
+// that file, which is what every reader of the variable expects, so that a
+// child process or another module keeps the override.
+void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
+  char overrideFile[OS_PATH_SIZE], value[OS_PATH_SIZE];
+  OverrideFileOf(a_playout->module, overrideFile);
+  const bool hasOverrideFile = oscfgfiles::Exists(overrideFile);
+  if (hasOverrideFile && ReadOverrideKey(overrideFile, "root", value)) {
+    PathSet(s_szOverrideRoot, sizeof s_szOverrideRoot, value);
+    Copy(a_playout->overrideRoot, s_szOverrideRoot);
+    if (a_blPublish) {
+      char published[OS_PATH_SIZE];
+      PathSet(published, sizeof published, overrideFile);
+      COsCfg::SetEnv("VSQ_OVERRIDEINI", published);
+    }
+  } else {
+    COsCfg::GetEnv("VSQ_OVERRIDEINI", nullptr, sizeof a_pbody->m_szTmp, a_pbody->m_szTmp);
+    if (a_pbody->m_szTmp[0] && ReadOverrideKey(a_pbody->m_szTmp, "root", value)) {
+      oscfgfiles::PathNormalize(value);
+      Copy(a_playout->overrideRoot, value);
+    }
+  }
+  if (!a_playout->overrideRoot[0] && hasOverrideFile && ReadOverrideKey(overrideFile, "writeable", value))
+    Copy(a_playout->writable, value);
+  if (!a_playout->overrideRoot[0] && !a_playout->writable[0]) {
+    if (COsCfg::GetEnv("VSQ_SHGETFOLDERPATH", nullptr, OS_PATH_SIZE, a_playout->writable) != OS_STS_SUCCESS)
+      a_playout->writable[0] = 0;
+    a_playout->perUser = a_playout->writable[0] != 0;
+  }
+}
+
+// The writable root W: the override root, or an existing writable folder,
+// or the system's root; then var and the company folder.  A process that
+// inherited a root from its parent keeps to the override root, and to a
+// relocated tree (VSQ_SHGETFOLDERPATH): a relocated installation never
+// writes under the system's /var.
+void WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
+  char* root = a_playout->root;
+  root[0] = 0;
+  const bool relocatedExists = a_playout->writable[0] && oscfgfiles::IsDirectory(a_playout->writable);
+  if (s_szWriteableRootPath[0] && !(a_playout->perUser && relocatedExists))
+    PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
+  else if (a_playout->overrideRoot[0])
+    Copy(root, a_playout->overrideRoot);
+  else if (relocatedExists)
+    Copy(root, a_playout->writable);
+  else
+    PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
+  PathAppend(root, OS_PATH_SIZE, "var");
+  PathAppend(root, OS_PATH_SIZE, a_szCompanyFolder);
+}
+
+// The query form's model and company: the module's folder, without a "lib"
+// folder, is the model, and the folder above it the company.
+EOSSTS QueryModelAndCompany(Layout* a_playout, char* a_szCompany, bool* a_pblInLib) {
+  char path[OS_PATH_SIZE];
+  Copy(path, a_playout->moduleDir);
+  size_t length = strlen(path);
+  if (length && path[length - 1] == '/') path[length - 1] = 0;
+  char* slash = strrchr(path, '/');
+  if (!slash || slash == path) {
+    OSLOG(OS_LOG_PROGRAM, "slash not found...<%s>", path);
+    return OS_STS_FAIL;
+  }
+  *a_pblInLib = strcasecmp(slash + 1, "lib") == 0;
+  if (*a_pblInLib) *slash = 0;
+  Copy(a_playout->model, oscfgfiles::LastComponent(path));
+  oscfgfiles::CutLastComponent(path);
+  slash = strrchr(path, '/');
+  if (!slash || !slash[1]) {
+    OSLOG(OS_LOG_PROGRAM, "slash not found...<%s>", path);
+    return OS_STS_FAIL;
+  }
+  Copy(a_szCompany, slash + 1);
+  return OS_STS_SUCCESS;
+}
+
+bool IsAppEntity(EOSCFGENTITY a_e) {
+  return a_e == OS_CFG_ENTITY_APPLICATION || a_e == OS_CFG_ENTITY_DRIVER || a_e == OS_CFG_ENTITY_DLL;
+}
+bool IsUtilityEntity(EOSCFGENTITY a_e) { return a_e == OS_CFG_ENTITY_UTILITY || a_e == OS_CFG_ENTITY_APPUTILITY; }
+
+// D for the full form, by entity.
+EOSSTS FullModel(COsCfgImpl* a_pbody, const char* a_szLogFile, Layout* a_playout) {
+  EOSCFGENTITY entity = a_pbody->m_eoscfgentity;
+  if (entity == OS_CFG_ENTITY_APPLICATION || entity == OS_CFG_ENTITY_DLL) {
+    Copy(a_playout->model, a_pbody->m_szFudge);
+    return OS_STS_SUCCESS;
+  }
+  if (entity == OS_CFG_ENTITY_DRIVER) {
+    const char* last = oscfgfiles::LastComponent(a_playout->moduleDir);
+    if (!strchr(a_playout->moduleDir, '/') || !last[0]) {
+      OSLOG(OS_LOG_PROGRAM, "OsFilePathSplit failed...<%s>", a_playout->moduleDir);
+      return OS_STS_FAIL;
+    }
+    Copy(a_playout->model, last);
+    return OS_STS_SUCCESS;
+  }
+  if (IsUtilityEntity(entity)) {
+    // <log root>/<model>/rozu/log/<name>/<name>_<model>.log
+    char path[OS_PATH_SIZE];
+    Copy(path, a_szLogFile);
+    for (int cut = 0; cut < 4; ++cut) {
+      if (!oscfgfiles::CutLastComponent(path)) {
+        OSLOG(OS_LOG_PROGRAM, "slash not found...<%s>", a_szLogFile);
+        return OS_STS_FAIL;
+      }
+    }
+    Copy(a_playout->model, oscfgfiles::LastComponent(path));
+    return OS_STS_SUCCESS;
+  }
+  OSLOG(OS_LOG_PROGRAM, "Unsupported m_eoscfgentity...%d", (int)entity);
+  return OS_STS_FAIL;
+}
+
+// The unique name up to its first "_": a utility's folder is shared by its variants.
+void UniqueNameCut(const char* a_szUniqueName, char* a_szOut) {
+  Copy(a_szOut, a_szUniqueName);
+  if (char* underscore = strchr(a_szOut, '_')) *underscore = 0;
+}
+
+void Desktop(COsCfgImpl* a_pbody) {
+  a_pbody->m_szDesktopDirectory[0] = a_pbody->m_szSharedDesktopDirectory[0] = 0;
+  char line[OS_PATH_SIZE] = "";
+  const char* const argv[] = {"/usr/bin/xdg-user-dir", "DESKTOP", nullptr};
+  if (oscfgfiles::Exists(argv[0]) && oscfgfiles::FirstLineOfProgram(argv, line, sizeof line)) {
+    if (!oscfgfiles::PathAbsolute(a_pbody->m_szSharedDesktopDirectory, OS_PATH_SIZE, line))
+      Copy(a_pbody->m_szSharedDesktopDirectory, line);
+    Copy(a_pbody->m_szDesktopDirectory, a_pbody->m_szSharedDesktopDirectory);
+    return;
+  }
+  char home[OS_PATH_SIZE] = "";
+  if (COsCfg::GetEnv("HOME", nullptr, sizeof home, home) != OS_STS_SUCCESS || !home[0])
+    oscfgfiles::PathAbsolute(home, sizeof home, "~");
+  Join(a_pbody->m_szDesktopDirectory, home, {"Desktop"});
+  Copy(a_pbody->m_szSharedDesktopDirectory, a_pbody->m_szDesktopDirectory);
+}
+
+void ConstIniPaths(COsCfgImpl* a_pbody) {
+  const char* unique = a_pbody->m_szFudge;
+  char own[OS_PATH_SIZE], shared[OS_PATH_SIZE], preferredName[OS_PATH_SIZE];
+  COsString::SStrPrintf(preferredName, sizeof preferredName, "%s.ini", unique);
+  if (IsAppEntity(a_pbody->m_eoscfgentity)) {
+    Copy(own, a_pbody->m_szUserDirectory);
+    Copy(shared, a_pbody->m_szSharedUserDirectory);
+    if (strcmp(unique, "vsq") == 0) COsString::SStrCpy(preferredName, sizeof preferredName, "const.ini");
+  } else if (IsUtilityEntity(a_pbody->m_eoscfgentity)) {
+    Copy(own, a_pbody->m_szCommonDirectory);
+    Copy(shared, a_pbody->m_szSharedCommonDirectory);
+  } else {
+    OSLOG(OS_LOG_PROGRAM, "unrecognized m_eoscfgentity...%d", (int)a_pbody->m_eoscfgentity);
+    return;
+  }
+  Join(a_pbody->m_szConfigFilenameConstIni, own, {"const.ini"});
+  Join(a_pbody->m_szSharedConfigFilenameConstIni, shared, {"const.ini"});
+  std::string sharedTxt = std::string(a_pbody->m_szSharedConfigFilenameConstIni) + ".txt";
+  if (oscfgfiles::Exists(a_pbody->m_szSharedConfigFilenameConstIni)) {
+    Copy(a_pbody->m_szConfigFilename, a_pbody->m_szConfigFilenameConstIni);
+    Copy(a_pbody->m_szSharedConfigFilename, a_pbody->m_szSharedConfigFilenameConstIni);
+  } else if (oscfgfiles::Exists(sharedTxt.c_str())) {
+    COsString::SStrPrintf(a_pbody->m_szConfigFilename, OS_PATH_SIZE, "%s.txt", a_pbody->m_szConfigFilenameConstIni);
+    Copy(a_pbody->m_szSharedConfigFilename, sharedTxt.c_str());
+  } else {
+    Join(a_pbody->m_szConfigFilename, own, {preferredName});
+    Join(a_pbody->m_szSharedConfigFilename, shared, {preferredName});
+  }
+}
+
+// A relocated (per-user) tree has no shared or second root: each of those
+// texts is its own-root twin.
+void PerUserLayout(COsCfgImpl* a_pbody) {
+  COsCfgImpl& b = *a_pbody;
+  Copy(b.m_szLegacyRootWriteableDirectory, b.m_szRootWriteableDirectory);
+  Copy(b.m_szLegacyRootCommonDirectory, b.m_szRootCommonDirectory);
+  Copy(b.m_szLegacyUserRootDirectory, b.m_szUserRootDirectory);
+  Copy(b.m_szLegacyCommonDirectory, b.m_szCommonDirectory);
+  Copy(b.m_szLegacyUserDirectory, b.m_szUserDirectory);
+  Copy(b.m_szLegacyDeviceDirectory, b.m_szCommonDirectory);
+  Copy(b.m_szSharedRootWriteableDirectory, b.m_szRootWriteableDirectory);
+  Copy(b.m_szSharedRootCommonDirectory, b.m_szRootCommonDirectory);
+  Copy(b.m_szSharedUserRootDirectory, b.m_szUserRootDirectory);
+  Copy(b.m_szSharedCommonDirectory, b.m_szCommonDirectory);
+  Copy(b.m_szSharedUserDirectory, b.m_szUserDirectory);
+  Copy(b.m_szSharedDeviceDirectory, b.m_szCommonDirectory);
+  Copy(b.m_szSharedConfigFilename, b.m_szConfigFilename);
+  Copy(b.m_szSharedConfigFilenameConstIni, b.m_szConfigFilenameConstIni);
+  Copy(b.m_szSharedDesktopDirectory, b.m_szDesktopDirectory);
+}
+
+// The writable root is the shared log root that every user's processes
+// write below by design: when this process makes it, it keeps others' write
+// permission, with the sticky bit.  Every other folder follows the umask.
+void CreateSharedRoot(const char* a_szPath) {
+  if (!a_szPath[0] || oscfgfiles::IsDirectory(a_szPath)) return;
+  char parent[OS_PATH_SIZE];
+  FolderOf(parent, a_szPath);
+  if (parent[0]) oscfgfiles::CreateFolder(parent);
+  if (mkdir(a_szPath, 0755) == 0) chmod(a_szPath, 01777);
+}
+
+}  // namespace
+
+void COsCfgImpl::SetModulePath(const char* a_szModulePath) { Copy(m_szModulePath, a_szModulePath ? a_szModulePath : ""); }
+
+EOSSTS COsCfgImpl::SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootSize, char* a_szModel,
+                                  unsigned long a_u32ModelSize, char* a_szCompany, unsigned long a_u32CompanySize,
+                                  char* a_szRootPath, unsigned long a_u32RootPathSize) {
+  if (!a_szLogRoot) {
+    EOSSTS sts = ComputeDirectories();
+    if (sts == OS_STS_SUCCESS) CreateDirectories();
+    return sts;
+  }
+  Layout layout;
+  ModuleInputs(m_szModulePath, &layout);
+  char company[OS_PATH_SIZE];
+  bool inLib = false;
+  if (QueryModelAndCompany(&layout, company, &inLib) != OS_STS_SUCCESS) return OS_STS_FAIL;
+  if (a_szModel) COsString::SStrPrintf(a_szModel, a_u32ModelSize, "%s", layout.model);
+  if (a_szCompany) COsString::SStrPrintf(a_szCompany, a_u32CompanySize, "%s", company);
+  // The query form honours the override root and a relocated tree as the
+  // full form does: an interface open must not create folders under the
+  // system's /var for a relocated installation.
+  FindOverride(this, false, &layout);
+  WritableRoot(m_szRootDirectory, &layout);
+  if (a_szRootPath) COsString::SStrPrintf(a_szRootPath, a_u32RootPathSize, "%s/velmora", layout.root);
+  if (inLib && strcasecmp(company, "velmora") == 0) Copy(company, "vsq_velmora");
+  char lowerRoot[OS_PATH_SIZE], lowerCompany[OS_PATH_SIZE];
+  Copy(lowerRoot, layout.root);
+  Copy(lowerCompany, company);
+  Lower(lowerRoot);
+  Lower(lowerCompany);
+  if (!strstr(lowerRoot, lowerCompany)) PathAppend(layout.root, sizeof layout.root, company);
+  COsString::SStrPrintf(a_szLogRoot, a_u32LogRootSize, "%s", layout.root);
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS COsCfgImpl::ComputeDirectories() {
+  Layout layout;
+  ModuleInputs(m_szModulePath, &layout);
+  FindOverride(this, true, &layout);
+  Copy(m_szOverrideRoot, layout.overrideRoot);
+  char logFile[OS_PATH_SIZE] = "";
+  if (g_poslog && IsUtilityEntity(m_eoscfgentity)) g_poslog->GetFilename(logFile, sizeof logFile);
+  if (FullModel(this, logFile, &layout) != OS_STS_SUCCESS) return OS_STS_FAIL;
+
+  char companyBase[OS_PATH_SIZE];
+  Copy(companyBase, m_szCompanyNameShort[0] ? m_szCompanyNameShort : "velmora");
+  Lower(companyBase);
+  COsString::SStrPrintf(layout.base, sizeof layout.base, "%s/opt/%s", layout.overrideRoot, companyBase);
+  oscfgfiles::PathNormalize(layout.base);
+  WritableRoot(m_szRootDirectory, &layout);
+  const char* W = layout.root;
+  const char* D = layout.model;
+  const bool app = IsAppEntity(m_eoscfgentity);
+  Copy(m_szRootWriteableDirectory, W);
+  Copy(m_szSharedRootWriteableDirectory, W);
+  Copy(m_szLegacyRootWriteableDirectory, W);
+
+  oscfgfiles::SystemTimeText(m_szLogTimeStamp, sizeof m_szLogTimeStamp);
+  Desktop(this);
+
+  Copy(m_szHomeDirectory, layout.moduleDir);
+  Copy(m_szProgramFileName, layout.moduleName);
+  Join(m_szRootCommonDirectory, W, {"common"});
+  Join(m_szSharedRootCommonDirectory, m_szSharedRootWriteableDirectory, {"common"});
+  Join(m_szLegacyRootCommonDirectory, m_szLegacyRootWriteableDirectory, {"common"});
+
+  char uniqueCut[OS_PATH_SIZE];
+  UniqueNameCut(m_szFudge, uniqueCut);
+  const char* modelLeaf = app ? "common" : uniqueCut;
+  Join(m_szCommonDirectory, W, {D, modelLeaf});
+  Join(m_szSharedCommonDirectory, m_szSharedRootWriteableDirectory, {D, modelLeaf});
+  Join(m_szLegacyCommonDirectory, m_szLegacyRootWriteableDirectory, {D, modelLeaf});
+  Join(m_szSharedDeviceDirectory, m_szSharedRootWriteableDirectory, {D, "device"});
+  Join(m_szLegacyDeviceDirectory, m_szLegacyRootWriteableDirectory, {D, "device"});
+
+  const char* X = strcmp(m_szFudge, "vsq") == 0 ? "twain" : m_szFudge;
+  if (app) {
+    Join(m_szUserDirectory, W, {D, X});
+    Join(m_szSharedUserDirectory, m_szSharedRootWriteableDirectory, {D, X});
+    Join(m_szLegacyUserDirectory, m_szLegacyRootWriteableDirectory, {D, X});
+  } else {
+    FolderOf(m_szUserDirectory, logFile);
+    Copy(m_szSharedUserDirectory, "(not valid)");
+    Copy(m_szLegacyUserDirectory, "(not valid)");
+  }
+  Join(m_szUserRootDirectory, W, {D});
+  Join(m_szSharedUserRootDirectory, m_szSharedRootWriteableDirectory, {D});
+  Join(m_szLegacyUserRootDirectory, m_szLegacyRootWriteableDirectory, {D});
+  Join(m_szUsersDirectory, m_szLegacyRootWriteableDirectory, {"common", "vsscannerservice", "users"});
+  if (getlogin_r(m_szLoginName, sizeof m_szLoginName) != 0) m_szLoginName[0] = 0;
+  Copy(m_szModelDirectory, D);
+
+  if (m_eoscfgentity == OS_CFG_ENTITY_DRIVER) {
+    Copy(m_szModelDirectoryReal, oscfgfiles::LastComponent(layout.moduleDir));
+  } else if (app) {
+    Copy(m_szModelDirectoryReal, D);
+  } else {
+    char parent[OS_PATH_SIZE];
+    FolderOf(parent, layout.moduleDir);
+    Copy(m_szModelDirectoryReal, oscfgfiles::LastComponent(parent));
+  }
+  Join(m_szMultimediaDirectory, layout.base, {D, "sounds"});
+  Copy(m_szLibraryPath, layout.module);
+  m_szLibraryName = oscfgfiles::LastComponent(m_szLibraryPath);
+  Copy(m_szSystemDirectory, layout.base);
+
+  char logParent[OS_PATH_SIZE];
+  if (app) {
+    char leaf[OS_PATH_SIZE];
+    COsString::SStrPrintf(leaf, sizeof leaf, "log.%s", m_szLogTimeStamp);
+    Join(m_szLogDirectory, m_szUserDirectory, {leaf});
+    Copy(logParent, m_szLogDirectory);
+  } else {
+    FolderOf(m_szLogDirectory, logFile);
+    FolderOf(logParent, m_szLogDirectory);
+  }
+  Join(m_szTmpDirectory, m_szLogDirectory, {"tmp"});
+  Join(m_szFwDirectory, logParent, {"firmware"});
+  Join(m_szZibroDirectory, logParent, {"zibro"});
+  Join(m_szUiDirectory, logParent, {"ui"});
+  Copy(m_szDriverDirectory, m_szUserDirectory);
+
+  ConstIniPaths(this);
+  if (app) {
+    char name[OS_PATH_SIZE];
+    COsString::SStrPrintf(name, sizeof name, "%s.log", m_szFudge);
+    Join(m_szLogFilename, logParent, {name});
+  } else {
+    Copy(m_szLogFilename, logFile);
+  }
+  Join(m_szGuiFilename, m_szUserDirectory, {"setup001.ini"});
+  Join(m_szSimulatorFilename, m_szCommonDirectory, {"ramscan.txt"});
+  if (layout.perUser) PerUserLayout(this);
+
+  const struct {
+    unsigned int tag;
+    const char* text;
+  } tags[] = {{OS_CFGTAG_DRIVERDIRECTORY, m_szDriverDirectory},
+              {OS_CFGTAG_HOMEDIRECTORY, m_szHomeDirectory},
+              {OS_CFGTAG_HOMENAME, m_szProgramFileName},
+              {OS_CFGTAG_ROOTPATH, m_szRootWriteableDirectory},
+              {OS_CFGTAG_ROOTPATHSHARED, m_szSharedRootWriteableDirectory},
+              {OS_CFGTAG_LEGACYROOTPATH, m_szLegacyRootWriteableDirectory},
+              {OS_CFGTAG_LOGDIRECTORY, m_szLogDirectory},
+              {OS_CFGTAG_MODELDIRECTORY, m_szModelDirectory},
+              {OS_CFGTAG_USERDIRECTORY, m_szUserDirectory},
+              {OS_CFGTAG_USERROOTDIRECTORY, m_szUserRootDirectory},
+              {OS_CFGTAG_USERROOTDIRECTORYSHARED, m_szSharedUserRootDirectory},
+              {OS_CFGTAG_USERSDIRECTORY, m_szUsersDirectory},
+              {OS_CFGTAG_TMPDIRECTORY, m_szTmpDirectory},
+              {OS_CFGTAG_LOCALLOWDIRECTORY, m_szLocalLowDirectory},
+              {OS_CFGTAG_LOGINNAME, m_szLoginName}};
+  for (const auto& t : tags) Set(OS_CFGSECTION_MAIN, t.tag, t.text);
+  return OS_STS_SUCCESS;
+}
+
+void COsCfgImpl::CreateDirectories() {
+  const bool logging = COsCfg::GetEnvLong("VSQ_NOLOGGING", 0) == 0;
+  if (logging) {
+    CreateSharedRoot(m_szLegacyRootWriteableDirectory);
+    CreateSharedRoot(m_szRootWriteableDirectory);
+  }
+  char force[32] = "0";
+  COsCfg::GetEnv("VSQ_FORCESETACCESS", "0", sizeof force, force);
+  if (m_blForceSetAccess || force[0] == '1') COsCfg::SetAccess(m_szLegacyRootWriteableDirectory, (EOSFILEACCESS)3);
+  if (logging) {
+    oscfgfiles::CreateFolder(m_szRootCommonDirectory);
+    oscfgfiles::CreateFolder(m_szCommonDirectory);
+    oscfgfiles::CreateFolder(m_szUserDirectory);
+  }
+  if (m_szOverrideRoot[0] || !m_szDesktopDirectory[0]) {
+    Join(m_szDesktopDirectory, m_szUserRootDirectory, {"userfiles"});
+    oscfgfiles::CreateFolder(m_szDesktopDirectory);
+  }
+  // This run's own log folder is private to it.
+  if (m_eososstsCreateLogDirectory == OS_STS_NOT_ATTEMPTED)
+    m_eososstsCreateLogDirectory = oscfgfiles::CreateFolder(m_szLogDirectory);
+  if (COsCfg::GetEnvLong("VSQ_DEBUG", 0) != 0) Dump(nullptr);
+}

@@ -1,0 +1,282 @@
+// Path, file, time and child-process operations of the configuration layer.
+#include "os/os_coscfgfiles.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "os/os_cosstring.h"
+
+extern char** environ;
+
+namespace oscfgfiles {
+
+void PathNormalize(char* a_szPath) {
+  if (!a_szPath) return;
+  char* out = a_szPath;
+  for (const char* in = a_szPath; *in; ++in) {
+    bool separator = *in == '/' || *in == '\\';
+    if (separator && out > a_szPath && out[-1] == '/') continue;
+    *out++ = separator ? '/' : *in;
+  }
+  *out = 0;
+}
+
+void PathSet(char* a_szBuffer, unsigned long a_u32Size, const char* a_szPath) {
+  if (!a_szBuffer || !a_u32Size || !a_szPath) return;
+  if (strlen(a_szPath) + 1 > a_u32Size) {
+    a_szBuffer[0] = 0;
+    return;
+  }
+  memmove(a_szBuffer, a_szPath, strlen(a_szPath) + 1);
+  PathNormalize(a_szBuffer);
+}
+
+void PathAppend(char* a_szBuffer, unsigned long a_u32Size, const char* a_szComponent) {
+  if (!a_szBuffer || !a_szComponent) return;
+  if (a_szComponent[0] && a_szComponent[1] == ':') a_szComponent += 2;
+  COsString::SStrCat(a_szBuffer, a_u32Size, "/");
+  COsString::SStrCat(a_szBuffer, a_u32Size, a_szComponent);
+  PathNormalize(a_szBuffer);
+}
+
+bool PathAbsolute(char* a_szBuffer, unsigned long a_u32Size, const char* a_szName) {
+  if (!a_szBuffer || !a_u32Size || !a_szName) return false;
+  char* resolved = realpath(a_szName, nullptr);
+  if (!resolved) return false;
+  bool fits = strlen(resolved) < a_u32Size;
+  if (fits) memcpy(a_szBuffer, resolved, strlen(resolved) + 1);
+  free(resolved);
+  return fits;
+}
+
+bool CutLastComponent(char* a_szPath) {
+  char* slash = strrchr(a_szPath, '/');
+  if (!slash) return false;
+  *slash = 0;
+  return true;
+}
+
+const char* LastComponent(const char* a_szPath) {
+  const char* slash = strrchr(a_szPath, '/');
+  return slash ? slash + 1 : a_szPath;
+}
+
+bool Exists(const char* a_szPath) {
+  struct stat st;
+  return a_szPath && a_szPath[0] && stat(a_szPath, &st) == 0;
+}
+
+bool IsDirectory(const char* a_szPath) {
+  struct stat st;
+  return a_szPath && a_szPath[0] && stat(a_szPath, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The kernel reports the mask in /proc; asking umask() would change it for a
+// moment, which other threads creating files would see.
+mode_t CurrentUmask() {
+  FILE* f = fopen("/proc/self/status", "re");
+  mode_t mask = 022;
+  if (!f) return mask;
+  char line[256];
+  while (fgets(line, sizeof line, f)) {
+    if (strncmp(line, "Umask:", 6) == 0) {
+      mask = (mode_t)strtoul(line + 6, nullptr, 8);
+      break;
+    }
+  }
+  fclose(f);
+  return mask;
+}
+
+EOSSTS CreateFolder(const char* a_szPath, mode_t a_mode) {
+  if (!a_szPath) return OS_STS_FAIL;
+  char path[OS_PATH_SIZE];
+  PathSet(path, sizeof path, a_szPath);
+  if (!path[0] || IsDirectory(path)) return OS_STS_ALREADY_EXISTS;
+  char* start = path;
+  while (*start == '/' || *start == '.') ++start;
+  if (!*start) return OS_STS_ALREADY_EXISTS;
+  for (char* p = start;; ++p) {
+    if (*p != '/' && *p != 0) continue;
+    char saved = *p;
+    *p = 0;
+    if (mkdir(path, a_mode) != 0 && errno != EEXIST) {
+      int error = errno;
+      *p = saved;
+      return error == ENOENT ? OS_STS_FILE_NOT_FOUND : error == EACCES ? OS_STS_ACCESS_DENIED : OS_STS_FAIL;
+    }
+    *p = saved;
+    if (!saved) break;
+  }
+  errno = 0;
+  return IsDirectory(path) ? OS_STS_SUCCESS : OS_STS_FAIL;
+}
+
+static int RemoveEntry(const char* a_szPath, const struct stat*, int a_iType, struct FTW*) {
+  return a_iType == FTW_DP ? rmdir(a_szPath) : unlink(a_szPath);
+}
+
+EOSSTS DeleteTree(const char* a_szPath) {
+  if (!a_szPath || !a_szPath[0]) return OS_STS_FAIL;
+  return nftw(a_szPath, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 ? OS_STS_SUCCESS : OS_STS_FAIL;
+}
+
+bool ReadWholeFile(const char* a_szPath, std::string* a_pText) {
+  a_pText->clear();
+  int fd = open(a_szPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  ssize_t n;
+  bool ok = true;
+  try {
+    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ok = false;
+        break;
+      }
+      a_pText->append(buffer, (size_t)n);
+    }
+  } catch (...) {
+    ok = false;
+  }
+  close(fd);
+  return ok;
+}
+
+static bool WriteAll(int a_fd, const char* a_pData, size_t a_length) {
+  while (a_length) {
+    ssize_t n = write(a_fd, a_pData, a_length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    a_pData += n;
+    a_length -= (size_t)n;
+  }
+  return true;
+}
+
+WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode) {
+  char folder[OS_PATH_SIZE];
+  PathSet(folder, sizeof folder, a_szPath);
+  const char* name = LastComponent(folder);
+  char temporary[OS_PATH_SIZE + 16];
+  if (name == folder)
+    snprintf(temporary, sizeof temporary, ".%s.XXXXXX", name);
+  else
+    snprintf(temporary, sizeof temporary, "%.*s/.%s.XXXXXX", (int)(name - folder - 1), folder, name);
+  int fd = mkostemp(temporary, O_CLOEXEC);
+  if (fd < 0) return kNoTemporary;
+  bool written = WriteAll(fd, a_text.data(), a_text.size()) && fchmod(fd, a_mode) == 0 && fsync(fd) == 0;
+  if (close(fd) != 0) written = false;
+  if (!written) {
+    unlink(temporary);
+    return kShortWrite;
+  }
+  if (rename(temporary, a_szPath) != 0) {
+    unlink(temporary);
+    return kNotRenamed;
+  }
+  return kWritten;
+}
+
+bool ModificationTime(const char* a_szPath, struct timespec* a_ptime) {
+  struct stat st;
+  if (stat(a_szPath, &st) != 0) return false;
+  *a_ptime = st.st_mtim;
+  return true;
+}
+
+void SystemTimeText(char* a_szText, unsigned long a_u32Size) {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  struct tm tm;
+  gmtime_r(&tv.tv_sec, &tm);
+  COsString::SStrPrintf(a_szText, a_u32Size, "%04d%02d%02d%02d%02d%02d%03d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(tv.tv_usec / 1000), 0);
+}
+
+static bool WaitForChild(pid_t a_pid, int a_iTicks) {
+  for (int i = 0; i < a_iTicks; ++i) {
+    if (waitpid(a_pid, nullptr, WNOHANG) == a_pid) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// A child that does not end by itself is stopped: SIGTERM, a bounded wait,
+// then SIGKILL.
+static void ReapChild(pid_t a_pid) {
+  if (WaitForChild(a_pid, 200)) return;
+  kill(a_pid, SIGTERM);
+  if (WaitForChild(a_pid, 100)) return;
+  kill(a_pid, SIGKILL);
+  waitpid(a_pid, nullptr, 0);
+}
+
+bool FirstLineOfProgram(const char* const* a_pszArgv, char* a_szLine, unsigned long a_u32Size) {
+  a_szLine[0] = 0;
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid;
+  int rc = posix_spawn(&pid, a_pszArgv[0], &actions, nullptr, const_cast<char* const*>(a_pszArgv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipefd[1]);
+  if (rc != 0) {
+    close(pipefd[0]);
+    return false;
+  }
+  std::string output;
+  struct pollfd pfd = {pipefd[0], POLLIN, 0};
+  char buffer[512];
+  while (output.size() < a_u32Size && output.find('\n') == std::string::npos) {
+    int ready = poll(&pfd, 1, 5000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    ssize_t n = read(pipefd[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(buffer, (size_t)n);
+  }
+  close(pipefd[0]);
+  ReapChild(pid);
+  size_t end = output.find_first_of("\r\n");
+  if (end != std::string::npos) output.resize(end);
+  if (output.size() >= a_u32Size) output.resize(a_u32Size - 1);
+  memcpy(a_szLine, output.c_str(), output.size() + 1);
+  return !output.empty();
+}
+
+LockResult LockFile(const char* a_szPath, bool a_blCreate, int* a_pfd) {
+  *a_pfd = -1;
+  int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (a_blCreate ? O_CREAT : 0);
+  int fd = open(a_szPath, flags, 0644);
+  if (fd < 0) return kNoFile;
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    close(fd);
+    return kInUse;
+  }
+  *a_pfd = fd;
+  return kLocked;
+}
+
+}  // namespace oscfgfiles

@@ -1,0 +1,125 @@
+// The log-directory manager: groups of runs kept, folders held by running
+// processes kept, the rest removed; started and stopped with the body.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
+#include "os/os_coscfgimpl.h"
+#include "os/os_cosmem.h"
+#include "tests/support/support.h"
+
+using testsupport::FileExists;
+using testsupport::TempDir;
+
+namespace {
+
+const char kOwn[] = "log.20240101113000000000";
+const char k1040[] = "log.20240101104000000000";
+const char k1020[] = "log.20240101102000000000";
+const char k1000[] = "log.20240101100000000000";
+
+// The folder list lives in tracked memory: the allocator must exist.
+class CosCfgLogDirs : public ::testing::Test {
+ protected:
+  TempDir m_dir;
+  std::string m_runs = m_dir / "drv";
+  std::unique_ptr<COsMem> m_mem{new COsMem(OS_MEM_METHOD_MALLOC, 1)};
+
+  void SetUp() override {
+    for (const char* name : {kOwn, k1040, k1020, k1000}) {
+      testsupport::RunProgram({"mkdir", "-p", m_runs + "/" + name + "/sub"}, nullptr);
+      testsupport::WriteFileText(m_runs + "/" + name + "/sub/drv.log", "x");
+    }
+  }
+
+  std::set<std::string> Remaining() {
+    std::string out;
+    testsupport::RunProgram({"ls", "-A", m_runs}, &out);
+    std::set<std::string> names;
+    size_t start = 0, end;
+    while ((end = out.find('\n', start)) != std::string::npos) {
+      names.insert(out.substr(start, end - start));
+      start = end + 1;
+    }
+    return names;
+  }
+
+  // One pass for this run's folder; returns the run lock's descriptor.
+  int Pass(long a_lLogBackup, bool a_blHalt = false) {
+    std::atomic<bool> halt{a_blHalt};
+    int runLock = -1;
+    COsCfgImpl::ManageLogDirectories((m_runs + "/" + kOwn).c_str(), a_lLogBackup, halt, &runLock);
+    return runLock;
+  }
+};
+
+}  // namespace
+
+TEST_F(CosCfgLogDirs, KeepsTheNewestGroupsOfRuns) {
+  struct {
+    long backup;
+    std::set<std::string> remaining;
+  } cases[] = {
+      {1, {kOwn}},                           // 10:40 is over half an hour older: a second group
+      {0, {kOwn}},                           // zero or below keeps the newest group only
+      {2, {kOwn, k1040, k1020}},             // 10:20 is within half an hour of 10:40; 10:00 is not
+      {-1, {kOwn, k1040, k1020, k1000}},     // keeps everything
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    int runLock = Pass(c.backup);
+    EXPECT_GE(runLock, 0) << "the run lock is taken in every case";
+    std::set<std::string> remaining = Remaining();
+    EXPECT_TRUE(FileExists(m_runs + "/" + kOwn + "/log.lock"));
+    for (const std::string& name : c.remaining) EXPECT_TRUE(remaining.count(name)) << c.backup << " " << name;
+    EXPECT_EQ(c.remaining.size(), remaining.size()) << c.backup;
+    close(runLock);
+  }
+}
+
+TEST_F(CosCfgLogDirs, AFolderHeldByARunningProcessIsNeverRemoved) {
+  int held = -1;
+  ASSERT_EQ(oscfgfiles::kLocked, oscfgfiles::LockFile((m_runs + "/" + k1000 + "/log.lock").c_str(), true, &held));
+  // Not folders of runs: a plain file and a link to a folder elsewhere.
+  testsupport::WriteFileText(m_runs + "/log.19990101000000000000", "plain");
+  testsupport::RunProgram({"mkdir", "-p", m_dir / "elsewhere"}, nullptr);
+  testsupport::WriteFileText(m_dir / "elsewhere/keep.txt", "keep");
+  ASSERT_EQ(0, symlink((m_dir / "elsewhere").c_str(), (m_runs + "/log.19980101000000000000").c_str()));
+  int runLock = Pass(1);
+  std::set<std::string> expected = {kOwn, k1000, "log.19990101000000000000", "log.19980101000000000000"};
+  EXPECT_EQ(expected, Remaining());
+  EXPECT_TRUE(FileExists(m_dir / "elsewhere/keep.txt"));
+  close(held);
+  close(runLock);
+}
+
+TEST_F(CosCfgLogDirs, AHaltedPassRemovesNothing) {
+  int runLock = Pass(1, true);
+  EXPECT_EQ(4u, Remaining().size());
+  close(runLock);
+}
+
+// The manager runs on its own thread from the body, and the run's lock
+// lives as long as the body.
+TEST_F(CosCfgLogDirs, StartedAndStoppedWithTheBody) {
+  auto body = std::make_unique<COsCfgImpl>("drv", OS_CFG_ENTITY_DRIVER);
+  snprintf(body->m_szLogDirectory, sizeof body->m_szLogDirectory, "%s/%s", m_runs.c_str(), kOwn);
+  body->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGBACKUP, "1");
+  body->StartLogDirectoryManager();
+  // The pass runs by itself; a stop would halt it, so let it end first.
+  for (int i = 0; i < 1000 && Remaining().size() > 1; ++i) usleep(10000);
+  body->StopLogDirectoryManager();
+  EXPECT_EQ(std::set<std::string>({kOwn}), Remaining());
+  std::string lock = m_runs + "/" + kOwn + "/log.lock";
+  int probe = -1;
+  EXPECT_EQ(oscfgfiles::kInUse, oscfgfiles::LockFile(lock.c_str(), false, &probe)) << "held while the body lives";
+  body.reset();
+  EXPECT_FALSE(FileExists(lock));
+}
