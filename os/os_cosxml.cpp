@@ -85,35 +85,6 @@ OsXmlAtom* COsXmlImpl::NodeLastPushed() {
   return m_lCurrentNode > 0 ? m_apNodeStack[m_lCurrentNode - 1] : nullptr;
 }
 
-int COsXmlImpl::FirstChildIndex(int a_lIndex) const {
-  const int depth = m_aAtoms[a_lIndex].lDepth;
-  int j = a_lIndex + 1;
-  while (j < m_lAtomsInUse && m_aAtoms[j].eosxmltype == OS_XML_TYPE_PROPERTY &&
-         (m_aAtoms[j].lDepth == depth || m_aAtoms[j].lDepth == depth + 1))
-    ++j;
-  if (j < m_lAtomsInUse && m_aAtoms[j].eosxmltype == OS_XML_TYPE_TAG && m_aAtoms[j].lDepth == depth + 1) return j;
-  return -1;
-}
-
-int COsXmlImpl::NextSiblingFrom(int a_lFrom, int a_lDepth, int* a_plStop) const {
-  int j = a_lFrom;
-  for (; j < m_lAtomsInUse; ++j) {
-    const OsXmlAtom& atom = m_aAtoms[j];
-    if (atom.lDepth > a_lDepth) continue;
-    if (atom.lDepth < a_lDepth) break;
-    if (atom.eosxmltype == OS_XML_TYPE_TAG) {
-      if (a_plStop) *a_plStop = j;
-      return j;
-    }
-  }
-  if (a_plStop) *a_plStop = j;
-  return -1;
-}
-
-int COsXmlImpl::NextSiblingIndex(int a_lIndex, int* a_plStop) const {
-  return NextSiblingFrom(a_lIndex + 1, m_aAtoms[a_lIndex].lDepth, a_plStop);
-}
-
 EOSSTS COsXmlImpl::Rewind() {
   if (m_lAtomsInUse <= 0) {
     OSLOG(OS_LOG_PROGRAM, s_szMustLoad);

@@ -340,18 +340,21 @@ EOSSTS COsXmlImpl::DispatchFree() {
 EOSSTS COsXmlImpl::CallPair(void* a_pvObject, OsXmlCallbackFunction a_pfn, void* a_pvNameArg, int a_lAtom,
                             int a_lLevel, void* a_pvArg) {
   if (!a_pvObject || !a_pfn) return OS_STS_SUCCESS;
-  m_apNodeStack[m_lCurrentNode] = &m_aAtoms[a_lAtom];
-  OsXmlCallback record;
-  record.pvObject = a_pvObject;
-  record.posxml = m_posxml;
-  record.lDepth = a_lLevel;
-  record.szName = NodeGetNamePointer();
-  record.szContent = NodeGetContentPointer();
-  record.pvNameArg = a_pvNameArg;
-  record.pvArg = a_pvArg;
+  OsXmlAtom* atom = &m_aAtoms[a_lAtom];
+  m_apNodeStack[m_lCurrentNode] = atom;
+  // As NodeGetNamePointer and NodeGetContentPointer do, without their checks:
+  // the walk stands on a loaded element.  The content always ends after the
+  // name, so the two terminators never meet.
+  char* const name = m_szText + atom->szName;
+  char* const content = m_szText + atom->szData;
+  const char nameFix = name[atom->lName];
+  const char contentFix = content[atom->lData];
+  name[atom->lName] = 0;
+  content[atom->lData] = 0;
+  OsXmlCallback record = {a_pvObject, m_posxml, a_lLevel, name, content, a_pvNameArg, a_pvArg};
   EOSSTS sts = a_pfn(&record);
-  NodeGetNameFix();
-  NodeGetContentFix();
+  content[atom->lData] = contentFix;
+  name[atom->lName] = nameFix;
   return sts;
 }
 
@@ -397,8 +400,7 @@ EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
     bool matched = false;
     for (;;) {
       const OsXmlAtom& candidate = tatoms[t];
-      if (candidate.lName == e.lName &&
-          memcmp(tpl->m_szText + candidate.szName, m_szText + e.szName, e.lName) == 0) {
+      if (candidate.lName == e.lName && OsXmlSameText(tpl->m_szText + candidate.szName, m_szText + e.szName, e.lName)) {
         matched = true;
         break;
       }

@@ -3,6 +3,9 @@
 #ifndef OS_COSXML_IMPL_H
 #define OS_COSXML_IMPL_H
 
+#include <cstdint>
+#include <cstring>
+
 #include "os/os_cosxml.h"
 
 enum : int {
@@ -103,6 +106,49 @@ class COsXmlImpl {
   EOSSTS CallPair(void* a_pvObject, OsXmlCallbackFunction a_pfn, void* a_pvNameArg, int a_lAtom, int a_lLevel,
                   void* a_pvArg);
 };
+
+// Names are short: compare them eight bytes at a time, inline.
+inline bool OsXmlSameText(const char* a_sz1, const char* a_sz2, int a_lLength) {
+  int i = 0;
+  for (; i + 8 <= a_lLength; i += 8) {
+    uint64_t w1, w2;
+    memcpy(&w1, a_sz1 + i, 8);
+    memcpy(&w2, a_sz2 + i, 8);
+    if (w1 != w2) return false;
+  }
+  for (; i < a_lLength; ++i)
+    if (a_sz1[i] != a_sz2[i]) return false;
+  return true;
+}
+
+inline int COsXmlImpl::FirstChildIndex(int a_lIndex) const {
+  const int depth = m_aAtoms[a_lIndex].lDepth;
+  int j = a_lIndex + 1;
+  while (j < m_lAtomsInUse && m_aAtoms[j].eosxmltype == OS_XML_TYPE_PROPERTY &&
+         (m_aAtoms[j].lDepth == depth || m_aAtoms[j].lDepth == depth + 1))
+    ++j;
+  if (j < m_lAtomsInUse && m_aAtoms[j].eosxmltype == OS_XML_TYPE_TAG && m_aAtoms[j].lDepth == depth + 1) return j;
+  return -1;
+}
+
+inline int COsXmlImpl::NextSiblingFrom(int a_lFrom, int a_lDepth, int* a_plStop) const {
+  int j = a_lFrom;
+  for (; j < m_lAtomsInUse; ++j) {
+    const OsXmlAtom& atom = m_aAtoms[j];
+    if (atom.lDepth > a_lDepth) continue;
+    if (atom.lDepth < a_lDepth) break;
+    if (atom.eosxmltype == OS_XML_TYPE_TAG) {
+      if (a_plStop) *a_plStop = j;
+      return j;
+    }
+  }
+  if (a_plStop) *a_plStop = j;
+  return -1;
+}
+
+inline int COsXmlImpl::NextSiblingIndex(int a_lIndex, int* a_plStop) const {
+  return NextSiblingFrom(a_lIndex + 1, m_aAtoms[a_lIndex].lDepth, a_plStop);
+}
 
 // The handle of the library that holds this code, for looking handlers up in
 // its own symbol table; and the lookup of a handler 'Class_Function' or

@@ -4,6 +4,9 @@
 // whole, so a caller never sees half a document.
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -41,30 +44,82 @@ inline bool IsReferenceStart(unsigned char c) {
   return c == '#' || c == '_' || c == ':' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The dialect decodes no entities, so a reference such as "&lt;" would be
-// read as four characters where a writer meant one: refuse it rather than
-// hand a different text to the caller.  A lone '&' is left alone.
-int FindReference(const char* a_sz, int a_lFrom, int a_lTo) {
-  while (a_lFrom < a_lTo) {
-    const char* amp = static_cast<const char*>(memchr(a_sz + a_lFrom, '&', a_lTo - a_lFrom));
-    if (!amp) return -1;
-    if (IsReferenceStart((unsigned char)amp[1])) return (int)(amp - a_sz);
-    a_lFrom = (int)(amp - a_sz) + 1;
+// The first position in [from, n) holding either character, or n.  Most
+// runs between markup are short, so this stays inline rather than calling
+// memchr twice per run.
+inline int FindEither(const char* a_sz, int a_lFrom, int a_lEnd, char a_c1, char a_c2) {
+  int i = a_lFrom;
+#if defined(__SSE2__)
+  const __m128i v1 = _mm_set1_epi8(a_c1);
+  const __m128i v2 = _mm_set1_epi8(a_c2);
+  for (; i + 16 <= a_lEnd; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_sz + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, v1), _mm_cmpeq_epi8(chunk, v2)));
+    if (mask) return i + __builtin_ctz((unsigned)mask);
   }
-  return -1;
+#endif
+  for (; i < a_lEnd; ++i)
+    if (a_sz[i] == a_c1 || a_sz[i] == a_c2) return i;
+  return a_lEnd;
 }
 
-inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos) {
+// The first position in [from, n) holding the character, skipping lone
+// '&'s; a '&' that begins a reference gives -1 - its position.  The dialect
+// decodes no entities, so a reference such as "&lt;" would be read as four
+// characters where a writer meant one: such texts are refused rather than
+// handed to the caller as something else.
+inline int FindOutsideReference(const char* a_sz, int a_lFrom, int a_lEnd, char a_c) {
+  for (;;) {
+    const int i = FindEither(a_sz, a_lFrom, a_lEnd, a_c, '&');
+    if (i >= a_lEnd || a_sz[i] == a_c) return i;
+    if (IsReferenceStart((unsigned char)a_sz[i + 1])) return -1 - i;
+    a_lFrom = i + 1;
+  }
+}
+
+// The "]]>" that ends a CDATA section starting at the position, or -1.
+inline int FindCdataEnd(const char* a_sz, int a_lFrom, int a_lEnd) {
+  for (int i = a_lFrom;; ++i) {
+    i = FindEither(a_sz, i, a_lEnd, ']', ']');
+    if (i + 2 >= a_lEnd) return -1;
+    if (a_sz[i + 1] == ']' && a_sz[i + 2] == '>') return i;
+  }
+}
+
+// Every character that ends a name or has no place in one is below 0x41,
+// so whole blocks above it are skipped sixteen at a time; the table decides
+// from the first character that is not.
+inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos, int a_lEnd) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(0x40);
+  while (a_lPos + 16 <= a_lEnd) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_sz + a_lPos));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
+    if (mask) {
+      a_lPos += __builtin_ctz((unsigned)mask);
+      if (a_table[(unsigned char)a_sz[a_lPos]] != XML_CH_NAME) return a_lPos;
+      ++a_lPos;
+    } else {
+      a_lPos += 16;
+    }
+  }
+#endif
   while (a_table[(unsigned char)a_sz[a_lPos]] == XML_CH_NAME) ++a_lPos;
   return a_lPos;
 }
 
 }  // namespace
 
+// Inside the parse loop the count of atoms is the local inUse.
 #define XML_ABORT(...)                  \
   do {                                  \
     OSLOG(OS_LOG_PROGRAM, __VA_ARGS__); \
     return Abort(previousInUse);        \
+  } while (0)
+#define XML_PARSE_ABORT(...)            \
+  do {                                  \
+    m_lAtomsInUse = inUse;              \
+    XML_ABORT(__VA_ARGS__);             \
   } while (0)
 
 void COsXmlImpl::ClearCursor() {
@@ -162,6 +217,19 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
   s[n] = 0;
   if (s[0] != '<') XML_ABORT("XML abort...first char not <");
 
+  // The atom array and its count live in locals while parsing: stores into
+  // atoms could otherwise alias the members and force reloads.
+  OsXmlAtom* atoms = m_aAtoms;
+  int inUse = 0;
+  int allocated = m_lAllocatedAtoms;
+  auto grow = [&]() {
+    m_lAtomsInUse = inUse;
+    if (!GrowAtoms()) return false;
+    atoms = m_aAtoms;
+    allocated = m_lAllocatedAtoms;
+    return true;
+  };
+
   // Per open level: its element atom and the length of the CDATA section
   // that gave it its content (-1 for none).
   int openAtom[OS_XML_MAX_DEPTH];
@@ -170,23 +238,23 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
   int scan = 0;
 
   for (;;) {
-    const char* lt = static_cast<const char*>(memchr(s + scan, '<', n - scan));
-    const int p = lt ? (int)(lt - s) : n;
-    int reference = FindReference(s, scan, p);
-    if (reference >= 0) XML_ABORT("XML abort...entity reference not allowed. pos=<%d>", reference);
-    if (!lt) break;
+    const int p = FindOutsideReference(s, scan, n, '<');
+    if (p < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - p);
+    if (p >= n) break;
     const char c = s[p + 1];
 
     if (c == '/') {
-      if (depth < 0) XML_ABORT("XML abort...more closing tags than opens. pos=<%d>", p);
+      if (depth < 0) XML_PARSE_ABORT("XML abort...more closing tags than opens. pos=<%d>", p);
       const int q = p + 2;
-      if (q >= n || s[q] == '>' || !memchr(s + q, '>', n - q))
-        XML_ABORT("XML abort...didn't find '>' in closing tag.  pos=<%d>", p);
-      OsXmlAtom* open = &m_aAtoms[openAtom[depth]];
-      if (q + open->lName > n) XML_ABORT("XML abort...ran out of buffer.  pos=<%d>", p);
-      if (memcmp(s + open->szName, s + q, open->lName) != 0 || s[q + open->lName] != '>')
-        XML_ABORT("XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s", open->szName, q,
+      OsXmlAtom* open = &atoms[openAtom[depth]];
+      // The usual case first; the checks of a faulty end tag keep their order.
+      if (!(q + open->lName < n && s[q + open->lName] == '>' && OsXmlSameText(s + open->szName, s + q, open->lName))) {
+        if (q >= n || s[q] == '>' || !memchr(s + q, '>', n - q))
+          XML_PARSE_ABORT("XML abort...didn't find '>' in closing tag.  pos=<%d>", p);
+        if (q + open->lName > n) XML_PARSE_ABORT("XML abort...ran out of buffer.  pos=<%d>", p);
+        XML_PARSE_ABORT("XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s", open->szName, q,
                   n, s);
+      }
       if (cdataLength[depth] >= 0)
         open->lData = cdataLength[depth];
       else
@@ -201,18 +269,15 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       // first name holds the target too ("xml version").
       int i = p + 2;
       for (;;) {
-        const int eq = ScanName(s_xmlchars.instruction, s, i);
-        if (eq == i || s[eq] != '=') XML_ABORT("XML abort...didn't find '=' in property name. pos=<%d>", i);
-        if (s[eq + 1] != '\'') XML_ABORT("XML abort...expected single quote. pos=<%d>", eq + 1);
+        const int eq = ScanName(s_xmlchars.instruction, s, i, n);
+        if (eq == i || s[eq] != '=') XML_PARSE_ABORT("XML abort...didn't find '=' in property name. pos=<%d>", i);
+        if (s[eq + 1] != '\'') XML_PARSE_ABORT("XML abort...expected single quote. pos=<%d>", eq + 1);
         const int v = eq + 2;
-        const char* quote = static_cast<const char*>(memchr(s + v, '\'', n - v));
-        if (!quote || quote == s + v)
-          XML_ABORT("XML abort...didn't find ending single quote in property. pos=<%d>", v);
-        const int ve = (int)(quote - s);
-        reference = FindReference(s, v, ve);
-        if (reference >= 0) XML_ABORT("XML abort...entity reference not allowed. pos=<%d>", reference);
+        const int ve = FindOutsideReference(s, v, n, '\'');
+        if (ve < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - ve);
+        if (ve >= n || ve == v) XML_PARSE_ABORT("XML abort...didn't find ending single quote in property. pos=<%d>", v);
         if (m_lPropertiesInUse >= m_lAllocatedProperties && !GrowProperties())
-          XML_ABORT("XML abort...out of memory. pos=<%d>", i);
+          XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", i);
         m_aProperties[m_lPropertiesInUse] = {OS_XML_TYPE_PROPERTY, 0, m_lPropertiesInUse, i, eq - i, v, ve - v,
                                              nullptr};
         ++m_lPropertiesInUse;
@@ -220,8 +285,8 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
           i = ve + 2;
           continue;
         }
-        if (s[ve + 1] != '?') XML_ABORT("XML abort...expected '?' character. pos=<%d>", ve + 1);
-        if (s[ve + 2] != '>') XML_ABORT("XML abort...expected '>'. pos=<%d>", ve + 2);
+        if (s[ve + 1] != '?') XML_PARSE_ABORT("XML abort...expected '?' character. pos=<%d>", ve + 1);
+        if (s[ve + 2] != '>') XML_PARSE_ABORT("XML abort...expected '>'. pos=<%d>", ve + 2);
         scan = ve + 3;
         break;
       }
@@ -231,68 +296,67 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
     if (c == '!') {
       // Only CDATA: comments and declarations are outside the dialect.
       if (n - (p + 9) < 1 || memcmp(s + p + 2, "[CDATA[", 7) != 0)
-        XML_ABORT("XML abort...invalid CDATA section. pos=<%d>", p);
+        XML_PARSE_ABORT("XML abort...invalid CDATA section. pos=<%d>", p);
       const int data = p + 9;
-      const char* end = static_cast<const char*>(memmem(s + data, n - data, "]]>", 3));
-      if (!end) XML_ABORT("XML abort...invalid CDATA section. pos=<%d>", p);
+      const int end = FindCdataEnd(s, data, n);
+      if (end < 0) XML_PARSE_ABORT("XML abort...invalid CDATA section. pos=<%d>", p);
       // Outside any element a section is free text between elements, ignored
       // like any other.
       if (depth >= 0) {
-        m_aAtoms[openAtom[depth]].szData = data;
-        cdataLength[depth] = (int)(end - (s + data));
+        atoms[openAtom[depth]].szData = data;
+        cdataLength[depth] = end - data;
       }
-      scan = (int)(end - s) + 3;
+      scan = end + 3;
       continue;
     }
 
     // A start tag.
-    if (++depth >= OS_XML_MAX_DEPTH) XML_ABORT("XML abort...exceeded max tag depth. pos=<%d>", p);
-    if (m_lAtomsInUse >= m_lAllocatedAtoms && !GrowAtoms()) XML_ABORT("XML abort...out of memory. pos=<%d>", p);
+    if (++depth >= OS_XML_MAX_DEPTH) XML_PARSE_ABORT("XML abort...exceeded max tag depth. pos=<%d>", p);
+    if (inUse >= allocated && !grow()) XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", p);
     const int nameStart = p + 1;
-    int j = ScanName(s_xmlchars.tag, s, nameStart);
+    int j = ScanName(s_xmlchars.tag, s, nameStart, n);
     if (j == nameStart || s_xmlchars.tag[(unsigned char)s[j]] != XML_CH_END)
-      XML_ABORT("XML abort...can't find ' ' or '>' or '/>' in tag. pos=<%d>", p);
-    const int element = m_lAtomsInUse++;
-    m_aAtoms[element] = {OS_XML_TYPE_TAG, depth, element, nameStart, j - nameStart, 0, 0, nullptr};
+      XML_PARSE_ABORT("XML abort...can't find ' ' or '>' or '/>' in tag. pos=<%d>", p);
+    const int element = inUse++;
+    atoms[element] = {OS_XML_TYPE_TAG, depth, element, nameStart, j - nameStart, 0, 0, nullptr};
     for (;;) {
       const char end = s[j];
       if (end == '>') {
-        m_aAtoms[element].szData = j + 1;
+        atoms[element].szData = j + 1;
         openAtom[depth] = element;
         cdataLength[depth] = -1;
         scan = j + 1;
         break;
       }
       if (end == '/') {
-        if (s[j + 1] != '>') XML_ABORT("XML abort...expected closing bracket '>' or '/>'.  pos=<%d>", j);
-        m_aAtoms[element].szData = j + 2;
-        m_aAtoms[element].lData = 0;
+        if (s[j + 1] != '>') XML_PARSE_ABORT("XML abort...expected closing bracket '>' or '/>'.  pos=<%d>", j);
+        atoms[element].szData = j + 2;
+        atoms[element].lData = 0;
         --depth;
         scan = j + 2;
         break;
       }
-      if (end != ' ') XML_ABORT("XML abort...expected closing bracket '>' or '/>'.  pos=<%d>", j);
+      if (end != ' ') XML_PARSE_ABORT("XML abort...expected closing bracket '>' or '/>'.  pos=<%d>", j);
 
       // An attribute: name='value', the value never empty.
-      if (m_lAtomsInUse >= m_lAllocatedAtoms && !GrowAtoms()) XML_ABORT("XML abort...out of memory. pos=<%d>", j);
+      if (inUse >= allocated && !grow()) XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", j);
       int k = j + 1;
       while (IsXmlSpace(s[k])) ++k;
-      const int eq = ScanName(s_xmlchars.property, s, k);
-      if (eq == k || s[eq] != '=') XML_ABORT("XML abort...can't find '=' in property. pos=<%d>", k);
+      const int eq = ScanName(s_xmlchars.property, s, k, n);
+      if (eq == k || s[eq] != '=') XML_PARSE_ABORT("XML abort...can't find '=' in property. pos=<%d>", k);
       if (s[eq + 1] != '\'')
-        XML_ABORT("XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>", eq + 1);
+        XML_PARSE_ABORT("XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>", eq + 1);
       const int v = eq + 2;
-      const char* quote = static_cast<const char*>(memchr(s + v, '\'', n - v));
-      if (!quote || quote == s + v) XML_ABORT("XML abort...can't find closing ' in property data.  pos=<%d>", v);
-      const int ve = (int)(quote - s);
-      reference = FindReference(s, v, ve);
-      if (reference >= 0) XML_ABORT("XML abort...entity reference not allowed. pos=<%d>", reference);
-      const int attribute = m_lAtomsInUse++;
-      m_aAtoms[attribute] = {OS_XML_TYPE_PROPERTY, depth, attribute, k, eq - k, v, ve - v, nullptr};
+      const int ve = FindOutsideReference(s, v, n, '\'');
+      if (ve < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - ve);
+      if (ve >= n || ve == v) XML_PARSE_ABORT("XML abort...can't find closing ' in property data.  pos=<%d>", v);
+      const int attribute = inUse++;
+      atoms[attribute] = {OS_XML_TYPE_PROPERTY, depth, attribute, k, eq - k, v, ve - v, nullptr};
       j = ve + 1;
     }
   }
 
+  m_lAtomsInUse = inUse;
   if (depth != -1) XML_ABORT("XML abort...nesting problem in document.");
 
   if (previousInUse > m_lAtomsInUse)
