@@ -15,6 +15,7 @@ enum : int {
   OS_XML_DISPATCH_MAP_STEP = 256,   // object-map entries added per growth step
   OS_XML_BINDING_VALUE_SIZE = 128,  // a template attribute value must be shorter than this
   OS_XML_SYMBOL_SIZE = 512,         // a handler's symbol name, terminator included
+  OS_XML_TEXT_SLACK = 16,           // zero bytes kept after the copy's terminator, for block reads
 };
 
 class COsXmlImpl {
@@ -107,18 +108,26 @@ class COsXmlImpl {
                   void* a_pvArg);
 };
 
-// Names are short: compare them eight bytes at a time, inline.
+// Names are short: compare them a word at a time, inline and without a loop
+// for the usual lengths.  Both texts are copies of the document, whose slack
+// after the terminator allows reading a word past a name's end.
 inline bool OsXmlSameText(const char* a_sz1, const char* a_sz2, int a_lLength) {
+  uint64_t w1, w2;
+  if (a_lLength < 8) {
+    memcpy(&w1, a_sz1, 8);
+    memcpy(&w2, a_sz2, 8);
+    return ((w1 ^ w2) & ((1ull << (8 * a_lLength)) - 1)) == 0;
+  }
   int i = 0;
-  for (; i + 8 <= a_lLength; i += 8) {
-    uint64_t w1, w2;
+  for (; i + 8 < a_lLength; i += 8) {
     memcpy(&w1, a_sz1 + i, 8);
     memcpy(&w2, a_sz2 + i, 8);
     if (w1 != w2) return false;
   }
-  for (; i < a_lLength; ++i)
-    if (a_sz1[i] != a_sz2[i]) return false;
-  return true;
+  // The last word ends with the name, overlapping the previous one.
+  memcpy(&w1, a_sz1 + a_lLength - 8, 8);
+  memcpy(&w2, a_sz2 + a_lLength - 8, 8);
+  return w1 == w2;
 }
 
 inline int COsXmlImpl::FirstChildIndex(int a_lIndex) const {

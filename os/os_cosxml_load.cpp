@@ -44,37 +44,69 @@ inline bool IsReferenceStart(unsigned char c) {
   return c == '#' || c == '_' || c == ':' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The first position in [from, n) holding either character, or n.  Most
-// runs between markup are short, so this stays inline rather than calling
-// memchr twice per run.
+// The scanners below read whole 16-byte blocks: the text copy keeps
+// OS_XML_TEXT_SLACK zero bytes after its terminator, so a block read at any
+// position up to the terminator stays inside the copy and finds nothing
+// there.  Most runs between markup are short, so they stay inline rather than
+// calling memchr twice per run.
+
+// The first position in [from, end) holding either character, or end.
 inline int FindEither(const char* a_sz, int a_lFrom, int a_lEnd, char a_c1, char a_c2) {
   int i = a_lFrom;
 #if defined(__SSE2__)
   const __m128i v1 = _mm_set1_epi8(a_c1);
   const __m128i v2 = _mm_set1_epi8(a_c2);
-  for (; i + 16 <= a_lEnd; i += 16) {
+  for (; i < a_lEnd; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_sz + i));
     const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, v1), _mm_cmpeq_epi8(chunk, v2)));
-    if (mask) return i + __builtin_ctz((unsigned)mask);
+    if (mask) {
+      i += __builtin_ctz((unsigned)mask);
+      return i < a_lEnd ? i : a_lEnd;
+    }
   }
-#endif
+  return a_lEnd;
+#else
   for (; i < a_lEnd; ++i)
     if (a_sz[i] == a_c1 || a_sz[i] == a_c2) return i;
   return a_lEnd;
+#endif
 }
 
-// The first position in [from, n) holding the character, skipping lone
+// The first position in [from, end) holding the character, skipping lone
 // '&'s; a '&' that begins a reference gives -1 - its position.  The dialect
 // decodes no entities, so a reference such as "&lt;" would be read as four
 // characters where a writer meant one: such texts are refused rather than
 // handed to the caller as something else.
 inline int FindOutsideReference(const char* a_sz, int a_lFrom, int a_lEnd, char a_c) {
-  for (;;) {
-    const int i = FindEither(a_sz, a_lFrom, a_lEnd, a_c, '&');
+  int i = a_lFrom;
+#if defined(__SSE2__)
+  // Which of the two was found comes from the masks, not from reading the
+  // character again: this sits on the parser's critical path.
+  const __m128i wanted = _mm_set1_epi8(a_c);
+  const __m128i amp = _mm_set1_epi8('&');
+  while (i < a_lEnd) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_sz + i));
+    const unsigned found = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted));
+    const unsigned any = found | (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, amp));
+    if (!any) {
+      i += 16;
+      continue;
+    }
+    const int bit = __builtin_ctz(any);
+    i += bit;
+    if (i >= a_lEnd) break;
+    if (found & (1u << bit)) return i;
+    if (IsReferenceStart((unsigned char)a_sz[i + 1])) return -1 - i;
+    ++i;
+  }
+  return a_lEnd;
+#else
+  for (;; ++i) {
+    i = FindEither(a_sz, i, a_lEnd, a_c, '&');
     if (i >= a_lEnd || a_sz[i] == a_c) return i;
     if (IsReferenceStart((unsigned char)a_sz[i + 1])) return -1 - i;
-    a_lFrom = i + 1;
   }
+#endif
 }
 
 // The "]]>" that ends a CDATA section starting at the position, or -1.
@@ -88,24 +120,25 @@ inline int FindCdataEnd(const char* a_sz, int a_lFrom, int a_lEnd) {
 
 // Every character that ends a name or has no place in one is below 0x41,
 // so whole blocks above it are skipped sixteen at a time; the table decides
-// from the first character that is not.
-inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos, int a_lEnd) {
+// from the first character that is not.  The terminator always stops it.
+inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos) {
 #if defined(__SSE2__)
   const __m128i limit = _mm_set1_epi8(0x40);
-  while (a_lPos + 16 <= a_lEnd) {
+  for (;;) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_sz + a_lPos));
     const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
-    if (mask) {
-      a_lPos += __builtin_ctz((unsigned)mask);
-      if (a_table[(unsigned char)a_sz[a_lPos]] != XML_CH_NAME) return a_lPos;
-      ++a_lPos;
-    } else {
+    if (!mask) {
       a_lPos += 16;
+      continue;
     }
+    a_lPos += __builtin_ctz((unsigned)mask);
+    if (a_table[(unsigned char)a_sz[a_lPos]] != XML_CH_NAME) return a_lPos;
+    ++a_lPos;
   }
-#endif
+#else
   while (a_table[(unsigned char)a_sz[a_lPos]] == XML_CH_NAME) ++a_lPos;
   return a_lPos;
+#endif
 }
 
 }  // namespace
@@ -197,7 +230,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
     --n;
   }
 
-  if (!m_szText || m_lTextCapacity <= n) {
+  if (!m_szText || m_lTextCapacity < (long)n + OS_XML_TEXT_SLACK) {
     OsMemFree(m_szText);
     m_szText = nullptr;
     m_lTextCapacity = 0;
@@ -214,7 +247,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
   }
   char* const s = m_szText;
   memcpy(s, a_szDocument, n);
-  s[n] = 0;
+  memset(s + n, 0, OS_XML_TEXT_SLACK + 1);
   if (s[0] != '<') XML_ABORT("XML abort...first char not <");
 
   // The atom array and its count live in locals while parsing: stores into
@@ -269,7 +302,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       // first name holds the target too ("xml version").
       int i = p + 2;
       for (;;) {
-        const int eq = ScanName(s_xmlchars.instruction, s, i, n);
+        const int eq = ScanName(s_xmlchars.instruction, s, i);
         if (eq == i || s[eq] != '=') XML_PARSE_ABORT("XML abort...didn't find '=' in property name. pos=<%d>", i);
         if (s[eq + 1] != '\'') XML_PARSE_ABORT("XML abort...expected single quote. pos=<%d>", eq + 1);
         const int v = eq + 2;
@@ -314,7 +347,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
     if (++depth >= OS_XML_MAX_DEPTH) XML_PARSE_ABORT("XML abort...exceeded max tag depth. pos=<%d>", p);
     if (inUse >= allocated && !grow()) XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", p);
     const int nameStart = p + 1;
-    int j = ScanName(s_xmlchars.tag, s, nameStart, n);
+    int j = ScanName(s_xmlchars.tag, s, nameStart);
     if (j == nameStart || s_xmlchars.tag[(unsigned char)s[j]] != XML_CH_END)
       XML_PARSE_ABORT("XML abort...can't find ' ' or '>' or '/>' in tag. pos=<%d>", p);
     const int element = inUse++;
@@ -342,7 +375,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       if (inUse >= allocated && !grow()) XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", j);
       int k = j + 1;
       while (IsXmlSpace(s[k])) ++k;
-      const int eq = ScanName(s_xmlchars.property, s, k, n);
+      const int eq = ScanName(s_xmlchars.property, s, k);
       if (eq == k || s[eq] != '=') XML_PARSE_ABORT("XML abort...can't find '=' in property. pos=<%d>", k);
       if (s[eq + 1] != '\'')
         XML_PARSE_ABORT("XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>", eq + 1);
