@@ -335,35 +335,76 @@ EOSSTS COsXmlImpl::DispatchFree() {
 // ---------------------------------------------------------------------------
 // The walk.
 
+namespace {
+
+// What one walk needs at hand.  The atom array, the text and the cursor top
+// are read once: handlers may move the cursor (and put it back) but never
+// load another document into the object they are walking.
+struct XmlWalkContext {
+  OsXmlAtom* atoms;
+  int inUse;
+  char* text;
+  OsXmlAtom** cursorTop;
+  COsXml* owner;
+  void* arg;
+};
+
+inline int WalkFirstChild(const XmlWalkContext& a_ctx, int a_lIndex) {
+  const OsXmlAtom* atoms = a_ctx.atoms;
+  const int depth = atoms[a_lIndex].lDepth;
+  int j = a_lIndex + 1;
+  while (j < a_ctx.inUse && atoms[j].eosxmltype == OS_XML_TYPE_PROPERTY &&
+         (atoms[j].lDepth == depth || atoms[j].lDepth == depth + 1))
+    ++j;
+  return (j < a_ctx.inUse && atoms[j].eosxmltype == OS_XML_TYPE_TAG && atoms[j].lDepth == depth + 1) ? j : -1;
+}
+
+// The next element of the given depth from the index on, and where the
+// search stopped (the end of the subtree it crossed).
+inline int WalkSiblingFrom(const XmlWalkContext& a_ctx, int a_lFrom, int a_lDepth, int* a_plStop) {
+  const OsXmlAtom* atoms = a_ctx.atoms;
+  int j = a_lFrom;
+  for (; j < a_ctx.inUse; ++j) {
+    if (atoms[j].lDepth > a_lDepth) continue;
+    if (atoms[j].lDepth < a_lDepth) break;
+    if (atoms[j].eosxmltype == OS_XML_TYPE_TAG) break;
+  }
+  *a_plStop = j;
+  return (j < a_ctx.inUse && atoms[j].lDepth == a_lDepth) ? j : -1;
+}
+
 // Calls a bound pair for the document element at the index, with the cursor
-// standing on it and its name and content terminated in place for the call.
-EOSSTS COsXmlImpl::CallPair(void* a_pvObject, OsXmlCallbackFunction a_pfn, void* a_pvNameArg, int a_lAtom,
-                            int a_lLevel, void* a_pvArg) {
+// standing on it and its name and content terminated in place for the call
+// (as NodeGetNamePointer and NodeGetContentPointer do).  The content always
+// ends after the name, so the two terminators never meet.
+inline EOSSTS WalkCall(const XmlWalkContext& a_ctx, void* a_pvObject, OsXmlCallbackFunction a_pfn,
+                       void* a_pvNameArg, int a_lAtom, int a_lLevel) {
   if (!a_pvObject || !a_pfn) return OS_STS_SUCCESS;
-  OsXmlAtom* atom = &m_aAtoms[a_lAtom];
-  m_apNodeStack[m_lCurrentNode] = atom;
-  // As NodeGetNamePointer and NodeGetContentPointer do, without their checks:
-  // the walk stands on a loaded element.  The content always ends after the
-  // name, so the two terminators never meet.
-  char* const name = m_szText + atom->szName;
-  char* const content = m_szText + atom->szData;
-  const char nameFix = name[atom->lName];
-  const char contentFix = content[atom->lData];
-  name[atom->lName] = 0;
-  content[atom->lData] = 0;
-  OsXmlCallback record = {a_pvObject, m_posxml, a_lLevel, name, content, a_pvNameArg, a_pvArg};
+  OsXmlAtom* atom = &a_ctx.atoms[a_lAtom];
+  *a_ctx.cursorTop = atom;
+  char* const name = a_ctx.text + atom->szName;
+  char* const content = a_ctx.text + atom->szData;
+  const int nameLength = atom->lName;
+  const int contentLength = atom->lData;
+  const char nameFix = name[nameLength];
+  const char contentFix = content[contentLength];
+  name[nameLength] = 0;
+  content[contentLength] = 0;
+  OsXmlCallback record = {a_pvObject, a_ctx.owner, a_lLevel, name, content, a_pvNameArg, a_ctx.arg};
   EOSSTS sts = a_pfn(&record);
-  content[atom->lData] = contentFix;
-  name[atom->lName] = nameFix;
+  content[contentLength] = contentFix;
+  name[nameLength] = nameFix;
   return sts;
 }
 
-#define XML_CALL(binding, pair, atom, level)                                                                 \
-  do {                                                                                                       \
-    const OsXmlCallbacks* b_ = (binding);                                                                    \
-    if (b_ && (result = CallPair(b_->pvObject##pair, b_->osxmlcallbackfunction##pair, b_->pvNameArg, (atom), \
-                                 (level), a_pvArg)) != OS_STS_SUCCESS)                                       \
-      goto finish;                                                                                           \
+}  // namespace
+
+#define XML_CALL(binding, pair, atom, level)                                                                     \
+  do {                                                                                                           \
+    const OsXmlCallbacks* b_ = (binding);                                                                        \
+    if (b_ && (result = WalkCall(ctx, b_->pvObject##pair, b_->osxmlcallbackfunction##pair, b_->pvNameArg, (atom), \
+                                 (level))) != OS_STS_SUCCESS)                                                    \
+      goto finish;                                                                                               \
   } while (0)
 
 // Template and document are walked together: a document element matches the
@@ -372,6 +413,7 @@ EOSSTS COsXmlImpl::CallPair(void* a_pvObject, OsXmlCallbackFunction a_pfn, void*
 EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
   COsXmlImpl* const tpl = m_posxmlTemplate->m_posxmlimpl;
   const OsXmlAtom* const tatoms = tpl->m_aAtoms;
+  const char* const ttext = tpl->m_szText;
   const int* const links = m_alTemplateLinks;
   auto tnext = [links](int t) { return links[XML_LINKS * t + XML_LINK_NEXT]; };
   auto tchild = [links](int t) { return links[XML_LINKS * t + XML_LINK_CHILD]; };
@@ -382,6 +424,7 @@ EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
   if (!pushed) OSLOG(OS_LOG_PROGRAM, "XML error...%d", result);
   OsXmlAtom* const savedTop = m_apNodeStack[m_lCurrentNode];
   result = OS_STS_SUCCESS;
+  const XmlWalkContext ctx = {m_aAtoms, m_lAtomsInUse, m_szText, &m_apNodeStack[m_lCurrentNode], m_posxml, a_pvArg};
 
   // Per level below the top: the template and document parents.
   int tParent[OS_XML_MAX_DEPTH + 1];
@@ -394,13 +437,13 @@ EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
 
   for (;;) {
     // Match d against the template, starting where t stands.
-    const OsXmlAtom& e = m_aAtoms[d];
+    const OsXmlAtom& e = ctx.atoms[d];
     const int first = t;
     bool moved = false;
     bool matched = false;
     for (;;) {
       const OsXmlAtom& candidate = tatoms[t];
-      if (candidate.lName == e.lName && OsXmlSameText(tpl->m_szText + candidate.szName, m_szText + e.szName, e.lName)) {
+      if (candidate.lName == e.lName && OsXmlSameText(ttext + candidate.szName, ctx.text + e.szName, e.lName)) {
         matched = true;
         break;
       }
@@ -423,13 +466,14 @@ EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
       const OsXmlCallbacks* own = tatoms[t].pCallbacks;
       if (moved) XML_CALL(level == 0 ? own : tatoms[tParent[level]].pCallbacks, Unordered, d, level);
       XML_CALL(own, Enter, d, level);
-      const int child = FirstChildIndex(d);
+      const int child = WalkFirstChild(ctx, d);
       if (child < 0) {
         XML_CALL(own, Exit, d, level);
       } else if (tchild(t) < 0) {
         // The template says nothing about the children: each is reported
         // once, without its own subtree.
-        for (int c = child; c >= 0; c = NextSiblingIndex(c, &stopHint)) XML_CALL(own, Unknown, c, level + 1);
+        for (int c = child; c >= 0; c = WalkSiblingFrom(ctx, c + 1, level + ctx.atoms[start].lDepth + 1, &stopHint))
+          XML_CALL(own, Unknown, c, level + 1);
         XML_CALL(own, Exit, d, level);
       } else {
         descendTo = child;
@@ -450,8 +494,7 @@ EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
     for (;;) {
       if (level == 0) goto finish;
       int stop;
-      const int sibling = stopHint >= 0 ? NextSiblingFrom(stopHint, m_aAtoms[d].lDepth, &stop)
-                                        : NextSiblingIndex(d, &stop);
+      const int sibling = WalkSiblingFrom(ctx, stopHint >= 0 ? stopHint : d + 1, ctx.atoms[d].lDepth, &stop);
       if (sibling >= 0) {
         d = sibling;
         t = tnext(t) >= 0 ? tnext(t) : tchild(tParent[level]);

@@ -15,7 +15,7 @@ enum : int {
   OS_XML_DISPATCH_MAP_STEP = 256,   // object-map entries added per growth step
   OS_XML_BINDING_VALUE_SIZE = 128,  // a template attribute value must be shorter than this
   OS_XML_SYMBOL_SIZE = 512,         // a handler's symbol name, terminator included
-  OS_XML_TEXT_SLACK = 16,           // zero bytes kept after the copy's terminator, for block reads
+  OS_XML_TEXT_SLACK = 64,           // zero bytes kept after the copy's terminator, for block reads
 };
 
 class COsXmlImpl {
@@ -104,8 +104,6 @@ class COsXmlImpl {
   EOSSTS BindValue(const char* a_szValue, void** a_ppvObject, OsXmlCallbackFunction* a_pfn);
   EOSSTS BuildTemplateLinks();
   EOSSTS Walk(void* a_pvArg);
-  EOSSTS CallPair(void* a_pvObject, OsXmlCallbackFunction a_pfn, void* a_pvNameArg, int a_lAtom, int a_lLevel,
-                  void* a_pvArg);
 };
 
 // Names are short: compare them a word at a time, inline and without a loop

@@ -3,6 +3,7 @@
 // private copy of the text.  Whatever lies outside the dialect is refused
 // whole, so a caller never sees half a document.
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,6 +108,66 @@ inline int FindOutsideReference(const char* a_sz, int a_lFrom, int a_lEnd, char 
     if (IsReferenceStart((unsigned char)a_sz[i + 1])) return -1 - i;
   }
 #endif
+}
+
+// The '<' characters of the text in order, found 64 at a time.  Taking the
+// next one costs a few bit operations that do not wait for the parse of the
+// previous tag, so the processor can work ahead; a search from each tag's end
+// would chain every tag to the one before it.
+class CMarkupCursor {
+ public:
+  CMarkupCursor(const char* a_sz, int a_lLength) : m_sz(a_sz), m_lLength(a_lLength), m_lBase(0) {
+    m_u64Mask = Block(0);
+  }
+
+  // The first '<' at or after the position, or the length.  Positions are
+  // asked in increasing order; '<'s skipped over (inside values and CDATA
+  // sections) are dropped.
+  int Next(int a_lFrom) {
+    for (;;) {
+      while (!m_u64Mask) {
+        m_lBase += 64;
+        if (m_lBase >= m_lLength) return m_lLength;
+        m_u64Mask = Block(m_lBase);
+      }
+      const int position = m_lBase + __builtin_ctzll(m_u64Mask);
+      m_u64Mask &= m_u64Mask - 1;
+      if (position >= a_lFrom) return position < m_lLength ? position : m_lLength;
+    }
+  }
+
+ private:
+  uint64_t Block(int a_lBase) const {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_sz + a_lBase + 16 * k));
+      mask |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lt)) << (16 * k);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k)
+      if (m_sz[a_lBase + k] == '<') mask |= 1ull << k;
+    return mask;
+#endif
+  }
+
+  const char* m_sz;
+  int m_lLength;
+  int m_lBase;
+  uint64_t m_u64Mask;
+};
+
+// Where a text may hold '&' at all, the first reference in [from, end), or -1.
+inline int FindReference(const char* a_sz, int a_lFrom, int a_lEnd) {
+  for (;;) {
+    const int i = FindEither(a_sz, a_lFrom, a_lEnd, '&', '&');
+    if (i >= a_lEnd) return -1;
+    if (IsReferenceStart((unsigned char)a_sz[i + 1])) return i;
+    a_lFrom = i + 1;
+  }
 }
 
 // The "]]>" that ends a CDATA section starting at the position, or -1.
@@ -263,6 +324,10 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
     return true;
   };
 
+  // Texts without any '&' (nearly all) need no search for references.
+  const bool hasAmpersand = memchr(s, '&', n) != nullptr;
+  CMarkupCursor markup(s, n);
+
   // Per open level: its element atom and the length of the CDATA section
   // that gave it its content (-1 for none).
   int openAtom[OS_XML_MAX_DEPTH];
@@ -271,8 +336,11 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
   int scan = 0;
 
   for (;;) {
-    const int p = FindOutsideReference(s, scan, n, '<');
-    if (p < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - p);
+    const int p = markup.Next(scan);
+    if (hasAmpersand) {
+      const int reference = FindReference(s, scan, p);
+      if (reference >= 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", reference);
+    }
     if (p >= n) break;
     const char c = s[p + 1];
 
@@ -306,7 +374,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
         if (eq == i || s[eq] != '=') XML_PARSE_ABORT("XML abort...didn't find '=' in property name. pos=<%d>", i);
         if (s[eq + 1] != '\'') XML_PARSE_ABORT("XML abort...expected single quote. pos=<%d>", eq + 1);
         const int v = eq + 2;
-        const int ve = FindOutsideReference(s, v, n, '\'');
+        const int ve = hasAmpersand ? FindOutsideReference(s, v, n, '\'') : FindEither(s, v, n, '\'', '\'');
         if (ve < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - ve);
         if (ve >= n || ve == v) XML_PARSE_ABORT("XML abort...didn't find ending single quote in property. pos=<%d>", v);
         if (m_lPropertiesInUse >= m_lAllocatedProperties && !GrowProperties())
@@ -380,7 +448,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       if (s[eq + 1] != '\'')
         XML_PARSE_ABORT("XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>", eq + 1);
       const int v = eq + 2;
-      const int ve = FindOutsideReference(s, v, n, '\'');
+      const int ve = hasAmpersand ? FindOutsideReference(s, v, n, '\'') : FindEither(s, v, n, '\'', '\'');
       if (ve < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - ve);
       if (ve >= n || ve == v) XML_PARSE_ABORT("XML abort...can't find closing ' in property data.  pos=<%d>", v);
       const int attribute = inUse++;
