@@ -180,19 +180,27 @@ inline int FindCdataEnd(const char* a_sz, int a_lFrom, int a_lEnd) {
 }
 
 // Every character that ends a name or has no place in one is below 0x41,
-// so whole blocks above it are skipped sixteen at a time; the table decides
-// from the first character that is not.  The terminator always stops it.
-inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos) {
+// so whole blocks above it are skipped sixteen at a time.  The usual ends
+// (given as up to three characters) are told from the same block; any other
+// character below 0x41 goes to the table.  The terminator always stops it.
+inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos, char a_c1, char a_c2, char a_c3) {
 #if defined(__SSE2__)
   const __m128i limit = _mm_set1_epi8(0x40);
+  const __m128i e1 = _mm_set1_epi8(a_c1);
+  const __m128i e2 = _mm_set1_epi8(a_c2);
+  const __m128i e3 = _mm_set1_epi8(a_c3);
   for (;;) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_sz + a_lPos));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
-    if (!mask) {
+    const unsigned low = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk));
+    if (!low) {
       a_lPos += 16;
       continue;
     }
-    a_lPos += __builtin_ctz((unsigned)mask);
+    const unsigned ends = (unsigned)_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, e1), _mm_cmpeq_epi8(chunk, e2)), _mm_cmpeq_epi8(chunk, e3)));
+    const int bit = __builtin_ctz(low);
+    a_lPos += bit;
+    if ((ends >> bit) & 1) return a_lPos;
     if (a_table[(unsigned char)a_sz[a_lPos]] != XML_CH_NAME) return a_lPos;
     ++a_lPos;
   }
@@ -370,7 +378,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       // first name holds the target too ("xml version").
       int i = p + 2;
       for (;;) {
-        const int eq = ScanName(s_xmlchars.instruction, s, i);
+        const int eq = ScanName(s_xmlchars.instruction, s, i, '=', '=', '=');
         if (eq == i || s[eq] != '=') XML_PARSE_ABORT("XML abort...didn't find '=' in property name. pos=<%d>", i);
         if (s[eq + 1] != '\'') XML_PARSE_ABORT("XML abort...expected single quote. pos=<%d>", eq + 1);
         const int v = eq + 2;
@@ -415,7 +423,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
     if (++depth >= OS_XML_MAX_DEPTH) XML_PARSE_ABORT("XML abort...exceeded max tag depth. pos=<%d>", p);
     if (inUse >= allocated && !grow()) XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", p);
     const int nameStart = p + 1;
-    int j = ScanName(s_xmlchars.tag, s, nameStart);
+    int j = ScanName(s_xmlchars.tag, s, nameStart, '>', ' ', '/');
     if (j == nameStart || s_xmlchars.tag[(unsigned char)s[j]] != XML_CH_END)
       XML_PARSE_ABORT("XML abort...can't find ' ' or '>' or '/>' in tag. pos=<%d>", p);
     const int element = inUse++;
@@ -443,7 +451,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       if (inUse >= allocated && !grow()) XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", j);
       int k = j + 1;
       while (IsXmlSpace(s[k])) ++k;
-      const int eq = ScanName(s_xmlchars.property, s, k);
+      const int eq = ScanName(s_xmlchars.property, s, k, '=', '=', '=');
       if (eq == k || s[eq] != '=') XML_PARSE_ABORT("XML abort...can't find '=' in property. pos=<%d>", k);
       if (s[eq + 1] != '\'')
         XML_PARSE_ABORT("XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>", eq + 1);
