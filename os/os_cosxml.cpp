@@ -52,10 +52,6 @@ COsXmlImpl::COsXmlImpl(COsXml* a_posxml)
       m_lDispatchAtomIncrement(OS_XML_DEFAULT_INCREMENT),
       m_posxml(a_posxml),
       m_blLoaded(false),
-      m_lNameFixAt(-1),
-      m_cNameFix(0),
-      m_lContentFixAt(-1),
-      m_cContentFix(0),
       m_alTemplateLinks(nullptr),
       m_blTemplateBound(false) {}
 
@@ -75,14 +71,6 @@ OsXmlAtom* COsXmlImpl::NodeGetOsXmlAtom() {
     return nullptr;
   }
   return m_apNodeStack[m_lCurrentNode];
-}
-
-OsXmlAtom* COsXmlImpl::NodeLastPushed() {
-  if (m_lCurrentNode >= OS_XML_MAX_DEPTH) {
-    OSLOG(OS_LOG_PROGRAM, "pod.m_lCurrentNode is in trouble...%d", m_lCurrentNode);
-    return nullptr;
-  }
-  return m_lCurrentNode > 0 ? m_apNodeStack[m_lCurrentNode - 1] : nullptr;
 }
 
 EOSSTS COsXmlImpl::Rewind() {
@@ -232,40 +220,6 @@ long COsXmlImpl::TaskPropertyLong(const char* a_szName, int a_lIndex) {
     value = value * 10 + digit;
   }
   return value;
-}
-
-char* COsXmlImpl::NodeGetNamePointer() {
-  OsXmlAtom* current = IsLoaded() ? m_apNodeStack[m_lCurrentNode] : nullptr;
-  if (!current || !m_szText) return nullptr;
-  m_lNameFixAt = current->szName + current->lName;
-  m_cNameFix = m_szText[m_lNameFixAt];
-  m_szText[m_lNameFixAt] = 0;
-  return m_szText + current->szName;
-}
-
-void COsXmlImpl::NodeGetNameFix() {
-  if (m_lNameFixAt < 0 || !m_szText) return;
-  m_szText[m_lNameFixAt] = m_cNameFix;
-  m_lNameFixAt = -1;
-}
-
-char* COsXmlImpl::NodeGetContentPointer() {
-  OsXmlAtom* current = NodeGetOsXmlAtom();
-  if (!current || !m_szText) return nullptr;
-  m_lContentFixAt = current->szData + current->lData;
-  m_cContentFix = m_szText[m_lContentFixAt];
-  m_szText[m_lContentFixAt] = 0;
-  return m_szText + current->szData;
-}
-
-void COsXmlImpl::NodeGetContentFix() {
-  if (!IsLoaded()) {
-    OSLOG(OS_LOG_PROGRAM, s_szMustLoad);
-    return;
-  }
-  if (m_lContentFixAt < 0 || !m_szText) return;
-  m_szText[m_lContentFixAt] = m_cContentFix;
-  m_lContentFixAt = -1;
 }
 
 static const char* XmlTypeName(unsigned int a_eType) {

@@ -48,10 +48,9 @@ bool IsHexLiteral(const char* a_sz, size_t a_u32Length, bool a_blAnyCase) {
          IsHexText(a_sz + 2, a_u32Length - 2);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Symbol lookup of handlers.
+// Symbol lookup of handlers.  Shared libraries and their symbols belong to
+// the file layer; until it offers them, this reader keeps the two lookups it
+// needs to itself.
 
 // The handle of the module that holds this code: libdrv.so when the code runs
 // there (it may have been loaded with RTLD_LOCAL, so the global scope would
@@ -105,6 +104,8 @@ void* OsXmlFindCallback(const char* a_szProcedure, void* a_hModule) {
   if (!address) OSLOG(OS_LOG_PROGRAM, "dlsym failed...<%s>", symbol);
   return address;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Registration and binding.
@@ -349,13 +350,17 @@ struct XmlWalkContext {
   void* arg;
 };
 
-inline int WalkFirstChild(const XmlWalkContext& a_ctx, int a_lIndex) {
+// The first child element of the element at the index, or -1; the search
+// stops past the element's attributes, where a search for its next sibling
+// can begin when it has no child.
+inline int WalkFirstChild(const XmlWalkContext& a_ctx, int a_lIndex, int* a_plAfter) {
   const OsXmlAtom* atoms = a_ctx.atoms;
   const int depth = atoms[a_lIndex].lDepth;
   int j = a_lIndex + 1;
   while (j < a_ctx.inUse && atoms[j].eosxmltype == OS_XML_TYPE_PROPERTY &&
          (atoms[j].lDepth == depth || atoms[j].lDepth == depth + 1))
     ++j;
+  *a_plAfter = j;
   return (j < a_ctx.inUse && atoms[j].eosxmltype == OS_XML_TYPE_TAG && atoms[j].lDepth == depth + 1) ? j : -1;
 }
 
@@ -374,9 +379,8 @@ inline int WalkSiblingFrom(const XmlWalkContext& a_ctx, int a_lFrom, int a_lDept
 }
 
 // Calls a bound pair for the document element at the index, with the cursor
-// standing on it and its name and content terminated in place for the call
-// (as NodeGetNamePointer and NodeGetContentPointer do).  The content always
-// ends after the name, so the two terminators never meet.
+// standing on it and its name and content terminated in place for the call.
+// The content always ends after the name, so the two terminators never meet.
 inline EOSSTS WalkCall(const XmlWalkContext& a_ctx, void* a_pvObject, OsXmlCallbackFunction a_pfn,
                        void* a_pvNameArg, int a_lAtom, int a_lLevel) {
   if (!a_pvObject || !a_pfn) return OS_STS_SUCCESS;
@@ -466,13 +470,15 @@ EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
       const OsXmlCallbacks* own = tatoms[t].pCallbacks;
       if (moved) XML_CALL(level == 0 ? own : tatoms[tParent[level]].pCallbacks, Unordered, d, level);
       XML_CALL(own, Enter, d, level);
-      const int child = WalkFirstChild(ctx, d);
+      int afterAttributes;
+      const int child = WalkFirstChild(ctx, d, &afterAttributes);
       if (child < 0) {
         XML_CALL(own, Exit, d, level);
+        stopHint = afterAttributes;
       } else if (tchild(t) < 0) {
         // The template says nothing about the children: each is reported
         // once, without its own subtree.
-        for (int c = child; c >= 0; c = WalkSiblingFrom(ctx, c + 1, level + ctx.atoms[start].lDepth + 1, &stopHint))
+        for (int c = child; c >= 0; c = WalkSiblingFrom(ctx, c + 1, ctx.atoms[child].lDepth, &stopHint))
           XML_CALL(own, Unknown, c, level + 1);
         XML_CALL(own, Exit, d, level);
       } else {

@@ -30,7 +30,6 @@ class COsXmlImpl {
   // Cursor and reading (os_cosxml.cpp).
   bool IsLoaded();
   OsXmlAtom* NodeGetOsXmlAtom();
-  OsXmlAtom* NodeLastPushed();
   EOSSTS Rewind();
   EOSSTS Child();
   EOSSTS Sibling();
@@ -40,10 +39,6 @@ class COsXmlImpl {
   EOSSTS AtomProperty(const OsXmlAtom* a_patom, const char* a_szProperty, char* a_szValue, int a_lValue) const;
   EOSSTS GetDocumentProperty(const char* a_szProperty, char* a_szValue, int a_lValue);
   long TaskPropertyLong(const char* a_szName, int a_lIndex);
-  char* NodeGetNamePointer();
-  void NodeGetNameFix();
-  char* NodeGetContentPointer();
-  void NodeGetContentFix();
   void Dump();
 
   // Atom-array walking shared by the cursor and the dispatcher: the index of
@@ -85,10 +80,6 @@ class COsXmlImpl {
 
   // Private to this implementation.
   bool m_blLoaded;          // the last load succeeded
-  int m_lNameFixAt;         // where NodeGetNamePointer put its terminator (-1 none)
-  char m_cNameFix;
-  int m_lContentFixAt;      // the same for NodeGetContentPointer
-  char m_cContentFix;
   int* m_alTemplateLinks;   // for a template: next sibling, first child and parent per atom
   bool m_blTemplateBound;   // the template document loaded and its links built
 
@@ -156,11 +147,5 @@ inline int COsXmlImpl::NextSiblingFrom(int a_lFrom, int a_lDepth, int* a_plStop)
 inline int COsXmlImpl::NextSiblingIndex(int a_lIndex, int* a_plStop) const {
   return NextSiblingFrom(a_lIndex + 1, m_aAtoms[a_lIndex].lDepth, a_plStop);
 }
-
-// The handle of the library that holds this code, for looking handlers up in
-// its own symbol table; and the lookup of a handler 'Class_Function' or
-// 'ns::Class_Function' by its mangled name (os_cosxml_dispatch.cpp).
-void* OsXmlOwnModuleHandle();
-void* OsXmlFindCallback(const char* a_szProcedure, void* a_hModule);
 
 #endif

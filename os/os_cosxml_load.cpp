@@ -227,8 +227,6 @@ inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos, 
 void COsXmlImpl::ClearCursor() {
   m_lCurrentNode = 0;
   memset(m_apNodeStack, 0, sizeof m_apNodeStack);
-  m_lNameFixAt = -1;
-  m_lContentFixAt = -1;
 }
 
 // Every abort leaves nothing of the document behind; the state stays as it
@@ -290,8 +288,6 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
   m_lAtomsInUse = 0;
   if (m_aProperties && m_lPropertiesInUse > 0) memset(m_aProperties, 0, sizeof(OsXmlAtom) * m_lPropertiesInUse);
   m_lPropertiesInUse = 0;
-  m_lNameFixAt = -1;
-  m_lContentFixAt = -1;
 
   int n = (int)strnlen(a_szDocument, (size_t)a_lDocumentLength);
   while (n > 0 && IsXmlSpace(*a_szDocument)) {
@@ -424,7 +420,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
     if (inUse >= allocated && !grow()) XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", p);
     const int nameStart = p + 1;
     int j = ScanName(s_xmlchars.tag, s, nameStart, '>', ' ', '/');
-    if (j == nameStart || s_xmlchars.tag[(unsigned char)s[j]] != XML_CH_END)
+    if (j == nameStart || (s[j] != '>' && s[j] != ' ' && s[j] != '/'))
       XML_PARSE_ABORT("XML abort...can't find ' ' or '>' or '/>' in tag. pos=<%d>", p);
     const int element = inUse++;
     atoms[element] = {OS_XML_TYPE_TAG, depth, element, nameStart, j - nameStart, 0, 0, nullptr};
