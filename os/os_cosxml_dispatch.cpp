@@ -204,7 +204,8 @@ EOSSTS COsXmlImpl::BindValue(const char* a_szValue, void** a_ppvObject, OsXmlCal
   } else {
     int written = className ? snprintf(symbol, sizeof symbol, "%s_%s", className, function)
                             : snprintf(symbol, sizeof symbol, "%s", function);
-    if (written >= 0 && (size_t)written < sizeof symbol) callback = (OsXmlCallbackFunction)OsXmlFindCallback(symbol, m_hModule);
+    if (written >= 0 && (size_t)written < sizeof symbol)
+      callback = reinterpret_cast<OsXmlCallbackFunction>(OsXmlFindCallback(symbol, m_hModule));
   }
   if (!callback) {
     OSLOG(OS_LOG_PROGRAM, "callback function <%s> evaluates to NULL", symbol);

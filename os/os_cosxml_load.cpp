@@ -212,12 +212,12 @@ inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos, 
 
 }  // namespace
 
-// Inside the parse loop the count of atoms is the local inUse.
 #define XML_ABORT(...)                  \
   do {                                  \
     OSLOG(OS_LOG_PROGRAM, __VA_ARGS__); \
     return Abort(previousInUse);        \
   } while (0)
+// Inside the parse loop the count of atoms is the local inUse.
 #define XML_PARSE_ABORT(...)            \
   do {                                  \
     m_lAtomsInUse = inUse;              \
@@ -353,12 +353,13 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       const int q = p + 2;
       OsXmlAtom* open = &atoms[openAtom[depth]];
       // The usual case first; the checks of a faulty end tag keep their order.
-      if (!(q + open->lName < n && s[q + open->lName] == '>' && OsXmlSameText(s + open->szName, s + q, open->lName))) {
+      if (!(q + open->lName < n && s[q + open->lName] == '>' &&
+            OsXmlSameText(s + open->szName, s + q, open->lName))) {
         if (q >= n || s[q] == '>' || !memchr(s + q, '>', n - q))
           XML_PARSE_ABORT("XML abort...didn't find '>' in closing tag.  pos=<%d>", p);
         if (q + open->lName > n) XML_PARSE_ABORT("XML abort...ran out of buffer.  pos=<%d>", p);
-        XML_PARSE_ABORT("XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s", open->szName, q,
-                  n, s);
+        XML_PARSE_ABORT("XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s",
+                        open->szName, q, n, s);
       }
       if (cdataLength[depth] >= 0)
         open->lData = cdataLength[depth];
@@ -380,7 +381,8 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
         const int v = eq + 2;
         const int ve = hasAmpersand ? FindOutsideReference(s, v, n, '\'') : FindEither(s, v, n, '\'', '\'');
         if (ve < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - ve);
-        if (ve >= n || ve == v) XML_PARSE_ABORT("XML abort...didn't find ending single quote in property. pos=<%d>", v);
+        if (ve >= n || ve == v)
+          XML_PARSE_ABORT("XML abort...didn't find ending single quote in property. pos=<%d>", v);
         if (m_lPropertiesInUse >= m_lAllocatedProperties && !GrowProperties())
           XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", i);
         m_aProperties[m_lPropertiesInUse] = {OS_XML_TYPE_PROPERTY, 0, m_lPropertiesInUse, i, eq - i, v, ve - v,
@@ -450,7 +452,8 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       const int eq = ScanName(s_xmlchars.property, s, k, '=', '=', '=');
       if (eq == k || s[eq] != '=') XML_PARSE_ABORT("XML abort...can't find '=' in property. pos=<%d>", k);
       if (s[eq + 1] != '\'')
-        XML_PARSE_ABORT("XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>", eq + 1);
+        XML_PARSE_ABORT("XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>",
+                        eq + 1);
       const int v = eq + 2;
       const int ve = hasAmpersand ? FindOutsideReference(s, v, n, '\'') : FindEither(s, v, n, '\'', '\'');
       if (ve < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - ve);

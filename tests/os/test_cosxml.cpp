@@ -2,6 +2,7 @@
 // the readers of names, contents and attributes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 

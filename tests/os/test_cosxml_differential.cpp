@@ -33,8 +33,8 @@ class CCorpus {
   std::string Pick(const std::vector<std::string>& a_choices) { return a_choices[m_random() % a_choices.size()]; }
 
   std::string Name() {
-    return Pick({"task", "a", "reportstatus", "status", "x1", "set-range", "db.id", "ns:item", "_u", "\xc3\xa9t\xc3\xa9",
-                 "value", "VeryLongElementNameWithCapitals0123456789"});
+    return Pick({"task", "a", "reportstatus", "status", "x1", "set-range", "db.id", "ns:item", "_u",
+                 "\xc3\xa9t\xc3\xa9", "value", "VeryLongElementNameWithCapitals0123456789"});
   }
   // Attribute values: anything but the single quote, '&', '<' and the
   // characters a general parser normalises.
