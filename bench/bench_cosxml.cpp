@@ -1,5 +1,6 @@
 // Load and dispatch of a 2 KB task and a 60 KB device report through the
-// callback templates, beside pugixml parsing the same texts.
+// callback templates, beside pugixml parsing the same texts (alone, and
+// followed by a walk over its tree).
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -129,22 +130,45 @@ void PugiParse(benchmark::State& a_state, const std::string& a_text) {
   a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
 }
 
+// The same parse followed by a walk over every element that looks at its
+// name and first text, the least a reader of the tree would do.
+long PugiVisit(const pugi::xml_node& a_node) {
+  long visited = 1 + (a_node.name()[0] != 0) + (a_node.child_value()[0] != 0);
+  for (pugi::xml_node child = a_node.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_element) visited += PugiVisit(child);
+  return visited;
+}
+
+void PugiParseAndWalk(benchmark::State& a_state, const std::string& a_text) {
+  pugi::xml_document document;
+  for (auto _ : a_state) {
+    pugi::xml_parse_result result = document.load_buffer(a_text.data(), a_text.size());
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(PugiVisit(document.document_element()));
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
 const std::string s_task = Task();
 const std::string s_report = Report();
 
 void BM_Task2K_OurLoadAndDispatch(benchmark::State& s) { OurLoadAndDispatch(s, s_task, s_szTaskTemplate); }
 void BM_Task2K_OurLoad(benchmark::State& s) { OurLoad(s, s_task); }
 void BM_Task2K_Pugixml(benchmark::State& s) { PugiParse(s, s_task); }
+void BM_Task2K_PugixmlAndWalk(benchmark::State& s) { PugiParseAndWalk(s, s_task); }
 void BM_Report60K_OurLoadAndDispatch(benchmark::State& s) { OurLoadAndDispatch(s, s_report, s_szReportTemplate); }
 void BM_Report60K_OurLoad(benchmark::State& s) { OurLoad(s, s_report); }
 void BM_Report60K_Pugixml(benchmark::State& s) { PugiParse(s, s_report); }
+void BM_Report60K_PugixmlAndWalk(benchmark::State& s) { PugiParseAndWalk(s, s_report); }
 
 BENCHMARK(BM_Task2K_OurLoadAndDispatch);
 BENCHMARK(BM_Task2K_OurLoad);
 BENCHMARK(BM_Task2K_Pugixml);
+BENCHMARK(BM_Task2K_PugixmlAndWalk);
 BENCHMARK(BM_Report60K_OurLoadAndDispatch);
 BENCHMARK(BM_Report60K_OurLoad);
 BENCHMARK(BM_Report60K_Pugixml);
+BENCHMARK(BM_Report60K_PugixmlAndWalk);
 
 }  // namespace
 
