@@ -80,6 +80,10 @@ TEST(XmlDocument, ReadsNamesContentsAndTheTree) {
   EXPECT_EQ("y", Content(xml));
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<a>x & y > z</a>"));
   EXPECT_EQ("x & y > z", Content(xml));
+  // A section outside any element is free text, ignored like any other.
+  ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<![CDATA[<b>]]><a>1</a>"));
+  EXPECT_EQ(1, xml.GetAtomsInuse());
+  EXPECT_EQ("1", Content(xml));
 
   // Empty elements in both forms.
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<r><a/><b></b><c k='1'/></r>"));
@@ -143,6 +147,12 @@ TEST(XmlDocument, ReadsProcessingInstructionProperties) {
   // Each load starts with an empty list.
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<b>1</b>"));
   EXPECT_EQ(OS_STS_FAIL, xml.DocumentGetProperty("encoding", value, sizeof value));
+  // A text with no element loads; there is nothing to walk.
+  ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<?xml version='1.0'?>"));
+  EXPECT_EQ(0, xml.GetAtomsInuse());
+  ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentGetProperty("xml version", value, sizeof value));
+  EXPECT_EQ(OS_STS_FAIL, xml.NodeRewind());
+  EXPECT_EQ(-1, xml.NodeGetDepth());
 }
 
 TEST(XmlDocument, RefusesWhatIsOutsideTheDialect) {
