@@ -111,6 +111,25 @@ void OurLoadAndDispatch(benchmark::State& a_state, const std::string& a_text, co
   a_state.counters["calls/doc"] = (double)reader.calls / (double)a_state.iterations();
 }
 
+// The walk alone, over a document loaded once.
+void OurDispatch(benchmark::State& a_state, const std::string& a_text, const char* a_szTemplate) {
+  CBenchReader reader;
+  COsXml xml;
+  xml.SetAtomIncrement(4096);
+  if (xml.DispatchAddObject("this", "CBenchReader", &reader) != OS_STS_SUCCESS ||
+      xml.DispatchLoad(a_szTemplate) != OS_STS_SUCCESS ||
+      xml.DocumentLoad(a_text.c_str(), (int)a_text.size()) != OS_STS_SUCCESS) {
+    a_state.SkipWithError("document not loaded");
+    return;
+  }
+  for (auto _ : a_state) {
+    xml.NodeRewind();
+    EOSSTS sts = xml.Dispatch(nullptr);
+    benchmark::DoNotOptimize(sts);
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
 void OurLoad(benchmark::State& a_state, const std::string& a_text) {
   COsXml xml;
   xml.SetAtomIncrement(4096);
@@ -154,19 +173,23 @@ const std::string s_report = Report();
 
 void BM_Task2K_OurLoadAndDispatch(benchmark::State& s) { OurLoadAndDispatch(s, s_task, s_szTaskTemplate); }
 void BM_Task2K_OurLoad(benchmark::State& s) { OurLoad(s, s_task); }
+void BM_Task2K_OurDispatch(benchmark::State& s) { OurDispatch(s, s_task, s_szTaskTemplate); }
 void BM_Task2K_Pugixml(benchmark::State& s) { PugiParse(s, s_task); }
 void BM_Task2K_PugixmlAndWalk(benchmark::State& s) { PugiParseAndWalk(s, s_task); }
 void BM_Report60K_OurLoadAndDispatch(benchmark::State& s) { OurLoadAndDispatch(s, s_report, s_szReportTemplate); }
 void BM_Report60K_OurLoad(benchmark::State& s) { OurLoad(s, s_report); }
+void BM_Report60K_OurDispatch(benchmark::State& s) { OurDispatch(s, s_report, s_szReportTemplate); }
 void BM_Report60K_Pugixml(benchmark::State& s) { PugiParse(s, s_report); }
 void BM_Report60K_PugixmlAndWalk(benchmark::State& s) { PugiParseAndWalk(s, s_report); }
 
 BENCHMARK(BM_Task2K_OurLoadAndDispatch);
 BENCHMARK(BM_Task2K_OurLoad);
+BENCHMARK(BM_Task2K_OurDispatch);
 BENCHMARK(BM_Task2K_Pugixml);
 BENCHMARK(BM_Task2K_PugixmlAndWalk);
 BENCHMARK(BM_Report60K_OurLoadAndDispatch);
 BENCHMARK(BM_Report60K_OurLoad);
+BENCHMARK(BM_Report60K_OurDispatch);
 BENCHMARK(BM_Report60K_Pugixml);
 BENCHMARK(BM_Report60K_PugixmlAndWalk);
 
