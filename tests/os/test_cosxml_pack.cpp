@@ -171,6 +171,17 @@ TEST(XmlPack, RefusesMalformedStreams) {
   ten.insert(ten.end(), {0x04});
   EXPECT_NE("!", UnpackBytes(ten));
   EXPECT_EQ("!", UnpackBytes(eleven));
+  // A text beyond the 64 KB buffer is refused, not cut short.
+  Bytes large = {0x00, 'r', 0x00};
+  const std::string name(40, 'n');
+  for (int i = 0; i < 1500; ++i) {
+    large.push_back(0x02);
+    large.insert(large.end(), name.begin(), name.end());
+    large.insert(large.end(), {0x00, 0x07, 0x01});
+  }
+  large.push_back(0x04);
+  EXPECT_EQ("!", UnpackBytes(large));
+  EXPECT_TRUE(services.Logged("overflow..."));
 }
 
 TEST(XmlPack, RoundTripsGeneratedDocuments) {
