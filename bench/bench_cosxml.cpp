@@ -1,0 +1,198 @@
+// Load and dispatch of a 2 KB task and a 60 KB device report through the
+// callback templates, beside pugixml parsing the same texts (alone, and
+// followed by a walk over its tree).
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "os/os_cosmem.h"
+#include "os/os_cosxml.h"
+
+class CBenchReader {
+ public:
+  static OS_EXPORT EOSSTS CBenchReader_Enter(OsXmlCallback* a_posxmlcallback);
+  static OS_EXPORT EOSSTS CBenchReader_Exit(OsXmlCallback* a_posxmlcallback);
+  static OS_EXPORT EOSSTS CBenchReader_Leaf(OsXmlCallback* a_posxmlcallback);
+  static OS_EXPORT EOSSTS CBenchReader_Unknown(OsXmlCallback* a_posxmlcallback);
+  long calls = 0;
+  long characters = 0;
+};
+
+EOSSTS CBenchReader::CBenchReader_Enter(OsXmlCallback* p) {
+  ++static_cast<CBenchReader*>(p->pvObject)->calls;
+  return OS_STS_SUCCESS;
+}
+EOSSTS CBenchReader::CBenchReader_Exit(OsXmlCallback* p) {
+  ++static_cast<CBenchReader*>(p->pvObject)->calls;
+  return OS_STS_SUCCESS;
+}
+// A leaf handler looks at its content, as readers do.
+EOSSTS CBenchReader::CBenchReader_Leaf(OsXmlCallback* p) {
+  CBenchReader* reader = static_cast<CBenchReader*>(p->pvObject);
+  ++reader->calls;
+  reader->characters += p->szContent[0] != 0;
+  return OS_STS_SUCCESS;
+}
+EOSSTS CBenchReader::CBenchReader_Unknown(OsXmlCallback* p) {
+  ++static_cast<CBenchReader*>(p->pvObject)->calls;
+  return OS_STS_SUCCESS;
+}
+
+namespace {
+
+COsMem s_mem(OS_MEM_METHOD_MALLOC, 0);
+
+std::string Envelope(const std::string& a_body) {
+  std::string text = "<task bytes='00000000000000000000' id='00000000000000000012' reply='00000000000000000000'>\n" +
+                     a_body + "</task>\n";
+  char bytes[21];
+  snprintf(bytes, sizeof bytes, "%020zu", text.size());
+  text.replace(13, 20, bytes);
+  return text;
+}
+
+// A host task of about 2 KB: a list of setting changes.
+std::string Task() {
+  static const char* const ids[] = {"xresolution", "yresolution", "colormode", "duplex", "jpegquality",
+                                    "cropping", "multifeed", "imprinter"};
+  std::string body;
+  for (int i = 0; body.size() < 1900; ++i) {
+    body += "\t<set>\n\t\t<id>";
+    body += ids[i % 8];
+    body += "</id>\n\t\t<value>" + std::to_string(100 + i * 7) + "</value>\n\t\t<bin>1</bin>\n\t</set>\n";
+  }
+  return Envelope(body);
+}
+
+// A device report of about 60 KB: image records with attributes, numbers
+// and free text in CDATA.
+std::string Report() {
+  std::string body = "\t<reportimage>\n";
+  for (int i = 0; body.size() < 60 * 1024; ++i) {
+    body += "\t\t<image index='" + std::to_string(i) + "' camera='front' kind='bitonal'>\n";
+    body += "\t\t\t<file><![CDATA[/var/spool/scan/img" + std::to_string(i) + ".tif]]></file>\n";
+    body += "\t\t\t<width>2480</width>\n\t\t\t<height>3508</height>\n";
+    body += "\t\t\t<xresolution>300</xresolution>\n\t\t\t<yresolution>300</yresolution>\n";
+    body += "\t\t\t<barcode type='code128'><![CDATA[A<" + std::to_string(i * 31) + ">]]></barcode>\n";
+    body += "\t\t\t<status>success</status>\n\t\t</image>\n";
+  }
+  body += "\t</reportimage>\n";
+  return Envelope(body);
+}
+
+const char s_szTaskTemplate[] =
+    "<task enter='this.Enter' exit='this.Exit' unknown='this.Unknown'>"
+    "<set enter='this.Enter' exit='this.Exit'><id enter='this.Leaf'/><value enter='this.Leaf'/>"
+    "<bin enter='this.Leaf'/></set></task>";
+
+const char s_szReportTemplate[] =
+    "<task enter='this.Enter' exit='this.Exit' unknown='this.Unknown'>"
+    "<reportimage enter='this.Enter' exit='this.Exit'><image enter='this.Enter' exit='this.Exit'>"
+    "<file enter='this.Leaf'/><width enter='this.Leaf'/><height enter='this.Leaf'/>"
+    "<xresolution enter='this.Leaf'/><yresolution enter='this.Leaf'/><barcode enter='this.Leaf'/>"
+    "<status enter='this.Leaf'/></image></reportimage></task>";
+
+void OurLoadAndDispatch(benchmark::State& a_state, const std::string& a_text, const char* a_szTemplate) {
+  CBenchReader reader;
+  COsXml xml;
+  xml.SetAtomIncrement(4096);
+  if (xml.DispatchAddObject("this", "CBenchReader", &reader) != OS_STS_SUCCESS ||
+      xml.DispatchLoad(a_szTemplate) != OS_STS_SUCCESS) {
+    a_state.SkipWithError("template not bound");
+    return;
+  }
+  for (auto _ : a_state) {
+    EOSSTS sts = xml.DocumentLoadAndDispatch(a_text.c_str(), (int)a_text.size(), nullptr);
+    benchmark::DoNotOptimize(sts);
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+  a_state.counters["calls/doc"] = (double)reader.calls / (double)a_state.iterations();
+}
+
+// The walk alone, over a document loaded once.
+void OurDispatch(benchmark::State& a_state, const std::string& a_text, const char* a_szTemplate) {
+  CBenchReader reader;
+  COsXml xml;
+  xml.SetAtomIncrement(4096);
+  if (xml.DispatchAddObject("this", "CBenchReader", &reader) != OS_STS_SUCCESS ||
+      xml.DispatchLoad(a_szTemplate) != OS_STS_SUCCESS ||
+      xml.DocumentLoad(a_text.c_str(), (int)a_text.size()) != OS_STS_SUCCESS) {
+    a_state.SkipWithError("document not loaded");
+    return;
+  }
+  for (auto _ : a_state) {
+    xml.NodeRewind();
+    EOSSTS sts = xml.Dispatch(nullptr);
+    benchmark::DoNotOptimize(sts);
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
+void OurLoad(benchmark::State& a_state, const std::string& a_text) {
+  COsXml xml;
+  xml.SetAtomIncrement(4096);
+  for (auto _ : a_state) {
+    EOSSTS sts = xml.DocumentLoad(a_text.c_str(), (int)a_text.size());
+    benchmark::DoNotOptimize(sts);
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
+void PugiParse(benchmark::State& a_state, const std::string& a_text) {
+  pugi::xml_document document;
+  for (auto _ : a_state) {
+    pugi::xml_parse_result result = document.load_buffer(a_text.data(), a_text.size());
+    benchmark::DoNotOptimize(result);
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
+// The same parse followed by a walk over every element that looks at its
+// name and first text, the least a reader of the tree would do.
+long PugiVisit(const pugi::xml_node& a_node) {
+  long visited = 1 + (a_node.name()[0] != 0) + (a_node.child_value()[0] != 0);
+  for (pugi::xml_node child = a_node.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_element) visited += PugiVisit(child);
+  return visited;
+}
+
+void PugiParseAndWalk(benchmark::State& a_state, const std::string& a_text) {
+  pugi::xml_document document;
+  for (auto _ : a_state) {
+    pugi::xml_parse_result result = document.load_buffer(a_text.data(), a_text.size());
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(PugiVisit(document.document_element()));
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
+const std::string s_task = Task();
+const std::string s_report = Report();
+
+void BM_Task2K_OurLoadAndDispatch(benchmark::State& s) { OurLoadAndDispatch(s, s_task, s_szTaskTemplate); }
+void BM_Task2K_OurLoad(benchmark::State& s) { OurLoad(s, s_task); }
+void BM_Task2K_OurDispatch(benchmark::State& s) { OurDispatch(s, s_task, s_szTaskTemplate); }
+void BM_Task2K_Pugixml(benchmark::State& s) { PugiParse(s, s_task); }
+void BM_Task2K_PugixmlAndWalk(benchmark::State& s) { PugiParseAndWalk(s, s_task); }
+void BM_Report60K_OurLoadAndDispatch(benchmark::State& s) { OurLoadAndDispatch(s, s_report, s_szReportTemplate); }
+void BM_Report60K_OurLoad(benchmark::State& s) { OurLoad(s, s_report); }
+void BM_Report60K_OurDispatch(benchmark::State& s) { OurDispatch(s, s_report, s_szReportTemplate); }
+void BM_Report60K_Pugixml(benchmark::State& s) { PugiParse(s, s_report); }
+void BM_Report60K_PugixmlAndWalk(benchmark::State& s) { PugiParseAndWalk(s, s_report); }
+
+BENCHMARK(BM_Task2K_OurLoadAndDispatch);
+BENCHMARK(BM_Task2K_OurLoad);
+BENCHMARK(BM_Task2K_OurDispatch);
+BENCHMARK(BM_Task2K_Pugixml);
+BENCHMARK(BM_Task2K_PugixmlAndWalk);
+BENCHMARK(BM_Report60K_OurLoadAndDispatch);
+BENCHMARK(BM_Report60K_OurLoad);
+BENCHMARK(BM_Report60K_OurDispatch);
+BENCHMARK(BM_Report60K_Pugixml);
+BENCHMARK(BM_Report60K_PugixmlAndWalk);
+
+}  // namespace
+
+BENCHMARK_MAIN();
