@@ -12,7 +12,7 @@
 class XmlTestServices {
  public:
   explicit XmlTestServices(int a_iDebugLevel = 0)
-      : m_mem(OS_MEM_METHOD_MALLOC, 0), m_log("xmltest", (m_dir / "xml.log").c_str(), a_iDebugLevel, "") {
+      : m_mem(OS_MEM_METHOD_MALLOC, 1), m_log("xmltest", (m_dir / "xml.log").c_str(), a_iDebugLevel, "") {
     g_poslog = &m_log;
   }
   ~XmlTestServices() {
