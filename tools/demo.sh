@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The demo: the stand-in host drives the library end to end; everything it
-# produces goes under demo-out/.
+# The demo: the stand-in host drives the library end to end.  The whole
+# directory layout is relocated under demo-out/ (VSQ_SHGETFOLDERPATH), so
+# nothing is written under /var or /opt.
 set -euo pipefail
 build=$1
 root=$(pwd)/demo-out
@@ -8,14 +9,37 @@ rm -rf "$root"
 mkdir -p "$root/tasks"
 host="$build/drvhost"
 lib="$(cd "$build" && pwd)/libdrv.so"
+export VSQ_SHGETFOLDERPATH="$root"
 
-cat > "$root/tasks/osxml.xml" <<XML
-<arguments><uniquename>demo</uniquename><entity>application</entity><loglevel>1</loglevel><logfile>$root/log/demo.log</logfile></arguments>
+cat > "$root/tasks/driver.xml" <<XML
+<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>
 XML
-mkdir -p "$root/log"
+cat > "$root/tasks/interfaceopen.xml" <<XML
+<task bytes='00000000000000000000' id='00000000000000000001' reply='00000000000000000000'>
+<interfaceopen><callername>scanapp</callername><logging>on</logging></interfaceopen></task>
+XML
 
-echo "== platform services: start, publish the arguments, stop"
-VSQ_SHGETFOLDERPATH="$root" "$host" "$lib" osxml "$root/tasks/osxml.xml" start args stop args
+echo "== 1. a host opens the interface, starts the platform services, and stops them"
+"$host" "$lib" osxml "$root/tasks/driver.xml" interfaceopen "$root/tasks/interfaceopen.xml" start args stop args
+
 echo
-echo "== the debug log went to $root/log/demo.log:"
-head -n 20 "$root/log/demo.log" 2>/dev/null || echo "(no log lines)"
+echo "== 2. the directory layout the start worked out (under demo-out/)"
+(cd "$root" && find var -maxdepth 6 -type d | sort | sed 's/^/   /')
+
+log=$(find "$root/var" -name 'drv*.log' -o -name 'drv.log' | head -n 1)
+[ -n "$log" ] || log=$(find "$root/var" -name '*.log' -type f | head -n 1)
+echo
+echo "== 3. the debug log: ${log#$(pwd)/}"
+head -n 12 "$log" | cut -c1-160
+echo "   ... $(wc -l < "$log") lines in all"
+
+dump=$(find "$root/var" -name 'vsqoscfg.txt' | head -n 1)
+if [ -n "$dump" ]; then
+  echo
+  echo "== 4. the configuration dump beside it: ${dump#$(pwd)/}"
+  echo "   its sections:"
+  grep -E '^\*\*\*' "$dump" | sed 's/^/     /'
+  echo "   the platform's own environment variables in it:"
+  grep -E '^VSQ_' "$dump" | cut -c1-120 | sed 's/^/     /'
+  echo "   ... $(wc -l < "$dump") lines in all"
+fi
