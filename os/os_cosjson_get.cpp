@@ -170,7 +170,8 @@ const Property* COsJsonImpl::Find(const char* a_szPath, bool a_blLog, bool* a_pb
   for (int k = 0; k < count && current; ++k) {
     const bool last = k == count - 1;
     const Property* match = nullptr;
-    COsLocale::CopyUnicodeFromUtf8(wide, 256, parts[k].name);
+    // Sized to the part, so that only what is used gets cleared.
+    COsLocale::CopyUnicodeFromUtf8(wide, strlen(parts[k].name) + 1, parts[k].name);
     unsigned int wideLength = (unsigned int)wcslen(wide);
     for (const Property* c = current; c && !match; c = c->next)
       if (NameEquals(c, wide, wideLength)) match = c;

@@ -102,8 +102,19 @@ int FromUtf8(T* a_pDst, unsigned long a_u32Size, const char* a_szSrc, unsigned l
   unsigned long k = 0;
   ClearTail clear{a_pDst, a_u32Size, &k};
   size_t consumed = 0;
-  while (src[consumed]) {
-    if (src[consumed] < 0x80 && k + 1 < a_u32Size) {  // plain ASCII, the common case
+  const size_t length = strlen(a_szSrc);
+  while (consumed < length) {
+    // Plain ASCII, the common case, sixteen bytes at a time.
+    while (consumed + 16 <= length && k + 16 < a_u32Size) {
+      unsigned char high = 0;
+      for (int j = 0; j < 16; ++j) high |= src[consumed + j];
+      if (high & 0x80) break;
+      for (int j = 0; j < 16; ++j) a_pDst[k + j] = (T)src[consumed + j];
+      k += 16;
+      consumed += 16;
+    }
+    if (consumed >= length) break;
+    if (src[consumed] < 0x80 && k + 1 < a_u32Size) {
       a_pDst[k++] = (T)src[consumed++];
       continue;
     }
