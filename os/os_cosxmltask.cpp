@@ -8,6 +8,7 @@
 
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
 
 namespace {
 
@@ -509,9 +510,8 @@ void COsXmlTask::AddArgumentDouble(const char* a_szName, double a_dValue, bool a
 }
 
 void COsXmlTask::AddArgumentHexPtr(const char* a_szName, const void* a_pvValue) {
-  // As COsString::PtrToStr writes it: 16 lower-case digits, no prefix.
   char value[32];
-  snprintf(value, sizeof value, "%016llx", (unsigned long long)(uintptr_t)a_pvValue);
+  COsString::PtrToStr(value, sizeof value, a_pvValue);
   WriteArgument(a_szName, value, false, false);
 }
 
