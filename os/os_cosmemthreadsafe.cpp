@@ -1,6 +1,5 @@
 // Thread-safe memory: per-thread named scratch buffers that grow on demand,
 // collected once their thread has ended.
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -9,16 +8,9 @@
 #include <cstring>
 
 #include "os/os_cosmemimpl.h"
+#include "os/os_costhread.h"
 
 namespace {
-
-// Whether a thread of this process still runs: its task folder exists.
-bool ThreadOfThisProcessRuns(unsigned long long a_u64Tid) {
-  char path[64];
-  snprintf(path, sizeof path, "/proc/self/task/%llu", a_u64Tid);
-  struct stat st;
-  return stat(path, &st) == 0;
-}
 
 bool RefuseName(const char* a_szName, const char* a_szFile, int a_iLine) {
   if (!strchr(a_szName, ':')) return false;
@@ -119,6 +111,6 @@ void COsMem::ThreadSafeFree(const char* a_szName, const char* a_szFile, int a_iL
     OsMemInfo& e = m.EntryAt(i);
     if (!e.pvMem || e.eosmemtype == OS_MEMTYPE_MEMORYMAP || e.szName[0] != ':') continue;
     unsigned long long tid = KeyThread(e.szName);
-    if (tid && !ThreadOfThisProcessRuns(tid)) Free(e.pvMem, a_szFile, a_iLine, a_eKind, false);
+    if (tid && !COsThread::IsThreadRunning(tid)) Free(e.pvMem, a_szFile, a_iLine, a_eKind, false);
   }
 }
