@@ -1,8 +1,5 @@
 // Thread-safe memory: per-thread named scratch buffers that grow on demand,
 // collected once their thread has ended.
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +44,7 @@ void* COsMem::ThreadSafeAlloc(const char* a_szName, unsigned long a_u64Size, con
     refusal = "mem>>> thread-safe names can't have colons in them...";
   char key[64];
   if (!refusal) {
-    int n = snprintf(key, sizeof key, ":%s:%llx:", a_szName, (unsigned long long)syscall(SYS_gettid));
+    int n = snprintf(key, sizeof key, ":%s:%llx:", a_szName, COsThread::GetThreadId());
     // A cut key could match another name's buffer.
     if (n < 0 || n >= (int)sizeof key) refusal = "mem>>> a_szName is too long...";
   }
