@@ -16,7 +16,6 @@ COsMem* g_posmem = nullptr;
 namespace {
 
 const unsigned int kNotOwner = OS_LOG_MEM_NOTOWNER;
-const unsigned int kTagForceUseGlobalAlloc = 258;
 
 bool IsVirtualKind(unsigned int a_eKind) { return (a_eKind & 0x7FFF) == OS_LOG_MEM_SHARED; }
 
@@ -252,7 +251,7 @@ int COsMem::RegisterNotOwnerFunctions(OsMemNotOwnerAlloc a_pfnAlloc, OsMemNotOwn
   }
   COsMemImpl& m = *m_posmemimpl;
   std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
-  long use = OsMemConfigNumber(kTagForceUseGlobalAlloc);
+  long use = OsMemConfigNumber(OS_CFGTAG_FORCE_USEGLOBALALLOC);
   if (use == 1 || use == 2) {
     OSLOGDBG(OS_LOG_INFO, "mem>>> using DSM...");
     m.m_pfnAlloc = a_pfnAlloc;

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/os_coscfg.h"
 #include "os/os_cosmemimpl.h"
 
 namespace {
 
-const unsigned int kTagForceMemoryMap = 129;
 const unsigned long long kRemapCutUnit = 65536;
 
 uintptr_t PageDown(uintptr_t a_u, unsigned long a_u64Page) { return a_u & ~(uintptr_t)(a_u64Page - 1); }
@@ -73,13 +73,14 @@ void LogSharedMode(const char* a_szPrefix, int a_eMode) {
     OSLOG(OS_LOG_INFO, "mem>>> %s shared mode is unknown...%d", a_szPrefix, a_eMode);
 }
 
-// The mode is chosen once, at the first mapping.  This platform is never
-// the one whose system-information item names Windows 7.
+// The mode is chosen once, at the first mapping.
 void ChooseSharedMode(COsMemImpl& a_m) {
   if (a_m.m_eSharedMode != OS_SHAREDMODE_UNDEFINED) return;
-  long force = OsMemConfigNumber(kTagForceMemoryMap);
-  const int platform = 0, windows = 0;
-  a_m.m_eSharedMode = force ? (EOSSHAREDMODE)force : OS_SHAREDMODE_MAPPAGEFILEASNEEDED;
+  long force = OsMemConfigNumber(OS_CFGTAG_FORCE_MEMORYMAP);
+  const int platform = COsCfg::InfoGetLong(OS_CFGINFO_OS_PLATFORM, 0, false);
+  const int windows = COsCfg::InfoGetLong(OS_CFGINFO_OS_WINDOWS, 0, false);
+  const EOSSHAREDMODE fallback = windows == 7 ? OS_SHAREDMODE_MAPFILEASNEEDED : OS_SHAREDMODE_MAPPAGEFILEASNEEDED;
+  a_m.m_eSharedMode = force ? (EOSSHAREDMODE)force : fallback;
   OSLOGDBG(OS_LOG_INFO, "mem>>> ForceMemoryMap=%d Platform=%d Windows=%d", (int)force, platform, windows);
   if (OsMemLogLevel()) {
     const char* name = SharedModeName(a_m.m_eSharedMode);
@@ -156,7 +157,7 @@ void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned
     return fail(true);
   };
 
-  long force = OsMemConfigNumber(kTagForceMemoryMap);
+  long force = OsMemConfigNumber(OS_CFGTAG_FORCE_MEMORYMAP);
   int mode = m.m_eSharedMode;
   int access = a_iAccess;
   if (mode == OS_SHAREDMODE_MAPFILEALL || mode == OS_SHAREDMODE_MAPPAGEFILEALL || force == 2 || force == 4)
