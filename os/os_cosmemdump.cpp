@@ -1,18 +1,17 @@
 // Diagnostics of the memory manager: the table written into the log, and
 // the process's memory map written into a file of the log directory.
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "os/os_coscfg.h"
 #include "os/os_cosmemimpl.h"
+#include "os/os_costime.h"
 
 namespace {
 
@@ -48,11 +47,9 @@ void DumpLine(unsigned int a_eFlag, const char* a_szFormat, ...) {
 
 // "_HHMMSSmmm" of the local time.
 void TimeSuffix(char* a_szBuf, size_t a_size) {
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  localtime_r(&ts.tv_sec, &tm);
-  snprintf(a_szBuf, a_size, "_%02d%02d%02d%03d", tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(ts.tv_nsec / 1000000));
+  OsTimeRecord now = {};
+  COsTime::GetLocalTime(&now, 0, nullptr);
+  snprintf(a_szBuf, a_size, "_%02d%02d%02d%03d", now.u16Hour, now.u16Minute, now.u16Second, now.u16Milliseconds);
 }
 
 bool WriteAll(int a_fd, const char* a_pb, size_t a_n) {
@@ -143,7 +140,7 @@ void COsMem::DumpSystem(const char* a_szName) {
     else
       name.insert(dot, suffix);
   }
-  const char* dir = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY) : nullptr;
+  const char* dir = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : nullptr;
   if (!dir || !*dir) {
     // Without a log directory the file would land in the working directory.
     OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", name.c_str());
