@@ -638,27 +638,6 @@ void SleepMs(int a_iMs) {
 
 bool HasWildcards(const char* a_szName) { return strpbrk(a_szName, "*?") != nullptr; }
 
-bool WildMatch(const char* a_szPattern, const char* a_szText) {
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*a_szText) {
-    if (*a_szPattern == '*') {
-      star = a_szPattern++;
-      resume = a_szText;
-    } else if (*a_szPattern == '?' || *a_szPattern == *a_szText) {
-      ++a_szPattern;
-      ++a_szText;
-    } else if (star) {
-      a_szPattern = star + 1;
-      a_szText = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*a_szPattern == '*') ++a_szPattern;
-  return *a_szPattern == 0;
-}
-
 // The record's eight fields in order; filled by position so the record's
 // field names do not matter here.
 void TimeToRecord(time_t a_time, OsTimeRecord* a_postr) {

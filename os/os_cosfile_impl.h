@@ -54,8 +54,6 @@ namespace osfile {
 
 // Sleeps the given milliseconds (0 yields the processor).
 void SleepMs(int a_iMs);
-// '*' any run, '?' any one character, letter case significant.
-bool WildMatch(const char* a_szPattern, const char* a_szText);
 bool HasWildcards(const char* a_szName);
 // Breaks a calendar time down as UTC into a record, milliseconds 0.
 void TimeToRecord(time_t a_time, OsTimeRecord* a_postr);

@@ -331,7 +331,7 @@ struct dirent* NextMatch(OsFileInfo* a_pinfo) {
   DIR* dir = static_cast<DIR*>(a_pinfo->pvHandle);
   while (struct dirent* entry = readdir(dir)) {
     if (!entry->d_name[0]) continue;
-    if (!a_pinfo->szPattern[0] || osfile::WildMatch(a_pinfo->szPattern, entry->d_name)) return entry;
+    if (!a_pinfo->szPattern[0] || COsString::StrWildCmp(a_pinfo->szPattern, entry->d_name) == 0) return entry;
   }
   return nullptr;
 }
