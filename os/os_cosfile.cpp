@@ -3,7 +3,6 @@
 #include "os/os_cosfile.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "os/os_cosfile_impl.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 
 namespace {
 
@@ -536,7 +536,7 @@ EOSSTS COsFile::Lock(unsigned long a_u64Offset, unsigned long a_u64Region, int a
       if (a_blLogWhenHeld) FILELOGDBG(OS_LOG_INFO, "File is already locked...<%s>", a_szName ? a_szName : "(not specified)");
       return OS_STS_BUSY;
     }
-    osfile::SleepMs(kLockStepMs);
+    COsTime::Sleep(kLockStepMs);
     remaining -= kLockStepMs;
   }
 }
@@ -625,16 +625,6 @@ EOSSTS COsFile::SetFileTimes(const OsTimeRecord* a_postrAccessed, const OsTimeRe
 // Helpers shared by the file layer's sources
 
 namespace osfile {
-
-void SleepMs(int a_iMs) {
-  if (a_iMs <= 0) {
-    sched_yield();
-    return;
-  }
-  struct timespec ts = {a_iMs / 1000, (long)(a_iMs % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
 
 bool HasWildcards(const char* a_szName) { return strpbrk(a_szName, "*?") != nullptr; }
 

@@ -52,8 +52,6 @@ class COsFileImpl {
 
 namespace osfile {
 
-// Sleeps the given milliseconds (0 yields the processor).
-void SleepMs(int a_iMs);
 bool HasWildcards(const char* a_szName);
 // Breaks a calendar time down as UTC into a record, milliseconds 0.
 void TimeToRecord(time_t a_time, OsTimeRecord* a_postr);

@@ -255,7 +255,7 @@ EOSSTS COsFile::GetTempName(const char* a_szTempDir, char* a_szTempName, const c
       return OS_STS_SUCCESS;
     }
     FILELOG(OS_LOG_ERROR, "mkstemp failed, retrying...<%s>", path);
-    osfile::SleepMs(0);
+    COsTime::Sleep(0);
   }
   FILELOG(OS_LOG_ERROR, "mkstemp failed...");
   return OS_STS_FAIL;

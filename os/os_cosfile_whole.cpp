@@ -54,7 +54,7 @@ EOSSTS WaitOnePeriod(COsThread* a_posthread, int a_iPeriodMs) {
 #else
   (void)a_posthread;
 #endif
-  osfile::SleepMs(a_iPeriodMs);
+  COsTime::Sleep(a_iPeriodMs);
   return OS_STS_SUCCESS;
 }
 
