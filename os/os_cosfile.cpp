@@ -599,21 +599,21 @@ EOSSTS COsFile::GetFileTimes(OsTimeRecord* a_postrAccessed, OsTimeRecord* a_post
   FILE_OPEN_OR(OS_STS_BAD_ARGUMENT);
   struct stat sb;
   if (fstat(fileno(st->pfile), &sb) != 0) return OS_STS_FAIL;
-  if (a_postrAccessed) osfile::TimeToRecord(sb.st_atim.tv_sec, a_postrAccessed);
-  if (a_postrModified) osfile::TimeToRecord(sb.st_mtim.tv_sec, a_postrModified);
+  if (a_postrAccessed) COsTime::ConvertTimetToSystem(&sb.st_atim.tv_sec, a_postrAccessed);
+  if (a_postrModified) COsTime::ConvertTimetToSystem(&sb.st_mtim.tv_sec, a_postrModified);
   return OS_STS_SUCCESS;
 }
 
-// The records are converted as UTC with timegm and applied to the open
-// descriptor: no process-wide state (TZ) changes, even for a moment.
+// The records are converted as UTC (the time service's conversion, no
+// process-wide TZ change) and applied to the open descriptor.
 EOSSTS COsFile::SetFileTimes(const OsTimeRecord* a_postrAccessed, const OsTimeRecord* a_postrModified) {
   FILE_BODY_OR(OS_STS_FAIL);
   OsFileState* st = m_posfileimpl->m_pstate;
   FILE_OPEN_OR(OS_STS_BAD_ARGUMENT);
-  struct timespec times[2];
-  times[0].tv_sec = a_postrAccessed ? osfile::RecordToTime(a_postrAccessed) : 0;
+  struct timespec times[2] = {};
+  if (a_postrAccessed) COsTime::ConvertSystemToTimet(a_postrAccessed, &times[0].tv_sec);
   times[0].tv_nsec = a_postrAccessed ? 0 : UTIME_OMIT;
-  times[1].tv_sec = a_postrModified ? osfile::RecordToTime(a_postrModified) : 0;
+  if (a_postrModified) COsTime::ConvertSystemToTimet(a_postrModified, &times[1].tv_sec);
   times[1].tv_nsec = a_postrModified ? 0 : UTIME_OMIT;
   // Bytes still buffered would stamp a new modification time when written.
   fflush(st->pfile);
@@ -627,32 +627,6 @@ EOSSTS COsFile::SetFileTimes(const OsTimeRecord* a_postrAccessed, const OsTimeRe
 namespace osfile {
 
 bool HasWildcards(const char* a_szName) { return strpbrk(a_szName, "*?") != nullptr; }
-
-// The record's eight fields in order; filled by position so the record's
-// field names do not matter here.
-void TimeToRecord(time_t a_time, OsTimeRecord* a_postr) {
-  static_assert(sizeof(OsTimeRecord) == 8 * sizeof(unsigned short), "eight 16-bit fields");
-  struct tm tm = {};
-  gmtime_r(&a_time, &tm);
-  unsigned short fields[8] = {(unsigned short)(tm.tm_year + 1900), (unsigned short)(tm.tm_mon + 1),
-                              (unsigned short)tm.tm_wday,          (unsigned short)tm.tm_mday,
-                              (unsigned short)tm.tm_hour,          (unsigned short)tm.tm_min,
-                              (unsigned short)tm.tm_sec,           0};
-  memcpy(a_postr, fields, sizeof fields);
-}
-
-time_t RecordToTime(const OsTimeRecord* a_postr) {
-  unsigned short fields[8];
-  memcpy(fields, a_postr, sizeof fields);
-  struct tm tm = {};
-  tm.tm_year = fields[0] - 1900;
-  tm.tm_mon = fields[1] - 1;
-  tm.tm_mday = fields[3];
-  tm.tm_hour = fields[4];
-  tm.tm_min = fields[5];
-  tm.tm_sec = fields[6];
-  return timegm(&tm);
-}
 
 EOSSTS StatusFromErrno(int a_iErrno) {
   switch (a_iErrno) {

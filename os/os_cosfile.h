@@ -8,22 +8,7 @@
 
 #include "os/os_types.h"
 
-// The time record is the time service's; until that service is in the tree
-// the file layer carries the same eight 16-bit fields itself.
-#if __has_include("os/os_costime.h")
 #include "os/os_costime.h"
-#else
-struct OsTimeRecord {
-  unsigned short wYear;
-  unsigned short wMonth;
-  unsigned short wDayOfWeek;
-  unsigned short wDay;
-  unsigned short wHour;
-  unsigned short wMinute;
-  unsigned short wSecond;
-  unsigned short wMilliseconds;
-};
-#endif
 
 class COsThread;
 

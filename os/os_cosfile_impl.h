@@ -53,10 +53,6 @@ class COsFileImpl {
 namespace osfile {
 
 bool HasWildcards(const char* a_szName);
-// Breaks a calendar time down as UTC into a record, milliseconds 0.
-void TimeToRecord(time_t a_time, OsTimeRecord* a_postr);
-// Year, month, day, hour, minute and second of a record, taken as UTC.
-time_t RecordToTime(const OsTimeRecord* a_postr);
 // The status for an errno of a failed open or creation.
 EOSSTS StatusFromErrno(int a_iErrno);
 // A configuration value of the identity section, or null without a store.

@@ -319,8 +319,8 @@ EOSSTS FillFromStatus(OsFileInfo* a_pinfo) {
   else if (S_ISBLK(sb.st_mode) || S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode)) a_pinfo->eosfiletype = OS_FILETYPE_OTHER;
   else a_pinfo->eosfiletype = OS_FILETYPE_FILE;
   a_pinfo->eosfileaccess = (sb.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? OS_FILEACCESS_READWRITE : OS_FILEACCESS_READ;
-  osfile::TimeToRecord(sb.st_atim.tv_sec, &a_pinfo->ostrAccessed);
-  osfile::TimeToRecord(sb.st_mtim.tv_sec, &a_pinfo->ostrModified);
+  COsTime::ConvertTimetToSystem(&sb.st_atim.tv_sec, &a_pinfo->ostrAccessed);
+  COsTime::ConvertTimetToSystem(&sb.st_mtim.tv_sec, &a_pinfo->ostrModified);
   errno = 0;
   return OS_STS_SUCCESS;
 }
