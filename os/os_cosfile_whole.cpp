@@ -15,11 +15,8 @@
 #include "os/os_cosfile_impl.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
-
-#if __has_include("os/os_costhread.h")
 #include "os/os_costhread.h"
-#define OS_FILE_HAVE_THREAD 1
-#endif
+
 
 namespace {
 
@@ -44,16 +41,14 @@ struct TemporaryFile {
 };
 
 // Waits one period of WaitForFile; 8 when the thread has been told to stop.
+// The thread's event is set with the halt command, so a stop ends the wait
+// at once.
 EOSSTS WaitOnePeriod(COsThread* a_posthread, int a_iPeriodMs) {
-#ifdef OS_FILE_HAVE_THREAD
   if (a_posthread) {
-    if (a_posthread->GetCommand() != 1) return OS_STS_CANCELLED;
+    if (a_posthread->GetCommand() != OS_THREADCMD_NONE) return OS_STS_CANCELLED;
     a_posthread->WaitForEvent(a_iPeriodMs, __FILE__, __LINE__);
-    return a_posthread->GetCommand() != 1 ? OS_STS_CANCELLED : OS_STS_SUCCESS;
+    return a_posthread->GetCommand() != OS_THREADCMD_NONE ? OS_STS_CANCELLED : OS_STS_SUCCESS;
   }
-#else
-  (void)a_posthread;
-#endif
   COsTime::Sleep(a_iPeriodMs);
   return OS_STS_SUCCESS;
 }
