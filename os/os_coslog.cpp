@@ -316,7 +316,7 @@ void COsLog::Flush() {
   if (m_poslogimpl) m_poslogimpl->Flush();
 }
 
-int COsLog::DisplayLength() { return (int)oslogplatform::ConfigNumber(OS_LOG_CFG_DEBUGDISPLAYLENGTH); }
+int COsLog::DisplayLength() { return (int)oslogplatform::ConfigNumber(OS_CFGTAG_DEBUGDISPLAYLENGTH); }
 
 unsigned long long COsLog::GetStackUsage() { return 0; }
 

@@ -57,7 +57,7 @@ long ConfigNumber(unsigned int a_u32Tag) {
 // The configured creation mask narrows the modes; it never widens a log
 // file or folder beyond 0644 and 0755, and the umask still applies.
 static unsigned int ConfiguredMode(unsigned int a_u32Limit) {
-  unsigned int mode = (unsigned int)ConfigNumber(OS_LOG_CFG_FORCEFILECREATIONMASK) & a_u32Limit;
+  unsigned int mode = (unsigned int)ConfigNumber(OS_CFGTAG_FORCE_FILECREATIONMASK) & a_u32Limit;
   return mode ? mode : a_u32Limit;
 }
 

@@ -141,16 +141,4 @@ long ConfigNumber(unsigned int a_u32Tag);
 bool WriteAll(int a_iFd, const char* a_pData, unsigned long a_u32Length);
 }  // namespace oslogplatform
 
-// Identity-section tags the log reads.
-enum : unsigned int {
-  OS_LOG_CFG_MODELDIRECTORY = 22,
-  OS_LOG_CFG_SYSTEMDIRECTORY = 28,
-  OS_LOG_CFG_DEBUGDISPLAYLENGTH = 44,
-  OS_LOG_CFG_VERSIONMAJOR = 54,
-  OS_LOG_CFG_VERSIONMINOR = 55,
-  OS_LOG_CFG_VERSIONPATCH = 56,
-  OS_LOG_CFG_VERSIONBUILD = 57,
-  OS_LOG_CFG_FORCEFILECREATIONMASK = 106,
-};
-
 #endif
