@@ -1,8 +1,7 @@
-// Small services the debug log needs of its neighbours (threads, paths,
-// files and the configuration store), kept private to the log: the log runs
-// before those layers exist and must never log through itself while using
-// them.
-#include <sys/stat.h>
+// The debug log's own small helpers: configured values read straight from
+// the store (no layer offers numbers from it), the modes of what the log
+// creates, and the write of its lines, which must not go through a layer
+// that logs.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,35 +12,6 @@
 #include "os/os_coslogimpl.h"
 
 namespace oslogplatform {
-
-bool PathSet(char* a_szOut, unsigned long a_u32Size, const char* a_szPath) {
-  if (!a_szOut || !a_u32Size) return false;
-  size_t length = a_szPath ? strlen(a_szPath) : 0;
-  if (length >= a_u32Size) {
-    a_szOut[0] = 0;
-    return false;
-  }
-  for (size_t i = 0; i < length; ++i) a_szOut[i] = a_szPath[i] == '\\' ? '/' : a_szPath[i];
-  a_szOut[length] = 0;
-  return true;
-}
-
-bool Exists(const char* a_szPath) {
-  struct stat st;
-  return a_szPath && a_szPath[0] && stat(a_szPath, &st) == 0;
-}
-
-void CreateFolder(const char* a_szPath, unsigned int a_u32Mode) {
-  char path[512];
-  if (!PathSet(path, sizeof path, a_szPath) || !path[0]) return;
-  for (char* p = path + 1; *p; ++p) {
-    if (*p != '/') continue;
-    *p = 0;
-    mkdir(path, a_u32Mode);
-    *p = '/';
-  }
-  mkdir(path, a_u32Mode);
-}
 
 const char* ConfigValue(unsigned int a_u32Tag) {
   if (!g_poscfg) return nullptr;

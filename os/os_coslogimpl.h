@@ -121,16 +121,8 @@ class COsLogImpl {
   void WriteBanner(OsLogSlot* a_pslot);
 };
 
-// Small services the log needs of neighbouring layers, kept private to the
-// log until those layers offer them (os_coslog_platform.cpp).
+// The log's own small helpers (os_coslog_platform.cpp).
 namespace oslogplatform {
-// Copies a path with its separators normalised to '/'; false (and an empty
-// result) when it does not fit.
-bool PathSet(char* a_szOut, unsigned long a_u32Size, const char* a_szPath);
-bool Exists(const char* a_szPath);
-// Creates a folder and its missing parents with the given mode, under the
-// process umask.
-void CreateFolder(const char* a_szPath, unsigned int a_u32Mode);
 // Modes for what the log creates: the configured creation mask, kept within
 // 0755 for folders and 0644 for files.
 unsigned int FolderMode();
