@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_costhreadimpl.h"
@@ -141,11 +142,6 @@ bool OsThreadReadStartTicks(unsigned long long a_u64Pid, unsigned long long* a_p
   return true;
 }
 
-long OsThreadProcessorCount() {
-  long count = sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? count : 1;
-}
-
 void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -246,7 +242,7 @@ EOSTHREADINTEGRITY COsThread::GetProcessIntegrity() {
 
 EOSSTS COsThread::AffinitySetMaskCurrentThread(long long a_llMask) {
   s_llGlobalAffinityMask = a_llMask;
-  if (OsThreadProcessorCount() < 2) return OS_STS_SUCCESS;
+  if (COsCfg::NumberOfProcessors() < 2) return OS_STS_SUCCESS;
   cpu_set_t set;
   if (a_llMask == 0) {
     CPU_ZERO(&set);
