@@ -1,8 +1,5 @@
 #include "os/os_coslnk.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,6 +8,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
+#include "os/os_costhread.h"
 
 namespace {
 
@@ -144,7 +142,7 @@ class COsLnkImpl {
     snprintf(holderFunction, sizeof holderFunction, "%s", a_szFunction);
     snprintf(holderFile, sizeof holderFile, "%s", a_szFile);
     holderLine = a_iLine;
-    holderThread = (unsigned long long)syscall(SYS_gettid);
+    holderThread = COsThread::GetThreadId();
   }
 };
 
