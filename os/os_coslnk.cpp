@@ -146,11 +146,7 @@ class COsLnkImpl {
   }
 };
 
-#define LNK_BODY_OR(result)                           \
-  if (!m_poslnkimpl) {                                \
-    OSLOG(OS_LOG_PROGRAM, "m_poslnkimpl is null..."); \
-    return result;                                    \
-  }
+#define LNK_BODY_OR(...) OS_BODY_OR_RETURN(m_poslnkimpl, OS_LOG_PROGRAM, "m_poslnkimpl is null...", __VA_ARGS__)
 
 COsLnk::COsLnk(unsigned long a_u32ItemSize, unsigned long a_u32ItemsPerBlock, OsLnkCompare a_pfnCompare)
     : m_poslnkimpl(new (std::nothrow) COsLnkImpl) {

@@ -59,5 +59,9 @@ int LogSStrCat(char* a_szBuffer, unsigned long a_u32Size, const char* a_szText);
 // For the kinds other than errors, which are written only at a debug level.
 #define OSLOGDBG(flag, ...) \
   do { if (g_poslog && g_poslog->GetDebugLevel()) g_poslog->Message(__FILE__, __LINE__, (flag), __VA_ARGS__); } while (0)
+// The test every public operation of a handle class starts with: without its
+// body it logs the line and returns, with the result given after the text.
+#define OS_BODY_OR_RETURN(body, flag, text, ...) \
+  do { if (!(body)) { OSLOG((flag), text); return __VA_ARGS__; } } while (0)
 
 #endif

@@ -241,10 +241,7 @@ void COsMem::FreeNotOwner(const void* a_pvBlock, const char* a_szFile, long a_lL
 
 int COsMem::RegisterNotOwnerFunctions(OsMemNotOwnerAlloc a_pfnAlloc, OsMemNotOwnerFree a_pfnFree,
                                       OsMemNotOwnerLock a_pfnLock, OsMemNotOwnerUnlock a_pfnUnlock) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return 1;
-  }
+  MEM_BODY_OR(1);
   if (!a_pfnAlloc || !a_pfnFree || !a_pfnLock || !a_pfnUnlock) {
     OSLOG(OS_LOG_ERROR, "mem>>> null argument...");
     return 1;
@@ -269,10 +266,7 @@ int COsMem::RegisterNotOwnerFunctions(OsMemNotOwnerAlloc a_pfnAlloc, OsMemNotOwn
 }
 
 void* COsMem::Lock(void* a_handle) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return nullptr;
-  }
+  MEM_BODY_OR(nullptr);
   if (!a_handle) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_handle is null...");
     return nullptr;
@@ -282,10 +276,7 @@ void* COsMem::Lock(void* a_handle) {
 }
 
 void COsMem::Unlock(void* a_handle) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return;
-  }
+  MEM_BODY_OR();
   if (!a_handle) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_handle is null...");
     return;
@@ -295,10 +286,7 @@ void COsMem::Unlock(void* a_handle) {
 }
 
 int COsMem::Validate(const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return 1;
-  }
+  MEM_BODY_OR(1);
   if (g_poslog && (g_poslog->GetDebugLevel() & 0x200))
     OsMemLogCaller(a_szFile, a_iLine, OS_LOG_INFO, "mem>>> if validation worked, you'd see a message here...");
   return 1;

@@ -102,10 +102,7 @@ void WriteProcessLine(int a_fd) {
 }  // namespace
 
 void COsMem::Dump(void* a_pvAddress) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return;
-  }
+  MEM_BODY_OR();
   COsMemImpl& m = *m_posmemimpl;
   // The table may grow under another thread: hold it while it is read.
   std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
@@ -122,10 +119,7 @@ void COsMem::Dump(void* a_pvAddress) {
 }
 
 void COsMem::DumpSystem(const char* a_szName) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return;
-  }
+  MEM_BODY_OR();
   OSLOGDBG(OS_LOG_INFO, "mem>>> DumpSystem running...");
   char suffix[32];
   TimeSuffix(suffix, sizeof suffix);

@@ -4,6 +4,8 @@
 
 #include "os/os_cosmemimpl.h"
 
+#define GLOBAL_BODY_OR(...) OS_BODY_OR_RETURN(m_posmemimpl, OS_LOG_PROGRAM, "impl is null...", __VA_ARGS__)
+
 namespace {
 
 const unsigned long kGlobalsPerBlock = 16;
@@ -16,20 +18,14 @@ int CompareGlobalName(const void* a_pvItem, const void* a_pvKey, unsigned long) 
 }  // namespace
 
 void COsMem::GlobalStart() {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "impl is null...");
-    return;
-  }
+  GLOBAL_BODY_OR();
   std::lock_guard<std::mutex> guard(m_posmemimpl->m_globalsLock);
   if (m_posmemimpl->m_poslnkGlobals) return;
   m_posmemimpl->m_poslnkGlobals = OsMemNew(COsLnk, sizeof(OsMemGlobal), kGlobalsPerBlock, CompareGlobalName);
 }
 
 void COsMem::GlobalStop() {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "impl is null...");
-    return;
-  }
+  GLOBAL_BODY_OR();
   COsLnk* list = nullptr;
   {
     std::lock_guard<std::mutex> guard(m_posmemimpl->m_globalsLock);
@@ -48,10 +44,7 @@ void COsMem::GlobalStop() {
 }
 
 bool COsMem::GlobalSet(const char* a_szName, const void* a_pvValue, void (*a_pfnDestroy)(void*)) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "impl is null...");
-    return false;
-  }
+  GLOBAL_BODY_OR(false);
   if (!a_szName) return false;
   OsMemGlobal item;
   if (strlen(a_szName) >= sizeof item.szName) {
@@ -73,10 +66,7 @@ bool COsMem::GlobalSet(const char* a_szName, const void* a_pvValue, void (*a_pfn
 }
 
 void* COsMem::GlobalGet(const char* a_szName) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "impl is null...");
-    return nullptr;
-  }
+  GLOBAL_BODY_OR(nullptr);
   if (!a_szName) return nullptr;
   std::lock_guard<std::mutex> guard(m_posmemimpl->m_globalsLock);
   COsLnk* list = m_posmemimpl->m_poslnkGlobals;

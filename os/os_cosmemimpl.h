@@ -99,6 +99,8 @@ class COsMemImpl {
   OsMemAddressIndex m_byAddress;
 };
 
+#define MEM_BODY_OR(...) OS_BODY_OR_RETURN(m_posmemimpl, OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...", __VA_ARGS__)
+
 // The letter of a type in the "mem>>>" lines.
 char OsMemTypeLetter(int a_eType, bool a_blRelease);
 // The caller's file and line for messages that name the caller.

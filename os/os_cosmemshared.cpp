@@ -124,10 +124,7 @@ void OsMemReleaseMapping(OsMemInfo* a_pentry, unsigned long a_u64PageSize) {
 void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned long a_u64FileSize,
                           unsigned long a_u64ViewOffset, unsigned long a_u64ViewSize, EOSSHAREDLOCK a_eLock,
                           int a_iAccess, const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return nullptr;
-  }
+  MEM_BODY_OR(nullptr);
   if (a_eKind != OS_SHAREDALLOC_OPEN && (int)a_u64ViewSize < 1) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_sizetView can only be -1 for OS_SHAREDALLOC_OPEN...");
     LogCallerError(a_szFile, a_iLine);
@@ -308,10 +305,7 @@ void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned
 
 void* COsMem::SharedRemap(const void* a_pvMem, unsigned long a_u64Offset, unsigned long a_u64ViewSize,
                           const char* a_szFile, int a_iLine, bool a_blLock, long a_lNewFileSize) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return nullptr;
-  }
+  MEM_BODY_OR(nullptr);
   COsMemImpl& m = *m_posmemimpl;
   std::unique_lock<std::recursive_mutex> guard(m.m_tableLock, std::defer_lock);
   if (a_blLock) guard.lock();
@@ -412,10 +406,7 @@ OsMemInfo* LockTarget(COsMemImpl& a_m, const void* a_pvMem, const char* a_szFile
 }  // namespace
 
 EOSSTS COsMem::SharedLock(const void* a_pvMem, const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_pvMem) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
@@ -428,10 +419,7 @@ EOSSTS COsMem::SharedLock(const void* a_pvMem, const char* a_szFile, int a_iLine
 }
 
 EOSSTS COsMem::SharedTestLock(const void* a_pvMem, const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_pvMem) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
@@ -442,10 +430,7 @@ EOSSTS COsMem::SharedTestLock(const void* a_pvMem, const char* a_szFile, int a_i
 }
 
 EOSSTS COsMem::SharedUnlock(const void* a_pvMem, const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_pvMem) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
@@ -503,10 +488,7 @@ EOSSTS COsMem::SharedSetMode(EOSSHAREDMODE a_eMode, const char* a_szFile, int a_
 }
 
 EOSSHAREDMODE COsMem::SetSharedMode(EOSSHAREDMODE a_eMode) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_SHAREDMODE_UNDEFINED;
-  }
+  MEM_BODY_OR(OS_SHAREDMODE_UNDEFINED);
   EOSSHAREDMODE previous = m_posmemimpl->m_eSharedMode;
   m_posmemimpl->m_eSharedMode = a_eMode;
   LogSharedMode("new", a_eMode);
@@ -529,10 +511,7 @@ void FillSettings(COsMemImpl& a_m, OsMemInfo* a_pentry, OsMemSettings* a_psettin
 }  // namespace
 
 EOSSTS COsMem::GetSettings(const char* a_szPath, OsMemSettings* a_psettings, int a_iQuiet) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_szPath) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_szFile is NULL...");
     return OS_STS_FAIL;
@@ -555,10 +534,7 @@ EOSSTS COsMem::GetSettings(const char* a_szPath, OsMemSettings* a_psettings, int
 }
 
 EOSSTS COsMem::GetSettings(void* a_pvMem, OsMemSettings* a_psettings, int a_iQuiet) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_pvMem) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
@@ -581,10 +557,7 @@ EOSSTS COsMem::GetSettings(void* a_pvMem, OsMemSettings* a_psettings, int a_iQui
 }
 
 EOSSTS COsMem::AddExternal(void* a_pvMem, unsigned long a_u64Size) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   COsMemImpl& m = *m_posmemimpl;
   std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
   m.m_u32AC++;
@@ -605,10 +578,7 @@ EOSSTS COsMem::AddExternal(void* a_pvMem, unsigned long a_u64Size) {
 }
 
 EOSSTS COsMem::SetAccess(void* a_pvMem, EOSMEMACCESS a_eAccess) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   std::lock_guard<std::recursive_mutex> guard(m_posmemimpl->m_tableLock);
   OsMemInfo* e = m_posmemimpl->Manage(a_pvMem, nullptr, nullptr, OS_MEMTRACKER_FIND);
   if (!e) {

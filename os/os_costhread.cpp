@@ -319,13 +319,7 @@ void COsThreadImpl::Exit() {
 // ---------------------------------------------------------------------------
 // The handle
 
-#define THREAD_BODY_OR(flag, result)                     \
-  do {                                                   \
-    if (!m_posthreadimpl) {                              \
-      OSLOG((flag), "m_posthreadimpl is null...");       \
-      return result;                                     \
-    }                                                    \
-  } while (0)
+#define THREAD_BODY_OR(flag, ...) OS_BODY_OR_RETURN(m_posthreadimpl, (flag), "m_posthreadimpl is null...", __VA_ARGS__)
 
 COsThread::COsThread() : m_posthreadimpl(new (std::nothrow) COsThreadImpl) {
   if (m_posthreadimpl)

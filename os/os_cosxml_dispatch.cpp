@@ -510,21 +510,13 @@ EOSSTS COsXmlImpl::LoadAndDispatch(const char* a_szDocument, int a_lDocumentLeng
 // ---------------------------------------------------------------------------
 // The handle's dispatcher operations.
 
-#define XML_BODY_OR_FAIL()                                       \
-  do {                                                           \
-    if (!m_posxmlimpl) {                                         \
-      OSLOG(OS_LOG_PROGRAM, "xml>>> m_posxmlimpl is null...");   \
-      return OS_STS_FAIL;                                        \
-    }                                                            \
-  } while (0)
-
 static int XmlTextLength(const char* a_sz) {
   size_t length = strlen(a_sz);
   return length > INT_MAX ? INT_MAX : (int)length;
 }
 
 EOSSTS COsXml::DispatchAddObject(const char* a_szObjectName, const char* a_szClassName, void* a_pvDispatchObj) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->DispatchAddObject(a_szObjectName, a_szClassName, a_pvDispatchObj);
 }
 
@@ -535,7 +527,7 @@ EOSSTS COsXml::DispatchLoad(const char* a_szTemplate, int a_lTemplateLength) {
 }
 
 EOSSTS COsXml::DispatchLoad(const char* a_szTemplate, void* a_hModule) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   if (!a_szTemplate) {
     OSLOG(OS_LOG_PROGRAM, "a_szTemplate is null...");
     return OS_STS_FAIL;
@@ -544,17 +536,17 @@ EOSSTS COsXml::DispatchLoad(const char* a_szTemplate, void* a_hModule) {
 }
 
 EOSSTS COsXml::DispatchLoad(const char* a_szTemplate, int a_lTemplateLength, void* a_hModule) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->DispatchLoad(a_szTemplate, a_lTemplateLength, a_hModule);
 }
 
 EOSSTS COsXml::Dispatch(void* a_pvArg) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->Dispatch(a_pvArg);
 }
 
 EOSSTS COsXml::DocumentLoadAndDispatch(const char* a_szDocument, void* a_pvArg) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   if (!a_szDocument) {
     OSLOG(OS_LOG_PROGRAM, "a_szDocument is null...");
     return OS_STS_PARSE;
@@ -563,11 +555,11 @@ EOSSTS COsXml::DocumentLoadAndDispatch(const char* a_szDocument, void* a_pvArg) 
 }
 
 EOSSTS COsXml::DocumentLoadAndDispatch(const char* a_szDocument, int a_lDocumentLength, void* a_pvArg) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->LoadAndDispatch(a_szDocument, a_lDocumentLength, a_pvArg);
 }
 
 EOSSTS COsXml::DispatchFree() {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->DispatchFree();
 }

@@ -10,6 +10,8 @@
 
 class COsFile;
 
+#define XML_BODY_OR(...) OS_BODY_OR_RETURN(m_posxmlimpl, OS_LOG_PROGRAM, "xml>>> m_posxmlimpl is null...", __VA_ARGS__)
+
 enum : int {
   OS_XML_MAX_DEPTH = 64,            // nesting levels of a document, and cursor stack entries
   OS_XML_DEFAULT_INCREMENT = 256,   // atoms added per growth step, and spare room of the text copy
