@@ -12,12 +12,8 @@
 
 // Every line of the file layer carries the same source name, whichever of
 // its sources writes it.
-#define FILELOG(flag, ...) \
-  do { if (g_poslog) g_poslog->Message("os_cosfile.cpp", __LINE__, (flag), __VA_ARGS__); } while (0)
-#define FILELOGDBG(flag, ...) \
-  do { \
-    if (g_poslog && g_poslog->GetDebugLevel()) g_poslog->Message("os_cosfile.cpp", __LINE__, (flag), __VA_ARGS__); \
-  } while (0)
+#define FILELOG(flag, ...) OSLOG_AS("os_cosfile.cpp", flag, __VA_ARGS__)
+#define FILELOGDBG(flag, ...) OSLOGDBG_AS("os_cosfile.cpp", flag, __VA_ARGS__)
 
 enum : unsigned int {
   OS_FILE_LOCK_SLOTS = 64,
