@@ -183,6 +183,11 @@ class COsFile {
   COsFileImpl* m_posfileimpl;
 };
 
+// Writes every byte to a descriptor, going on after signals and partial
+// writes; false when the descriptor takes no more.  It logs nothing, so the
+// log may write its own lines with it.
+bool OsFileWriteAll(int a_iFd, const void* a_pvData, unsigned long a_u64Length);
+
 // The handle value of SharedLibraryGetProc that means "this object's library".
 #define OS_FILE_THIS_LIBRARY ((void*)-1)
 

@@ -100,19 +100,19 @@ ssize_t ReadSome(int a_fd, char* a_pBuffer, size_t a_count) {
   }
 }
 
-// Writes every byte or reports why not.
-bool WriteAll(int a_fd, const char* a_pBuffer, size_t a_count) {
-  while (a_count) {
-    ssize_t n = write(a_fd, a_pBuffer, a_count);
+}  // namespace
+
+bool OsFileWriteAll(int a_iFd, const void* a_pvData, unsigned long a_u64Length) {
+  const char* data = static_cast<const char*>(a_pvData);
+  while (a_u64Length) {
+    ssize_t n = write(a_iFd, data, a_u64Length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    a_pBuffer += n;
-    a_count -= (size_t)n;
+    data += n;
+    a_u64Length -= (unsigned long)n;
   }
   return true;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Reading and replacing whole files
@@ -345,7 +345,7 @@ EOSSTS COsFile::Copy(const char* a_szFilename, const char* a_szNewFilename) {
       result = OS_STS_FAIL;
       break;
     }
-    if (!WriteAll(out, buffer.get(), (size_t)got)) {
+    if (!OsFileWriteAll(out, buffer.get(), (unsigned long)got)) {
       FILELOG(OS_LOG_ERROR, "CopyFile write failed...<%s>", a_szNewFilename);
       result = OS_STS_FAIL;
       break;

@@ -146,7 +146,7 @@ void BannerLine(COsLogImpl* a_plog, OsLogSlot* a_pslot, bool a_blFirst, bool a_b
   int length = LogSStrVcatf("LogSStrCatf", a_pslot->szPrefix, sizeof a_pslot->szPrefix, a_szFormat, args);
   va_end(args);
   if (length < 0) return;
-  oslogplatform::WriteAll(a_pslot->iFd, a_pslot->szPrefix, (unsigned long)length);
+  OsFileWriteAll(a_pslot->iFd, a_pslot->szPrefix, (unsigned long)length);
   if (a_plog->m_iFlushing) fsync(a_pslot->iFd);
 }
 

@@ -288,7 +288,7 @@ void COsLogImpl::WriteLine(OsLogSlot* a_pslot, unsigned int a_eFlag, const char*
   size_t length = text >= 0 ? prefix + (size_t)text : prefix ? prefix - 1 : 0;
   s_szLine[length++] = '\r';
   s_szLine[length++] = '\n';
-  oslogplatform::WriteAll(a_pslot->iFd, s_szLine, length);
+  OsFileWriteAll(a_pslot->iFd, s_szLine, length);
   if (m_iFlushing || (a_eFlag & (OS_LOG_FLUSH | OS_LOG_ERROR | OS_LOG_PROGRAM))) fsync(a_pslot->iFd);
 }
 

@@ -1,12 +1,7 @@
 // The debug log's own small helpers: configured values read straight from
-// the store (no layer offers numbers from it), the modes of what the log
-// creates, and the write of its lines, which must not go through a layer
-// that logs.
-#include <unistd.h>
-
-#include <cerrno>
+// the store (no layer offers numbers from it) and the modes of what the log
+// creates.
 #include <cstdlib>
-#include <cstring>
 
 #include "os/os_coscfg.h"
 #include "os/os_coslogimpl.h"
@@ -33,16 +28,5 @@ static unsigned int ConfiguredMode(unsigned int a_u32Limit) {
 
 unsigned int FolderMode() { return ConfiguredMode(0755); }
 unsigned int FileMode() { return ConfiguredMode(0644); }
-
-bool WriteAll(int a_iFd, const char* a_pData, unsigned long a_u32Length) {
-  while (a_u32Length) {
-    ssize_t n = write(a_iFd, a_pData, a_u32Length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    a_pData += n;
-    a_u32Length -= (unsigned long)n;
-  }
-  return true;
-}
 
 }  // namespace oslogplatform

@@ -130,7 +130,6 @@ unsigned int FileMode();
 // A configuration value of the identity section (null without a store).
 const char* ConfigValue(unsigned int a_u32Tag);
 long ConfigNumber(unsigned int a_u32Tag);
-bool WriteAll(int a_iFd, const char* a_pData, unsigned long a_u32Length);
 }  // namespace oslogplatform
 
 #endif

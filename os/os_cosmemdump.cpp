@@ -10,6 +10,7 @@
 #include <string>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_cosmemimpl.h"
 #include "os/os_costime.h"
 
@@ -52,17 +53,6 @@ void TimeSuffix(char* a_szBuf, size_t a_size) {
   snprintf(a_szBuf, a_size, "_%02d%02d%02d%03d", now.u16Hour, now.u16Minute, now.u16Second, now.u16Milliseconds);
 }
 
-bool WriteAll(int a_fd, const char* a_pb, size_t a_n) {
-  while (a_n) {
-    ssize_t w = write(a_fd, a_pb, a_n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    a_pb += w;
-    a_n -= (size_t)w;
-  }
-  return true;
-}
-
 // Copies a /proc file into a descriptor.
 bool CopyProcFile(const char* a_szPath, int a_fdOut) {
   int in = open(a_szPath, O_RDONLY | O_CLOEXEC);
@@ -74,7 +64,7 @@ bool CopyProcFile(const char* a_szPath, int a_fdOut) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    if (!WriteAll(a_fdOut, buf, (size_t)n)) {
+    if (!OsFileWriteAll(a_fdOut, buf, (unsigned long)n)) {
       ok = false;
       break;
     }
@@ -96,7 +86,7 @@ void WriteProcessLine(int a_fd) {
   cmd[n] = 0;
   char line[1200];
   int len = snprintf(line, sizeof line, "%d:   %s\n", (int)getpid(), cmd);
-  if (len > 0) WriteAll(a_fd, line, (size_t)len < sizeof line ? (size_t)len : sizeof line - 1);
+  if (len > 0) OsFileWriteAll(a_fd, line, (size_t)len < sizeof line ? (unsigned long)len : sizeof line - 1);
 }
 
 }  // namespace
