@@ -17,6 +17,7 @@ class COsSyncImpl {
   EOSSTS Wait(unsigned int a_u32Milliseconds, char* a_szName, unsigned long a_sizetName);
   EOSSTS Set();
   EOSSTS Reset();
+  EOSSTS StoreCondition(int64_t a_i64Condition);
   void Release(const char* a_szName);
   EOSSTS IncludeProcessId(unsigned long long a_u64Pid, long a_lTid);
   void Close();
