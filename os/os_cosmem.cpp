@@ -41,6 +41,20 @@ unsigned long long RoundToPages(unsigned long long a_u64Size, unsigned long a_u6
   return (a_u64Size + a_u64Page - 1) / a_u64Page * a_u64Page;
 }
 
+// The checks both releases start with; true when the call ends here.
+bool FreeRefused(const COsMemImpl* a_pimpl, const void* a_pvBlock, const char* a_szFile, long a_lLine) {
+  if (!a_pimpl) {
+    LogNoBody(a_szFile, a_lLine);
+    return true;
+  }
+  if (!a_pvBlock) {
+    OSLOG(OS_LOG_PROGRAM, "mem>>> Attempt to free a NULL value...");
+    OsMemLogCaller(a_szFile, a_lLine, OS_LOG_ERROR, "mem>>> The error occurred here...");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 COsMem::COsMem(EOSMEMMETHOD a_eMethod, int a_iDestroy) : m_posmemimpl(nullptr) {
@@ -140,15 +154,7 @@ void* COsMem::AllocNotOwner(unsigned long a_u64Size, const char* a_szFile, int a
 }
 
 void COsMem::Free(const void* a_pvBlock, const char* a_szFile, long a_lLine, unsigned int a_eKind, bool a_blLock) {
-  if (!m_posmemimpl) {
-    LogNoBody(a_szFile, a_lLine);
-    return;
-  }
-  if (!a_pvBlock) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> Attempt to free a NULL value...");
-    OsMemLogCaller(a_szFile, a_lLine, OS_LOG_ERROR, "mem>>> The error occurred here...");
-    return;
-  }
+  if (FreeRefused(m_posmemimpl, a_pvBlock, a_szFile, a_lLine)) return;
   COsMemImpl& m = *m_posmemimpl;
   const bool notOwner = (a_eKind & kNotOwner) != 0;
   if (notOwner && !m.m_pfnFree) {
@@ -217,15 +223,7 @@ void COsMem::Free(const void* a_pvBlock, const char* a_szFile, long a_lLine, uns
 
 void COsMem::FreeNotOwner(const void* a_pvBlock, const char* a_szFile, long a_lLine, unsigned int a_eKind,
                           bool a_blLock) {
-  if (!m_posmemimpl) {
-    LogNoBody(a_szFile, a_lLine);
-    return;
-  }
-  if (!a_pvBlock) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> Attempt to free a NULL value...");
-    OsMemLogCaller(a_szFile, a_lLine, OS_LOG_ERROR, "mem>>> The error occurred here...");
-    return;
-  }
+  if (FreeRefused(m_posmemimpl, a_pvBlock, a_szFile, a_lLine)) return;
   COsMemImpl& m = *m_posmemimpl;
   std::unique_lock<std::recursive_mutex> guard(m.m_tableLock, std::defer_lock);
   if (a_blLock) guard.lock();
