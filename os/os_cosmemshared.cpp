@@ -508,6 +508,27 @@ void FillSettings(COsMemImpl& a_m, OsMemInfo* a_pentry, OsMemSettings* a_psettin
   snprintf(a_psettings->szName, sizeof a_psettings->szName, "%s", a_pentry->szName);
 }
 
+// The settings of the mapping found under the key (a path, or an address);
+// the key text names it when it is not found.
+EOSSTS SettingsOf(COsMemImpl& a_m, const void* a_pvKey, EOSMEMTRACKER a_eFind, const char* a_szKeyText,
+                  OsMemSettings* a_psettings, int a_iQuiet) {
+  if (!a_psettings) {
+    OSLOG(OS_LOG_PROGRAM, "mem>>> a_posmemsettings is NULL...");
+    return OS_STS_FAIL;
+  }
+  std::lock_guard<std::recursive_mutex> guard(a_m.m_tableLock);
+  OsMemInfo* e = a_m.Manage(a_pvKey, nullptr, nullptr, a_eFind);
+  if (!e) {
+    if (a_iQuiet)
+      OSLOGDBG(OS_LOG_INFO, "mem>>> Manage didn't find mapping (this is okay)...%s", a_szKeyText);
+    else
+      OSLOG(OS_LOG_PROGRAM, "mem>>> Manage didn't find mapping...%s", a_szKeyText);
+    return OS_STS_FAIL;
+  }
+  FillSettings(a_m, e, a_psettings);
+  return OS_STS_SUCCESS;
+}
+
 }  // namespace
 
 EOSSTS COsMem::GetSettings(const char* a_szPath, OsMemSettings* a_psettings, int a_iQuiet) {
@@ -516,21 +537,9 @@ EOSSTS COsMem::GetSettings(const char* a_szPath, OsMemSettings* a_psettings, int
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_szFile is NULL...");
     return OS_STS_FAIL;
   }
-  if (!a_psettings) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> a_posmemsettings is NULL...");
-    return OS_STS_FAIL;
-  }
-  std::lock_guard<std::recursive_mutex> guard(m_posmemimpl->m_tableLock);
-  OsMemInfo* e = m_posmemimpl->Manage(a_szPath, nullptr, nullptr, OS_MEMTRACKER_FINDNAME);
-  if (!e) {
-    if (a_iQuiet)
-      OSLOGDBG(OS_LOG_INFO, "mem>>> Manage didn't find mapping (this is okay)...<%s>", a_szPath);
-    else
-      OSLOG(OS_LOG_PROGRAM, "mem>>> Manage didn't find mapping...<%s>", a_szPath);
-    return OS_STS_FAIL;
-  }
-  FillSettings(*m_posmemimpl, e, a_psettings);
-  return OS_STS_SUCCESS;
+  char key[OS_PATH_SIZE + 2];
+  snprintf(key, sizeof key, "<%s>", a_szPath);
+  return SettingsOf(*m_posmemimpl, a_szPath, OS_MEMTRACKER_FINDNAME, key, a_psettings, a_iQuiet);
 }
 
 EOSSTS COsMem::GetSettings(void* a_pvMem, OsMemSettings* a_psettings, int a_iQuiet) {
@@ -539,21 +548,9 @@ EOSSTS COsMem::GetSettings(void* a_pvMem, OsMemSettings* a_psettings, int a_iQui
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
   }
-  if (!a_psettings) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> a_posmemsettings is NULL...");
-    return OS_STS_FAIL;
-  }
-  std::lock_guard<std::recursive_mutex> guard(m_posmemimpl->m_tableLock);
-  OsMemInfo* e = m_posmemimpl->Manage(a_pvMem, nullptr, nullptr, OS_MEMTRACKER_FIND);
-  if (!e) {
-    if (a_iQuiet)
-      OSLOGDBG(OS_LOG_INFO, "mem>>> Manage didn't find mapping (this is okay)...%p", a_pvMem);
-    else
-      OSLOG(OS_LOG_PROGRAM, "mem>>> Manage didn't find mapping...%p", a_pvMem);
-    return OS_STS_FAIL;
-  }
-  FillSettings(*m_posmemimpl, e, a_psettings);
-  return OS_STS_SUCCESS;
+  char key[32];
+  snprintf(key, sizeof key, "%p", a_pvMem);
+  return SettingsOf(*m_posmemimpl, a_pvMem, OS_MEMTRACKER_FIND, key, a_psettings, a_iQuiet);
 }
 
 EOSSTS COsMem::AddExternal(void* a_pvMem, unsigned long a_u64Size) {
