@@ -266,10 +266,9 @@ EOSSTS COsFile::GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigne
   const char* logDir = osfile::CfgIdentity(OS_FILE_CFG_LOGDIRECTORY);
   PathSet(a_szResult, a_u32Size, logDir ? logDir : "");
   char clock[16] = "";
-  time_t now = time(nullptr);
-  struct tm tm;
-  if (now != (time_t)-1 && localtime_r(&now, &tm))
-    COsString::SStrPrintf(clock, sizeof clock, "%.2d%.2d%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  OsTimeRecord now = {};
+  if (COsTime::GetLocalTime(&now, 0, nullptr) == OS_STS_SUCCESS)
+    COsString::SStrPrintf(clock, sizeof clock, "%.2d%.2d%.2d", now.u16Hour, now.u16Minute, now.u16Second);
   PathAppend(a_szResult, a_u32Size, clock);
   if (a_szSuffix) COsString::SStrCat(a_szResult, a_u32Size, a_szSuffix);
   return OS_STS_SUCCESS;
