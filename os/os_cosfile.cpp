@@ -68,8 +68,8 @@ FILE* OpenStream(const char* a_szName, const char* a_szMode) {
 // may only take permission bits away: it never widens a file and never
 // touches the umask.
 void ApplyCreationMask(FILE* a_pfile, const char* a_szName) {
-  const char* root = osfile::CfgIdentity(OS_FILE_CFG_ROOTPATH);
-  const char* mask = osfile::CfgIdentity(OS_FILE_CFG_FORCEFILECREATIONMASK);
+  const char* root = osfile::CfgIdentity(OS_CFGTAG_ROOTPATH);
+  const char* mask = osfile::CfgIdentity(OS_CFGTAG_FORCE_FILECREATIONMASK);
   if (!root || !*root || !mask || !*mask || !strstr(a_szName, root)) return;
   char* end = nullptr;
   unsigned long bits = strtoul(mask, &end, 0);

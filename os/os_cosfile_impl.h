@@ -56,12 +56,4 @@ const char* CfgIdentity(unsigned int a_u32Tag);
 
 }  // namespace osfile
 
-// Identity-section tags this layer reads.
-enum : unsigned int {
-  OS_FILE_CFG_ROOTPATH = 11,
-  OS_FILE_CFG_LOGDIRECTORY = 14,
-  OS_FILE_CFG_TMPDIRECTORY = 29,
-  OS_FILE_CFG_FORCEFILECREATIONMASK = 106,
-};
-
 #endif

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_impl.h"
 #include "os/os_cosstring.h"
@@ -214,7 +215,7 @@ EOSSTS COsFile::GetTempDir(char* a_szTempDir, unsigned long a_u32Size) {
     FILELOG(OS_LOG_ERROR, "a_szTempDir is null...");
     return OS_STS_BAD_ARGUMENT;
   }
-  const char* tmp = osfile::CfgIdentity(OS_FILE_CFG_TMPDIRECTORY);
+  const char* tmp = osfile::CfgIdentity(OS_CFGTAG_TMPDIRECTORY);
   PathSet(a_szTempDir, a_u32Size, tmp ? tmp : "");
   std::lock_guard<std::mutex> guard(s_lock);
   if (!s_blCreated) {
@@ -263,7 +264,7 @@ EOSSTS COsFile::GetTempName(const char* a_szTempDir, char* a_szTempName, const c
 
 EOSSTS COsFile::GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size) {
   if (!a_szResult) return OS_STS_SUCCESS;
-  const char* logDir = osfile::CfgIdentity(OS_FILE_CFG_LOGDIRECTORY);
+  const char* logDir = osfile::CfgIdentity(OS_CFGTAG_LOGDIRECTORY);
   PathSet(a_szResult, a_u32Size, logDir ? logDir : "");
   char clock[16] = "";
   OsTimeRecord now = {};

@@ -23,8 +23,6 @@
 namespace {
 
 const unsigned long kRecordSize = sizeof(OsSyncGroup);
-// Section 1, tag 3: the folder shared by every process of the machine.
-const unsigned int kTagRootCommonDirectory = 3;
 
 // The gate of a record file serialises, across processes, the steps that
 // may initialise a record's mutex again (a creator joining a record whose
@@ -77,7 +75,7 @@ bool OsSyncJoinPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFol
 
 EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szPrefix, const char* a_szName) {
   a_szPath[0] = 0;
-  const char* root = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, kTagRootCommonDirectory) : nullptr;
+  const char* root = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY) : nullptr;
   // Without the shared folder there is no place every process can find;
   // never fall back to the working directory.  A name is one file name.
   if (!root || !root[0] || !IsOneComponent(a_szName)) {
