@@ -336,6 +336,18 @@ struct dirent* NextMatch(OsFileInfo* a_pinfo) {
   return nullptr;
 }
 
+// The next match's name into the record; at the end the search is closed.
+bool TakeNextMatch(OsFileInfo* a_pinfo) {
+  struct dirent* entry = NextMatch(a_pinfo);
+  if (!entry) {
+    FILELOGDBG(OS_LOG_INFO, "readdir failed...<%s>", a_pinfo->szAbsolutePath);
+    CloseFolder(a_pinfo);
+    return false;
+  }
+  COsString::SStrCpy(a_pinfo->szName, sizeof a_pinfo->szName, entry->d_name);
+  return true;
+}
+
 }  // namespace
 
 EOSSTS COsFile::FindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo) {
@@ -389,14 +401,8 @@ EOSSTS COsFile::FindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo) {
     return OS_STS_FILE_NOT_FOUND;
   }
   info->pvHandle = dir;
-  struct dirent* entry = NextMatch(info);
-  if (!entry) {
-    FILELOGDBG(OS_LOG_INFO, "readdir failed...<%s>", info->szAbsolutePath);
-    CloseFolder(info);
-    return OS_STS_FILE_NOT_FOUND;
-  }
-  COsString::SStrCpy(info->szName, sizeof info->szName, entry->d_name);
-  PathAppend(info->szAbsolutePath, sizeof info->szAbsolutePath, entry->d_name);
+  if (!TakeNextMatch(info)) return OS_STS_FILE_NOT_FOUND;
+  PathAppend(info->szAbsolutePath, sizeof info->szAbsolutePath, info->szName);
   return FillFromStatus(info);
 }
 
@@ -406,17 +412,10 @@ EOSSTS COsFile::FindNext(OsFileInfo* a_posfileinfo) {
     return OS_STS_BAD_ARGUMENT;
   }
   OsFileInfo* info = a_posfileinfo;
-  if (!info->pvHandle) return OS_STS_FILE_NOT_FOUND;
-  struct dirent* entry = NextMatch(info);
-  if (!entry) {
-    FILELOGDBG(OS_LOG_INFO, "readdir failed...<%s>", info->szAbsolutePath);
-    CloseFolder(info);
-    return OS_STS_FILE_NOT_FOUND;
-  }
-  COsString::SStrCpy(info->szName, sizeof info->szName, entry->d_name);
+  if (!info->pvHandle || !TakeNextMatch(info)) return OS_STS_FILE_NOT_FOUND;
   if (char* last = strrchr(info->szAbsolutePath, '/')) *last = 0;
   COsString::SStrCat(info->szAbsolutePath, sizeof info->szAbsolutePath, "/");
-  COsString::SStrCat(info->szAbsolutePath, sizeof info->szAbsolutePath, entry->d_name);
+  COsString::SStrCat(info->szAbsolutePath, sizeof info->szAbsolutePath, info->szName);
   return FillFromStatus(info);
 }
 
