@@ -3,7 +3,6 @@
 #include "os/os_cosfile.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "os/os_cosfile_impl.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ FILE* OpenStream(const char* a_szName, const char* a_szMode) {
 // may only take permission bits away: it never widens a file and never
 // touches the umask.
 void ApplyCreationMask(FILE* a_pfile, const char* a_szName) {
-  const char* root = osfile::CfgIdentity(OS_FILE_CFG_ROOTPATH);
-  const char* mask = osfile::CfgIdentity(OS_FILE_CFG_FORCEFILECREATIONMASK);
+  const char* root = osfile::CfgIdentity(OS_CFGTAG_ROOTPATH);
+  const char* mask = osfile::CfgIdentity(OS_CFGTAG_FORCE_FILECREATIONMASK);
   if (!root || !*root || !mask || !*mask || !strstr(a_szName, root)) return;
   char* end = nullptr;
   unsigned long bits = strtoul(mask, &end, 0);
@@ -536,7 +536,7 @@ EOSSTS COsFile::Lock(unsigned long a_u64Offset, unsigned long a_u64Region, int a
       if (a_blLogWhenHeld) FILELOGDBG(OS_LOG_INFO, "File is already locked...<%s>", a_szName ? a_szName : "(not specified)");
       return OS_STS_BUSY;
     }
-    osfile::SleepMs(kLockStepMs);
+    COsTime::Sleep(kLockStepMs);
     remaining -= kLockStepMs;
   }
 }
@@ -599,21 +599,21 @@ EOSSTS COsFile::GetFileTimes(OsTimeRecord* a_postrAccessed, OsTimeRecord* a_post
   FILE_OPEN_OR(OS_STS_BAD_ARGUMENT);
   struct stat sb;
   if (fstat(fileno(st->pfile), &sb) != 0) return OS_STS_FAIL;
-  if (a_postrAccessed) osfile::TimeToRecord(sb.st_atim.tv_sec, a_postrAccessed);
-  if (a_postrModified) osfile::TimeToRecord(sb.st_mtim.tv_sec, a_postrModified);
+  if (a_postrAccessed) COsTime::ConvertTimetToSystem(&sb.st_atim.tv_sec, a_postrAccessed);
+  if (a_postrModified) COsTime::ConvertTimetToSystem(&sb.st_mtim.tv_sec, a_postrModified);
   return OS_STS_SUCCESS;
 }
 
-// The records are converted as UTC with timegm and applied to the open
-// descriptor: no process-wide state (TZ) changes, even for a moment.
+// The records are converted as UTC (the time service's conversion, no
+// process-wide TZ change) and applied to the open descriptor.
 EOSSTS COsFile::SetFileTimes(const OsTimeRecord* a_postrAccessed, const OsTimeRecord* a_postrModified) {
   FILE_BODY_OR(OS_STS_FAIL);
   OsFileState* st = m_posfileimpl->m_pstate;
   FILE_OPEN_OR(OS_STS_BAD_ARGUMENT);
-  struct timespec times[2];
-  times[0].tv_sec = a_postrAccessed ? osfile::RecordToTime(a_postrAccessed) : 0;
+  struct timespec times[2] = {};
+  if (a_postrAccessed) COsTime::ConvertSystemToTimet(a_postrAccessed, &times[0].tv_sec);
   times[0].tv_nsec = a_postrAccessed ? 0 : UTIME_OMIT;
-  times[1].tv_sec = a_postrModified ? osfile::RecordToTime(a_postrModified) : 0;
+  if (a_postrModified) COsTime::ConvertSystemToTimet(a_postrModified, &times[1].tv_sec);
   times[1].tv_nsec = a_postrModified ? 0 : UTIME_OMIT;
   // Bytes still buffered would stamp a new modification time when written.
   fflush(st->pfile);
@@ -626,64 +626,7 @@ EOSSTS COsFile::SetFileTimes(const OsTimeRecord* a_postrAccessed, const OsTimeRe
 
 namespace osfile {
 
-void SleepMs(int a_iMs) {
-  if (a_iMs <= 0) {
-    sched_yield();
-    return;
-  }
-  struct timespec ts = {a_iMs / 1000, (long)(a_iMs % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
 bool HasWildcards(const char* a_szName) { return strpbrk(a_szName, "*?") != nullptr; }
-
-bool WildMatch(const char* a_szPattern, const char* a_szText) {
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*a_szText) {
-    if (*a_szPattern == '*') {
-      star = a_szPattern++;
-      resume = a_szText;
-    } else if (*a_szPattern == '?' || *a_szPattern == *a_szText) {
-      ++a_szPattern;
-      ++a_szText;
-    } else if (star) {
-      a_szPattern = star + 1;
-      a_szText = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*a_szPattern == '*') ++a_szPattern;
-  return *a_szPattern == 0;
-}
-
-// The record's eight fields in order; filled by position so the record's
-// field names do not matter here.
-void TimeToRecord(time_t a_time, OsTimeRecord* a_postr) {
-  static_assert(sizeof(OsTimeRecord) == 8 * sizeof(unsigned short), "eight 16-bit fields");
-  struct tm tm = {};
-  gmtime_r(&a_time, &tm);
-  unsigned short fields[8] = {(unsigned short)(tm.tm_year + 1900), (unsigned short)(tm.tm_mon + 1),
-                              (unsigned short)tm.tm_wday,          (unsigned short)tm.tm_mday,
-                              (unsigned short)tm.tm_hour,          (unsigned short)tm.tm_min,
-                              (unsigned short)tm.tm_sec,           0};
-  memcpy(a_postr, fields, sizeof fields);
-}
-
-time_t RecordToTime(const OsTimeRecord* a_postr) {
-  unsigned short fields[8];
-  memcpy(fields, a_postr, sizeof fields);
-  struct tm tm = {};
-  tm.tm_year = fields[0] - 1900;
-  tm.tm_mon = fields[1] - 1;
-  tm.tm_mday = fields[3];
-  tm.tm_hour = fields[4];
-  tm.tm_min = fields[5];
-  tm.tm_sec = fields[6];
-  return timegm(&tm);
-}
 
 EOSSTS StatusFromErrno(int a_iErrno) {
   switch (a_iErrno) {

@@ -8,22 +8,7 @@
 
 #include "os/os_types.h"
 
-// The time record is the time service's; until that service is in the tree
-// the file layer carries the same eight 16-bit fields itself.
-#if __has_include("os/os_costime.h")
 #include "os/os_costime.h"
-#else
-struct OsTimeRecord {
-  unsigned short wYear;
-  unsigned short wMonth;
-  unsigned short wDayOfWeek;
-  unsigned short wDay;
-  unsigned short wHour;
-  unsigned short wMinute;
-  unsigned short wSecond;
-  unsigned short wMilliseconds;
-};
-#endif
 
 class COsThread;
 
@@ -197,6 +182,11 @@ class COsFile {
  private:
   COsFileImpl* m_posfileimpl;
 };
+
+// Writes every byte to a descriptor, going on after signals and partial
+// writes; false when the descriptor takes no more.  It logs nothing, so the
+// log may write its own lines with it.
+bool OsFileWriteAll(int a_iFd, const void* a_pvData, unsigned long a_u64Length);
 
 // The handle value of SharedLibraryGetProc that means "this object's library".
 #define OS_FILE_THIS_LIBRARY ((void*)-1)

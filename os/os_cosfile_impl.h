@@ -12,12 +12,8 @@
 
 // Every line of the file layer carries the same source name, whichever of
 // its sources writes it.
-#define FILELOG(flag, ...) \
-  do { if (g_poslog) g_poslog->Message("os_cosfile.cpp", __LINE__, (flag), __VA_ARGS__); } while (0)
-#define FILELOGDBG(flag, ...) \
-  do { \
-    if (g_poslog && g_poslog->GetDebugLevel()) g_poslog->Message("os_cosfile.cpp", __LINE__, (flag), __VA_ARGS__); \
-  } while (0)
+#define FILELOG(flag, ...) OSLOG_AS("os_cosfile.cpp", flag, __VA_ARGS__)
+#define FILELOGDBG(flag, ...) OSLOGDBG_AS("os_cosfile.cpp", flag, __VA_ARGS__)
 
 enum : unsigned int {
   OS_FILE_LOCK_SLOTS = 64,
@@ -52,28 +48,12 @@ class COsFileImpl {
 
 namespace osfile {
 
-// Sleeps the given milliseconds (0 yields the processor).
-void SleepMs(int a_iMs);
-// '*' any run, '?' any one character, letter case significant.
-bool WildMatch(const char* a_szPattern, const char* a_szText);
 bool HasWildcards(const char* a_szName);
-// Breaks a calendar time down as UTC into a record, milliseconds 0.
-void TimeToRecord(time_t a_time, OsTimeRecord* a_postr);
-// Year, month, day, hour, minute and second of a record, taken as UTC.
-time_t RecordToTime(const OsTimeRecord* a_postr);
 // The status for an errno of a failed open or creation.
 EOSSTS StatusFromErrno(int a_iErrno);
 // A configuration value of the identity section, or null without a store.
 const char* CfgIdentity(unsigned int a_u32Tag);
 
 }  // namespace osfile
-
-// Identity-section tags this layer reads.
-enum : unsigned int {
-  OS_FILE_CFG_ROOTPATH = 11,
-  OS_FILE_CFG_LOGDIRECTORY = 14,
-  OS_FILE_CFG_TMPDIRECTORY = 29,
-  OS_FILE_CFG_FORCEFILECREATIONMASK = 106,
-};
 
 #endif

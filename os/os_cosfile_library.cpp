@@ -106,6 +106,13 @@ void* LookUpMangled(void* a_pvHandle, const char* a_szProcedure, EOSFILEMANGLE a
   return address;
 }
 
+EOSSTS KeepLibrary(OsFileState* a_pstate, void* a_pvHandle, const char* a_szPath) {
+  FILELOGDBG(OS_LOG_INFO, "dlopen succeeded...<%s>", a_szPath);
+  FILELOGDBG(OS_LOG_INFO, "SharedLibrary: load %p <%s>", a_pvHandle, a_szPath);
+  a_pstate->pvLibrary = a_pvHandle;
+  return OS_STS_SUCCESS;
+}
+
 }  // namespace
 
 EOSSTS COsFile::SharedLibraryLoad(const char* a_szLibrary, EOSFILEOPEN a_eosfileopen, const char* a_szAlternate,
@@ -160,12 +167,7 @@ EOSSTS COsFile::SharedLibraryLoad(const char* a_szLibrary, EOSFILEOPEN a_eosfile
       handle = LoadGuarded(path, RTLD_LAZY);
       COsCfg::OsCfgServicesArgumentsSetAndLock(false);
     }
-    if (handle) {
-      FILELOGDBG(OS_LOG_INFO, "dlopen succeeded...<%s>", path);
-      FILELOGDBG(OS_LOG_INFO, "SharedLibrary: load %p <%s>", handle, path);
-      st->pvLibrary = handle;
-      return OS_STS_SUCCESS;
-    }
+    if (handle) return KeepLibrary(st, handle, path);
     st->pvLibrary = nullptr;
     if (!a_szAlternate) {
       const char* why = dlerror();
@@ -183,12 +185,7 @@ EOSSTS COsFile::SharedLibraryLoad(const char* a_szLibrary, EOSFILEOPEN a_eosfile
 
   FILELOGDBG(OS_LOG_INFO, "dlopen(%s) - existing", path);
   void* handle = built ? LoadGuarded(path, RTLD_LAZY | RTLD_NOLOAD) : nullptr;
-  if (handle) {
-    FILELOGDBG(OS_LOG_INFO, "dlopen succeeded...<%s>", path);
-    FILELOGDBG(OS_LOG_INFO, "SharedLibrary: load %p <%s>", handle, path);
-    st->pvLibrary = handle;
-    return OS_STS_SUCCESS;
-  }
+  if (handle) return KeepLibrary(st, handle, path);
   st->pvLibrary = nullptr;
   if (a_szAlternate) return SharedLibraryLoad(alternate, OS_FILEOPEN_EXISTING, nullptr, 0);
   errno = 0;

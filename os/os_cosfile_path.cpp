@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_impl.h"
 #include "os/os_cosstring.h"
@@ -214,7 +215,7 @@ EOSSTS COsFile::GetTempDir(char* a_szTempDir, unsigned long a_u32Size) {
     FILELOG(OS_LOG_ERROR, "a_szTempDir is null...");
     return OS_STS_BAD_ARGUMENT;
   }
-  const char* tmp = osfile::CfgIdentity(OS_FILE_CFG_TMPDIRECTORY);
+  const char* tmp = osfile::CfgIdentity(OS_CFGTAG_TMPDIRECTORY);
   PathSet(a_szTempDir, a_u32Size, tmp ? tmp : "");
   std::lock_guard<std::mutex> guard(s_lock);
   if (!s_blCreated) {
@@ -255,7 +256,7 @@ EOSSTS COsFile::GetTempName(const char* a_szTempDir, char* a_szTempName, const c
       return OS_STS_SUCCESS;
     }
     FILELOG(OS_LOG_ERROR, "mkstemp failed, retrying...<%s>", path);
-    osfile::SleepMs(0);
+    COsTime::Sleep(0);
   }
   FILELOG(OS_LOG_ERROR, "mkstemp failed...");
   return OS_STS_FAIL;
@@ -263,13 +264,12 @@ EOSSTS COsFile::GetTempName(const char* a_szTempDir, char* a_szTempName, const c
 
 EOSSTS COsFile::GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size) {
   if (!a_szResult) return OS_STS_SUCCESS;
-  const char* logDir = osfile::CfgIdentity(OS_FILE_CFG_LOGDIRECTORY);
+  const char* logDir = osfile::CfgIdentity(OS_CFGTAG_LOGDIRECTORY);
   PathSet(a_szResult, a_u32Size, logDir ? logDir : "");
   char clock[16] = "";
-  time_t now = time(nullptr);
-  struct tm tm;
-  if (now != (time_t)-1 && localtime_r(&now, &tm))
-    COsString::SStrPrintf(clock, sizeof clock, "%.2d%.2d%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  OsTimeRecord now = {};
+  if (COsTime::GetLocalTime(&now, 0, nullptr) == OS_STS_SUCCESS)
+    COsString::SStrPrintf(clock, sizeof clock, "%.2d%.2d%.2d", now.u16Hour, now.u16Minute, now.u16Second);
   PathAppend(a_szResult, a_u32Size, clock);
   if (a_szSuffix) COsString::SStrCat(a_szResult, a_u32Size, a_szSuffix);
   return OS_STS_SUCCESS;
@@ -319,8 +319,8 @@ EOSSTS FillFromStatus(OsFileInfo* a_pinfo) {
   else if (S_ISBLK(sb.st_mode) || S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode)) a_pinfo->eosfiletype = OS_FILETYPE_OTHER;
   else a_pinfo->eosfiletype = OS_FILETYPE_FILE;
   a_pinfo->eosfileaccess = (sb.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? OS_FILEACCESS_READWRITE : OS_FILEACCESS_READ;
-  osfile::TimeToRecord(sb.st_atim.tv_sec, &a_pinfo->ostrAccessed);
-  osfile::TimeToRecord(sb.st_mtim.tv_sec, &a_pinfo->ostrModified);
+  COsTime::ConvertTimetToSystem(&sb.st_atim.tv_sec, &a_pinfo->ostrAccessed);
+  COsTime::ConvertTimetToSystem(&sb.st_mtim.tv_sec, &a_pinfo->ostrModified);
   errno = 0;
   return OS_STS_SUCCESS;
 }
@@ -331,9 +331,21 @@ struct dirent* NextMatch(OsFileInfo* a_pinfo) {
   DIR* dir = static_cast<DIR*>(a_pinfo->pvHandle);
   while (struct dirent* entry = readdir(dir)) {
     if (!entry->d_name[0]) continue;
-    if (!a_pinfo->szPattern[0] || osfile::WildMatch(a_pinfo->szPattern, entry->d_name)) return entry;
+    if (!a_pinfo->szPattern[0] || COsString::StrWildCmp(a_pinfo->szPattern, entry->d_name) == 0) return entry;
   }
   return nullptr;
+}
+
+// The next match's name into the record; at the end the search is closed.
+bool TakeNextMatch(OsFileInfo* a_pinfo) {
+  struct dirent* entry = NextMatch(a_pinfo);
+  if (!entry) {
+    FILELOGDBG(OS_LOG_INFO, "readdir failed...<%s>", a_pinfo->szAbsolutePath);
+    CloseFolder(a_pinfo);
+    return false;
+  }
+  COsString::SStrCpy(a_pinfo->szName, sizeof a_pinfo->szName, entry->d_name);
+  return true;
 }
 
 }  // namespace
@@ -389,14 +401,8 @@ EOSSTS COsFile::FindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo) {
     return OS_STS_FILE_NOT_FOUND;
   }
   info->pvHandle = dir;
-  struct dirent* entry = NextMatch(info);
-  if (!entry) {
-    FILELOGDBG(OS_LOG_INFO, "readdir failed...<%s>", info->szAbsolutePath);
-    CloseFolder(info);
-    return OS_STS_FILE_NOT_FOUND;
-  }
-  COsString::SStrCpy(info->szName, sizeof info->szName, entry->d_name);
-  PathAppend(info->szAbsolutePath, sizeof info->szAbsolutePath, entry->d_name);
+  if (!TakeNextMatch(info)) return OS_STS_FILE_NOT_FOUND;
+  PathAppend(info->szAbsolutePath, sizeof info->szAbsolutePath, info->szName);
   return FillFromStatus(info);
 }
 
@@ -406,17 +412,10 @@ EOSSTS COsFile::FindNext(OsFileInfo* a_posfileinfo) {
     return OS_STS_BAD_ARGUMENT;
   }
   OsFileInfo* info = a_posfileinfo;
-  if (!info->pvHandle) return OS_STS_FILE_NOT_FOUND;
-  struct dirent* entry = NextMatch(info);
-  if (!entry) {
-    FILELOGDBG(OS_LOG_INFO, "readdir failed...<%s>", info->szAbsolutePath);
-    CloseFolder(info);
-    return OS_STS_FILE_NOT_FOUND;
-  }
-  COsString::SStrCpy(info->szName, sizeof info->szName, entry->d_name);
+  if (!info->pvHandle || !TakeNextMatch(info)) return OS_STS_FILE_NOT_FOUND;
   if (char* last = strrchr(info->szAbsolutePath, '/')) *last = 0;
   COsString::SStrCat(info->szAbsolutePath, sizeof info->szAbsolutePath, "/");
-  COsString::SStrCat(info->szAbsolutePath, sizeof info->szAbsolutePath, entry->d_name);
+  COsString::SStrCat(info->szAbsolutePath, sizeof info->szAbsolutePath, info->szName);
   return FillFromStatus(info);
 }
 

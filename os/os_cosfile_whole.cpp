@@ -15,11 +15,8 @@
 #include "os/os_cosfile_impl.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
-
-#if __has_include("os/os_costhread.h")
 #include "os/os_costhread.h"
-#define OS_FILE_HAVE_THREAD 1
-#endif
+
 
 namespace {
 
@@ -44,17 +41,15 @@ struct TemporaryFile {
 };
 
 // Waits one period of WaitForFile; 8 when the thread has been told to stop.
+// The thread's event is set with the halt command, so a stop ends the wait
+// at once.
 EOSSTS WaitOnePeriod(COsThread* a_posthread, int a_iPeriodMs) {
-#ifdef OS_FILE_HAVE_THREAD
   if (a_posthread) {
-    if (a_posthread->GetCommand() != 1) return OS_STS_CANCELLED;
+    if (a_posthread->GetCommand() != OS_THREADCMD_NONE) return OS_STS_CANCELLED;
     a_posthread->WaitForEvent(a_iPeriodMs, __FILE__, __LINE__);
-    return a_posthread->GetCommand() != 1 ? OS_STS_CANCELLED : OS_STS_SUCCESS;
+    return a_posthread->GetCommand() != OS_THREADCMD_NONE ? OS_STS_CANCELLED : OS_STS_SUCCESS;
   }
-#else
-  (void)a_posthread;
-#endif
-  osfile::SleepMs(a_iPeriodMs);
+  COsTime::Sleep(a_iPeriodMs);
   return OS_STS_SUCCESS;
 }
 
@@ -105,19 +100,19 @@ ssize_t ReadSome(int a_fd, char* a_pBuffer, size_t a_count) {
   }
 }
 
-// Writes every byte or reports why not.
-bool WriteAll(int a_fd, const char* a_pBuffer, size_t a_count) {
-  while (a_count) {
-    ssize_t n = write(a_fd, a_pBuffer, a_count);
+}  // namespace
+
+bool OsFileWriteAll(int a_iFd, const void* a_pvData, unsigned long a_u64Length) {
+  const char* data = static_cast<const char*>(a_pvData);
+  while (a_u64Length) {
+    ssize_t n = write(a_iFd, data, a_u64Length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    a_pBuffer += n;
-    a_count -= (size_t)n;
+    data += n;
+    a_u64Length -= (unsigned long)n;
   }
   return true;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Reading and replacing whole files
@@ -350,7 +345,7 @@ EOSSTS COsFile::Copy(const char* a_szFilename, const char* a_szNewFilename) {
       result = OS_STS_FAIL;
       break;
     }
-    if (!WriteAll(out, buffer.get(), (size_t)got)) {
+    if (!OsFileWriteAll(out, buffer.get(), (unsigned long)got)) {
       FILELOG(OS_LOG_ERROR, "CopyFile write failed...<%s>", a_szNewFilename);
       result = OS_STS_FAIL;
       break;

@@ -359,11 +359,7 @@ bool OsJsonParse(COsJsonImpl* a_pimpl, unsigned int* a_pu32ErrorPosition) {
   return false;
 }
 
-#define JSON_BODY_OR(result)                      \
-  if (!m_posjsonimpl) {                           \
-    OSLOG(OS_LOG_PROGRAM, "null impl...");        \
-    return result;                                \
-  }
+#define JSON_BODY_OR(...) OS_BODY_OR_RETURN(m_posjsonimpl, OS_LOG_PROGRAM, "null impl...", __VA_ARGS__)
 
 COsJson::COsJson() : m_posjsonimpl(new (std::nothrow) COsJsonImpl) {
   if (!m_posjsonimpl) {

@@ -1,8 +1,5 @@
 #include "os/os_coslnk.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,6 +8,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
+#include "os/os_costhread.h"
 
 namespace {
 
@@ -144,15 +142,11 @@ class COsLnkImpl {
     snprintf(holderFunction, sizeof holderFunction, "%s", a_szFunction);
     snprintf(holderFile, sizeof holderFile, "%s", a_szFile);
     holderLine = a_iLine;
-    holderThread = (unsigned long long)syscall(SYS_gettid);
+    holderThread = COsThread::GetThreadId();
   }
 };
 
-#define LNK_BODY_OR(result)                           \
-  if (!m_poslnkimpl) {                                \
-    OSLOG(OS_LOG_PROGRAM, "m_poslnkimpl is null..."); \
-    return result;                                    \
-  }
+#define LNK_BODY_OR(...) OS_BODY_OR_RETURN(m_poslnkimpl, OS_LOG_PROGRAM, "m_poslnkimpl is null...", __VA_ARGS__)
 
 COsLnk::COsLnk(unsigned long a_u32ItemSize, unsigned long a_u32ItemsPerBlock, OsLnkCompare a_pfnCompare)
     : m_poslnkimpl(new (std::nothrow) COsLnkImpl) {

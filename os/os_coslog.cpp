@@ -8,6 +8,7 @@
 #include <new>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslogimpl.h"
 #include "os/os_cosstring.h"
 
@@ -74,17 +75,17 @@ void ConstructionPath(const char* a_szLogFile, char* a_szPath, unsigned long a_u
   a_szPath[0] = 0;
   if (!a_szLogFile || strlen(a_szLogFile) >= 512) return;
   if (!strchr(a_szLogFile, '@')) {
-    oslogplatform::PathSet(a_szPath, a_u32Size, a_szLogFile);
+    COsFile::PathSet(a_szPath, a_u32Size, a_szLogFile);
     return;
   }
   char expanded[512];
   if (!ExpandVariableName(a_szLogFile, expanded, sizeof expanded)) {
     COsLog::Assert();
-    oslogplatform::PathSet(a_szPath, a_u32Size, a_szLogFile);
+    COsFile::PathSet(a_szPath, a_u32Size, a_szLogFile);
     return;
   }
   char path[512];
-  oslogplatform::PathSet(path, sizeof path, expanded);
+  COsFile::PathSet(path, sizeof path, expanded);
   if (char* dot = strrchr(path, '.')) *dot = 0;
   char module[512];
   ModuleFileName(module, sizeof module);
@@ -300,7 +301,7 @@ void COsLog::GetFilename(char* a_szBuffer, unsigned long a_u32Size) {
   if (!a_szBuffer || !m_poslogimpl) return;
   char path[512];
   m_poslogimpl->CopyPath(path, sizeof path);
-  oslogplatform::PathSet(a_szBuffer, a_u32Size, path);
+  COsFile::PathSet(a_szBuffer, a_u32Size, path);
 }
 
 EOSSTS COsLog::GetLogFile(char* a_szBuffer, unsigned long a_u32Size) {
@@ -316,7 +317,7 @@ void COsLog::Flush() {
   if (m_poslogimpl) m_poslogimpl->Flush();
 }
 
-int COsLog::DisplayLength() { return (int)oslogplatform::ConfigNumber(OS_LOG_CFG_DEBUGDISPLAYLENGTH); }
+int COsLog::DisplayLength() { return (int)oslogplatform::ConfigNumber(OS_CFGTAG_DEBUGDISPLAYLENGTH); }
 
 unsigned long long COsLog::GetStackUsage() { return 0; }
 

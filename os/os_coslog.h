@@ -53,11 +53,19 @@ int LogSStrCatf(char* a_szBuffer, unsigned long a_u32Size, const char* a_szForma
     __attribute__((format(printf, 3, 4)));
 int LogSStrCat(char* a_szBuffer, unsigned long a_u32Size, const char* a_szText);
 
-// Convenience for callers: skipped while the log does not exist.
-#define OSLOG(flag, ...) \
-  do { if (g_poslog) g_poslog->Message(__FILE__, __LINE__, (flag), __VA_ARGS__); } while (0)
+// Convenience for callers: skipped while the log does not exist.  The _AS
+// forms name the source themselves, for a layer split over several files
+// whose lines all carry one name.
+#define OSLOG_AS(source, flag, ...) \
+  do { if (g_poslog) g_poslog->Message((source), __LINE__, (flag), __VA_ARGS__); } while (0)
+#define OSLOG(flag, ...) OSLOG_AS(__FILE__, flag, __VA_ARGS__)
 // For the kinds other than errors, which are written only at a debug level.
-#define OSLOGDBG(flag, ...) \
-  do { if (g_poslog && g_poslog->GetDebugLevel()) g_poslog->Message(__FILE__, __LINE__, (flag), __VA_ARGS__); } while (0)
+#define OSLOGDBG_AS(source, flag, ...) \
+  do { if (g_poslog && g_poslog->GetDebugLevel()) g_poslog->Message((source), __LINE__, (flag), __VA_ARGS__); } while (0)
+#define OSLOGDBG(flag, ...) OSLOGDBG_AS(__FILE__, flag, __VA_ARGS__)
+// The test every public operation of a handle class starts with: without its
+// body it logs the line and returns, with the result given after the text.
+#define OS_BODY_OR_RETURN(body, flag, text, ...) \
+  do { if (!(body)) { OSLOG((flag), text); return __VA_ARGS__; } } while (0)
 
 #endif

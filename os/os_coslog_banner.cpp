@@ -1,9 +1,7 @@
 // The banner at the head of every new log file (the process, the machine
 // and the versions), and the log's own bounded text writers.
-#include <cpuid.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,7 +11,11 @@
 #include <cstring>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslogimpl.h"
+#include "os/os_cosresource.h"
+#include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 
 namespace {
 
@@ -39,25 +41,9 @@ int LogSStrVcatf(const char* a_szWho, char* a_szBuffer, unsigned long a_u32Size,
 }
 
 // ---------------------------------------------------------------------------
-// What the banner tells about the machine.  A small private reading of the
-// kernel's files until the system-information service of the configuration
-// layer can answer these questions.
-
-struct SystemFacts {
-  int iCpuTotal = 1;
-  int iCpuModel = 0;
-  int iCpuLevel = 0;
-  int iProcessBits = 64;
-  int iMachineBits = 64;
-  int iCpuMhz = 0;
-  long long i64PhysicalTotal = 0;
-  long long i64PhysicalFree = 0;
-  long long i64VirtualTotal = 0;
-  long long i64VirtualFree = 0;
-  int iMemoryLoad = 0;
-  char szOsName[64] = "LINUX";
-  char szKernel[16] = "";
-};
+// What the banner tells about the process and the installation.  The hopeless
+// flag is set while it is written, so the neighbours it asks drop whatever
+// they would log instead of coming back into the log.
 
 // Reads a small text file whole; empty when it cannot be read.
 void ReadSmallFile(const char* a_szPath, char* a_szOut, unsigned long a_u32Size) {
@@ -71,52 +57,33 @@ void ReadSmallFile(const char* a_szPath, char* a_szOut, unsigned long a_u32Size)
   a_szOut[total] = 0;
 }
 
-// The number after the ':' of the first line that starts with a_szKey.
-long long ValueOfLine(const char* a_szText, const char* a_szKey) {
-  size_t keyLength = strlen(a_szKey);
-  for (const char* line = a_szText; line && *line; line = strchr(line, '\n'), line = line ? line + 1 : nullptr) {
-    if (strncmp(line, a_szKey, keyLength) != 0) continue;
-    const char* colon = strchr(line, ':');
-    return colon ? atoll(colon + 1) : 0;
-  }
-  return 0;
+// The installation's CD label from lib/setup.txt, "(n/a)" when unknown.
+void InstallationCd(char* a_szOut, unsigned long a_u32Size) {
+  snprintf(a_szOut, a_u32Size, "(n/a)");
+  const char* system = oslogplatform::ConfigValue(OS_CFGTAG_SYSTEMDIRECTORY);
+  const char* model = oslogplatform::ConfigValue(OS_CFGTAG_MODELDIRECTORY);
+  if (!g_poslog || !g_poscfg || !system || !model) return;
+  char path[512];
+  if (snprintf(path, sizeof path, "%s/%s/lib/setup.txt", system, model) >= (int)sizeof path) return;
+  if (!COsFile::Exists(path)) return;
+  char cd[64] = "";
+  if (g_poscfg->ProfileGet(path, "versions", "CD", cd, sizeof cd) == OS_STS_SUCCESS && cd[0])
+    snprintf(a_szOut, a_u32Size, "%s", cd);
 }
 
-// The kernel release as eight digits: each dotted part with at least two.
-void KernelDigits(char* a_szOut, unsigned long a_u32Size) {
-  struct utsname names;
-  char digits[64] = "";
-  if (uname(&names) == 0) {
-    char release[32];
-    snprintf(release, sizeof release, "%.31s", names.release);
-    char* cursor = nullptr;
-    for (char* part = strtok_r(release, ".", &cursor); part; part = strtok_r(nullptr, ".", &cursor)) {
-      size_t length = strlen(digits);
-      snprintf(digits + length, sizeof digits - length, "%02d", atoi(part));
-    }
-  }
-  size_t length = strlen(digits);
-  snprintf(digits + length, sizeof digits - length, "00000000");
-  snprintf(a_szOut, a_u32Size, "%.8s", digits);
+// The configured module version, dotted; each field 0 without a store.
+void ConfiguredVersion(char* a_szOut, unsigned long a_u32Size) {
+  COsString::StrConvertVersionFromFields(a_szOut, a_u32Size, true,
+                                         (int)oslogplatform::ConfigNumber(OS_CFGTAG_VERSION_MAJORNUM),
+                                         (int)oslogplatform::ConfigNumber(OS_CFGTAG_VERSION_MINORNUM),
+                                         (int)oslogplatform::ConfigNumber(OS_CFGTAG_VERSION_PATCHNUM),
+                                         (int)oslogplatform::ConfigNumber(OS_CFGTAG_VERSION_BUILDNUM));
 }
 
-void ReadSystemFacts(SystemFacts* a_pfacts) {
-  long online = sysconf(_SC_NPROCESSORS_ONLN);
-  a_pfacts->iCpuTotal = online > 0 ? (int)online : 1;
-  unsigned int eax, ebx, ecx, edx;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) a_pfacts->iCpuModel = (int)((eax >> 4) & 0xf);
-  // The lines read lie near the head of each file.
-  char text[8192];
-  ReadSmallFile("/proc/cpuinfo", text, sizeof text);
-  a_pfacts->iCpuMhz = (int)ValueOfLine(text, "cpu MHz");
-  ReadSmallFile("/proc/meminfo", text, sizeof text);
-  a_pfacts->i64PhysicalTotal = ValueOfLine(text, "MemTotal") * 1024;
-  a_pfacts->i64PhysicalFree = ValueOfLine(text, "MemFree") * 1024;
-  a_pfacts->i64VirtualTotal = ValueOfLine(text, "SwapTotal") * 1024;
-  a_pfacts->i64VirtualFree = ValueOfLine(text, "SwapFree") * 1024;
-  long long hundredth = a_pfacts->i64PhysicalTotal / 100;
-  a_pfacts->iMemoryLoad = hundredth ? (int)(100 - a_pfacts->i64PhysicalFree / hundredth) : 0;
-  KernelDigits(a_pfacts->szKernel, sizeof a_pfacts->szKernel);
+// The VERSION and VERSIONSIMPLE resources of a module, empty when absent.
+void ResourceVersion(const char* a_szFile, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
+  if (COsResource::GetVersion(a_szFile, a_szOut, a_u32Size, a_szName, true) != OS_STS_SUCCESS && a_u32Size)
+    a_szOut[0] = 0;
 }
 
 // The module that holds this code, as the dynamic loader names it.
@@ -124,75 +91,8 @@ bool ModuleInfo(Dl_info* a_pinfo) {
   return dladdr((const void*)&ModuleInfo, a_pinfo) != 0 && a_pinfo->dli_fname;
 }
 
-// A shared library when the module holding this code is not the program.
-bool IsLibrary() {
-  Dl_info info;
-  if (!ModuleInfo(&info)) return false;
-  char module[4096], program[4096];
-  if (!realpath(info.dli_fname, module) || !realpath("/proc/self/exe", program)) return false;
-  return strcmp(module, program) != 0;
-}
-
-// Value of a key in one section of a small INI file (case-insensitive names).
-void ReadIniValue(const char* a_szPath, const char* a_szSection, const char* a_szKey, char* a_szOut,
-                  unsigned long a_u32Size) {
-  a_szOut[0] = 0;
-  char text[16384];
-  ReadSmallFile(a_szPath, text, sizeof text);
-  bool inSection = false;
-  char* cursor = nullptr;
-  for (char* line = strtok_r(text, "\r\n", &cursor); line; line = strtok_r(nullptr, "\r\n", &cursor)) {
-    while (isspace((unsigned char)*line)) ++line;
-    if (*line == '[') {
-      char* end = strchr(line, ']');
-      inSection = end && (size_t)(end - line - 1) == strlen(a_szSection) &&
-                  strncasecmp(line + 1, a_szSection, strlen(a_szSection)) == 0;
-      continue;
-    }
-    char* equals = strchr(line, '=');
-    if (!inSection || !equals) continue;
-    char* nameEnd = equals;
-    while (nameEnd > line && isspace((unsigned char)nameEnd[-1])) --nameEnd;
-    if ((size_t)(nameEnd - line) != strlen(a_szKey) || strncasecmp(line, a_szKey, strlen(a_szKey)) != 0) continue;
-    snprintf(a_szOut, a_u32Size, "%s", equals + 1);
-    return;
-  }
-}
-
-// The installation's CD label from lib/setup.txt, "(n/a)" when unknown.
-void InstallationCd(char* a_szOut, unsigned long a_u32Size) {
-  snprintf(a_szOut, a_u32Size, "(n/a)");
-  const char* system = oslogplatform::ConfigValue(OS_LOG_CFG_SYSTEMDIRECTORY);
-  const char* model = oslogplatform::ConfigValue(OS_LOG_CFG_MODELDIRECTORY);
-  if (!g_poslog || !system || !model) return;
-  char path[512];
-  if (snprintf(path, sizeof path, "%s/%s/lib/setup.txt", system, model) >= (int)sizeof path) return;
-  if (!oslogplatform::Exists(path)) return;
-  char cd[64];
-  ReadIniValue(path, "versions", "CD", cd, sizeof cd);
-  if (cd[0]) snprintf(a_szOut, a_u32Size, "%s", cd);
-}
-
-// The configured module version, dotted; each field 0 without a store.
-void ConfiguredVersion(char* a_szOut, unsigned long a_u32Size) {
-  snprintf(a_szOut, a_u32Size, "%ld.%ld.%ld.%ld", oslogplatform::ConfigNumber(OS_LOG_CFG_VERSIONMAJOR),
-           oslogplatform::ConfigNumber(OS_LOG_CFG_VERSIONMINOR), oslogplatform::ConfigNumber(OS_LOG_CFG_VERSIONPATCH),
-           oslogplatform::ConfigNumber(OS_LOG_CFG_VERSIONBUILD));
-}
-
-// The VERSION and VERSIONSIMPLE resources appended to a module: empty until
-// the resource reader is part of the platform layer.
-void ResourceVersion(const char*, const char*, char* a_szOut, unsigned long a_u32Size) {
-  if (a_u32Size) a_szOut[0] = 0;
-}
-
 const char* OrNone(const char* a_szText) { return a_szText[0] ? a_szText : "(none)"; }
 const char* OrNotAvailable(const char* a_szText) { return a_szText[0] ? a_szText : "(n/a)"; }
-
-const char* IntegrityName() {
-  // Process integrity levels: root runs "high", everyone else "medium".
-  return geteuid() == 0 ? "high" : "medium";
-}
 
 }  // namespace
 
@@ -246,7 +146,7 @@ void BannerLine(COsLogImpl* a_plog, OsLogSlot* a_pslot, bool a_blFirst, bool a_b
   int length = LogSStrVcatf("LogSStrCatf", a_pslot->szPrefix, sizeof a_pslot->szPrefix, a_szFormat, args);
   va_end(args);
   if (length < 0) return;
-  oslogplatform::WriteAll(a_pslot->iFd, a_pslot->szPrefix, (unsigned long)length);
+  OsFileWriteAll(a_pslot->iFd, a_pslot->szPrefix, (unsigned long)length);
   if (a_plog->m_iFlushing) fsync(a_pslot->iFd);
 }
 
@@ -267,16 +167,22 @@ void COsLogImpl::WriteBanner(OsLogSlot* a_pslot) {
              t.u16Year, t.u16Month, t.u16Day, t.u16Hour, t.u16Minute, t.u16Second, t.u16Milliseconds,
              (long)m_iRequestedLevel.load(), filter, kBannerVersion);
 
-  SystemFacts facts;
-  ReadSystemFacts(&facts);
+  const int machineBits = COsCfg::InfoGetLong(OS_CFGINFO_CPU_MACHINEBITS, 0, false);
   BannerLine(this, a_pslot, false, false,
              "### systemInfo <arch:%d ps:%d pmask:0x%08lx ncpu:%d cputype:%d cpulevel:%d cpurev:%d "
              "bits:proc-%d/mach-%d spd:~%d pid:%llu pmem:%lld/%lld vmem:%lld/%lld memload:%d integrity:%s>\r\n",
-             facts.iMachineBits == 64 ? 9 : 0, getpagesize(), 0UL, facts.iCpuTotal, facts.iCpuModel, facts.iCpuLevel, 0,
-             facts.iProcessBits, facts.iMachineBits, facts.iCpuMhz, (unsigned long long)getpid(),
-             facts.i64PhysicalTotal, facts.i64PhysicalFree, facts.i64VirtualTotal, facts.i64VirtualFree,
-             facts.iMemoryLoad, IntegrityName());
-  BannerLine(this, a_pslot, false, true, "### osInfo <Os:%s Kernel:%s>\r\n", facts.szOsName, facts.szKernel);
+             machineBits == 64 ? 9 : 0, getpagesize(), 0UL, COsCfg::InfoGetLong(OS_CFGINFO_CPU_TOTAL, 0, false),
+             COsCfg::InfoGetLong(OS_CFGINFO_CPU_MODEL, 0, false), COsCfg::InfoGetLong(OS_CFGINFO_CPU_LEVEL, 0, false), 0,
+             COsCfg::InfoGetLong(OS_CFGINFO_CPU_PROCESSBITS, 0, false), machineBits,
+             COsCfg::InfoGetLong(OS_CFGINFO_CPU_MHZ, 0, false), (unsigned long long)getpid(),
+             (long long)COsCfg::InfoGetLongLong(OS_CFGINFO_MEM_TOTALPHYSICAL, 0, false),
+             (long long)COsCfg::InfoGetLongLong(OS_CFGINFO_MEM_AVAILABLEPHYSICAL, 0, false),
+             (long long)COsCfg::InfoGetLongLong(OS_CFGINFO_MEM_TOTALVIRTUAL, 0, false),
+             (long long)COsCfg::InfoGetLongLong(OS_CFGINFO_MEM_AVAILABLEVIRTUAL, 0, false),
+             COsCfg::InfoGetLong(OS_CFGINFO_MEM_LOAD, 0, false), OsThreadIntegrityName(COsThread::GetProcessIntegrity()));
+  BannerLine(this, a_pslot, false, true, "### osInfo <Os:%s Kernel:%s>\r\n",
+             COsCfg::InfoGetString(OS_CFGINFO_OS_NAMESTRING, 0, false),
+             COsCfg::InfoGetString(OS_CFGINFO_OS_KERNELVERSIONSTRING, 0, false));
 
   char commandLine[512];
   char procPath[64];
@@ -284,7 +190,7 @@ void COsLogImpl::WriteBanner(OsLogSlot* a_pslot) {
   ReadSmallFile(procPath, commandLine, sizeof commandLine);
   char cd[64];
   InstallationCd(cd, sizeof cd);
-  bool library = IsLibrary();
+  bool library = COsCfg::IsLibrary();
   char version[32];
   ConfiguredVersion(version, sizeof version);
   char resource[32], simple[32];

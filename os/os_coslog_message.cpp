@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslogimpl.h"
 #include "os/os_costhread.h"
 #include "os/os_cosstring.h"
@@ -156,7 +157,7 @@ bool COsLogImpl::VerifyDirectory(OsLogSlot* a_pslot) {
     *slash = 0;
   else
     COsString::SStrCpy(a_pslot->szBuild, sizeof a_pslot->szBuild, ".");
-  bool exists = oslogplatform::Exists(a_pslot->szBuild);
+  bool exists = COsFile::Exists(a_pslot->szBuild);
   m_iHopeless = 0;
   if (exists) m_blDirectoryVerified = true;
   return exists;
@@ -170,15 +171,17 @@ void COsLogImpl::ApplyDebugDirectory(OsLogSlot* a_pslot) {
   m_iHopeless = 1;  // nothing this step calls may log
   char folder[512];
   if (COsCfg::GetEnv("VSQ_DEBUGDIR", nullptr, sizeof folder, folder) == OS_STS_SUCCESS && folder[0]) {
-    oslogplatform::CreateFolder(folder, oslogplatform::FolderMode());
+    COsFile::Create(folder);
     OsTimeRecord now;
     COsTime::GetLocalTime(&now, 0, nullptr);
-    char stamp[32];
+    char stamp[32] = "";
     COsTime::GetStringTime(&now, stamp, sizeof stamp);
-    size_t length = strlen(folder);
-    const char* separator = length && folder[length - 1] == '/' ? "" : "/";
-    if (snprintf(a_pslot->szBuild, sizeof a_pslot->szBuild, "%s%s%s.log", folder, separator, stamp) <
-        (int)sizeof a_pslot->szBuild) {
+    COsString::SStrCat(stamp, sizeof stamp, ".log");
+    // Room for the folder, a separator and the stamp, so that the path is
+    // never a cut one.
+    if (strlen(folder) + 1 + strlen(stamp) < sizeof a_pslot->szBuild) {
+      COsFile::PathSet(a_pslot->szBuild, sizeof a_pslot->szBuild, folder);
+      COsFile::PathAppend(a_pslot->szBuild, sizeof a_pslot->szBuild, stamp);
       SetPath(a_pslot->szBuild, false);
       memcpy(a_pslot->szPath, a_pslot->szBuild, sizeof a_pslot->szPath);
     }
@@ -285,7 +288,7 @@ void COsLogImpl::WriteLine(OsLogSlot* a_pslot, unsigned int a_eFlag, const char*
   size_t length = text >= 0 ? prefix + (size_t)text : prefix ? prefix - 1 : 0;
   s_szLine[length++] = '\r';
   s_szLine[length++] = '\n';
-  oslogplatform::WriteAll(a_pslot->iFd, s_szLine, length);
+  OsFileWriteAll(a_pslot->iFd, s_szLine, length);
   if (m_iFlushing || (a_eFlag & (OS_LOG_FLUSH | OS_LOG_ERROR | OS_LOG_PROGRAM))) fsync(a_pslot->iFd);
 }
 

@@ -121,16 +121,8 @@ class COsLogImpl {
   void WriteBanner(OsLogSlot* a_pslot);
 };
 
-// Small services the log needs of neighbouring layers, kept private to the
-// log until those layers offer them (os_coslog_platform.cpp).
+// The log's own small helpers (os_coslog_platform.cpp).
 namespace oslogplatform {
-// Copies a path with its separators normalised to '/'; false (and an empty
-// result) when it does not fit.
-bool PathSet(char* a_szOut, unsigned long a_u32Size, const char* a_szPath);
-bool Exists(const char* a_szPath);
-// Creates a folder and its missing parents with the given mode, under the
-// process umask.
-void CreateFolder(const char* a_szPath, unsigned int a_u32Mode);
 // Modes for what the log creates: the configured creation mask, kept within
 // 0755 for folders and 0644 for files.
 unsigned int FolderMode();
@@ -138,19 +130,6 @@ unsigned int FileMode();
 // A configuration value of the identity section (null without a store).
 const char* ConfigValue(unsigned int a_u32Tag);
 long ConfigNumber(unsigned int a_u32Tag);
-bool WriteAll(int a_iFd, const char* a_pData, unsigned long a_u32Length);
 }  // namespace oslogplatform
-
-// Identity-section tags the log reads.
-enum : unsigned int {
-  OS_LOG_CFG_MODELDIRECTORY = 22,
-  OS_LOG_CFG_SYSTEMDIRECTORY = 28,
-  OS_LOG_CFG_DEBUGDISPLAYLENGTH = 44,
-  OS_LOG_CFG_VERSIONMAJOR = 54,
-  OS_LOG_CFG_VERSIONMINOR = 55,
-  OS_LOG_CFG_VERSIONPATCH = 56,
-  OS_LOG_CFG_VERSIONBUILD = 57,
-  OS_LOG_CFG_FORCEFILECREATIONMASK = 106,
-};
 
 #endif

@@ -16,7 +16,6 @@ COsMem* g_posmem = nullptr;
 namespace {
 
 const unsigned int kNotOwner = OS_LOG_MEM_NOTOWNER;
-const unsigned int kTagForceUseGlobalAlloc = 258;
 
 bool IsVirtualKind(unsigned int a_eKind) { return (a_eKind & 0x7FFF) == OS_LOG_MEM_SHARED; }
 
@@ -40,6 +39,20 @@ void LogBlockLine(const COsMemImpl& a_m, const char* a_szFile, long a_lLine, uns
 unsigned long long RoundToPages(unsigned long long a_u64Size, unsigned long a_u64Page) {
   if (a_u64Size == 0) a_u64Size = 1;
   return (a_u64Size + a_u64Page - 1) / a_u64Page * a_u64Page;
+}
+
+// The checks both releases start with; true when the call ends here.
+bool FreeRefused(const COsMemImpl* a_pimpl, const void* a_pvBlock, const char* a_szFile, long a_lLine) {
+  if (!a_pimpl) {
+    LogNoBody(a_szFile, a_lLine);
+    return true;
+  }
+  if (!a_pvBlock) {
+    OSLOG(OS_LOG_PROGRAM, "mem>>> Attempt to free a NULL value...");
+    OsMemLogCaller(a_szFile, a_lLine, OS_LOG_ERROR, "mem>>> The error occurred here...");
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -141,15 +154,7 @@ void* COsMem::AllocNotOwner(unsigned long a_u64Size, const char* a_szFile, int a
 }
 
 void COsMem::Free(const void* a_pvBlock, const char* a_szFile, long a_lLine, unsigned int a_eKind, bool a_blLock) {
-  if (!m_posmemimpl) {
-    LogNoBody(a_szFile, a_lLine);
-    return;
-  }
-  if (!a_pvBlock) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> Attempt to free a NULL value...");
-    OsMemLogCaller(a_szFile, a_lLine, OS_LOG_ERROR, "mem>>> The error occurred here...");
-    return;
-  }
+  if (FreeRefused(m_posmemimpl, a_pvBlock, a_szFile, a_lLine)) return;
   COsMemImpl& m = *m_posmemimpl;
   const bool notOwner = (a_eKind & kNotOwner) != 0;
   if (notOwner && !m.m_pfnFree) {
@@ -218,15 +223,7 @@ void COsMem::Free(const void* a_pvBlock, const char* a_szFile, long a_lLine, uns
 
 void COsMem::FreeNotOwner(const void* a_pvBlock, const char* a_szFile, long a_lLine, unsigned int a_eKind,
                           bool a_blLock) {
-  if (!m_posmemimpl) {
-    LogNoBody(a_szFile, a_lLine);
-    return;
-  }
-  if (!a_pvBlock) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> Attempt to free a NULL value...");
-    OsMemLogCaller(a_szFile, a_lLine, OS_LOG_ERROR, "mem>>> The error occurred here...");
-    return;
-  }
+  if (FreeRefused(m_posmemimpl, a_pvBlock, a_szFile, a_lLine)) return;
   COsMemImpl& m = *m_posmemimpl;
   std::unique_lock<std::recursive_mutex> guard(m.m_tableLock, std::defer_lock);
   if (a_blLock) guard.lock();
@@ -242,17 +239,14 @@ void COsMem::FreeNotOwner(const void* a_pvBlock, const char* a_szFile, long a_lL
 
 int COsMem::RegisterNotOwnerFunctions(OsMemNotOwnerAlloc a_pfnAlloc, OsMemNotOwnerFree a_pfnFree,
                                       OsMemNotOwnerLock a_pfnLock, OsMemNotOwnerUnlock a_pfnUnlock) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return 1;
-  }
+  MEM_BODY_OR(1);
   if (!a_pfnAlloc || !a_pfnFree || !a_pfnLock || !a_pfnUnlock) {
     OSLOG(OS_LOG_ERROR, "mem>>> null argument...");
     return 1;
   }
   COsMemImpl& m = *m_posmemimpl;
   std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
-  long use = OsMemConfigNumber(kTagForceUseGlobalAlloc);
+  long use = OsMemConfigNumber(OS_CFGTAG_FORCE_USEGLOBALALLOC);
   if (use == 1 || use == 2) {
     OSLOGDBG(OS_LOG_INFO, "mem>>> using DSM...");
     m.m_pfnAlloc = a_pfnAlloc;
@@ -270,10 +264,7 @@ int COsMem::RegisterNotOwnerFunctions(OsMemNotOwnerAlloc a_pfnAlloc, OsMemNotOwn
 }
 
 void* COsMem::Lock(void* a_handle) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return nullptr;
-  }
+  MEM_BODY_OR(nullptr);
   if (!a_handle) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_handle is null...");
     return nullptr;
@@ -283,10 +274,7 @@ void* COsMem::Lock(void* a_handle) {
 }
 
 void COsMem::Unlock(void* a_handle) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return;
-  }
+  MEM_BODY_OR();
   if (!a_handle) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_handle is null...");
     return;
@@ -296,10 +284,7 @@ void COsMem::Unlock(void* a_handle) {
 }
 
 int COsMem::Validate(const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return 1;
-  }
+  MEM_BODY_OR(1);
   if (g_poslog && (g_poslog->GetDebugLevel() & 0x200))
     OsMemLogCaller(a_szFile, a_iLine, OS_LOG_INFO, "mem>>> if validation worked, you'd see a message here...");
   return 1;

@@ -1,18 +1,18 @@
 // Diagnostics of the memory manager: the table written into the log, and
 // the process's memory map written into a file of the log directory.
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_cosmemimpl.h"
+#include "os/os_costime.h"
 
 namespace {
 
@@ -48,22 +48,9 @@ void DumpLine(unsigned int a_eFlag, const char* a_szFormat, ...) {
 
 // "_HHMMSSmmm" of the local time.
 void TimeSuffix(char* a_szBuf, size_t a_size) {
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm;
-  localtime_r(&ts.tv_sec, &tm);
-  snprintf(a_szBuf, a_size, "_%02d%02d%02d%03d", tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(ts.tv_nsec / 1000000));
-}
-
-bool WriteAll(int a_fd, const char* a_pb, size_t a_n) {
-  while (a_n) {
-    ssize_t w = write(a_fd, a_pb, a_n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    a_pb += w;
-    a_n -= (size_t)w;
-  }
-  return true;
+  OsTimeRecord now = {};
+  COsTime::GetLocalTime(&now, 0, nullptr);
+  snprintf(a_szBuf, a_size, "_%02d%02d%02d%03d", now.u16Hour, now.u16Minute, now.u16Second, now.u16Milliseconds);
 }
 
 // Copies a /proc file into a descriptor.
@@ -77,7 +64,7 @@ bool CopyProcFile(const char* a_szPath, int a_fdOut) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    if (!WriteAll(a_fdOut, buf, (size_t)n)) {
+    if (!OsFileWriteAll(a_fdOut, buf, (unsigned long)n)) {
       ok = false;
       break;
     }
@@ -99,16 +86,13 @@ void WriteProcessLine(int a_fd) {
   cmd[n] = 0;
   char line[1200];
   int len = snprintf(line, sizeof line, "%d:   %s\n", (int)getpid(), cmd);
-  if (len > 0) WriteAll(a_fd, line, (size_t)len < sizeof line ? (size_t)len : sizeof line - 1);
+  if (len > 0) OsFileWriteAll(a_fd, line, (size_t)len < sizeof line ? (unsigned long)len : sizeof line - 1);
 }
 
 }  // namespace
 
 void COsMem::Dump(void* a_pvAddress) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return;
-  }
+  MEM_BODY_OR();
   COsMemImpl& m = *m_posmemimpl;
   // The table may grow under another thread: hold it while it is read.
   std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
@@ -125,10 +109,7 @@ void COsMem::Dump(void* a_pvAddress) {
 }
 
 void COsMem::DumpSystem(const char* a_szName) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return;
-  }
+  MEM_BODY_OR();
   OSLOGDBG(OS_LOG_INFO, "mem>>> DumpSystem running...");
   char suffix[32];
   TimeSuffix(suffix, sizeof suffix);
@@ -143,7 +124,7 @@ void COsMem::DumpSystem(const char* a_szName) {
     else
       name.insert(dot, suffix);
   }
-  const char* dir = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY) : nullptr;
+  const char* dir = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : nullptr;
   if (!dir || !*dir) {
     // Without a log directory the file would land in the working directory.
     OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", name.c_str());

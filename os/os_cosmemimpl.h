@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_coslnk.h"
 #include "os/os_cosmem.h"
 
 // The table starts with this many entries and grows by as many again when
@@ -81,9 +82,10 @@ class COsMemImpl {
   OsMemNotOwnerFree m_pfnFree = nullptr;
   OsMemNotOwnerLock m_pfnLock = nullptr;
   OsMemNotOwnerUnlock m_pfnUnlock = nullptr;
+  // The named globals live in a locked list; the mutex only keeps the list
+  // from going away under a caller between GlobalStart and GlobalStop.
   std::mutex m_globalsLock;
-  bool m_blGlobalsStarted = false;
-  std::vector<OsMemGlobal> m_globals;
+  COsLnk* m_poslnkGlobals = nullptr;
 
  private:
   OsMemInfo* Add(const void* a_pvAddress);
@@ -96,6 +98,8 @@ class COsMemImpl {
   std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> m_freeSlots;
   OsMemAddressIndex m_byAddress;
 };
+
+#define MEM_BODY_OR(...) OS_BODY_OR_RETURN(m_posmemimpl, OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...", __VA_ARGS__)
 
 // The letter of a type in the "mem>>>" lines.
 char OsMemTypeLetter(int a_eType, bool a_blRelease);

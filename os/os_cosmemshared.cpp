@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/os_coscfg.h"
 #include "os/os_cosmemimpl.h"
 
 namespace {
 
-const unsigned int kTagForceMemoryMap = 129;
 const unsigned long long kRemapCutUnit = 65536;
 
 uintptr_t PageDown(uintptr_t a_u, unsigned long a_u64Page) { return a_u & ~(uintptr_t)(a_u64Page - 1); }
@@ -73,13 +73,14 @@ void LogSharedMode(const char* a_szPrefix, int a_eMode) {
     OSLOG(OS_LOG_INFO, "mem>>> %s shared mode is unknown...%d", a_szPrefix, a_eMode);
 }
 
-// The mode is chosen once, at the first mapping.  This platform is never
-// the one whose system-information item names Windows 7.
+// The mode is chosen once, at the first mapping.
 void ChooseSharedMode(COsMemImpl& a_m) {
   if (a_m.m_eSharedMode != OS_SHAREDMODE_UNDEFINED) return;
-  long force = OsMemConfigNumber(kTagForceMemoryMap);
-  const int platform = 0, windows = 0;
-  a_m.m_eSharedMode = force ? (EOSSHAREDMODE)force : OS_SHAREDMODE_MAPPAGEFILEASNEEDED;
+  long force = OsMemConfigNumber(OS_CFGTAG_FORCE_MEMORYMAP);
+  const int platform = COsCfg::InfoGetLong(OS_CFGINFO_OS_PLATFORM, 0, false);
+  const int windows = COsCfg::InfoGetLong(OS_CFGINFO_OS_WINDOWS, 0, false);
+  const EOSSHAREDMODE fallback = windows == 7 ? OS_SHAREDMODE_MAPFILEASNEEDED : OS_SHAREDMODE_MAPPAGEFILEASNEEDED;
+  a_m.m_eSharedMode = force ? (EOSSHAREDMODE)force : fallback;
   OSLOGDBG(OS_LOG_INFO, "mem>>> ForceMemoryMap=%d Platform=%d Windows=%d", (int)force, platform, windows);
   if (OsMemLogLevel()) {
     const char* name = SharedModeName(a_m.m_eSharedMode);
@@ -123,10 +124,7 @@ void OsMemReleaseMapping(OsMemInfo* a_pentry, unsigned long a_u64PageSize) {
 void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned long a_u64FileSize,
                           unsigned long a_u64ViewOffset, unsigned long a_u64ViewSize, EOSSHAREDLOCK a_eLock,
                           int a_iAccess, const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return nullptr;
-  }
+  MEM_BODY_OR(nullptr);
   if (a_eKind != OS_SHAREDALLOC_OPEN && (int)a_u64ViewSize < 1) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_sizetView can only be -1 for OS_SHAREDALLOC_OPEN...");
     LogCallerError(a_szFile, a_iLine);
@@ -156,7 +154,7 @@ void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned
     return fail(true);
   };
 
-  long force = OsMemConfigNumber(kTagForceMemoryMap);
+  long force = OsMemConfigNumber(OS_CFGTAG_FORCE_MEMORYMAP);
   int mode = m.m_eSharedMode;
   int access = a_iAccess;
   if (mode == OS_SHAREDMODE_MAPFILEALL || mode == OS_SHAREDMODE_MAPPAGEFILEALL || force == 2 || force == 4)
@@ -307,10 +305,7 @@ void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned
 
 void* COsMem::SharedRemap(const void* a_pvMem, unsigned long a_u64Offset, unsigned long a_u64ViewSize,
                           const char* a_szFile, int a_iLine, bool a_blLock, long a_lNewFileSize) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return nullptr;
-  }
+  MEM_BODY_OR(nullptr);
   COsMemImpl& m = *m_posmemimpl;
   std::unique_lock<std::recursive_mutex> guard(m.m_tableLock, std::defer_lock);
   if (a_blLock) guard.lock();
@@ -411,10 +406,7 @@ OsMemInfo* LockTarget(COsMemImpl& a_m, const void* a_pvMem, const char* a_szFile
 }  // namespace
 
 EOSSTS COsMem::SharedLock(const void* a_pvMem, const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_pvMem) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
@@ -427,10 +419,7 @@ EOSSTS COsMem::SharedLock(const void* a_pvMem, const char* a_szFile, int a_iLine
 }
 
 EOSSTS COsMem::SharedTestLock(const void* a_pvMem, const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_pvMem) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
@@ -441,10 +430,7 @@ EOSSTS COsMem::SharedTestLock(const void* a_pvMem, const char* a_szFile, int a_i
 }
 
 EOSSTS COsMem::SharedUnlock(const void* a_pvMem, const char* a_szFile, int a_iLine) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_pvMem) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
@@ -502,10 +488,7 @@ EOSSTS COsMem::SharedSetMode(EOSSHAREDMODE a_eMode, const char* a_szFile, int a_
 }
 
 EOSSHAREDMODE COsMem::SetSharedMode(EOSSHAREDMODE a_eMode) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_SHAREDMODE_UNDEFINED;
-  }
+  MEM_BODY_OR(OS_SHAREDMODE_UNDEFINED);
   EOSSHAREDMODE previous = m_posmemimpl->m_eSharedMode;
   m_posmemimpl->m_eSharedMode = a_eMode;
   LogSharedMode("new", a_eMode);
@@ -525,65 +508,53 @@ void FillSettings(COsMemImpl& a_m, OsMemInfo* a_pentry, OsMemSettings* a_psettin
   snprintf(a_psettings->szName, sizeof a_psettings->szName, "%s", a_pentry->szName);
 }
 
+// The settings of the mapping found under the key (a path, or an address);
+// the key text names it when it is not found.
+EOSSTS SettingsOf(COsMemImpl& a_m, const void* a_pvKey, EOSMEMTRACKER a_eFind, const char* a_szKeyText,
+                  OsMemSettings* a_psettings, int a_iQuiet) {
+  if (!a_psettings) {
+    OSLOG(OS_LOG_PROGRAM, "mem>>> a_posmemsettings is NULL...");
+    return OS_STS_FAIL;
+  }
+  std::lock_guard<std::recursive_mutex> guard(a_m.m_tableLock);
+  OsMemInfo* e = a_m.Manage(a_pvKey, nullptr, nullptr, a_eFind);
+  if (!e) {
+    if (a_iQuiet)
+      OSLOGDBG(OS_LOG_INFO, "mem>>> Manage didn't find mapping (this is okay)...%s", a_szKeyText);
+    else
+      OSLOG(OS_LOG_PROGRAM, "mem>>> Manage didn't find mapping...%s", a_szKeyText);
+    return OS_STS_FAIL;
+  }
+  FillSettings(a_m, e, a_psettings);
+  return OS_STS_SUCCESS;
+}
+
 }  // namespace
 
 EOSSTS COsMem::GetSettings(const char* a_szPath, OsMemSettings* a_psettings, int a_iQuiet) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_szPath) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_szFile is NULL...");
     return OS_STS_FAIL;
   }
-  if (!a_psettings) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> a_posmemsettings is NULL...");
-    return OS_STS_FAIL;
-  }
-  std::lock_guard<std::recursive_mutex> guard(m_posmemimpl->m_tableLock);
-  OsMemInfo* e = m_posmemimpl->Manage(a_szPath, nullptr, nullptr, OS_MEMTRACKER_FINDNAME);
-  if (!e) {
-    if (a_iQuiet)
-      OSLOGDBG(OS_LOG_INFO, "mem>>> Manage didn't find mapping (this is okay)...<%s>", a_szPath);
-    else
-      OSLOG(OS_LOG_PROGRAM, "mem>>> Manage didn't find mapping...<%s>", a_szPath);
-    return OS_STS_FAIL;
-  }
-  FillSettings(*m_posmemimpl, e, a_psettings);
-  return OS_STS_SUCCESS;
+  char key[OS_PATH_SIZE + 2];
+  snprintf(key, sizeof key, "<%s>", a_szPath);
+  return SettingsOf(*m_posmemimpl, a_szPath, OS_MEMTRACKER_FINDNAME, key, a_psettings, a_iQuiet);
 }
 
 EOSSTS COsMem::GetSettings(void* a_pvMem, OsMemSettings* a_psettings, int a_iQuiet) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   if (!a_pvMem) {
     OSLOG(OS_LOG_PROGRAM, "mem>>> a_pvMem is NULL...");
     return OS_STS_FAIL;
   }
-  if (!a_psettings) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> a_posmemsettings is NULL...");
-    return OS_STS_FAIL;
-  }
-  std::lock_guard<std::recursive_mutex> guard(m_posmemimpl->m_tableLock);
-  OsMemInfo* e = m_posmemimpl->Manage(a_pvMem, nullptr, nullptr, OS_MEMTRACKER_FIND);
-  if (!e) {
-    if (a_iQuiet)
-      OSLOGDBG(OS_LOG_INFO, "mem>>> Manage didn't find mapping (this is okay)...%p", a_pvMem);
-    else
-      OSLOG(OS_LOG_PROGRAM, "mem>>> Manage didn't find mapping...%p", a_pvMem);
-    return OS_STS_FAIL;
-  }
-  FillSettings(*m_posmemimpl, e, a_psettings);
-  return OS_STS_SUCCESS;
+  char key[32];
+  snprintf(key, sizeof key, "%p", a_pvMem);
+  return SettingsOf(*m_posmemimpl, a_pvMem, OS_MEMTRACKER_FIND, key, a_psettings, a_iQuiet);
 }
 
 EOSSTS COsMem::AddExternal(void* a_pvMem, unsigned long a_u64Size) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   COsMemImpl& m = *m_posmemimpl;
   std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
   m.m_u32AC++;
@@ -604,10 +575,7 @@ EOSSTS COsMem::AddExternal(void* a_pvMem, unsigned long a_u64Size) {
 }
 
 EOSSTS COsMem::SetAccess(void* a_pvMem, EOSMEMACCESS a_eAccess) {
-  if (!m_posmemimpl) {
-    OSLOG(OS_LOG_PROGRAM, "mem>>> m_posmemimpl is null...");
-    return OS_STS_FAIL;
-  }
+  MEM_BODY_OR(OS_STS_FAIL);
   std::lock_guard<std::recursive_mutex> guard(m_posmemimpl->m_tableLock);
   OsMemInfo* e = m_posmemimpl->Manage(a_pvMem, nullptr, nullptr, OS_MEMTRACKER_FIND);
   if (!e) {

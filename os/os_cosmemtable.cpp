@@ -263,6 +263,6 @@ void OsMemLogCaller(const char* a_szFile, long a_lLine, unsigned int a_eFlag, co
 
 long OsMemConfigNumber(unsigned int a_u32Tag) {
   if (!g_poscfg) return 0;
-  const char* text = g_poscfg->Get(OS_CFG_SECTION_IDENTITY, a_u32Tag);
+  const char* text = g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag);
   return text ? strtol(text, nullptr, 0) : 0;
 }

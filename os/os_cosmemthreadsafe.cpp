@@ -1,24 +1,13 @@
 // Thread-safe memory: per-thread named scratch buffers that grow on demand,
 // collected once their thread has ended.
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "os/os_cosmemimpl.h"
+#include "os/os_costhread.h"
 
 namespace {
-
-// Whether a thread of this process still runs: its task folder exists.
-bool ThreadOfThisProcessRuns(unsigned long long a_u64Tid) {
-  char path[64];
-  snprintf(path, sizeof path, "/proc/self/task/%llu", a_u64Tid);
-  struct stat st;
-  return stat(path, &st) == 0;
-}
 
 bool RefuseName(const char* a_szName, const char* a_szFile, int a_iLine) {
   if (!strchr(a_szName, ':')) return false;
@@ -55,7 +44,7 @@ void* COsMem::ThreadSafeAlloc(const char* a_szName, unsigned long a_u64Size, con
     refusal = "mem>>> thread-safe names can't have colons in them...";
   char key[64];
   if (!refusal) {
-    int n = snprintf(key, sizeof key, ":%s:%llx:", a_szName, (unsigned long long)syscall(SYS_gettid));
+    int n = snprintf(key, sizeof key, ":%s:%llx:", a_szName, COsThread::GetThreadId());
     // A cut key could match another name's buffer.
     if (n < 0 || n >= (int)sizeof key) refusal = "mem>>> a_szName is too long...";
   }
@@ -119,6 +108,6 @@ void COsMem::ThreadSafeFree(const char* a_szName, const char* a_szFile, int a_iL
     OsMemInfo& e = m.EntryAt(i);
     if (!e.pvMem || e.eosmemtype == OS_MEMTYPE_MEMORYMAP || e.szName[0] != ':') continue;
     unsigned long long tid = KeyThread(e.szName);
-    if (tid && !ThreadOfThisProcessRuns(tid)) Free(e.pvMem, a_szFile, a_iLine, a_eKind, false);
+    if (tid && !COsThread::IsThreadRunning(tid)) Free(e.pvMem, a_szFile, a_iLine, a_eKind, false);
   }
 }

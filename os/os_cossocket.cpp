@@ -81,11 +81,7 @@ COsSocket::~COsSocket() {
   m_possocketimpl = nullptr;
 }
 
-#define SOCKET_BODY_OR(result)                          \
-  if (!m_possocketimpl) {                               \
-    OSLOG(OS_LOG_ERROR, "m_possocketimpl is null..."); \
-    return result;                                      \
-  }
+#define SOCKET_BODY_OR(...) OS_BODY_OR_RETURN(m_possocketimpl, OS_LOG_ERROR, "m_possocketimpl is null...", __VA_ARGS__)
 
 EOSSTS COsSocket::Create(const char* a_szAddress, unsigned short a_u16Port, EOSSOCKETTYPE a_eType, const char*) {
   SOCKET_BODY_OR(OS_STS_FAIL);

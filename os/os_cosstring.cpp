@@ -10,13 +10,9 @@
 
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosstring_table.h"
 
 COsString* g_posstring = nullptr;
-
-// Every line of the string toolbox carries the same source name, whichever
-// of its files wrote it.
-#define STRLOG(flag, ...) \
-  do { if (g_poslog) g_poslog->Message("os_cosstring.cpp", __LINE__, (flag), __VA_ARGS__); } while (0)
 
 namespace {
 

@@ -1,10 +1,5 @@
 // GUID text: reading, writing and making new GUIDs.
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,20 +9,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosstring_table.h"
-
-extern char** environ;
-
-#define STRLOG(flag, ...) \
-  do { if (g_poslog) g_poslog->Message("os_cosstring.cpp", __LINE__, (flag), __VA_ARGS__); } while (0)
-#define STRLOGDBG(flag, ...)                                                                     \
-  do {                                                                                           \
-    if (g_poslog && g_poslog->GetDebugLevel())                                                   \
-      g_poslog->Message("os_cosstring.cpp", __LINE__, (flag), __VA_ARGS__);                      \
-  } while (0)
 
 namespace {
 
@@ -35,18 +22,13 @@ constexpr size_t kGuidWorkSize = 64;
 constexpr const char* kUuidProcFile = "/proc/sys/kernel/random/uuid";
 constexpr const char* kUuidTool = "/usr/bin/uuidgen";
 constexpr int kUuidToolWaitMs = 5000;
+constexpr int kUuidToolStopMs = 1000;
 
 unsigned HexAt(const char* a_sz, int a_iPos, int a_iDigits) {
   unsigned value = 0;
   for (int i = 0; i < a_iDigits; ++i) value = value * 16 + ostring::kHexValue[(unsigned char)a_sz[a_iPos + i]];
   return value;
 }
-
-bool FileExists(const char* a_szPath) {
-  struct stat st;
-  return stat(a_szPath, &st) == 0;
-}
-
 
 // The kernel makes a random GUID for every read of this file; no child
 // process and no shared generator are needed.
@@ -62,68 +44,31 @@ bool ReadProcUuid(char* a_szOut, size_t a_u32Size) {
   return true;
 }
 
-void StopChild(pid_t a_pid) {
-  int status;
-  if (waitpid(a_pid, &status, WNOHANG) == a_pid) return;
-  kill(a_pid, SIGTERM);
-  for (int i = 0; i < 20; ++i) {
-    if (waitpid(a_pid, &status, WNOHANG) == a_pid) return;
-    usleep(50000);
-  }
-  kill(a_pid, SIGKILL);
-  waitpid(a_pid, &status, 0);
-}
-
-// Runs the GUID tool with an argument vector (no shell) and keeps at most the
+// Runs the GUID tool (an argument vector, no shell) and keeps at most the
 // first bytes of its output; the wait for it is bounded.
 bool RunUuidTool(char* a_szOut, size_t a_u32Size) {
-  int pipefd[2];
-  if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-  char tool[] = "uuidgen";
-  char* argv[] = {tool, nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, kUuidTool, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipefd[1]);
-  if (rc != 0) {
-    close(pipefd[0]);
-    return false;
-  }
+  COsThread child;
+  if (child.Spawn(OS_SPAWNFLAGS_PIPES, kUuidTool, "uuidgen", (const char*)nullptr) != OS_STS_SUCCESS) return false;
   size_t used = 0;
   long long deadline = OsTimeMonotonicMs() + kUuidToolWaitMs;
-  for (;;) {
+  while (used + 1 < a_u32Size) {
     long long left = deadline - OsTimeMonotonicMs();
-    if (left <= 0) break;
-    struct pollfd pfd = {pipefd[0], POLLIN, 0};
-    int ready = poll(&pfd, 1, (int)left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char chunk[64];
-    ssize_t n = read(pipefd[0], chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    size_t take = (size_t)n < a_u32Size - 1 - used ? (size_t)n : a_u32Size - 1 - used;
-    memcpy(a_szOut + used, chunk, take);
-    used += take;
+    unsigned long read = 0;
+    if (left <= 0 || child.SpawnRead(a_szOut + used, a_u32Size - 1 - used, &read, (int)left) != OS_STS_SUCCESS) break;
+    used += read;
   }
-  close(pipefd[0]);
-  StopChild(pid);
+  child.SpawnStop(kUuidToolStopMs);
   a_szOut[used] = 0;
   return used > 0;
 }
 
 void MakeTimeGuid(char* a_szOut, size_t a_u32Size) {
-  time_t now = time(nullptr);
-  struct tm utc;
-  gmtime_r(&now, &utc);
+  OsTimeRecord utc = {};
+  COsTime::GetSystemTime(&utc, nullptr);
   unsigned r1 = (unsigned)rand();
   unsigned r2 = (unsigned)rand();
-  snprintf(a_szOut, a_u32Size, "%08x-%04d-%02d%02d-%02d%02d-%02d%010x", r2, utc.tm_year + 1900, utc.tm_mon + 1,
-           utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, r1);
+  snprintf(a_szOut, a_u32Size, "%08x-%04d-%02d%02d-%02d%02d-%02d%010x", r2, utc.u16Year, utc.u16Month, utc.u16Day,
+           utc.u16Hour, utc.u16Minute, utc.u16Second, r1);
 }
 
 void RemoveChars(char* a_sz, char a_c, bool a_blFirstOnly) {
@@ -190,7 +135,7 @@ bool COsString::StrFromGuid(char* a_szBuf, unsigned long a_u32Size, GUID* a_pgui
 bool COsString::StrCreateGuid(char* a_szBuf, unsigned long a_u32Size, GUID* a_pguid, bool a_blBraces) {
   char work[kGuidWorkSize] = "";
   if (!ReadProcUuid(work, sizeof work)) {
-    if (FileExists(kUuidTool)) {
+    if (COsFile::Exists(kUuidTool)) {
       if (!RunUuidTool(work, sizeof work)) return false;
     } else {
       MakeTimeGuid(work, sizeof work);

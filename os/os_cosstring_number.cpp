@@ -8,14 +8,6 @@
 #include "os/os_cosstring.h"
 #include "os/os_cosstring_table.h"
 
-#define STRLOG(flag, ...) \
-  do { if (g_poslog) g_poslog->Message("os_cosstring.cpp", __LINE__, (flag), __VA_ARGS__); } while (0)
-#define STRLOGDBG(flag, ...)                                                                     \
-  do {                                                                                           \
-    if (g_poslog && g_poslog->GetDebugLevel())                                                   \
-      g_poslog->Message("os_cosstring.cpp", __LINE__, (flag), __VA_ARGS__);                      \
-  } while (0)
-
 namespace {
 
 // Optional 0x, then digits up to the first non-digit or the count (negative:

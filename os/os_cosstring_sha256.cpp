@@ -4,9 +4,7 @@
 
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
-
-#define STRLOG(flag, ...) \
-  do { if (g_poslog) g_poslog->Message("os_cosstring.cpp", __LINE__, (flag), __VA_ARGS__); } while (0)
+#include "os/os_cosstring_table.h"
 
 namespace {
 

@@ -1,9 +1,16 @@
-// The hexadecimal digit table shared by the number and GUID readers: one
-// look-up per character instead of range comparisons.
+// Shared by the string sources: their log lines, which all carry the one
+// source name of the string class, and the hexadecimal digit table of the
+// number and GUID readers (one look-up per character instead of range
+// comparisons).
 #ifndef OS_COSSTRING_TABLE_H
 #define OS_COSSTRING_TABLE_H
 
 #include <array>
+
+#include "os/os_coslog.h"
+
+#define STRLOG(flag, ...) OSLOG_AS("os_cosstring.cpp", flag, __VA_ARGS__)
+#define STRLOGDBG(flag, ...) OSLOGDBG_AS("os_cosstring.cpp", flag, __VA_ARGS__)
 
 namespace ostring {
 

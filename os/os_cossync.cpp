@@ -55,13 +55,7 @@ void COsSync::SpinUnlock(void volatile** a_ppvSpinLock) {
 // ---------------------------------------------------------------------------
 // The handle
 
-#define SYNC_BODY_OR(result)                                      \
-  do {                                                            \
-    if (!m_possyncimpl) {                                         \
-      OSLOG(OS_LOG_PROGRAM, "sync>>> m_possyncimpl is null..."); \
-      return result;                                              \
-    }                                                             \
-  } while (0)
+#define SYNC_BODY_OR(...) OS_BODY_OR_RETURN(m_possyncimpl, OS_LOG_PROGRAM, "sync>>> m_possyncimpl is null...", __VA_ARGS__)
 
 COsSync::COsSync() : m_possyncimpl(new (std::nothrow) COsSyncImpl) {
   if (m_possyncimpl)

@@ -79,8 +79,7 @@ void PaddedName(char* a_szOut, size_t a_size, const char* a_szName, size_t a_wid
 bool DumpPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFile) {
   const char* dir = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY) : nullptr;
   if (!dir || !dir[0]) return false;
-  size_t len = strlen(dir);
-  return COsString::SStrPrintf(a_szPath, a_u32Size, "%s%s%s", dir, dir[len - 1] == '/' ? "" : "/", a_szFile) >= 0;
+  return OsSyncJoinPath(a_szPath, a_u32Size, dir, a_szFile);
 }
 
 FILE* OpenDump(const char* a_szFile) {

@@ -14,17 +14,15 @@
 #include <cstring>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cossyncimpl.h"
 #include "os/os_costhread.h"
 #include "os/os_cosstring.h"
-#include "os/os_servicesplatform.h"
 
 namespace {
 
 const unsigned long kRecordSize = sizeof(OsSyncGroup);
-// Section 1, tag 3: the folder shared by every process of the machine.
-const unsigned int kTagRootCommonDirectory = 3;
 
 // The gate of a record file serialises, across processes, the steps that
 // may initialise a record's mutex again (a creator joining a record whose
@@ -67,20 +65,27 @@ const char* PrefixOf(EOSSYNCTYPE a_eType) { return a_eType == OS_SYNCTYPE_MUTEX 
 
 }  // namespace
 
+bool OsSyncJoinPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szFile) {
+  // Checked first: a path cut short would name another file.
+  if (strlen(a_szFolder) + 1 + strlen(a_szFile) >= a_u32Size) return false;
+  COsFile::PathSet(a_szPath, a_u32Size, a_szFolder);
+  COsFile::PathAppend(a_szPath, a_u32Size, a_szFile);
+  return true;
+}
+
 EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szPrefix, const char* a_szName) {
   a_szPath[0] = 0;
-  const char* root = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, kTagRootCommonDirectory) : nullptr;
+  const char* root = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY) : nullptr;
   // Without the shared folder there is no place every process can find;
   // never fall back to the working directory.  A name is one file name.
   if (!root || !root[0] || !IsOneComponent(a_szName)) {
     OSLOG(OS_LOG_ERROR, "sync>>> fopen failed...<%s%s>", a_szPrefix, a_szName ? a_szName : "");
     return OS_STS_FAIL;
   }
-  struct stat st;
-  if (stat(root, &st) != 0) OsServicesCreateFolder(root);
-  size_t len = strlen(root);
-  bool slash = len && root[len - 1] == '/';
-  if (COsString::SStrPrintf(a_szPath, a_u32Size, "%s%s%s%s", root, slash ? "" : "/", a_szPrefix, a_szName) < 0) {
+  COsFile::Create(root);
+  char file[OS_SYNC_NAME_SIZE];
+  if (COsString::SStrPrintf(file, sizeof file, "%s%s", a_szPrefix, a_szName) < 0 ||
+      !OsSyncJoinPath(a_szPath, a_u32Size, root, file)) {
     OSLOG(OS_LOG_ERROR, "sync>>> fopen failed...<%s%s>", a_szPrefix, a_szName);
     a_szPath[0] = 0;
     return OS_STS_FAIL;

@@ -228,7 +228,8 @@ EOSSTS COsSyncImpl::WaitGnu(const struct timespec& a_deadline, bool a_blPolling,
   }
 }
 
-EOSSTS COsSyncImpl::Set() {
+// Stores the condition of this object's flag under the record's lock.
+EOSSTS COsSyncImpl::StoreCondition(int64_t a_i64Condition) {
   if (m_eossyncmode == OS_SYNCMODE_UNDEFINED || !m_possyncgroup) {
     OSLOG(OS_LOG_PROGRAM, "sync>>> must create/open first...");
     return OS_STS_FAIL;
@@ -238,8 +239,13 @@ EOSSTS COsSyncImpl::Set() {
     return OS_STS_FAIL;
   }
   int own = OwnFlag();
-  if (own >= 0) m_possyncgroup->ossyncpublic.aossyncflag[own].vi64Condition = 1;
+  if (own >= 0) m_possyncgroup->ossyncpublic.aossyncflag[own].vi64Condition = a_i64Condition;
   Unlock();
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS COsSyncImpl::Set() {
+  if (StoreCondition(1) != OS_STS_SUCCESS) return OS_STS_FAIL;
   if (pthread_cond_broadcast((pthread_cond_t*)m_possyncgroup->ossyncprivate.pthreadcondt) != 0) {
     OSLOG(OS_LOG_ERROR, "sync>>> pthread_cond_broadcast failed...");
     return OS_STS_FAIL;
@@ -247,20 +253,7 @@ EOSSTS COsSyncImpl::Set() {
   return OS_STS_SUCCESS;
 }
 
-EOSSTS COsSyncImpl::Reset() {
-  if (m_eossyncmode == OS_SYNCMODE_UNDEFINED || !m_possyncgroup) {
-    OSLOG(OS_LOG_PROGRAM, "sync>>> must create/open first...");
-    return OS_STS_FAIL;
-  }
-  if (Lock() != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "sync>>> Lock failed...");
-    return OS_STS_FAIL;
-  }
-  int own = OwnFlag();
-  if (own >= 0) m_possyncgroup->ossyncpublic.aossyncflag[own].vi64Condition = 0;
-  Unlock();
-  return OS_STS_SUCCESS;
-}
+EOSSTS COsSyncImpl::Reset() { return StoreCondition(0); }
 
 void COsSyncImpl::Release(const char* a_szName) {
   if (!a_szName || !a_szName[0]) {

@@ -17,6 +17,7 @@ class COsSyncImpl {
   EOSSTS Wait(unsigned int a_u32Milliseconds, char* a_szName, unsigned long a_sizetName);
   EOSSTS Set();
   EOSSTS Reset();
+  EOSSTS StoreCondition(int64_t a_i64Condition);
   void Release(const char* a_szName);
   EOSSTS IncludeProcessId(unsigned long long a_u64Pid, long a_lTid);
   void Close();
@@ -73,7 +74,9 @@ class COsSyncImpl {
   void RemoveOurNames(bool a_blAll);
 };
 
-// Paths of the sync files (os_cossync_record.cpp).
+// Paths of the sync files and dumps (os_cossync_record.cpp): a folder and a
+// file name joined, false when the whole does not fit.
+bool OsSyncJoinPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szFile);
 EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szPrefix, const char* a_szName);
 
 // Names that the dumps and log lines print.

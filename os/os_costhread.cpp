@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <new>
 
+#include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_costime.h"
 #include "os/os_cosmem.h"
@@ -76,7 +77,7 @@ void* StartWrapper(void* a_pvArg) {
 namespace {
 void ApplyGlobalAffinity(const OsThreadRun& a_run) {
   long long global = s_llGlobalAffinityMask.load();
-  if (!global || OsThreadProcessorCount() < 2) return;
+  if (!global || COsCfg::NumberOfProcessors() < 2) return;
   long long mask = a_run.affinityMask & global;
   if (!mask) return;
   cpu_set_t set;
@@ -318,13 +319,7 @@ void COsThreadImpl::Exit() {
 // ---------------------------------------------------------------------------
 // The handle
 
-#define THREAD_BODY_OR(flag, result)                     \
-  do {                                                   \
-    if (!m_posthreadimpl) {                              \
-      OSLOG((flag), "m_posthreadimpl is null...");       \
-      return result;                                     \
-    }                                                    \
-  } while (0)
+#define THREAD_BODY_OR(flag, ...) OS_BODY_OR_RETURN(m_posthreadimpl, (flag), "m_posthreadimpl is null...", __VA_ARGS__)
 
 COsThread::COsThread() : m_posthreadimpl(new (std::nothrow) COsThreadImpl) {
   if (m_posthreadimpl)
@@ -443,7 +438,7 @@ unsigned long long COsThread::GetId() {
 
 EOSSTS COsThread::AffinitySetMask(long long a_llMask) {
   THREAD_BODY_OR(OS_LOG_PROGRAM, OS_STS_FAIL);
-  if (OsThreadProcessorCount() < 2) return OS_STS_SUCCESS;
+  if (COsCfg::NumberOfProcessors() < 2) return OS_STS_SUCCESS;
   pid_t tid = (pid_t)m_posthreadimpl->Run()->tid.load();
   cpu_set_t before;
   CPU_ZERO(&before);
@@ -466,7 +461,7 @@ EOSSTS COsThread::AffinitySetMask(long long a_llMask) {
 
 long long COsThread::AffinityGetMask() {
   THREAD_BODY_OR(OS_LOG_PROGRAM, 0);
-  if (OsThreadProcessorCount() < 2) return 1;
+  if (COsCfg::NumberOfProcessors() < 2) return 1;
   m_posthreadimpl->m_llAffinityMask = 0;
   cpu_set_t set;
   CPU_ZERO(&set);

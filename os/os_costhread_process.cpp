@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 #include "os/os_costhreadimpl.h"
 
 std::atomic<long long> s_llGlobalAffinityMask{0};
@@ -141,18 +142,11 @@ bool OsThreadReadStartTicks(unsigned long long a_u64Pid, unsigned long long* a_p
   return true;
 }
 
-long OsThreadProcessorCount() {
-  long count = sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? count : 1;
-}
-
 void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven) {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  struct tm tm;
-  localtime_r(&now.tv_sec, &tm);
-  COsString::SStrPrintf(a_szName, a_u32Size, "%02d-%02d:%02d:%02d.%03d-%s", tm.tm_mday, tm.tm_hour, tm.tm_min,
-                        tm.tm_sec, (int)(now.tv_nsec / 1000000), a_szGiven ? a_szGiven : "(noname)");
+  OsTimeRecord now = {};
+  COsTime::GetLocalTime(&now, 0, nullptr);
+  COsString::SStrPrintf(a_szName, a_u32Size, "%02d-%02d:%02d:%02d.%03d-%s", now.u16Day, now.u16Hour, now.u16Minute,
+                        now.u16Second, now.u16Milliseconds, a_szGiven ? a_szGiven : "(noname)");
 }
 
 const char* OsThreadIntegrityName(EOSTHREADINTEGRITY a_eIntegrity) {
@@ -246,7 +240,7 @@ EOSTHREADINTEGRITY COsThread::GetProcessIntegrity() {
 
 EOSSTS COsThread::AffinitySetMaskCurrentThread(long long a_llMask) {
   s_llGlobalAffinityMask = a_llMask;
-  if (OsThreadProcessorCount() < 2) return OS_STS_SUCCESS;
+  if (COsCfg::NumberOfProcessors() < 2) return OS_STS_SUCCESS;
   cpu_set_t set;
   if (a_llMask == 0) {
     CPU_ZERO(&set);

@@ -84,8 +84,6 @@ class COsThreadImpl {
 bool OsThreadReadStartTicks(unsigned long long a_u64Pid, unsigned long long* a_pu64Ticks);
 // The process-wide mask applied to every thread started after it is set.
 extern std::atomic<long long> s_llGlobalAffinityMask;
-// Number of processors of the machine.
-long OsThreadProcessorCount();
 // The thread name prefix: day of the month and local time of day.
 void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven);
 

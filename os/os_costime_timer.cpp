@@ -1,42 +1,35 @@
 // The periodic timer of a COsTime object: one worker thread named "Timer"
-// that calls the callback every period until it is stopped or the callback
-// asks to stop.
+// (a COsThread) that calls the callback every period until it is stopped
+// with the thread's halt command or the callback asks to stop.
 //
-// The thread is a private std::thread until the platform thread class can
-// carry it.  Period, callback and argument, and the thread's life, are
-// guarded by one lock, so that a start never races the thread's end: a start
-// that finds the thread ending (halted, or past its last cycle) waits for it
-// and starts a new one, and a start answered "already running" during a
-// callback keeps the timer going with the new values even if that callback
-// asks to stop.
-#include <pthread.h>
-
-#include <chrono>
-#include <condition_variable>
+// Period, callback and argument, and whether the thread still runs its
+// loop, are guarded by one lock, so that a start never races the thread's
+// end: a start that finds the thread ending (halted, or past its last cycle)
+// waits for it and starts a new one, and a start answered "already running"
+// during a callback keeps the timer going with the new values even if that
+// callback asks to stop.
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "os/os_coslog.h"
+#include "os/os_costhread.h"
 #include "os/os_costime.h"
 
 class COsTimeImpl {
  public:
-  // Serialises TimerStart against itself and the destructor (both may join).
+  COsThread m_posthread;
+  // Serialises TimerStart against itself and the destructor (both wait for
+  // the thread).
   std::mutex m_mutexControl;
   // Guards everything below.
   std::mutex m_mutexState;
-  std::condition_variable m_condEvent;
-  bool m_blSignalled = false;
-  bool m_blHalt = false;          // the thread command: halt
-  bool m_blAlive = false;         // the thread runs its loop
-  bool m_blStartPending = false;  // a start answered "already running" during the current callback
   int m_iPeriod = 0;
   OsTimeCallBack m_pfnCallBack = nullptr;
   void* m_pvArg = nullptr;
-  std::thread m_thread;
+  bool m_blAlive = false;         // the thread runs its loop
+  bool m_blStartPending = false;  // a start answered "already running" during the current callback
 
+  static void* OsTimerProcStart(void* a_pvThread);
   void TimerProc();
   void ClearTimer();
 };
@@ -52,13 +45,9 @@ COsTime::~COsTime() {
   OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)m_postimeimpl);
   TimerStop();
   {
+    // Destroyed from its own callback, the thread ends on its own.
     std::lock_guard<std::mutex> control(m_postimeimpl->m_mutexControl);
-    if (m_postimeimpl->m_thread.joinable()) {
-      if (m_postimeimpl->m_thread.get_id() == std::this_thread::get_id())
-        m_postimeimpl->m_thread.detach();  // destroyed from its own callback: it ends on its own
-      else
-        m_postimeimpl->m_thread.join();
-    }
+    m_postimeimpl->m_posthread.Stop(true, 70000);
   }
   delete m_postimeimpl;
   m_postimeimpl = nullptr;
@@ -78,7 +67,7 @@ EOSSTS COsTime::TimerStart(int a_iPeriod, OsTimeCallBack a_pfnCallBack, void* a_
   std::lock_guard<std::mutex> control(impl->m_mutexControl);
   {
     std::lock_guard<std::mutex> state(impl->m_mutexState);
-    if (impl->m_blAlive && !impl->m_blHalt) {
+    if (impl->m_blAlive && impl->m_posthread.GetCommand() == OS_THREADCMD_NONE) {
       // The running timer takes the new values from its next cycle on.
       impl->m_iPeriod = a_iPeriod;
       impl->m_pfnCallBack = a_pfnCallBack;
@@ -90,36 +79,28 @@ EOSSTS COsTime::TimerStart(int a_iPeriod, OsTimeCallBack a_pfnCallBack, void* a_
   }
   // Idle, or a thread that is ending: let it end before the new one starts,
   // so that its last clean-up cannot wipe the values stored here.
-  if (impl->m_thread.joinable()) impl->m_thread.join();
+  impl->m_posthread.Stop(false, 70000);
   {
     std::lock_guard<std::mutex> state(impl->m_mutexState);
     impl->m_iPeriod = a_iPeriod;
     impl->m_pfnCallBack = a_pfnCallBack;
     impl->m_pvArg = a_pvArg;
-    impl->m_blSignalled = false;
-    impl->m_blHalt = false;
     impl->m_blStartPending = false;
     impl->m_blAlive = true;
   }
-  try {
-    impl->m_thread = std::thread(&COsTimeImpl::TimerProc, impl);
-  } catch (const std::system_error&) {
+  if (impl->m_posthread.Start("Timer", &COsTimeImpl::OsTimerProcStart, impl) != OS_STS_SUCCESS) {
     std::lock_guard<std::mutex> state(impl->m_mutexState);
     impl->ClearTimer();
-    OSLOG(OS_LOG_ERROR, "thread start failed...<Timer>");
     return OS_STS_FAIL;
   }
-  pthread_setname_np(impl->m_thread.native_handle(), "Timer");
   return OS_STS_SUCCESS;
 }
 
 EOSSTS COsTime::TimerStop() {
   if (!m_postimeimpl) return OS_STS_SUCCESS;
   std::lock_guard<std::mutex> state(m_postimeimpl->m_mutexState);
-  m_postimeimpl->m_blHalt = true;
-  m_postimeimpl->m_blSignalled = true;
   m_postimeimpl->m_blStartPending = false;
-  m_postimeimpl->m_condEvent.notify_all();
+  m_postimeimpl->m_posthread.SetCommand(OS_THREADCMD_HALT, true);
   return OS_STS_SUCCESS;
 }
 
@@ -150,42 +131,70 @@ void COsTimeImpl::ClearTimer() {
   m_blAlive = false;
 }
 
-void COsTimeImpl::TimerProc() {
+void* COsTimeImpl::OsTimerProcStart(void* a_pvThread) {
   OSLOGDBG(OS_LOG_INFO, "OsTimerProcStart started...");
+  COsThread* thread = static_cast<COsThread*>(a_pvThread);
+  COsTimeImpl* impl = thread ? static_cast<COsTimeImpl*>(thread->GetArg()) : nullptr;
+  if (!impl) {
+    OSLOG(OS_LOG_ERROR, "a_pvArg is NULL...");
+    return nullptr;
+  }
+  impl->TimerProc();
+  return nullptr;
+}
+
+void COsTimeImpl::TimerProc() {
   const char* farewell = "OsTimerProcStart exiting...";
-  std::unique_lock<std::mutex> state(m_mutexState);
+  bool cleared = false;
   try {
     for (;;) {
-      if (m_blHalt) break;
-      // Waits count on the monotonic clock: a wall-clock step neither
-      // fires the timer early nor holds it back.
-      bool signalled =
-          m_condEvent.wait_for(state, std::chrono::milliseconds(m_iPeriod), [this] { return m_blSignalled; });
-      if (m_blHalt) break;
-      if (signalled) {
-        m_blSignalled = false;
+      if (m_posthread.GetCommand() != OS_THREADCMD_NONE) break;
+      int period;
+      {
+        std::lock_guard<std::mutex> state(m_mutexState);
+        period = m_iPeriod;
+      }
+      // The thread's event is set with the halt command; its wait counts on
+      // the monotonic clock.
+      EOSSTS waited = m_posthread.WaitForEvent(period, __FILE__, __LINE__);
+      if (m_posthread.GetCommand() != OS_THREADCMD_NONE) break;
+      if (waited == OS_STS_FAIL) {
+        OSLOG(OS_LOG_ERROR, "OsTimerProcStart failed...");
+        farewell = nullptr;
         break;
       }
-      OsTimeCallBack callback = m_pfnCallBack;
-      void* arg = m_pvArg;
-      m_blStartPending = false;
-      state.unlock();
+      if (waited == OS_STS_SUCCESS) break;  // signalled without a halt
+      if (waited != OS_STS_TIMEOUT) {
+        OSLOG(OS_LOG_ERROR, "OsTimerProcStart unknown error...%d", (int)waited);
+        farewell = nullptr;
+        break;
+      }
+      OsTimeCallBack callback;
+      void* arg;
+      {
+        std::lock_guard<std::mutex> state(m_mutexState);
+        callback = m_pfnCallBack;
+        arg = m_pvArg;
+        m_blStartPending = false;
+      }
       OSLOGDBG(OS_LOG_INFO, "OsTimerProcStart running callback...");
-      EOSSTS result = callback ? callback(arg) : OS_STS_SUCCESS;
-      state.lock();
-      if (result == OS_STS_SUCCESS) continue;
-      if (m_blStartPending && !m_blHalt) continue;  // started again meanwhile: the new values run on
+      if ((callback ? callback(arg) : OS_STS_SUCCESS) == OS_STS_SUCCESS) continue;
+      // The decision and the clean-up under one hold of the lock, so that a
+      // start made meanwhile is either seen here or finds the timer idle.
+      std::lock_guard<std::mutex> state(m_mutexState);
+      if (m_blStartPending && m_posthread.GetCommand() == OS_THREADCMD_NONE) continue;
+      ClearTimer();
+      cleared = true;
       farewell = "OsTimerProcStart ended by callback...";
       break;
     }
   } catch (...) {
-    if (!state.owns_lock()) state.lock();
-    ClearTimer();
-    state.unlock();
+    farewell = nullptr;
     OSLOG(OS_LOG_ERROR, "Exception in OsTimerProcStart...");
-    return;
   }
-  ClearTimer();
-  state.unlock();
-  OSLOGDBG(OS_LOG_INFO, "%s", farewell);
+  if (!cleared) {
+    std::lock_guard<std::mutex> state(m_mutexState);
+    ClearTimer();
+  }
+  if (farewell) OSLOGDBG(OS_LOG_INFO, "%s", farewell);
 }

@@ -10,22 +10,6 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosxml_impl.h"
 
-#define XML_BODY_OR(result)                                      \
-  do {                                                           \
-    if (!m_posxmlimpl) {                                         \
-      OSLOG(OS_LOG_PROGRAM, "xml>>> m_posxmlimpl is null...");   \
-      return result;                                             \
-    }                                                            \
-  } while (0)
-
-#define XML_BODY_OR_NOTHING()                                    \
-  do {                                                           \
-    if (!m_posxmlimpl) {                                         \
-      OSLOG(OS_LOG_PROGRAM, "xml>>> m_posxmlimpl is null...");   \
-      return;                                                    \
-    }                                                            \
-  } while (0)
-
 static const char s_szMustLoad[] = "Must call COsXmlImpl::Load first...";
 
 // ---------------------------------------------------------------------------
@@ -293,7 +277,7 @@ EOSSTS COsXml::DocumentLoad(const char* a_szDocument, int a_lDocumentLength) {
 }
 
 void COsXml::DocumentFree() {
-  XML_BODY_OR_NOTHING();
+  XML_BODY_OR();
   m_posxmlimpl->Free();
 }
 
@@ -303,7 +287,7 @@ EOSXMLSTATE COsXml::DocumentGetState() {
 }
 
 void COsXml::DocumentSetStateSkip() {
-  XML_BODY_OR_NOTHING();
+  XML_BODY_OR();
   if (m_posxmlimpl->m_eState != OS_XML_STATE_FREE) OSLOG(OS_LOG_ERROR, "Setting to skip something that wasn't free...");
   m_posxmlimpl->m_eState = OS_XML_STATE_SKIP;
 }
@@ -426,6 +410,6 @@ long COsXml::GetTaskPropertyLong(const char* a_szName, int a_lIndex) {
 }
 
 void COsXml::Dump() {
-  XML_BODY_OR_NOTHING();
+  XML_BODY_OR();
   m_posxmlimpl->Dump();
 }

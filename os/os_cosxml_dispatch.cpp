@@ -4,12 +4,12 @@
 // names are bound once per template, to exported static members found by
 // their mangled names in this library's own symbol table; each document is
 // then walked together with the template.
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosxml_impl.h"
@@ -46,63 +46,6 @@ uintptr_t ReadHexText(const char* a_sz, size_t a_u32Length) {
 bool IsHexLiteral(const char* a_sz, size_t a_u32Length, bool a_blAnyCase) {
   return a_u32Length > 2 && a_sz[0] == '0' && (a_sz[1] == 'x' || (a_blAnyCase && a_sz[1] == 'X')) &&
          IsHexText(a_sz + 2, a_u32Length - 2);
-}
-
-// Symbol lookup of handlers.  Shared libraries and their symbols belong to
-// the file layer; until it offers them, this reader keeps the two lookups it
-// needs to itself.
-
-// The handle of the module that holds this code: libdrv.so when the code runs
-// there (it may have been loaded with RTLD_LOCAL, so the global scope would
-// not see its symbols), else the program itself.
-void* OsXmlOwnModuleHandle() {
-  static void* s_hModule = [] {
-    void* handle = nullptr;
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&OsXmlOwnModuleHandle), &info) && info.dli_fname && info.dli_fname[0])
-      handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle) handle = dlopen(nullptr, RTLD_LAZY);
-    return handle;
-  }();
-  return s_hModule;
-}
-
-// 'Class_Function' or 'ns::Class_Function' names the static member
-// 'Class_Function' of class 'Class' (in namespace 'ns') taking an
-// OsXmlCallback pointer; its Itanium-mangled name is built and looked up.
-void* OsXmlFindCallback(const char* a_szProcedure, void* a_hModule) {
-  if (!a_szProcedure) {
-    OSLOG(OS_LOG_ERROR, "a_szProcedure is NULL...");
-    return nullptr;
-  }
-  char name[OS_XML_SYMBOL_SIZE];
-  snprintf(name, sizeof name, "%s", a_szProcedure);
-  const char* colons = strstr(name, "::");
-  const char* rest = colons ? colons + 2 : name;
-  const char* underscore = strchr(rest, '_');
-  if (!underscore) {
-    OSLOG(OS_LOG_PROGRAM, "Badly constructed szProcedure...<%s>", name);
-    return nullptr;
-  }
-  const int classLength = (int)(underscore - rest);
-  const int restLength = (int)strlen(rest);
-  char symbol[OS_XML_SYMBOL_SIZE + 64];
-  int written;
-  if (colons) {
-    const int nsLength = (int)(colons - name);
-    written = snprintf(symbol, sizeof symbol, "_ZN%d%.*s%d%.*s%d%sEP13OsXmlCallback", nsLength, nsLength, name,
-                       classLength, classLength, rest, restLength, rest);
-  } else {
-    written = snprintf(symbol, sizeof symbol, "_ZN%d%.*s%d%sEP13OsXmlCallback", classLength, classLength, rest,
-                       restLength, rest);
-  }
-  if (written < 0 || (size_t)written >= sizeof symbol) {
-    OSLOG(OS_LOG_PROGRAM, "Badly constructed szProcedure...<%s>", name);
-    return nullptr;
-  }
-  void* address = dlsym(a_hModule, symbol);
-  if (!address) OSLOG(OS_LOG_PROGRAM, "dlsym failed...<%s>", symbol);
-  return address;
 }
 
 }  // namespace
@@ -163,7 +106,8 @@ EOSSTS COsXmlImpl::DispatchAddObject(const char* a_szObjectName, const char* a_s
 }
 
 // One 'object.function' value.
-EOSSTS COsXmlImpl::BindValue(const char* a_szValue, void** a_ppvObject, OsXmlCallbackFunction* a_pfn) {
+EOSSTS COsXmlImpl::BindValue(COsFile* a_posfileSymbols, const char* a_szValue, void** a_ppvObject,
+                             OsXmlCallbackFunction* a_pfn) {
   const char* dot = strchr(a_szValue, '.');
   if (!dot) {
     OSLOG(OS_LOG_PROGRAM, "callback property must be 'object.function'...");
@@ -205,7 +149,8 @@ EOSSTS COsXmlImpl::BindValue(const char* a_szValue, void** a_ppvObject, OsXmlCal
     int written = className ? snprintf(symbol, sizeof symbol, "%s_%s", className, function)
                             : snprintf(symbol, sizeof symbol, "%s", function);
     if (written >= 0 && (size_t)written < sizeof symbol)
-      callback = reinterpret_cast<OsXmlCallbackFunction>(OsXmlFindCallback(symbol, m_hModule));
+      callback = reinterpret_cast<OsXmlCallbackFunction>(
+          a_posfileSymbols->SharedLibraryGetProc(symbol, m_hModule, OS_FILE_MANGLE_OSXMLCALLBACK));
   }
   if (!callback) {
     OSLOG(OS_LOG_PROGRAM, "callback function <%s> evaluates to NULL", symbol);
@@ -243,6 +188,9 @@ EOSSTS COsXmlImpl::BuildTemplateLinks() {
 
 EOSSTS COsXmlImpl::BindTemplate() {
   COsXmlImpl* tpl = m_posxmlTemplate->m_posxmlimpl;
+  // Handlers are exported static members found by their mangled names in
+  // the module the template was loaded for.
+  COsFile symbols;
   char value[OS_XML_BINDING_VALUE_SIZE];
   int elements = 0;
   for (int i = 0; i < tpl->m_lAtomsInUse; ++i) {
@@ -254,20 +202,20 @@ EOSSTS COsXmlImpl::BindTemplate() {
     const OsXmlCallbacks* inherited = parent >= 0 ? tpl->m_aAtoms[parent].pCallbacks : nullptr;
 
     if (tpl->AtomProperty(atom, "enter", value, sizeof value) == OS_STS_SUCCESS &&
-        BindValue(value, &binding->pvObjectEnter, &binding->osxmlcallbackfunctionEnter) != OS_STS_SUCCESS)
+        BindValue(&symbols, value, &binding->pvObjectEnter, &binding->osxmlcallbackfunctionEnter) != OS_STS_SUCCESS)
       return OS_STS_FAIL;
     if (tpl->AtomProperty(atom, "exit", value, sizeof value) == OS_STS_SUCCESS &&
-        BindValue(value, &binding->pvObjectExit, &binding->osxmlcallbackfunctionExit) != OS_STS_SUCCESS)
+        BindValue(&symbols, value, &binding->pvObjectExit, &binding->osxmlcallbackfunctionExit) != OS_STS_SUCCESS)
       return OS_STS_FAIL;
     if (tpl->AtomProperty(atom, "unknown", value, sizeof value) == OS_STS_SUCCESS) {
-      if (BindValue(value, &binding->pvObjectUnknown, &binding->osxmlcallbackfunctionUnknown) != OS_STS_SUCCESS)
+      if (BindValue(&symbols, value, &binding->pvObjectUnknown, &binding->osxmlcallbackfunctionUnknown) != OS_STS_SUCCESS)
         return OS_STS_FAIL;
     } else if (inherited) {
       binding->pvObjectUnknown = inherited->pvObjectUnknown;
       binding->osxmlcallbackfunctionUnknown = inherited->osxmlcallbackfunctionUnknown;
     }
     if (tpl->AtomProperty(atom, "unordered", value, sizeof value) == OS_STS_SUCCESS) {
-      if (BindValue(value, &binding->pvObjectUnordered, &binding->osxmlcallbackfunctionUnordered) !=
+      if (BindValue(&symbols, value, &binding->pvObjectUnordered, &binding->osxmlcallbackfunctionUnordered) !=
           OS_STS_SUCCESS)
         return OS_STS_FAIL;
     } else if (inherited) {
@@ -278,7 +226,7 @@ EOSSTS COsXmlImpl::BindTemplate() {
       const size_t length = strlen(value);
       binding->pvNameArg = IsHexLiteral(value, length, false)
                                ? reinterpret_cast<void*>(ReadHexText(value + 2, length - 2))
-                               : OsXmlFindCallback(value, m_hModule);
+                               : symbols.SharedLibraryGetProc(value, m_hModule, OS_FILE_MANGLE_OSXMLCALLBACK);
     }
   }
   if (elements >= tpl->m_lAtomsInUse) OSLOG(OS_LOG_PROGRAM, "xml>>> we overflowed our callback array...");
@@ -562,32 +510,24 @@ EOSSTS COsXmlImpl::LoadAndDispatch(const char* a_szDocument, int a_lDocumentLeng
 // ---------------------------------------------------------------------------
 // The handle's dispatcher operations.
 
-#define XML_BODY_OR_FAIL()                                       \
-  do {                                                           \
-    if (!m_posxmlimpl) {                                         \
-      OSLOG(OS_LOG_PROGRAM, "xml>>> m_posxmlimpl is null...");   \
-      return OS_STS_FAIL;                                        \
-    }                                                            \
-  } while (0)
-
 static int XmlTextLength(const char* a_sz) {
   size_t length = strlen(a_sz);
   return length > INT_MAX ? INT_MAX : (int)length;
 }
 
 EOSSTS COsXml::DispatchAddObject(const char* a_szObjectName, const char* a_szClassName, void* a_pvDispatchObj) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->DispatchAddObject(a_szObjectName, a_szClassName, a_pvDispatchObj);
 }
 
-EOSSTS COsXml::DispatchLoad(const char* a_szTemplate) { return DispatchLoad(a_szTemplate, OsXmlOwnModuleHandle()); }
+EOSSTS COsXml::DispatchLoad(const char* a_szTemplate) { return DispatchLoad(a_szTemplate, COsCfg::GetHmodule()); }
 
 EOSSTS COsXml::DispatchLoad(const char* a_szTemplate, int a_lTemplateLength) {
-  return DispatchLoad(a_szTemplate, a_lTemplateLength, OsXmlOwnModuleHandle());
+  return DispatchLoad(a_szTemplate, a_lTemplateLength, COsCfg::GetHmodule());
 }
 
 EOSSTS COsXml::DispatchLoad(const char* a_szTemplate, void* a_hModule) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   if (!a_szTemplate) {
     OSLOG(OS_LOG_PROGRAM, "a_szTemplate is null...");
     return OS_STS_FAIL;
@@ -596,17 +536,17 @@ EOSSTS COsXml::DispatchLoad(const char* a_szTemplate, void* a_hModule) {
 }
 
 EOSSTS COsXml::DispatchLoad(const char* a_szTemplate, int a_lTemplateLength, void* a_hModule) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->DispatchLoad(a_szTemplate, a_lTemplateLength, a_hModule);
 }
 
 EOSSTS COsXml::Dispatch(void* a_pvArg) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->Dispatch(a_pvArg);
 }
 
 EOSSTS COsXml::DocumentLoadAndDispatch(const char* a_szDocument, void* a_pvArg) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   if (!a_szDocument) {
     OSLOG(OS_LOG_PROGRAM, "a_szDocument is null...");
     return OS_STS_PARSE;
@@ -615,11 +555,11 @@ EOSSTS COsXml::DocumentLoadAndDispatch(const char* a_szDocument, void* a_pvArg) 
 }
 
 EOSSTS COsXml::DocumentLoadAndDispatch(const char* a_szDocument, int a_lDocumentLength, void* a_pvArg) {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->LoadAndDispatch(a_szDocument, a_lDocumentLength, a_pvArg);
 }
 
 EOSSTS COsXml::DispatchFree() {
-  XML_BODY_OR_FAIL();
+  XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->DispatchFree();
 }

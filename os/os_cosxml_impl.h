@@ -8,6 +8,10 @@
 
 #include "os/os_cosxml.h"
 
+class COsFile;
+
+#define XML_BODY_OR(...) OS_BODY_OR_RETURN(m_posxmlimpl, OS_LOG_PROGRAM, "xml>>> m_posxmlimpl is null...", __VA_ARGS__)
+
 enum : int {
   OS_XML_MAX_DEPTH = 64,            // nesting levels of a document, and cursor stack entries
   OS_XML_DEFAULT_INCREMENT = 256,   // atoms added per growth step, and spare room of the text copy
@@ -92,7 +96,7 @@ class COsXmlImpl {
 
   // Dispatcher steps (os_cosxml_dispatch.cpp).
   EOSSTS BindTemplate();
-  EOSSTS BindValue(const char* a_szValue, void** a_ppvObject, OsXmlCallbackFunction* a_pfn);
+  EOSSTS BindValue(COsFile* a_posfileSymbols, const char* a_szValue, void** a_ppvObject, OsXmlCallbackFunction* a_pfn);
   EOSSTS BuildTemplateLinks();
   EOSSTS Walk(void* a_pvArg);
 };

@@ -167,25 +167,6 @@ bool GetTaskProperty(const char* a_szXml, unsigned long* a_pu64Value, const char
   return true;
 }
 
-// Replaces the first occurrence of a_szFind, refusing a result that would
-// not fit the buffer (what COsString::SStrReplace does for one occurrence;
-// it stands in until that has its body).
-EOSSTS ReplaceFirst(char* a_szBuf, unsigned long a_u32Size, const char* a_szFind, const char* a_szReplace) {
-  char* found = strstr(a_szBuf, a_szFind);
-  if (!found) return OS_STS_NOT_FOUND;
-  const size_t findLength = strlen(a_szFind);
-  const size_t replaceLength = strlen(a_szReplace);
-  const size_t textLength = strlen(a_szBuf);
-  if (textLength - findLength + replaceLength >= a_u32Size) {
-    OSLOG(OS_LOG_ERROR, "buffer overflow...<%s> %d <%s> <%s>", a_szBuf, (int)a_u32Size, a_szFind, a_szReplace);
-    return OS_STS_FAIL;
-  }
-  char* rest = found + findLength;
-  memmove(found + replaceLength, rest, strlen(rest) + 1);
-  memcpy(found, a_szReplace, replaceLength);
-  return OS_STS_SUCCESS;
-}
-
 const size_t kTagSize = 64;
 const size_t kReplaceBufferSize = 1024;
 
@@ -271,7 +252,7 @@ bool COsXml::ReplaceContent(char* a_szText, unsigned long a_u32Size, const char*
   char newText[kReplaceBufferSize];
   if (COsString::SStrPrintf(oldText, sizeof oldText, "%s%s%s", a_szOpen, current, a_szClose) < 0) return false;
   if (COsString::SStrPrintf(newText, sizeof newText, "%s%s%s", a_szOpen, a_szNew, a_szClose) < 0) return false;
-  return ReplaceFirst(a_szText, a_u32Size, oldText, newText) == OS_STS_SUCCESS;
+  return COsString::SStrReplace(a_szText, a_u32Size, oldText, newText, false) == OS_STS_SUCCESS;
 }
 
 EOSSTS COsXml::FindBlock(const char** a_pszStart, unsigned long* a_pu32Length, const char* a_szText,

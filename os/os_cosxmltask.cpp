@@ -2,18 +2,13 @@
 // arguments and pass-through fragments.
 #include "os/os_cosxmltask.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <string>
-#include <vector>
 
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
 
 namespace {
 
@@ -47,67 +42,6 @@ const unsigned long kCdataSeamLength = sizeof kCdataSeam - 1;
 
 const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t";
 const int kMaximumIndent = 10;
-
-// Per-thread blocks of a named builder: one block per name and thread, so
-// that one builder object serves every thread with a buffer of its own.
-// This stands in for the tracked allocator's thread-safe memory
-// (COsMem::ThreadSafeAlloc / ThreadSafeFree) until that exists.
-class NamedBlocks {
- public:
-  static NamedBlocks& Instance() {
-    // Never destroyed: builders with static lifetime may still release
-    // their blocks while the process exits.
-    static NamedBlocks* s_instance = new NamedBlocks;
-    return *s_instance;
-  }
-
-  // The calling thread's block of that name with at least a_u64Size bytes
-  // (zero-filled when new; grown blocks keep their contents), or null.
-  char* Get(const char* a_szName, unsigned long a_u64Size) {
-    const pid_t tid = (pid_t)syscall(SYS_gettid);
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (Entry& e : m_entries) {
-      if (e.tid != tid || e.name != a_szName) continue;
-      if (e.size >= a_u64Size) return e.block;
-      char* grown = Allocate(a_u64Size);
-      if (!grown) return nullptr;
-      memcpy(grown, e.block, e.size);
-      OsMemFree(e.block);
-      e.block = grown;
-      e.size = a_u64Size;
-      return grown;
-    }
-    char* block = Allocate(a_u64Size);
-    if (block) m_entries.push_back(Entry{a_szName, tid, block, a_u64Size});
-    return block;
-  }
-
-  // Releases the blocks of that name on every thread.
-  void Release(const char* a_szName) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto named = [a_szName](const Entry& e) { return e.name == a_szName; };
-    for (Entry& e : m_entries)
-      if (named(e)) OsMemFree(e.block);
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), named), m_entries.end());
-  }
-
- private:
-  struct Entry {
-    std::string name;
-    pid_t tid;
-    char* block;
-    unsigned long size;
-  };
-
-  static char* Allocate(unsigned long a_u64Size) {
-    char* block = static_cast<char*>(OsMemAlloc(a_u64Size));
-    if (block) memset(block, 0, a_u64Size);
-    return block;
-  }
-
-  std::mutex m_lock;
-  std::vector<Entry> m_entries;
-};
 
 bool NeedsCdata(const char* a_szValue) { return a_szValue && strpbrk(a_szValue, "<>&") != nullptr; }
 
@@ -159,9 +93,12 @@ class COsXmlTaskImpl {
 
   bool IsNamed() const { return m_szName[0] != 0; }
 
+  // Named: the calling thread's block of the tracked allocator's
+  // thread-safe memory, made or grown to the capacity on first use.
   char* Buffer() {
     if (!IsNamed()) return m_pszBuffer;
-    return NamedBlocks::Instance().Get(m_szName, m_u32Capacity);
+    if (!g_posmem) return nullptr;
+    return static_cast<char*>(g_posmem->ThreadSafeAlloc(m_szName, m_u32Capacity, __FILE__, __LINE__, OS_LOG_MEM));
   }
 };
 
@@ -199,10 +136,11 @@ COsXmlTask::~COsXmlTask() {
   COsXmlTaskImpl* impl = m_posxmltaskimpl;
   if (!impl) return;
   OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)impl);
-  if (impl->IsNamed())
-    NamedBlocks::Instance().Release(impl->m_szName);
-  else
+  if (impl->IsNamed()) {
+    if (g_posmem) g_posmem->ThreadSafeFree(impl->m_szName, __FILE__, __LINE__, OS_LOG_MEM);
+  } else {
     OsMemFree(impl->m_pszBuffer);
+  }
   m_posxmltaskimpl = nullptr;
   delete impl;
 }
@@ -572,9 +510,8 @@ void COsXmlTask::AddArgumentDouble(const char* a_szName, double a_dValue, bool a
 }
 
 void COsXmlTask::AddArgumentHexPtr(const char* a_szName, const void* a_pvValue) {
-  // As COsString::PtrToStr writes it: 16 lower-case digits, no prefix.
   char value[32];
-  snprintf(value, sizeof value, "%016llx", (unsigned long long)(uintptr_t)a_pvValue);
+  COsString::PtrToStr(value, sizeof value, a_pvValue);
   WriteArgument(a_szName, value, false, false);
 }
 

@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "os/os_coslog.h"
+#include "os/os_cossync.h"
 #include "os/os_cosxml.h"
 #include "os/os_cosxmltask.h"
 
@@ -43,7 +43,7 @@ const char* GetConstantReply(ConstantReply a_eReply) {
 }
 
 // Serialises the counter and the new envelope of FixReplyTaskAttributes.
-std::mutex s_fixReplyLock;
+void volatile* s_vpvFixReply = nullptr;
 
 const char kTaskStart[] = "<task bytes='";
 const unsigned long kTaskStartLength = sizeof kTaskStart - 1;
@@ -90,12 +90,11 @@ const char* COsXmlTask::FixReplyTaskAttributes(const char* a_szTask, const char*
   const char* bodyEnd = body ? strstr(body, "</task>") : nullptr;
   if (!bodyEnd) return a_szReply;
   const unsigned long taskId = ReadTaskId(a_szTask);
-  {
-    std::lock_guard<std::mutex> guard(s_fixReplyLock);
-    *a_piCounter += 1;
-    a_posxmltask->StartTask(*a_piCounter, 0, nullptr);
-    a_posxmltask->WriteReplyField(taskId);
-  }
+  COsSync::SpinLock(&s_vpvFixReply);
+  *a_piCounter += 1;
+  a_posxmltask->StartTask(*a_piCounter, 0, nullptr);
+  a_posxmltask->WriteReplyField(taskId);
+  COsSync::SpinUnlock(&s_vpvFixReply);
   // An empty body is skipped: length 0 would mean "up to the terminator".
   if (bodyEnd > body) a_posxmltask->AddPassThrough(body, (unsigned long)(bodyEnd - body), 0);
   a_posxmltask->FinalizeTask();

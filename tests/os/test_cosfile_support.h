@@ -15,42 +15,23 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace cosfiletest {
 
 // A private folder, tracked memory, a debug log at level 1 and a
 // configuration store, as the services start would leave them.
-class FileTest : public ::testing::Test {
+class FileTest : public testsupport::PlatformTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(m_dir.path().empty());
-    m_logPath = m_dir / "test.log";
-    m_pmem.reset(new COsMem(OS_MEM_METHOD_MALLOC, 1));
-    m_plog.reset(new COsLog("cosfiletest", m_logPath.c_str(), 1, nullptr));
-    g_poslog = m_plog.get();
-    OsCfgVersion version = {};
-    m_pcfg.reset(new COsCfg("cosfiletest", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr));
-  }
-  void TearDown() override {
-    m_pcfg.reset();
-    g_poslog = nullptr;
-    m_plog.reset();
-    m_pmem.reset();
-  }
+  FileTest() : PlatformTest({"cosfiletest", "test.log", 1, nullptr, true, true}) {}
   // Values of the identity section stay alive as long as the test.
   void SetIdentity(unsigned int a_u32Tag, const std::string& a_value) {
     m_values.push_back(std::make_shared<std::string>(a_value));
     g_poscfg->Set(OS_CFG_SECTION_IDENTITY, a_u32Tag, m_values.back()->c_str());
   }
-  std::string LogText() const { return testsupport::ReadFileText(m_logPath); }
   std::string Path(const std::string& a_name) const { return m_dir / a_name; }
 
-  testsupport::TempDir m_dir;
-  std::string m_logPath;
-  std::unique_ptr<COsMem> m_pmem;
-  std::unique_ptr<COsLog> m_plog;
-  std::unique_ptr<COsCfg> m_pcfg;
   std::vector<std::shared_ptr<std::string>> m_values;
 };
 

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "os/os_costhread.h"
 #include "tests/os/test_cosfile_support.h"
 
 using cosfiletest::FileTest;
@@ -156,6 +159,31 @@ TEST_F(FileTest, WaitForFile) {
   EXPECT_NE(std::string::npos, LogText().find("We don't support =<"));
   EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsFile::WaitForFile(path.c_str(), 100, 100, &text, &size, nullptr, 1, nullptr));
   EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsFile::WaitForFile(path.c_str(), 0, 100, &text, &size, "=", 1, nullptr));
+}
+
+// A worker that waits for a file that never comes, on its own thread object.
+struct WaitingWorker {
+  std::string path;
+  std::atomic<int> status{-1};
+  static void* OsThreadProcWaitForFile(void* a_pvThread) {
+    COsThread* thread = static_cast<COsThread*>(a_pvThread);
+    WaitingWorker* self = static_cast<WaitingWorker*>(thread->GetArg());
+    self->status = COsFile::WaitForFile(self->path.c_str(), 60000, 5000, nullptr, nullptr, "<", 50, thread);
+    return nullptr;
+  }
+};
+
+TEST_F(FileTest, WaitForFileEndsWhenItsThreadIsHalted) {
+  WaitingWorker worker;
+  worker.path = Path("never");
+  COsThread thread;
+  ASSERT_EQ(OS_STS_SUCCESS, thread.Start("WaitForFile", &WaitingWorker::OsThreadProcWaitForFile, &worker));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OS_STS_SUCCESS, thread.Stop(false, 10000));
+  // Well within the five-second period: the halt ends the wait itself.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(OS_STS_CANCELLED, worker.status.load());
 }
 
 // ---------------------------------------------------------------------------

@@ -45,7 +45,9 @@ TEST_F(JsonTest, AcceptsAndRefuses) {
   for (const auto& c : cases) {
     unsigned int pos = 99;
     EXPECT_EQ(c.loads, m_json.Load(c.text, &pos, false)) << c.text;
-    if (c.loads) EXPECT_EQ(0u, pos);
+    if (c.loads) {
+      EXPECT_EQ(0u, pos);
+    }
   }
 }
 

@@ -11,34 +11,29 @@
 
 #include "os/os_coslocale.h"
 #include "os/os_coslog.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
 
 // A fresh language object over the shipped table, with a debug log in a
 // private folder.
-class LocaleTest : public ::testing::Test {
+class LocaleTest : public testsupport::PlatformTest {
  protected:
+  LocaleTest() : PlatformTest({"loctest", "log.txt", 1, nullptr, false, false}) {}
   void SetUp() override {
-    m_log = std::make_unique<COsLog>("loctest", (m_dir / "log.txt").c_str(), 1, nullptr);
-    g_poslog = m_log.get();
+    PlatformTest::SetUp();
     for (auto& row : s_oslanguagelookup) row.iState = OS_LANGSTATE_SHIPPED;
     m_locale = std::make_unique<COsLocale>();
   }
   void TearDown() override {
     m_locale.reset();
     for (auto& row : s_oslanguagelookup) row.iState = OS_LANGSTATE_SHIPPED;
-    g_poslog = nullptr;
-    m_log.reset();
-  }
-  bool Logged(const std::string& a_text) const {
-    return testsupport::ReadFileText(m_dir / "log.txt").find(a_text) != std::string::npos;
+    PlatformTest::TearDown();
   }
   static int State(int a_iRow) { return s_oslanguagelookup[a_iRow].iState; }
   static EOSLANGUAGE L(int a_iRow) { return (EOSLANGUAGE)a_iRow; }
 
-  testsupport::TempDir m_dir;
-  std::unique_ptr<COsLog> m_log;
   std::unique_ptr<COsLocale> m_locale;
 };
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "tests/support/support.h"
 
@@ -28,6 +29,10 @@ using testsupport::TempDir;
 using testsupport::WriteFileText;
 
 namespace {
+
+// This test program carries the platform layer itself, so it says it is a
+// program (no library) before anything asks which module the code is in.
+const bool s_blMarkedAsProgram = (g_OsCfgHinstance = const_cast<char*>(g_szApplicationPath), true);
 
 // One line of the log, taken apart.
 struct LogLine {

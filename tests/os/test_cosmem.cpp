@@ -18,27 +18,17 @@
 #include "os/os_coscfg.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosmemimpl.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
 
 using testsupport::ReadFileText;
-using testsupport::TempDir;
 
 // A log at debug level 1 in a private folder and a fresh memory manager.
-class MemTest : public ::testing::Test {
+class MemTest : public testsupport::PlatformTest {
  protected:
-  void SetUp() override {
-    m_logPath = m_dir / "vsq.log";
-    m_log = new COsLog("memtest", m_logPath.c_str(), 1, nullptr);
-    g_poslog = m_log;
-    m_mem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-  }
-  void TearDown() override {
-    delete m_mem;
-    g_poslog = nullptr;
-    delete m_log;
-  }
+  MemTest() : PlatformTest({"memtest", "vsq.log", 1, nullptr, true, false}) {}
   std::vector<std::string> LogLinesWith(const std::string& a_text) {
     std::vector<std::string> found;
     std::istringstream in(ReadFileText(m_logPath));
@@ -48,11 +38,6 @@ class MemTest : public ::testing::Test {
     return found;
   }
   bool LogHas(const std::string& a_text) { return !LogLinesWith(a_text).empty(); }
-
-  TempDir m_dir;
-  std::string m_logPath;
-  COsLog* m_log = nullptr;
-  COsMem* m_mem = nullptr;
 };
 
 bool AllZero(const void* a_pv, size_t a_n) {
@@ -292,14 +277,8 @@ class MemCfgTest : public MemTest {
  protected:
   void SetUp() override {
     MemTest::SetUp();
-    m_cfg = new COsCfg("memtest", OS_CFG_ENTITY_UTILITY, nullptr, nullptr, false, nullptr);
-    m_logDir = m_dir / "logs";
-    mkdir(m_logDir.c_str(), 0700);
-    g_poscfg->Set(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY, m_logDir.c_str());
-  }
-  void TearDown() override {
-    delete m_cfg;
-    MemTest::TearDown();
+    MakeConfiguration();
+    MakeLogDirectory();
   }
   std::vector<std::string> LogDirFiles() {
     std::vector<std::string> names;
@@ -309,8 +288,6 @@ class MemCfgTest : public MemTest {
     if (d) closedir(d);
     return names;
   }
-  COsCfg* m_cfg = nullptr;
-  std::string m_logDir;
 };
 
 TEST_F(MemCfgTest, RegisteredNotOwnerFunctionsServeNotOwnerMemory) {

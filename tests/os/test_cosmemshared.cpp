@@ -14,32 +14,21 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_cosmem.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
 
 using testsupport::ReadFileText;
-using testsupport::TempDir;
 
-class SharedTest : public ::testing::Test {
+class SharedTest : public testsupport::PlatformTest {
  protected:
+  SharedTest() : PlatformTest({"sharedtest", "vsq.log", 1, nullptr, true, true}) {}
   void SetUp() override {
-    m_logPath = m_dir / "vsq.log";
-    m_log = new COsLog("sharedtest", m_logPath.c_str(), 1, nullptr);
-    g_poslog = m_log;
-    m_mem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    m_cfg = new COsCfg("sharedtest", OS_CFG_ENTITY_UTILITY, nullptr, nullptr, false, nullptr);
-    m_logDir = m_dir / "logs";
-    mkdir(m_logDir.c_str(), 0700);
-    g_poscfg->Set(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY, m_logDir.c_str());
+    PlatformTest::SetUp();
+    MakeLogDirectory();
   }
-  void TearDown() override {
-    delete m_cfg;
-    delete m_mem;
-    g_poslog = nullptr;
-    delete m_log;
-  }
-  bool LogHas(const std::string& a_text) { return ReadFileText(m_logPath).find(a_text) != std::string::npos; }
+  bool LogHas(const std::string& a_text) { return Logged(a_text); }
   std::string FileText(const std::string& a_path) { return ReadFileText(a_path); }
   // A file whose byte i is i % 251.
   std::string MakePatternFile(const char* a_name, size_t a_size) {
@@ -59,13 +48,6 @@ class SharedTest : public ::testing::Test {
     EXPECT_EQ(OS_STS_SUCCESS, m_mem->GetSettings(a_pv, &s, 0));
     return s;
   }
-
-  TempDir m_dir;
-  std::string m_logPath;
-  std::string m_logDir;
-  COsLog* m_log = nullptr;
-  COsMem* m_mem = nullptr;
-  COsCfg* m_cfg = nullptr;
 };
 
 bool AllZero(const unsigned char* a_p, size_t a_n) {

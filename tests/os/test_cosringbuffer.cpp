@@ -13,30 +13,26 @@
 
 #include "os/os_cosmem.h"
 #include "os/os_cosringbuffer.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
 
 using testsupport::ReadFileText;
-using testsupport::TempDir;
 
-class RingTest : public ::testing::Test {
+class RingTest : public testsupport::PlatformTest {
  protected:
+  RingTest() : PlatformTest({"ringtest", "vsq.log", 1, nullptr, true, false}) {}
   void SetUp() override {
-    m_logPath = m_dir / "vsq.log";
-    m_log = new COsLog("ringtest", m_logPath.c_str(), 1, nullptr);
-    g_poslog = m_log;
-    m_mem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
+    PlatformTest::SetUp();
     m_name = m_dir / "ring";
   }
   void TearDown() override {
     m_writer.Close();
     m_reader.Close();
-    delete m_mem;
-    g_poslog = nullptr;
-    delete m_log;
+    PlatformTest::TearDown();
   }
-  bool LogHas(const std::string& a_text) { return ReadFileText(m_logPath).find(a_text) != std::string::npos; }
+  bool LogHas(const std::string& a_text) { return Logged(a_text); }
   // A 32-bit field of the shared header, read from the backing file.
   int HeaderField(int a_offset) {
     std::string bytes = ReadFileText(m_name);
@@ -71,11 +67,7 @@ class RingTest : public ::testing::Test {
     return sts;
   }
 
-  TempDir m_dir;
-  std::string m_logPath;
   std::string m_name;
-  COsLog* m_log = nullptr;
-  COsMem* m_mem = nullptr;
   COsRingBuffer m_writer;
   COsRingBuffer m_reader;
 };

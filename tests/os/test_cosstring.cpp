@@ -15,28 +15,17 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
 
 // A debug log in a private folder, so that each test can see the lines the
 // operations wrote.
-class StringTest : public ::testing::Test {
+class StringTest : public testsupport::PlatformTest {
  protected:
-  void SetUp() override {
-    m_log = std::make_unique<COsLog>("strtest", (m_dir / "log.txt").c_str(), 1, nullptr);
-    g_poslog = m_log.get();
-  }
-  void TearDown() override {
-    g_poslog = nullptr;
-    m_log.reset();
-  }
-  std::string Log() const { return testsupport::ReadFileText(m_dir / "log.txt"); }
-  bool Logged(const std::string& a_text) const { return Log().find(a_text) != std::string::npos; }
-  void ClearLog() const { testsupport::WriteFileText(m_dir / "log.txt", ""); }
-
-  testsupport::TempDir m_dir;
-  std::unique_ptr<COsLog> m_log;
+  StringTest() : PlatformTest({"strtest", "log.txt", 1, nullptr, false, false}) {}
+  void ClearLog() const { testsupport::WriteFileText(m_logPath, ""); }
 };
 
 // A buffer with guard bytes after the part the operation may use, to see any

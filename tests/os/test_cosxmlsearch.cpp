@@ -7,30 +7,15 @@
 
 #include "os/os_coslog.h"
 #include "os/os_cosxml.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
 
 // A log of its own in a private folder, so that messages can be checked.
-class XmlSearchTest : public ::testing::Test {
+class XmlSearchTest : public testsupport::PlatformTest {
  protected:
-  void SetUp() override {
-    m_savedLog = g_poslog;
-    m_log = new COsLog("xmlsearch", (m_dir / "test.log").c_str(), 0, "");
-    g_poslog = m_log;
-  }
-  void TearDown() override {
-    g_poslog = m_savedLog;
-    delete m_log;
-  }
-  std::string LogText() {
-    return testsupport::FileExists(m_dir / "test.log") ? testsupport::ReadFileText(m_dir / "test.log") : "";
-  }
-  bool Logged(const std::string& a_text) { return LogText().find(a_text) != std::string::npos; }
-
-  testsupport::TempDir m_dir;
-  COsLog* m_log = nullptr;
-  COsLog* m_savedLog = nullptr;
+  XmlSearchTest() : PlatformTest({"xmlsearch", "test.log", 0, "", false, false}) {}
 };
 
 const char kTask[] =

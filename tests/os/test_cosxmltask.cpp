@@ -12,29 +12,16 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosxml.h"
 #include "os/os_cosxmltask.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
 
 // A log and a tracked allocator of their own, and xmllint as the outside
 // judge of what the builder writes.
-class XmlTaskTest : public ::testing::Test {
+class XmlTaskTest : public testsupport::PlatformTest {
  protected:
-  void SetUp() override {
-    m_savedLog = g_poslog;
-    m_log = new COsLog("xmltask", (m_dir / "test.log").c_str(), 0, "");
-    g_poslog = m_log;
-    m_mem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-  }
-  void TearDown() override {
-    delete m_mem;
-    g_poslog = m_savedLog;
-    delete m_log;
-  }
-  bool Logged(const std::string& a_text) {
-    return testsupport::FileExists(m_dir / "test.log") &&
-           testsupport::ReadFileText(m_dir / "test.log").find(a_text) != std::string::npos;
-  }
+  XmlTaskTest() : PlatformTest({"xmltask", "test.log", 0, "", true, false}) {}
   // Runs xmllint on the text: nothing back when it is well-formed, or the
   // answer to an XPath expression.
   std::string Xmllint(const std::string& a_text, const std::string& a_xpath = "") {
@@ -54,10 +41,6 @@ class XmlTaskTest : public ::testing::Test {
   }
   void ExpectWellFormed(const std::string& a_text) { EXPECT_EQ("", Xmllint(a_text)) << a_text; }
 
-  testsupport::TempDir m_dir;
-  COsLog* m_log = nullptr;
-  COsLog* m_savedLog = nullptr;
-  COsMem* m_mem = nullptr;
   int m_lintCount = 0;
 };
 
