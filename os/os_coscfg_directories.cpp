@@ -17,6 +17,7 @@
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 
 namespace {
 
@@ -343,7 +344,10 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   Copy(m_szSharedRootWriteableDirectory, W);
   Copy(m_szLegacyRootWriteableDirectory, W);
 
-  oscfgfiles::SystemTimeText(m_szLogTimeStamp, sizeof m_szLogTimeStamp);
+  OsTimeRecord now;
+  unsigned long extra = 0;
+  COsTime::GetSystemTime(&now, &extra);
+  COsTime::GetStringTimeEx(&now, extra, m_szLogTimeStamp, (int)sizeof m_szLogTimeStamp);
   Desktop(this);
 
   Copy(m_szHomeDirectory, layout.moduleDir);

@@ -15,6 +15,7 @@
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 
 extern char** environ;
 
@@ -296,7 +297,10 @@ void DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
   char special[1024];
   if (COsCfg::GetEnv("VSQ_OSCFGDIR", nullptr, sizeof special, special) == OS_STS_SUCCESS && special[0]) {
     char stamp[32];
-    oscfgfiles::SystemTimeText(stamp, sizeof stamp);
+    OsTimeRecord now;
+    unsigned long extra = 0;
+    COsTime::GetSystemTime(&now, &extra);
+    COsTime::GetStringTimeEx(&now, extra, stamp, (int)sizeof stamp);
     stamp[17] = 0;
     COsString::SStrPrintf(a_szFile, OS_PATH_SIZE, "%s/vsqoscfg_%s.txt", special, stamp);
     return;

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,15 +196,6 @@ bool ModificationTime(const char* a_szPath, struct timespec* a_ptime) {
   if (stat(a_szPath, &st) != 0) return false;
   *a_ptime = st.st_mtim;
   return true;
-}
-
-void SystemTimeText(char* a_szText, unsigned long a_u32Size) {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm tm;
-  gmtime_r(&tv.tv_sec, &tm);
-  COsString::SStrPrintf(a_szText, a_u32Size, "%04d%02d%02d%02d%02d%02d%03d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(tv.tv_usec / 1000), 0);
 }
 
 static bool WaitForChild(pid_t a_pid, int a_iTicks) {

@@ -48,9 +48,6 @@ WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode
 // The file's modification time; false when it cannot be had.
 bool ModificationTime(const char* a_szPath, struct timespec* a_ptime);
 
-// The current UTC time as the extended compact time text (20 digits).
-void SystemTimeText(char* a_szText, unsigned long a_u32Size);
-
 // Runs a program (argument vector, no shell) and keeps the first line of
 // its output; false when it cannot be run or writes nothing.
 bool FirstLineOfProgram(const char* const* a_pszArgv, char* a_szLine, unsigned long a_u32Size);

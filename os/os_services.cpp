@@ -20,6 +20,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 #include "os/os_cosxml.h"
 #include "os/os_servicesplatform.h"
 
@@ -419,7 +420,10 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   if (strcasecmp(company, "velmora") == 0) COsString::SStrCpy(company, sizeof company, "velmora");
 
   char timeText[64];
-  OsServicesTimeText(timeText, sizeof timeText);
+  OsTimeRecord now;
+  unsigned long extra = 0;
+  COsTime::GetSystemTime(&now, &extra);
+  COsTime::GetStringTimeEx(&now, extra, timeText, (int)sizeof timeText);
 
   char folder[512];
   COsString::SStrCpy(folder, sizeof folder, logRoot);

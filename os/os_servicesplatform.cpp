@@ -4,7 +4,6 @@
 
 #include <sched.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <cctype>
 #include <cstdio>
@@ -56,8 +55,6 @@ void OsServicesClearCaches() {
   COsCfgImpl::ClearSaneTwainVersion();
   COsCfgImpl::ClearSystemInfo();
 }
-
-void OsServicesTimeText(char* a_szText, unsigned long a_u32Size) { oscfgfiles::SystemTimeText(a_szText, a_u32Size); }
 
 // Creates a folder and its missing parents (0755, under the umask).
 void OsServicesCreateFolder(const char* a_szPath) {

@@ -17,8 +17,6 @@ void OsServicesSetThreadAffinity(long a_lMask);
 void OsServicesCleanupStatics();
 // The caches the stop clears: INI profile cache, SANE-TWAIN text, system information.
 void OsServicesClearCaches();
-// The current UTC time as the extended compact time text.
-void OsServicesTimeText(char* a_szText, unsigned long a_u32Size);
 // Creates a folder and its missing parents, private to this user (umask applies).
 void OsServicesCreateFolder(const char* a_szPath);
 // A caller name becomes a folder and an XML value: one path component, no markup.
