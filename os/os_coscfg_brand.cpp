@@ -13,6 +13,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -73,8 +74,8 @@ void* LoadOsrunner(const char* a_szFolder) {
   // Only from an absolute folder: never from the working directory.
   if (!a_szFolder || a_szFolder[0] != '/') return nullptr;
   char path[OS_PATH_SIZE];
-  oscfgfiles::PathSet(path, sizeof path, a_szFolder);
-  oscfgfiles::PathAppend(path, sizeof path, "osrunner.so");
+  COsFile::PathSet(path, sizeof path, a_szFolder);
+  COsFile::PathAppend(path, sizeof path, "osrunner.so");
   return oscfgfiles::Exists(path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
 }
 
@@ -218,9 +219,9 @@ int COsCfg::TlsSecurityLevel() {
     if (strcasecmp(company, "velmora") == 0) CopyCut(company, sizeof company, "velmora");
   }
   char path[OS_PATH_SIZE] = "/opt";
-  oscfgfiles::PathAppend(path, sizeof path, company);
-  oscfgfiles::PathAppend(path, sizeof path, "common");
-  oscfgfiles::PathAppend(path, sizeof path, "const.ini");
+  COsFile::PathAppend(path, sizeof path, company);
+  COsFile::PathAppend(path, sizeof path, "common");
+  COsFile::PathAppend(path, sizeof path, "const.ini");
   std::string text;
   level = 1;
   if (oscfgfiles::Exists(path) && oscfgfiles::ReadWholeFile(path, &text) && !text.empty()) {
@@ -245,12 +246,12 @@ const char* COsCfg::OsrunnerGetReportFunctions() {
   memset(body->m_szReport, 0, kReportSize);
 
   char folder[OS_PATH_SIZE];
-  oscfgfiles::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH));
+  COsFile::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH));
   void* library = oscfgfiles::CutLastComponent(folder) && folder[0] ? LoadOsrunner(folder) : nullptr;
   if (!library) {
-    oscfgfiles::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
-    oscfgfiles::PathAppend(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
-    oscfgfiles::PathAppend(folder, sizeof folder, "lib");
+    COsFile::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
+    COsFile::PathAppend(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
+    COsFile::PathAppend(folder, sizeof folder, "lib");
     library = LoadOsrunner(folder);
   }
   if (library) {

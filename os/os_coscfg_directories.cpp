@@ -14,6 +14,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-using oscfgfiles::PathAppend;
-using oscfgfiles::PathSet;
 
 // What the common start of the set-up works out.
 struct Layout {
@@ -47,8 +46,8 @@ void Lower(char* a_szText) {
 // out = base, then each component appended.
 void Join(char* a_szOut, const char* a_szBase, std::initializer_list<const char*> a_components) {
   char path[OS_PATH_SIZE];
-  PathSet(path, sizeof path, a_szBase);
-  for (const char* component : a_components) PathAppend(path, sizeof path, component);
+  COsFile::PathSet(path, sizeof path, a_szBase);
+  for (const char* component : a_components) COsFile::PathAppend(path, sizeof path, component);
   COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", path);
 }
 
@@ -94,17 +93,17 @@ void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
   OverrideFileOf(a_playout->module, overrideFile);
   const bool hasOverrideFile = oscfgfiles::Exists(overrideFile);
   if (hasOverrideFile && ReadOverrideKey(overrideFile, "root", value)) {
-    PathSet(s_szOverrideRoot, sizeof s_szOverrideRoot, value);
+    COsFile::PathSet(s_szOverrideRoot, sizeof s_szOverrideRoot, value);
     Copy(a_playout->overrideRoot, s_szOverrideRoot);
     if (a_blPublish) {
       char published[OS_PATH_SIZE];
-      PathSet(published, sizeof published, overrideFile);
+      COsFile::PathSet(published, sizeof published, overrideFile);
       COsCfg::SetEnv("VSQ_OVERRIDEINI", published);
     }
   } else {
     COsCfg::GetEnv("VSQ_OVERRIDEINI", nullptr, sizeof a_pbody->m_szTmp, a_pbody->m_szTmp);
     if (a_pbody->m_szTmp[0] && ReadOverrideKey(a_pbody->m_szTmp, "root", value)) {
-      oscfgfiles::PathNormalize(value);
+      COsFile::PathNormalize(value, '/');
       Copy(a_playout->overrideRoot, value);
     }
   }
@@ -127,15 +126,15 @@ void WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
   root[0] = 0;
   const bool relocatedExists = a_playout->writable[0] && oscfgfiles::IsDirectory(a_playout->writable);
   if (s_szWriteableRootPath[0] && !(a_playout->perUser && relocatedExists))
-    PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
+    COsFile::PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
   else if (a_playout->overrideRoot[0])
     Copy(root, a_playout->overrideRoot);
   else if (relocatedExists)
     Copy(root, a_playout->writable);
   else
-    PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
-  PathAppend(root, OS_PATH_SIZE, "var");
-  PathAppend(root, OS_PATH_SIZE, a_szCompanyFolder);
+    COsFile::PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
+  COsFile::PathAppend(root, OS_PATH_SIZE, "var");
+  COsFile::PathAppend(root, OS_PATH_SIZE, a_szCompanyFolder);
 }
 
 // The query form's model and company: the module's folder, without a "lib"
@@ -212,14 +211,14 @@ void Desktop(COsCfgImpl* a_pbody) {
   char line[OS_PATH_SIZE] = "";
   const char* const argv[] = {"/usr/bin/xdg-user-dir", "DESKTOP", nullptr};
   if (oscfgfiles::Exists(argv[0]) && oscfgfiles::FirstLineOfProgram(argv, line, sizeof line)) {
-    if (!oscfgfiles::PathAbsolute(a_pbody->m_szSharedDesktopDirectory, OS_PATH_SIZE, line))
+    if (COsFile::PathAbsolute(a_pbody->m_szSharedDesktopDirectory, OS_PATH_SIZE, line) != OS_STS_SUCCESS)
       Copy(a_pbody->m_szSharedDesktopDirectory, line);
     Copy(a_pbody->m_szDesktopDirectory, a_pbody->m_szSharedDesktopDirectory);
     return;
   }
   char home[OS_PATH_SIZE] = "";
   if (COsCfg::GetEnv("HOME", nullptr, sizeof home, home) != OS_STS_SUCCESS || !home[0])
-    oscfgfiles::PathAbsolute(home, sizeof home, "~");
+    if (COsFile::PathAbsolute(home, sizeof home, "~") != OS_STS_SUCCESS) home[0] = 0;
   Join(a_pbody->m_szDesktopDirectory, home, {"Desktop"});
   Copy(a_pbody->m_szSharedDesktopDirectory, a_pbody->m_szDesktopDirectory);
 }
@@ -317,7 +316,7 @@ EOSSTS COsCfgImpl::SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootS
   Copy(lowerCompany, company);
   Lower(lowerRoot);
   Lower(lowerCompany);
-  if (!strstr(lowerRoot, lowerCompany)) PathAppend(layout.root, sizeof layout.root, company);
+  if (!strstr(lowerRoot, lowerCompany)) COsFile::PathAppend(layout.root, sizeof layout.root, company);
   COsString::SStrPrintf(a_szLogRoot, a_u32LogRootSize, "%s", layout.root);
   return OS_STS_SUCCESS;
 }
@@ -335,7 +334,7 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   Copy(companyBase, m_szCompanyNameShort[0] ? m_szCompanyNameShort : "velmora");
   Lower(companyBase);
   COsString::SStrPrintf(layout.base, sizeof layout.base, "%s/opt/%s", layout.overrideRoot, companyBase);
-  oscfgfiles::PathNormalize(layout.base);
+  COsFile::PathNormalize(layout.base, '/');
   WritableRoot(m_szRootDirectory, &layout);
   const char* W = layout.root;
   const char* D = layout.model;

@@ -12,6 +12,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
@@ -312,15 +313,15 @@ void DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
                           a_pbody->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
   else
     COsString::SStrCpy(name, sizeof name, "vsqoscfg.txt");
-  oscfgfiles::PathSet(a_szFile, OS_PATH_SIZE, a_szFolder);
-  oscfgfiles::PathAppend(a_szFile, OS_PATH_SIZE, name);
+  COsFile::PathSet(a_szFile, OS_PATH_SIZE, a_szFolder);
+  COsFile::PathAppend(a_szFile, OS_PATH_SIZE, name);
 }
 
 }  // namespace
 
 EOSSTS COsCfgImpl::Dump(const char* a_szFolder) {
   char folder[OS_PATH_SIZE];
-  oscfgfiles::PathSet(folder, sizeof folder, a_szFolder ? a_szFolder : Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
+  COsFile::PathSet(folder, sizeof folder, a_szFolder ? a_szFolder : Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
   EOSSTS created = oscfgfiles::CreateFolder(folder);
   if (created != OS_STS_SUCCESS && created != OS_STS_ALREADY_EXISTS) {
     OSLOG(OS_LOG_ERROR, "Error creating...<%s>", folder);

@@ -16,50 +16,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "os/os_cosfile.h"
 #include "os/os_cosstring.h"
 
 extern char** environ;
 
 namespace oscfgfiles {
-
-void PathNormalize(char* a_szPath) {
-  if (!a_szPath) return;
-  char* out = a_szPath;
-  for (const char* in = a_szPath; *in; ++in) {
-    bool separator = *in == '/' || *in == '\\';
-    if (separator && out > a_szPath && out[-1] == '/') continue;
-    *out++ = separator ? '/' : *in;
-  }
-  *out = 0;
-}
-
-void PathSet(char* a_szBuffer, unsigned long a_u32Size, const char* a_szPath) {
-  if (!a_szBuffer || !a_u32Size || !a_szPath) return;
-  if (strlen(a_szPath) + 1 > a_u32Size) {
-    a_szBuffer[0] = 0;
-    return;
-  }
-  memmove(a_szBuffer, a_szPath, strlen(a_szPath) + 1);
-  PathNormalize(a_szBuffer);
-}
-
-void PathAppend(char* a_szBuffer, unsigned long a_u32Size, const char* a_szComponent) {
-  if (!a_szBuffer || !a_szComponent) return;
-  if (a_szComponent[0] && a_szComponent[1] == ':') a_szComponent += 2;
-  COsString::SStrCat(a_szBuffer, a_u32Size, "/");
-  COsString::SStrCat(a_szBuffer, a_u32Size, a_szComponent);
-  PathNormalize(a_szBuffer);
-}
-
-bool PathAbsolute(char* a_szBuffer, unsigned long a_u32Size, const char* a_szName) {
-  if (!a_szBuffer || !a_u32Size || !a_szName) return false;
-  char* resolved = realpath(a_szName, nullptr);
-  if (!resolved) return false;
-  bool fits = strlen(resolved) < a_u32Size;
-  if (fits) memcpy(a_szBuffer, resolved, strlen(resolved) + 1);
-  free(resolved);
-  return fits;
-}
 
 bool CutLastComponent(char* a_szPath) {
   char* slash = strrchr(a_szPath, '/');
@@ -103,7 +65,7 @@ mode_t CurrentUmask() {
 EOSSTS CreateFolder(const char* a_szPath, mode_t a_mode) {
   if (!a_szPath) return OS_STS_FAIL;
   char path[OS_PATH_SIZE];
-  PathSet(path, sizeof path, a_szPath);
+  COsFile::PathSet(path, sizeof path, a_szPath);
   if (!path[0] || IsDirectory(path)) return OS_STS_ALREADY_EXISTS;
   char* start = path;
   while (*start == '/' || *start == '.') ++start;
@@ -169,7 +131,7 @@ static bool WriteAll(int a_fd, const char* a_pData, size_t a_length) {
 
 WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode) {
   char folder[OS_PATH_SIZE];
-  PathSet(folder, sizeof folder, a_szPath);
+  COsFile::PathSet(folder, sizeof folder, a_szPath);
   const char* name = LastComponent(folder);
   char temporary[OS_PATH_SIZE + 16];
   if (name == folder)

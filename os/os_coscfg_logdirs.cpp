@@ -18,6 +18,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslnk.h"
 #include "os/os_coslog.h"
@@ -74,7 +75,7 @@ time_t StampTime(const char* a_szPath) {
 // The folder that holds the runs' folders: LogDirectory without its last
 // component, and without a "log." component left above it.
 void RunsFolder(const char* a_szLogDirectory, char* a_szFolder) {
-  oscfgfiles::PathSet(a_szFolder, OS_PATH_SIZE, a_szLogDirectory);
+  COsFile::PathSet(a_szFolder, OS_PATH_SIZE, a_szLogDirectory);
   size_t length = strlen(a_szFolder);
   if (length > 1 && a_szFolder[length - 1] == '/') a_szFolder[length - 1] = 0;
   char* slash = strrchr(a_szFolder, '/');
@@ -184,8 +185,8 @@ void COsCfgImpl::ManageLogDirectories(const char* a_szLogDirectory, long a_lLogB
                                       const std::atomic<bool>& a_halt, int* a_piRunLock) {
   COsLnk list(sizeof(LogFolder), 32);
   char lock[OS_PATH_SIZE];
-  oscfgfiles::PathSet(lock, sizeof lock, a_szLogDirectory);
-  oscfgfiles::PathAppend(lock, sizeof lock, "log.lock");
+  COsFile::PathSet(lock, sizeof lock, a_szLogDirectory);
+  COsFile::PathAppend(lock, sizeof lock, "log.lock");
   oscfgfiles::LockFile(lock, true, a_piRunLock);
   if (a_lLogBackup == -1) return;
 
@@ -201,8 +202,8 @@ void COsCfgImpl::ManageLogDirectories(const char* a_szLogDirectory, long a_lLogB
 
 void COsCfgImpl::StartLogDirectoryManager() {
   auto manager = std::make_shared<OsCfgLogDirectoryManager>();
-  oscfgfiles::PathSet(manager->runLockPath, sizeof manager->runLockPath, m_szLogDirectory);
-  oscfgfiles::PathAppend(manager->runLockPath, sizeof manager->runLockPath, "log.lock");
+  COsFile::PathSet(manager->runLockPath, sizeof manager->runLockPath, m_szLogDirectory);
+  COsFile::PathAppend(manager->runLockPath, sizeof manager->runLockPath, "log.lock");
   long logBackup = strtol(Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGBACKUP), COsCfg::GetThrowAwayPointer(), 0);
   try {
     manager->thread = std::thread(ManagerThread, manager, std::string(m_szLogDirectory), logBackup);

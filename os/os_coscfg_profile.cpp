@@ -16,6 +16,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
@@ -270,10 +271,13 @@ mode_t ProfileFileMode() {
 bool WriteEntry(ProfileEntry* a_pentry) {
   char target[OS_PATH_SIZE];
   COsString::SStrCpy(target, sizeof target, a_pentry->path);
-  // A link keeps pointing at the file it named: the file behind it is replaced.
-  char resolved[OS_PATH_SIZE];
-  if (oscfgfiles::PathAbsolute(resolved, sizeof resolved, a_pentry->path))
-    COsString::SStrCpy(target, sizeof target, resolved);
+  // A link keeps pointing at the file it named: the file behind it is
+  // replaced.  The link itself must be resolved, which the file layer's
+  // absolute name does not do for the last component.
+  if (char* resolved = realpath(a_pentry->path, nullptr)) {
+    if (strlen(resolved) < sizeof target) COsString::SStrCpy(target, sizeof target, resolved);
+    free(resolved);
+  }
   if (oscfgfiles::Exists(target) && access(target, W_OK) != 0) {
     OSLOGDBG(OS_LOG_INFO, "Could not truncate the file, it might be readonly...<%s>", a_pentry->path);
     return false;
@@ -342,7 +346,7 @@ int BringIntoCache(const char* a_szPath, bool* a_pblRead) {
 
 void NormalisedPath(const char* a_szFile, char* a_szPath) {
   a_szPath[0] = 0;
-  if (a_szFile) oscfgfiles::PathSet(a_szPath, OS_PATH_SIZE, a_szFile);
+  if (a_szFile) COsFile::PathSet(a_szPath, OS_PATH_SIZE, a_szFile);
 }
 
 bool IsEmptyKey(const char* a_szKey) { return !a_szKey || !a_szKey[0]; }
@@ -498,9 +502,9 @@ EOSSTS COsCfg::GetRegistry(EOSCFGREGISTRY a_eKind, const char* a_szKey, char* a_
   OSCFG_BODY_OR_FAIL();
   if (a_szValue && a_u32Size) a_szValue[0] = 0;
   char file[OS_PATH_SIZE];
-  oscfgfiles::PathSet(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
-  oscfgfiles::PathAppend(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
-  oscfgfiles::PathAppend(file, sizeof file, "registry.ini");
+  COsFile::PathSet(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
+  COsFile::PathAppend(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
+  COsFile::PathAppend(file, sizeof file, "registry.ini");
   if (!oscfgfiles::Exists(file)) return OS_STS_FAIL;
   const char* section;
   switch (a_eKind) {

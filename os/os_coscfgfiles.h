@@ -14,14 +14,6 @@
 
 namespace oscfgfiles {
 
-// Every run of '/' and '\' becomes one '/'.
-void PathNormalize(char* a_szPath);
-// The path copied and normalised; a path that does not fit leaves the empty text.
-void PathSet(char* a_szBuffer, unsigned long a_u32Size, const char* a_szPath);
-// '/' and the component appended (bounded), then normalised.
-void PathAppend(char* a_szBuffer, unsigned long a_u32Size, const char* a_szComponent);
-// The canonical path of an existing name; false when it does not exist.
-bool PathAbsolute(char* a_szBuffer, unsigned long a_u32Size, const char* a_szName);
 // Cuts a path at its last '/'; false (path unchanged) when it has none.
 bool CutLastComponent(char* a_szPath);
 // The part after the last '/', or the whole text.

@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslocale.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -162,12 +163,6 @@ bool IsNoPath(const char* a_szPath) {
   return !a_szPath[0] || strcmp(a_szPath, "0") == 0 || strcasecmp(a_szPath, "NULL") == 0;
 }
 
-void AppendComponent(char* a_szPath, unsigned long a_u32Size, const char* a_szComponent) {
-  size_t len = strlen(a_szPath);
-  if (len && a_szPath[len - 1] != '/') COsString::SStrCat(a_szPath, a_u32Size, "/");
-  COsString::SStrCat(a_szPath, a_u32Size, a_szComponent);
-}
-
 // A utility process takes its log place from the arguments it inherited, or
 // composes its own from the layout's log root.  False when the layout cannot
 // be worked out: then nothing is created.
@@ -186,9 +181,9 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
   if (!s_szOsServicesArguments[0]) {
     char logPath[512];
     COsString::SStrCpy(logPath, sizeof logPath, logRoot);
-    AppendComponent(logPath, sizeof logPath, model);
-    AppendComponent(logPath, sizeof logPath, "rozu");
-    AppendComponent(logPath, sizeof logPath, "log");
+    COsFile::PathAppend(logPath, sizeof logPath, model);
+    COsFile::PathAppend(logPath, sizeof logPath, "rozu");
+    COsFile::PathAppend(logPath, sizeof logPath, "log");
     OsServicesSetArguments(logPath, model, "0", nullptr, nullptr, false, false);
     COsCfg::OsCfgServicesArgumentsSetAndLock(true);
     COsCfg::OsCfgServicesArgumentsSetAndLock(false);
@@ -200,9 +195,9 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
   if (IsNoPath(logFile)) {
     logFile[0] = 0;
   } else {
-    AppendComponent(logFile, sizeof a_pd->logFile, s_szUniqueName);
+    COsFile::PathAppend(logFile, sizeof a_pd->logFile, s_szUniqueName);
     OsServicesCreateFolder(logFile);
-    AppendComponent(logFile, sizeof a_pd->logFile, s_szUniqueName);
+    COsFile::PathAppend(logFile, sizeof a_pd->logFile, s_szUniqueName);
     const char* modelName = model[0] ? model : logModel;
     if (modelName[0]) {
       COsString::SStrCat(logFile, sizeof a_pd->logFile, "_");
@@ -427,9 +422,9 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
 
   char folder[512];
   COsString::SStrCpy(folder, sizeof folder, logRoot);
-  if (!strstr(logRoot, company)) AppendComponent(folder, sizeof folder, company);
-  AppendComponent(folder, sizeof folder, model);
-  AppendComponent(folder, sizeof folder, caller);
+  if (!strstr(logRoot, company)) COsFile::PathAppend(folder, sizeof folder, company);
+  COsFile::PathAppend(folder, sizeof folder, model);
+  COsFile::PathAppend(folder, sizeof folder, caller);
   OsServicesCreateFolder(folder);
 
   char logPath[512];
