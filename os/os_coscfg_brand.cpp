@@ -76,7 +76,7 @@ void* LoadOsrunner(const char* a_szFolder) {
   char path[OS_PATH_SIZE];
   COsFile::PathSet(path, sizeof path, a_szFolder);
   COsFile::PathAppend(path, sizeof path, "osrunner.so");
-  return oscfgfiles::Exists(path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+  return COsFile::Exists(path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ int COsCfg::TlsSecurityLevel() {
   COsFile::PathAppend(path, sizeof path, "const.ini");
   std::string text;
   level = 1;
-  if (oscfgfiles::Exists(path) && oscfgfiles::ReadWholeFile(path, &text) && !text.empty()) {
+  if (COsFile::Exists(path) && oscfgfiles::ReadWholeFile(path, &text) && !text.empty()) {
     if (text.size() > 1023) text.resize(1023);
     level = COsCfgImpl::TlsSecurityLevelFromText(text.c_str());
   }

@@ -39,6 +39,12 @@ struct Layout {
 // The normalised root of the last override file read.
 char s_szOverrideRoot[OS_PATH_SIZE];
 
+// The file layer tells whether a name exists, not what it is.
+bool IsFolder(const char* a_szPath) {
+  struct stat st;
+  return stat(a_szPath, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void Lower(char* a_szText) {
   for (char* p = a_szText; *p; ++p) *p = (char)tolower((unsigned char)*p);
 }
@@ -91,7 +97,7 @@ bool ReadOverrideKey(const char* a_szFile, const char* a_szKey, char* a_szValue)
 void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
   char overrideFile[OS_PATH_SIZE], value[OS_PATH_SIZE];
   OverrideFileOf(a_playout->module, overrideFile);
-  const bool hasOverrideFile = oscfgfiles::Exists(overrideFile);
+  const bool hasOverrideFile = COsFile::Exists(overrideFile);
   if (hasOverrideFile && ReadOverrideKey(overrideFile, "root", value)) {
     COsFile::PathSet(s_szOverrideRoot, sizeof s_szOverrideRoot, value);
     Copy(a_playout->overrideRoot, s_szOverrideRoot);
@@ -124,7 +130,7 @@ void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
 void WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
   char* root = a_playout->root;
   root[0] = 0;
-  const bool relocatedExists = a_playout->writable[0] && oscfgfiles::IsDirectory(a_playout->writable);
+  const bool relocatedExists = a_playout->writable[0] && IsFolder(a_playout->writable);
   if (s_szWriteableRootPath[0] && !(a_playout->perUser && relocatedExists))
     COsFile::PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
   else if (a_playout->overrideRoot[0])
@@ -210,7 +216,7 @@ void Desktop(COsCfgImpl* a_pbody) {
   a_pbody->m_szDesktopDirectory[0] = a_pbody->m_szSharedDesktopDirectory[0] = 0;
   char line[OS_PATH_SIZE] = "";
   const char* const argv[] = {"/usr/bin/xdg-user-dir", "DESKTOP", nullptr};
-  if (oscfgfiles::Exists(argv[0]) && oscfgfiles::FirstLineOfProgram(argv, line, sizeof line)) {
+  if (COsFile::Exists(argv[0]) && oscfgfiles::FirstLineOfProgram(argv, line, sizeof line)) {
     if (COsFile::PathAbsolute(a_pbody->m_szSharedDesktopDirectory, OS_PATH_SIZE, line) != OS_STS_SUCCESS)
       Copy(a_pbody->m_szSharedDesktopDirectory, line);
     Copy(a_pbody->m_szDesktopDirectory, a_pbody->m_szSharedDesktopDirectory);
@@ -241,10 +247,10 @@ void ConstIniPaths(COsCfgImpl* a_pbody) {
   Join(a_pbody->m_szConfigFilenameConstIni, own, {"const.ini"});
   Join(a_pbody->m_szSharedConfigFilenameConstIni, shared, {"const.ini"});
   std::string sharedTxt = std::string(a_pbody->m_szSharedConfigFilenameConstIni) + ".txt";
-  if (oscfgfiles::Exists(a_pbody->m_szSharedConfigFilenameConstIni)) {
+  if (COsFile::Exists(a_pbody->m_szSharedConfigFilenameConstIni)) {
     Copy(a_pbody->m_szConfigFilename, a_pbody->m_szConfigFilenameConstIni);
     Copy(a_pbody->m_szSharedConfigFilename, a_pbody->m_szSharedConfigFilenameConstIni);
-  } else if (oscfgfiles::Exists(sharedTxt.c_str())) {
+  } else if (COsFile::Exists(sharedTxt.c_str())) {
     COsString::SStrPrintf(a_pbody->m_szConfigFilename, OS_PATH_SIZE, "%s.txt", a_pbody->m_szConfigFilenameConstIni);
     Copy(a_pbody->m_szSharedConfigFilename, sharedTxt.c_str());
   } else {
@@ -278,7 +284,7 @@ void PerUserLayout(COsCfgImpl* a_pbody) {
 // write below by design: when this process makes it, it keeps others' write
 // permission, with the sticky bit.  Every other folder follows the umask.
 void CreateSharedRoot(const char* a_szPath) {
-  if (!a_szPath[0] || oscfgfiles::IsDirectory(a_szPath)) return;
+  if (!a_szPath[0] || IsFolder(a_szPath)) return;
   char parent[OS_PATH_SIZE];
   FolderOf(parent, a_szPath);
   if (parent[0]) oscfgfiles::CreateFolder(parent);

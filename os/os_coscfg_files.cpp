@@ -35,11 +35,6 @@ const char* LastComponent(const char* a_szPath) {
   return slash ? slash + 1 : a_szPath;
 }
 
-bool Exists(const char* a_szPath) {
-  struct stat st;
-  return a_szPath && a_szPath[0] && stat(a_szPath, &st) == 0;
-}
-
 bool IsDirectory(const char* a_szPath) {
   struct stat st;
   return a_szPath && a_szPath[0] && stat(a_szPath, &st) == 0 && S_ISDIR(st.st_mode);

@@ -236,7 +236,7 @@ void COsCfgImpl::Load() {
   FileText(this, OS_CFGTAG_SETUP001_INI, "setup001.ini", m_szGuiFilename);
   Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SETUP001_INI, m_szGuiFilename);
   FileText(this, OS_CFGTAG_RAMSCAN_TXT, "ramscan.txt", m_szSimulatorFilename);
-  if (!oscfgfiles::Exists(m_szSimulatorFilename)) {
+  if (!COsFile::Exists(m_szSimulatorFilename)) {
     char path[OS_PATH_SIZE];
     COsFile::PathSet(path, sizeof path, m_szHomeDirectory);
     COsFile::PathAppend(path, sizeof path, "ramscan.txt");

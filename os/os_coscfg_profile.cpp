@@ -278,7 +278,7 @@ bool WriteEntry(ProfileEntry* a_pentry) {
     if (strlen(resolved) < sizeof target) COsString::SStrCpy(target, sizeof target, resolved);
     free(resolved);
   }
-  if (oscfgfiles::Exists(target) && access(target, W_OK) != 0) {
+  if (COsFile::Exists(target) && access(target, W_OK) != 0) {
     OSLOGDBG(OS_LOG_INFO, "Could not truncate the file, it might be readonly...<%s>", a_pentry->path);
     return false;
   }
@@ -471,7 +471,7 @@ EOSSTS COsCfg::ConstIniGet(const char* a_szSection, const char* a_szKey, char* a
   OSCFG_BODY_OR_FAIL();
   const char* own = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI);
   const char* shared = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI_SHARED);
-  return COsCfgProfileCache::Get(oscfgfiles::Exists(own) ? own : shared, a_szSection, a_szKey, a_szValue, a_u32Size,
+  return COsCfgProfileCache::Get(COsFile::Exists(own) ? own : shared, a_szSection, a_szKey, a_szValue, a_u32Size,
                                  true);
 }
 
@@ -481,7 +481,7 @@ EOSSTS COsCfg::ConstIniSet(const char* a_szSection, const char* a_szKey, const c
   OSCFG_BODY_OR_FAIL();
   const char* own = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI);
   const char* shared = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI_SHARED);
-  if (strcmp(own, shared) != 0 && !oscfgfiles::Exists(own) && oscfgfiles::Exists(shared)) {
+  if (strcmp(own, shared) != 0 && !COsFile::Exists(own) && COsFile::Exists(shared)) {
     std::string text;
     if (oscfgfiles::ReadWholeFile(shared, &text))
       oscfgfiles::WriteWholeFile(own, text, 0666 & ~oscfgfiles::CurrentUmask());
@@ -493,7 +493,7 @@ EOSSTS COsCfg::ConstIniFlush() {
   OSCFG_BODY_OR_FAIL();
   const char* own = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI);
   const char* shared = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI_SHARED);
-  if (strcmp(own, shared) != 0 && !oscfgfiles::Exists(own)) return OS_STS_SUCCESS;
+  if (strcmp(own, shared) != 0 && !COsFile::Exists(own)) return OS_STS_SUCCESS;
   return COsCfgProfileCache::Flush(own);
 }
 
@@ -505,7 +505,7 @@ EOSSTS COsCfg::GetRegistry(EOSCFGREGISTRY a_eKind, const char* a_szKey, char* a_
   COsFile::PathSet(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
   COsFile::PathAppend(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
   COsFile::PathAppend(file, sizeof file, "registry.ini");
-  if (!oscfgfiles::Exists(file)) return OS_STS_FAIL;
+  if (!COsFile::Exists(file)) return OS_STS_FAIL;
   const char* section;
   switch (a_eKind) {
     case OS_CFGREGISTRY_MACHINE: section = "machine"; break;

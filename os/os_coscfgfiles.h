@@ -19,7 +19,6 @@ bool CutLastComponent(char* a_szPath);
 // The part after the last '/', or the whole text.
 const char* LastComponent(const char* a_szPath);
 
-bool Exists(const char* a_szPath);
 bool IsDirectory(const char* a_szPath);
 // The process's file-creation mask, read without changing it.
 mode_t CurrentUmask();
