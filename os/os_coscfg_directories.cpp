@@ -287,7 +287,7 @@ void CreateSharedRoot(const char* a_szPath) {
   if (!a_szPath[0] || IsFolder(a_szPath)) return;
   char parent[OS_PATH_SIZE];
   FolderOf(parent, a_szPath);
-  if (parent[0]) oscfgfiles::CreateFolder(parent);
+  if (parent[0]) COsFile::Create(parent);
   if (mkdir(a_szPath, 0755) == 0) chmod(a_szPath, 01777);
 }
 
@@ -461,16 +461,16 @@ void COsCfgImpl::CreateDirectories() {
   COsCfg::GetEnv("VSQ_FORCESETACCESS", "0", sizeof force, force);
   if (m_blForceSetAccess || force[0] == '1') COsCfg::SetAccess(m_szLegacyRootWriteableDirectory, (EOSFILEACCESS)3);
   if (logging) {
-    oscfgfiles::CreateFolder(m_szRootCommonDirectory);
-    oscfgfiles::CreateFolder(m_szCommonDirectory);
-    oscfgfiles::CreateFolder(m_szUserDirectory);
+    COsFile::Create(m_szRootCommonDirectory);
+    COsFile::Create(m_szCommonDirectory);
+    COsFile::Create(m_szUserDirectory);
   }
   if (m_szOverrideRoot[0] || !m_szDesktopDirectory[0]) {
     Join(m_szDesktopDirectory, m_szUserRootDirectory, {"userfiles"});
-    oscfgfiles::CreateFolder(m_szDesktopDirectory);
+    COsFile::Create(m_szDesktopDirectory);
   }
   // This run's own log folder is private to it.
   if (m_eososstsCreateLogDirectory == OS_STS_NOT_ATTEMPTED)
-    m_eososstsCreateLogDirectory = oscfgfiles::CreateFolder(m_szLogDirectory);
+    m_eososstsCreateLogDirectory = COsFile::Create(m_szLogDirectory);
   if (COsCfg::GetEnvLong("VSQ_DEBUG", 0) != 0) Dump(nullptr);
 }

@@ -322,7 +322,7 @@ void DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
 EOSSTS COsCfgImpl::Dump(const char* a_szFolder) {
   char folder[OS_PATH_SIZE];
   COsFile::PathSet(folder, sizeof folder, a_szFolder ? a_szFolder : Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
-  EOSSTS created = oscfgfiles::CreateFolder(folder);
+  EOSSTS created = COsFile::Create(folder);
   if (created != OS_STS_SUCCESS && created != OS_STS_ALREADY_EXISTS) {
     OSLOG(OS_LOG_ERROR, "Error creating...<%s>", folder);
     return OS_STS_IO_ERROR;

@@ -2,7 +2,6 @@
 #include "os/os_coscfgfiles.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -35,11 +34,6 @@ const char* LastComponent(const char* a_szPath) {
   return slash ? slash + 1 : a_szPath;
 }
 
-bool IsDirectory(const char* a_szPath) {
-  struct stat st;
-  return a_szPath && a_szPath[0] && stat(a_szPath, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The kernel reports the mask in /proc; asking umask() would change it for a
 // moment, which other threads creating files would see.
 mode_t CurrentUmask() {
@@ -55,39 +49,6 @@ mode_t CurrentUmask() {
   }
   fclose(f);
   return mask;
-}
-
-EOSSTS CreateFolder(const char* a_szPath, mode_t a_mode) {
-  if (!a_szPath) return OS_STS_FAIL;
-  char path[OS_PATH_SIZE];
-  COsFile::PathSet(path, sizeof path, a_szPath);
-  if (!path[0] || IsDirectory(path)) return OS_STS_ALREADY_EXISTS;
-  char* start = path;
-  while (*start == '/' || *start == '.') ++start;
-  if (!*start) return OS_STS_ALREADY_EXISTS;
-  for (char* p = start;; ++p) {
-    if (*p != '/' && *p != 0) continue;
-    char saved = *p;
-    *p = 0;
-    if (mkdir(path, a_mode) != 0 && errno != EEXIST) {
-      int error = errno;
-      *p = saved;
-      return error == ENOENT ? OS_STS_FILE_NOT_FOUND : error == EACCES ? OS_STS_ACCESS_DENIED : OS_STS_FAIL;
-    }
-    *p = saved;
-    if (!saved) break;
-  }
-  errno = 0;
-  return IsDirectory(path) ? OS_STS_SUCCESS : OS_STS_FAIL;
-}
-
-static int RemoveEntry(const char* a_szPath, const struct stat*, int a_iType, struct FTW*) {
-  return a_iType == FTW_DP ? rmdir(a_szPath) : unlink(a_szPath);
-}
-
-EOSSTS DeleteTree(const char* a_szPath) {
-  if (!a_szPath || !a_szPath[0]) return OS_STS_FAIL;
-  return nftw(a_szPath, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 ? OS_STS_SUCCESS : OS_STS_FAIL;
 }
 
 bool ReadWholeFile(const char* a_szPath, std::string* a_pText) {

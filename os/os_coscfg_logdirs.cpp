@@ -161,7 +161,7 @@ void RemoveUnlessHeld(const std::string& a_folder) {
   int fd = -1;
   if (oscfgfiles::LockFile(lock.c_str(), false, &fd) == oscfgfiles::kInUse) return;
   if (fd >= 0) close(fd);
-  oscfgfiles::DeleteTree(a_folder.c_str());
+  COsFile::Delete(a_folder.c_str(), OS_FILETYPE_DIRECTORY, 1, false);
 }
 
 void ManagerThread(std::shared_ptr<OsCfgLogDirectoryManager> a_pmanager, std::string a_logDirectory,

@@ -19,15 +19,8 @@ bool CutLastComponent(char* a_szPath);
 // The part after the last '/', or the whole text.
 const char* LastComponent(const char* a_szPath);
 
-bool IsDirectory(const char* a_szPath);
 // The process's file-creation mask, read without changing it.
 mode_t CurrentUmask();
-
-// Creates a folder and its missing parents with the given mode under the
-// umask: 0 created, 261 already there, 257 (ENOENT), 258 (EACCES), 1 otherwise.
-EOSSTS CreateFolder(const char* a_szPath, mode_t a_mode = 0755);
-// Deletes a folder tree bottom up without following symbolic links: 0 or 1.
-EOSSTS DeleteTree(const char* a_szPath);
 
 // The whole content of a file; false when it cannot be opened or read.
 bool ReadWholeFile(const char* a_szPath, std::string* a_pText);

@@ -196,7 +196,7 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
     logFile[0] = 0;
   } else {
     COsFile::PathAppend(logFile, sizeof a_pd->logFile, s_szUniqueName);
-    OsServicesCreateFolder(logFile);
+    COsFile::Create(logFile);
     COsFile::PathAppend(logFile, sizeof a_pd->logFile, s_szUniqueName);
     const char* modelName = model[0] ? model : logModel;
     if (modelName[0]) {
@@ -425,7 +425,7 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   if (!strstr(logRoot, company)) COsFile::PathAppend(folder, sizeof folder, company);
   COsFile::PathAppend(folder, sizeof folder, model);
   COsFile::PathAppend(folder, sizeof folder, caller);
-  OsServicesCreateFolder(folder);
+  COsFile::Create(folder);
 
   char logPath[512];
   COsString::SStrPrintf(logPath, sizeof logPath, "%s/log.%s", folder, timeText);

@@ -3,7 +3,6 @@
 #include "os/os_servicesplatform.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
 #include "os/os_coscfgimpl.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
@@ -56,18 +56,7 @@ void OsServicesClearCaches() {
   COsCfgImpl::ClearSystemInfo();
 }
 
-// Creates a folder and its missing parents (0755, under the umask).
-void OsServicesCreateFolder(const char* a_szPath) {
-  char path[512];
-  COsString::SStrCpy(path, sizeof path, a_szPath);
-  for (char* p = path + 1; *p; ++p) {
-    if (*p != '/') continue;
-    *p = 0;
-    mkdir(path, 0755);
-    *p = '/';
-  }
-  mkdir(path, 0755);
-}
+void OsServicesCreateFolder(const char* a_szPath) { COsFile::Create(a_szPath); }
 
 bool OsServicesIsSafeComponent(const char* a_szName) {
   if (!a_szName || !a_szName[0] || strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0) return false;

@@ -17,7 +17,8 @@ void OsServicesSetThreadAffinity(long a_lMask);
 void OsServicesCleanupStatics();
 // The caches the stop clears: INI profile cache, SANE-TWAIN text, system information.
 void OsServicesClearCaches();
-// Creates a folder and its missing parents, private to this user (umask applies).
+// Creates a folder and its missing parents (COsFile::Create).  Kept only for
+// the sync objects' folder; the services call the file layer themselves.
 void OsServicesCreateFolder(const char* a_szPath);
 // A caller name becomes a folder and an XML value: one path component, no markup.
 bool OsServicesIsSafeComponent(const char* a_szName);
