@@ -171,20 +171,4 @@ bool FirstLineOfProgram(const char* const* a_pszArgv, char* a_szLine, unsigned l
   return !output.empty();
 }
 
-LockResult LockFile(const char* a_szPath, bool a_blCreate, int* a_pfd) {
-  *a_pfd = -1;
-  int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (a_blCreate ? O_CREAT : 0);
-  int fd = open(a_szPath, flags, 0644);
-  if (fd < 0) return kNoFile;
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    close(fd);
-    return kInUse;
-  }
-  *a_pfd = fd;
-  return kLocked;
-}
-
 }  // namespace oscfgfiles

@@ -36,14 +36,6 @@ bool ModificationTime(const char* a_szPath, struct timespec* a_ptime);
 // its output; false when it cannot be run or writes nothing.
 bool FirstLineOfProgram(const char* const* a_pszArgv, char* a_szLine, unsigned long a_u32Size);
 
-// An open-file-description lock on a whole file: the lock belongs to the
-// open file, so two opens in one process exclude each other as two
-// processes do.
-enum LockResult { kLocked = 0, kInUse = 1, kNoFile = 2 };
-// Opens (and with a_blCreate creates) the file and takes its exclusive
-// lock without waiting; *a_pfd keeps the descriptor when locked.
-LockResult LockFile(const char* a_szPath, bool a_blCreate, int* a_pfd);
-
 }  // namespace oscfgfiles
 
 #endif
