@@ -2,12 +2,10 @@
 // eight files, and the operations of the configuration built on it:
 // const.ini and the registry file.
 #include <fcntl.h>
-#include <sched.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_cossync.h"
 
 namespace {
 
@@ -45,26 +44,17 @@ struct ProfileEntry {
 };
 
 ProfileEntry s_aoscfgprofile[kProfileEntries];
-std::atomic<int> s_iProfileLock{0};
-
-// Short sections only; the holder never waits for anything else.
-void LockProfiles() {
-  int expected = 0;
-  while (!s_iProfileLock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
-    expected = 0;
-    sched_yield();
-  }
-}
-
-void UnlockProfiles() { s_iProfileLock.store(0, std::memory_order_release); }
+// The profile lock: a spin-lock word, so short sections only; the holder
+// never waits for anything else.
+void volatile* s_pvProfileLock = nullptr;
 
 class ProfileLockGuard {
  public:
   explicit ProfileLockGuard(bool a_blLock) : m_blLocked(a_blLock) {
-    if (m_blLocked) LockProfiles();
+    if (m_blLocked) COsSync::SpinLock(&s_pvProfileLock);
   }
   ~ProfileLockGuard() {
-    if (m_blLocked) UnlockProfiles();
+    if (m_blLocked) COsSync::SpinUnlock(&s_pvProfileLock);
   }
 
  private:
@@ -432,7 +422,7 @@ EOSSTS COsCfgProfileCache::Flush(const char* a_szFile) {
 
 void COsCfgProfileCache::Clear() {
   for (ProfileEntry& entry : s_aoscfgprofile) entry.Reset();
-  s_iProfileLock.store(0);
+  COsSync::SpinUnlock(&s_pvProfileLock);
 }
 
 // --- The configuration's operations -------------------------------------
