@@ -54,20 +54,9 @@ bool ReadBrandResource(std::string* a_pText) {
   return bytes != nullptr;
 }
 
-long CfgNumber(unsigned int a_u32Tag) {
+int CfgNumber(unsigned int a_u32Tag) {
   const char* text = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag) : nullptr;
-  return text ? COsCfgImpl::VersionFieldNumber(text) : 0;
-}
-
-// The dotted version form: the build when not 0, else the patch when not 0.
-void DottedVersion(char* a_szText, unsigned long a_u32Size, long a_lMajor, long a_lMinor, long a_lPatch,
-                   long a_lBuild) {
-  if (a_lBuild)
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld.%ld.%ld", a_lMajor, a_lMinor, a_lPatch, a_lBuild);
-  else if (a_lPatch)
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld.%ld", a_lMajor, a_lMinor, a_lPatch);
-  else
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld", a_lMajor, a_lMinor);
+  return text ? (int)COsCfgImpl::VersionFieldNumber(text) : 0;
 }
 
 void* LoadOsrunner(const char* a_szFolder) {
@@ -189,9 +178,10 @@ const char* COsCfg::GetVersion() {
       COsResource::GetVersion("OsResourceGetLocal", s_szVersion, sizeof s_szVersion, "VERSION", true) ==
           OS_STS_SUCCESS)
     return s_szVersion;
-  DottedVersion(s_szVersion, sizeof s_szVersion, CfgNumber(OS_CFGTAG_VERSION_MAJORNUM),
-                CfgNumber(OS_CFGTAG_VERSION_MINORNUM), CfgNumber(OS_CFGTAG_VERSION_PATCHNUM),
-                CfgNumber(OS_CFGTAG_VERSION_BUILDNUM));
+  // Dotted: the build when not 0, else the patch when not 0.
+  COsString::StrConvertVersionFromFields(s_szVersion, sizeof s_szVersion, true, CfgNumber(OS_CFGTAG_VERSION_MAJORNUM),
+                                         CfgNumber(OS_CFGTAG_VERSION_MINORNUM), CfgNumber(OS_CFGTAG_VERSION_PATCHNUM),
+                                         CfgNumber(OS_CFGTAG_VERSION_BUILDNUM));
   return s_szVersion;
 }
 
