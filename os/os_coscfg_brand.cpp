@@ -3,7 +3,6 @@
 // and the change of a file's permission bits.
 #include <dlfcn.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
@@ -281,28 +280,8 @@ void COsCfgImpl::ReleaseReportLibrary() {
 
 // --- Permission bits ----------------------------------------------------
 
-// Only the owner's and group's bits change; the bits of others stay.  A
-// mode change is not subject to the umask, which therefore stays untouched.
+// One change of permission bits for the whole layer: the file layer's
+// (owner's and group's bits only; the umask stays untouched).
 EOSSTS COsCfg::SetAccess(const char* a_szFile, EOSFILEACCESS a_eAccess) {
-  struct stat st;
-  if (!a_szFile || stat(a_szFile, &st) != 0) {
-    OSLOGDBG(OS_LOG_INFO, "file not found...<%s>", a_szFile ? a_szFile : "");
-    return OS_STS_FAIL;
-  }
-  const mode_t read = S_IRUSR | S_IRGRP, write = S_IWUSR | S_IWGRP, execute = S_IXUSR | S_IXGRP;
-  mode_t mode = st.st_mode & 07777;
-  switch ((int)a_eAccess) {
-    case 1: mode = (mode | read) & ~write; break;
-    case 2: mode = (mode | write) & ~read; break;
-    case 3: mode |= read | write; break;
-    case 4: mode |= execute; break;
-    default:
-      OSLOG(OS_LOG_PROGRAM, "unrecognized a_eosfileaccess...%d", (int)a_eAccess);
-      return OS_STS_FAIL;
-  }
-  if (chmod(a_szFile, mode) != 0) {
-    OSLOGDBG(OS_LOG_INFO, "chmod failed...<%s>", a_szFile);
-    return OS_STS_FAIL;
-  }
-  return OS_STS_SUCCESS;
+  return COsFile::SetAccess(a_szFile, a_eAccess);
 }

@@ -459,7 +459,7 @@ void COsCfgImpl::CreateDirectories() {
   }
   char force[32] = "0";
   COsCfg::GetEnv("VSQ_FORCESETACCESS", "0", sizeof force, force);
-  if (m_blForceSetAccess || force[0] == '1') COsCfg::SetAccess(m_szLegacyRootWriteableDirectory, (EOSFILEACCESS)3);
+  if (m_blForceSetAccess || force[0] == '1') COsFile::SetAccess(m_szLegacyRootWriteableDirectory, OS_FILEACCESS_READWRITE);
   if (logging) {
     COsFile::Create(m_szRootCommonDirectory);
     COsFile::Create(m_szCommonDirectory);
