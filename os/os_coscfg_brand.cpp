@@ -1,7 +1,6 @@
 // Facts about the installed product and the platform: the version text, the
 // brand record, the TLS level, the report of the optional osrunner library,
 // and the change of a file's permission bits.
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <atomic>
@@ -58,13 +57,18 @@ int CfgNumber(unsigned int a_u32Tag) {
   return text ? (int)COsCfgImpl::VersionFieldNumber(text) : 0;
 }
 
-void* LoadOsrunner(const char* a_szFolder) {
-  // Only from an absolute folder: never from the working directory.
+// The osrunner library of a folder, loaded by its absolute path (never
+// from the working directory); null when there is none.
+COsFile* LoadOsrunner(const char* a_szFolder) {
   if (!a_szFolder || a_szFolder[0] != '/') return nullptr;
   char path[OS_PATH_SIZE];
   COsFile::PathSet(path, sizeof path, a_szFolder);
   COsFile::PathAppend(path, sizeof path, "osrunner.so");
-  return COsFile::Exists(path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (!COsFile::Exists(path)) return nullptr;
+  COsFile* library = OsMemNew(COsFile);
+  if (library && library->SharedLibraryLoad(path, OS_FILEOPEN_CREATE, nullptr, 0) != OS_STS_SUCCESS)
+    OsMemDelete(library);
+  return library;
 }
 
 }  // namespace
@@ -236,7 +240,7 @@ const char* COsCfg::OsrunnerGetReportFunctions() {
 
   char folder[OS_PATH_SIZE];
   COsFile::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH));
-  void* library = oscfgfiles::CutLastComponent(folder) && folder[0] ? LoadOsrunner(folder) : nullptr;
+  COsFile* library = oscfgfiles::CutLastComponent(folder) && folder[0] ? LoadOsrunner(folder) : nullptr;
   if (!library) {
     COsFile::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
     COsFile::PathAppend(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
@@ -244,8 +248,9 @@ const char* COsCfg::OsrunnerGetReportFunctions() {
     library = LoadOsrunner(folder);
   }
   if (library) {
-    body->m_pvReportLibrary = library;
-    auto entry = reinterpret_cast<OsrunnerEntryFunction>(dlsym(library, "OsrunnerEntry"));
+    body->m_posfileReportLibrary = library;
+    auto entry = reinterpret_cast<OsrunnerEntryFunction>(
+        library->SharedLibraryGetProc("OsrunnerEntry", OS_FILE_THIS_LIBRARY, OS_FILE_MANGLE_NONE));
     if (!entry) {
       OSLOG(OS_LOG_PROGRAM, "SharedLibraryGetProc failed...");
       return nullptr;
@@ -267,11 +272,10 @@ const char* COsCfg::OsrunnerGetReportFunctions() {
 
 // The library hears its interfaceclose before it is unloaded.
 void COsCfgImpl::ReleaseReportLibrary() {
-  if (m_pvReportLibrary) {
+  if (m_posfileReportLibrary) {
     if (m_pfnReportEntry) m_pfnReportEntry("<task><interfaceclose></interfaceclose></task>");
-    dlclose(m_pvReportLibrary);
-    OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", m_pvReportLibrary);
-    m_pvReportLibrary = nullptr;
+    m_posfileReportLibrary->SharedLibraryFree();
+    OsMemDelete(m_posfileReportLibrary);
     m_pfnReportEntry = nullptr;
   }
   if (m_szReport && g_posmem) g_posmem->Free(m_szReport, __FILE__, __LINE__, OS_LOG_MEM);

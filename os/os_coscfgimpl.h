@@ -232,9 +232,8 @@ class COsCfgImpl {
 
   OsCfgVersion m_oscfgversion = {};
 
+  // The report library, loaded by absolute path.
   COsFile* m_posfileReportLibrary = nullptr;
-  // The report library's handle (loaded by absolute path).
-  void* m_pvReportLibrary = nullptr;
   char* m_szReport = nullptr;
   OsCfgReportEntry m_pfnReportEntry = nullptr;
 
