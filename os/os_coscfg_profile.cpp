@@ -471,11 +471,7 @@ EOSSTS COsCfg::ConstIniSet(const char* a_szSection, const char* a_szKey, const c
   OSCFG_BODY_OR_FAIL();
   const char* own = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI);
   const char* shared = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI_SHARED);
-  if (strcmp(own, shared) != 0 && !COsFile::Exists(own) && COsFile::Exists(shared)) {
-    std::string text;
-    if (oscfgfiles::ReadWholeFile(shared, &text))
-      oscfgfiles::WriteWholeFile(own, text, 0666 & ~oscfgfiles::CurrentUmask());
-  }
+  if (strcmp(own, shared) != 0 && !COsFile::Exists(own) && COsFile::Exists(shared)) COsFile::Copy(shared, own);
   return COsCfgProfileCache::Set(own, a_szSection, a_szKey, a_szValue);
 }
 
