@@ -21,7 +21,9 @@
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 #include "os/os_costime.h"
+#include "os/os_cosusb.h"
 #include "os/os_cosxml.h"
 #include "os/os_servicesplatform.h"
 
@@ -312,7 +314,7 @@ OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
   long affinity = strtol(CfgText(OS_CFG_TAG_FORCETHREADAFFINITY), COsCfg::GetThrowAwayPointer(), 0);
   if (affinity) {
     OSLOGDBG(OS_LOG_INFO, "ForceThreadAffinity set to %d...", (int)affinity);
-    OsServicesSetThreadAffinity(affinity);
+    COsThread::AffinitySetMaskCurrentThread(affinity);
   }
   if (g_posmem) g_posmem->GlobalStart();
 }
@@ -332,7 +334,10 @@ OS_EXTERN_C void OsServicesStop() {
     g_poscfg->StopManageLogDirectories();
   }
 
-  OsServicesCleanupStatics();
+  COsFile::CleanStatic();
+  OsSocketCleanupStatic();
+  OsThreadCleanupStatic();
+  OsUsbCleanupStatic();
 
   OsMemDelete(g_poslocale);
   OsMemDelete(g_poscfg);
@@ -349,6 +354,7 @@ OS_EXTERN_C void OsServicesStop() {
   }
   delete g_posstring;
   g_posstring = nullptr;
+  COsFile::Shutdown();
 
   if (logDirectory[0] && s_blTopMostInvocation) rmdir(logDirectory);
   COsCfg::OsCfgServicesArgumentsClear();

@@ -1,5 +1,6 @@
-// What the services start and stop need of the rest of the platform layer,
-// gathered in one place so that each service can be wired in as it grows.
+// What the services start and stop share: the query of the directory
+// layout, the caches the stop clears, the test of a caller's name, and the
+// composition of the services arguments.
 #ifndef OS_SERVICESPLATFORM_H
 #define OS_SERVICESPLATFORM_H
 
@@ -12,9 +13,6 @@ EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, cha
                              unsigned long a_u32LogRootSize, char* a_szModel, unsigned long a_u32ModelSize,
                              char* a_szCompany, unsigned long a_u32CompanySize, char* a_szRootPath,
                              unsigned long a_u32RootPathSize);
-void OsServicesSetThreadAffinity(long a_lMask);
-// The static clean-ups of the file, socket, thread and USB layers.
-void OsServicesCleanupStatics();
 // The caches the stop clears: INI profile cache, SANE-TWAIN text, system information.
 void OsServicesClearCaches();
 // Creates a folder and its missing parents (COsFile::Create).  Kept only for
