@@ -1,7 +1,4 @@
 // Composition of the services arguments that this process hands on.
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +6,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 #include "os/os_cosxml.h"
 #include "os/os_servicesplatform.h"
 
@@ -62,11 +60,11 @@ void CdataSafe(const char* a_szText, char* a_szOut, unsigned long a_u32Size) {
 
 void OsServicesRemoveInheritedVariables() {
   char name[64];
-  snprintf(name, sizeof name, "VSQ_OSSERVICESARGUMENTS_%x_%x", (unsigned)getpid(), (unsigned)syscall(SYS_gettid));
-  unsetenv("VSQ_OSSERVICESARGUMENTSDISABLED");
-  unsetenv(name);
-  unsetenv("VSQ_OSSERVICESARGUMENTS");
-  unsetenv("VSQ_OSSERVICESARGUMENTSUNICODE");
+  COsCfg::OsCfgServicesArgumentsThreadName(name, sizeof name, COsThread::GetProcessId(), COsThread::GetThreadId());
+  COsCfg::SetEnv("VSQ_OSSERVICESARGUMENTSDISABLED", nullptr);
+  COsCfg::SetEnv(name, nullptr);
+  COsCfg::SetEnv("VSQ_OSSERVICESARGUMENTS", nullptr);
+  COsCfg::SetEnv("VSQ_OSSERVICESARGUMENTSUNICODE", nullptr);
 }
 
 void OsServicesAdoptArguments(const char* a_szArguments, bool a_blLogPath, bool a_blModel, bool a_blLevel) {
