@@ -552,7 +552,10 @@ class COsCfg {
   // The end pointer to hand to strtol; nobody reads it.
   static char** GetThrowAwayPointer();
   void Load();
+  // The running ModelDirectory and LogDirectory: each text is copied into
+  // the body's own directory text (512 bytes, cut), which its tag reads.
   void SetModelName(const char* a_szName);
+  void SetLogDirectory(const char* a_szPath);
   void StopManageLogDirectories();
   EOSSTS Dump(const char* a_szFolder);
 

@@ -12,10 +12,6 @@
 
 namespace {
 
-// The running log directory and model texts that the tags point at.
-char s_szLogDirectoryText[512];
-char s_szModelDirectoryText[512];
-
 void ReadArgument(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
   char open[64], close[64];
   snprintf(open, sizeof open, "<%s>", a_szName);
@@ -25,15 +21,11 @@ void ReadArgument(const char* a_szXml, const char* a_szName, char* a_szOut, unsi
 }
 
 void SetLogDirectory(const char* a_szText) {
-  if (!g_poscfg) return;
-  snprintf(s_szLogDirectoryText, sizeof s_szLogDirectoryText, "%s", a_szText);
-  g_poscfg->Set(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY, s_szLogDirectoryText);
+  if (g_poscfg) g_poscfg->SetLogDirectory(a_szText);
 }
 
 void SetModelDirectory(const char* a_szText) {
-  if (!g_poscfg) return;
-  snprintf(s_szModelDirectoryText, sizeof s_szModelDirectoryText, "%s", a_szText);
-  g_poscfg->Set(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_MODELDIRECTORY, s_szModelDirectoryText);
+  if (g_poscfg) g_poscfg->SetModelName(a_szText);
 }
 
 const char* CfgText(unsigned int a_u32Tag) {
