@@ -61,12 +61,7 @@ void COsCfg::OsCfgServicesArgumentsGet(char* a_szBuffer, int a_iSize) {
   memset(a_szBuffer, 0, (size_t)a_iSize);
   GetEnv(kDisabled, nullptr, (unsigned long)a_iSize, a_szBuffer);
   a_szBuffer[a_iSize - 1] = 0;
-  if (a_szBuffer[0] == '1') {
-    SetEnv(kDisabled, nullptr);
-    SetEnv(thread, nullptr);
-    SetEnv(kShared, nullptr);
-    SetEnv(kUnicode, nullptr);
-  }
+  if (a_szBuffer[0] == '1') OsCfgServicesArgumentsRemoveAll();
   for (const char* name : {(const char*)thread, kShared, kUnicode})
     if (ReadArguments(name, a_szBuffer, a_iSize)) return;
 }
@@ -83,6 +78,12 @@ void COsCfg::OsCfgServicesArgumentsSetAndLock(bool a_blLock) {
   SetEnv(kShared, s_szOsServicesArguments);
   SetEnvUtf8ToUnicode(kUnicode, s_szOsServicesArguments);
   OSLOGDBG(OS_LOG_INFO, "VSQ_OSSERVICESARGUMENTS set...<%s>", s_szOsServicesArguments);
+}
+
+void COsCfg::OsCfgServicesArgumentsRemoveAll() {
+  char thread[64];
+  ThisThreadName(thread, sizeof thread);
+  for (const char* name : {kDisabled, (const char*)thread, kShared, kUnicode}) SetEnv(name, nullptr);
 }
 
 void COsCfg::OsCfgServicesArgumentsClear() {

@@ -373,7 +373,7 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   }
   char disabled[16];
   COsCfg::GetEnv("VSQ_OSSERVICESARGUMENTSDISABLED", nullptr, sizeof disabled, disabled);
-  if (disabled[0] == '1' || a_blClear) OsServicesRemoveInheritedVariables();
+  if (disabled[0] == '1' || a_blClear) COsCfg::OsCfgServicesArgumentsRemoveAll();
 
   memset(s_szOsServicesArguments, 0, sizeof s_szOsServicesArguments);
   const char* inherited = getenv("VSQ_OSSERVICESARGUMENTS");

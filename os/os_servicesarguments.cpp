@@ -6,7 +6,6 @@
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
-#include "os/os_costhread.h"
 #include "os/os_cosxml.h"
 #include "os/os_servicesplatform.h"
 
@@ -49,15 +48,6 @@ void CdataSafe(const char* a_szText, char* a_szOut, unsigned long a_u32Size) {
 }
 
 }  // namespace
-
-void OsServicesRemoveInheritedVariables() {
-  char name[64];
-  COsCfg::OsCfgServicesArgumentsThreadName(name, sizeof name, COsThread::GetProcessId(), COsThread::GetThreadId());
-  COsCfg::SetEnv("VSQ_OSSERVICESARGUMENTSDISABLED", nullptr);
-  COsCfg::SetEnv(name, nullptr);
-  COsCfg::SetEnv("VSQ_OSSERVICESARGUMENTS", nullptr);
-  COsCfg::SetEnv("VSQ_OSSERVICESARGUMENTSUNICODE", nullptr);
-}
 
 void OsServicesAdoptArguments(const char* a_szArguments, bool a_blLogPath, bool a_blModel, bool a_blLevel) {
   snprintf(s_szOsServicesArguments, sizeof s_szOsServicesArguments, "%s", a_szArguments);

@@ -25,7 +25,6 @@ bool OsServicesIsSafeComponent(const char* a_szName);
 void OsServicesUniqueNameFromModule(const char* a_szModule, char* a_szOut, unsigned long a_u32Size);
 
 // The services arguments (os_servicesarguments.cpp).
-void OsServicesRemoveInheritedVariables();
 void OsServicesAdoptArguments(const char* a_szArguments, bool a_blLogPath, bool a_blModel, bool a_blLevel);
 void OsServicesUpdateRunning(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel);
 void OsServicesComposeArguments(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,
