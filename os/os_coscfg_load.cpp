@@ -14,6 +14,7 @@
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void PointBrandTags(COsCfgImpl* a_pbody) {
 
 void ProgramPath(COsCfgImpl* a_pbody) {
   char link[64], target[OS_PATH_SIZE] = "";
-  snprintf(link, sizeof link, "/proc/%llu/exe", (unsigned long long)getpid());
+  snprintf(link, sizeof link, "/proc/%llu/exe", COsThread::GetProcessId());
   ssize_t n = readlink(link, target, sizeof target - 1);
   target[n > 0 ? n : 0] = 0;
   char* path = a_pbody->m_szApplication;
