@@ -261,7 +261,7 @@ void RemoveArgumentVariables() {
   // The list is a copy: removing variables does not change it.
   const OsCfgEnv* env = g_poscfg->GetEnvList();
   for (const OsCfgEnv* p = env; p && p->szName; ++p)
-    if (strncasecmp(p->szName, "VSQ_OSSERVICESARGUMENTS", 23) == 0) unsetenv(p->szName);
+    if (strncasecmp(p->szName, "VSQ_OSSERVICESARGUMENTS", 23) == 0) COsCfg::SetEnv(p->szName, nullptr);
 }
 
 }  // namespace
@@ -356,7 +356,8 @@ OS_EXTERN_C void OsServicesStop() {
   g_posstring = nullptr;
   COsFile::Shutdown();
 
-  if (logDirectory[0] && s_blTopMostInvocation) rmdir(logDirectory);
+  // Only an empty folder goes: the delete is not recursive.
+  if (logDirectory[0] && s_blTopMostInvocation) COsFile::Delete(logDirectory, OS_FILETYPE_DIRECTORY, 0, false);
   COsCfg::OsCfgServicesArgumentsClear();
 
   COsCfg::DestroySecurityAttributes();
@@ -376,10 +377,9 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   if (disabled[0] == '1' || a_blClear) COsCfg::OsCfgServicesArgumentsRemoveAll();
 
   memset(s_szOsServicesArguments, 0, sizeof s_szOsServicesArguments);
-  const char* inherited = getenv("VSQ_OSSERVICESARGUMENTS");
-  if (inherited && strlen(inherited) < kArgumentsSize && strstr(inherited, "<arguments>") &&
-      strstr(inherited, "</arguments>"))
-    COsString::SStrCpy(s_szOsServicesArguments, kArgumentsSize, inherited);
+  if (COsCfg::GetEnv("VSQ_OSSERVICESARGUMENTS", nullptr, kArgumentsSize, s_szOsServicesArguments) != OS_STS_SUCCESS ||
+      !strstr(s_szOsServicesArguments, "<arguments>") || !strstr(s_szOsServicesArguments, "</arguments>"))
+    memset(s_szOsServicesArguments, 0, sizeof s_szOsServicesArguments);
 
   if (s_szOsServicesArguments[0]) {
     char inherit[64];
