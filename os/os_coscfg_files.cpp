@@ -1,4 +1,5 @@
-// Path, file, time and child-process operations of the configuration layer.
+// File and child-process operations of the configuration sources that the
+// file and thread classes do not offer in the form needed here.
 #include "os/os_coscfgfiles.h"
 
 #include <fcntl.h>

@@ -1,7 +1,6 @@
-// The few path, file, time and child-process operations that the
-// configuration layer needs, in their least form.  Private to the
-// configuration sources; each one stands in for the file, time or process
-// service of the platform layer until the configuration calls that service.
+// The few file and child-process operations of the configuration sources
+// that the file and thread classes do not offer in the form needed here.
+// Everything else goes through COsFile, COsThread and COsTime.
 #ifndef OS_COSCFGFILES_H
 #define OS_COSCFGFILES_H
 
@@ -15,25 +14,36 @@
 namespace oscfgfiles {
 
 // Cuts a path at its last '/'; false (path unchanged) when it has none.
+// Unlike COsFile::PathSplit it leaves the separators as they are.
 bool CutLastComponent(char* a_szPath);
-// The part after the last '/', or the whole text.
+// The part after the last '/', or the whole text; for texts that must not
+// change, which COsFile::PathSplit would normalise.
 const char* LastComponent(const char* a_szPath);
 
 // The process's file-creation mask, read without changing it.
 mode_t CurrentUmask();
 
-// The whole content of a file; false when it cannot be opened or read.
+// The whole content of a file, read until its end (so also the files of
+// /proc, whose size reads as 0); false when it cannot be opened or read.
+// COsFile::ReadFile needs tracked memory, which the directory set-up does
+// not have before the services start, or a buffer the file must fit.
 bool ReadWholeFile(const char* a_szPath, std::string* a_pText);
 enum WriteResult { kWritten = 0, kNoTemporary = 1, kShortWrite = 2, kNotRenamed = 3 };
 // Replaces a file whole: the text goes to a temporary file in the same
 // folder, which is renamed over the old one only when every byte was
-// written.  The new file gets the given mode.
+// written.  The new file gets the given mode.  COsFile::WriteFile rewrites
+// a file in place, which a reader could see half written.
 WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode);
-// The file's modification time; false when it cannot be had.
+// The file's modification time, by name; false when it cannot be had.
+// Every read of a cached INI file asks it: the file layer's times need the
+// file opened on an object first.
 bool ModificationTime(const char* a_szPath, struct timespec* a_ptime);
 
 // Runs a program (argument vector, no shell) and keeps the first line of
-// its output; false when it cannot be run or writes nothing.
+// its output; false when it cannot be run or writes nothing.  Not
+// COsThread::Spawn: a spawn publishes the services arguments, and during
+// the load they are not yet composed, so it would overwrite what an
+// interface open published for the children.
 bool FirstLineOfProgram(const char* const* a_pszArgv, char* a_szLine, unsigned long a_u32Size);
 
 }  // namespace oscfgfiles
