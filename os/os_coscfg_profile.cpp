@@ -341,6 +341,27 @@ void NormalisedPath(const char* a_szFile, char* a_szPath) {
 
 bool IsEmptyKey(const char* a_szKey) { return !a_szKey || !a_szKey[0]; }
 
+// Set and Delete: the file's entry, brought into the cache when needed,
+// changed under the profile lock and marked dirty.
+template <class Change>
+EOSSTS ChangeProfile(const char* a_szFile, const char* a_szSection, const char* a_szKey, Change a_change) {
+  char path[OS_PATH_SIZE];
+  NormalisedPath(a_szFile, path);
+  if (IsEmptyKey(a_szKey) || !a_szSection) {
+    OSLOG(OS_LOG_ERROR, "bad key...<%s>", path);
+    return OS_STS_FAIL;
+  }
+  ProfileLockGuard guard(true);
+  bool read = false;
+  int index = path[0] ? BringIntoCache(path, &read) : -1;
+  if (index < 0) {
+    OSLOG(OS_LOG_ERROR, "failed to create profile...<%s>", path);
+    return OS_STS_FAIL;
+  }
+  a_change(&s_aoscfgprofile[index]);
+  return OS_STS_SUCCESS;
+}
+
 }  // namespace
 
 EOSSTS COsCfgProfileCache::Get(const char* a_szFile, const char* a_szSection, const char* a_szKey, char* a_szValue,
@@ -359,48 +380,23 @@ EOSSTS COsCfgProfileCache::Get(const char* a_szFile, const char* a_szSection, co
 
 EOSSTS COsCfgProfileCache::Set(const char* a_szFile, const char* a_szSection, const char* a_szKey,
                                const char* a_szValue) {
-  char path[OS_PATH_SIZE];
-  NormalisedPath(a_szFile, path);
-  if (IsEmptyKey(a_szKey) || !a_szSection) {
-    OSLOG(OS_LOG_ERROR, "bad key...<%s>", path);
-    return OS_STS_FAIL;
-  }
-  ProfileLockGuard guard(true);
-  bool read = false;
-  int index = path[0] ? BringIntoCache(path, &read) : -1;
-  if (index < 0) {
-    OSLOG(OS_LOG_ERROR, "failed to create profile...<%s>", path);
-    return OS_STS_FAIL;
-  }
-  ProfileEntry& entry = s_aoscfgprofile[index];
-  ProfileEdit edit{true, a_szSection, a_szKey, a_szValue ? a_szValue : ""};
-  ApplySet(&entry, edit.section, edit.key, edit.value);
-  entry.pending.push_back(edit);
-  entry.dirty = true;
-  return OS_STS_SUCCESS;
+  return ChangeProfile(a_szFile, a_szSection, a_szKey, [&](ProfileEntry* a_pentry) {
+    ProfileEdit edit{true, a_szSection, a_szKey, a_szValue ? a_szValue : ""};
+    ApplySet(a_pentry, edit.section, edit.key, edit.value);
+    a_pentry->pending.push_back(edit);
+    a_pentry->dirty = true;
+  });
 }
 
+// A missing section leaves the file as it is; a missing key still marks it dirty.
 EOSSTS COsCfgProfileCache::Delete(const char* a_szFile, const char* a_szSection, const char* a_szKey) {
-  char path[OS_PATH_SIZE];
-  NormalisedPath(a_szFile, path);
-  if (IsEmptyKey(a_szKey) || !a_szSection) {
-    OSLOG(OS_LOG_ERROR, "bad key...<%s>", path);
-    return OS_STS_FAIL;
-  }
-  ProfileLockGuard guard(true);
-  bool read = false;
-  int index = path[0] ? BringIntoCache(path, &read) : -1;
-  if (index < 0) {
-    OSLOG(OS_LOG_ERROR, "failed to create profile...<%s>", path);
-    return OS_STS_FAIL;
-  }
-  ProfileEntry& entry = s_aoscfgprofile[index];
-  if (FindHeader(entry, a_szSection) < 0) return OS_STS_SUCCESS;
-  ProfileEdit edit{false, a_szSection, a_szKey, ""};
-  ApplyDelete(&entry, edit.section, edit.key);
-  entry.pending.push_back(edit);
-  entry.dirty = true;
-  return OS_STS_SUCCESS;
+  return ChangeProfile(a_szFile, a_szSection, a_szKey, [&](ProfileEntry* a_pentry) {
+    if (FindHeader(*a_pentry, a_szSection) < 0) return;
+    ProfileEdit edit{false, a_szSection, a_szKey, ""};
+    ApplyDelete(a_pentry, edit.section, edit.key);
+    a_pentry->pending.push_back(edit);
+    a_pentry->dirty = true;
+  });
 }
 
 EOSSTS COsCfgProfileCache::Flush(const char* a_szFile) {
