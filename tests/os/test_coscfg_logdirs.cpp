@@ -13,6 +13,7 @@
 #include "os/os_cosfile.h"
 #include "os/os_cosmem.h"
 #include "os/os_costhread.h"
+#include "tests/os/test_coscfg_support.h"
 #include "tests/support/support.h"
 
 using testsupport::FileExists;
@@ -40,15 +41,8 @@ class CosCfgLogDirs : public ::testing::Test {
   }
 
   std::set<std::string> Remaining() {
-    std::string out;
-    testsupport::RunProgram({"ls", "-A", m_runs}, &out);
-    std::set<std::string> names;
-    size_t start = 0, end;
-    while ((end = out.find('\n', start)) != std::string::npos) {
-      names.insert(out.substr(start, end - start));
-      start = end + 1;
-    }
-    return names;
+    std::vector<std::string> names = coscfgtest::FolderNames(m_runs);
+    return std::set<std::string>(names.begin(), names.end());
   }
 
   // One pass for this run's folder, on this thread, as the manager's thread

@@ -6,11 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "os/os_coscfg.h"
 #include "os/os_cosmem.h"
 #include "tests/support/support.h"
 
 namespace coscfgtest {
+
+// The names in a folder, hidden ones too, as ls sorts them.
+inline std::vector<std::string> FolderNames(const std::string& a_folder) {
+  std::string out;
+  testsupport::RunProgram({"ls", "-A", a_folder}, &out);
+  std::vector<std::string> names;
+  size_t start = 0, end;
+  while ((end = out.find('\n', start)) != std::string::npos) {
+    names.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
 
 class PrivateConfiguration : public ::testing::Test {
  protected:
