@@ -3,6 +3,7 @@
 #include "os/os_coscfg.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "os/os_coscfgimpl.h"
@@ -81,13 +82,32 @@ void COsCfg::Load() {
   m_poscfgimpl->Load();
 }
 
+namespace {
+
+// The text may be the directory text itself, or lie inside it.
+void SetDirectoryText(COsCfgImpl* a_pbody, unsigned int a_u32Tag, char* a_szField, const char* a_szText) {
+  char text[OS_PATH_SIZE];
+  COsString::SStrPrintf(text, sizeof text, "%s", a_szText ? a_szText : "");
+  memcpy(a_szField, text, sizeof text);
+  a_pbody->Set(OS_CFGSECTION_MAIN, a_u32Tag, a_szField);
+}
+
+}  // namespace
+
 void COsCfg::SetModelName(const char* a_szName) {
   if (!m_poscfgimpl) {
     OSCFG_NULL_IMPL();
     return;
   }
-  COsString::SStrPrintf(m_poscfgimpl->m_szModelDirectory, sizeof m_poscfgimpl->m_szModelDirectory, "%s",
-                        a_szName ? a_szName : "");
+  SetDirectoryText(m_poscfgimpl, OS_CFGTAG_MODELDIRECTORY, m_poscfgimpl->m_szModelDirectory, a_szName);
+}
+
+void COsCfg::SetLogDirectory(const char* a_szPath) {
+  if (!m_poscfgimpl) {
+    OSCFG_NULL_IMPL();
+    return;
+  }
+  SetDirectoryText(m_poscfgimpl, OS_CFGTAG_LOGDIRECTORY, m_poscfgimpl->m_szLogDirectory, a_szPath);
 }
 
 void COsCfg::StopManageLogDirectories() {

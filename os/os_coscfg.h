@@ -552,7 +552,10 @@ class COsCfg {
   // The end pointer to hand to strtol; nobody reads it.
   static char** GetThrowAwayPointer();
   void Load();
+  // The running ModelDirectory and LogDirectory: each text is copied into
+  // the body's own directory text (512 bytes, cut), which its tag reads.
   void SetModelName(const char* a_szName);
+  void SetLogDirectory(const char* a_szPath);
   void StopManageLogDirectories();
   EOSSTS Dump(const char* a_szFolder);
 
@@ -609,6 +612,9 @@ class COsCfg {
   static void OsCfgServicesArgumentsGet(char* a_szBuffer, int a_iSize);
   static void OsCfgServicesArgumentsSetAndLock(bool a_blLock);
   static void OsCfgServicesArgumentsClear();
+  // Removes every arguments variable, whatever the process: the disabling
+  // flag, this thread's copy and both inheritable copies.
+  static void OsCfgServicesArgumentsRemoveAll();
   // The name of the per-thread arguments variable of a process and thread.
   static void OsCfgServicesArgumentsThreadName(char* a_szName, unsigned long a_u32Size,
                                                unsigned long long a_u64Process, unsigned long long a_u64Thread);

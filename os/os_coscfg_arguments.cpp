@@ -1,17 +1,14 @@
 // The services arguments that libraries this process loads and children it
 // starts inherit through the environment: fetched at load time and by the
 // start, published under one process-wide lock.
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_cossync.h"
+#include "os/os_costhread.h"
 
 namespace {
 
@@ -19,25 +16,14 @@ const char kShared[] = "VSQ_OSSERVICESARGUMENTS";
 const char kUnicode[] = "VSQ_OSSERVICESARGUMENTSUNICODE";
 const char kDisabled[] = "VSQ_OSSERVICESARGUMENTSDISABLED";
 
-// Held by a library load or a child start from publication to the end of
-// the load or start, so that what the child or library reads is one
-// consistent text.  Holders never wait for another resource.
-std::atomic<int> s_iPublicationLock{0};
-
-void LockPublication() {
-  int expected = 0;
-  while (!s_iPublicationLock.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                                   std::memory_order_relaxed)) {
-    expected = 0;
-    sched_yield();
-  }
-}
-
-void UnlockPublication() { s_iPublicationLock.store(0, std::memory_order_release); }
+// The publication lock, a spin-lock word: held by a library load or a
+// child start from publication to the end of the load or start, so that
+// what the child or library reads is one consistent text.  Holders never
+// wait for another resource.
+void volatile* s_pvPublicationLock = nullptr;
 
 void ThisThreadName(char* a_szName, unsigned long a_u32Size) {
-  COsCfg::OsCfgServicesArgumentsThreadName(a_szName, a_u32Size, (unsigned long long)getpid(),
-                                           (unsigned long long)syscall(SYS_gettid));
+  COsCfg::OsCfgServicesArgumentsThreadName(a_szName, a_u32Size, COsThread::GetProcessId(), COsThread::GetThreadId());
 }
 
 bool HoldsArguments(const char* a_szText) {
@@ -75,28 +61,29 @@ void COsCfg::OsCfgServicesArgumentsGet(char* a_szBuffer, int a_iSize) {
   memset(a_szBuffer, 0, (size_t)a_iSize);
   GetEnv(kDisabled, nullptr, (unsigned long)a_iSize, a_szBuffer);
   a_szBuffer[a_iSize - 1] = 0;
-  if (a_szBuffer[0] == '1') {
-    SetEnv(kDisabled, nullptr);
-    SetEnv(thread, nullptr);
-    SetEnv(kShared, nullptr);
-    SetEnv(kUnicode, nullptr);
-  }
+  if (a_szBuffer[0] == '1') OsCfgServicesArgumentsRemoveAll();
   for (const char* name : {(const char*)thread, kShared, kUnicode})
     if (ReadArguments(name, a_szBuffer, a_iSize)) return;
 }
 
 void COsCfg::OsCfgServicesArgumentsSetAndLock(bool a_blLock) {
   if (!a_blLock) {
-    UnlockPublication();
+    COsSync::SpinUnlock(&s_pvPublicationLock);
     return;
   }
-  LockPublication();
+  COsSync::SpinLock(&s_pvPublicationLock);
   char thread[64];
   ThisThreadName(thread, sizeof thread);
   SetEnv(thread, s_szOsServicesArguments);
   SetEnv(kShared, s_szOsServicesArguments);
   SetEnvUtf8ToUnicode(kUnicode, s_szOsServicesArguments);
   OSLOGDBG(OS_LOG_INFO, "VSQ_OSSERVICESARGUMENTS set...<%s>", s_szOsServicesArguments);
+}
+
+void COsCfg::OsCfgServicesArgumentsRemoveAll() {
+  char thread[64];
+  ThisThreadName(thread, sizeof thread);
+  for (const char* name : {kDisabled, (const char*)thread, kShared, kUnicode}) SetEnv(name, nullptr);
 }
 
 void COsCfg::OsCfgServicesArgumentsClear() {

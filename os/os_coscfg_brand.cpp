@@ -1,9 +1,7 @@
 // Facts about the installed product and the platform: the version text, the
 // brand record, the TLS level, the report of the optional osrunner library,
 // and the change of a file's permission bits.
-#include <dlfcn.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
@@ -13,6 +11,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -53,29 +52,23 @@ bool ReadBrandResource(std::string* a_pText) {
   return bytes != nullptr;
 }
 
-long CfgNumber(unsigned int a_u32Tag) {
+int CfgNumber(unsigned int a_u32Tag) {
   const char* text = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag) : nullptr;
-  return text ? COsCfgImpl::VersionFieldNumber(text) : 0;
+  return text ? (int)COsCfgImpl::VersionFieldNumber(text) : 0;
 }
 
-// The dotted version form: the build when not 0, else the patch when not 0.
-void DottedVersion(char* a_szText, unsigned long a_u32Size, long a_lMajor, long a_lMinor, long a_lPatch,
-                   long a_lBuild) {
-  if (a_lBuild)
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld.%ld.%ld", a_lMajor, a_lMinor, a_lPatch, a_lBuild);
-  else if (a_lPatch)
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld.%ld", a_lMajor, a_lMinor, a_lPatch);
-  else
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld", a_lMajor, a_lMinor);
-}
-
-void* LoadOsrunner(const char* a_szFolder) {
-  // Only from an absolute folder: never from the working directory.
+// The osrunner library of a folder, loaded by its absolute path (never
+// from the working directory); null when there is none.
+COsFile* LoadOsrunner(const char* a_szFolder) {
   if (!a_szFolder || a_szFolder[0] != '/') return nullptr;
   char path[OS_PATH_SIZE];
-  oscfgfiles::PathSet(path, sizeof path, a_szFolder);
-  oscfgfiles::PathAppend(path, sizeof path, "osrunner.so");
-  return oscfgfiles::Exists(path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+  COsFile::PathSet(path, sizeof path, a_szFolder);
+  COsFile::PathAppend(path, sizeof path, "osrunner.so");
+  if (!COsFile::Exists(path)) return nullptr;
+  COsFile* library = OsMemNew(COsFile);
+  if (library && library->SharedLibraryLoad(path, OS_FILEOPEN_CREATE, nullptr, 0) != OS_STS_SUCCESS)
+    OsMemDelete(library);
+  return library;
 }
 
 }  // namespace
@@ -188,9 +181,10 @@ const char* COsCfg::GetVersion() {
       COsResource::GetVersion("OsResourceGetLocal", s_szVersion, sizeof s_szVersion, "VERSION", true) ==
           OS_STS_SUCCESS)
     return s_szVersion;
-  DottedVersion(s_szVersion, sizeof s_szVersion, CfgNumber(OS_CFGTAG_VERSION_MAJORNUM),
-                CfgNumber(OS_CFGTAG_VERSION_MINORNUM), CfgNumber(OS_CFGTAG_VERSION_PATCHNUM),
-                CfgNumber(OS_CFGTAG_VERSION_BUILDNUM));
+  // Dotted: the build when not 0, else the patch when not 0.
+  COsString::StrConvertVersionFromFields(s_szVersion, sizeof s_szVersion, true, CfgNumber(OS_CFGTAG_VERSION_MAJORNUM),
+                                         CfgNumber(OS_CFGTAG_VERSION_MINORNUM), CfgNumber(OS_CFGTAG_VERSION_PATCHNUM),
+                                         CfgNumber(OS_CFGTAG_VERSION_BUILDNUM));
   return s_szVersion;
 }
 
@@ -218,12 +212,12 @@ int COsCfg::TlsSecurityLevel() {
     if (strcasecmp(company, "velmora") == 0) CopyCut(company, sizeof company, "velmora");
   }
   char path[OS_PATH_SIZE] = "/opt";
-  oscfgfiles::PathAppend(path, sizeof path, company);
-  oscfgfiles::PathAppend(path, sizeof path, "common");
-  oscfgfiles::PathAppend(path, sizeof path, "const.ini");
+  COsFile::PathAppend(path, sizeof path, company);
+  COsFile::PathAppend(path, sizeof path, "common");
+  COsFile::PathAppend(path, sizeof path, "const.ini");
   std::string text;
   level = 1;
-  if (oscfgfiles::Exists(path) && oscfgfiles::ReadWholeFile(path, &text) && !text.empty()) {
+  if (COsFile::Exists(path) && oscfgfiles::ReadWholeFile(path, &text) && !text.empty()) {
     if (text.size() > 1023) text.resize(1023);
     level = COsCfgImpl::TlsSecurityLevelFromText(text.c_str());
   }
@@ -245,17 +239,18 @@ const char* COsCfg::OsrunnerGetReportFunctions() {
   memset(body->m_szReport, 0, kReportSize);
 
   char folder[OS_PATH_SIZE];
-  oscfgfiles::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH));
-  void* library = oscfgfiles::CutLastComponent(folder) && folder[0] ? LoadOsrunner(folder) : nullptr;
+  COsFile::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH));
+  COsFile* library = oscfgfiles::CutLastComponent(folder) && folder[0] ? LoadOsrunner(folder) : nullptr;
   if (!library) {
-    oscfgfiles::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
-    oscfgfiles::PathAppend(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
-    oscfgfiles::PathAppend(folder, sizeof folder, "lib");
+    COsFile::PathSet(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
+    COsFile::PathAppend(folder, sizeof folder, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
+    COsFile::PathAppend(folder, sizeof folder, "lib");
     library = LoadOsrunner(folder);
   }
   if (library) {
-    body->m_pvReportLibrary = library;
-    auto entry = reinterpret_cast<OsrunnerEntryFunction>(dlsym(library, "OsrunnerEntry"));
+    body->m_posfileReportLibrary = library;
+    auto entry = reinterpret_cast<OsrunnerEntryFunction>(
+        library->SharedLibraryGetProc("OsrunnerEntry", OS_FILE_THIS_LIBRARY, OS_FILE_MANGLE_NONE));
     if (!entry) {
       OSLOG(OS_LOG_PROGRAM, "SharedLibraryGetProc failed...");
       return nullptr;
@@ -277,11 +272,10 @@ const char* COsCfg::OsrunnerGetReportFunctions() {
 
 // The library hears its interfaceclose before it is unloaded.
 void COsCfgImpl::ReleaseReportLibrary() {
-  if (m_pvReportLibrary) {
+  if (m_posfileReportLibrary) {
     if (m_pfnReportEntry) m_pfnReportEntry("<task><interfaceclose></interfaceclose></task>");
-    dlclose(m_pvReportLibrary);
-    OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", m_pvReportLibrary);
-    m_pvReportLibrary = nullptr;
+    m_posfileReportLibrary->SharedLibraryFree();
+    OsMemDelete(m_posfileReportLibrary);
     m_pfnReportEntry = nullptr;
   }
   if (m_szReport && g_posmem) g_posmem->Free(m_szReport, __FILE__, __LINE__, OS_LOG_MEM);
@@ -290,28 +284,8 @@ void COsCfgImpl::ReleaseReportLibrary() {
 
 // --- Permission bits ----------------------------------------------------
 
-// Only the owner's and group's bits change; the bits of others stay.  A
-// mode change is not subject to the umask, which therefore stays untouched.
+// One change of permission bits for the whole layer: the file layer's
+// (owner's and group's bits only; the umask stays untouched).
 EOSSTS COsCfg::SetAccess(const char* a_szFile, EOSFILEACCESS a_eAccess) {
-  struct stat st;
-  if (!a_szFile || stat(a_szFile, &st) != 0) {
-    OSLOGDBG(OS_LOG_INFO, "file not found...<%s>", a_szFile ? a_szFile : "");
-    return OS_STS_FAIL;
-  }
-  const mode_t read = S_IRUSR | S_IRGRP, write = S_IWUSR | S_IWGRP, execute = S_IXUSR | S_IXGRP;
-  mode_t mode = st.st_mode & 07777;
-  switch ((int)a_eAccess) {
-    case 1: mode = (mode | read) & ~write; break;
-    case 2: mode = (mode | write) & ~read; break;
-    case 3: mode |= read | write; break;
-    case 4: mode |= execute; break;
-    default:
-      OSLOG(OS_LOG_PROGRAM, "unrecognized a_eosfileaccess...%d", (int)a_eAccess);
-      return OS_STS_FAIL;
-  }
-  if (chmod(a_szFile, mode) != 0) {
-    OSLOGDBG(OS_LOG_INFO, "chmod failed...<%s>", a_szFile);
-    return OS_STS_FAIL;
-  }
-  return OS_STS_SUCCESS;
+  return COsFile::SetAccess(a_szFile, a_eAccess);
 }

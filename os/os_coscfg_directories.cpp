@@ -14,14 +14,14 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 
 namespace {
 
-using oscfgfiles::PathAppend;
-using oscfgfiles::PathSet;
 
 // What the common start of the set-up works out.
 struct Layout {
@@ -39,6 +39,12 @@ struct Layout {
 // The normalised root of the last override file read.
 char s_szOverrideRoot[OS_PATH_SIZE];
 
+// The file layer tells whether a name exists, not what it is.
+bool IsFolder(const char* a_szPath) {
+  struct stat st;
+  return stat(a_szPath, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void Lower(char* a_szText) {
   for (char* p = a_szText; *p; ++p) *p = (char)tolower((unsigned char)*p);
 }
@@ -46,8 +52,8 @@ void Lower(char* a_szText) {
 // out = base, then each component appended.
 void Join(char* a_szOut, const char* a_szBase, std::initializer_list<const char*> a_components) {
   char path[OS_PATH_SIZE];
-  PathSet(path, sizeof path, a_szBase);
-  for (const char* component : a_components) PathAppend(path, sizeof path, component);
+  COsFile::PathSet(path, sizeof path, a_szBase);
+  for (const char* component : a_components) COsFile::PathAppend(path, sizeof path, component);
   COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", path);
 }
 
@@ -91,19 +97,19 @@ bool ReadOverrideKey(const char* a_szFile, const char* a_szKey, char* a_szValue)
 void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
   char overrideFile[OS_PATH_SIZE], value[OS_PATH_SIZE];
   OverrideFileOf(a_playout->module, overrideFile);
-  const bool hasOverrideFile = oscfgfiles::Exists(overrideFile);
+  const bool hasOverrideFile = COsFile::Exists(overrideFile);
   if (hasOverrideFile && ReadOverrideKey(overrideFile, "root", value)) {
-    PathSet(s_szOverrideRoot, sizeof s_szOverrideRoot, value);
+    COsFile::PathSet(s_szOverrideRoot, sizeof s_szOverrideRoot, value);
     Copy(a_playout->overrideRoot, s_szOverrideRoot);
     if (a_blPublish) {
       char published[OS_PATH_SIZE];
-      PathSet(published, sizeof published, overrideFile);
+      COsFile::PathSet(published, sizeof published, overrideFile);
       COsCfg::SetEnv("VSQ_OVERRIDEINI", published);
     }
   } else {
     COsCfg::GetEnv("VSQ_OVERRIDEINI", nullptr, sizeof a_pbody->m_szTmp, a_pbody->m_szTmp);
     if (a_pbody->m_szTmp[0] && ReadOverrideKey(a_pbody->m_szTmp, "root", value)) {
-      oscfgfiles::PathNormalize(value);
+      COsFile::PathNormalize(value, '/');
       Copy(a_playout->overrideRoot, value);
     }
   }
@@ -124,17 +130,17 @@ void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
 void WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
   char* root = a_playout->root;
   root[0] = 0;
-  const bool relocatedExists = a_playout->writable[0] && oscfgfiles::IsDirectory(a_playout->writable);
+  const bool relocatedExists = a_playout->writable[0] && IsFolder(a_playout->writable);
   if (s_szWriteableRootPath[0] && !(a_playout->perUser && relocatedExists))
-    PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
+    COsFile::PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
   else if (a_playout->overrideRoot[0])
     Copy(root, a_playout->overrideRoot);
   else if (relocatedExists)
     Copy(root, a_playout->writable);
   else
-    PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
-  PathAppend(root, OS_PATH_SIZE, "var");
-  PathAppend(root, OS_PATH_SIZE, a_szCompanyFolder);
+    COsFile::PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
+  COsFile::PathAppend(root, OS_PATH_SIZE, "var");
+  COsFile::PathAppend(root, OS_PATH_SIZE, a_szCompanyFolder);
 }
 
 // The query form's model and company: the module's folder, without a "lib"
@@ -210,15 +216,15 @@ void Desktop(COsCfgImpl* a_pbody) {
   a_pbody->m_szDesktopDirectory[0] = a_pbody->m_szSharedDesktopDirectory[0] = 0;
   char line[OS_PATH_SIZE] = "";
   const char* const argv[] = {"/usr/bin/xdg-user-dir", "DESKTOP", nullptr};
-  if (oscfgfiles::Exists(argv[0]) && oscfgfiles::FirstLineOfProgram(argv, line, sizeof line)) {
-    if (!oscfgfiles::PathAbsolute(a_pbody->m_szSharedDesktopDirectory, OS_PATH_SIZE, line))
+  if (COsFile::Exists(argv[0]) && oscfgfiles::FirstLineOfProgram(argv, line, sizeof line)) {
+    if (COsFile::PathAbsolute(a_pbody->m_szSharedDesktopDirectory, OS_PATH_SIZE, line) != OS_STS_SUCCESS)
       Copy(a_pbody->m_szSharedDesktopDirectory, line);
     Copy(a_pbody->m_szDesktopDirectory, a_pbody->m_szSharedDesktopDirectory);
     return;
   }
   char home[OS_PATH_SIZE] = "";
   if (COsCfg::GetEnv("HOME", nullptr, sizeof home, home) != OS_STS_SUCCESS || !home[0])
-    oscfgfiles::PathAbsolute(home, sizeof home, "~");
+    if (COsFile::PathAbsolute(home, sizeof home, "~") != OS_STS_SUCCESS) home[0] = 0;
   Join(a_pbody->m_szDesktopDirectory, home, {"Desktop"});
   Copy(a_pbody->m_szSharedDesktopDirectory, a_pbody->m_szDesktopDirectory);
 }
@@ -241,10 +247,10 @@ void ConstIniPaths(COsCfgImpl* a_pbody) {
   Join(a_pbody->m_szConfigFilenameConstIni, own, {"const.ini"});
   Join(a_pbody->m_szSharedConfigFilenameConstIni, shared, {"const.ini"});
   std::string sharedTxt = std::string(a_pbody->m_szSharedConfigFilenameConstIni) + ".txt";
-  if (oscfgfiles::Exists(a_pbody->m_szSharedConfigFilenameConstIni)) {
+  if (COsFile::Exists(a_pbody->m_szSharedConfigFilenameConstIni)) {
     Copy(a_pbody->m_szConfigFilename, a_pbody->m_szConfigFilenameConstIni);
     Copy(a_pbody->m_szSharedConfigFilename, a_pbody->m_szSharedConfigFilenameConstIni);
-  } else if (oscfgfiles::Exists(sharedTxt.c_str())) {
+  } else if (COsFile::Exists(sharedTxt.c_str())) {
     COsString::SStrPrintf(a_pbody->m_szConfigFilename, OS_PATH_SIZE, "%s.txt", a_pbody->m_szConfigFilenameConstIni);
     Copy(a_pbody->m_szSharedConfigFilename, sharedTxt.c_str());
   } else {
@@ -278,10 +284,10 @@ void PerUserLayout(COsCfgImpl* a_pbody) {
 // write below by design: when this process makes it, it keeps others' write
 // permission, with the sticky bit.  Every other folder follows the umask.
 void CreateSharedRoot(const char* a_szPath) {
-  if (!a_szPath[0] || oscfgfiles::IsDirectory(a_szPath)) return;
+  if (!a_szPath[0] || IsFolder(a_szPath)) return;
   char parent[OS_PATH_SIZE];
   FolderOf(parent, a_szPath);
-  if (parent[0]) oscfgfiles::CreateFolder(parent);
+  if (parent[0]) COsFile::Create(parent);
   if (mkdir(a_szPath, 0755) == 0) chmod(a_szPath, 01777);
 }
 
@@ -316,7 +322,7 @@ EOSSTS COsCfgImpl::SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootS
   Copy(lowerCompany, company);
   Lower(lowerRoot);
   Lower(lowerCompany);
-  if (!strstr(lowerRoot, lowerCompany)) PathAppend(layout.root, sizeof layout.root, company);
+  if (!strstr(lowerRoot, lowerCompany)) COsFile::PathAppend(layout.root, sizeof layout.root, company);
   COsString::SStrPrintf(a_szLogRoot, a_u32LogRootSize, "%s", layout.root);
   return OS_STS_SUCCESS;
 }
@@ -334,7 +340,7 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   Copy(companyBase, m_szCompanyNameShort[0] ? m_szCompanyNameShort : "velmora");
   Lower(companyBase);
   COsString::SStrPrintf(layout.base, sizeof layout.base, "%s/opt/%s", layout.overrideRoot, companyBase);
-  oscfgfiles::PathNormalize(layout.base);
+  COsFile::PathNormalize(layout.base, '/');
   WritableRoot(m_szRootDirectory, &layout);
   const char* W = layout.root;
   const char* D = layout.model;
@@ -343,7 +349,10 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   Copy(m_szSharedRootWriteableDirectory, W);
   Copy(m_szLegacyRootWriteableDirectory, W);
 
-  oscfgfiles::SystemTimeText(m_szLogTimeStamp, sizeof m_szLogTimeStamp);
+  OsTimeRecord now;
+  unsigned long extra = 0;
+  COsTime::GetSystemTime(&now, &extra);
+  COsTime::GetStringTimeEx(&now, extra, m_szLogTimeStamp, (int)sizeof m_szLogTimeStamp);
   Desktop(this);
 
   Copy(m_szHomeDirectory, layout.moduleDir);
@@ -450,18 +459,18 @@ void COsCfgImpl::CreateDirectories() {
   }
   char force[32] = "0";
   COsCfg::GetEnv("VSQ_FORCESETACCESS", "0", sizeof force, force);
-  if (m_blForceSetAccess || force[0] == '1') COsCfg::SetAccess(m_szLegacyRootWriteableDirectory, (EOSFILEACCESS)3);
+  if (m_blForceSetAccess || force[0] == '1') COsFile::SetAccess(m_szLegacyRootWriteableDirectory, OS_FILEACCESS_READWRITE);
   if (logging) {
-    oscfgfiles::CreateFolder(m_szRootCommonDirectory);
-    oscfgfiles::CreateFolder(m_szCommonDirectory);
-    oscfgfiles::CreateFolder(m_szUserDirectory);
+    COsFile::Create(m_szRootCommonDirectory);
+    COsFile::Create(m_szCommonDirectory);
+    COsFile::Create(m_szUserDirectory);
   }
   if (m_szOverrideRoot[0] || !m_szDesktopDirectory[0]) {
     Join(m_szDesktopDirectory, m_szUserRootDirectory, {"userfiles"});
-    oscfgfiles::CreateFolder(m_szDesktopDirectory);
+    COsFile::Create(m_szDesktopDirectory);
   }
   // This run's own log folder is private to it.
   if (m_eososstsCreateLogDirectory == OS_STS_NOT_ATTEMPTED)
-    m_eososstsCreateLogDirectory = oscfgfiles::CreateFolder(m_szLogDirectory);
+    m_eososstsCreateLogDirectory = COsFile::Create(m_szLogDirectory);
   if (COsCfg::GetEnvLong("VSQ_DEBUG", 0) != 0) Dump(nullptr);
 }

@@ -12,9 +12,11 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 
 extern char** environ;
 
@@ -296,7 +298,10 @@ void DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
   char special[1024];
   if (COsCfg::GetEnv("VSQ_OSCFGDIR", nullptr, sizeof special, special) == OS_STS_SUCCESS && special[0]) {
     char stamp[32];
-    oscfgfiles::SystemTimeText(stamp, sizeof stamp);
+    OsTimeRecord now;
+    unsigned long extra = 0;
+    COsTime::GetSystemTime(&now, &extra);
+    COsTime::GetStringTimeEx(&now, extra, stamp, (int)sizeof stamp);
     stamp[17] = 0;
     COsString::SStrPrintf(a_szFile, OS_PATH_SIZE, "%s/vsqoscfg_%s.txt", special, stamp);
     return;
@@ -308,16 +313,16 @@ void DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
                           a_pbody->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
   else
     COsString::SStrCpy(name, sizeof name, "vsqoscfg.txt");
-  oscfgfiles::PathSet(a_szFile, OS_PATH_SIZE, a_szFolder);
-  oscfgfiles::PathAppend(a_szFile, OS_PATH_SIZE, name);
+  COsFile::PathSet(a_szFile, OS_PATH_SIZE, a_szFolder);
+  COsFile::PathAppend(a_szFile, OS_PATH_SIZE, name);
 }
 
 }  // namespace
 
 EOSSTS COsCfgImpl::Dump(const char* a_szFolder) {
   char folder[OS_PATH_SIZE];
-  oscfgfiles::PathSet(folder, sizeof folder, a_szFolder ? a_szFolder : Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
-  EOSSTS created = oscfgfiles::CreateFolder(folder);
+  COsFile::PathSet(folder, sizeof folder, a_szFolder ? a_szFolder : Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
+  EOSSTS created = COsFile::Create(folder);
   if (created != OS_STS_SUCCESS && created != OS_STS_ALREADY_EXISTS) {
     OSLOG(OS_LOG_ERROR, "Error creating...<%s>", folder);
     return OS_STS_IO_ERROR;

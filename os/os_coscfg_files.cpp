@@ -1,13 +1,12 @@
-// Path, file, time and child-process operations of the configuration layer.
+// File and child-process operations of the configuration sources that the
+// file and thread classes do not offer in the form needed here.
 #include "os/os_coscfgfiles.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,50 +16,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "os/os_cosfile.h"
 #include "os/os_cosstring.h"
 
 extern char** environ;
 
 namespace oscfgfiles {
-
-void PathNormalize(char* a_szPath) {
-  if (!a_szPath) return;
-  char* out = a_szPath;
-  for (const char* in = a_szPath; *in; ++in) {
-    bool separator = *in == '/' || *in == '\\';
-    if (separator && out > a_szPath && out[-1] == '/') continue;
-    *out++ = separator ? '/' : *in;
-  }
-  *out = 0;
-}
-
-void PathSet(char* a_szBuffer, unsigned long a_u32Size, const char* a_szPath) {
-  if (!a_szBuffer || !a_u32Size || !a_szPath) return;
-  if (strlen(a_szPath) + 1 > a_u32Size) {
-    a_szBuffer[0] = 0;
-    return;
-  }
-  memmove(a_szBuffer, a_szPath, strlen(a_szPath) + 1);
-  PathNormalize(a_szBuffer);
-}
-
-void PathAppend(char* a_szBuffer, unsigned long a_u32Size, const char* a_szComponent) {
-  if (!a_szBuffer || !a_szComponent) return;
-  if (a_szComponent[0] && a_szComponent[1] == ':') a_szComponent += 2;
-  COsString::SStrCat(a_szBuffer, a_u32Size, "/");
-  COsString::SStrCat(a_szBuffer, a_u32Size, a_szComponent);
-  PathNormalize(a_szBuffer);
-}
-
-bool PathAbsolute(char* a_szBuffer, unsigned long a_u32Size, const char* a_szName) {
-  if (!a_szBuffer || !a_u32Size || !a_szName) return false;
-  char* resolved = realpath(a_szName, nullptr);
-  if (!resolved) return false;
-  bool fits = strlen(resolved) < a_u32Size;
-  if (fits) memcpy(a_szBuffer, resolved, strlen(resolved) + 1);
-  free(resolved);
-  return fits;
-}
 
 bool CutLastComponent(char* a_szPath) {
   char* slash = strrchr(a_szPath, '/');
@@ -72,16 +33,6 @@ bool CutLastComponent(char* a_szPath) {
 const char* LastComponent(const char* a_szPath) {
   const char* slash = strrchr(a_szPath, '/');
   return slash ? slash + 1 : a_szPath;
-}
-
-bool Exists(const char* a_szPath) {
-  struct stat st;
-  return a_szPath && a_szPath[0] && stat(a_szPath, &st) == 0;
-}
-
-bool IsDirectory(const char* a_szPath) {
-  struct stat st;
-  return a_szPath && a_szPath[0] && stat(a_szPath, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The kernel reports the mask in /proc; asking umask() would change it for a
@@ -99,39 +50,6 @@ mode_t CurrentUmask() {
   }
   fclose(f);
   return mask;
-}
-
-EOSSTS CreateFolder(const char* a_szPath, mode_t a_mode) {
-  if (!a_szPath) return OS_STS_FAIL;
-  char path[OS_PATH_SIZE];
-  PathSet(path, sizeof path, a_szPath);
-  if (!path[0] || IsDirectory(path)) return OS_STS_ALREADY_EXISTS;
-  char* start = path;
-  while (*start == '/' || *start == '.') ++start;
-  if (!*start) return OS_STS_ALREADY_EXISTS;
-  for (char* p = start;; ++p) {
-    if (*p != '/' && *p != 0) continue;
-    char saved = *p;
-    *p = 0;
-    if (mkdir(path, a_mode) != 0 && errno != EEXIST) {
-      int error = errno;
-      *p = saved;
-      return error == ENOENT ? OS_STS_FILE_NOT_FOUND : error == EACCES ? OS_STS_ACCESS_DENIED : OS_STS_FAIL;
-    }
-    *p = saved;
-    if (!saved) break;
-  }
-  errno = 0;
-  return IsDirectory(path) ? OS_STS_SUCCESS : OS_STS_FAIL;
-}
-
-static int RemoveEntry(const char* a_szPath, const struct stat*, int a_iType, struct FTW*) {
-  return a_iType == FTW_DP ? rmdir(a_szPath) : unlink(a_szPath);
-}
-
-EOSSTS DeleteTree(const char* a_szPath) {
-  if (!a_szPath || !a_szPath[0]) return OS_STS_FAIL;
-  return nftw(a_szPath, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 ? OS_STS_SUCCESS : OS_STS_FAIL;
 }
 
 bool ReadWholeFile(const char* a_szPath, std::string* a_pText) {
@@ -170,7 +88,7 @@ static bool WriteAll(int a_fd, const char* a_pData, size_t a_length) {
 
 WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode) {
   char folder[OS_PATH_SIZE];
-  PathSet(folder, sizeof folder, a_szPath);
+  COsFile::PathSet(folder, sizeof folder, a_szPath);
   const char* name = LastComponent(folder);
   char temporary[OS_PATH_SIZE + 16];
   if (name == folder)
@@ -197,15 +115,6 @@ bool ModificationTime(const char* a_szPath, struct timespec* a_ptime) {
   if (stat(a_szPath, &st) != 0) return false;
   *a_ptime = st.st_mtim;
   return true;
-}
-
-void SystemTimeText(char* a_szText, unsigned long a_u32Size) {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm tm;
-  gmtime_r(&tv.tv_sec, &tm);
-  COsString::SStrPrintf(a_szText, a_u32Size, "%04d%02d%02d%02d%02d%02d%03d%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(tv.tv_usec / 1000), 0);
 }
 
 static bool WaitForChild(pid_t a_pid, int a_iTicks) {
@@ -261,22 +170,6 @@ bool FirstLineOfProgram(const char* const* a_pszArgv, char* a_szLine, unsigned l
   if (output.size() >= a_u32Size) output.resize(a_u32Size - 1);
   memcpy(a_szLine, output.c_str(), output.size() + 1);
   return !output.empty();
-}
-
-LockResult LockFile(const char* a_szPath, bool a_blCreate, int* a_pfd) {
-  *a_pfd = -1;
-  int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (a_blCreate ? O_CREAT : 0);
-  int fd = open(a_szPath, flags, 0644);
-  if (fd < 0) return kNoFile;
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    close(fd);
-    return kInUse;
-  }
-  *a_pfd = fd;
-  return kLocked;
 }
 
 }  // namespace oscfgfiles

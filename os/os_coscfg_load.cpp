@@ -10,9 +10,11 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ void FileText(COsCfgImpl* a_pbody, unsigned int a_u32Tag, const char* a_szDefaul
   const char* given = a_pbody->Get(OS_CFGSECTION_MAIN, a_u32Tag);
   if (given[0]) {
     char normalised[OS_PATH_SIZE];
-    oscfgfiles::PathSet(normalised, sizeof normalised, given);
+    COsFile::PathSet(normalised, sizeof normalised, given);
     Copy(a_szText, normalised);
     return;
   }
@@ -71,8 +73,8 @@ void FileText(COsCfgImpl* a_pbody, unsigned int a_u32Tag, const char* a_szDefaul
       OSLOG(OS_LOG_PROGRAM, "Unrecognized entity...%d", (int)a_pbody->m_eoscfgentity);
   }
   char path[OS_PATH_SIZE];
-  oscfgfiles::PathSet(path, sizeof path, folder);
-  oscfgfiles::PathAppend(path, sizeof path, a_szDefaultName);
+  COsFile::PathSet(path, sizeof path, folder);
+  COsFile::PathAppend(path, sizeof path, a_szDefaultName);
   Copy(a_szText, path);
 }
 
@@ -133,12 +135,12 @@ void PointBrandTags(COsCfgImpl* a_pbody) {
 
 void ProgramPath(COsCfgImpl* a_pbody) {
   char link[64], target[OS_PATH_SIZE] = "";
-  snprintf(link, sizeof link, "/proc/%llu/exe", (unsigned long long)getpid());
+  snprintf(link, sizeof link, "/proc/%llu/exe", COsThread::GetProcessId());
   ssize_t n = readlink(link, target, sizeof target - 1);
   target[n > 0 ? n : 0] = 0;
   char* path = a_pbody->m_szApplication;
   if (!path[0]) Copy(path, target);
-  oscfgfiles::PathNormalize(path);
+  COsFile::PathNormalize(path, '/');
   const char* forced = a_pbody->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_PROGRAMNAME);
   if (forced[0]) {
     OSLOGDBG(OS_LOG_INFO, "Real program is...<%s>", path);
@@ -235,10 +237,10 @@ void COsCfgImpl::Load() {
   FileText(this, OS_CFGTAG_SETUP001_INI, "setup001.ini", m_szGuiFilename);
   Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SETUP001_INI, m_szGuiFilename);
   FileText(this, OS_CFGTAG_RAMSCAN_TXT, "ramscan.txt", m_szSimulatorFilename);
-  if (!oscfgfiles::Exists(m_szSimulatorFilename)) {
+  if (!COsFile::Exists(m_szSimulatorFilename)) {
     char path[OS_PATH_SIZE];
-    oscfgfiles::PathSet(path, sizeof path, m_szHomeDirectory);
-    oscfgfiles::PathAppend(path, sizeof path, "ramscan.txt");
+    COsFile::PathSet(path, sizeof path, m_szHomeDirectory);
+    COsFile::PathAppend(path, sizeof path, "ramscan.txt");
     Copy(m_szSimulatorFilename, path);
   }
   Set(OS_CFGSECTION_MAIN, OS_CFGTAG_RAMSCAN_TXT, m_szSimulatorFilename);

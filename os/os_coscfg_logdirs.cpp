@@ -4,43 +4,42 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
 #include "os/os_coscfgimpl.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslnk.h"
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 
-// The manager's thread and the run lock.  The thread co-owns this record,
-// so that a pass that does not halt in time can be left to end on its own
-// without touching the configuration.
+// What the manager's thread works on.  The body hands it over at the start
+// and takes the run lock back once the pass has ended; a pass that outlives
+// the stop's bounded wait keeps the record and its thread object, and drops
+// its run lock itself, so that it never touches a body that has gone.
 struct OsCfgLogDirectoryManager {
-  std::atomic<bool> halt{false};
+  char szLogDirectory[OS_PATH_SIZE] = "";
+  long lLogBackup = 0;
   std::mutex mutex;
-  std::condition_variable ended;
-  bool finished = false;
-  bool released = false;  // the body has gone: a late pass drops the lock itself
-  std::thread thread;
-  int runLock = -1;
-  char runLockPath[OS_PATH_SIZE] = "";
+  COsFile* posfileRunLock = nullptr;
+  bool blFinished = false;
+  bool blReleased = false;
 };
 
 namespace {
 
 const long kGroupSeconds = 1800;
-const int kStopWaitMs = 30000;
+const unsigned long kStopWaitMs = 30000;
 
 // One log folder: 528 bytes, as the list's items are.
 struct LogFolder {
@@ -48,6 +47,8 @@ struct LogFolder {
   time_t time;
   unsigned char keep;
 };
+
+bool Halted(COsThread* a_posthread) { return a_posthread && a_posthread->GetCommand() != OS_THREADCMD_NONE; }
 
 // The time in a folder's stamp, after its last '.': year, month, day, hour
 // and minute, seconds 0, as UTC.
@@ -74,7 +75,7 @@ time_t StampTime(const char* a_szPath) {
 // The folder that holds the runs' folders: LogDirectory without its last
 // component, and without a "log." component left above it.
 void RunsFolder(const char* a_szLogDirectory, char* a_szFolder) {
-  oscfgfiles::PathSet(a_szFolder, OS_PATH_SIZE, a_szLogDirectory);
+  COsFile::PathSet(a_szFolder, OS_PATH_SIZE, a_szLogDirectory);
   size_t length = strlen(a_szFolder);
   if (length > 1 && a_szFolder[length - 1] == '/') a_szFolder[length - 1] = 0;
   char* slash = strrchr(a_szFolder, '/');
@@ -87,13 +88,13 @@ void RunsFolder(const char* a_szLogDirectory, char* a_szFolder) {
 
 // Adds a folder in path order, greatest first, so that the newest stamp
 // leads.  False when a halt was asked for.
-bool InsertFolder(COsLnk* a_plist, const LogFolder& a_folder, const std::atomic<bool>& a_halt) {
+bool InsertFolder(COsLnk* a_plist, const LogFolder& a_folder, COsThread* a_posthread) {
   void* place = nullptr;
   for (void* item = a_plist->GetFirstAndLock(__func__, __FILE__, __LINE__, true); item; item = a_plist->GetNext(item)) {
     if (strcmp(static_cast<LogFolder*>(item)->path, a_folder.path) < 0) break;
     place = item;
   }
-  if (a_halt.load()) {
+  if (Halted(a_posthread)) {
     a_plist->Unlock();
     return false;
   }
@@ -102,7 +103,7 @@ bool InsertFolder(COsLnk* a_plist, const LogFolder& a_folder, const std::atomic<
   return true;
 }
 
-bool CollectFolders(const char* a_szFolder, COsLnk* a_plist, const std::atomic<bool>& a_halt) {
+bool CollectFolders(const char* a_szFolder, COsLnk* a_plist, COsThread* a_posthread) {
   DIR* dir = opendir(a_szFolder);
   if (!dir) return true;
   bool going = true;
@@ -114,7 +115,7 @@ bool CollectFolders(const char* a_szFolder, COsLnk* a_plist, const std::atomic<b
     struct stat st;
     if (lstat(folder.path, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     folder.time = StampTime(folder.path);
-    if (!InsertFolder(a_plist, folder, a_halt)) {
+    if (!InsertFolder(a_plist, folder, a_posthread)) {
       going = false;
       break;
     }
@@ -156,91 +157,101 @@ std::vector<std::string> FoldersToRemove(COsLnk* a_plist) {
 
 // A folder whose lock another running process holds stays.
 void RemoveUnlessHeld(const std::string& a_folder) {
-  std::string lock = a_folder + "/log.lock";
-  int fd = -1;
-  if (oscfgfiles::LockFile(lock.c_str(), false, &fd) == oscfgfiles::kInUse) return;
-  if (fd >= 0) close(fd);
-  oscfgfiles::DeleteTree(a_folder.c_str());
-}
-
-void ManagerThread(std::shared_ptr<OsCfgLogDirectoryManager> a_pmanager, std::string a_logDirectory,
-                   long a_lLogBackup) {
-  int runLock = -1;
-  COsCfgImpl::ManageLogDirectories(a_logDirectory.c_str(), a_lLogBackup, a_pmanager->halt, &runLock);
-  std::lock_guard<std::mutex> guard(a_pmanager->mutex);
-  if (a_pmanager->released && runLock >= 0) {
-    unlink(a_pmanager->runLockPath);
-    close(runLock);
-    runLock = -1;
-  }
-  a_pmanager->runLock = runLock;
-  a_pmanager->finished = true;
-  a_pmanager->ended.notify_all();
+  COsFile lock;
+  std::string path = a_folder + "/log.lock";
+  if (lock.Open(path.c_str(), OS_FILEOPEN_EXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_EXCLUSIVE) ==
+      OS_STS_FILE_IN_USE)
+    return;
+  lock.Close();
+  COsFile::Delete(a_folder.c_str(), OS_FILETYPE_DIRECTORY, 1, false);
 }
 
 }  // namespace
 
-void COsCfgImpl::ManageLogDirectories(const char* a_szLogDirectory, long a_lLogBackup,
-                                      const std::atomic<bool>& a_halt, int* a_piRunLock) {
+void COsCfgImpl::ManageLogDirectories(const char* a_szLogDirectory, long a_lLogBackup, COsThread* a_posthread,
+                                      COsFile** a_pposfileRunLock) {
+  *a_pposfileRunLock = nullptr;
   COsLnk list(sizeof(LogFolder), 32);
   char lock[OS_PATH_SIZE];
-  oscfgfiles::PathSet(lock, sizeof lock, a_szLogDirectory);
-  oscfgfiles::PathAppend(lock, sizeof lock, "log.lock");
-  oscfgfiles::LockFile(lock, true, a_piRunLock);
+  COsFile::PathSet(lock, sizeof lock, a_szLogDirectory);
+  COsFile::PathAppend(lock, sizeof lock, "log.lock");
+  // Held while this run lives, and removed when it ends.
+  COsFile* runLock = OsMemNew(COsFile);
+  if (!runLock) {
+    COsLog::Assert();
+    return;
+  }
+  runLock->Open(lock, OS_FILEOPEN_TEMPORARY, OS_FILEACCESS_READWRITE, OS_FILESHARE_EXCLUSIVE);
+  *a_pposfileRunLock = runLock;
   if (a_lLogBackup == -1) return;
 
   char folder[OS_PATH_SIZE];
   RunsFolder(a_szLogDirectory, folder);
-  if (!CollectFolders(folder, &list, a_halt)) return;
+  if (!CollectFolders(folder, &list, a_posthread)) return;
   MarkFoldersToKeep(&list, a_lLogBackup);
   for (const std::string& path : FoldersToRemove(&list)) {
-    if (a_halt.load()) return;
+    if (Halted(a_posthread)) return;
     RemoveUnlessHeld(path);
   }
 }
 
-void COsCfgImpl::StartLogDirectoryManager() {
-  auto manager = std::make_shared<OsCfgLogDirectoryManager>();
-  oscfgfiles::PathSet(manager->runLockPath, sizeof manager->runLockPath, m_szLogDirectory);
-  oscfgfiles::PathAppend(manager->runLockPath, sizeof manager->runLockPath, "log.lock");
-  long logBackup = strtol(Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGBACKUP), COsCfg::GetThrowAwayPointer(), 0);
-  try {
-    manager->thread = std::thread(ManagerThread, manager, std::string(m_szLogDirectory), logBackup);
-  } catch (...) {
-    return;  // a failed creation leaves no manager
-  }
-  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p  size:%7d  new %s", (void*)manager.get(), 8, "COsThread");
-  m_plogdirectorymanager = manager;
+// Ends by returning rather than through COsThread::Exit: once the pass has
+// said it is done, the body may delete the thread object at any moment.
+void* COsCfgImpl::ManageLogDirectoriesLaunchpad(void* a_pvThread) {
+  COsThread* thread = static_cast<COsThread*>(a_pvThread);
+  OsCfgLogDirectoryManager* manager = static_cast<OsCfgLogDirectoryManager*>(thread->GetArg());
+  COsFile* runLock = nullptr;
+  ManageLogDirectories(manager->szLogDirectory, manager->lLogBackup, thread, &runLock);
+  std::lock_guard<std::mutex> guard(manager->mutex);
+  if (manager->blReleased)
+    OsMemDelete(runLock);
+  else
+    manager->posfileRunLock = runLock;
+  manager->blFinished = true;
+  return nullptr;
 }
 
-// Asks a running pass to halt and waits for it, on the monotonic clock, for
-// at most 30 seconds; a pass that is still busy is left to end by itself.
+void COsCfgImpl::StartLogDirectoryManager() {
+  if (m_posthreadManageLogDirectories) return;
+  OsCfgLogDirectoryManager* manager = new (std::nothrow) OsCfgLogDirectoryManager;
+  if (!manager) return;
+  COsString::SStrPrintf(manager->szLogDirectory, sizeof manager->szLogDirectory, "%s", m_szLogDirectory);
+  manager->lLogBackup = strtol(Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGBACKUP), COsCfg::GetThrowAwayPointer(), 0);
+  COsThread* thread = OsMemNew(COsThread);
+  if (!thread) {
+    delete manager;  // a failed creation leaves no manager
+    return;
+  }
+  m_posthreadManageLogDirectories = thread;
+  m_plogdirectorymanager = manager;
+  // A start that fails may still leave a thread that runs later: the stop
+  // then treats it as one that did not end in time.
+  if (thread->Start("managelogdirectories", ManageLogDirectoriesLaunchpad, manager) != OS_STS_SUCCESS)
+    StopLogDirectoryManager();
+}
+
+// Halts a running pass and waits for it, at most 30 seconds (the thread's
+// bounded stop).  The run lock stays with the body until the body goes.
 void COsCfgImpl::StopLogDirectoryManager() {
-  std::shared_ptr<OsCfgLogDirectoryManager> manager = m_plogdirectorymanager;
-  if (!manager || !manager->thread.joinable()) return;
-  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)manager.get());
-  manager->halt.store(true);
+  COsThread* thread = m_posthreadManageLogDirectories;
+  OsCfgLogDirectoryManager* manager = m_plogdirectorymanager;
+  if (!thread) return;
+  m_posthreadManageLogDirectories = nullptr;
+  m_plogdirectorymanager = nullptr;
+  thread->Stop(false, kStopWaitMs);
   bool finished;
   {
-    std::unique_lock<std::mutex> lock(manager->mutex);
-    finished = manager->ended.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [&] { return manager->finished; });
+    std::lock_guard<std::mutex> guard(manager->mutex);
+    finished = manager->blFinished;
+    if (finished)
+      m_posfileManageLogDirectories = manager->posfileRunLock;
+    else
+      manager->blReleased = true;
   }
-  if (finished)
-    manager->thread.join();
-  else
-    manager->thread.detach();
-}
-
-// The run's lock goes with the body: the file is closed and removed.
-void COsCfgImpl::ReleaseRunLock() {
-  std::shared_ptr<OsCfgLogDirectoryManager> manager = m_plogdirectorymanager;
-  m_plogdirectorymanager.reset();
-  if (!manager) return;
-  std::lock_guard<std::mutex> guard(manager->mutex);
-  manager->released = true;
-  if (manager->runLock >= 0) {
-    unlink(manager->runLockPath);
-    close(manager->runLock);
-    manager->runLock = -1;
+  if (!finished) {
+    OSLOG(OS_LOG_ERROR, "managelogdirectories did not end, left to end on its own...");
+    return;
   }
+  OsMemDelete(thread);
+  delete manager;
 }

@@ -3,13 +3,14 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 
@@ -44,22 +45,6 @@ struct link_map* FindLoadedModule(Match a_match) {
 
 void CopyCut(char* a_szDst, unsigned long a_u32Size, const char* a_szSrc) {
   COsString::SStrPrintf(a_szDst, a_u32Size, "%s", a_szSrc);
-}
-
-// One path component appended with a single separator.
-void AppendComponent(char* a_szPath, unsigned long a_u32Size, const char* a_szComponent) {
-  size_t length = strlen(a_szPath);
-  if (length && a_szPath[length - 1] != '/') COsString::SStrCat(a_szPath, a_u32Size, "/");
-  COsString::SStrCat(a_szPath, a_u32Size, a_szComponent);
-}
-
-void CutAtLastSlash(char* a_szPath) {
-  if (char* slash = strrchr(a_szPath, '/')) *slash = 0;
-}
-
-bool PathExists(const char* a_szPath) {
-  struct stat st;
-  return a_szPath[0] && stat(a_szPath, &st) == 0;
 }
 
 const char* CfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
@@ -117,27 +102,28 @@ bool COsCfg::GetUsersFolder(const char* a_szUser, char* a_szFolder, unsigned lon
   if (a_szUser && a_szUser[0]) {
     // The desktop's grandparent is the folder that holds every user's home.
     CopyCut(a_szFolder, a_u32Size, CfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_DESKTOPDIRECTORY));
-    CutAtLastSlash(a_szFolder);
-    CutAtLastSlash(a_szFolder);
-    AppendComponent(a_szFolder, a_u32Size, a_szUser);
+    oscfgfiles::CutLastComponent(a_szFolder);
+    oscfgfiles::CutLastComponent(a_szFolder);
+    COsFile::PathAppend(a_szFolder, a_u32Size, a_szUser);
   } else {
     GetEnv("HOME", nullptr, a_u32Size, a_szFolder);
   }
   const char* company = CfgText(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT);
   if (!company[0] || strcasecmp(company, "velmora") == 0) company = "velmora";
-  AppendComponent(a_szFolder, a_u32Size, ".");
+  COsFile::PathAppend(a_szFolder, a_u32Size, ".");
   COsString::SStrCat(a_szFolder, a_u32Size, company);
-  return PathExists(a_szFolder);
+  return COsFile::Exists(a_szFolder);
 }
 
 bool COsCfg::GetTwainDsm(char* a_szPath, unsigned long a_u32Size, bool) {
   if (!a_szPath || !a_u32Size) return false;
   a_szPath[0] = 0;
-  if (GetEnv("VSQ_ALTERNATEDSM", nullptr, a_u32Size, a_szPath) == OS_STS_SUCCESS && a_szPath[0] && PathExists(a_szPath))
+  if (GetEnv("VSQ_ALTERNATEDSM", nullptr, a_u32Size, a_szPath) == OS_STS_SUCCESS && a_szPath[0] &&
+      COsFile::Exists(a_szPath))
     return true;
   a_szPath[0] = 0;
   CopyCut(a_szPath, a_u32Size, "/usr/local/lib/libtwaindsm.so");
-  return PathExists(a_szPath);
+  return COsFile::Exists(a_szPath);
 }
 
 // No WIA bridge, server edition, debugger report or registry here.

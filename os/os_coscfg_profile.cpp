@@ -2,12 +2,10 @@
 // eight files, and the operations of the configuration built on it:
 // const.ini and the registry file.
 #include <fcntl.h>
-#include <sched.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +14,11 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_cossync.h"
 
 namespace {
 
@@ -44,26 +44,17 @@ struct ProfileEntry {
 };
 
 ProfileEntry s_aoscfgprofile[kProfileEntries];
-std::atomic<int> s_iProfileLock{0};
-
-// Short sections only; the holder never waits for anything else.
-void LockProfiles() {
-  int expected = 0;
-  while (!s_iProfileLock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
-    expected = 0;
-    sched_yield();
-  }
-}
-
-void UnlockProfiles() { s_iProfileLock.store(0, std::memory_order_release); }
+// The profile lock: a spin-lock word, so short sections only; the holder
+// never waits for anything else.
+void volatile* s_pvProfileLock = nullptr;
 
 class ProfileLockGuard {
  public:
   explicit ProfileLockGuard(bool a_blLock) : m_blLocked(a_blLock) {
-    if (m_blLocked) LockProfiles();
+    if (m_blLocked) COsSync::SpinLock(&s_pvProfileLock);
   }
   ~ProfileLockGuard() {
-    if (m_blLocked) UnlockProfiles();
+    if (m_blLocked) COsSync::SpinUnlock(&s_pvProfileLock);
   }
 
  private:
@@ -270,11 +261,14 @@ mode_t ProfileFileMode() {
 bool WriteEntry(ProfileEntry* a_pentry) {
   char target[OS_PATH_SIZE];
   COsString::SStrCpy(target, sizeof target, a_pentry->path);
-  // A link keeps pointing at the file it named: the file behind it is replaced.
-  char resolved[OS_PATH_SIZE];
-  if (oscfgfiles::PathAbsolute(resolved, sizeof resolved, a_pentry->path))
-    COsString::SStrCpy(target, sizeof target, resolved);
-  if (oscfgfiles::Exists(target) && access(target, W_OK) != 0) {
+  // A link keeps pointing at the file it named: the file behind it is
+  // replaced.  The link itself must be resolved, which the file layer's
+  // absolute name does not do for the last component.
+  if (char* resolved = realpath(a_pentry->path, nullptr)) {
+    if (strlen(resolved) < sizeof target) COsString::SStrCpy(target, sizeof target, resolved);
+    free(resolved);
+  }
+  if (COsFile::Exists(target) && access(target, W_OK) != 0) {
     OSLOGDBG(OS_LOG_INFO, "Could not truncate the file, it might be readonly...<%s>", a_pentry->path);
     return false;
   }
@@ -342,10 +336,31 @@ int BringIntoCache(const char* a_szPath, bool* a_pblRead) {
 
 void NormalisedPath(const char* a_szFile, char* a_szPath) {
   a_szPath[0] = 0;
-  if (a_szFile) oscfgfiles::PathSet(a_szPath, OS_PATH_SIZE, a_szFile);
+  if (a_szFile) COsFile::PathSet(a_szPath, OS_PATH_SIZE, a_szFile);
 }
 
 bool IsEmptyKey(const char* a_szKey) { return !a_szKey || !a_szKey[0]; }
+
+// Set and Delete: the file's entry, brought into the cache when needed,
+// changed under the profile lock and marked dirty.
+template <class Change>
+EOSSTS ChangeProfile(const char* a_szFile, const char* a_szSection, const char* a_szKey, Change a_change) {
+  char path[OS_PATH_SIZE];
+  NormalisedPath(a_szFile, path);
+  if (IsEmptyKey(a_szKey) || !a_szSection) {
+    OSLOG(OS_LOG_ERROR, "bad key...<%s>", path);
+    return OS_STS_FAIL;
+  }
+  ProfileLockGuard guard(true);
+  bool read = false;
+  int index = path[0] ? BringIntoCache(path, &read) : -1;
+  if (index < 0) {
+    OSLOG(OS_LOG_ERROR, "failed to create profile...<%s>", path);
+    return OS_STS_FAIL;
+  }
+  a_change(&s_aoscfgprofile[index]);
+  return OS_STS_SUCCESS;
+}
 
 }  // namespace
 
@@ -365,48 +380,23 @@ EOSSTS COsCfgProfileCache::Get(const char* a_szFile, const char* a_szSection, co
 
 EOSSTS COsCfgProfileCache::Set(const char* a_szFile, const char* a_szSection, const char* a_szKey,
                                const char* a_szValue) {
-  char path[OS_PATH_SIZE];
-  NormalisedPath(a_szFile, path);
-  if (IsEmptyKey(a_szKey) || !a_szSection) {
-    OSLOG(OS_LOG_ERROR, "bad key...<%s>", path);
-    return OS_STS_FAIL;
-  }
-  ProfileLockGuard guard(true);
-  bool read = false;
-  int index = path[0] ? BringIntoCache(path, &read) : -1;
-  if (index < 0) {
-    OSLOG(OS_LOG_ERROR, "failed to create profile...<%s>", path);
-    return OS_STS_FAIL;
-  }
-  ProfileEntry& entry = s_aoscfgprofile[index];
-  ProfileEdit edit{true, a_szSection, a_szKey, a_szValue ? a_szValue : ""};
-  ApplySet(&entry, edit.section, edit.key, edit.value);
-  entry.pending.push_back(edit);
-  entry.dirty = true;
-  return OS_STS_SUCCESS;
+  return ChangeProfile(a_szFile, a_szSection, a_szKey, [&](ProfileEntry* a_pentry) {
+    ProfileEdit edit{true, a_szSection, a_szKey, a_szValue ? a_szValue : ""};
+    ApplySet(a_pentry, edit.section, edit.key, edit.value);
+    a_pentry->pending.push_back(edit);
+    a_pentry->dirty = true;
+  });
 }
 
+// A missing section leaves the file as it is; a missing key still marks it dirty.
 EOSSTS COsCfgProfileCache::Delete(const char* a_szFile, const char* a_szSection, const char* a_szKey) {
-  char path[OS_PATH_SIZE];
-  NormalisedPath(a_szFile, path);
-  if (IsEmptyKey(a_szKey) || !a_szSection) {
-    OSLOG(OS_LOG_ERROR, "bad key...<%s>", path);
-    return OS_STS_FAIL;
-  }
-  ProfileLockGuard guard(true);
-  bool read = false;
-  int index = path[0] ? BringIntoCache(path, &read) : -1;
-  if (index < 0) {
-    OSLOG(OS_LOG_ERROR, "failed to create profile...<%s>", path);
-    return OS_STS_FAIL;
-  }
-  ProfileEntry& entry = s_aoscfgprofile[index];
-  if (FindHeader(entry, a_szSection) < 0) return OS_STS_SUCCESS;
-  ProfileEdit edit{false, a_szSection, a_szKey, ""};
-  ApplyDelete(&entry, edit.section, edit.key);
-  entry.pending.push_back(edit);
-  entry.dirty = true;
-  return OS_STS_SUCCESS;
+  return ChangeProfile(a_szFile, a_szSection, a_szKey, [&](ProfileEntry* a_pentry) {
+    if (FindHeader(*a_pentry, a_szSection) < 0) return;
+    ProfileEdit edit{false, a_szSection, a_szKey, ""};
+    ApplyDelete(a_pentry, edit.section, edit.key);
+    a_pentry->pending.push_back(edit);
+    a_pentry->dirty = true;
+  });
 }
 
 EOSSTS COsCfgProfileCache::Flush(const char* a_szFile) {
@@ -428,7 +418,7 @@ EOSSTS COsCfgProfileCache::Flush(const char* a_szFile) {
 
 void COsCfgProfileCache::Clear() {
   for (ProfileEntry& entry : s_aoscfgprofile) entry.Reset();
-  s_iProfileLock.store(0);
+  COsSync::SpinUnlock(&s_pvProfileLock);
 }
 
 // --- The configuration's operations -------------------------------------
@@ -467,7 +457,7 @@ EOSSTS COsCfg::ConstIniGet(const char* a_szSection, const char* a_szKey, char* a
   OSCFG_BODY_OR_FAIL();
   const char* own = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI);
   const char* shared = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI_SHARED);
-  return COsCfgProfileCache::Get(oscfgfiles::Exists(own) ? own : shared, a_szSection, a_szKey, a_szValue, a_u32Size,
+  return COsCfgProfileCache::Get(COsFile::Exists(own) ? own : shared, a_szSection, a_szKey, a_szValue, a_u32Size,
                                  true);
 }
 
@@ -477,11 +467,7 @@ EOSSTS COsCfg::ConstIniSet(const char* a_szSection, const char* a_szKey, const c
   OSCFG_BODY_OR_FAIL();
   const char* own = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI);
   const char* shared = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI_SHARED);
-  if (strcmp(own, shared) != 0 && !oscfgfiles::Exists(own) && oscfgfiles::Exists(shared)) {
-    std::string text;
-    if (oscfgfiles::ReadWholeFile(shared, &text))
-      oscfgfiles::WriteWholeFile(own, text, 0666 & ~oscfgfiles::CurrentUmask());
-  }
+  if (strcmp(own, shared) != 0 && !COsFile::Exists(own) && COsFile::Exists(shared)) COsFile::Copy(shared, own);
   return COsCfgProfileCache::Set(own, a_szSection, a_szKey, a_szValue);
 }
 
@@ -489,7 +475,7 @@ EOSSTS COsCfg::ConstIniFlush() {
   OSCFG_BODY_OR_FAIL();
   const char* own = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI);
   const char* shared = m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_CONST_INI_SHARED);
-  if (strcmp(own, shared) != 0 && !oscfgfiles::Exists(own)) return OS_STS_SUCCESS;
+  if (strcmp(own, shared) != 0 && !COsFile::Exists(own)) return OS_STS_SUCCESS;
   return COsCfgProfileCache::Flush(own);
 }
 
@@ -498,10 +484,10 @@ EOSSTS COsCfg::GetRegistry(EOSCFGREGISTRY a_eKind, const char* a_szKey, char* a_
   OSCFG_BODY_OR_FAIL();
   if (a_szValue && a_u32Size) a_szValue[0] = 0;
   char file[OS_PATH_SIZE];
-  oscfgfiles::PathSet(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
-  oscfgfiles::PathAppend(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
-  oscfgfiles::PathAppend(file, sizeof file, "registry.ini");
-  if (!oscfgfiles::Exists(file)) return OS_STS_FAIL;
+  COsFile::PathSet(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
+  COsFile::PathAppend(file, sizeof file, m_poscfgimpl->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY));
+  COsFile::PathAppend(file, sizeof file, "registry.ini");
+  if (!COsFile::Exists(file)) return OS_STS_FAIL;
   const char* section;
   switch (a_eKind) {
     case OS_CFGREGISTRY_MACHINE: section = "machine"; break;

@@ -1,7 +1,6 @@
-// The few path, file, time and child-process operations that the
-// configuration layer needs, in their least form.  Private to the
-// configuration sources; each one stands in for the file, time or process
-// service of the platform layer until the configuration calls that service.
+// The few file and child-process operations of the configuration sources
+// that the file and thread classes do not offer in the form needed here.
+// Everything else goes through COsFile, COsThread and COsTime.
 #ifndef OS_COSCFGFILES_H
 #define OS_COSCFGFILES_H
 
@@ -14,54 +13,38 @@
 
 namespace oscfgfiles {
 
-// Every run of '/' and '\' becomes one '/'.
-void PathNormalize(char* a_szPath);
-// The path copied and normalised; a path that does not fit leaves the empty text.
-void PathSet(char* a_szBuffer, unsigned long a_u32Size, const char* a_szPath);
-// '/' and the component appended (bounded), then normalised.
-void PathAppend(char* a_szBuffer, unsigned long a_u32Size, const char* a_szComponent);
-// The canonical path of an existing name; false when it does not exist.
-bool PathAbsolute(char* a_szBuffer, unsigned long a_u32Size, const char* a_szName);
 // Cuts a path at its last '/'; false (path unchanged) when it has none.
+// Unlike COsFile::PathSplit it leaves the separators as they are.
 bool CutLastComponent(char* a_szPath);
-// The part after the last '/', or the whole text.
+// The part after the last '/', or the whole text; for texts that must not
+// change, which COsFile::PathSplit would normalise.
 const char* LastComponent(const char* a_szPath);
 
-bool Exists(const char* a_szPath);
-bool IsDirectory(const char* a_szPath);
 // The process's file-creation mask, read without changing it.
 mode_t CurrentUmask();
 
-// Creates a folder and its missing parents with the given mode under the
-// umask: 0 created, 261 already there, 257 (ENOENT), 258 (EACCES), 1 otherwise.
-EOSSTS CreateFolder(const char* a_szPath, mode_t a_mode = 0755);
-// Deletes a folder tree bottom up without following symbolic links: 0 or 1.
-EOSSTS DeleteTree(const char* a_szPath);
-
-// The whole content of a file; false when it cannot be opened or read.
+// The whole content of a file, read until its end (so also the files of
+// /proc, whose size reads as 0); false when it cannot be opened or read.
+// COsFile::ReadFile needs tracked memory, which the directory set-up does
+// not have before the services start, or a buffer the file must fit.
 bool ReadWholeFile(const char* a_szPath, std::string* a_pText);
 enum WriteResult { kWritten = 0, kNoTemporary = 1, kShortWrite = 2, kNotRenamed = 3 };
 // Replaces a file whole: the text goes to a temporary file in the same
 // folder, which is renamed over the old one only when every byte was
-// written.  The new file gets the given mode.
+// written.  The new file gets the given mode.  COsFile::WriteFile rewrites
+// a file in place, which a reader could see half written.
 WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode);
-// The file's modification time; false when it cannot be had.
+// The file's modification time, by name; false when it cannot be had.
+// Every read of a cached INI file asks it: the file layer's times need the
+// file opened on an object first.
 bool ModificationTime(const char* a_szPath, struct timespec* a_ptime);
 
-// The current UTC time as the extended compact time text (20 digits).
-void SystemTimeText(char* a_szText, unsigned long a_u32Size);
-
 // Runs a program (argument vector, no shell) and keeps the first line of
-// its output; false when it cannot be run or writes nothing.
+// its output; false when it cannot be run or writes nothing.  Not
+// COsThread::Spawn: a spawn publishes the services arguments, and during
+// the load they are not yet composed, so it would overwrite what an
+// interface open published for the children.
 bool FirstLineOfProgram(const char* const* a_pszArgv, char* a_szLine, unsigned long a_u32Size);
-
-// An open-file-description lock on a whole file: the lock belongs to the
-// open file, so two opens in one process exclude each other as two
-// processes do.
-enum LockResult { kLocked = 0, kInUse = 1, kNoFile = 2 };
-// Opens (and with a_blCreate creates) the file and takes its exclusive
-// lock without waiting; *a_pfd keeps the descriptor when locked.
-LockResult LockFile(const char* a_szPath, bool a_blCreate, int* a_pfd);
 
 }  // namespace oscfgfiles
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
@@ -60,7 +61,8 @@ COsCfgImpl::~COsCfgImpl() {
   StopLogDirectoryManager();
   ReleaseReportLibrary();
   FreeEnvList();
-  ReleaseRunLock();
+  // The run's lock goes with the body: the file is closed and removed.
+  OsMemDelete(m_posfileManageLogDirectories);
 }
 
 

@@ -6,8 +6,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_types.h"
 
-#include <atomic>
-#include <memory>
+#include <cstdint>
 
 class COsFile;
 class COsThread;
@@ -88,12 +87,15 @@ class COsCfgImpl {
   // thread, halted and waited for by the stop.
   void StartLogDirectoryManager();
   void StopLogDirectoryManager();
+  // The manager thread's procedure (argument: its OsCfgLogDirectoryManager).
+  static void* ManageLogDirectoriesLaunchpad(void* a_pvThread);
   // One pass over the log folders beside a run's log folder: takes the
-  // run's lock (its descriptor in *a_piRunLock), keeps the newest groups of
+  // run's lock (the open "log.lock", which goes to *a_pposfileRunLock and
+  // is removed when that object is deleted), keeps the newest groups of
   // runs and every folder another process holds, removes the rest.  Ends
-  // early once a_halt is set.
-  static void ManageLogDirectories(const char* a_szLogDirectory, long a_lLogBackup, const std::atomic<bool>& a_halt,
-                                   int* a_piRunLock);
+  // early once the thread's command is no longer "none".
+  static void ManageLogDirectories(const char* a_szLogDirectory, long a_lLogBackup, COsThread* a_posthread,
+                                   COsFile** a_pposfileRunLock);
 
   // Lookups by name, first match wins, case ignored; false when absent.
   bool FindCallerSection(const char* a_szName, unsigned int* a_pu32Id) const;
@@ -230,9 +232,8 @@ class COsCfgImpl {
 
   OsCfgVersion m_oscfgversion = {};
 
+  // The report library, loaded by absolute path.
   COsFile* m_posfileReportLibrary = nullptr;
-  // The report library's handle (loaded by absolute path).
-  void* m_pvReportLibrary = nullptr;
   char* m_szReport = nullptr;
   OsCfgReportEntry m_pfnReportEntry = nullptr;
 
@@ -240,12 +241,10 @@ class COsCfgImpl {
   bool m_blVersionOverridden = false;
   char m_szBrand[2048] = {};
   COsThread* m_posthreadManageLogDirectories = nullptr;
-  // The manager's thread and the run's lock on "log.lock", which lives as
-  // long as this body.
-  std::shared_ptr<OsCfgLogDirectoryManager> m_plogdirectorymanager;
+  // What the manager's thread works on, while it runs.
+  OsCfgLogDirectoryManager* m_plogdirectorymanager = nullptr;
 
  private:
-  void ReleaseRunLock();
   void ReleaseReportLibrary();
 };
 

@@ -15,11 +15,15 @@
 #include <ctime>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslocale.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
+#include "os/os_costime.h"
+#include "os/os_cosusb.h"
 #include "os/os_cosxml.h"
 #include "os/os_servicesplatform.h"
 
@@ -161,12 +165,6 @@ bool IsNoPath(const char* a_szPath) {
   return !a_szPath[0] || strcmp(a_szPath, "0") == 0 || strcasecmp(a_szPath, "NULL") == 0;
 }
 
-void AppendComponent(char* a_szPath, unsigned long a_u32Size, const char* a_szComponent) {
-  size_t len = strlen(a_szPath);
-  if (len && a_szPath[len - 1] != '/') COsString::SStrCat(a_szPath, a_u32Size, "/");
-  COsString::SStrCat(a_szPath, a_u32Size, a_szComponent);
-}
-
 // A utility process takes its log place from the arguments it inherited, or
 // composes its own from the layout's log root.  False when the layout cannot
 // be worked out: then nothing is created.
@@ -185,9 +183,9 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
   if (!s_szOsServicesArguments[0]) {
     char logPath[512];
     COsString::SStrCpy(logPath, sizeof logPath, logRoot);
-    AppendComponent(logPath, sizeof logPath, model);
-    AppendComponent(logPath, sizeof logPath, "rozu");
-    AppendComponent(logPath, sizeof logPath, "log");
+    COsFile::PathAppend(logPath, sizeof logPath, model);
+    COsFile::PathAppend(logPath, sizeof logPath, "rozu");
+    COsFile::PathAppend(logPath, sizeof logPath, "log");
     OsServicesSetArguments(logPath, model, "0", nullptr, nullptr, false, false);
     COsCfg::OsCfgServicesArgumentsSetAndLock(true);
     COsCfg::OsCfgServicesArgumentsSetAndLock(false);
@@ -199,9 +197,9 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
   if (IsNoPath(logFile)) {
     logFile[0] = 0;
   } else {
-    AppendComponent(logFile, sizeof a_pd->logFile, s_szUniqueName);
-    OsServicesCreateFolder(logFile);
-    AppendComponent(logFile, sizeof a_pd->logFile, s_szUniqueName);
+    COsFile::PathAppend(logFile, sizeof a_pd->logFile, s_szUniqueName);
+    COsFile::Create(logFile);
+    COsFile::PathAppend(logFile, sizeof a_pd->logFile, s_szUniqueName);
     const char* modelName = model[0] ? model : logModel;
     if (modelName[0]) {
       COsString::SStrCat(logFile, sizeof a_pd->logFile, "_");
@@ -263,7 +261,7 @@ void RemoveArgumentVariables() {
   // The list is a copy: removing variables does not change it.
   const OsCfgEnv* env = g_poscfg->GetEnvList();
   for (const OsCfgEnv* p = env; p && p->szName; ++p)
-    if (strncasecmp(p->szName, "VSQ_OSSERVICESARGUMENTS", 23) == 0) unsetenv(p->szName);
+    if (strncasecmp(p->szName, "VSQ_OSSERVICESARGUMENTS", 23) == 0) COsCfg::SetEnv(p->szName, nullptr);
 }
 
 }  // namespace
@@ -316,7 +314,7 @@ OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
   long affinity = strtol(CfgText(OS_CFG_TAG_FORCETHREADAFFINITY), COsCfg::GetThrowAwayPointer(), 0);
   if (affinity) {
     OSLOGDBG(OS_LOG_INFO, "ForceThreadAffinity set to %d...", (int)affinity);
-    OsServicesSetThreadAffinity(affinity);
+    COsThread::AffinitySetMaskCurrentThread(affinity);
   }
   if (g_posmem) g_posmem->GlobalStart();
 }
@@ -336,7 +334,10 @@ OS_EXTERN_C void OsServicesStop() {
     g_poscfg->StopManageLogDirectories();
   }
 
-  OsServicesCleanupStatics();
+  COsFile::CleanStatic();
+  OsSocketCleanupStatic();
+  OsThreadCleanupStatic();
+  OsUsbCleanupStatic();
 
   OsMemDelete(g_poslocale);
   OsMemDelete(g_poscfg);
@@ -353,8 +354,10 @@ OS_EXTERN_C void OsServicesStop() {
   }
   delete g_posstring;
   g_posstring = nullptr;
+  COsFile::Shutdown();
 
-  if (logDirectory[0] && s_blTopMostInvocation) rmdir(logDirectory);
+  // Only an empty folder goes: the delete is not recursive.
+  if (logDirectory[0] && s_blTopMostInvocation) COsFile::Delete(logDirectory, OS_FILETYPE_DIRECTORY, 0, false);
   COsCfg::OsCfgServicesArgumentsClear();
 
   COsCfg::DestroySecurityAttributes();
@@ -371,13 +374,12 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   }
   char disabled[16];
   COsCfg::GetEnv("VSQ_OSSERVICESARGUMENTSDISABLED", nullptr, sizeof disabled, disabled);
-  if (disabled[0] == '1' || a_blClear) OsServicesRemoveInheritedVariables();
+  if (disabled[0] == '1' || a_blClear) COsCfg::OsCfgServicesArgumentsRemoveAll();
 
   memset(s_szOsServicesArguments, 0, sizeof s_szOsServicesArguments);
-  const char* inherited = getenv("VSQ_OSSERVICESARGUMENTS");
-  if (inherited && strlen(inherited) < kArgumentsSize && strstr(inherited, "<arguments>") &&
-      strstr(inherited, "</arguments>"))
-    COsString::SStrCpy(s_szOsServicesArguments, kArgumentsSize, inherited);
+  if (COsCfg::GetEnv("VSQ_OSSERVICESARGUMENTS", nullptr, kArgumentsSize, s_szOsServicesArguments) != OS_STS_SUCCESS ||
+      !strstr(s_szOsServicesArguments, "<arguments>") || !strstr(s_szOsServicesArguments, "</arguments>"))
+    memset(s_szOsServicesArguments, 0, sizeof s_szOsServicesArguments);
 
   if (s_szOsServicesArguments[0]) {
     char inherit[64];
@@ -419,14 +421,17 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   if (strcasecmp(company, "velmora") == 0) COsString::SStrCpy(company, sizeof company, "velmora");
 
   char timeText[64];
-  OsServicesTimeText(timeText, sizeof timeText);
+  OsTimeRecord now;
+  unsigned long extra = 0;
+  COsTime::GetSystemTime(&now, &extra);
+  COsTime::GetStringTimeEx(&now, extra, timeText, (int)sizeof timeText);
 
   char folder[512];
   COsString::SStrCpy(folder, sizeof folder, logRoot);
-  if (!strstr(logRoot, company)) AppendComponent(folder, sizeof folder, company);
-  AppendComponent(folder, sizeof folder, model);
-  AppendComponent(folder, sizeof folder, caller);
-  OsServicesCreateFolder(folder);
+  if (!strstr(logRoot, company)) COsFile::PathAppend(folder, sizeof folder, company);
+  COsFile::PathAppend(folder, sizeof folder, model);
+  COsFile::PathAppend(folder, sizeof folder, caller);
+  COsFile::Create(folder);
 
   char logPath[512];
   COsString::SStrPrintf(logPath, sizeof logPath, "%s/log.%s", folder, timeText);

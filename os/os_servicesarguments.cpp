@@ -1,7 +1,4 @@
 // Composition of the services arguments that this process hands on.
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +11,6 @@
 
 namespace {
 
-// The running log directory and model texts that the tags point at.
-char s_szLogDirectoryText[512];
-char s_szModelDirectoryText[512];
-
 void ReadArgument(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
   char open[64], close[64];
   snprintf(open, sizeof open, "<%s>", a_szName);
@@ -27,15 +20,11 @@ void ReadArgument(const char* a_szXml, const char* a_szName, char* a_szOut, unsi
 }
 
 void SetLogDirectory(const char* a_szText) {
-  if (!g_poscfg) return;
-  snprintf(s_szLogDirectoryText, sizeof s_szLogDirectoryText, "%s", a_szText);
-  g_poscfg->Set(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY, s_szLogDirectoryText);
+  if (g_poscfg) g_poscfg->SetLogDirectory(a_szText);
 }
 
 void SetModelDirectory(const char* a_szText) {
-  if (!g_poscfg) return;
-  snprintf(s_szModelDirectoryText, sizeof s_szModelDirectoryText, "%s", a_szText);
-  g_poscfg->Set(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_MODELDIRECTORY, s_szModelDirectoryText);
+  if (g_poscfg) g_poscfg->SetModelName(a_szText);
 }
 
 const char* CfgText(unsigned int a_u32Tag) {
@@ -59,15 +48,6 @@ void CdataSafe(const char* a_szText, char* a_szOut, unsigned long a_u32Size) {
 }
 
 }  // namespace
-
-void OsServicesRemoveInheritedVariables() {
-  char name[64];
-  snprintf(name, sizeof name, "VSQ_OSSERVICESARGUMENTS_%x_%x", (unsigned)getpid(), (unsigned)syscall(SYS_gettid));
-  unsetenv("VSQ_OSSERVICESARGUMENTSDISABLED");
-  unsetenv(name);
-  unsetenv("VSQ_OSSERVICESARGUMENTS");
-  unsetenv("VSQ_OSSERVICESARGUMENTSUNICODE");
-}
 
 void OsServicesAdoptArguments(const char* a_szArguments, bool a_blLogPath, bool a_blModel, bool a_blLevel) {
   snprintf(s_szOsServicesArguments, sizeof s_szOsServicesArguments, "%s", a_szArguments);

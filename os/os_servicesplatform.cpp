@@ -1,25 +1,13 @@
-// The neighbouring services the start and stop rely on, in their present
-// form.  Each grows into its own layer's call as that layer lands.
+// What the services start and stop need of the configuration body, and the
+// test of a caller's name.
 #include "os/os_servicesplatform.h"
 
-#include <sched.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-
-#include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <new>
 
-#include "os/os_coscfg.h"
-#include "os/os_coscfgfiles.h"
 #include "os/os_coscfgimpl.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
-#include "os/os_cossocket.h"
-#include "os/os_cosstring.h"
-#include "os/os_cosusb.h"
-
 
 EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, char* a_szLogRoot,
                              unsigned long a_u32LogRootSize, char* a_szModel, unsigned long a_u32ModelSize,
@@ -38,39 +26,13 @@ EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, cha
   return sts;
 }
 
-void OsServicesSetThreadAffinity(long a_lMask) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu = 0; cpu < (int)(8 * sizeof a_lMask) && cpu < CPU_SETSIZE; ++cpu)
-    if (a_lMask & (1L << cpu)) CPU_SET(cpu, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
-
-void OsServicesCleanupStatics() {
-  OsSocketCleanupStatic();
-  OsUsbCleanupStatic();
-}
-
 void OsServicesClearCaches() {
   COsCfgProfileCache::Clear();
   COsCfgImpl::ClearSaneTwainVersion();
   COsCfgImpl::ClearSystemInfo();
 }
 
-void OsServicesTimeText(char* a_szText, unsigned long a_u32Size) { oscfgfiles::SystemTimeText(a_szText, a_u32Size); }
-
-// Creates a folder and its missing parents (0755, under the umask).
-void OsServicesCreateFolder(const char* a_szPath) {
-  char path[512];
-  COsString::SStrCpy(path, sizeof path, a_szPath);
-  for (char* p = path + 1; *p; ++p) {
-    if (*p != '/') continue;
-    *p = 0;
-    mkdir(path, 0755);
-    *p = '/';
-  }
-  mkdir(path, 0755);
-}
+void OsServicesCreateFolder(const char* a_szPath) { COsFile::Create(a_szPath); }
 
 bool OsServicesIsSafeComponent(const char* a_szName) {
   if (!a_szName || !a_szName[0] || strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0) return false;

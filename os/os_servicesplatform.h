@@ -1,5 +1,6 @@
-// What the services start and stop need of the rest of the platform layer,
-// gathered in one place so that each service can be wired in as it grows.
+// What the services start and stop share: the query of the directory
+// layout, the caches the stop clears, the test of a caller's name, and the
+// composition of the services arguments.
 #ifndef OS_SERVICESPLATFORM_H
 #define OS_SERVICESPLATFORM_H
 
@@ -12,14 +13,10 @@ EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, cha
                              unsigned long a_u32LogRootSize, char* a_szModel, unsigned long a_u32ModelSize,
                              char* a_szCompany, unsigned long a_u32CompanySize, char* a_szRootPath,
                              unsigned long a_u32RootPathSize);
-void OsServicesSetThreadAffinity(long a_lMask);
-// The static clean-ups of the file, socket, thread and USB layers.
-void OsServicesCleanupStatics();
 // The caches the stop clears: INI profile cache, SANE-TWAIN text, system information.
 void OsServicesClearCaches();
-// The current UTC time as the extended compact time text.
-void OsServicesTimeText(char* a_szText, unsigned long a_u32Size);
-// Creates a folder and its missing parents, private to this user (umask applies).
+// Creates a folder and its missing parents (COsFile::Create).  Kept only for
+// the sync objects' folder; the services call the file layer themselves.
 void OsServicesCreateFolder(const char* a_szPath);
 // A caller name becomes a folder and an XML value: one path component, no markup.
 bool OsServicesIsSafeComponent(const char* a_szName);
@@ -28,7 +25,6 @@ bool OsServicesIsSafeComponent(const char* a_szName);
 void OsServicesUniqueNameFromModule(const char* a_szModule, char* a_szOut, unsigned long a_u32Size);
 
 // The services arguments (os_servicesarguments.cpp).
-void OsServicesRemoveInheritedVariables();
 void OsServicesAdoptArguments(const char* a_szArguments, bool a_blLogPath, bool a_blModel, bool a_blLevel);
 void OsServicesUpdateRunning(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel);
 void OsServicesComposeArguments(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,

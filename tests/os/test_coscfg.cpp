@@ -15,6 +15,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosmem.h"
+#include "tests/os/test_coscfg_support.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -223,24 +224,12 @@ TEST(CosCfgDefaults, CodedDefaultsOfEverySection) {
 }
 
 // The handle, with a process-wide configuration rooted in a private folder.
-class CosCfgHandle : public ::testing::Test {
+class CosCfgHandle : public coscfgtest::PrivateConfiguration {
  protected:
-  testsupport::TempDir m_temp;
-  testsupport::ScopedEnv m_root{"VSQ_SHGETFOLDERPATH", m_temp.path().c_str()};
-  testsupport::ScopedEnv m_nologging{"VSQ_NOLOGGING", "1"};
-  testsupport::ScopedEnv m_override{"VSQ_OVERRIDEINI", nullptr};
   CallerTables m_tables;
-  COsMem* m_pmem = nullptr;
-  COsCfg* m_pcfg = nullptr;
 
   void SetUp() override {
-    m_pmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    OsCfgVersion version = {"09", "00", "00", "00", "02", "05", "2019"};
-    m_pcfg = new COsCfg("drv", OS_CFG_ENTITY_DRIVER, m_tables.Arguments().c_str(), &version, false, "/usr/bin/prog");
-  }
-  void TearDown() override {
-    delete m_pcfg;
-    delete m_pmem;
+    StartConfiguration({"09", "00", "00", "00", "02", "05", "2019"}, m_tables.Arguments().c_str());
   }
 };
 
@@ -269,9 +258,9 @@ TEST_F(CosCfgHandle, UsersFolderUnderTheDesktopsGrandparentOrHome) {
     EXPECT_STREQ("/home/bob/.velmora", folder);
   }
   m_pcfg->Set(2, OS_CFGTAG_COMPANYNAMESHORT, "Acme");
-  testsupport::ScopedEnv home("HOME", m_temp.path().c_str());
+  testsupport::ScopedEnv home("HOME", m_dir.path().c_str());
   EXPECT_FALSE(m_pcfg->GetUsersFolder("", folder, sizeof folder));
-  EXPECT_EQ(m_temp / ".Acme", folder);
+  EXPECT_EQ(m_dir / ".Acme", folder);
   ASSERT_EQ(0, mkdir(folder, 0755));
   EXPECT_TRUE(m_pcfg->GetUsersFolder("", folder, sizeof folder));
 }

@@ -11,6 +11,7 @@
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosxmltask.h"
+#include "tests/os/test_coscfg_support.h"
 #include "tests/support/support.h"
 
 using testsupport::ScopedEnv;
@@ -104,27 +105,10 @@ TEST(CosCfgBrand, SetAccessChangesOnlyOwnerAndGroupBits) {
 }
 
 // With a configuration rooted in a private folder.
-class CosCfgBrandHandle : public ::testing::Test {
- protected:
-  TempDir m_dir;
-  ScopedEnv m_root{"VSQ_SHGETFOLDERPATH", m_dir.path().c_str()};
-  ScopedEnv m_nologging{"VSQ_NOLOGGING", "1"};
-  ScopedEnv m_override{"VSQ_OVERRIDEINI", nullptr};
-  COsMem* m_pmem = nullptr;
-  COsCfg* m_pcfg = nullptr;
-
-  void Start(const OsCfgVersion& a_version) {
-    m_pmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    m_pcfg = new COsCfg("drv", OS_CFG_ENTITY_DRIVER, nullptr, &a_version, false, "/usr/bin/prog");
-  }
-  void TearDown() override {
-    delete m_pcfg;
-    delete m_pmem;
-  }
-};
+using CosCfgBrandHandle = coscfgtest::PrivateConfiguration;
 
 TEST_F(CosCfgBrandHandle, VersionFromTheConfigurationWithoutAVersionResource) {
-  Start({"09", "01", "02", "00", "02", "05", "2019"});
+  StartConfiguration({"09", "01", "02", "00", "02", "05", "2019"});
   EXPECT_STREQ("9.1.2", m_pcfg->GetVersion());
   m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_VERSION_BUILDNUM, "0x10");
   EXPECT_STREQ("9.1.2.16", m_pcfg->GetVersion());
@@ -134,7 +118,7 @@ TEST_F(CosCfgBrandHandle, VersionFromTheConfigurationWithoutAVersionResource) {
 }
 
 TEST_F(CosCfgBrandHandle, WithoutOsrunnerTheReportIsTheCannedSuccess) {
-  Start({"09", "00", "00", "00", "02", "05", "2019"});
+  StartConfiguration({"09", "00", "00", "00", "02", "05", "2019"});
   std::string driver = m_dir / "libdrv.so";
   m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, driver.c_str());
   const char* report = m_pcfg->OsrunnerGetReportFunctions();

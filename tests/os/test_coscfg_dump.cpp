@@ -10,6 +10,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosmem.h"
+#include "tests/os/test_coscfg_support.h"
 #include "tests/support/support.h"
 
 using testsupport::FileExists;
@@ -38,17 +39,7 @@ class CosCfgDumpFile : public ::testing::Test {
   std::unique_ptr<COsCfgImpl> m_body{new COsCfgImpl("drv", OS_CFG_ENTITY_DRIVER)};
   ScopedEnv m_special{"VSQ_OSCFGDIR", nullptr};
 
-  std::vector<std::string> Files() {
-    std::string out;
-    testsupport::RunProgram({"ls", m_dir.path()}, &out);
-    std::vector<std::string> names;
-    size_t start = 0, end;
-    while ((end = out.find('\n', start)) != std::string::npos) {
-      names.push_back(out.substr(start, end - start));
-      start = end + 1;
-    }
-    return names;
-  }
+  std::vector<std::string> Files() { return coscfgtest::FolderNames(m_dir.path()); }
 };
 
 }  // namespace

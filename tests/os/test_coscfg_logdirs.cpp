@@ -4,15 +4,16 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "os/os_coscfg.h"
-#include "os/os_coscfgfiles.h"
 #include "os/os_coscfgimpl.h"
+#include "os/os_cosfile.h"
 #include "os/os_cosmem.h"
+#include "os/os_costhread.h"
+#include "tests/os/test_coscfg_support.h"
 #include "tests/support/support.h"
 
 using testsupport::FileExists;
@@ -40,23 +41,26 @@ class CosCfgLogDirs : public ::testing::Test {
   }
 
   std::set<std::string> Remaining() {
-    std::string out;
-    testsupport::RunProgram({"ls", "-A", m_runs}, &out);
-    std::set<std::string> names;
-    size_t start = 0, end;
-    while ((end = out.find('\n', start)) != std::string::npos) {
-      names.insert(out.substr(start, end - start));
-      start = end + 1;
-    }
-    return names;
+    std::vector<std::string> names = coscfgtest::FolderNames(m_runs);
+    return std::set<std::string>(names.begin(), names.end());
   }
 
-  // One pass for this run's folder; returns the run lock's descriptor.
-  int Pass(long a_lLogBackup, bool a_blHalt = false) {
-    std::atomic<bool> halt{a_blHalt};
-    int runLock = -1;
-    COsCfgImpl::ManageLogDirectories((m_runs + "/" + kOwn).c_str(), a_lLogBackup, halt, &runLock);
-    return runLock;
+  // One pass for this run's folder, on this thread, as the manager's thread
+  // would run it; returns the run lock.  A halt is asked for before the pass
+  // begins.
+  std::unique_ptr<COsFile> Pass(long a_lLogBackup, bool a_blHalt = false) {
+    COsThread thread;
+    if (a_blHalt) thread.SetCommand(OS_THREADCMD_HALT, false);
+    COsFile* runLock = nullptr;
+    COsCfgImpl::ManageLogDirectories((m_runs + "/" + kOwn).c_str(), a_lLogBackup, &thread, &runLock);
+    return std::unique_ptr<COsFile>(runLock);
+  }
+
+  // Whether another open of a lock file finds it held.
+  static bool Held(const std::string& a_path) {
+    COsFile probe;
+    return probe.Open(a_path.c_str(), OS_FILEOPEN_EXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_EXCLUSIVE) ==
+           OS_STS_FILE_IN_USE;
   }
 };
 
@@ -74,36 +78,36 @@ TEST_F(CosCfgLogDirs, KeepsTheNewestGroupsOfRuns) {
   };
   for (const auto& c : cases) {
     SetUp();
-    int runLock = Pass(c.backup);
-    EXPECT_GE(runLock, 0) << "the run lock is taken in every case";
+    std::unique_ptr<COsFile> runLock = Pass(c.backup);
+    ASSERT_TRUE(runLock && runLock->IsOpen()) << "the run lock is taken in every case";
     std::set<std::string> remaining = Remaining();
-    EXPECT_TRUE(FileExists(m_runs + "/" + kOwn + "/log.lock"));
+    EXPECT_TRUE(Held(m_runs + "/" + kOwn + "/log.lock")) << c.backup;
     for (const std::string& name : c.remaining) EXPECT_TRUE(remaining.count(name)) << c.backup << " " << name;
     EXPECT_EQ(c.remaining.size(), remaining.size()) << c.backup;
-    close(runLock);
+    runLock.reset();
+    EXPECT_FALSE(FileExists(m_runs + "/" + kOwn + "/log.lock")) << "the run lock goes with its object";
   }
 }
 
 TEST_F(CosCfgLogDirs, AFolderHeldByARunningProcessIsNeverRemoved) {
-  int held = -1;
-  ASSERT_EQ(oscfgfiles::kLocked, oscfgfiles::LockFile((m_runs + "/" + k1000 + "/log.lock").c_str(), true, &held));
+  // A lock held through another open file, as another process holds it.
+  COsFile held;
+  ASSERT_EQ(OS_STS_SUCCESS, held.Open((m_runs + "/" + k1000 + "/log.lock").c_str(), OS_FILEOPEN_ALWAYS,
+                                      OS_FILEACCESS_READWRITE, OS_FILESHARE_EXCLUSIVE));
   // Not folders of runs: a plain file and a link to a folder elsewhere.
   testsupport::WriteFileText(m_runs + "/log.19990101000000000000", "plain");
   testsupport::RunProgram({"mkdir", "-p", m_dir / "elsewhere"}, nullptr);
   testsupport::WriteFileText(m_dir / "elsewhere/keep.txt", "keep");
   ASSERT_EQ(0, symlink((m_dir / "elsewhere").c_str(), (m_runs + "/log.19980101000000000000").c_str()));
-  int runLock = Pass(1);
+  std::unique_ptr<COsFile> runLock = Pass(1);
   std::set<std::string> expected = {kOwn, k1000, "log.19990101000000000000", "log.19980101000000000000"};
   EXPECT_EQ(expected, Remaining());
   EXPECT_TRUE(FileExists(m_dir / "elsewhere/keep.txt"));
-  close(held);
-  close(runLock);
 }
 
 TEST_F(CosCfgLogDirs, AHaltedPassRemovesNothing) {
-  int runLock = Pass(1, true);
+  std::unique_ptr<COsFile> runLock = Pass(1, true);
   EXPECT_EQ(4u, Remaining().size());
-  close(runLock);
 }
 
 // The manager runs on its own thread from the body, and the run's lock
@@ -118,8 +122,7 @@ TEST_F(CosCfgLogDirs, StartedAndStoppedWithTheBody) {
   body->StopLogDirectoryManager();
   EXPECT_EQ(std::set<std::string>({kOwn}), Remaining());
   std::string lock = m_runs + "/" + kOwn + "/log.lock";
-  int probe = -1;
-  EXPECT_EQ(oscfgfiles::kInUse, oscfgfiles::LockFile(lock.c_str(), false, &probe)) << "held while the body lives";
+  EXPECT_TRUE(Held(lock)) << "held while the body lives";
   body.reset();
   EXPECT_FALSE(FileExists(lock));
 }

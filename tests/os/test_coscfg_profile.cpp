@@ -16,6 +16,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosmem.h"
+#include "tests/os/test_coscfg_support.h"
 #include "tests/support/support.h"
 
 using testsupport::ReadFileText;
@@ -230,21 +231,13 @@ TEST_F(CosCfgProfile, FlushKeepsALinkAndRespectsTheUmask) {
 }
 
 // The configuration's own files, with a configuration rooted in a private folder.
-class CosCfgProfileHandle : public ::testing::Test {
+class CosCfgProfileHandle : public coscfgtest::PrivateConfiguration {
  protected:
-  TempDir m_dir;
-  ScopedEnv m_root{"VSQ_SHGETFOLDERPATH", m_dir.path().c_str()};
-  ScopedEnv m_nologging{"VSQ_NOLOGGING", "1"};
-  ScopedEnv m_override{"VSQ_OVERRIDEINI", nullptr};
-  COsMem* m_pmem = nullptr;
-  COsCfg* m_pcfg = nullptr;
   std::string m_own, m_shared, m_system;
 
   void SetUp() override {
     COsCfgProfileCache::Clear();
-    m_pmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    OsCfgVersion version = {"09", "00", "00", "00", "02", "05", "2019"};
-    m_pcfg = new COsCfg("drv", OS_CFG_ENTITY_DRIVER, nullptr, &version, false, "/usr/bin/prog");
+    StartConfiguration();
     m_own = m_dir / "own.ini";
     m_shared = m_dir / "shared.ini";
     m_system = m_dir.path();
@@ -254,8 +247,7 @@ class CosCfgProfileHandle : public ::testing::Test {
     m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY, "m1");
   }
   void TearDown() override {
-    delete m_pcfg;
-    delete m_pmem;
+    PrivateConfiguration::TearDown();
     COsCfgProfileCache::Clear();
   }
 };
