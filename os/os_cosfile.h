@@ -183,6 +183,11 @@ class COsFile {
   COsFileImpl* m_posfileimpl;
 };
 
+// A folder and a name joined with the path operations (PathSet, then
+// PathAppend); false, and nothing joined, when the whole would not fit, so
+// that a cut path never names another file.
+bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szName);
+
 // Writes every byte to a descriptor, going on after signals and partial
 // writes; false when the descriptor takes no more.  It logs nothing, so the
 // log may write its own lines with it.

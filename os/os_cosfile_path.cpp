@@ -262,6 +262,15 @@ EOSSTS COsFile::GetTempName(const char* a_szTempDir, char* a_szTempName, const c
   return OS_STS_FAIL;
 }
 
+bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szName) {
+  if (!a_szPath || !a_u32Size || !a_szFolder || !a_szName) return false;
+  a_szPath[0] = 0;
+  if (strlen(a_szFolder) + 1 + strlen(a_szName) >= a_u32Size) return false;
+  COsFile::PathSet(a_szPath, a_u32Size, a_szFolder);
+  COsFile::PathAppend(a_szPath, a_u32Size, a_szName);
+  return true;
+}
+
 EOSSTS COsFile::GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size) {
   if (!a_szResult) return OS_STS_SUCCESS;
   const char* logDir = osfile::CfgIdentity(OS_CFGTAG_LOGDIRECTORY);

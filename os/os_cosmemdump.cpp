@@ -130,21 +130,19 @@ void COsMem::DumpSystem(const char* a_szName) {
     OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", name.c_str());
     return;
   }
-  std::string path = dir;
-  if (path.back() != '/') path += '/';
-  path += name;
-  if (path.size() >= OS_PATH_SIZE) {
-    OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", path.c_str());
+  char path[OS_PATH_SIZE];
+  if (!OsFilePathJoin(path, sizeof path, dir, name.c_str())) {
+    OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s/%s>", dir, name.c_str());
     return;
   }
   // The map shows where everything lives: private to this user.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", path.c_str());
+    OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", path);
     return;
   }
-  OSLOGDBG(OS_LOG_INFO, "mem>>> DumpSystem writing /proc/self/maps...<%s>", path.c_str());
+  OSLOGDBG(OS_LOG_INFO, "mem>>> DumpSystem writing /proc/self/maps...<%s>", path);
   WriteProcessLine(fd);
-  if (!CopyProcFile("/proc/self/maps", fd)) OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", path.c_str());
+  if (!CopyProcFile("/proc/self/maps", fd)) OSLOG(OS_LOG_ERROR, "mem>>> error creating...<%s>", path);
   close(fd);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cossyncimpl.h"
 #include "os/os_cosstring.h"
@@ -79,7 +80,7 @@ void PaddedName(char* a_szOut, size_t a_size, const char* a_szName, size_t a_wid
 bool DumpPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFile) {
   const char* dir = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY) : nullptr;
   if (!dir || !dir[0]) return false;
-  return OsSyncJoinPath(a_szPath, a_u32Size, dir, a_szFile);
+  return OsFilePathJoin(a_szPath, a_u32Size, dir, a_szFile);
 }
 
 FILE* OpenDump(const char* a_szFile) {

@@ -65,14 +65,6 @@ const char* PrefixOf(EOSSYNCTYPE a_eType) { return a_eType == OS_SYNCTYPE_MUTEX 
 
 }  // namespace
 
-bool OsSyncJoinPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szFile) {
-  // Checked first: a path cut short would name another file.
-  if (strlen(a_szFolder) + 1 + strlen(a_szFile) >= a_u32Size) return false;
-  COsFile::PathSet(a_szPath, a_u32Size, a_szFolder);
-  COsFile::PathAppend(a_szPath, a_u32Size, a_szFile);
-  return true;
-}
-
 EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szPrefix, const char* a_szName) {
   a_szPath[0] = 0;
   const char* root = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY) : nullptr;
@@ -85,7 +77,7 @@ EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szP
   COsFile::Create(root);
   char file[OS_SYNC_NAME_SIZE];
   if (COsString::SStrPrintf(file, sizeof file, "%s%s", a_szPrefix, a_szName) < 0 ||
-      !OsSyncJoinPath(a_szPath, a_u32Size, root, file)) {
+      !OsFilePathJoin(a_szPath, a_u32Size, root, file)) {
     OSLOG(OS_LOG_ERROR, "sync>>> fopen failed...<%s%s>", a_szPrefix, a_szName);
     a_szPath[0] = 0;
     return OS_STS_FAIL;

@@ -74,9 +74,7 @@ class COsSyncImpl {
   void RemoveOurNames(bool a_blAll);
 };
 
-// Paths of the sync files and dumps (os_cossync_record.cpp): a folder and a
-// file name joined, false when the whole does not fit.
-bool OsSyncJoinPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szFile);
+// Paths of the sync files (os_cossync_record.cpp).
 EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szPrefix, const char* a_szName);
 
 // Names that the dumps and log lines print.

@@ -260,6 +260,20 @@ TEST_F(MemTest, NamedGlobals) {
   EXPECT_EQ(1, s_destroyed[0]);
 }
 
+// A destructor that reads the globals while they are being disposed of:
+// it finds none, and the stop does not wait on itself.
+void* s_pvSeenByDestructor = &s_pvSeenByDestructor;
+void DestroyReadingGlobals(void*) { s_pvSeenByDestructor = g_posmem->GlobalGet("plain"); }
+
+TEST_F(MemTest, GlobalDestructorsMayReadTheGlobals) {
+  int value = 3;
+  m_mem->GlobalStart();
+  ASSERT_TRUE(m_mem->GlobalSet("reader", &value, DestroyReadingGlobals));
+  ASSERT_TRUE(m_mem->GlobalSet("plain", &value, nullptr));
+  m_mem->GlobalStop();
+  EXPECT_EQ(nullptr, s_pvSeenByDestructor);
+}
+
 int s_dsmAllocs, s_dsmFrees;
 void* DsmAlloc(unsigned int a_size) {
   s_dsmAllocs++;
