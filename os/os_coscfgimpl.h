@@ -230,6 +230,8 @@ class COsCfgImpl {
   char m_szMacMfgIdentity[512] = {};
   char m_szServiceName[128] = {};
 
+  // The run's lock on "log.lock", handed over by the manager once its pass
+  // has ended; deleting it closes and removes the file.
   COsFile* m_posfileManageLogDirectories = nullptr;
   EOSCFGENTITY m_eoscfgentity = OS_CFG_ENTITY_NONE;
   // Result of creating LogDirectory; 262 until the first attempt.
