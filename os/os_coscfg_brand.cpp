@@ -28,10 +28,6 @@ const unsigned long kReportSize = 2048;
 
 typedef const char* (*OsrunnerEntryFunction)(const char*);
 
-void CopyCut(char* a_szDst, unsigned long a_u32Size, const char* a_szSrc) {
-  COsString::SStrPrintf(a_szDst, a_u32Size, "%s", a_szSrc ? a_szSrc : "");
-}
-
 // One element's text of the brand record (CDATA unwrapped, up to 254
 // characters); false when it is missing or empty.
 bool BrandElement(const char* a_szXml, const char* a_szName, char* a_szText) {
@@ -79,13 +75,13 @@ void COsCfgImpl::GetBrand() {
   if (COsCfg::GetEnv("VSQ_COMPANYNAMESHORT", nullptr, sizeof m_szRootDirectory, m_szRootDirectory) ==
           OS_STS_SUCCESS &&
       m_szRootDirectory[0]) {
-    CopyCut(m_szCompanyName, sizeof m_szCompanyName, m_szRootDirectory);
-    CopyCut(m_szCompanyNameShort, sizeof m_szCompanyNameShort, m_szRootDirectory);
+    OsCfgCopyCut(m_szCompanyName, sizeof m_szCompanyName, m_szRootDirectory);
+    OsCfgCopyCut(m_szCompanyNameShort, sizeof m_szCompanyNameShort, m_szRootDirectory);
     Set(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAME, m_szCompanyName);
     Set(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT, m_szCompanyNameShort);
     return;
   }
-  CopyCut(m_szRootDirectory, sizeof m_szRootDirectory, "velmora");
+  OsCfgCopyCut(m_szRootDirectory, sizeof m_szRootDirectory, "velmora");
   std::string text;
   if (!ReadBrandResource(&text)) return;
   if (text.size() > sizeof m_szBrand - 1) {
@@ -99,15 +95,15 @@ void COsCfgImpl::GetBrand() {
 void COsCfgImpl::ApplyBrand(const char* a_szBrandXml) {
   char text[255];
   if (BrandElement(a_szBrandXml, "companyname", text)) {
-    CopyCut(m_szCompanyName, sizeof m_szCompanyName, text);
+    OsCfgCopyCut(m_szCompanyName, sizeof m_szCompanyName, text);
     Set(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAME, m_szCompanyName);
-    CopyCut(m_szProductFamily, sizeof m_szProductFamily, kProductFamily);
+    OsCfgCopyCut(m_szProductFamily, sizeof m_szProductFamily, kProductFamily);
     Set(OS_CFGSECTION_BRAND, OS_CFGTAG_PRODUCTFAMILY, m_szProductFamily);
   }
   if (BrandElement(a_szBrandXml, "companynameshort", text)) {
-    CopyCut(m_szCompanyNameShort, sizeof m_szCompanyNameShort, text);
+    OsCfgCopyCut(m_szCompanyNameShort, sizeof m_szCompanyNameShort, text);
     Set(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT, m_szCompanyNameShort);
-    CopyCut(m_szRootDirectory, sizeof m_szRootDirectory, strcasecmp(text, "velmora") == 0 ? "velmora" : text);
+    OsCfgCopyCut(m_szRootDirectory, sizeof m_szRootDirectory, strcasecmp(text, "velmora") == 0 ? "velmora" : text);
   }
   const struct {
     const char* element;
@@ -124,7 +120,7 @@ void COsCfgImpl::ApplyBrand(const char* a_szBrandXml) {
   };
   for (const auto& t : texts) {
     if (!BrandElement(a_szBrandXml, t.element, text)) continue;
-    CopyCut(t.field, t.size, text);
+    OsCfgCopyCut(t.field, t.size, text);
     Set(OS_CFGSECTION_BRAND, t.tag, t.field);
   }
   // The service is named after the company: "Acme, Inc." gives acmeincscanner.
@@ -132,7 +128,7 @@ void COsCfgImpl::ApplyBrand(const char* a_szBrandXml) {
   for (const char* p = m_szCompanyName; *p; ++p)
     if (*p != ' ' && *p != '\t' && *p != '.' && *p != ',') service += (char)tolower((unsigned char)*p);
   service += "scanner";
-  CopyCut(m_szServiceName, sizeof m_szServiceName, service.c_str());
+  OsCfgCopyCut(m_szServiceName, sizeof m_szServiceName, service.c_str());
   Set(OS_CFGSECTION_BRAND, OS_CFGTAG_SERVICENAME, m_szServiceName);
 }
 
@@ -209,7 +205,7 @@ int COsCfg::TlsSecurityLevel() {
     char element[255];
     BrandElement(brand.c_str(), "companynameshort", element);
     COsString::SStrPrintf(company, sizeof company, "%.63s", element);
-    if (strcasecmp(company, "velmora") == 0) CopyCut(company, sizeof company, "velmora");
+    if (strcasecmp(company, "velmora") == 0) OsCfgCopyCut(company, sizeof company, "velmora");
   }
   char path[OS_PATH_SIZE] = "/opt";
   COsFile::PathAppend(path, sizeof path, company);
@@ -266,7 +262,7 @@ const char* COsCfg::OsrunnerGetReportFunctions() {
     COsString::SStrPrintf(body->m_szReport, kReportSize - 1, "%s", answer ? answer : "");
     OsMemDelete(task);
   }
-  if (!body->m_szReport[0]) CopyCut(body->m_szReport, kReportSize, COsXmlTask::ReportStatusSuccess());
+  if (!body->m_szReport[0]) OsCfgCopyCut(body->m_szReport, kReportSize, COsXmlTask::ReportStatusSuccess());
   return body->m_szReport;
 }
 

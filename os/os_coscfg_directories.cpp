@@ -57,29 +57,27 @@ void Join(char* a_szOut, const char* a_szBase, std::initializer_list<const char*
   COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", path);
 }
 
-void Copy(char* a_szOut, const char* a_szText) { COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", a_szText); }
-
 // The folder part of a path: up to its last '/'.
 void FolderOf(char* a_szOut, const char* a_szPath) {
-  Copy(a_szOut, a_szPath);
+  OsCfgCopyPath(a_szOut, a_szPath);
   if (!oscfgfiles::CutLastComponent(a_szOut)) a_szOut[0] = 0;
 }
 
 void ModuleInputs(const char* a_szGiven, Layout* a_playout) {
   if (a_szGiven && a_szGiven[0])
-    Copy(a_playout->module, a_szGiven);
+    OsCfgCopyPath(a_playout->module, a_szGiven);
   else
     COsCfg::GetModuleName(reinterpret_cast<const void*>(g_oscfglocatorfunction), a_playout->module,
                           sizeof a_playout->module);
   FolderOf(a_playout->moduleDir, a_playout->module);
-  Copy(a_playout->moduleName, oscfgfiles::LastComponent(a_playout->module));
+  OsCfgCopyPath(a_playout->moduleName, oscfgfiles::LastComponent(a_playout->module));
   Lower(a_playout->moduleName);
 }
 
 // The module's override file: /a/b/libx.so has /a/b/libx_override.ini.
 void OverrideFileOf(const char* a_szModule, char* a_szFile) {
   char path[OS_PATH_SIZE];
-  Copy(path, a_szModule);
+  OsCfgCopyPath(path, a_szModule);
   char* dot = strrchr(path, '.');
   if (dot && dot > strrchr(path, '/')) *dot = 0;
   COsString::SStrPrintf(a_szFile, OS_PATH_SIZE, "%s_override.ini", path);
@@ -100,7 +98,7 @@ void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
   const bool hasOverrideFile = COsFile::Exists(overrideFile);
   if (hasOverrideFile && ReadOverrideKey(overrideFile, "root", value)) {
     COsFile::PathSet(s_szOverrideRoot, sizeof s_szOverrideRoot, value);
-    Copy(a_playout->overrideRoot, s_szOverrideRoot);
+    OsCfgCopyPath(a_playout->overrideRoot, s_szOverrideRoot);
     if (a_blPublish) {
       char published[OS_PATH_SIZE];
       COsFile::PathSet(published, sizeof published, overrideFile);
@@ -110,11 +108,11 @@ void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
     COsCfg::GetEnv("VSQ_OVERRIDEINI", nullptr, sizeof a_pbody->m_szTmp, a_pbody->m_szTmp);
     if (a_pbody->m_szTmp[0] && ReadOverrideKey(a_pbody->m_szTmp, "root", value)) {
       COsFile::PathNormalize(value, '/');
-      Copy(a_playout->overrideRoot, value);
+      OsCfgCopyPath(a_playout->overrideRoot, value);
     }
   }
   if (!a_playout->overrideRoot[0] && hasOverrideFile && ReadOverrideKey(overrideFile, "writeable", value))
-    Copy(a_playout->writable, value);
+    OsCfgCopyPath(a_playout->writable, value);
   if (!a_playout->overrideRoot[0] && !a_playout->writable[0]) {
     if (COsCfg::GetEnv("VSQ_SHGETFOLDERPATH", nullptr, OS_PATH_SIZE, a_playout->writable) != OS_STS_SUCCESS)
       a_playout->writable[0] = 0;
@@ -134,9 +132,9 @@ void WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
   if (s_szWriteableRootPath[0] && !(a_playout->perUser && relocatedExists))
     COsFile::PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
   else if (a_playout->overrideRoot[0])
-    Copy(root, a_playout->overrideRoot);
+    OsCfgCopyPath(root, a_playout->overrideRoot);
   else if (relocatedExists)
-    Copy(root, a_playout->writable);
+    OsCfgCopyPath(root, a_playout->writable);
   else
     COsFile::PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
   COsFile::PathAppend(root, OS_PATH_SIZE, "var");
@@ -147,7 +145,7 @@ void WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
 // folder, is the model, and the folder above it the company.
 EOSSTS QueryModelAndCompany(Layout* a_playout, char* a_szCompany, bool* a_pblInLib) {
   char path[OS_PATH_SIZE];
-  Copy(path, a_playout->moduleDir);
+  OsCfgCopyPath(path, a_playout->moduleDir);
   size_t length = strlen(path);
   if (length && path[length - 1] == '/') path[length - 1] = 0;
   char* slash = strrchr(path, '/');
@@ -157,14 +155,14 @@ EOSSTS QueryModelAndCompany(Layout* a_playout, char* a_szCompany, bool* a_pblInL
   }
   *a_pblInLib = strcasecmp(slash + 1, "lib") == 0;
   if (*a_pblInLib) *slash = 0;
-  Copy(a_playout->model, oscfgfiles::LastComponent(path));
+  OsCfgCopyPath(a_playout->model, oscfgfiles::LastComponent(path));
   oscfgfiles::CutLastComponent(path);
   slash = strrchr(path, '/');
   if (!slash || !slash[1]) {
     OSLOG(OS_LOG_PROGRAM, "slash not found...<%s>", path);
     return OS_STS_FAIL;
   }
-  Copy(a_szCompany, slash + 1);
+  OsCfgCopyPath(a_szCompany, slash + 1);
   return OS_STS_SUCCESS;
 }
 
@@ -177,7 +175,7 @@ bool IsUtilityEntity(EOSCFGENTITY a_e) { return a_e == OS_CFG_ENTITY_UTILITY || 
 EOSSTS FullModel(COsCfgImpl* a_pbody, const char* a_szLogFile, Layout* a_playout) {
   EOSCFGENTITY entity = a_pbody->m_eoscfgentity;
   if (entity == OS_CFG_ENTITY_APPLICATION || entity == OS_CFG_ENTITY_DLL) {
-    Copy(a_playout->model, a_pbody->m_szFudge);
+    OsCfgCopyPath(a_playout->model, a_pbody->m_szFudge);
     return OS_STS_SUCCESS;
   }
   if (entity == OS_CFG_ENTITY_DRIVER) {
@@ -186,20 +184,20 @@ EOSSTS FullModel(COsCfgImpl* a_pbody, const char* a_szLogFile, Layout* a_playout
       OSLOG(OS_LOG_PROGRAM, "OsFilePathSplit failed...<%s>", a_playout->moduleDir);
       return OS_STS_FAIL;
     }
-    Copy(a_playout->model, last);
+    OsCfgCopyPath(a_playout->model, last);
     return OS_STS_SUCCESS;
   }
   if (IsUtilityEntity(entity)) {
     // <log root>/<model>/rozu/log/<name>/<name>_<model>.log
     char path[OS_PATH_SIZE];
-    Copy(path, a_szLogFile);
+    OsCfgCopyPath(path, a_szLogFile);
     for (int cut = 0; cut < 4; ++cut) {
       if (!oscfgfiles::CutLastComponent(path)) {
         OSLOG(OS_LOG_PROGRAM, "slash not found...<%s>", a_szLogFile);
         return OS_STS_FAIL;
       }
     }
-    Copy(a_playout->model, oscfgfiles::LastComponent(path));
+    OsCfgCopyPath(a_playout->model, oscfgfiles::LastComponent(path));
     return OS_STS_SUCCESS;
   }
   OSLOG(OS_LOG_PROGRAM, "Unsupported m_eoscfgentity...%d", (int)entity);
@@ -208,7 +206,7 @@ EOSSTS FullModel(COsCfgImpl* a_pbody, const char* a_szLogFile, Layout* a_playout
 
 // The unique name up to its first "_": a utility's folder is shared by its variants.
 void UniqueNameCut(const char* a_szUniqueName, char* a_szOut) {
-  Copy(a_szOut, a_szUniqueName);
+  OsCfgCopyPath(a_szOut, a_szUniqueName);
   if (char* underscore = strchr(a_szOut, '_')) *underscore = 0;
 }
 
@@ -218,15 +216,15 @@ void Desktop(COsCfgImpl* a_pbody) {
   const char* const argv[] = {"/usr/bin/xdg-user-dir", "DESKTOP", nullptr};
   if (COsFile::Exists(argv[0]) && oscfgfiles::FirstLineOfProgram(argv, line, sizeof line)) {
     if (COsFile::PathAbsolute(a_pbody->m_szSharedDesktopDirectory, OS_PATH_SIZE, line) != OS_STS_SUCCESS)
-      Copy(a_pbody->m_szSharedDesktopDirectory, line);
-    Copy(a_pbody->m_szDesktopDirectory, a_pbody->m_szSharedDesktopDirectory);
+      OsCfgCopyPath(a_pbody->m_szSharedDesktopDirectory, line);
+    OsCfgCopyPath(a_pbody->m_szDesktopDirectory, a_pbody->m_szSharedDesktopDirectory);
     return;
   }
   char home[OS_PATH_SIZE] = "";
   if (COsCfg::GetEnv("HOME", nullptr, sizeof home, home) != OS_STS_SUCCESS || !home[0])
     if (COsFile::PathAbsolute(home, sizeof home, "~") != OS_STS_SUCCESS) home[0] = 0;
   Join(a_pbody->m_szDesktopDirectory, home, {"Desktop"});
-  Copy(a_pbody->m_szSharedDesktopDirectory, a_pbody->m_szDesktopDirectory);
+  OsCfgCopyPath(a_pbody->m_szSharedDesktopDirectory, a_pbody->m_szDesktopDirectory);
 }
 
 void ConstIniPaths(COsCfgImpl* a_pbody) {
@@ -234,12 +232,12 @@ void ConstIniPaths(COsCfgImpl* a_pbody) {
   char own[OS_PATH_SIZE], shared[OS_PATH_SIZE], preferredName[OS_PATH_SIZE];
   COsString::SStrPrintf(preferredName, sizeof preferredName, "%s.ini", unique);
   if (IsAppEntity(a_pbody->m_eoscfgentity)) {
-    Copy(own, a_pbody->m_szUserDirectory);
-    Copy(shared, a_pbody->m_szSharedUserDirectory);
+    OsCfgCopyPath(own, a_pbody->m_szUserDirectory);
+    OsCfgCopyPath(shared, a_pbody->m_szSharedUserDirectory);
     if (strcmp(unique, "vsq") == 0) COsString::SStrCpy(preferredName, sizeof preferredName, "const.ini");
   } else if (IsUtilityEntity(a_pbody->m_eoscfgentity)) {
-    Copy(own, a_pbody->m_szCommonDirectory);
-    Copy(shared, a_pbody->m_szSharedCommonDirectory);
+    OsCfgCopyPath(own, a_pbody->m_szCommonDirectory);
+    OsCfgCopyPath(shared, a_pbody->m_szSharedCommonDirectory);
   } else {
     OSLOG(OS_LOG_PROGRAM, "unrecognized m_eoscfgentity...%d", (int)a_pbody->m_eoscfgentity);
     return;
@@ -248,11 +246,11 @@ void ConstIniPaths(COsCfgImpl* a_pbody) {
   Join(a_pbody->m_szSharedConfigFilenameConstIni, shared, {"const.ini"});
   std::string sharedTxt = std::string(a_pbody->m_szSharedConfigFilenameConstIni) + ".txt";
   if (COsFile::Exists(a_pbody->m_szSharedConfigFilenameConstIni)) {
-    Copy(a_pbody->m_szConfigFilename, a_pbody->m_szConfigFilenameConstIni);
-    Copy(a_pbody->m_szSharedConfigFilename, a_pbody->m_szSharedConfigFilenameConstIni);
+    OsCfgCopyPath(a_pbody->m_szConfigFilename, a_pbody->m_szConfigFilenameConstIni);
+    OsCfgCopyPath(a_pbody->m_szSharedConfigFilename, a_pbody->m_szSharedConfigFilenameConstIni);
   } else if (COsFile::Exists(sharedTxt.c_str())) {
     COsString::SStrPrintf(a_pbody->m_szConfigFilename, OS_PATH_SIZE, "%s.txt", a_pbody->m_szConfigFilenameConstIni);
-    Copy(a_pbody->m_szSharedConfigFilename, sharedTxt.c_str());
+    OsCfgCopyPath(a_pbody->m_szSharedConfigFilename, sharedTxt.c_str());
   } else {
     Join(a_pbody->m_szConfigFilename, own, {preferredName});
     Join(a_pbody->m_szSharedConfigFilename, shared, {preferredName});
@@ -263,21 +261,21 @@ void ConstIniPaths(COsCfgImpl* a_pbody) {
 // texts is its own-root twin.
 void PerUserLayout(COsCfgImpl* a_pbody) {
   COsCfgImpl& b = *a_pbody;
-  Copy(b.m_szLegacyRootWriteableDirectory, b.m_szRootWriteableDirectory);
-  Copy(b.m_szLegacyRootCommonDirectory, b.m_szRootCommonDirectory);
-  Copy(b.m_szLegacyUserRootDirectory, b.m_szUserRootDirectory);
-  Copy(b.m_szLegacyCommonDirectory, b.m_szCommonDirectory);
-  Copy(b.m_szLegacyUserDirectory, b.m_szUserDirectory);
-  Copy(b.m_szLegacyDeviceDirectory, b.m_szCommonDirectory);
-  Copy(b.m_szSharedRootWriteableDirectory, b.m_szRootWriteableDirectory);
-  Copy(b.m_szSharedRootCommonDirectory, b.m_szRootCommonDirectory);
-  Copy(b.m_szSharedUserRootDirectory, b.m_szUserRootDirectory);
-  Copy(b.m_szSharedCommonDirectory, b.m_szCommonDirectory);
-  Copy(b.m_szSharedUserDirectory, b.m_szUserDirectory);
-  Copy(b.m_szSharedDeviceDirectory, b.m_szCommonDirectory);
-  Copy(b.m_szSharedConfigFilename, b.m_szConfigFilename);
-  Copy(b.m_szSharedConfigFilenameConstIni, b.m_szConfigFilenameConstIni);
-  Copy(b.m_szSharedDesktopDirectory, b.m_szDesktopDirectory);
+  OsCfgCopyPath(b.m_szLegacyRootWriteableDirectory, b.m_szRootWriteableDirectory);
+  OsCfgCopyPath(b.m_szLegacyRootCommonDirectory, b.m_szRootCommonDirectory);
+  OsCfgCopyPath(b.m_szLegacyUserRootDirectory, b.m_szUserRootDirectory);
+  OsCfgCopyPath(b.m_szLegacyCommonDirectory, b.m_szCommonDirectory);
+  OsCfgCopyPath(b.m_szLegacyUserDirectory, b.m_szUserDirectory);
+  OsCfgCopyPath(b.m_szLegacyDeviceDirectory, b.m_szCommonDirectory);
+  OsCfgCopyPath(b.m_szSharedRootWriteableDirectory, b.m_szRootWriteableDirectory);
+  OsCfgCopyPath(b.m_szSharedRootCommonDirectory, b.m_szRootCommonDirectory);
+  OsCfgCopyPath(b.m_szSharedUserRootDirectory, b.m_szUserRootDirectory);
+  OsCfgCopyPath(b.m_szSharedCommonDirectory, b.m_szCommonDirectory);
+  OsCfgCopyPath(b.m_szSharedUserDirectory, b.m_szUserDirectory);
+  OsCfgCopyPath(b.m_szSharedDeviceDirectory, b.m_szCommonDirectory);
+  OsCfgCopyPath(b.m_szSharedConfigFilename, b.m_szConfigFilename);
+  OsCfgCopyPath(b.m_szSharedConfigFilenameConstIni, b.m_szConfigFilenameConstIni);
+  OsCfgCopyPath(b.m_szSharedDesktopDirectory, b.m_szDesktopDirectory);
 }
 
 // The writable root is the shared log root that every user's processes
@@ -293,7 +291,7 @@ void CreateSharedRoot(const char* a_szPath) {
 
 }  // namespace
 
-void COsCfgImpl::SetModulePath(const char* a_szModulePath) { Copy(m_szModulePath, a_szModulePath ? a_szModulePath : ""); }
+void COsCfgImpl::SetModulePath(const char* a_szModulePath) { OsCfgCopyPath(m_szModulePath, a_szModulePath); }
 
 EOSSTS COsCfgImpl::SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootSize, char* a_szModel,
                                   unsigned long a_u32ModelSize, char* a_szCompany, unsigned long a_u32CompanySize,
@@ -316,10 +314,10 @@ EOSSTS COsCfgImpl::SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootS
   FindOverride(this, false, &layout);
   WritableRoot(m_szRootDirectory, &layout);
   if (a_szRootPath) COsString::SStrPrintf(a_szRootPath, a_u32RootPathSize, "%s/velmora", layout.root);
-  if (inLib && strcasecmp(company, "velmora") == 0) Copy(company, "vsq_velmora");
+  if (inLib && strcasecmp(company, "velmora") == 0) OsCfgCopyPath(company, "vsq_velmora");
   char lowerRoot[OS_PATH_SIZE], lowerCompany[OS_PATH_SIZE];
-  Copy(lowerRoot, layout.root);
-  Copy(lowerCompany, company);
+  OsCfgCopyPath(lowerRoot, layout.root);
+  OsCfgCopyPath(lowerCompany, company);
   Lower(lowerRoot);
   Lower(lowerCompany);
   if (!strstr(lowerRoot, lowerCompany)) COsFile::PathAppend(layout.root, sizeof layout.root, company);
@@ -331,13 +329,13 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   Layout layout;
   ModuleInputs(m_szModulePath, &layout);
   FindOverride(this, true, &layout);
-  Copy(m_szOverrideRoot, layout.overrideRoot);
+  OsCfgCopyPath(m_szOverrideRoot, layout.overrideRoot);
   char logFile[OS_PATH_SIZE] = "";
   if (g_poslog && IsUtilityEntity(m_eoscfgentity)) g_poslog->GetFilename(logFile, sizeof logFile);
   if (FullModel(this, logFile, &layout) != OS_STS_SUCCESS) return OS_STS_FAIL;
 
   char companyBase[OS_PATH_SIZE];
-  Copy(companyBase, m_szCompanyNameShort[0] ? m_szCompanyNameShort : "velmora");
+  OsCfgCopyPath(companyBase, m_szCompanyNameShort[0] ? m_szCompanyNameShort : "velmora");
   Lower(companyBase);
   COsString::SStrPrintf(layout.base, sizeof layout.base, "%s/opt/%s", layout.overrideRoot, companyBase);
   COsFile::PathNormalize(layout.base, '/');
@@ -345,9 +343,9 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   const char* W = layout.root;
   const char* D = layout.model;
   const bool app = IsAppEntity(m_eoscfgentity);
-  Copy(m_szRootWriteableDirectory, W);
-  Copy(m_szSharedRootWriteableDirectory, W);
-  Copy(m_szLegacyRootWriteableDirectory, W);
+  OsCfgCopyPath(m_szRootWriteableDirectory, W);
+  OsCfgCopyPath(m_szSharedRootWriteableDirectory, W);
+  OsCfgCopyPath(m_szLegacyRootWriteableDirectory, W);
 
   OsTimeRecord now;
   unsigned long extra = 0;
@@ -355,8 +353,8 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   COsTime::GetStringTimeEx(&now, extra, m_szLogTimeStamp, (int)sizeof m_szLogTimeStamp);
   Desktop(this);
 
-  Copy(m_szHomeDirectory, layout.moduleDir);
-  Copy(m_szProgramFileName, layout.moduleName);
+  OsCfgCopyPath(m_szHomeDirectory, layout.moduleDir);
+  OsCfgCopyPath(m_szProgramFileName, layout.moduleName);
   Join(m_szRootCommonDirectory, W, {"common"});
   Join(m_szSharedRootCommonDirectory, m_szSharedRootWriteableDirectory, {"common"});
   Join(m_szLegacyRootCommonDirectory, m_szLegacyRootWriteableDirectory, {"common"});
@@ -377,36 +375,36 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
     Join(m_szLegacyUserDirectory, m_szLegacyRootWriteableDirectory, {D, X});
   } else {
     FolderOf(m_szUserDirectory, logFile);
-    Copy(m_szSharedUserDirectory, "(not valid)");
-    Copy(m_szLegacyUserDirectory, "(not valid)");
+    OsCfgCopyPath(m_szSharedUserDirectory, "(not valid)");
+    OsCfgCopyPath(m_szLegacyUserDirectory, "(not valid)");
   }
   Join(m_szUserRootDirectory, W, {D});
   Join(m_szSharedUserRootDirectory, m_szSharedRootWriteableDirectory, {D});
   Join(m_szLegacyUserRootDirectory, m_szLegacyRootWriteableDirectory, {D});
   Join(m_szUsersDirectory, m_szLegacyRootWriteableDirectory, {"common", "vsscannerservice", "users"});
   if (getlogin_r(m_szLoginName, sizeof m_szLoginName) != 0) m_szLoginName[0] = 0;
-  Copy(m_szModelDirectory, D);
+  OsCfgCopyPath(m_szModelDirectory, D);
 
   if (m_eoscfgentity == OS_CFG_ENTITY_DRIVER) {
-    Copy(m_szModelDirectoryReal, oscfgfiles::LastComponent(layout.moduleDir));
+    OsCfgCopyPath(m_szModelDirectoryReal, oscfgfiles::LastComponent(layout.moduleDir));
   } else if (app) {
-    Copy(m_szModelDirectoryReal, D);
+    OsCfgCopyPath(m_szModelDirectoryReal, D);
   } else {
     char parent[OS_PATH_SIZE];
     FolderOf(parent, layout.moduleDir);
-    Copy(m_szModelDirectoryReal, oscfgfiles::LastComponent(parent));
+    OsCfgCopyPath(m_szModelDirectoryReal, oscfgfiles::LastComponent(parent));
   }
   Join(m_szMultimediaDirectory, layout.base, {D, "sounds"});
-  Copy(m_szLibraryPath, layout.module);
+  OsCfgCopyPath(m_szLibraryPath, layout.module);
   m_szLibraryName = oscfgfiles::LastComponent(m_szLibraryPath);
-  Copy(m_szSystemDirectory, layout.base);
+  OsCfgCopyPath(m_szSystemDirectory, layout.base);
 
   char logParent[OS_PATH_SIZE];
   if (app) {
     char leaf[OS_PATH_SIZE];
     COsString::SStrPrintf(leaf, sizeof leaf, "log.%s", m_szLogTimeStamp);
     Join(m_szLogDirectory, m_szUserDirectory, {leaf});
-    Copy(logParent, m_szLogDirectory);
+    OsCfgCopyPath(logParent, m_szLogDirectory);
   } else {
     FolderOf(m_szLogDirectory, logFile);
     FolderOf(logParent, m_szLogDirectory);
@@ -415,7 +413,7 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   Join(m_szFwDirectory, logParent, {"firmware"});
   Join(m_szZibroDirectory, logParent, {"zibro"});
   Join(m_szUiDirectory, logParent, {"ui"});
-  Copy(m_szDriverDirectory, m_szUserDirectory);
+  OsCfgCopyPath(m_szDriverDirectory, m_szUserDirectory);
 
   ConstIniPaths(this);
   if (app) {
@@ -423,7 +421,7 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
     COsString::SStrPrintf(name, sizeof name, "%s.log", m_szFudge);
     Join(m_szLogFilename, logParent, {name});
   } else {
-    Copy(m_szLogFilename, logFile);
+    OsCfgCopyPath(m_szLogFilename, logFile);
   }
   Join(m_szGuiFilename, m_szUserDirectory, {"setup001.ini"});
   Join(m_szSimulatorFilename, m_szCommonDirectory, {"ramscan.txt"});

@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "os/os_cosfile.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 
 extern char** environ;
 
@@ -120,7 +120,7 @@ bool ModificationTime(const char* a_szPath, struct timespec* a_ptime) {
 static bool WaitForChild(pid_t a_pid, int a_iTicks) {
   for (int i = 0; i < a_iTicks; ++i) {
     if (waitpid(a_pid, nullptr, WNOHANG) == a_pid) return true;
-    usleep(10000);
+    COsTime::Sleep(10);
   }
   return false;
 }
@@ -143,6 +143,8 @@ bool FirstLineOfProgram(const char* const* a_pszArgv, char* a_szLine, unsigned l
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // As COsThread::Spawn does: the child gets its standard descriptors only.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid;
   int rc = posix_spawn(&pid, a_pszArgv[0], &actions, nullptr, const_cast<char* const*>(a_pszArgv), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -20,8 +20,6 @@ namespace {
 
 char s_szSaneTwainVersion[32];
 
-void Copy(char* a_szOut, const char* a_szText) { COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", a_szText); }
-
 // The platform section and the caller's section a const.ini section line
 // selects (0: none).
 struct Selected {
@@ -56,7 +54,7 @@ void FileText(COsCfgImpl* a_pbody, unsigned int a_u32Tag, const char* a_szDefaul
   if (given[0]) {
     char normalised[OS_PATH_SIZE];
     COsFile::PathSet(normalised, sizeof normalised, given);
-    Copy(a_szText, normalised);
+    OsCfgCopyPath(a_szText, normalised);
     return;
   }
   const char* folder = a_pbody->m_szUserDirectory;
@@ -75,7 +73,7 @@ void FileText(COsCfgImpl* a_pbody, unsigned int a_u32Tag, const char* a_szDefaul
   char path[OS_PATH_SIZE];
   COsFile::PathSet(path, sizeof path, folder);
   COsFile::PathAppend(path, sizeof path, a_szDefaultName);
-  Copy(a_szText, path);
+  OsCfgCopyPath(a_szText, path);
 }
 
 void PointDirectoryTags(COsCfgImpl* a_pbody) {
@@ -139,12 +137,12 @@ void ProgramPath(COsCfgImpl* a_pbody) {
   ssize_t n = readlink(link, target, sizeof target - 1);
   target[n > 0 ? n : 0] = 0;
   char* path = a_pbody->m_szApplication;
-  if (!path[0]) Copy(path, target);
+  if (!path[0]) OsCfgCopyPath(path, target);
   COsFile::PathNormalize(path, '/');
   const char* forced = a_pbody->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_PROGRAMNAME);
   if (forced[0]) {
     OSLOGDBG(OS_LOG_INFO, "Real program is...<%s>", path);
-    Copy(path, forced);
+    OsCfgCopyPath(path, forced);
   }
   OSLOGDBG(OS_LOG_INFO, "Program is...<%s>", path);
   a_pbody->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION, path);
@@ -218,9 +216,9 @@ void COsCfgImpl::Load() {
   const char* desktop = Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DESKTOPDIRECTORY);
   if (desktop[0]) {
     char given[OS_PATH_SIZE];
-    Copy(given, desktop);
-    Copy(m_szDesktopDirectory, given);
-    Copy(m_szSharedDesktopDirectory, given);
+    OsCfgCopyPath(given, desktop);
+    OsCfgCopyPath(m_szDesktopDirectory, given);
+    OsCfgCopyPath(m_szSharedDesktopDirectory, given);
   }
   PointDirectoryTags(this);
 
@@ -241,7 +239,7 @@ void COsCfgImpl::Load() {
     char path[OS_PATH_SIZE];
     COsFile::PathSet(path, sizeof path, m_szHomeDirectory);
     COsFile::PathAppend(path, sizeof path, "ramscan.txt");
-    Copy(m_szSimulatorFilename, path);
+    OsCfgCopyPath(m_szSimulatorFilename, path);
   }
   Set(OS_CFGSECTION_MAIN, OS_CFGTAG_RAMSCAN_TXT, m_szSimulatorFilename);
   Set(OS_CFGSECTION_MAIN, OS_CFGTAG_OSNAME, SystemOsName());

@@ -10,6 +10,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
+#include "os/os_coscfgimpl.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
@@ -43,14 +44,6 @@ struct link_map* FindLoadedModule(Match a_match) {
   return nullptr;
 }
 
-void CopyCut(char* a_szDst, unsigned long a_u32Size, const char* a_szSrc) {
-  COsString::SStrPrintf(a_szDst, a_u32Size, "%s", a_szSrc);
-}
-
-const char* CfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
-  const char* value = g_poscfg ? g_poscfg->Get(a_u32Section, a_u32Tag) : nullptr;
-  return value ? value : "";
-}
 
 }  // namespace
 
@@ -64,11 +57,11 @@ void COsCfg::GetModuleName(const void* a_pvAddress, char* a_szBuffer, unsigned l
     if (a_blLog) OSLOG(OS_LOG_PROGRAM, "dladdr failed...");
     return;
   }
-  CopyCut(a_szBuffer, a_u32Size, info.dli_fname);
+  OsCfgCopyCut(a_szBuffer, a_u32Size, info.dli_fname);
   std::string search = info.dli_fname[0] == '/' ? info.dli_fname : "/" + std::string(info.dli_fname) + ".";
   struct link_map* entry =
       FindLoadedModule([&search](const char* a_szPath) { return strstr(a_szPath, search.c_str()) != nullptr; });
-  if (entry) CopyCut(a_szBuffer, a_u32Size, entry->l_name);
+  if (entry) OsCfgCopyCut(a_szBuffer, a_u32Size, entry->l_name);
 }
 
 void* COsCfg::GetHmodule() {
@@ -101,14 +94,14 @@ bool COsCfg::GetUsersFolder(const char* a_szUser, char* a_szFolder, unsigned lon
   a_szFolder[0] = 0;
   if (a_szUser && a_szUser[0]) {
     // The desktop's grandparent is the folder that holds every user's home.
-    CopyCut(a_szFolder, a_u32Size, CfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_DESKTOPDIRECTORY));
+    OsCfgCopyCut(a_szFolder, a_u32Size, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_DESKTOPDIRECTORY));
     oscfgfiles::CutLastComponent(a_szFolder);
     oscfgfiles::CutLastComponent(a_szFolder);
     COsFile::PathAppend(a_szFolder, a_u32Size, a_szUser);
   } else {
     GetEnv("HOME", nullptr, a_u32Size, a_szFolder);
   }
-  const char* company = CfgText(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT);
+  const char* company = OsCfgText(OS_CFGSECTION_BRAND, OS_CFGTAG_COMPANYNAMESHORT);
   if (!company[0] || strcasecmp(company, "velmora") == 0) company = "velmora";
   COsFile::PathAppend(a_szFolder, a_u32Size, ".");
   COsString::SStrCat(a_szFolder, a_u32Size, company);
@@ -122,7 +115,7 @@ bool COsCfg::GetTwainDsm(char* a_szPath, unsigned long a_u32Size, bool) {
       COsFile::Exists(a_szPath))
     return true;
   a_szPath[0] = 0;
-  CopyCut(a_szPath, a_u32Size, "/usr/local/lib/libtwaindsm.so");
+  OsCfgCopyCut(a_szPath, a_u32Size, "/usr/local/lib/libtwaindsm.so");
   return COsFile::Exists(a_szPath);
 }
 

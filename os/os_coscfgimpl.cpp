@@ -13,11 +13,6 @@
 
 namespace {
 
-// Copies a text cut to the buffer; the fields it fills are defined as cut.
-void CopyCut(char* a_szDst, unsigned long a_u32Size, const char* a_szSrc) {
-  COsString::SStrPrintf(a_szDst, a_u32Size, "%s", a_szSrc ? a_szSrc : "");
-}
-
 // The address written in hexadecimal right after a tag, or 0 without the tag.
 uintptr_t AddressAfter(const char* a_szText, const char* a_szTag) {
   const char* at = strstr(a_szText, a_szTag);
@@ -54,7 +49,7 @@ bool IsPlatformCell(unsigned int a_u32Section, unsigned int a_u32Tag) {
 }  // namespace
 
 COsCfgImpl::COsCfgImpl(const char* a_szUniqueName, EOSCFGENTITY a_eEntity) : m_eoscfgentity(a_eEntity) {
-  CopyCut(m_szFudge, sizeof m_szFudge, a_szUniqueName);
+  OsCfgCopyCut(m_szFudge, sizeof m_szFudge, a_szUniqueName);
 }
 
 COsCfgImpl::~COsCfgImpl() {
@@ -130,7 +125,7 @@ const char* COsCfgImpl::Get(const char* a_szSection, const char* a_szTag) {
 void COsCfgImpl::SetStartValues(bool a_blForceSetAccess, const char* a_szProgramPath,
                                 const OsCfgVersion* a_pversion) {
   m_blForceSetAccess = a_blForceSetAccess;
-  CopyCut(m_szApplication, sizeof m_szApplication, a_szProgramPath);
+  OsCfgCopyCut(m_szApplication, sizeof m_szApplication, a_szProgramPath);
   if (a_pversion) m_oscfgversion = *a_pversion;
 }
 
@@ -164,10 +159,10 @@ void COsCfgImpl::WriteDebugDefaults() {
   // Under a debugger the monitors and the user interface would wait longer;
   // this platform never reports one.
   const char* wait = COsCfg::IsDebugging() ? "99999" : nullptr;
-  CopyCut(m_szLogDebug, sizeof m_szLogDebug, "0");
+  OsCfgCopyCut(m_szLogDebug, sizeof m_szLogDebug, "0");
   m_szLogFilter[0] = 0;
-  CopyCut(m_szDebugDisplayLength, sizeof m_szDebugDisplayLength, "512");
-  CopyCut(m_szForceSocketMonitorTimeout, sizeof m_szForceSocketMonitorTimeout, wait ? wait : "10");
-  CopyCut(m_szForceUsbMonitorTimeout, sizeof m_szForceUsbMonitorTimeout, wait ? wait : "10");
-  CopyCut(m_szUiTimeout, sizeof m_szUiTimeout, wait ? wait : "0");
+  OsCfgCopyCut(m_szDebugDisplayLength, sizeof m_szDebugDisplayLength, "512");
+  OsCfgCopyCut(m_szForceSocketMonitorTimeout, sizeof m_szForceSocketMonitorTimeout, wait ? wait : "10");
+  OsCfgCopyCut(m_szForceUsbMonitorTimeout, sizeof m_szForceUsbMonitorTimeout, wait ? wait : "10");
+  OsCfgCopyCut(m_szUiTimeout, sizeof m_szUiTimeout, wait ? wait : "0");
 }

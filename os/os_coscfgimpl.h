@@ -4,6 +4,7 @@
 #define OS_COSCFGIMPL_H
 
 #include "os/os_coscfg.h"
+#include "os/os_cosstring.h"
 #include "os/os_types.h"
 
 #include <cstdint>
@@ -40,6 +41,20 @@ class COsCfgProfileCache {
   // services stop).
   static void Clear();
 };
+
+// Copies a text cut to the buffer (null copies as empty): the texts of the
+// body are defined as cut, where COsString::SStrCpy refuses what does not fit.
+inline void OsCfgCopyCut(char* a_szDst, unsigned long a_u32Size, const char* a_szSrc) {
+  COsString::SStrPrintf(a_szDst, a_u32Size, "%s", a_szSrc ? a_szSrc : "");
+}
+// The same into a path text of the body (512 bytes).
+inline void OsCfgCopyPath(char* a_szDst, const char* a_szSrc) { OsCfgCopyCut(a_szDst, OS_PATH_SIZE, a_szSrc); }
+
+// A value of the process-wide configuration; the empty text without one.
+inline const char* OsCfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
+  const char* value = g_poscfg ? g_poscfg->Get(a_u32Section, a_u32Tag) : nullptr;
+  return value ? value : "";
+}
 
 // Whether a variable's or setting's name says that it holds a secret
 // (password, PIN, key, token, credential...): such values are never dumped.
@@ -215,6 +230,8 @@ class COsCfgImpl {
   char m_szMacMfgIdentity[512] = {};
   char m_szServiceName[128] = {};
 
+  // The run's lock on "log.lock", handed over by the manager once its pass
+  // has ended; deleting it closes and removes the file.
   COsFile* m_posfileManageLogDirectories = nullptr;
   EOSCFGENTITY m_eoscfgentity = OS_CFG_ENTITY_NONE;
   // Result of creating LogDirectory; 262 until the first attempt.

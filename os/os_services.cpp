@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "os/os_coscfg.h"
+#include "os/os_coscfgimpl.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslocale.h"
 #include "os/os_coslog.h"
@@ -53,32 +54,6 @@ struct Description {
   OsCfgVersion version = {};
 };
 
-// Reads one element of an XML text; a text that does not fit reads as empty.
-void ReadElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
-  a_szOut[0] = 0;
-  if (!a_szXml) return;
-  char open[80], close[80];
-  snprintf(open, sizeof open, "<%s>", a_szName);
-  snprintf(close, sizeof close, "</%s>", a_szName);
-  if (!COsXml::GetContent(a_szXml, open, close, a_szOut, a_u32Size, true)) a_szOut[0] = 0;
-}
-
-// The cleaning shared by logfile and logfilter: _T("...") unwrapped, "0" and
-// "NULL" (any case) mean none.
-void CleanPathText(char* a_szText) {
-  size_t len = strlen(a_szText);
-  if (len >= 6 && strncmp(a_szText, "_T(\"", 4) == 0) {
-    memmove(a_szText, a_szText + 4, len - 4 + 1);
-    a_szText[len - 4 - 2] = 0;
-  }
-  if (strcmp(a_szText, "0") == 0 || strcasecmp(a_szText, "NULL") == 0) a_szText[0] = 0;
-}
-
-void ReadCleanElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
-  ReadElement(a_szXml, a_szName, a_szOut, a_u32Size);
-  CleanPathText(a_szOut);
-}
-
 EOSCFGENTITY ParseEntity(const char* a_szText) {
   static const struct { const char* name; EOSCFGENTITY entity; } kEntities[] = {
       {"application", OS_CFG_ENTITY_APPLICATION}, {"driver", OS_CFG_ENTITY_DRIVER},
@@ -92,13 +67,13 @@ EOSCFGENTITY ParseEntity(const char* a_szText) {
 
 void ReadVersionField(const char* a_szBlock, const char* a_szName, const char* a_szFormat, char* a_szOut) {
   char text[512];
-  ReadElement(a_szBlock, a_szName, text, sizeof text);
+  OsServicesReadElement(a_szBlock, a_szName, text, sizeof text);
   if (text[0]) snprintf(a_szOut, 16, a_szFormat, atoi(text));
 }
 
 void ReadVersion(const char* a_szXml, OsCfgVersion* a_pversion) {
   char block[512];
-  ReadElement(a_szXml, "version", block, sizeof block);
+  OsServicesReadElement(a_szXml, "version", block, sizeof block);
   if (!block[0]) {
     for (char* field : {a_pversion->szMajor, a_pversion->szMinor, a_pversion->szPatch, a_pversion->szBuild,
                         a_pversion->szDay, a_pversion->szMonth})
@@ -136,26 +111,26 @@ Description ReadDescription() {
   Description d;
   const char* xml = g_szOsXml;
   char text[512];
-  ReadElement(xml, "uniquename", text, sizeof text);
+  OsServicesReadElement(xml, "uniquename", text, sizeof text);
   if (text[0]) COsString::SStrCpy(s_szUniqueName, sizeof s_szUniqueName, text);
-  ReadElement(xml, "entity", text, sizeof text);
+  OsServicesReadElement(xml, "entity", text, sizeof text);
   d.entity = ParseEntity(text);
   if (s_szUniqueName[0] == '*') {
     char module[512];
     COsCfg::GetModuleName((const void*)&OsServicesStart, module, sizeof module);
     OsServicesUniqueNameFromModule(module, s_szUniqueName, sizeof s_szUniqueName);
   }
-  ReadCleanElement(xml, "logfile", d.logFile, sizeof d.logFile);
-  ReadElement(xml, "loglevel", text, sizeof text);
+  OsServicesReadCleanElement(xml, "logfile", d.logFile, sizeof d.logFile);
+  OsServicesReadElement(xml, "loglevel", text, sizeof text);
   d.level |= atoi(text);
-  ReadCleanElement(xml, "logfilter", d.filter, sizeof d.filter);
-  ReadElement(xml, "memorymethod", text, sizeof text);
+  OsServicesReadCleanElement(xml, "logfilter", d.filter, sizeof d.filter);
+  OsServicesReadElement(xml, "memorymethod", text, sizeof text);
   if (strcmp(text, "OS_MEM_METHOD_MALLOC") == 0) {
     d.memoryMethod = OS_MEM_METHOD_MALLOC;
   } else if (text[0] && strcmp(text, "OS_MEM_METHOD_GLOBALALLOC") != 0) {
     COsLog::Assert();
   }
-  ReadElement(xml, "forcesetaccess", text, sizeof text);
+  OsServicesReadElement(xml, "forcesetaccess", text, sizeof text);
   d.forceSetAccess = strcmp(text, "true") == 0;
   ReadVersion(xml, &d.version);
   return d;
@@ -191,9 +166,9 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
     COsCfg::OsCfgServicesArgumentsSetAndLock(false);
   }
   char logModel[64];
-  ReadCleanElement(s_szOsServicesArguments, "logmodel", logModel, sizeof logModel);
+  OsServicesReadCleanElement(s_szOsServicesArguments, "logmodel", logModel, sizeof logModel);
   char* logFile = a_pd->logFile;
-  ReadElement(s_szOsServicesArguments, "logpath", logFile, sizeof a_pd->logFile);
+  OsServicesReadElement(s_szOsServicesArguments, "logpath", logFile, sizeof a_pd->logFile);
   if (IsNoPath(logFile)) {
     logFile[0] = 0;
   } else {
@@ -211,24 +186,19 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
     const char* level = strstr(s_szOsServicesArguments, "<loglevel>");
     if (level) a_pd->level = atoi(level + strlen("<loglevel>"));
   }
-  ReadElement(s_szOsServicesArguments, "rootpath", s_szWriteableRootPath, sizeof s_szWriteableRootPath);
+  OsServicesReadElement(s_szOsServicesArguments, "rootpath", s_szWriteableRootPath, sizeof s_szWriteableRootPath);
   if (strcmp(s_szWriteableRootPath, "(null)") == 0) s_szWriteableRootPath[0] = 0;
-  ReadElement(s_szOsServicesArguments, "app", a_szProgramPath, a_u32ProgramSize);
+  OsServicesReadElement(s_szOsServicesArguments, "app", a_szProgramPath, a_u32ProgramSize);
   return true;
-}
-
-const char* CfgText(unsigned int a_u32Tag) {
-  const char* v = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, a_u32Tag) : nullptr;
-  return v ? v : "";
 }
 
 // Recomposes the arguments from the loaded configuration, by entity.
 void RecomposeArguments(EOSCFGENTITY a_eEntity) {
   char logDir[512], debug[64], modelReal[512], root[512];
-  COsString::SStrCpy(logDir, sizeof logDir, CfgText(OS_CFG_TAG_LOGDIRECTORY));
-  COsString::SStrCpy(debug, sizeof debug, CfgText(OS_CFG_TAG_DEBUG));
-  COsString::SStrCpy(modelReal, sizeof modelReal, CfgText(OS_CFG_TAG_MODELDIRECTORYREAL));
-  COsString::SStrCpy(root, sizeof root, CfgText(OS_CFG_TAG_ROOTPATH));
+  COsString::SStrCpy(logDir, sizeof logDir, OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY));
+  COsString::SStrCpy(debug, sizeof debug, OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_DEBUG));
+  COsString::SStrCpy(modelReal, sizeof modelReal, OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_MODELDIRECTORYREAL));
+  COsString::SStrCpy(root, sizeof root, OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_ROOTPATH));
   switch (a_eEntity) {
     case OS_CFG_ENTITY_APPLICATION:
     case OS_CFG_ENTITY_DLL:
@@ -240,7 +210,7 @@ void RecomposeArguments(EOSCFGENTITY a_eEntity) {
     case OS_CFG_ENTITY_UTILITY:
     case OS_CFG_ENTITY_APPUTILITY:
       if (s_blNonOsWithoutConstIni) {
-        ReadElement(s_szOsServicesArguments, "callersuniquename", s_szUniqueName, sizeof s_szUniqueName);
+        OsServicesReadElement(s_szOsServicesArguments, "callersuniquename", s_szUniqueName, sizeof s_szUniqueName);
         char* slash = strrchr(logDir, '/');
         if (slash && slash - logDir >= 1 && slash - logDir <= 511) *slash = 0;
         OsServicesSetArguments(logDir, modelReal, debug, nullptr, root, true, false);
@@ -301,7 +271,7 @@ OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
   OsMemNew(COsCfg, s_szUniqueName, d.entity, a_szArguments, &d.version, d.forceSetAccess, programPath);
   OsMemNew(COsLocale);
 
-  if (g_poscfg && strcmp(CfgText(OS_CFG_TAG_DEBUG), "0") == 0 && d.level != 0)
+  if (g_poscfg && strcmp(OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_DEBUG), "0") == 0 && d.level != 0)
     g_poscfg->Set(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_DEBUG, "1");
 
   if (g_poslog && g_poslog->GetDebugLevel()) {
@@ -311,7 +281,8 @@ OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
   RecomposeArguments(d.entity);
   OSLOGDBG(OS_LOG_INFO, "VSQ_OSSERVICESARGUMENTS after...<%s>", s_szOsServicesArguments);
 
-  long affinity = strtol(CfgText(OS_CFG_TAG_FORCETHREADAFFINITY), COsCfg::GetThrowAwayPointer(), 0);
+  const char* affinityText = OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_FORCETHREADAFFINITY);
+  long affinity = strtol(affinityText, COsCfg::GetThrowAwayPointer(), 0);
   if (affinity) {
     OSLOGDBG(OS_LOG_INFO, "ForceThreadAffinity set to %d...", (int)affinity);
     COsThread::AffinitySetMaskCurrentThread(affinity);
@@ -329,7 +300,7 @@ OS_EXTERN_C void OsServicesStop() {
 
   char logDirectory[512] = "";
   if (g_poscfg) {
-    COsString::SStrCpy(logDirectory, sizeof logDirectory, CfgText(OS_CFG_TAG_LOGDIRECTORY));
+    COsString::SStrCpy(logDirectory, sizeof logDirectory, OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY));
     RemoveArgumentVariables();
     g_poscfg->StopManageLogDirectories();
   }
@@ -383,13 +354,13 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
 
   if (s_szOsServicesArguments[0]) {
     char inherit[64];
-    ReadElement(a_szTask, "inherit", inherit, sizeof inherit);
+    OsServicesReadElement(a_szTask, "inherit", inherit, sizeof inherit);
     if (!inherit[0] || strcasecmp(inherit, "false") != 0) return;
     COsCfg::OsCfgServicesArgumentsClear();
   }
 
   char caller[64];
-  ReadElement(a_szTask, "callername", caller, sizeof caller);
+  OsServicesReadElement(a_szTask, "callername", caller, sizeof caller);
   if (!caller[0]) COsString::SStrCpy(caller, sizeof caller, "rozu");
   // The caller's name becomes a folder: only one safe path component is taken.
   if (!OsServicesIsSafeComponent(caller)) {
@@ -400,16 +371,16 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
 
   char text[64];
   int level;
-  ReadElement(a_szTask, "logging", text, sizeof text);
+  OsServicesReadElement(a_szTask, "logging", text, sizeof text);
   char levelText[64];
-  ReadElement(a_szTask, "logginglevel", levelText, sizeof levelText);
+  OsServicesReadElement(a_szTask, "logginglevel", levelText, sizeof levelText);
   if (strcmp(text, "off") == 0)
     level = 0;
   else if (strcmp(text, "on") == 0)
     level = levelText[0] ? atoi(levelText) : 1;
   else
     level = levelText[0] ? atoi(levelText) : 0;
-  ReadElement(a_szTask, "forcesetaccess", text, sizeof text);
+  OsServicesReadElement(a_szTask, "forcesetaccess", text, sizeof text);
   bool forceSetAccess = strcmp(text, "true") == 0;
 
   char logRoot[512] = "", model[512] = "", company[64] = "", rootPath[512] = "";

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "os/os_coscfg.h"
+#include "os/os_coscfgimpl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
@@ -11,25 +11,12 @@
 
 namespace {
 
-void ReadArgument(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
-  char open[64], close[64];
-  snprintf(open, sizeof open, "<%s>", a_szName);
-  snprintf(close, sizeof close, "</%s>", a_szName);
-  if (!COsXml::GetContent(a_szXml, open, close, a_szOut, a_u32Size, true)) a_szOut[0] = 0;
-  if (strcmp(a_szOut, "0") == 0 || strcasecmp(a_szOut, "NULL") == 0) a_szOut[0] = 0;
-}
-
 void SetLogDirectory(const char* a_szText) {
   if (g_poscfg) g_poscfg->SetLogDirectory(a_szText);
 }
 
 void SetModelDirectory(const char* a_szText) {
   if (g_poscfg) g_poscfg->SetModelName(a_szText);
-}
-
-const char* CfgText(unsigned int a_u32Tag) {
-  const char* v = g_poscfg ? g_poscfg->Get(OS_CFG_SECTION_IDENTITY, a_u32Tag) : nullptr;
-  return v ? v : "";
 }
 
 // Free text inside CDATA: a "]]>" in it is split over two sections.
@@ -53,11 +40,11 @@ void OsServicesAdoptArguments(const char* a_szArguments, bool a_blLogPath, bool 
   snprintf(s_szOsServicesArguments, sizeof s_szOsServicesArguments, "%s", a_szArguments);
   if (!s_szOsServicesArguments[0]) return;
   char text[512];
-  ReadArgument(s_szOsServicesArguments, "logfile", text, sizeof text);
+  OsServicesReadCleanElement(s_szOsServicesArguments, "logfile", text, sizeof text);
   if (a_blLogPath) SetLogDirectory(text);
-  ReadArgument(s_szOsServicesArguments, "logmodel", text, sizeof text);
+  OsServicesReadCleanElement(s_szOsServicesArguments, "logmodel", text, sizeof text);
   if (a_blModel) SetModelDirectory(text);
-  ReadArgument(s_szOsServicesArguments, "loglevel", text, sizeof text);
+  OsServicesReadCleanElement(s_szOsServicesArguments, "loglevel", text, sizeof text);
   if (a_blLevel && g_poslog) g_poslog->SetDebugLevel(atoi(text));
 }
 
@@ -71,15 +58,16 @@ void OsServicesUpdateRunning(const char* a_szLogPath, const char* a_szModel, con
 void OsServicesComposeArguments(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,
                                 const char* a_szRootPath, bool a_blFromInterfaceOpen, bool a_blForceSetAccess) {
   const bool layoutA = a_szModel && a_szModel[0];
-  const char* program = g_poscfg ? CfgText(OS_CFG_TAG_APPLICATION) : (layoutA ? "" : "(null oscfg)");
+  const char* program =
+      g_poscfg ? OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_APPLICATION) : (layoutA ? "" : "(null oscfg)");
   int level = g_poslog ? g_poslog->GetDebugLevel() : (a_szLevel ? atoi(a_szLevel) : 0);
 
   const char *root, *legacyRoot, *logPath, *logModel;
   if (g_poscfg) {
-    root = CfgText(OS_CFG_TAG_ROOTPATH);
-    legacyRoot = CfgText(OS_CFG_TAG_LEGACYROOTPATH);
-    logPath = CfgText(OS_CFG_TAG_LOGDIRECTORY);
-    logModel = CfgText(OS_CFG_TAG_MODELDIRECTORY);
+    root = OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_ROOTPATH);
+    legacyRoot = OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LEGACYROOTPATH);
+    logPath = OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_LOGDIRECTORY);
+    logModel = OsCfgText(OS_CFG_SECTION_IDENTITY, OS_CFG_TAG_MODELDIRECTORY);
   } else {
     logPath = a_szLogPath ? a_szLogPath : "";
     logModel = a_szModel ? a_szModel : "";

@@ -2,12 +2,16 @@
 // test of a caller's name.
 #include "os/os_servicesplatform.h"
 
+#include <strings.h>
+
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
+#include "os/os_cosxml.h"
 
 EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, char* a_szLogRoot,
                              unsigned long a_u32LogRootSize, char* a_szModel, unsigned long a_u32ModelSize,
@@ -24,6 +28,28 @@ EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, cha
                                     a_u32CompanySize, a_szRootPath, a_u32RootPathSize);
   delete body;
   return sts;
+}
+
+// One element of an XML text (a CDATA wrapper removed); a text that does
+// not fit reads as empty.
+void OsServicesReadElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
+  a_szOut[0] = 0;
+  if (!a_szXml) return;
+  char open[80], close[80];
+  snprintf(open, sizeof open, "<%s>", a_szName);
+  snprintf(close, sizeof close, "</%s>", a_szName);
+  if (!COsXml::GetContent(a_szXml, open, close, a_szOut, a_u32Size, true)) a_szOut[0] = 0;
+}
+
+// _T("...") unwrapped; "0" and "NULL" (any case) mean none.
+void OsServicesReadCleanElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
+  OsServicesReadElement(a_szXml, a_szName, a_szOut, a_u32Size);
+  size_t len = strlen(a_szOut);
+  if (len >= 6 && strncmp(a_szOut, "_T(\"", 4) == 0) {
+    memmove(a_szOut, a_szOut + 4, len - 4 + 1);
+    a_szOut[len - 4 - 2] = 0;
+  }
+  if (strcmp(a_szOut, "0") == 0 || strcasecmp(a_szOut, "NULL") == 0) a_szOut[0] = 0;
 }
 
 void OsServicesClearCaches() {

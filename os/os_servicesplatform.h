@@ -13,6 +13,11 @@ EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, cha
                              unsigned long a_u32LogRootSize, char* a_szModel, unsigned long a_u32ModelSize,
                              char* a_szCompany, unsigned long a_u32CompanySize, char* a_szRootPath,
                              unsigned long a_u32RootPathSize);
+// Elements of the services description, of a task and of the arguments: the
+// text between the first <name> and the next </name>, into a bounded buffer.
+// The clean form is that of logfile and logfilter.
+void OsServicesReadElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size);
+void OsServicesReadCleanElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size);
 // The caches the stop clears: INI profile cache, SANE-TWAIN text, system information.
 void OsServicesClearCaches();
 // Creates a folder and its missing parents (COsFile::Create).  Kept only for
