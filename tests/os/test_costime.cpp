@@ -24,7 +24,13 @@ OsTimeRecord Record(int a_year, int a_month, int a_day, int a_hour, int a_minute
   return r;
 }
 
-time_t NowUtc() { return time(nullptr); }
+// The precise wall clock: time() reads a coarse clock that can trail the
+// one the time records are made from by a tick.
+time_t NowUtc() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
 
 time_t RecordToUtc(const OsTimeRecord& a_record) {
   time_t t = 0;
