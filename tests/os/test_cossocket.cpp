@@ -58,14 +58,23 @@ TEST(OsSocket, LoopbackRefusesPeersOfOtherUsers) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   COsSocket server;
   unsigned short port = Serve(&server);
+  int hold[2];
+  ASSERT_EQ(0, pipe(hold));
   pid_t pid = fork();
   if (pid == 0) {
+    close(hold[1]);
     if (setuid(65534) != 0) _exit(2);
     COsSocket c;
-    _exit(c.Connect(nullptr, port, "log", 0, true, 250, true, true, 1) == OS_STS_SUCCESS ? 0 : 1);
+    bool connected = c.Connect(nullptr, port, "log", 0, true, 250, true, true, 1) == OS_STS_SUCCESS;
+    // Keep the connection open while the server looks at it.
+    char byte;
+    (void)!read(hold[0], &byte, 1);
+    _exit(connected ? 0 : 1);
   }
+  close(hold[0]);
   // The other user's connection is dropped, so no peer is ever accepted.
   EXPECT_EQ(OS_STS_TIMEOUT, server.Accept(1500, nullptr, nullptr));
+  close(hold[1]);
   int status;
   waitpid(pid, &status, 0);
   EXPECT_EQ(0, WEXITSTATUS(status));
