@@ -9,6 +9,7 @@
 #include <mutex>
 #include <queue>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "os/os_coslnk.h"
@@ -82,6 +83,9 @@ class COsMemImpl {
   OsMemNotOwnerFree m_pfnFree = nullptr;
   OsMemNotOwnerLock m_pfnLock = nullptr;
   OsMemNotOwnerUnlock m_pfnUnlock = nullptr;
+  // Where each thread-safe key was last seen in the table, so that the
+  // builders that fetch their block for every write need not scan it.
+  std::unordered_map<std::string, size_t> m_threadSafeIndex;
   // The named globals live in a locked list; the mutex only keeps the list
   // from going away under a caller between GlobalStart and GlobalStop.
   std::mutex m_globalsLock;

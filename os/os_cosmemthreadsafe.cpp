@@ -24,6 +24,39 @@ unsigned long long KeyThread(const char* a_szKey) {
   return strtoull(second + 1, nullptr, 16);
 }
 
+void RememberKey(COsMemImpl& a_m, const char* a_szKey, long a_lIndex) {
+  if (a_lIndex < 0) return;
+  try {
+    a_m.m_threadSafeIndex[a_szKey] = (size_t)a_lIndex;
+  } catch (...) {
+    // Without the note the next call searches the table, as it may.
+  }
+}
+
+// The entry of a key: where it was last seen when it is still there, else
+// the first entry whose name holds the key, searched as the table is.
+OsMemInfo* FindKey(COsMemImpl& a_m, const char* a_szKey) {
+  auto seen = a_m.m_threadSafeIndex.find(a_szKey);
+  if (seen != a_m.m_threadSafeIndex.end()) {
+    if (seen->second < a_m.EntryCount()) {
+      OsMemInfo& e = a_m.EntryAt(seen->second);
+      if ((e.pvMem || e.eosmemtype) && strcmp(e.szName, a_szKey) == 0) return &e;
+    }
+    a_m.m_threadSafeIndex.erase(seen);
+  }
+  uintptr_t index = 0;
+  OsMemInfo* e = a_m.Manage(a_szKey, &index, nullptr, OS_MEMTRACKER_FINDNEXTNAME);
+  if (e) RememberKey(a_m, a_szKey, (long)index);
+  return e;
+}
+
+// Releases a thread-safe buffer and forgets where its key was.
+void ReleaseKeyed(COsMem* a_posmem, COsMemImpl& a_m, OsMemInfo* a_pentry, const char* a_szFile, int a_iLine,
+                  unsigned int a_eKind) {
+  a_m.m_threadSafeIndex.erase(a_pentry->szName);
+  a_posmem->Free(a_pentry->pvMem, a_szFile, a_iLine, a_eKind, false);
+}
+
 }  // namespace
 
 void* COsMem::ThreadSafeAlloc(const char* a_szName, unsigned long a_u64Size, const char* a_szFile, int a_iLine,
@@ -56,8 +89,7 @@ void* COsMem::ThreadSafeAlloc(const char* a_szName, unsigned long a_u64Size, con
 
   COsMemImpl& m = *m_posmemimpl;
   std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
-  uintptr_t index = 0;
-  OsMemInfo* old = m.Manage(key, &index, nullptr, OS_MEMTRACKER_FINDNEXTNAME);
+  OsMemInfo* old = FindKey(m, key);
   if (old && old->u64Size >= (unsigned long long)a_u64Size + kOsMemHeapExtra) return old->pvMem;
   void* oldBlock = old ? old->pvMem : nullptr;
   unsigned long long oldSize = old ? old->u64Size : 0;
@@ -78,6 +110,7 @@ void* COsMem::ThreadSafeAlloc(const char* a_szName, unsigned long a_u64Size, con
     return block;
   }
   snprintf(e->szName, sizeof e->szName, "%s", key);
+  RememberKey(m, key, m.IndexOf(e));
   return block;
 }
 
@@ -97,7 +130,7 @@ void COsMem::ThreadSafeFree(const char* a_szName, const char* a_szFile, int a_iL
     if (n > 0 && n < (int)sizeof pattern) {
       uintptr_t index = 0;
       while (OsMemInfo* e = m.Manage(pattern, &index, nullptr, OS_MEMTRACKER_FINDNEXTNAME)) {
-        Free(e->pvMem, a_szFile, a_iLine, a_eKind, false);
+        ReleaseKeyed(this, m, e, a_szFile, a_iLine, a_eKind);
         index++;
       }
     }
@@ -108,6 +141,6 @@ void COsMem::ThreadSafeFree(const char* a_szName, const char* a_szFile, int a_iL
     OsMemInfo& e = m.EntryAt(i);
     if (!e.pvMem || e.eosmemtype == OS_MEMTYPE_MEMORYMAP || e.szName[0] != ':') continue;
     unsigned long long tid = KeyThread(e.szName);
-    if (tid && !COsThread::IsThreadRunning(tid)) Free(e.pvMem, a_szFile, a_iLine, a_eKind, false);
+    if (tid && !COsThread::IsThreadRunning(tid)) ReleaseKeyed(this, m, &e, a_szFile, a_iLine, a_eKind);
   }
 }

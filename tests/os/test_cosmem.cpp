@@ -214,6 +214,23 @@ TEST_F(MemTest, ThreadSafeBuffersGrowKeepTheirContentsAndArePerThread) {
   m_mem->ThreadSafeFree("scratch", __FILE__, __LINE__, OS_LOG_MEM);
 }
 
+// A buffer released behind the thread-safe calls' back is not handed out
+// again: the next call makes a fresh one, and finds that one after.
+TEST_F(MemTest, ThreadSafeBufferReleasedDirectlyIsMadeAnew) {
+  char* a = (char*)m_mem->ThreadSafeAlloc("direct", 100, __FILE__, __LINE__, OS_LOG_MEM);
+  ASSERT_NE(nullptr, a);
+  strcpy(a, "old");
+  m_mem->Free(a, __FILE__, __LINE__, OS_LOG_MEM);
+  void* plain = m_mem->Alloc(100, __FILE__, __LINE__, OS_LOG_MEM);  // may take the freed entry
+  char* b = (char*)m_mem->ThreadSafeAlloc("direct", 100, __FILE__, __LINE__, OS_LOG_MEM);
+  ASSERT_NE(nullptr, b);
+  EXPECT_NE(plain, (void*)b);
+  EXPECT_STREQ("", b);
+  EXPECT_EQ(b, m_mem->ThreadSafeAlloc("direct", 50, __FILE__, __LINE__, OS_LOG_MEM));
+  m_mem->ThreadSafeFree("direct", __FILE__, __LINE__, OS_LOG_MEM);
+  m_mem->Free(plain, __FILE__, __LINE__, OS_LOG_MEM);
+}
+
 TEST_F(MemTest, ThreadSafeAllocRefusesBadRequests) {
   struct Case {
     const char* name;
