@@ -179,6 +179,8 @@ class Parser {
     }
     unsigned int i = p + delim;
     for (;;) {
+      // Plain characters, the bulk of any string, need no closer look.
+      while (i < n && t[i] != quote && t[i] != L'\\' && t[i] >= 0x20 && t[i] != 0x7F && t[i] < 0x80) ++i;
       if (i >= n) {
         JSONLOG("json>>> ParseString: expected a closing quote or something...");
         return false;
