@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -155,7 +156,25 @@ const char* OsThreadIntegrityName(EOSTHREADINTEGRITY a_eIntegrity) {
   return a_eIntegrity >= 0 && a_eIntegrity <= 7 ? kNames[a_eIntegrity] : "undefined";
 }
 
-unsigned long long COsThread::GetThreadId() { return (unsigned long long)syscall(SYS_gettid); }
+namespace {
+
+// The calling thread's kernel id, asked for once: every log line and every
+// thread-safe buffer wants it, and a system call costs far more than the
+// look-up.  A forked child is a new thread, so the child forgets it.
+thread_local unsigned long long t_u64ThreadId = 0;
+
+void ForgetThreadIdInChild() { t_u64ThreadId = 0; }
+
+}  // namespace
+
+unsigned long long COsThread::GetThreadId() {
+  if (!t_u64ThreadId) {
+    static const int s_iAtFork = pthread_atfork(nullptr, nullptr, ForgetThreadIdInChild);
+    (void)s_iAtFork;
+    t_u64ThreadId = (unsigned long long)syscall(SYS_gettid);
+  }
+  return t_u64ThreadId;
+}
 
 unsigned long long COsThread::GetProcessId() { return (unsigned long long)getpid(); }
 

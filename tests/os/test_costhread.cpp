@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -287,6 +288,23 @@ TEST(ThreadQueries, IdsAndIntegrity) {
   uint64_t word = ~0ULL;
   OsHwBp::SetBits(word, 16, 4, 0x5);
   EXPECT_EQ(0xFFFFFFFFFFF5FFFFULL, word);
+}
+
+// The id is kept per thread; a forked child, a new thread, has its own.
+TEST(ThreadQueries, ThreadIdsOfOtherThreadsAndOfAForkedChild) {
+  const unsigned long long mine = COsThread::GetThreadId();
+  unsigned long long other = 0;
+  std::thread t([&] { other = COsThread::GetThreadId(); });
+  t.join();
+  EXPECT_NE(0ULL, other);
+  EXPECT_NE(mine, other);
+  EXPECT_EQ(mine, COsThread::GetThreadId());
+  pid_t pid = fork();
+  if (pid == 0) _exit(COsThread::GetThreadId() == (unsigned long long)syscall(SYS_gettid) ? 0 : 1);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(ThreadQueries, StartTimeOfThisProcessAndOfAChild) {
