@@ -459,7 +459,9 @@ void COsCfgImpl::CreateDirectories() {
   COsCfg::GetEnv("VSQ_FORCESETACCESS", "0", sizeof force, force);
   if (m_blForceSetAccess || force[0] == '1') COsFile::SetAccess(m_szLegacyRootWriteableDirectory, OS_FILEACCESS_READWRITE);
   if (logging) {
-    COsFile::Create(m_szRootCommonDirectory);
+    // The common folder holds the files of named events and mutexes, which
+    // other users' processes create there by design.
+    CreateSharedRoot(m_szRootCommonDirectory);
     COsFile::Create(m_szCommonDirectory);
     COsFile::Create(m_szUserDirectory);
   }

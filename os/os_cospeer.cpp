@@ -10,6 +10,8 @@
 
 namespace {
 
+const unsigned kTimeWait = 0x06;
+
 // The owner of the socket whose local end is (address, port), or -1.
 long UidOfLocalEnd(const sockaddr_in& a_peer, const sockaddr_in& a_self) {
   FILE* f = fopen("/proc/net/tcp", "re");
@@ -28,6 +30,9 @@ long UidOfLocalEnd(const sockaddr_in& a_peer, const sockaddr_in& a_self) {
                &remotePort, &state, &lineUid) != 6)
       continue;
     // /proc shows addresses in host order of the raw 32-bit value.
+    // A closed connection lingers in TIME_WAIT with no owner (shown as uid
+    // 0) and may share the addresses and ports of a live one: skip it.
+    if (state == kTimeWait) continue;
     if (localAddr == a_peer.sin_addr.s_addr && localPort == ntohs(a_peer.sin_port) &&
         remoteAddr == a_self.sin_addr.s_addr && remotePort == ntohs(a_self.sin_port)) {
       uid = (long)lineUid;

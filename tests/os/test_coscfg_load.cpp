@@ -158,6 +158,7 @@ TEST_F(CosCfgLayout, AnOverrideRootMovesTheWholeLayoutAndIsHandedOn) {
   // The layout's folders: the shared log root keeps others' write with the
   // sticky bit; this run's own folders follow the umask.
   EXPECT_EQ(01777u, Mode(r + "/var/velmora"));
+  EXPECT_EQ(01777u, Mode(body->m_szRootCommonDirectory)) << "named events and mutexes of every user live here";
   EXPECT_EQ(0755u, Mode(body->m_szLogDirectory));
   EXPECT_EQ(0755u, Mode(body->m_szCommonDirectory));
   EXPECT_EQ(0755u, Mode(body->m_szUserDirectory));
