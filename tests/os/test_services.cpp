@@ -180,7 +180,12 @@ struct LevelCase {
   const char* level;
 };
 
-void PrintTo(const LevelCase& a_c, std::ostream* a_os) { *a_os << a_c.body << " ini=" << (a_c.constIni ? "yes" : "no"); }
+void PrintTo(const LevelCase& a_c, std::ostream* a_os) {
+  std::string ini = a_c.constIni ? a_c.constIni : "none";
+  for (char& c : ini)
+    if (c == '\r' || c == '\n') c = ' ';
+  *a_os << a_c.body << " const.ini=" << ini;
+}
 
 class InterfaceOpenLevel : public ::testing::TestWithParam<LevelCase> {};
 
