@@ -60,10 +60,7 @@ class CosCfgLayout : public ::testing::Test {
 
   static void MakeFolder(const std::string& a_path) { testsupport::RunProgram({"mkdir", "-p", a_path}, nullptr); }
 
-  static mode_t Mode(const std::string& a_path) {
-    struct stat st;
-    return stat(a_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-  }
+  static mode_t Mode(const std::string& a_path) { return testsupport::ModeOf(a_path); }
 };
 
 std::string Tag(COsCfgImpl* a_pbody, unsigned int a_u32Tag) { return a_pbody->Get(OS_CFGSECTION_MAIN, a_u32Tag); }

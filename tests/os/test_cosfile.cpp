@@ -15,23 +15,13 @@
 
 using cosfiletest::FileTest;
 using cosfiletest::OtherProcess;
+using testsupport::CurrentUmask;
+using testsupport::ModeOf;
 using testsupport::FileExists;
 using testsupport::ReadFileText;
 using testsupport::WriteFileText;
 
 namespace {
-
-mode_t ModeOf(const std::string& a_path) {
-  struct stat sb = {};
-  stat(a_path.c_str(), &sb);
-  return sb.st_mode & 07777;
-}
-
-mode_t CurrentUmask() {
-  mode_t mask = umask(022);
-  umask(mask);
-  return mask;
-}
 
 // The descriptor this process holds on a_path, or -1.
 int DescriptorOf(const std::string& a_path) {

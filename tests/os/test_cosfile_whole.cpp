@@ -18,17 +18,12 @@
 
 using cosfiletest::FileTest;
 using cosfiletest::OtherProcess;
+using testsupport::ModeOf;
 using testsupport::FileExists;
 using testsupport::ReadFileText;
 using testsupport::WriteFileText;
 
 namespace {
-
-mode_t ModeOf(const std::string& a_path) {
-  struct stat sb = {};
-  lstat(a_path.c_str(), &sb);
-  return sb.st_mode & 07777;
-}
 
 void MakeDir(const std::string& a_path) { ASSERT_EQ(0, mkdir(a_path.c_str(), 0755)) << a_path; }
 

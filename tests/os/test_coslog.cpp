@@ -22,6 +22,8 @@
 #include "os/os_coslog.h"
 #include "tests/support/support.h"
 
+using testsupport::CurrentUmask;
+using testsupport::ModeOf;
 using testsupport::FileExists;
 using testsupport::ReadFileText;
 using testsupport::ScopedEnv;
@@ -107,17 +109,6 @@ long MillisecondOfDayNow() {
   struct tm tm;
   localtime_r(&now.tv_sec, &tm);
   return ((tm.tm_hour * 60L + tm.tm_min) * 60L + tm.tm_sec) * 1000L + now.tv_nsec / 1000000L;
-}
-
-mode_t ModeOf(const std::string& a_path) {
-  struct stat st;
-  return lstat(a_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-mode_t CurrentUmask() {
-  mode_t m = umask(022);
-  umask(m);
-  return m;
 }
 
 // Sets the umask for a test and puts the old one back.

@@ -84,6 +84,17 @@ bool FileExists(const std::string& a_path) {
   return lstat(a_path.c_str(), &st) == 0;
 }
 
+unsigned int ModeOf(const std::string& a_path) {
+  struct stat st;
+  return lstat(a_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+unsigned int CurrentUmask() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
 ScopedEnv::ScopedEnv(const char* a_name, const char* a_value) : m_name(a_name) {
   const char* old = getenv(a_name);
   m_had = old != nullptr;

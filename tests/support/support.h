@@ -28,6 +28,11 @@ int RunProgram(const std::vector<std::string>& a_args, std::string* a_pOutput,
 std::string ReadFileText(const std::string& a_path);
 void WriteFileText(const std::string& a_path, const std::string& a_text);
 bool FileExists(const std::string& a_path);
+// The permission bits of the entry itself (a link is not followed); 0 when
+// it does not exist.
+unsigned int ModeOf(const std::string& a_path);
+// The process's file-creation mask, left as it was.
+unsigned int CurrentUmask();
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
