@@ -2,11 +2,15 @@
 #   make test   sanitizer build of everything, then every test through ctest
 #   make demo   release build, then the stand-in host drives the library
 #   make bench  release build of the benchmarks, then runs them
+# and beside them:
+#   make fuzz   libFuzzer build (clang) of every parser of outside input,
+#               each run FUZZ_SECONDS on a copy of its seed corpus
+#   make tsan   ThreadSanitizer build; runs the tests whose name holds "Thread"
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
 
-.PHONY: all test demo bench deps clean
+.PHONY: all test demo bench fuzz tsan deps clean
 
 all: demo
 
@@ -27,6 +31,17 @@ bench: deps
 	cmake -S . -B $(REL_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DDRV_TESTS=OFF -DDRV_BENCH=ON >/dev/null
 	cmake --build $(REL_DIR)-bench -j $(JOBS)
 	bash tools/bench.sh $(REL_DIR)-bench
+
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DDRV_FUZZ=ON -DDRV_TESTS=OFF -DDRV_BENCH=OFF >/dev/null
+	cmake --build build/fuzz -j $(JOBS)
+	bash tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+tsan: deps
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DDRV_TSAN=ON -DDRV_TESTS=ON >/dev/null
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j $(JOBS) -R 'Thread' --output-on-failure
 
 clean:
 	rm -rf build demo-out
