@@ -17,8 +17,9 @@ const unsigned long kJfifView = 16392;
 const unsigned long kPdfView = 4096;
 const unsigned long kBmpView = 2048;
 const unsigned long kPdfFieldSize = 64;
-// The furthest built-in TIFF position read (a resolution at 224).
-const unsigned long long kTiffNeeded = 228;
+// The furthest fixed TIFF position read before the resolution's (the
+// bitonal image size at 150).
+const unsigned long long kTiffNeeded = 154;
 
 using osimage::GetBe16;
 using osimage::GetLe16;
@@ -74,6 +75,7 @@ EOSSTS COsImageImpl::ParseTiffHeader() {
     IMGLOG(OS_LOG_PROGRAM, "unrecognized colors-used...%d", (int)compression);
     return OS_STS_FAIL;
   }
+  if (resolutionAt + 4ULL > mapped) return OS_STS_FAIL;
   m_eosimagecompression = compression == 1   ? OS_IMAGECOMPRESSION_NONE
                           : compression == 4 ? OS_IMAGECOMPRESSION_GROUP4
                                              : OS_IMAGECOMPRESSION_JPEG;
