@@ -185,7 +185,7 @@ EOSSTS COsImageImpl::WriteBitmap(const char* a_szFilename, bool a_blBottomUp, bo
   m_u32HeaderLength = headerLength;
   WriteBitmapHeaders(static_cast<unsigned char*>(output), a_blNoFileHeader, (unsigned int)a_rows.u64Padded);
   EOSSTS sts = a_posfileInput ? ReadPieces(a_posfileInput, output, headerLength, copy)
-                              : CopyPieces(input, 0, output, headerLength, copy);
+                              : CopyPieces(input, 0, a_szFilename, headerLength, copy);
   ReleaseView(input);
   if (sts == OS_STS_SUCCESS) sts = RowPasses(output, a_rows, a_blBottomUp);
   if (sts == OS_STS_SUCCESS) {

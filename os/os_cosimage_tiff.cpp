@@ -73,7 +73,7 @@ EOSSTS COsImageImpl::WriteMapped(const char* a_szFilename, bool a_blTemporary, b
     return OS_STS_FAIL;
   }
   if (a_pu8Header) memcpy(output, a_pu8Header, m_u32HeaderLength);
-  EOSSTS sts = CopyPieces(a_pvInput, a_u64Offset, output, m_u32HeaderLength, m_u32ImageSize);
+  EOSSTS sts = CopyPieces(a_pvInput, a_u64Offset, a_szFilename, m_u32HeaderLength, m_u32ImageSize);
   if (sts == OS_STS_SUCCESS) KeepOrRelease(output, a_blKeepMapped, 0);
   ReleaseView(output);
   return sts;
@@ -171,7 +171,8 @@ EOSSTS COsImageImpl::CreateTiffMultiPage(const char* a_szFilename, EOSIMAGEMULTI
   if (a_eosimagemultipage != OS_IMAGEMULTIPAGE_LAST)
     osimage::PutLe32(osimage::TiffNextIfdField(base), m_u32PageStart + m_u32HeaderLength + m_u32ImageSize);
 
-  EOSSTS sts = CopyPieces(input, 0, output, (unsigned long)m_u32PageStart + m_u32HeaderLength, m_u32ImageSize);
+  EOSSTS sts =
+      CopyPieces(input, 0, a_szFilename, (unsigned long)m_u32PageStart + m_u32HeaderLength, m_u32ImageSize);
   ReleaseView(input);
   if (sts == OS_STS_SUCCESS) KeepOrRelease(output, a_blKeepMapped, m_u32PageStart);
   ReleaseView(output);

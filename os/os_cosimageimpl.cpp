@@ -164,24 +164,21 @@ void* COsImageImpl::MapInput(unsigned long a_u64Offset, unsigned long a_u64Neede
   return view;
 }
 
-EOSSTS COsImageImpl::CopyPieces(void*& a_pvInput, unsigned long a_u64From, void*& a_pvOutput, unsigned long a_u64To,
-                                unsigned long a_u64Count) {
-  for (unsigned long done = 0; done < a_u64Count;) {
-    unsigned long piece = a_u64Count - done < m_u32ChunkSize ? a_u64Count - done : m_u32ChunkSize;
-    // A failed remap keeps the old address, whose table entry the caller
-    // still releases.
-    void* in = OsImageSharedRemap(a_pvInput, a_u64From + done, piece);
-    if (in) a_pvInput = in;
-    void* out = in ? OsImageSharedRemap(a_pvOutput, a_u64To + done, piece) : nullptr;
-    if (out) a_pvOutput = out;
-    if (!in || !out) {
-      IMGLOG(OS_LOG_PROGRAM, "OsMemSharedRemap failed...");
-      return OS_STS_FAIL;
-    }
-    memcpy(out, in, piece);
-    done += piece;
-  }
-  return OS_STS_SUCCESS;
+EOSSTS COsImageImpl::CopyPieces(void*& a_pvInput, unsigned long a_u64From, const char* a_szOutput,
+                                unsigned long a_u64To, unsigned long a_u64Count) {
+  // The bytes reach the mapped output through a plain write of the same
+  // file: the page cache is one, so the output's views see them, and a
+  // write costs a fraction of the page faults that filling a fresh shared
+  // mapping takes.
+  COsFile* file = OsMemNew(COsFile);
+  if (!file) return OS_STS_FAIL;
+  EOSSTS sts = file->Open(a_szOutput, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE);
+  if (sts != OS_STS_SUCCESS) IMGLOG(OS_LOG_PROGRAM, "Open failed...<%s>", a_szOutput);
+  if (sts == OS_STS_SUCCESS) sts = file->SetFilePointer64(OS_FILEPOINTER_BEGIN, a_u64To);
+  if (sts == OS_STS_SUCCESS) sts = WritePieces(a_pvInput, a_u64From, file, a_u64Count, "Write image failed...");
+  if (file->IsOpen() && file->Close() != OS_STS_SUCCESS) sts = OS_STS_FAIL;
+  OsMemDelete(file);
+  return sts;
 }
 
 EOSSTS COsImageImpl::WritePieces(void*& a_pvInput, unsigned long a_u64From, COsFile* a_posfile,

@@ -97,10 +97,10 @@ class COsImageImpl {
   // The view offset and length the caller of a mapping asked for, as the
   // memory table records it; false for an address it does not know.
   static bool ViewExtent(void* a_pvView, unsigned long long* a_pu64FileSize, unsigned long long* a_pu64Mapped);
-  // Copies a_u64Count bytes from the input view (from a_u64From on) into the
-  // output view (from a_u64To on) in pieces of the chunk size; either view
-  // may move and is updated.
-  EOSSTS CopyPieces(void*& a_pvInput, unsigned long a_u64From, void*& a_pvOutput, unsigned long a_u64To,
+  // Copies a_u64Count bytes from the input view (from a_u64From on) into
+  // the output file just mapped (from a_u64To on) in pieces of the chunk
+  // size; the input view moves and is updated.
+  EOSSTS CopyPieces(void*& a_pvInput, unsigned long a_u64From, const char* a_szOutput, unsigned long a_u64To,
                     unsigned long a_u64Count);
   // The same from the input view into an open file.
   EOSSTS WritePieces(void*& a_pvInput, unsigned long a_u64From, COsFile* a_posfile, unsigned long a_u64Count,
