@@ -303,3 +303,23 @@ TEST_F(CosImageThreads, TwoWritersKeepTheLogLevel) {
   EXPECT_EQ(1, m_log->GetDebugLevel());
   Python(kBitmapPixels, {Path("b.bmp"), Path("b.raw"), "1"});
 }
+
+TEST_F(CosImageBitmap, RowsOfLargeImagesAreReachedOneViewEachQuietly) {
+  // Images of 128 MiB or more reach each row through its own view; those
+  // remaps stay out of the log without the log level being touched.
+  WriteBytes(Path("rows.bin"), std::vector<uint8_t>(10 + 4 * 4096, 0));
+  void* view = g_posmem->SharedAlloc(OS_SHAREDALLOC_OPEN, Path("rows.bin").c_str(), 0, 0, 2048, OS_SHAREDLOCK_NONE,
+                                     0, __FILE__, __LINE__);
+  ASSERT_NE(nullptr, view);
+  OsImageRowView rows = {view, 10, true};
+  std::vector<uint8_t> row(4096, 0xAB), back(4096, 0);
+  const std::string before = LogText();
+  ASSERT_EQ(OS_STS_SUCCESS, COsImageImpl::RowAccess(rows, 3 * 4096, row.data(), row.size(), true));
+  ASSERT_EQ(OS_STS_SUCCESS, COsImageImpl::RowAccess(rows, 3 * 4096, back.data(), back.size(), false));
+  EXPECT_EQ(row, back);
+  EXPECT_EQ(std::string::npos, LogText().find("mem>>> remap:", before.size()));
+  EXPECT_EQ(1, m_log->GetDebugLevel());
+  g_posmem->Free(rows.pvView, __FILE__, __LINE__, OS_LOG_MEM_SHARED);
+  std::vector<uint8_t> file = ReadBytes(Path("rows.bin"));
+  EXPECT_TRUE(std::equal(row.begin(), row.end(), file.begin() + 10 + 3 * 4096));
+}
