@@ -104,24 +104,6 @@ EOSSTS COsImageImpl::Decompress(COsFile* a_posfile, char* a_szName, unsigned lon
   return OS_STS_SUCCESS;
 }
 
-EOSSTS COsImageImpl::ReadPieces(COsFile* a_posfile, void*& a_pvOutput, unsigned long a_u64To,
-                                unsigned long a_u64Count) {
-  if (a_posfile->SetFilePointer64(OS_FILEPOINTER_BEGIN, 0) != OS_STS_SUCCESS) return OS_STS_FAIL;
-  for (unsigned long done = 0; done < a_u64Count;) {
-    unsigned long piece = a_u64Count - done < m_u32ChunkSize ? a_u64Count - done : m_u32ChunkSize;
-    void* out = OsImageSharedRemap(a_pvOutput, a_u64To + done, piece);
-    if (!out) {
-      IMGLOG(OS_LOG_PROGRAM, "OsMemSharedRemap failed...");
-      return OS_STS_FAIL;
-    }
-    a_pvOutput = out;
-    unsigned long got = 0;
-    if (a_posfile->Read(out, piece, &got) != OS_STS_SUCCESS || got != piece) return OS_STS_FAIL;
-    done += piece;
-  }
-  return OS_STS_SUCCESS;
-}
-
 EOSSTS COsImageImpl::CreateBitmap(const char* a_szFilename, bool a_blBottomUp, bool a_blTemporary,
                                   bool a_blKeepMapped, bool a_blNoFileHeader, bool a_blUnused) {
   if (!ReportComplete()) return OS_STS_FAIL;
@@ -184,8 +166,13 @@ EOSSTS COsImageImpl::WriteBitmap(const char* a_szFilename, bool a_blBottomUp, bo
   }
   m_u32HeaderLength = headerLength;
   WriteBitmapHeaders(static_cast<unsigned char*>(output), a_blNoFileHeader, (unsigned int)a_rows.u64Padded);
-  EOSSTS sts = a_posfileInput ? ReadPieces(a_posfileInput, output, headerLength, copy)
-                              : CopyPieces(input, 0, a_szFilename, headerLength, copy);
+  EOSSTS sts = OS_STS_SUCCESS;
+  if (!a_posfileInput)
+    sts = CopyPieces(input, 0, a_szFilename, headerLength, copy);
+  else if (a_posfileInput->SetFilePointer64(OS_FILEPOINTER_BEGIN, 0) != OS_STS_SUCCESS)
+    sts = OS_STS_FAIL;
+  else
+    sts = FilePieces(output, headerLength, a_posfileInput, copy, false, "decompression function failed...");
   ReleaseView(input);
   if (sts == OS_STS_SUCCESS) sts = RowPasses(output, a_rows, a_blBottomUp);
   if (sts == OS_STS_SUCCESS) {

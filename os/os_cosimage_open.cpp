@@ -23,14 +23,7 @@ unsigned int ToInches1200(unsigned int a_u32Pixels, unsigned int a_u32Resolution
 
 EOSSTS COsImageImpl::Open(const char* a_szFilename, char* a_szReportImage, unsigned long a_sizetReportImage,
                           EOSIMAGEFILEFORMAT* a_peosimagefileformat) {
-  if (!a_szFilename) {
-    IMGLOG(OS_LOG_PROGRAM, "a_szFilename is null...");
-    return OS_STS_FAIL;
-  }
-  if (!a_szReportImage) {
-    IMGLOG(OS_LOG_PROGRAM, "a_szReportImage is null...");
-    return OS_STS_FAIL;
-  }
+  if (!NamesGiven(a_szFilename, a_szReportImage)) return OS_STS_FAIL;
   if (!a_sizetReportImage) {
     IMGLOG(OS_LOG_PROGRAM, "a_sizetReportImage is zero...");
     return OS_STS_FAIL;
@@ -135,23 +128,23 @@ EOSSTS COsImageImpl::ViewBytes(unsigned long long a_u64At, unsigned long long a_
   return OS_STS_SUCCESS;
 }
 
+EOSSTS COsImageImpl::TransferReady(const void* a_pvBuffer, const unsigned long* a_pCount) const {
+  const char* refusal = !m_pvRetained ? "must Create/Open before GetHeaderData..."
+                        : !a_pvBuffer ? "a_pvHeader is NULL..."
+                        : !a_pCount   ? "a_pvTransferred is NULL..."
+                                      : nullptr;
+  if (!refusal) return OS_STS_SUCCESS;
+  IMGLOG(OS_LOG_PROGRAM, "%s", refusal);
+  return OS_STS_FAIL;
+}
+
 EOSSTS COsImageImpl::GetHeaderData(void* a_pvHeader, unsigned long a_sizetHeader, unsigned long* a_pvTransferred) {
-  if (!m_pvRetained) {
-    IMGLOG(OS_LOG_PROGRAM, "must Create/Open before GetHeaderData...");
-    return OS_STS_FAIL;
-  }
+  if (!m_pvRetained) return TransferReady(nullptr, nullptr);
   if (!a_pvHeader && !a_sizetHeader && a_pvTransferred) {
     *a_pvTransferred = m_u32HeaderLength;
     return OS_STS_SUCCESS;
   }
-  if (!a_pvHeader) {
-    IMGLOG(OS_LOG_PROGRAM, "a_pvHeader is NULL...");
-    return OS_STS_FAIL;
-  }
-  if (!a_pvTransferred) {
-    IMGLOG(OS_LOG_PROGRAM, "a_pvTransferred is NULL...");
-    return OS_STS_FAIL;
-  }
+  if (TransferReady(a_pvHeader, a_pvTransferred) != OS_STS_SUCCESS) return OS_STS_FAIL;
   if (a_sizetHeader < m_u32HeaderLength) {
     IMGLOG(OS_LOG_PROGRAM, "a_sizetHeader is too small...");
     *a_pvTransferred = m_u32HeaderLength;
@@ -167,22 +160,12 @@ EOSSTS COsImageImpl::GetHeaderData(void* a_pvHeader, unsigned long a_sizetHeader
 
 EOSSTS COsImageImpl::GetImageData(void* a_pvHeader, unsigned long a_sizetOffset, unsigned long a_sizetBytes,
                                   unsigned long* a_pvTransferred) {
-  if (!m_pvRetained) {
-    IMGLOG(OS_LOG_PROGRAM, "must Create/Open before GetHeaderData...");
-    return OS_STS_FAIL;
-  }
+  if (!m_pvRetained) return TransferReady(nullptr, nullptr);
   if (!a_pvHeader && !a_sizetOffset && !a_sizetBytes && a_pvTransferred) {
     *a_pvTransferred = m_u32ImageSize;
     return OS_STS_SUCCESS;
   }
-  if (!a_pvHeader) {
-    IMGLOG(OS_LOG_PROGRAM, "a_pvHeader is NULL...");
-    return OS_STS_FAIL;
-  }
-  if (!a_pvTransferred) {
-    IMGLOG(OS_LOG_PROGRAM, "a_pvTransferred is NULL...");
-    return OS_STS_FAIL;
-  }
+  if (TransferReady(a_pvHeader, a_pvTransferred) != OS_STS_SUCCESS) return OS_STS_FAIL;
   if (!a_sizetBytes) {
     IMGLOG(OS_LOG_PROGRAM, "a_sizetBytes is zero...");
     *a_pvTransferred = m_u32ImageSize;

@@ -144,19 +144,18 @@ EOSSTS COsImageImpl::ParseReportImage(const char* a_szReportImage) {
   return OS_STS_SUCCESS;
 }
 
+bool COsImageImpl::NamesGiven(const char* a_szFilename, const void* a_pvReportImage) {
+  if (!a_szFilename) IMGLOG(OS_LOG_PROGRAM, "a_szFilename is null...");
+  else if (!a_pvReportImage) IMGLOG(OS_LOG_PROGRAM, "a_szReportImage is null...");
+  return a_szFilename && a_pvReportImage;
+}
+
 EOSSTS COsImageImpl::Create(const char* a_szFilename, const char* a_szReportImage, bool a_blTemporary,
                             bool a_blKeepMapped, EOSIMAGEFILEFORMAT a_eosimagefileformat,
                             EOSIMAGEMULTIPAGE a_eosimagemultipage, bool a_blUseFile, bool a_blEmbedIcc,
                             unsigned long a_u64Offset, const char* a_szPfxFile, const char* a_szPfxPassword,
                             const char* a_szEncryptionProfile, bool a_blSign) {
-  if (!a_szFilename) {
-    IMGLOG(OS_LOG_PROGRAM, "a_szFilename is null...");
-    return OS_STS_FAIL;
-  }
-  if (!a_szReportImage) {
-    IMGLOG(OS_LOG_PROGRAM, "a_szReportImage is null...");
-    return OS_STS_FAIL;
-  }
+  if (!NamesGiven(a_szFilename, a_szReportImage)) return OS_STS_FAIL;
   COsString::SStrCpy(m_szOutputFile, sizeof m_szOutputFile, a_szFilename);
   m_eosimagefileformat = OS_IMAGEFILEFORMAT_UNKNOWN;
   EOSSTS sts = ParseReportImage(a_szReportImage);

@@ -106,7 +106,7 @@ EOSSTS COsImageImpl::WriteThroughFile(const char* a_szFilename, const unsigned c
                                     written != a_u32HeaderLength)) {
     IMGLOG(OS_LOG_PROGRAM, "Write header failed...");
   } else {
-    sts = WritePieces(a_pvInput, a_u64Offset, file, m_u32ImageSize, "Write image failed...");
+    sts = FilePieces(a_pvInput, a_u64Offset, file, m_u32ImageSize, true, "Write image failed...");
     // An older, longer file of the same name keeps no tail behind the image.
     if (sts == OS_STS_SUCCESS) file->SetEndOfFile();
   }

@@ -182,31 +182,35 @@ unsigned int TypeSize(unsigned int a_u32Type) {
 namespace osimage {
 
 bool TiffChoose(EOSIMAGEFORMAT a_eFormat, EOSIMAGECOMPRESSION a_eCompression, bool a_blIcc, TiffLayout* a_playout) {
-  const bool jpeg6 = ConfigNumber(OS_CFGTAG_FORCE_TIFFVERSION, 7) == 6;
+  // Grey and colour each have a plain, a profile and two JPEG headers.
+  struct Family {
+    TiffLayout plain, icc, jpeg6, jpeg7;
+  };
+  Family family;
   switch (a_eFormat) {
     case OS_IMAGEFORMAT_BITONAL:
       if (a_eCompression != OS_IMAGECOMPRESSION_NONE && a_eCompression != OS_IMAGECOMPRESSION_GROUP4) break;
       *a_playout = LayoutOf(s_osimagetiffbitonal, false);
       return true;
     case OS_IMAGEFORMAT_GRAY:
-      if (a_eCompression == OS_IMAGECOMPRESSION_NONE)
-        *a_playout = a_blIcc ? LayoutOf(s_osimagetiffgrayicc, true) : LayoutOf(s_osimagetiffgray, false);
-      else if (a_eCompression == OS_IMAGECOMPRESSION_JPEG)
-        *a_playout = jpeg6 ? LayoutOf(s_osimagetiffgrayjpeg6, false) : LayoutOf(s_osimagetiffgrayjpeg7, false);
-      else
-        break;
-      return true;
+      family = {LayoutOf(s_osimagetiffgray, false), LayoutOf(s_osimagetiffgrayicc, true),
+                LayoutOf(s_osimagetiffgrayjpeg6, false), LayoutOf(s_osimagetiffgrayjpeg7, false)};
+      break;
     case OS_IMAGEFORMAT_COLOR:
-      if (a_eCompression == OS_IMAGECOMPRESSION_NONE)
-        *a_playout = a_blIcc ? LayoutOf(s_osimagetiffcoloricc, true) : LayoutOf(s_osimagetiffcolor, false);
-      else if (a_eCompression == OS_IMAGECOMPRESSION_JPEG)
-        *a_playout = jpeg6 ? LayoutOf(s_osimagetiffcolorjpeg6, false) : LayoutOf(s_osimagetiffcolorjpeg7, false);
-      else
-        break;
-      return true;
+      family = {LayoutOf(s_osimagetiffcolor, false), LayoutOf(s_osimagetiffcoloricc, true),
+                LayoutOf(s_osimagetiffcolorjpeg6, false), LayoutOf(s_osimagetiffcolorjpeg7, false)};
+      break;
     default:
       IMGLOG(OS_LOG_PROGRAM, "unrecognized m_eosimageformat...");
       return false;
+  }
+  if (a_eFormat != OS_IMAGEFORMAT_BITONAL && a_eCompression == OS_IMAGECOMPRESSION_NONE) {
+    *a_playout = a_blIcc ? family.icc : family.plain;
+    return true;
+  }
+  if (a_eFormat != OS_IMAGEFORMAT_BITONAL && a_eCompression == OS_IMAGECOMPRESSION_JPEG) {
+    *a_playout = ConfigNumber(OS_CFGTAG_FORCE_TIFFVERSION, 7) == 6 ? family.jpeg6 : family.jpeg7;
+    return true;
   }
   IMGLOG(OS_LOG_PROGRAM, "Unrecognized pod.m_eosimagecompression...%d", (int)a_eCompression);
   return false;

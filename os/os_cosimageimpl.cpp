@@ -175,24 +175,25 @@ EOSSTS COsImageImpl::CopyPieces(void*& a_pvInput, unsigned long a_u64From, const
   EOSSTS sts = file->Open(a_szOutput, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE);
   if (sts != OS_STS_SUCCESS) IMGLOG(OS_LOG_PROGRAM, "Open failed...<%s>", a_szOutput);
   if (sts == OS_STS_SUCCESS) sts = file->SetFilePointer64(OS_FILEPOINTER_BEGIN, a_u64To);
-  if (sts == OS_STS_SUCCESS) sts = WritePieces(a_pvInput, a_u64From, file, a_u64Count, "Write image failed...");
+  if (sts == OS_STS_SUCCESS) sts = FilePieces(a_pvInput, a_u64From, file, a_u64Count, true, "Write image failed...");
   if (file->IsOpen() && file->Close() != OS_STS_SUCCESS) sts = OS_STS_FAIL;
   OsMemDelete(file);
   return sts;
 }
 
-EOSSTS COsImageImpl::WritePieces(void*& a_pvInput, unsigned long a_u64From, COsFile* a_posfile,
-                                 unsigned long a_u64Count, const char* a_szFailure) {
+EOSSTS COsImageImpl::FilePieces(void*& a_pvView, unsigned long a_u64ViewFrom, COsFile* a_posfile,
+                                unsigned long a_u64Count, bool a_blToFile, const char* a_szFailure) {
   for (unsigned long done = 0; done < a_u64Count;) {
     unsigned long piece = a_u64Count - done < m_u32ChunkSize ? a_u64Count - done : m_u32ChunkSize;
-    void* in = OsImageSharedRemap(a_pvInput, a_u64From + done, piece);
-    if (!in) {
+    void* view = OsImageSharedRemap(a_pvView, a_u64ViewFrom + done, piece);
+    if (!view) {
       IMGLOG(OS_LOG_PROGRAM, "OsMemSharedRemap failed...");
       return OS_STS_FAIL;
     }
-    a_pvInput = in;
-    unsigned long written = 0;
-    if (a_posfile->Write(in, piece, &written) != OS_STS_SUCCESS || written != piece) {
+    a_pvView = view;
+    unsigned long moved = 0;
+    EOSSTS sts = a_blToFile ? a_posfile->Write(view, piece, &moved) : a_posfile->Read(view, piece, &moved);
+    if (sts != OS_STS_SUCCESS || moved != piece) {
       if (a_szFailure) IMGLOG(OS_LOG_PROGRAM, "%s", a_szFailure);
       return OS_STS_FAIL;
     }

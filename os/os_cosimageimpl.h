@@ -60,6 +60,13 @@ class COsImageImpl {
   void SetMetadata(const char* a_szMetadata);
   void RegisterDecompressionFunction(void* a_pvContext, OsImageDecompressFunction a_pfnDecompress);
 
+  // The file name and report (or report buffer) that Create and Open need;
+  // false (logged) when one is missing.
+  static bool NamesGiven(const char* a_szFilename, const void* a_pvReportImage);
+  // Whether header or image bytes can be handed out: a retained view, a
+  // buffer and a count; 1 (logged) when not.
+  EOSSTS TransferReady(const void* a_pvBuffer, const unsigned long* a_pCount) const;
+
   // Reading a report.
   static EOSSTS GetXmlValue(const char* a_szText, const char* a_szName, char* a_szValue, unsigned long a_u32Size);
   EOSSTS ParseReportImage(const char* a_szReportImage);
@@ -102,9 +109,11 @@ class COsImageImpl {
   // size; the input view moves and is updated.
   EOSSTS CopyPieces(void*& a_pvInput, unsigned long a_u64From, const char* a_szOutput, unsigned long a_u64To,
                     unsigned long a_u64Count);
-  // The same from the input view into an open file.
-  EOSSTS WritePieces(void*& a_pvInput, unsigned long a_u64From, COsFile* a_posfile, unsigned long a_u64Count,
-                     const char* a_szFailure);
+  // Moves a_u64Count bytes between a view (from a_u64ViewFrom on; it moves
+  // along and is updated) and an open file at its file pointer: into the
+  // file, or out of it into the view.
+  EOSSTS FilePieces(void*& a_pvView, unsigned long a_u64ViewFrom, COsFile* a_posfile, unsigned long a_u64Count,
+                    bool a_blToFile, const char* a_szFailure);
   // Writes the header and the image into a new mapped output file, then
   // keeps its first bytes mapped or releases it.
   EOSSTS WriteMapped(const char* a_szFilename, bool a_blTemporary, bool a_blKeepMapped,
@@ -120,7 +129,6 @@ class COsImageImpl {
   unsigned int BitmapHeaderLength(bool a_blNoFileHeader) const;
   void WriteBitmapHeaders(unsigned char* a_pu8Out, bool a_blNoFileHeader, unsigned int a_u32Padded) const;
   EOSSTS Decompress(COsFile* a_posfile, char* a_szName, unsigned long a_u32Size);
-  EOSSTS ReadPieces(COsFile* a_posfile, void*& a_pvOutput, unsigned long a_u64To, unsigned long a_u64Count);
   EOSSTS WriteBitmap(const char* a_szFilename, bool a_blBottomUp, bool a_blTemporary, bool a_blKeepMapped,
                      bool a_blNoFileHeader, const OsImageBitmapRows& a_rows, COsFile* a_posfileInput);
   EOSSTS RowPasses(void*& a_pvOutput, const OsImageBitmapRows& a_rows, bool a_blBottomUp);
