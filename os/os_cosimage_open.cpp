@@ -100,9 +100,19 @@ EOSSTS COsImageImpl::WriteReport(char* a_szReport, unsigned long a_u32Size) {
     ReleaseRetainedView();
     return OS_STS_FAIL;
   }
+  a_szReport[0] = 0;
   COsString::SStrCpy(a_szReport, a_u32Size, "\t<reportimage>\n");
   COsString::SStrCatf(a_szReport, a_u32Size, "\t\t<compressionmode>%s</compressionmode>\n", compression);
-  COsString::SStrCatf(a_szReport, a_u32Size, "\t\t<imagefilename>%s</imagefilename>\n", m_szOutputFile);
+  // A name that would read as markup goes in a CDATA section; one that
+  // would end that section cannot be written at all.
+  if (strstr(m_szOutputFile, "]]>")) {
+    IMGLOG(OS_LOG_ERROR, "file name cannot go into the report...<%s>", m_szOutputFile);
+    ReleaseRetainedView();
+    return OS_STS_FAIL;
+  }
+  const bool cdata = strpbrk(m_szOutputFile, "<>&") != nullptr;
+  COsString::SStrCatf(a_szReport, a_u32Size, "\t\t<imagefilename>%s%s%s</imagefilename>\n", cdata ? "<![CDATA[" : "",
+                      m_szOutputFile, cdata ? "]]>" : "");
   COsString::SStrCatf(a_szReport, a_u32Size, "\t\t<imageformat>%s</imageformat>\n", format);
   COsString::SStrCatf(a_szReport, a_u32Size, "\t\t<imagewidth>%u</imagewidth>\n",
                       ToInches1200(m_u32Width, m_u32Resolution));

@@ -56,9 +56,15 @@ TEST_F(CosImageOpen, TiffWrittenHereReadsBack) {
                 "\t\t<imageheight>13200</imageheight>\n\t\t<imagesize>8415000</imagesize>\n"
                 "\t\t<imageresolutionx>300_dpi</imageresolutionx>\n\t</reportimage>",
             text);
-  // The report is one the writers take again.
+  // The report is one the writers take again, also for a name with markup.
   ASSERT_EQ(OS_STS_SUCCESS, image.ParseReportImage(text.c_str()));
   EXPECT_EQ(2550u, image.m_u32Width);
+  testsupport::RunProgram({"cp", Path("g.tif"), Path("a<b&c.tif")}, nullptr);
+  text = OpenReport(image, Path("a<b&c.tif"));
+  EXPECT_NE(std::string::npos, text.find("<imagefilename><![CDATA[" + Path("a<b&c.tif") + "]]></imagefilename>"))
+      << text;
+  ASSERT_EQ(OS_STS_SUCCESS, image.ParseReportImage(text.c_str()));
+  EXPECT_EQ(Path("a<b&c.tif"), image.m_szImageFile);
 
   // A group-4 page: bitonal, header 222.
   std::vector<uint8_t> g4 = {0x26, 0xA0, 0x00, 0x10, 0x01};
