@@ -2,7 +2,9 @@
 // decompression function, and the piecewise copies every writer uses.
 #include "os/os_cosimageimpl.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -35,6 +37,19 @@ void TruncateOutput(COsFile* a_posfile, const char* a_szName, unsigned int a_u32
   a_posfile->SetEndOfFile();
   a_posfile->Close();
   if (waited) IMGLOGDBG(OS_LOG_TASK, "COsImageImpl::Close: Had to wait to truncate file...%dms", waited);
+}
+
+// A write from a fresh view would fault the view in page by page; asking
+// for all its pages at once costs a fraction (kernels without the request
+// just fault as before).
+void PopulateForRead(const void* a_pvView, unsigned long a_u64Length) {
+#ifdef MADV_POPULATE_READ
+  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  const uintptr_t start = (uintptr_t)a_pvView & ~(page - 1);
+  madvise((void*)start, (uintptr_t)a_pvView - start + a_u64Length, MADV_POPULATE_READ);
+#else
+  (void)a_pvView, (void)a_u64Length;
+#endif
 }
 
 }  // namespace
@@ -191,6 +206,7 @@ EOSSTS COsImageImpl::FilePieces(void*& a_pvView, unsigned long a_u64ViewFrom, CO
       return OS_STS_FAIL;
     }
     a_pvView = view;
+    if (a_blToFile) PopulateForRead(view, piece);
     unsigned long moved = 0;
     EOSSTS sts = a_blToFile ? a_posfile->Write(view, piece, &moved) : a_posfile->Read(view, piece, &moved);
     if (sts != OS_STS_SUCCESS || moved != piece) {
