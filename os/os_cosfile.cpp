@@ -115,6 +115,10 @@ COsFile::~COsFile() {
   FILELOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)m_posfileimpl);
   Close();
   SharedLibraryFree();
+  MonitorStop();
+  osfile::MonitorFree(m_posfileimpl->m_pstate);
+  EditLineCleanup();
+  osfile::SoundFree(m_posfileimpl->m_pstate);
   delete m_posfileimpl;
   m_posfileimpl = nullptr;
 }

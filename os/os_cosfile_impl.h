@@ -26,6 +26,9 @@ struct OsFileLockSlot {
 };
 
 // The state of one file object, zero-filled when the body is built.
+struct OsFileMonitor;
+struct OsFileEditLine;
+
 struct OsFileState {
   char szName[OS_PATH_SIZE];
   OsFileLockSlot aslot[OS_FILE_LOCK_SLOTS];
@@ -36,6 +39,9 @@ struct OsFileState {
   EOSFILEOPEN eosfileopen;
   std::mutex slotLock;
   void* pvLibrary;
+  OsFileMonitor* pmonitor;      // made by the first MonitorStart
+  OsFileEditLine* peditline;    // made by EditLineInit
+  COsThread* posthreadSound;    // the sound player's child, made on first use
 };
 
 class COsFileImpl {
@@ -53,6 +59,10 @@ bool HasWildcards(const char* a_szName);
 EOSSTS StatusFromErrno(int a_iErrno);
 // A configuration value of the identity section, or null without a store.
 const char* CfgIdentity(unsigned int a_u32Tag);
+// Releases what the monitor, the sound player and the line editor keep in
+// the body; the object's destructor runs it after stopping them.
+void MonitorFree(OsFileState* a_pstate);
+void SoundFree(OsFileState* a_pstate);
 
 }  // namespace osfile
 
