@@ -63,6 +63,10 @@ const char* CfgIdentity(unsigned int a_u32Tag);
 // the body; the object's destructor runs it after stopping them.
 void MonitorFree(OsFileState* a_pstate);
 void SoundFree(OsFileState* a_pstate);
+// Tries the names on one line of lsof's output; true when it filled the
+// entry at a_iCount of the list.
+bool FilesInUseMatchLine(const char* a_szLine, const char** a_aszNames, OsFileAndProcess* a_plist, int a_iCount,
+                         bool a_blOnePerProcess);
 
 }  // namespace osfile
 

@@ -57,6 +57,7 @@ struct OsFileMonitor {
   bool blFolder;
   std::atomic<bool> blInitialCall;
   std::atomic<bool> blEnded;
+  std::atomic<bool> blSelfStopped;  // stopped from its own callback
   std::atomic<unsigned long long> u64ThreadId;
   int aiPipe[2];
   int iInotify;
@@ -234,7 +235,7 @@ namespace {
 // A thread object left behind by a monitor that stopped itself from its
 // own callback: the thread has ended (or is ending), so it is reaped here.
 void ReapSelfStopped(OsFileMonitor* a_pm) {
-  if (!a_pm->posthread || a_pm->aiPipe[0] >= 0) return;
+  if (!a_pm->posthread || !a_pm->blSelfStopped.exchange(false)) return;
   a_pm->posthread->Stop(false, kThreadStopMs);
   FILELOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)a_pm->posthread);
   delete a_pm->posthread;
@@ -305,7 +306,7 @@ EOSSTS COsFile::MonitorStart(const char* a_szName, const char* a_szPath, OsFileM
   else folder[folderLength] = 0;
   COsString::SStrCpy(m->szWatched, sizeof m->szWatched, folder);
   COsString::SStrNcpy(m->szName, sizeof m->szName, a_szName ? a_szName : "", sizeof m->szName - 1);
-  COsString::SStrCpy(m->szPath, sizeof m->szPath, a_szPath);
+  if (COsString::SStrPrintf(m->szPath, sizeof m->szPath, "%s", a_szPath) < 0) return OS_STS_FAIL;
   m->blFolder = false;
   char threadName[320];
   COsString::SStrPrintf(threadName, sizeof threadName, "monitorfile-%s", m->szEntry);
@@ -558,5 +559,7 @@ void COsFile::MonitorStop() {
   COsSync::SpinUnlock(&m->pvSnapshotLock);
   CloseFd(&m->aiPipe[0]);
   CloseFd(&m->aiPipe[1]);
-  if (self) m->posthread->Exit();
+  if (!self) return;
+  m->blSelfStopped = true;
+  m->posthread->Exit();
 }

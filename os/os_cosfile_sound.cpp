@@ -158,8 +158,9 @@ bool AlreadyListed(const OsFileAndProcess* a_plist, int a_iCount, unsigned long 
   return false;
 }
 
-// Tries the names on one line of lsof's output; true when it added an entry.
-bool MatchLine(const char* a_szLine, const char** a_aszNames, OsFileAndProcess* a_plist, int a_iCount,
+}  // namespace
+
+bool osfile::FilesInUseMatchLine(const char* a_szLine, const char** a_aszNames, OsFileAndProcess* a_plist, int a_iCount,
                bool a_blOnePerProcess) {
   char command[512] = "";
   char pid[32] = "";
@@ -179,6 +180,8 @@ bool MatchLine(const char* a_szLine, const char** a_aszNames, OsFileAndProcess* 
   }
   return false;
 }
+
+namespace {
 
 // lsof's whole output for the root file system, its errors included;
 // false when it could not be had.
@@ -226,7 +229,7 @@ EOSSTS COsFile::FilesInUse(const char** a_aszNames, OsFileAndProcess** a_pposfil
     char* cursor = nullptr;
     for (char* line = strtok_r(output, "\r\n", &cursor); line && count < (int)OS_FILESINUSE_ENTRIES - 1;
          line = strtok_r(nullptr, "\r\n", &cursor))
-      if (MatchLine(line, a_aszNames, list, count, a_blOnePerProcess)) ++count;
+      if (osfile::FilesInUseMatchLine(line, a_aszNames, list, count, a_blOnePerProcess)) ++count;
   }
   OsMemFree(output);
   if (count >= 2) qsort(list, (size_t)count, sizeof(OsFileAndProcess), CompareOsFileAndProcess);

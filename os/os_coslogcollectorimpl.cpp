@@ -152,6 +152,20 @@ bool ResolvesInside(const char* a_szFolderOfFile, const char* a_szPath, const ch
   return lstat(a_szPath, &sb) != 0 || !S_ISLNK(sb.st_mode);
 }
 
+}  // namespace
+
+bool OsLogCollectorHeaderFile(const char* a_szFirst, const char* a_szFolder, char* a_szName,
+                              unsigned long a_u32Size) {
+  a_szName[0] = 0;
+  COsXml::GetContent(a_szFirst, "<logfile>", "</logfile>", a_szName, a_u32Size, true);
+  if (!a_szName[0]) return false;
+  if (LexicallyInside(a_szName, a_szFolder)) return true;
+  OSLOG(OS_LOG_ERROR, "log file outside the log folder refused...<%s>", a_szName);
+  return false;
+}
+
+namespace {
+
 void* LogAcceptLaunchpad(void* a_pvThread) {
   COsThread* posthread = static_cast<COsThread*>(a_pvThread);
   static_cast<COsLogCollectorImpl*>(posthread->GetArg())->LogAccept();
@@ -311,13 +325,8 @@ void COsLogCollectorImpl::LogAccept() {
 // Opens the file named by the header of the first read, for appending.
 // Names outside the collector's log folder are refused.
 bool COsLogCollectorImpl::OpenNamedFile(LogCollector* a_plogcollector, const char* a_szFirst) {
-  char name[512] = "";
-  COsXml::GetContent(a_szFirst, "<logfile>", "</logfile>", name, sizeof name, true);
-  if (!name[0]) return false;
-  if (!LexicallyInside(name, m_szFolder)) {
-    OSLOG(OS_LOG_ERROR, "log file outside the log folder refused...<%s>", name);
-    return false;
-  }
+  char name[512];
+  if (!OsLogCollectorHeaderFile(a_szFirst, m_szFolder, name, sizeof name)) return false;
   char folder[512];
   COsString::SStrCpy(folder, sizeof folder, name);
   unsigned long folderLength = 0;

@@ -24,6 +24,12 @@ struct LogCollector {
   bool started;
 };
 
+// The file that a connection's first read names in its header, when the
+// name lies inside the given log folder (an absolute path under it with no
+// "." or ".." component); false for a missing or refused name.
+bool OsLogCollectorHeaderFile(const char* a_szFirst, const char* a_szFolder, char* a_szName,
+                              unsigned long a_u32Size);
+
 class COsLogCollectorImpl {
  public:
   explicit COsLogCollectorImpl(const char* a_szLogFile);
