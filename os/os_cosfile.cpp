@@ -123,14 +123,6 @@ COsFile::~COsFile() {
   m_posfileimpl = nullptr;
 }
 
-#define FILE_BODY_OR(result)                              \
-  do {                                                    \
-    if (!m_posfileimpl) {                                 \
-      FILELOG(OS_LOG_ERROR, "m_posfileimpl is null..."); \
-      return result;                                      \
-    }                                                     \
-  } while (0)
-
 #define FILE_OPEN_OR(result)                                 \
   do {                                                       \
     if (!st->pfile) {                                        \

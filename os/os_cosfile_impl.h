@@ -15,6 +15,16 @@
 #define FILELOG(flag, ...) OSLOG_AS("os_cosfile.cpp", flag, __VA_ARGS__)
 #define FILELOGDBG(flag, ...) OSLOGDBG_AS("os_cosfile.cpp", flag, __VA_ARGS__)
 
+// The test a file object's operation starts with: without a body it logs
+// and returns what follows (nothing for a void operation).
+#define FILE_BODY_OR(...)                                 \
+  do {                                                    \
+    if (!m_posfileimpl) {                                 \
+      FILELOG(OS_LOG_ERROR, "m_posfileimpl is null..."); \
+      return __VA_ARGS__;                                 \
+    }                                                     \
+  } while (0)
+
 enum : unsigned int {
   OS_FILE_LOCK_SLOTS = 64,
   OS_FILE_PRINTF_SIZE = 65536,

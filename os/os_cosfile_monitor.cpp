@@ -213,14 +213,6 @@ bool DrainEvents(OsFileMonitor* a_pm, bool* a_pblGone) {
 
 }  // namespace
 
-#define MONITOR_BODY_OR(...)                              \
-  do {                                                    \
-    if (!m_posfileimpl) {                                 \
-      FILELOG(OS_LOG_ERROR, "m_posfileimpl is null..."); \
-      return __VA_ARGS__;                                 \
-    }                                                     \
-  } while (0)
-
 namespace osfile {
 
 void MonitorFree(OsFileState* a_pstate) {
@@ -250,6 +242,17 @@ EOSSTS LaunchMonitor(COsFile* a_posfile, OsFileMonitor* a_pm, const char* a_szTh
     FILELOG(OS_LOG_ERROR, "monitor>>> pipe failed...<%s>", a_pm->szPath);
     return OS_STS_FAIL;
   }
+  // The watch is in place before the caller goes on, so that no change
+  // made right after the start is missed; a file's state is kept from now.
+  if (!a_pm->blFolder && stat(a_pm->szPath, &a_pm->statKept) != 0) {
+    FILELOG(OS_LOG_ERROR, "monitor>>> _wstat failed...<%s>", a_pm->szPath);
+    return OS_STS_FAIL;
+  }
+  a_pm->iInotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (a_pm->iInotify < 0 || inotify_add_watch(a_pm->iInotify, a_pm->szWatched, kWatchMask) < 0) {
+    FILELOG(OS_LOG_ERROR, "monitor>>> inotify failed...<%s>", a_pm->szWatched);
+    return OS_STS_FAIL;
+  }
   a_pm->posthread = new (std::nothrow) COsThread;
   if (!a_pm->posthread) {
     FILELOG(OS_LOG_PROGRAM, "OsMemNew failed...<%s>", a_pm->szPath);
@@ -276,7 +279,7 @@ EOSSTS LaunchMonitor(COsFile* a_posfile, OsFileMonitor* a_pm, const char* a_szTh
 
 EOSSTS COsFile::MonitorStart(const char* a_szName, const char* a_szPath, OsFileMonitorCallback a_pfnCallback,
                              void* a_pvArgument) {
-  MONITOR_BODY_OR(OS_STS_FAIL);
+  FILE_BODY_OR(OS_STS_FAIL);
   OsFileState* st = m_posfileimpl->m_pstate;
   if (!a_szPath) return OS_STS_BAD_ARGUMENT;
   if (!st->pmonitor && !(st->pmonitor = NewMonitor())) return OS_STS_FAIL;
@@ -317,7 +320,7 @@ EOSSTS COsFile::MonitorStart(const char* a_szName, const char* a_szPath, OsFileM
 
 EOSSTS COsFile::MonitorStart(const char* a_szName, const char* a_szFolder, const char* a_szFilter,
                              OsFileMonitorCallback a_pfnCallback, void* a_pvArgument) {
-  MONITOR_BODY_OR(OS_STS_FAIL);
+  FILE_BODY_OR(OS_STS_FAIL);
   OsFileState* st = m_posfileimpl->m_pstate;
   if (!a_szFolder) return OS_STS_BAD_ARGUMENT;
   if (!st->pmonitor && !(st->pmonitor = NewMonitor())) return OS_STS_FAIL;
@@ -356,7 +359,7 @@ EOSSTS COsFile::MonitorStart(const char* a_szName, const char* a_szFolder, const
 
 EOSSTS COsFile::MonitorGetInfo(bool* a_pblInitialCall, char* a_szPath, unsigned long a_u32Size,
                                EOSSTS* a_peosstsStatus, OsFileMonitorCallback* a_ppfnCallback, void** a_ppvArgument) {
-  MONITOR_BODY_OR(OS_STS_FAIL);
+  FILE_BODY_OR(OS_STS_FAIL);
   OsFileMonitor* m = m_posfileimpl->m_pstate->pmonitor;
   if (a_pblInitialCall) *a_pblInitialCall = m && m->blInitialCall;
   if (a_szPath && a_u32Size) COsString::SStrCpy(a_szPath, a_u32Size, m ? m->szPath : "");
@@ -367,7 +370,7 @@ EOSSTS COsFile::MonitorGetInfo(bool* a_pblInitialCall, char* a_szPath, unsigned 
 }
 
 bool COsFile::SnapshotCompare(OsFileSnapshot** a_pposfilesnapshot) {
-  MONITOR_BODY_OR(false);
+  FILE_BODY_OR(false);
   OsFileMonitor* m = m_posfileimpl->m_pstate->pmonitor;
   if (!m || !m->blFolder) return true;
   COsSync::SpinLock(&m->pvSnapshotLock);
@@ -429,7 +432,7 @@ bool COsFile::SnapshotCompare(OsFileSnapshot** a_pposfilesnapshot) {
 }
 
 void COsFile::SnapshotClean(OsFileSnapshot** a_pposfilesnapshot) {
-  MONITOR_BODY_OR();
+  FILE_BODY_OR();
   if (a_pposfilesnapshot) FreeList(a_pposfilesnapshot);
   OsFileMonitor* m = m_posfileimpl->m_pstate->pmonitor;
   if (!m) return;
@@ -474,22 +477,11 @@ bool FileChanged(OsFileMonitor* a_pm, bool* a_pblFailed) {
 }  // namespace
 
 EOSSTS COsFile::Monitor(COsThread*) {
-  MONITOR_BODY_OR(OS_STS_FAIL);
+  FILE_BODY_OR(OS_STS_FAIL);
   OsFileMonitor* m = m_posfileimpl->m_pstate->pmonitor;
   m->u64ThreadId = COsThread::GetThreadId();
   FILELOGDBG(OS_LOG_INFO, "file>>> COsFileImpl::Monitor: %llu %s", m->u64ThreadId.load(), m->szPath);
   m->blEnded = false;
-  if (!m->blFolder && stat(m->szPath, &m->statKept) != 0) {
-    FILELOG(OS_LOG_ERROR, "monitor>>> _wstat failed...<%s>", m->szPath);
-    EndWithFailure(this, m);
-    return OS_STS_FAIL;
-  }
-  m->iInotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (m->iInotify < 0 || inotify_add_watch(m->iInotify, m->szWatched, kWatchMask) < 0) {
-    FILELOG(OS_LOG_ERROR, "monitor>>> inotify failed...<%s>", m->szWatched);
-    EndWithFailure(this, m);
-    return OS_STS_FAIL;
-  }
   FILELOGDBG(OS_LOG_INFO, "monitor>>> begin...<%s>", m->szPath);
   for (;;) {
     pollfd fds[2] = {{m->iInotify, POLLIN, 0}, {m->aiPipe[0], POLLIN, 0}};
@@ -526,7 +518,7 @@ EOSSTS COsFile::Monitor(COsThread*) {
 }
 
 void COsFile::MonitorStop() {
-  MONITOR_BODY_OR();
+  FILE_BODY_OR();
   OsFileMonitor* m = m_posfileimpl->m_pstate->pmonitor;
   if (!m) return;
   if (m->szPath[0]) FILELOGDBG(OS_LOG_INFO, "file>>> COsFileImpl::MonitorStop: <%s>", m->szPath);
@@ -559,7 +551,10 @@ void COsFile::MonitorStop() {
   COsSync::SpinUnlock(&m->pvSnapshotLock);
   CloseFd(&m->aiPipe[0]);
   CloseFd(&m->aiPipe[1]);
-  if (!self) return;
+  if (!self) {
+    CloseFd(&m->iInotify);
+    return;
+  }
   m->blSelfStopped = true;
   m->posthread->Exit();
 }

@@ -68,24 +68,26 @@ bool RendezvousName(char* a_szName, unsigned long a_u32Size) {
   return OsFilePathJoin(a_szName, a_u32Size, shared, kRendezvous);
 }
 
-// Whether some open file holds the lock on the first byte.
-bool HeldByCollector(int a_iFd) {
+// Asks about (F_OFD_GETLK) or takes (F_OFD_SETLK) the lock on the first
+// byte; a query leaves the answer's lock type in *a_piType.
+bool FirstByteLock(int a_iFd, int a_iCommand, short* a_piType) {
   struct flock fl = {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 1;
-  return fcntl(a_iFd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  bool ok = fcntl(a_iFd, a_iCommand, &fl) == 0;
+  if (a_piType) *a_piType = fl.l_type;
+  return ok;
 }
 
-bool LockFirstByte(int a_iFd) {
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  return fcntl(a_iFd, F_OFD_SETLK, &fl) == 0;
+// Whether some open file holds the lock on the first byte.
+bool HeldByCollector(int a_iFd) {
+  short type = F_UNLCK;
+  return FirstByteLock(a_iFd, F_OFD_GETLK, &type) && type != F_UNLCK;
 }
+
+bool LockFirstByte(int a_iFd) { return FirstByteLock(a_iFd, F_OFD_SETLK, nullptr); }
 
 // Removes the name only while it still names the file we hold, so that a
 // collector started meanwhile keeps its own.
@@ -350,6 +352,8 @@ void COsLogCollectorImpl::LogData(LogCollector* a_plogcollector) {
   COsSocket* socket = a_plogcollector->socket;
   char* buffer = g_posmem ? (char*)g_posmem->Alloc(kReceiveSize, __FILE__, __LINE__, kBufferKind) : nullptr;
   unsigned long count = 0;
+  // Reads fill at most all but the last byte, which ends the text.
+  if (buffer) buffer[kReceiveSize - 1] = 0;
   if (buffer && socket->Read(buffer, kReceiveSize - 1, &count, kForever, 0, nullptr, a_plogcollector->event, false) ==
                     OS_STS_SUCCESS &&
       OpenNamedFile(a_plogcollector, buffer)) {
