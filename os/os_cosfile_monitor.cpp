@@ -553,6 +553,7 @@ void COsFile::MonitorStop() {
   CloseFd(&m->aiPipe[1]);
   if (!self) {
     CloseFd(&m->iInotify);
+    m->blSelfStopped = false;
     return;
   }
   m->blSelfStopped = true;
