@@ -11,7 +11,8 @@
 #include "os/os_cosxmltask.h"
 
 namespace {
-// A value goes to a target when the two share a bit of either family.
+// A value goes to a target when both have a bit of the same family: the
+// firmware-and-component family 0x78 or the alternate family 0x55.
 const unsigned int kEmitFirmware = 0x78;
 const unsigned int kEmitAlternate = 0x55;
 // The model configuration's scanner-wide target.
@@ -43,7 +44,8 @@ const CameraNeed kCameraNeeds[] = {
 }  // namespace
 
 bool CDbDatum::ShouldEmit(unsigned int a_u32DeviceData, unsigned int a_edbdevicedata) {
-  return (a_u32DeviceData & a_edbdevicedata & kEmitFirmware) || (a_u32DeviceData & a_edbdevicedata & kEmitAlternate);
+  return ((a_u32DeviceData & kEmitFirmware) && (a_edbdevicedata & kEmitFirmware)) ||
+         ((a_u32DeviceData & kEmitAlternate) && (a_edbdevicedata & kEmitAlternate));
 }
 
 // Every text a setting writes into the device configuration goes through
