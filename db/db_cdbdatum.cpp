@@ -52,11 +52,7 @@ bool CDbDatum::Compare(long, long) {
 
 void CDbDatum::InitDatumLong(EDBID a_edbid, EDBBIN a_edbbin, EDBACCESS a_edbaccess, unsigned int a_edbdevicedata,
                              int a_iCurrent, int a_iDefault) {
-  m_edbid = a_edbid;
-  m_edbbin = a_edbbin;
-  m_iDataType = DB_DATATYPE_LONG;
-  m_edbaccess = a_edbaccess;
-  m_edbdevicedata = a_edbdevicedata;
+  SetIdentity(a_edbid, a_edbbin, DB_DATATYPE_LONG, a_edbaccess, a_edbdevicedata);
   m_long.iCurrent = a_iCurrent;
   m_long.iDefault = a_iDefault;
   m_long.iPrevious = a_iCurrent;
@@ -65,6 +61,15 @@ void CDbDatum::InitDatumLong(EDBID a_edbid, EDBBIN a_edbbin, EDBACCESS a_edbacce
 
 // ---------------------------------------------------------------------------
 // Access.
+
+void CDbDatum::SetIdentity(EDBID a_edbid, EDBBIN a_edbbin, int a_iDataType, EDBACCESS a_edbaccess,
+                           unsigned int a_edbdevicedata) {
+  m_edbid = a_edbid;
+  m_edbbin = a_edbbin;
+  m_iDataType = a_iDataType;
+  m_edbaccess = a_edbaccess;
+  m_edbdevicedata = a_edbdevicedata;
+}
 
 EDBACCESS CDbDatum::GetAccess() {
   if (m_iWindow >= 1 && m_edbaccess == DB_ACCESS_UNDEFINED) {
@@ -193,9 +198,13 @@ void CDbDatum::UpdateSidesAndImages(long a_lValue) {
 // ---------------------------------------------------------------------------
 // Long values.
 
-bool CDbDatum::IsLong(const char* a_szSource, int a_iLine) {
-  if (m_iDataType == DB_DATATYPE_LONG) return true;
-  if (g_poslog) g_poslog->Message(a_szSource, a_iLine, OS_LOG_ERROR, "%d is not a DB_DATATYPE_LONG...", m_edbid);
+bool CDbDatum::IsDataType(int a_iDataType, const char* a_szSource, int a_iLine) {
+  if (m_iDataType == a_iDataType) return true;
+  if (g_poslog)
+    g_poslog->Message(a_szSource, a_iLine, OS_LOG_ERROR,
+                      a_iDataType == DB_DATATYPE_LONG ? "%d is not a DB_DATATYPE_LONG..."
+                                                      : "%d is not a DB_DATATYPE_STRING...",
+                      m_edbid);
   return false;
 }
 

@@ -183,6 +183,7 @@ class CDbDatum {
  protected:
   static bool ShouldEmit(unsigned int a_u32DeviceData, unsigned int a_edbdevicedata);
   static void AddXmlArgument(const char* a_szName, const char* a_szText);
+  const char* XmlLexicon() const;
   static const DbLookupEnum* FindEnumByValue(const DbLookup2* a_pdblookup2, int a_iValue);
   static const DbLookupEnum* FindEnumByLexicon(const DbLookup2* a_pdblookup2, const char* a_szLexicon);
   static CDbDatum** Slot(int a_iWindow, int a_edbid, int a_edbbin);
@@ -198,8 +199,13 @@ class CDbDatum {
   EOSSTS CheckText(const char* a_szText);
   // previous := current, current := the text (refused whole when too long).
   void ShiftText(const char* a_szCurrent);
-  bool IsLong(const char* a_szSource, int a_iLine);
-  bool IsString(const char* a_szSource, int a_iLine);
+  // Whether the datum holds that data type; otherwise logs it as the
+  // caller's line.
+  bool IsDataType(int a_iDataType, const char* a_szSource, int a_iLine);
+  bool IsLong(const char* a_szSource, int a_iLine) { return IsDataType(DB_DATATYPE_LONG, a_szSource, a_iLine); }
+  bool IsString(const char* a_szSource, int a_iLine) { return IsDataType(DB_DATATYPE_STRING, a_szSource, a_iLine); }
+  void SetIdentity(EDBID a_edbid, EDBBIN a_edbbin, int a_iDataType, EDBACCESS a_edbaccess,
+                   unsigned int a_edbdevicedata);
   void RunCallback(int a_edbcallback);
   void UpdateSidesAndImages(long a_lValue);
   bool DiffersFromOtherWindows(long a_lValue, int a_iOtherBin);

@@ -30,11 +30,7 @@ EOSSTS CDbDatum::InitDatumString(EDBID a_edbid, EDBBIN a_edbbin, EDBACCESS a_edb
     OSLOG(OS_LOG_ERROR, refusal, a_edbid);
     return (EOSSTS)DB_STS_BADARGUMENT;
   }
-  m_edbid = a_edbid;
-  m_edbbin = a_edbbin;
-  m_iDataType = DB_DATATYPE_STRING;
-  m_edbaccess = a_edbaccess;
-  m_edbdevicedata = a_edbdevicedata;
+  SetIdentity(a_edbid, a_edbbin, DB_DATATYPE_STRING, a_edbaccess, a_edbdevicedata);
   m_string.u64Max = a_u64Max;
   m_string.szCurrent = a_szCurrent;
   m_string.szDefault = a_szDefault;
@@ -47,12 +43,6 @@ EOSSTS CDbDatum::InitDatumString(EDBID a_edbid, EDBBIN a_edbbin, EDBACCESS a_edb
 void CDbDatum::CopyText(char* a_szBuffer, const char* a_szText) {
   if (!a_szBuffer || !a_szText || a_szBuffer == a_szText) return;
   COsString::SStrCpy(a_szBuffer, DB_STRING_BUFFER_SIZE, a_szText);
-}
-
-bool CDbDatum::IsString(const char* a_szSource, int a_iLine) {
-  if (m_iDataType == DB_DATATYPE_STRING) return true;
-  if (g_poslog) g_poslog->Message(a_szSource, a_iLine, OS_LOG_ERROR, "%d is not a DB_DATATYPE_STRING...", m_edbid);
-  return false;
 }
 
 long CDbDatum::ValueForCompare() const {

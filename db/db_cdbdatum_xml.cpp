@@ -57,6 +57,14 @@ void CDbDatum::AddXmlArgument(const char* a_szName, const char* a_szText) {
   holder->GetXmlTask()->AddArgument(a_szName, a_szText, false);
 }
 
+// The argument name of the setting in the device configuration; without a
+// dictionary record there is none.
+const char* CDbDatum::XmlLexicon() const {
+  if (m_pdblookup2 && m_pdblookup2->szLexicon) return m_pdblookup2->szLexicon;
+  OSLOG(OS_LOG_ERROR, "pdblookup2 is NULL...");
+  return nullptr;
+}
+
 const DbLookupEnum* CDbDatum::FindEnumByValue(const DbLookup2* a_pdblookup2, int a_iValue) {
   if (!a_pdblookup2 || !a_pdblookup2->pdblookupenum) return nullptr;
   for (unsigned int i = 0; i < a_pdblookup2->u32EnumCount; i++)
@@ -79,11 +87,8 @@ void CDbDatum::MakeXml(long a_lValue, unsigned int a_edbdevicedata, const char* 
     if (emit) AddXmlArgument(a_szName, (const char*)a_lValue);
     return;
   }
-  if (!m_pdblookup2 || !m_pdblookup2->szLexicon) {
-    OSLOG(OS_LOG_ERROR, "pdblookup2 is NULL...");
-    return;
-  }
-  const char* lexicon = m_pdblookup2->szLexicon;
+  const char* lexicon = XmlLexicon();
+  if (!lexicon) return;
   char number[32];
   const char* text = number;
   if (m_iDataType == DB_DATATYPE_LONG) {

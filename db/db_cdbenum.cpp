@@ -128,12 +128,15 @@ void CDbEnum::InitEnumLong(EDBID a_edbid, EDBBIN a_edbbin, EDBACCESS a_edbaccess
   ClearList(&m_default);
 }
 
-EOSSTS CDbEnum::AddCurrentItem(int a_iItem) {
-  if (FindItem(m_current, a_iItem) >= 0) return OS_STS_SUCCESS;
-  EOSSTS sts = AddItem(&m_current, a_iItem);
+// A new item marks the list change; a duplicate changes nothing.
+EOSSTS CDbEnum::AddMarked(List* a_plist, int a_iItem) {
+  if (FindItem(*a_plist, a_iItem) >= 0) return OS_STS_SUCCESS;
+  EOSSTS sts = AddItem(a_plist, a_iItem);
   if (sts == OS_STS_SUCCESS) Notify(DB_NOTIFY_CONSTRAINT, true);
   return sts;
 }
+
+EOSSTS CDbEnum::AddCurrentItem(int a_iItem) { return AddMarked(&m_current, a_iItem); }
 
 EOSSTS CDbEnum::DeleteCurrentItem(int a_iItem) {
   if (!RemoveItem(&m_current, a_iItem)) return OS_STS_SUCCESS;
@@ -152,12 +155,7 @@ int CDbEnum::GetCurrentItemCount() { return m_current.iCount; }
 
 int CDbEnum::GetCurrentItem(int a_iIndex) { return ItemAt(m_current, a_iIndex); }
 
-EOSSTS CDbEnum::AddDefaultItem(int a_iItem) {
-  if (FindItem(m_default, a_iItem) >= 0) return OS_STS_SUCCESS;
-  EOSSTS sts = AddItem(&m_default, a_iItem);
-  if (sts == OS_STS_SUCCESS) Notify(DB_NOTIFY_CONSTRAINT, true);
-  return sts;
-}
+EOSSTS CDbEnum::AddDefaultItem(int a_iItem) { return AddMarked(&m_default, a_iItem); }
 
 EOSSTS CDbEnum::DeleteDefaultItem(int a_iItem) {
   if (!RemoveItem(&m_default, a_iItem)) return OS_STS_SUCCESS;
@@ -240,16 +238,14 @@ EOSSTS CDbEnum::FixDefault() {
 }
 
 void CDbEnum::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  if (!m_pdblookup2 || !m_pdblookup2->szLexicon) {
-    OSLOG(OS_LOG_ERROR, "pdblookup2 is NULL...");
-    return;
-  }
+  const char* lexicon = XmlLexicon();
+  if (!lexicon) return;
   const DbLookupEnum* value = FindEnumByValue(m_pdblookup2, (int)a_lValue);
   if (!value) {
-    OSLOG(OS_LOG_ERROR, "Can't find %d in %s", (int)a_lValue, m_pdblookup2->szLexicon);
+    OSLOG(OS_LOG_ERROR, "Can't find %d in %s", (int)a_lValue, lexicon);
     return;
   }
-  if (ShouldEmit(GetDeviceData(), a_edbdevicedata)) AddXmlArgument(m_pdblookup2->szLexicon, value->szLexicon);
+  if (ShouldEmit(GetDeviceData(), a_edbdevicedata)) AddXmlArgument(lexicon, value->szLexicon);
 }
 
 CDbEnum* CDbEnum::NewProfileContainer() {

@@ -58,6 +58,7 @@ class CDbEnum : public CDbDatum {
   static int FindItem(const List& a_list, int a_iItem);
   static int ItemAt(const List& a_list, int a_iIndex);
   static EOSSTS AddItem(List* a_plist, int a_iItem);
+  EOSSTS AddMarked(List* a_plist, int a_iItem);
   static bool RemoveItem(List* a_plist, int a_iItem);
   static bool Replace(List* a_plist, int a_iCapacity);
   static bool CopyList(List* a_plistTo, const List& a_listFrom);

@@ -104,14 +104,11 @@ EOSSTS CDbRange::FixDefault() {
 }
 
 void CDbRange::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  if (!m_pdblookup2 || !m_pdblookup2->szLexicon) {
-    OSLOG(OS_LOG_ERROR, "pdblookup2 is NULL...");
-    return;
-  }
-  if (!ShouldEmit(GetDeviceData(), a_edbdevicedata)) return;
+  const char* lexicon = XmlLexicon();
+  if (!lexicon || !ShouldEmit(GetDeviceData(), a_edbdevicedata)) return;
   char number[16];
   snprintf(number, sizeof number, "%d", (int)a_lValue);
-  AddXmlArgument(m_pdblookup2->szLexicon, number);
+  AddXmlArgument(lexicon, number);
 }
 
 void CDbRange::Copy(long a_lValue) { CopyCurrentLong((int)a_lValue); }

@@ -68,14 +68,11 @@ EOSSTS CDbString::FixDefault() {
 // The text goes into CDATA with any "]]>" split, so that no text can end
 // the section early or inject markup into the device configuration.
 void CDbString::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  if (!m_pdblookup2 || !m_pdblookup2->szLexicon) {
-    OSLOG(OS_LOG_ERROR, "pdblookup2 is NULL...");
-    return;
-  }
+  const char* lexicon = XmlLexicon();
   const char* text = (const char*)a_lValue;
-  if (!text || !ShouldEmit(GetDeviceData(), a_edbdevicedata)) return;
+  if (!lexicon || !text || !ShouldEmit(GetDeviceData(), a_edbdevicedata)) return;
   CDbMakeXml* holder = GetDbMakeXml();
-  if (holder && holder->GetXmlTask()) holder->GetXmlTask()->AddArgumentSafe(m_pdblookup2->szLexicon, text);
+  if (holder && holder->GetXmlTask()) holder->GetXmlTask()->AddArgumentSafe(lexicon, text);
 }
 
 void CDbString::Copy(long a_lValue) { CopyCurrentString((const char*)a_lValue); }
