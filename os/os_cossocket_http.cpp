@@ -1,6 +1,7 @@
 // One-shot HTTP requests through libcurl, loaded by the endpoint on its
 // first request and unloaded when it closes.
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstring>
@@ -62,6 +63,17 @@ bool IsWebScheme(const std::string& a_origin) {
   return a_origin.compare(0, 7, "http://") == 0 || a_origin.compare(0, 8, "https://") == 0;
 }
 
+// Keeps the library that holds the address mapped for the life of the
+// process.  Once initialised, libcurl and the TLS library beneath it leave
+// thread-local data and exit handlers behind that would point into unmapped
+// code; closing the endpoint still drops its own hold on the library.
+void PinLibrary(void* a_pvAddress) {
+  Dl_info info = {};
+  if (!dladdr(a_pvAddress, &info) || !info.dli_fname) return;
+  void* pin = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  if (pin) dlclose(pin);
+}
+
 }  // namespace
 
 size_t COsSocketImpl::ReadCallback(char* a_pBuffer, size_t a_sizetCount) {
@@ -75,7 +87,8 @@ size_t COsSocketImpl::ReadCallback(char* a_pBuffer, size_t a_sizetCount) {
 // A reply that would not fit fails the transfer: libcurl ends it when the
 // callback takes less than it was given.
 size_t COsSocketImpl::WriteCallback(const char* a_pData, size_t a_sizetCount) {
-  if (!m_pu8Reply || a_sizetCount > kReplySize - m_u64ReplyLength) {
+  if (!m_pu8Reply) return a_sizetCount;
+  if (a_sizetCount > kReplySize - m_u64ReplyLength) {
     OSLOG(OS_LOG_ERROR, "reply larger than %llu bytes refused...", kReplySize);
     return 0;
   }
@@ -113,6 +126,7 @@ EOSSTS COsSocketImpl::CurlLoad(const char* a_szUrl) {
       return OS_STS_FAIL;
     }
   }
+  PinLibrary(entries[0]);
   int rc = m_curl.pfnGlobalInit(CURL_GLOBAL_ALL);
   if (rc != CURLE_OK) {
     OSLOG(OS_LOG_ERROR, "m_pfncurlglobalinit failed...<%s>", m_curl.pfnEasyStrerror(rc));
@@ -205,11 +219,11 @@ EOSSTS COsSocketImpl::CurlPerform(void* a_pvCurl, const char* a_szUrl, const cha
     c.pfnEasySetopt(a_pvCurl, CURLOPT_POSTFIELDS, (void*)nullptr);
     c.pfnEasySetopt(a_pvCurl, CURLOPT_POSTFIELDSIZE, (long)m_u64BodyLength);
   }
-  if (m_pu8Reply) {
-    OSLOGDBG(OS_LOG_INFO, "receiving data...");
-    c.pfnEasySetopt(a_pvCurl, CURLOPT_WRITEFUNCTION, WriteCallbackLaunchpad);
-    c.pfnEasySetopt(a_pvCurl, CURLOPT_WRITEDATA, (void*)this);
-  }
+  // A reply nobody asked for is dropped here: libcurl's own default would
+  // write it to the host's standard output.
+  if (m_pu8Reply) OSLOGDBG(OS_LOG_INFO, "receiving data...");
+  c.pfnEasySetopt(a_pvCurl, CURLOPT_WRITEFUNCTION, WriteCallbackLaunchpad);
+  c.pfnEasySetopt(a_pvCurl, CURLOPT_WRITEDATA, (void*)this);
   const char* verb = !strcasecmp(a_szMethod, "DELETE") ? "DELETE" : !strcasecmp(a_szMethod, "POST") ? "POST" : "GET";
   c.pfnEasySetopt(a_pvCurl, CURLOPT_CUSTOMREQUEST, verb);
 
