@@ -69,7 +69,8 @@ enum : unsigned long {
   PG_DATA_OFFSET = 1 + PG_TABLE_SIZE,
 };
 
-class CPackage {
+// Exported: programs that load the library build and read packages with it.
+class OS_EXPORT CPackage {
  public:
   CPackage();
   ~CPackage();
