@@ -44,6 +44,10 @@ bool ParseAddress(const char* a_szAddress, const char* a_szPort, sockaddr_in* a_
   return inet_pton(AF_INET, mbs, &a_psa->sin_addr) == 1;
 }
 
+void ClearTail(void* a_pvBuffer, unsigned long a_u32Size, unsigned long a_u32Used) {
+  if (a_pvBuffer && a_u32Size > a_u32Used) memset((char*)a_pvBuffer + a_u32Used, 0, a_u32Size - a_u32Used);
+}
+
 bool IsLoopback(const sockaddr_in& a_sa) { return (ntohl(a_sa.sin_addr.s_addr) >> 24) == 127; }
 
 // Waits in slices of at most a second for a descriptor to become ready,
@@ -212,8 +216,10 @@ EOSSTS COsSocketImpl::TcpRead(void* a_pvBuffer, unsigned long a_u32Size, unsigne
       return sts;
     }
   }
-  if (a_pvBuffer && a_u32Size) memset(a_pvBuffer, 0, a_u32Size);
   ssize_t n = recv(m_iConnFd, a_pvBuffer, a_u32Size, 0);
+  // The rest of the buffer reads as cleared; what arrived is left alone
+  // rather than cleared first and then overwritten.
+  ClearTail(a_pvBuffer, a_u32Size, n > 0 ? (unsigned long)n : 0);
   if (n == 0) {
     OSLOGDBG(OS_LOG_INFO, "The remote process has died...");
     return OS_STS_DIED;
