@@ -33,6 +33,17 @@ EOSSTS RetryWhileBusy(int a_iRetries, int a_iSleepMs, const std::function<EOSSTS
   return sts;
 }
 
+// One more pause for a ring the peer holds; false, after the line, once
+// the retries in a row are used up.
+bool WaitOutBusy(int* a_piBusy, int a_iRetries, int a_iSleepMs, const char* a_szOperation) {
+  if (++*a_piBusy > a_iRetries) {
+    OSLOG(OS_LOG_ERROR, "Retry %d for the busy RingBuffer.%s()", *a_piBusy, a_szOperation);
+    return false;
+  }
+  COsTime::Sleep(a_iSleepMs, __FILE__, __LINE__);
+  return true;
+}
+
 // The events' base name: the ring file's name without folder and extension.
 void BaseName(const char* a_szPath, char* a_szBase, unsigned long a_u32Size) {
   const char* slash = strrchr(a_szPath, '/');
@@ -213,11 +224,7 @@ EOSSTS COsSocketImpl::ShmWrite(const void* a_pvBuffer, unsigned long a_u32Size, 
     int written = 0;
     EOSSTS sts = ring->Write(a_pvBuffer, taken, total - taken, &written);
     if (sts == OS_STS_BUSY) {
-      if (++busy > m_iBusyRetries) {
-        OSLOG(OS_LOG_ERROR, "Retry %d for the busy RingBuffer.Write()", busy);
-        return OS_STS_FAIL;
-      }
-      COsTime::Sleep(m_iBusySleep, __FILE__, __LINE__);
+      if (!WaitOutBusy(&busy, m_iBusyRetries, m_iBusySleep, "Write")) return OS_STS_FAIL;
       continue;
     }
     busy = 0;
@@ -262,11 +269,7 @@ EOSSTS COsSocketImpl::ShmRead(void* a_pvBuffer, unsigned long a_u32Size, unsigne
       return OS_STS_SUCCESS;
     }
     if (sts == OS_STS_BUSY) {
-      if (++busy > m_iBusyRetries) {
-        OSLOG(OS_LOG_ERROR, "Retry %d for the busy RingBuffer.Read()", busy);
-        return OS_STS_FAIL;
-      }
-      COsTime::Sleep(m_iBusySleep, __FILE__, __LINE__);
+      if (!WaitOutBusy(&busy, m_iBusyRetries, m_iBusySleep, "Read")) return OS_STS_FAIL;
       continue;
     }
     busy = 0;

@@ -44,6 +44,13 @@ bool ParseAddress(const char* a_szAddress, const char* a_szPort, sockaddr_in* a_
   return inet_pton(AF_INET, mbs, &a_psa->sin_addr) == 1;
 }
 
+// A TCP socket, or -1 after the given line.
+int OpenStream(const char* a_szFailure) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) OSLOG(OS_LOG_ERROR, "%s", a_szFailure);
+  return fd;
+}
+
 void ClearTail(void* a_pvBuffer, unsigned long a_u32Size, unsigned long a_u32Used) {
   if (a_pvBuffer && a_u32Size > a_u32Used) memset((char*)a_pvBuffer + a_u32Used, 0, a_u32Size - a_u32Used);
 }
@@ -86,11 +93,8 @@ EOSSTS COsSocketImpl::Wait(unsigned long a_u32TimeoutMs) {
 EOSSTS COsSocketImpl::TcpCreate(const char* a_szAddress, const char* a_szPort) {
   sockaddr_in sa;
   bool parsed = ParseAddress(a_szAddress, a_szPort, &sa, m_szAddress, sizeof m_szAddress);
-  m_iListenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_iListenFd < 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> create: socket failed...");
-    return OS_STS_FAIL;
-  }
+  m_iListenFd = OpenStream("sock>>> create: socket failed...");
+  if (m_iListenFd < 0) return OS_STS_FAIL;
   int one = 1;
   // Address reuse lets a fixed port be bound again while an old connection
   // of ours lingers in TIME_WAIT.
@@ -173,11 +177,8 @@ EOSSTS COsSocketImpl::TcpAccept(unsigned long a_u32TimeoutMs) {
 EOSSTS COsSocketImpl::TcpConnect(const char* a_szAddress, const char* a_szPort, bool a_blLogError) {
   sockaddr_in sa;
   bool parsed = ParseAddress(a_szAddress, a_szPort, &sa, m_szAddress, sizeof m_szAddress);
-  m_iConnFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_iConnFd < 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> connect: socket failed...");
-    return OS_STS_FAIL;
-  }
+  m_iConnFd = OpenStream("sock>>> connect: socket failed...");
+  if (m_iConnFd < 0) return OS_STS_FAIL;
   if (!parsed || connect(m_iConnFd, (sockaddr*)&sa, sizeof sa) != 0) {
     if (a_blLogError)
       OSLOG(OS_LOG_ERROR, "sock>>> connect: connect failed...");

@@ -13,15 +13,14 @@
 
 #include "os/os_cosresource.h"
 #include "os/os_cossocket.h"
+#include "tests/os/test_cossocket_support.h"
 #include "tests/support/platform_test.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point a_start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - a_start).count();
-}
+using sockettest::CancelPendingRead;
+using sockettest::Clock;
+using sockettest::MsSince;
 
 class TcpTest : public testsupport::PlatformTest {
  protected:
@@ -152,21 +151,9 @@ TEST_F(TcpTest, GracefulCloseLingersAtMostASecond) {
 TEST_F(TcpTest, ThreadCancelEndsAPendingReadAsADisconnect) {
   COsSocket server, client;
   Pair(&server, &client);
-  std::atomic<long long> took{-1};
-  std::atomic<int> result{-1};
-  std::thread reader([&] {
-    char buf[8];
-    unsigned long got;
-    auto start = Clock::now();
-    result = server.Read(buf, sizeof buf, &got, 60000, 0, nullptr, nullptr, false);
-    took = MsSince(start);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto start = Clock::now();
-  server.CancelSelect();
-  reader.join();
-  EXPECT_EQ(OS_STS_CONNECTION, result.load());
-  EXPECT_LT(MsSince(start), 1500);
+  long long took = 0;
+  EXPECT_EQ(OS_STS_CONNECTION, CancelPendingRead(&server, 8, &took));
+  EXPECT_LT(took, 1500);
   EXPECT_TRUE(Logged("turning it into a disconnect"));
 }
 

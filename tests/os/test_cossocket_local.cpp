@@ -15,15 +15,14 @@
 
 #include "os/os_cossocket.h"
 #include "os/os_cossync.h"
+#include "tests/os/test_cossocket_support.h"
 #include "tests/support/platform_test.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point a_start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - a_start).count();
-}
+using sockettest::CancelPendingRead;
+using sockettest::Clock;
+using sockettest::MsSince;
 
 std::string FilePart(const std::string& a_path) { return a_path.substr(a_path.rfind('/') + 1); }
 
@@ -142,18 +141,9 @@ TEST_F(LocalSocketTest, SharedMemoryThreadCancelEndsAServerRead) {
   Serve(&server, OS_SOCKETTYPE_SHAREDMEMORY, &address, &port);
   ASSERT_EQ(OS_STS_SUCCESS, Dial(&client, address, port));
   ASSERT_EQ(OS_STS_SUCCESS, server.Accept(5000, nullptr, nullptr));
-  std::atomic<int> result{-1};
-  std::thread reader([&] {
-    char buf[64];
-    unsigned long n = 0;
-    result = server.Read(buf, sizeof buf, &n, 30000, 0, nullptr, nullptr, false);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto start = Clock::now();
-  server.CancelSelect();
-  reader.join();
-  EXPECT_EQ(OS_STS_CANCELLED, result.load());
-  EXPECT_LT(MsSince(start), 1500);
+  long long took = 0;
+  EXPECT_EQ(OS_STS_CANCELLED, CancelPendingRead(&server, 64, &took));
+  EXPECT_LT(took, 1500);
 }
 
 TEST_F(LocalSocketTest, SharedMemoryChannelWithAChildProcess) {
@@ -198,7 +188,9 @@ TEST_F(LocalSocketTest, QueueChannelSplitsWritesIntoMessages) {
   EXPECT_NE(std::string::npos, read.find(".messagequeue"));
   struct stat st;
   std::string device = "/dev/mqueue/" + FilePart(read);
-  if (stat(device.c_str(), &st) == 0) EXPECT_EQ(0600u, st.st_mode & 0777) << "private to our user";
+  if (stat(device.c_str(), &st) == 0) {
+    EXPECT_EQ(0600u, st.st_mode & 0777) << "private to our user";
+  }
 
   EXPECT_EQ(OS_STS_SUCCESS, server.Accept(10, nullptr, nullptr)) << "queues have no handshake";
   ASSERT_EQ(OS_STS_SUCCESS, Dial(&client, address, port));
@@ -261,18 +253,9 @@ TEST_F(LocalSocketTest, QueueThreadCancelEndsAReadAndTheNextRunsNormally) {
   std::string address, port;
   Serve(&server, OS_SOCKETTYPE_MESSAGEQUEUE, &address, &port);
   ASSERT_EQ(OS_STS_SUCCESS, Dial(&client, address, port));
-  std::atomic<int> result{-1};
-  std::thread reader([&] {
-    char buf[1024];
-    unsigned long n = 0;
-    result = server.Read(buf, sizeof buf, &n, 30000, 0, nullptr, nullptr, false);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto start = Clock::now();
-  server.CancelSelect();
-  reader.join();
-  EXPECT_EQ(OS_STS_CANCELLED, result.load());
-  EXPECT_LT(MsSince(start), 1500);
+  long long took = 0;
+  EXPECT_EQ(OS_STS_CANCELLED, CancelPendingRead(&server, 1024, &took));
+  EXPECT_LT(took, 1500);
   unsigned long sent = 0;
   ASSERT_EQ(OS_STS_SUCCESS, client.WriteString("after", &sent, true));
   char buf[1024];
