@@ -1,12 +1,15 @@
 // The two local transports of the socket endpoint: shared-memory rings and
 // message queues, their object names, exchanges in one process and with a
 // child process, cancels and a peer that has gone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mqueue.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -226,6 +229,18 @@ TEST_F(LocalSocketTest, QueueNamesAreRefusedOrTakenOnce) {
   EXPECT_EQ(OS_STS_FAIL, again.Create(nullptr, name.c_str(), OS_SOCKETTYPE_MESSAGEQUEUE_WRITEONLY, "n"))
       << "queues are created exclusively";
   EXPECT_TRUE(Logged("mq_open failed...</" + name + ">"));
+  if (geteuid() == 0) {
+    // Another user's process cannot open the queue.
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (setuid(65534) != 0) _exit(2);
+      mqd_t q = mq_open(("/" + name).c_str(), O_RDONLY);
+      _exit(q == (mqd_t)-1 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "queues are private to our user";
+  }
   COsSocket twoWay;
   EXPECT_EQ(OS_STS_FAIL, twoWay.Create("/given/folder", "no-semicolon", OS_SOCKETTYPE_MESSAGEQUEUE, "n"));
   EXPECT_TRUE(Logged("badly constructed name...<no-semicolon>"));
