@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "os/os_cosfile.h"
@@ -34,7 +35,7 @@ const std::string& Scratch() {
 
 void ReadPackage(const uint8_t* a_data, size_t a_size) {
   std::string path = Scratch() + "/input.rupgfw";
-  COsFile::WriteFile(path.c_str(), (const char*)a_data, true, false, 0, a_size);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write((const char*)a_data, (std::streamsize)a_size);
   CPackage package;
   if (package.OpenPackage(path.c_str()) != PG_STS_SUCCESS) return;
   char buffer[256];
