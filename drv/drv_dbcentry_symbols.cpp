@@ -198,7 +198,7 @@ EOSSTS CDbc::LookupLoadCDatabase(const char* a_szPath) {
       entry.iValue = (int)strtol(value, nullptr, 0), entry.edbtagtype = DB_TAG_GROUP;
     } else if (Begins(entry.szName, "DB_DEVICEDATA_") && value) {
       entry.iValue = strlen(value) >= 3 ? (int)COsString::StrToFastHex(value + 3) : 0;
-      entry.edbtagtype = DB_TAG_DEVICEDATA;
+      entry.edbtagtype = DB_TAG_DEVICEDATANAME;
     } else {
       continue;
     }

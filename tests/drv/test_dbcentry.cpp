@@ -3,6 +3,9 @@
 // sources, and the outputs checked by independent readers.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -11,6 +14,7 @@
 
 #include "drv/drv_dbcentry.h"
 #include "os/os_cosresource.h"
+#include "os/os_cosstring.h"
 #include "os/os_services.h"
 #include "tests/support/platform_test.h"
 
@@ -236,4 +240,219 @@ TEST_F(DbcTest, ProductCompilesAllThreeAndTheHeadersCountTrue) {
       << out;
   for (const char* name : {"lookup.edres", "database.edres", "labels.edres"})
     EXPECT_EQ(0, RunProgram({"xmllint", "--noout", m_out + "/" + name}, nullptr)) << name;
+}
+
+namespace {
+
+const testsupport::PlatformSetup kSymbolSetup = {"dbctest", "dbctest.log", 1, nullptr, true, false};
+
+// The symbol table read straight from a header, without a whole task.
+class DbcSymbols : public testsupport::PlatformTest {
+ protected:
+  DbcSymbols() : PlatformTest(kSymbolSetup) {}
+  void SetUp() override {
+    PlatformTest::SetUp();
+    m_dbc.reset(new CDbc());
+    COsString::SStrCpy(m_dbc->m_szInclude, sizeof m_dbc->m_szInclude, m_dir.path().c_str());
+    m_dbc->m_blLookup = true;
+    WriteFileText(m_dir / "os_coslocale.h", kLocale);
+  }
+  const LookupTable* Find(const char* a_szName) {
+    for (unsigned long i = 0; i < m_dbc->m_lLookupTableCount; ++i)
+      if (strcmp(m_dbc->m_alookuptable[i].szName, a_szName) == 0) return &m_dbc->m_alookuptable[i];
+    return nullptr;
+  }
+  std::unique_ptr<CDbc> m_dbc;
+};
+
+}  // namespace
+
+TEST_F(DbcSymbols, HeaderLinesBecomeTypedSymbols) {
+  WriteFileText(m_dir / "db_def.h", kDbDef);
+  ASSERT_EQ(OS_STS_SUCCESS, m_dbc->LoadLookupTable());
+  struct Expect {
+    const char* name;
+    int value;
+    int type;
+  } expects[] = {
+      {"DB_ID_ADDBORDER", 2, 513},          {"DB_ID_ADDBORDER_ENUM_TRUE", 2, 518},
+      {"DB_ID_ALARMVOLUME", 7, 513},        // indented with a tab
+      {"DB_BIN_LAST", 6, 514},  // one past the accepted line before; DB_BIN_UNUSED is dropped
+      {"DB_GROUP_EDGE", 1024, 520},         {"DB_GROUP_SCANNER", 32, 520},
+      {"DB_ACCESS_HEX", 0, 517},            {"DB_DEVICEDATA_FWADFFLATBEDZIBRO", 64, 519},
+      {"DB_DATATYPE_STRING", 2, 516},       {"DB_CONTAINERTYPE_ENUM", 2, 515},
+      {"DB_ID_LANGUAGE_ENUM_DE_DEU", 31, 518}, {"TRUE", 1, 770},
+      {"ACCESS", 0, 257},
+  };
+  for (const Expect& e : expects) {
+    const LookupTable* slot = Find(e.name);
+    ASSERT_NE(nullptr, slot) << e.name;
+    EXPECT_EQ(e.value, slot->iValue) << e.name;
+    EXPECT_EQ(e.type, (int)slot->edbtagtype) << e.name;
+  }
+  EXPECT_EQ(nullptr, Find("DB_BIN_UNUSED"));
+  EXPECT_EQ(nullptr, Find("enum"));
+  EXPECT_EQ(nullptr, Find("};"));
+  // The sort ignores case; lookups do not.
+  for (unsigned long i = 1; i < m_dbc->m_lLookupTableCount; ++i)
+    EXPECT_LE(strcasecmp(m_dbc->m_alookuptable[i - 1].szName, m_dbc->m_alookuptable[i].szName), 0);
+  EXPECT_EQ(-1, m_dbc->LookupString("true"));
+  EXPECT_EQ(1, m_dbc->LookupString("TRUE"));
+}
+
+TEST_F(DbcSymbols, MissingLanguageOrHeaderFailsTheTable) {
+  WriteFileText(m_dir / "db_def.h", "  DB_ID_LANGUAGE_ENUM_XX = OS_LANGUAGE_XX_YYY,\n");
+  EXPECT_EQ(OS_STS_FAIL, m_dbc->LoadLookupTable());
+  unlink((m_dir / "db_def.h").c_str());
+  EXPECT_EQ(OS_STS_FAIL, m_dbc->LoadLookupTable());
+  // The locale header beside the build tree is preferred when it exists.
+  TempDir nested;
+  RunProgram({"mkdir", "-p", nested / "a/b", nested / "os/built"}, nullptr);
+  WriteFileText(nested / "a/b/db_def.h", "  DB_ID_LANGUAGE_ENUM_DE_DEU = OS_LANGUAGE_DE_DEU,\n");
+  WriteFileText(nested / "a/b/os_coslocale.h", "  OS_LANGUAGE_DE_DEU = 31,\n");
+  WriteFileText(nested / "os/built/os_coslocale.h", "  OS_LANGUAGE_DE_DEU = 77,\n");
+  COsString::SStrCpy(m_dbc->m_szInclude, sizeof m_dbc->m_szInclude, (nested / "a/b").c_str());
+  ASSERT_EQ(OS_STS_SUCCESS, m_dbc->LoadLookupTable());
+  EXPECT_EQ(77, m_dbc->LookupString("DB_ID_LANGUAGE_ENUM_DE_DEU"));
+}
+
+TEST_F(DbcSymbols, HeaderThatWouldOverflowTheTableIsRefused) {
+  std::string header;
+  for (int i = 0; i < 65536; ++i) header += "  DB_ID_S" + std::to_string(i) + " = " + std::to_string(i) + ",\n";
+  WriteFileText(m_dir / "db_def.h", header);
+  EXPECT_EQ(OS_STS_FAIL, m_dbc->LoadLookupTable());
+}
+
+TEST_F(DbcTest, LookupItemsThatAreRefused) {
+  Source("labels.dbc", "<labels></labels>");
+  struct Case {
+    std::string source, logged;
+  } cases[] = {
+      {"<lookup_dbc><item><db><id>DB_ID_ADDBORDER</id></db><lx><id>a</id></lx><tw><lx></lx></tw></item></lookup_dbc>",
+       "Missing field...0x7"},
+      {"<lookup_dbc><item><db><id>DB_ID_ADDBORDER</id></db><lx><id>a</id></lx><tw><grp>DB_GROUP_EDGE</grp><lx></lx>"
+       "</tw><en><db>DB_ID_ADDBORDER_ENUM_TRUE</db><lx>t</lx><db>DB_ID_ADDBORDER_ENUM_FALSE</db><lx>f</lx>"
+       "<db>DB_ID_ADDBORDER_ENUM_TRUE</db></en></item></lookup_dbc>",
+       "Mismatch of db/lx fields in enum...3 2"},
+      {"<lookup_dbc><item><db><id></id></db></item></lookup_dbc>", "Every item must have an EDBID value..."},
+  };
+  for (const Case& c : cases) {
+    Source("lookup.dbc", c.source);
+    EXPECT_EQ(kFail, Run(Task("component"))) << c.logged;
+    EXPECT_TRUE(LoggedHas(c.logged)) << c.logged;
+    EXPECT_EQ("<missing>", Output("lookup.edres"));
+  }
+}
+
+TEST_F(DbcTest, EmptySourcesWriteTheirEmptyHeaders) {
+  Source("lookup.dbc", "<lookup_dbc></lookup_dbc>");
+  Source("database.dbc", "<db></db>");
+  Source("labels.dbc", "<labels></labels>");
+  ASSERT_EQ(kSuccess, Run(Task("product")));
+  EXPECT_EQ("<lookup bytes='000040' records='ffffff' enums='ffffff'></lookup>", Output("lookup.edres"));
+  EXPECT_EQ("<db bytes='000038' records='ffffff' enums='ffffff'></db>", Output("database.edres"));
+  EXPECT_EQ("<labels bytes='000009' records='000001'><a>bytes=000000,0</a><endlangs></endlangs></labels>",
+            Output("labels.edres"));
+}
+
+TEST_F(DbcTest, LanguagesOutOfOrderFailTheLabels) {
+  Source("lookup.dbc", "<lookup_dbc></lookup_dbc>");
+  Source("database.dbc", "<db></db>");
+  Source("labels.dbc", "<labels><item><label>x</label><en_usa>a</en_usa><ch_chn>b</ch_chn></item></labels>");
+  EXPECT_EQ(kFail, Run(Task("product")));
+  EXPECT_TRUE(LoggedHas("Labels for a language are not in the proper order <ch_chn at 1>..."));
+  // The database compiled before the labels stays; nothing is rolled back.
+  EXPECT_NE("<missing>", Output("database.edres"));
+  EXPECT_EQ("<missing>", Output("labels.edres"));
+  // A text too long for the escape buffer fails instead of being cut.
+  Source("labels.dbc", "<labels><item><label>x</label><en_usa>" + std::string(9000, 'a') + "</en_usa></item></labels>");
+  EXPECT_EQ(kFail, Run(Task("component")));
+}
+
+TEST_F(DbcTest, DatabaseBinsAndListsAreBounded) {
+  Source("lookup.dbc", "<lookup_dbc></lookup_dbc>");
+  Source("labels.dbc", "<labels></labels>");
+  std::string many;
+  for (int i = 0; i < 129; ++i) many += "<currentenum>DB_ID_ADDBORDER_ENUM_TRUE</currentenum>";
+  Source("database.dbc", "<db><enum id='DB_ID_ADDBORDER' type='DB_DATATYPE_LONG'><bin id='DB_BIN_MACHINE'>"
+                         "<access>DB_ACCESS_READWRITE</access>" + many + "</bin></enum></db>");
+  EXPECT_EQ(kFail, Run(Task("product")));
+  Source("database.dbc", "<db><enum id='DB_ID_ADDBORDER' type='DB_DATATYPE_LONG'><bin id='DB_GROUP_EDGE'>"
+                         "<access>DB_ACCESS_READWRITE</access></bin></enum></db>");
+  EXPECT_EQ(kFail, Run(Task("product")));
+  EXPECT_TRUE(LoggedHas("bin out of range..."));
+}
+
+TEST_F(DbcTest, IncludedSourcesMergeWithTheFirstDefinitionKept) {
+  Source("lookup.dbc", "<lookup_dbc></lookup_dbc>");
+  const std::string unit1 = "<range id='DB_ID_ALARMVOLUME' type='DB_DATATYPE_LONG'><bin id='DB_BIN_MACHINE'>"
+                            "<access>DB_ACCESS_READWRITE</access><default>";
+  const std::string unit2 = "</default><min>0</min><max>9</max><step>1</step></bin></range>";
+  Source("database.dbc", "<db include='a.dbc,b.dbc'>" + unit1 + "1" + unit2 + "</db>");
+  Source("a.dbc", "<db>" + unit1 + "2" + unit2 +
+                      "<string id='DB_ID_CALIBRATIONDIRECTORY' type='DB_DATATYPE_STRING' extra='x'><bin "
+                      "id='DB_BIN_MACHINE'><access>DB_ACCESS_READWRITE</access><default>from a</default></bin>"
+                      "</string></db>");
+  Source("b.dbc", "\xEF\xBB\xBF<db><string id='db_id_calibrationdirectory' type='DB_DATATYPE_STRING'><bin "
+                  "id='DB_BIN_MACHINE'><access>DB_ACCESS_READWRITE</access><default>from b</default></bin>"
+                  "</string></db>");
+  Source("labels.dbc", "<labels include='l1.dbc'><item><label>Help</label><en_usa>main</en_usa></item></labels>");
+  Source("l1.dbc", "<labels><item><label>help</label><en_usa>included</en_usa></item>"
+                   "<item><label>other</label><en_usa>more</en_usa></item></labels>");
+  ASSERT_EQ(kSuccess, Run(Task("product")));
+  const std::string database = Output("database.edres");
+  EXPECT_NE(std::string::npos, database.find("<R><a>7</a><b>1</b><c>0</c><M><d>4</d><e>1</e>")) << database;
+  EXPECT_NE(std::string::npos, database.find("from b")) << database;
+  EXPECT_EQ(std::string::npos, database.find("from a")) << database;
+  EXPECT_EQ(std::string::npos, database.find("<H>")) << database;  // the merge keeps units only
+  const std::string labels = Output("labels.edres");
+  EXPECT_NE(std::string::npos, labels.find("<a>Help</a><c>main</c><a>other</a><c>more</c></labels>")) << labels;
+}
+
+TEST_F(DbcTest, IncludesThatCannotBeFollowed) {
+  Source("lookup.dbc", "<lookup_dbc></lookup_dbc>");
+  Source("labels.dbc", "<labels></labels>");
+  struct Case {
+    std::string main, other, logged;
+  } cases[] = {
+      {"<db include='DATABASE.DBC'></db>", "<db/>", "File Includes Itself"},
+      {"<db include='missing.dbc'></db>", "<db/>", "OpenSource Failed to Open Included File"},
+      {"<db include='x.dbc'></db>", "<db include='database.dbc'></db>", "File Includes Itself"},  // a cycle
+  };
+  for (const Case& c : cases) {
+    Source("database.dbc", c.main);
+    Source("x.dbc", c.other);
+    EXPECT_EQ(kFail, Run(Task("product"))) << c.main;
+    EXPECT_TRUE(LoggedHas(c.logged)) << c.logged;
+  }
+}
+
+TEST_F(DbcTest, ProductWithoutLookupSourceUsesTheLibrarysResource) {
+  Source("database.dbc", "<db></db>");
+  Source("labels.dbc", "<labels></labels>");
+  // The test program itself carries no LOOKUP resource.
+  EXPECT_EQ(kFail, Run(Task("product")));
+  EXPECT_TRUE(LoggedHas("lookup.dbc is missing..."));
+}
+
+// The library's own dictionary: 314 records, in id order, from 1 to 314.
+TEST(DbcLibrary, OwnLookupHoldsEverySettingInIdOrder) {
+  COsResource resource;
+  ASSERT_EQ(OS_STS_SUCCESS, resource.Open(DRV_LIBRARY_PATH, "LOOKUP", OS_RESOURCETYPE_FILE));
+  const std::string text(static_cast<const char*>(resource.GetPointer()), resource.GetSize());
+  EXPECT_EQ(0u, text.find("<lookup bytes='")) << text.substr(0, 80);
+  EXPECT_NE(std::string::npos, text.find("records='000139'"));
+  std::regex id("<b>([0-9a-f]+)</b>");
+  std::vector<long> ids;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it)
+    ids.push_back(std::stol((*it)[1].str(), nullptr, 16));
+  ASSERT_EQ(314u, ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ((long)i + 1, ids[i]);
+  resource.Close();
+  ASSERT_EQ(OS_STS_SUCCESS, resource.Open(DRV_LIBRARY_PATH, "LABELS", OS_RESOURCETYPE_FILE));
+  const std::string labels(static_cast<const char*>(resource.GetPointer()), resource.GetSize());
+  EXPECT_NE(std::string::npos, labels.find("<a>tooltip_help</a><c>Help</c><d>Help</d><e>Help</e><f>Help</f><g>Help</g><h>Hilfe</h>"));
+  char version[32];
+  EXPECT_EQ(OS_STS_SUCCESS, COsResource::GetVersion(DRV_LIBRARY_PATH, version, sizeof version, "VERSION", true));
+  EXPECT_STREQ("1.0", version);
 }
