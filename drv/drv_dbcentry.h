@@ -5,6 +5,9 @@
 #ifndef DRV_DBCENTRY_H
 #define DRV_DBCENTRY_H
 
+#include <new>
+
+#include "os/os_coslog.h"
 #include "os/os_cosxml.h"
 #include "os/os_types.h"
 
@@ -130,6 +133,20 @@ class CDbc {
   EOSSTS MergeSource(const char* a_szDirectory, const char* a_szTemplate, const char* a_szRoot);
   EOSSTS CompilePass(const char* a_szSource, const char* a_szOutput, const char* a_szMergeTemplate,
                      const char* a_szMergeRoot, const char* a_szTemplate, void* a_pvRecord, bool a_blFromFirstTag);
+  // The compile pass with a zeroed record of its own (records are large).
+  template <class R>
+  EOSSTS CompileWithRecord(const char* a_szSource, const char* a_szOutput, const char* a_szMergeTemplate,
+                           const char* a_szMergeRoot, const char* a_szTemplate, bool a_blFromFirstTag) {
+    R* record = new (std::nothrow) R();
+    if (!record) {
+      OSLOG(OS_LOG_ERROR, "alloc failed...");
+      return OS_STS_FAIL;
+    }
+    EOSSTS sts = CompilePass(a_szSource, a_szOutput, a_szMergeTemplate, a_szMergeRoot, a_szTemplate, record,
+                             a_blFromFirstTag);
+    delete record;
+    return sts;
+  }
   EOSSTS CompileDatabase();
   EOSSTS CompileLanguage();
   EOSSTS CompileLookup();

@@ -71,14 +71,8 @@ EOSSTS CDbc::CompileDatabase() {
   const char* const names[5] = {"DB_BIN_MACHINE", "DB_BIN_BITONAL_FRONT", "DB_BIN_BITONAL_REAR",
                                 "DB_BIN_COLOR_FRONT", "DB_BIN_COLOR_REAR"};
   for (int i = 0; i < 5; ++i) m_aiBin[i] = LookupString(names[i]);
-  DatabaseRecord* record = new (std::nothrow) DatabaseRecord();
-  if (!record) {
-    OSLOG(OS_LOG_ERROR, "alloc failed...");
-    return OS_STS_FAIL;
-  }
-  EOSSTS sts = CompilePass("database.dbc", "database.edres", kMergeTemplate, "db", kDatabaseTemplate, record, false);
-  delete record;
-  return sts;
+  return CompileWithRecord<DatabaseRecord>("database.dbc", "database.edres", kMergeTemplate, "db", kDatabaseTemplate,
+                                           false);
 }
 
 EOSSTS CDbc::DbEnterDb(OsXmlCallback* a_p) {

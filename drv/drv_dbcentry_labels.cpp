@@ -59,14 +59,7 @@ int ApplyEscapes(char* a_szText) {
 }  // namespace
 
 EOSSTS CDbc::CompileLanguage() {
-  LabelRecord* record = new (std::nothrow) LabelRecord();
-  if (!record) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
-    return OS_STS_FAIL;
-  }
-  EOSSTS sts = CompilePass("labels.dbc", "labels.edres", kMergeTemplate, "labels", kLabelsTemplate, record, true);
-  delete record;
-  return sts;
+  return CompileWithRecord<LabelRecord>("labels.dbc", "labels.edres", kMergeTemplate, "labels", kLabelsTemplate, true);
 }
 
 EOSSTS CDbc::EnterLabelLabels(OsXmlCallback* a_p) {

@@ -25,8 +25,7 @@ LookupRecord* Record(OsXmlCallback* a_p) { return static_cast<LookupRecord*>(a_p
 }  // namespace
 
 EOSSTS CDbc::CompileLookup() {
-  LookupRecord record = {};
-  return CompilePass("lookup.dbc", "lookup.edres", nullptr, nullptr, kLookupTemplate, &record, false);
+  return CompileWithRecord<LookupRecord>("lookup.dbc", "lookup.edres", nullptr, nullptr, kLookupTemplate, false);
 }
 
 EOSSTS CDbc::EnterLookup(OsXmlCallback* a_p) {

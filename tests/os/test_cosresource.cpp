@@ -11,6 +11,7 @@
 #include "os/os_cosresource.h"
 #include "os/os_cosresourceimpl.h"
 #include "tests/support/platform_test.h"
+#include "tests/support/resource_reader.h"
 
 using testsupport::ModeOf;
 using testsupport::ReadFileText;
@@ -257,25 +258,15 @@ TEST_F(ResourceTest, IndependentReaderAgrees) {
   ASSERT_EQ(OS_STS_SUCCESS, Add("LOOKUP", "<lookup/>"));
   ASSERT_EQ(OS_STS_SUCCESS, Add("LABELS", std::string(3000, 'l')));
   ASSERT_EQ(OS_STS_SUCCESS, Add("VERSION", "01000000"));
-  const char* script =
-      "import struct,sys\n"
-      "d=open(sys.argv[1],'rb').read()\n"
-      "t=d[-3584:]\n"
-      "assert t[63*56:63*56+9]==b'@!@vsq@!@'\n"
-      "for i in range(62,0,-1):\n"
-      "  n,o,s,r=struct.unpack_from('<32sQQQ',t,i*56)\n"
-      "  n=n.split(b'\\0')[0]\n"
-      "  if not n: break\n"
-      "  print(n.decode(),s,d[o:o+s].hex())\n";
   std::string out;
-  ASSERT_EQ(0, RunProgram({"python3", "-c", script, m_file}, &out));
+  const std::string folder = m_dir / "py";
+  RunProgram({"mkdir", folder}, nullptr);
+  ASSERT_EQ(0, RunProgram({"python3", "-c", testsupport::kPythonResourceReader, m_file, folder}, &out));
   std::string expected;
   for (const std::string& name : Names()) {
     const std::string bytes = Read(name);
-    std::string hex;
-    char two[3];
-    for (unsigned char c : bytes) snprintf(two, sizeof two, "%02x", c), hex += two;
-    expected += name + " " + std::to_string(bytes.size()) + " " + hex + "\n";
+    expected += name + " " + std::to_string(bytes.size()) + "\n";
+    EXPECT_EQ(bytes, ReadFileText(folder + "/" + name)) << name;
   }
   EXPECT_EQ(expected, out);
 }

@@ -80,7 +80,7 @@ TEST(OsSocket, LoopbackRefusesPeersOfOtherUsers) {
   EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
-TEST(OsResource, EveryNameIsNotFoundYet) {
+TEST(OsResource, ProgramWithoutResourcesFindsNone) {
   COsResource r;
   EXPECT_EQ(OS_STS_NOT_FOUND, r.Open("OsResourceGetLocal", "VERSION", 1));
   EXPECT_EQ(nullptr, r.GetPointer());

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/support/resource_reader.h"
 #include "tests/support/support.h"
 
 using testsupport::ReadFileText;
@@ -20,18 +21,6 @@ std::string Tool() {
   return library.substr(0, library.rfind('/')) + "/tools/osresource";
 }
 
-const char kPythonList[] =
-    "import struct,sys\n"
-    "d=open(sys.argv[1],'rb').read()\n"
-    "t=d[-3584:]\n"
-    "assert t[63*56:63*56+9]==b'@!@vsq@!@'\n"
-    "for i in range(62,0,-1):\n"
-    "  n,o,s,r=struct.unpack_from('<32sQQQ',t,i*56)\n"
-    "  n=n.split(b'\\0')[0]\n"
-    "  if not n: break\n"
-    "  print(n.decode(),s)\n"
-    "  open(sys.argv[2]+'/'+n.decode(),'wb').write(d[o:o+s])\n";
-
 }  // namespace
 
 TEST(ResourceTool, AgreesWithAnIndependentReaderAndRestoresTheLibrary) {
@@ -41,7 +30,7 @@ TEST(ResourceTool, AgreesWithAnIndependentReaderAndRestoresTheLibrary) {
   std::string listed, python;
   ASSERT_EQ(0, RunProgram({Tool(), "list", copy}, &listed));
   RunProgram({"mkdir", dir / "py"}, nullptr);
-  ASSERT_EQ(0, RunProgram({"python3", "-c", kPythonList, copy, dir / "py"}, &python));
+  ASSERT_EQ(0, RunProgram({"python3", "-c", testsupport::kPythonResourceReader, copy, dir / "py"}, &python));
   EXPECT_EQ(python, listed);
   EXPECT_EQ(0u, listed.find("LOOKUP "));
   for (const char* name : {"LOOKUP", "DATABASE", "LABELS", "DBCONFIG", "VERSION"}) {
