@@ -70,7 +70,7 @@ EOSSTS COsResource::GetVersionInfo(const char* a_szFile, char* a_szBuffer, unsig
   char path[OS_PATH_SIZE];
   if (!OsResourceResolvePath(a_szFile, path, sizeof path)) return OS_STS_FAIL;
   char output[1025];
-  if (ProgramOutput("file", path, nullptr, output, 513) != OS_STS_SUCCESS) {
+  if (ProgramOutput("/usr/bin/file", path, nullptr, output, 513) != OS_STS_SUCCESS) {
     OSLOGDBG(OS_LOG_INFO, "popen failed...<%s>", path);
     return OS_STS_FAIL;
   }
@@ -78,7 +78,7 @@ EOSSTS COsResource::GetVersionInfo(const char* a_szFile, char* a_szBuffer, unsig
     OSLOGDBG(OS_LOG_INFO, "Not a .NET assembly so cannot determine version...<%s> <%s>", path, output);
     return OS_STS_NOT_FOUND;
   }
-  if (ProgramOutput("monodis", "--assembly", path, output, sizeof output) != OS_STS_SUCCESS) {
+  if (ProgramOutput("/usr/bin/monodis", "--assembly", path, output, sizeof output) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "popen failed...<%s>", path);
     return OS_STS_FAIL;
   }

@@ -285,3 +285,16 @@ TEST(ResourceLibrary, BuiltLibraryCarriesItsResourcesAndLoads) {
   EXPECT_NE(nullptr, dlsym(handle, "DbcEntry"));
   dlclose(handle);
 }
+
+// Without a version resource the version comes from the system's tools,
+// started with an argument vector: a path full of shell syntax stays a path.
+TEST_F(ResourceTest, VersionFallbackRunsNoShell) {
+  const std::string odd = m_dir / "a\"; touch pwned; \".bin";
+  WriteFileText(odd, "not an assembly");
+  char version[32] = "x";
+  EXPECT_EQ(OS_STS_NOT_FOUND, COsResource::GetVersion(odd.c_str(), version, sizeof version, "VERSION", false));
+  EXPECT_STREQ("", version);
+  EXPECT_EQ(OS_STS_NOT_FOUND, COsResource::GetVersionInfo(odd.c_str(), version, sizeof version, 0));
+  EXPECT_FALSE(testsupport::FileExists(m_dir / "pwned"));
+  EXPECT_FALSE(testsupport::FileExists("pwned"));
+}
