@@ -7,7 +7,7 @@ build=$1
 root=$(pwd)/demo-out
 rm -rf "$root"
 mkdir -p "$root/tasks"
-host="$build/drvhost"
+host="$build/sim/host/drvhost"
 lib="$(cd "$build" && pwd)/libdrv.so"
 export VSQ_SHGETFOLDERPATH="$root"
 
