@@ -439,7 +439,7 @@ enum EDBLIMIT : int {
 
 // ---------------------------------------------------------------------------
 // The values of the enumerated settings and the setting dictionary's own
-// names: the TWAIN group bits and two reserved dictionary records.  The
+// names: the TWAIN group bits.  The
 // resource compiler reads these lines like those above.  Numbers follow the
 // rules that name them; settings whose values no rule names yet are listed
 // false 1, true 2 when they are switches, and otherwise wait for their rules.
@@ -464,11 +464,6 @@ enum EDBGROUPBIT : unsigned int {
   DB_GROUP_WINDOW = 0x8000,
   DB_GROUP_LEARN = 0x1000000,
   DB_GROUP_MAINTENANCE = 0x4000000,
-};
-
-enum EDBIDRESERVED : int {
-  DB_ID_RESERVED156 = 156,
-  DB_ID_RESERVED157 = 157,
 };
 
 enum EDBIDENUM : int {

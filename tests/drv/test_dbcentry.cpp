@@ -435,19 +435,22 @@ TEST_F(DbcTest, ProductWithoutLookupSourceUsesTheLibrarysResource) {
   EXPECT_TRUE(LoggedHas("lookup.dbc is missing..."));
 }
 
-// The library's own dictionary: 314 records, in id order, from 1 to 314.
+// The library's own dictionary: a record for every setting, 1 to 314 in id
+// order; 156 and 157 name no setting and have none.
 TEST(DbcLibrary, OwnLookupHoldsEverySettingInIdOrder) {
   COsResource resource;
   ASSERT_EQ(OS_STS_SUCCESS, resource.Open(DRV_LIBRARY_PATH, "LOOKUP", OS_RESOURCETYPE_FILE));
   const std::string text(static_cast<const char*>(resource.GetPointer()), resource.GetSize());
   EXPECT_EQ(0u, text.find("<lookup bytes='")) << text.substr(0, 80);
-  EXPECT_NE(std::string::npos, text.find("records='000139'"));
+  EXPECT_NE(std::string::npos, text.find("records='000137'"));
   std::regex id("<b>([0-9a-f]+)</b>");
   std::vector<long> ids;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it)
     ids.push_back(std::stol((*it)[1].str(), nullptr, 16));
-  ASSERT_EQ(314u, ids.size());
-  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ((long)i + 1, ids[i]);
+  std::vector<long> expected;
+  for (long i = 1; i <= 314; ++i)
+    if (i != 156 && i != 157) expected.push_back(i);
+  EXPECT_EQ(expected, ids);
   resource.Close();
   ASSERT_EQ(OS_STS_SUCCESS, resource.Open(DRV_LIBRARY_PATH, "LABELS", OS_RESOURCETYPE_FILE));
   const std::string labels(static_cast<const char*>(resource.GetPointer()), resource.GetSize());
