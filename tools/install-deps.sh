@@ -10,6 +10,7 @@ packages=(
   procps coreutils
   libedit-dev lsof tmux
   libcurl4-openssl-dev
+  file
 )
 missing=()
 for p in "${packages[@]}"; do
