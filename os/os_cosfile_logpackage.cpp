@@ -193,8 +193,10 @@ EOSSTS COsFilePackageData::AddFolderItem(const OsFileInfo& a_info) {
                 OS_STS_SUCCESS &&
             OsFilePathJoin(pattern, sizeof pattern, a_info.szAbsolutePath, "*");
   if (ok) {
-    if (cut) ok = OsFilePathJoin(m_szDestination, sizeof m_szDestination, m_szDestination, a_info.szName);
-    else COsString::SStrCpy(m_szDestination, sizeof m_szDestination, a_info.szName);
+    char folder[OS_PATH_SIZE];
+    if (cut) ok = OsFilePathJoin(folder, sizeof folder, m_szDestination, a_info.szName);
+    else COsString::SStrCpy(folder, sizeof folder, a_info.szName);
+    if (ok) COsString::SStrCpy(m_szDestination, sizeof m_szDestination, folder);
   }
   if (ok) {
     char saved[OS_PATH_SIZE];

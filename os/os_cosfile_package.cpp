@@ -266,9 +266,11 @@ EOSSTS PackageWriter::EnterFolder(const OsFileInfo& a_info, int a_iLevel, bool a
   }
   size_t cut = strlen(m_szDestination);
   char pattern[OS_PATH_SIZE];
-  if (!OsFilePathJoin(m_szDestination, sizeof m_szDestination, m_szDestination, a_info.szName) ||
+  char folder[OS_PATH_SIZE];
+  if (!OsFilePathJoin(folder, sizeof folder, m_szDestination, a_info.szName) ||
       !OsFilePathJoin(pattern, sizeof pattern, a_info.szAbsolutePath, "*"))
     return OS_STS_BUFFER_TOO_SMALL;
+  COsString::SStrCpy(m_szDestination, sizeof m_szDestination, folder);
   OsFileInfo record = a_info;
   record.pvHandle = nullptr;
   EOSSTS sts = OS_STS_SUCCESS;

@@ -44,17 +44,21 @@ bool FolderInside(const char* a_szFolder, const char* a_szRoot) {
   return resolved[length] == 0 || resolved[length] == '/' || !strcmp(a_szRoot, "/");
 }
 
-// An output path may only be written when its folder resolves inside the
-// destination and it is not itself a symbolic link.
+// An output path may only be written when it is not itself a symbolic link
+// and its nearest existing folder (the path itself for an existing folder)
+// resolves inside the destination.
 bool OutputInside(const char* a_szPath, const char* a_szRoot, bool a_blFolder) {
   struct stat sb;
-  if (lstat(a_szPath, &sb) == 0 && S_ISLNK(sb.st_mode)) return false;
-  if (a_blFolder && lstat(a_szPath, &sb) == 0) return FolderInside(a_szPath, a_szRoot);
+  bool exists = lstat(a_szPath, &sb) == 0;
+  if (exists && S_ISLNK(sb.st_mode)) return false;
+  if (a_blFolder && exists) return FolderInside(a_szPath, a_szRoot);
   char folder[OS_PATH_SIZE];
   COsString::SStrCpy(folder, sizeof folder, a_szPath);
-  char* slash = strrchr(folder, '/');
-  if (!slash) return false;
-  *slash = 0;
+  do {
+    char* slash = strrchr(folder, '/');
+    if (!slash) return false;
+    *slash = 0;
+  } while (folder[0] && lstat(folder, &sb) != 0);
   return FolderInside(folder[0] ? folder : "/", a_szRoot);
 }
 
