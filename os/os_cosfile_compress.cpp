@@ -4,6 +4,7 @@
 // (method 2) or with the run-length code alone (method 3); stored blocks
 // (method 0) are read but never written.
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "os/os_cosfile.h"
@@ -28,26 +29,40 @@ const char kStreamTag[] = "VSQCMP01";
 // comparison sort costs up to n bytes per comparison on long repetitions;
 // this costs the same for every block.
 
-// Types: true for S (smaller than the suffix after it), false for L.
-void Induce(const int* a_s, int a_n, int a_upper, const std::vector<unsigned char>& a_isS,
-            const std::vector<int>& a_sumL, const std::vector<int>& a_sumS, const std::vector<int>& a_lms,
-            int* a_sa) {
+// The scratch of one level of the recursion.  It is kept per thread and
+// reused from block to block: fresh large allocations would cost a page
+// fault per page on every block.
+struct SortLevel {
+  std::vector<unsigned char> isS;  // true for S (smaller than the suffix after it), false for L
+  std::vector<int> sumL, sumS, bucket, lmsIndex, lms, sortedLms, reduced, reducedSa;
+};
+
+// A deque: growing it for a deeper level leaves the shallower levels, which
+// are in use, where they are.
+SortLevel& LevelAt(unsigned int a_u32Depth) {
+  static thread_local std::deque<SortLevel> s_levels;
+  if (s_levels.size() <= a_u32Depth) s_levels.resize(a_u32Depth + 1);
+  return s_levels[a_u32Depth];
+}
+
+void Induce(const int* a_s, int a_n, SortLevel& a_level, const std::vector<int>& a_lms, int* a_sa) {
   std::fill(a_sa, a_sa + a_n, -1);
-  std::vector<int> bucket(a_sumS);
+  std::vector<int>& bucket = a_level.bucket;
+  bucket = a_level.sumS;
   for (int d : a_lms)
     if (d != a_n) a_sa[bucket[a_s[d]]++] = d;
-  bucket = a_sumL;
+  bucket = a_level.sumL;
   a_sa[bucket[a_s[a_n - 1]]++] = a_n - 1;
+  const unsigned char* isS = a_level.isS.data();
   for (int i = 0; i < a_n; ++i) {
     int v = a_sa[i];
-    if (v >= 1 && !a_isS[v - 1]) a_sa[bucket[a_s[v - 1]]++] = v - 1;
+    if (v >= 1 && !isS[v - 1]) a_sa[bucket[a_s[v - 1]]++] = v - 1;
   }
-  bucket = a_sumL;
+  bucket = a_level.sumL;
   for (int i = a_n - 1; i >= 0; --i) {
     int v = a_sa[i];
-    if (v >= 1 && a_isS[v - 1]) a_sa[--bucket[a_s[v - 1] + 1]] = v - 1;
+    if (v >= 1 && isS[v - 1]) a_sa[--bucket[a_s[v - 1] + 1]] = v - 1;
   }
-  (void)a_upper;
 }
 
 // Whether the LMS substrings starting at a and b (ending at their next LMS
@@ -62,7 +77,7 @@ bool SameLmsSubstring(const int* a_s, int a_n, int a_a, int a_endA, int a_b, int
   return a_a != a_n && a_s[a_a] == a_s[a_b];
 }
 
-void SuffixSort(const int* a_s, int a_n, int a_upper, int* a_sa) {
+void SuffixSort(const int* a_s, int a_n, int a_upper, int* a_sa, unsigned int a_u32Depth = 0) {
   if (a_n == 0) return;
   if (a_n == 1) {
     a_sa[0] = 0;
@@ -73,10 +88,15 @@ void SuffixSort(const int* a_s, int a_n, int a_upper, int* a_sa) {
     a_sa[1] = 1 - a_sa[0];
     return;
   }
-  std::vector<unsigned char> isS(a_n, 0);
+  SortLevel& level = LevelAt(a_u32Depth);
+  std::vector<unsigned char>& isS = level.isS;
+  isS.assign(a_n, 0);
   for (int i = a_n - 2; i >= 0; --i) isS[i] = a_s[i] == a_s[i + 1] ? isS[i + 1] : a_s[i] < a_s[i + 1];
   // Bucket starts: L suffixes of a value come before its S suffixes.
-  std::vector<int> sumL(a_upper + 1, 0), sumS(a_upper + 1, 0);
+  std::vector<int>& sumL = level.sumL;
+  std::vector<int>& sumS = level.sumS;
+  sumL.assign(a_upper + 1, 0);
+  sumS.assign(a_upper + 1, 0);
   for (int i = 0; i < a_n; ++i) {
     if (!isS[i]) sumS[a_s[i]]++;
     else sumL[a_s[i] + 1]++;
@@ -85,8 +105,10 @@ void SuffixSort(const int* a_s, int a_n, int a_upper, int* a_sa) {
     sumS[i] += sumL[i];
     if (i < a_upper) sumL[i + 1] += sumS[i];
   }
-  std::vector<int> lmsIndex(a_n + 1, -1);
-  std::vector<int> lms;
+  std::vector<int>& lmsIndex = level.lmsIndex;
+  std::vector<int>& lms = level.lms;
+  lmsIndex.assign(a_n + 1, -1);
+  lms.clear();
   for (int i = 1; i < a_n; ++i) {
     if (!isS[i - 1] && isS[i]) {
       lmsIndex[i] = (int)lms.size();
@@ -94,18 +116,18 @@ void SuffixSort(const int* a_s, int a_n, int a_upper, int* a_sa) {
     }
   }
   int m = (int)lms.size();
-  Induce(a_s, a_n, a_upper, isS, sumL, sumS, lms, a_sa);
+  Induce(a_s, a_n, level, lms, a_sa);
   if (!m) return;
 
   // Name the LMS substrings in their sorted order and sort them for good
   // through the reduced text.
-  std::vector<int> sortedLms;
-  sortedLms.reserve(m);
+  std::vector<int>& sortedLms = level.sortedLms;
+  sortedLms.clear();
   for (int i = 0; i < a_n; ++i)
     if (lmsIndex[a_sa[i]] != -1) sortedLms.push_back(a_sa[i]);
-  std::vector<int> reduced(m);
+  std::vector<int>& reduced = level.reduced;
+  reduced.assign(m, 0);
   int upper = 0;
-  reduced[lmsIndex[sortedLms[0]]] = 0;
   for (int i = 1; i < m; ++i) {
     int l = sortedLms[i - 1], r = sortedLms[i];
     int endL = lmsIndex[l] + 1 < m ? lms[lmsIndex[l] + 1] : a_n;
@@ -113,10 +135,11 @@ void SuffixSort(const int* a_s, int a_n, int a_upper, int* a_sa) {
     if (!SameLmsSubstring(a_s, a_n, l, endL, r, endR)) ++upper;
     reduced[lmsIndex[r]] = upper;
   }
-  std::vector<int> reducedSa(m);
-  SuffixSort(reduced.data(), m, upper, reducedSa.data());
+  std::vector<int>& reducedSa = level.reducedSa;
+  reducedSa.assign(m, 0);
+  SuffixSort(reduced.data(), m, upper, reducedSa.data(), a_u32Depth + 1);
   for (int i = 0; i < m; ++i) sortedLms[i] = lms[reducedSa[i]];
-  Induce(a_s, a_n, a_upper, isS, sumL, sumS, sortedLms, a_sa);
+  Induce(a_s, a_n, level, sortedLms, a_sa);
 }
 
 // The list of byte values of move-to-front, first position first.
@@ -355,9 +378,9 @@ void COsFileImpl::FreeWorkArrays(unsigned int** a_ppu32Template, unsigned int** 
 // ---------------------------------------------------------------------------
 // Transforms
 
-// The work arrays of a file: the block written twice (2n entries) and the
-// sorted rotation starts (n entries), made for the first block, which is
-// the file's largest.
+// The work arrays of a file: the block written twice and the order of its
+// suffixes (2n entries each), made for the first block, which is the
+// file's largest.
 EOSSTS COsFileImpl::BWTTransform(unsigned char* a_pu8Output, unsigned int a_u32OutputSize,
                                  const unsigned char* a_pu8Input, unsigned int a_u32Length,
                                  unsigned int* a_pu32Index, unsigned int* a_pu32WorkCount,
@@ -385,7 +408,7 @@ EOSSTS COsFileImpl::BWTTransform(unsigned char* a_pu8Output, unsigned int a_u32O
     *a_pu32WorkCount = n;
     if (g_posmem) {
       *a_ppu32Template = (unsigned int*)g_posmem->Alloc(8UL * (n + 1), __FILE__, __LINE__, kWorkKind);
-      *a_ppu32Sort = (unsigned int*)g_posmem->Alloc(4UL * (n + 1), __FILE__, __LINE__, kWorkKind);
+      *a_ppu32Sort = (unsigned int*)g_posmem->Alloc(8UL * (n + 1), __FILE__, __LINE__, kWorkKind);
     }
     if (!*a_ppu32Template || !*a_ppu32Sort) {
       FILELOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
@@ -395,12 +418,13 @@ EOSSTS COsFileImpl::BWTTransform(unsigned char* a_pu8Output, unsigned int a_u32O
   }
   int* twice = reinterpret_cast<int*>(*a_ppu32Template);
   for (unsigned int i = 0; i < n; ++i) twice[i] = twice[i + n] = a_pu8Input[i];
-  std::vector<int> order(2 * n);
-  SuffixSort(twice, (int)(2 * n), 255, order.data());
+  int* order = reinterpret_cast<int*>(*a_ppu32Sort);
+  SuffixSort(twice, (int)(2 * n), 255, order);
+  // The rotation starts keep their order, packed to the front in place.
   unsigned int* starts = *a_ppu32Sort;
   unsigned int k = 0;
-  for (int s : order)
-    if ((unsigned int)s < n) starts[k++] = (unsigned int)s;
+  for (unsigned int i = 0; i < 2 * n; ++i)
+    if ((unsigned int)order[i] < n) starts[k++] = (unsigned int)order[i];
   for (k = 0; k < n; ++k) {
     unsigned int s = starts[k];
     a_pu8Output[k] = a_pu8Input[(s + n - 1) % n];
