@@ -51,7 +51,7 @@ COsMem* Memory() {
 }
 
 Bytes OursCompress(const Bytes& a_in) {
-  Bytes out(a_in.size() + a_in.size() / 64 + 65536), work(65536);
+  Bytes out(a_in.size() + a_in.size() / 3 + 65536), work(65536);
   unsigned int length = (unsigned)out.size(), count = 0;
   unsigned int *templ = nullptr, *sort = nullptr;
   COsFileImpl::CompressChunk(out.data(), &length, a_in.data(), (unsigned)a_in.size(), OS_FILECOMPRESSION_BWT,

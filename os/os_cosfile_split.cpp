@@ -14,8 +14,12 @@ namespace {
 using osfile::TemporaryFile;
 
 const unsigned long kPieceSize = 33554432;
-const unsigned long kCodedSize = 34603008;
 const unsigned long kReaderSlack = 1048576;
+// The run-length code grows a block by up to a third (every run of exactly
+// three bytes takes four), so a coded piece needs that much room, plus the
+// block headers; the reader takes pieces of the same bound.
+unsigned long CodedBound(unsigned long a_u64Piece) { return a_u64Piece + a_u64Piece / 3 + kReaderSlack; }
+const unsigned long kCodedSize = CodedBound(kPieceSize);
 const unsigned int kSplitHeaderSize = 28;
 const unsigned long kTextLimit = 134217728;
 const unsigned int kBufferKind = OS_LOG_MEM_SHARED;
@@ -229,10 +233,10 @@ EOSSTS ReadPieces(LimitedInput& a_in, COsFile* a_posfileOutput, const SplitHeade
     FILELOG(OS_LOG_ERROR, "Error reading chunk...");
     return OS_STS_FAIL;
   }
-  const unsigned long bufferSize = a_header.u32PieceSize + kReaderSlack;
+  const unsigned long bufferSize = CodedBound(a_header.u32PieceSize);
   a_b.pu8Read = AllocBuffer(bufferSize);
-  a_b.pu8Output = AllocBuffer(bufferSize);
-  a_b.pu8Work = AllocBuffer(bufferSize);
+  a_b.pu8Output = AllocBuffer(a_header.u32PieceSize + kReaderSlack);
+  a_b.pu8Work = AllocBuffer(a_header.u32PieceSize + kReaderSlack);
   if (!a_b.pu8Read || !a_b.pu8Output || !a_b.pu8Work) {
     FILELOG(OS_LOG_ERROR, "OsMemAlloc failed...");
     return OS_STS_FAIL;
@@ -245,7 +249,7 @@ EOSSTS ReadPieces(LimitedInput& a_in, COsFile* a_posfileOutput, const SplitHeade
       FILELOG(OS_LOG_ERROR, "Error reading chunk...");
       return OS_STS_FAIL;
     }
-    unsigned int decoded = (unsigned int)bufferSize;
+    unsigned int decoded = (unsigned int)(a_header.u32PieceSize + kReaderSlack);
     if (length == 0 || COsFileImpl::Decompress(a_b.pu8Output, &decoded, a_b.pu8Read, length, a_b.pu8Work) !=
                            OS_STS_SUCCESS) {
       FILELOG(OS_LOG_ERROR, "Decompress failed...");

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/os_cosfile_impl.h"
@@ -19,7 +20,7 @@ typedef std::vector<unsigned char> Bytes;
 Bytes FromText(const std::string& a_text) { return Bytes(a_text.begin(), a_text.end()); }
 
 Bytes Pack(const Bytes& a_in) {
-  Bytes out(a_in.size() + a_in.size() / 127 + 2);
+  Bytes out(a_in.size() + a_in.size() / 3 + 2);
   unsigned int length = 0;
   EXPECT_EQ(OS_STS_SUCCESS, COsFileImpl::PackBits(out.data(), (unsigned)out.size(), a_in.data(),
                                                   (unsigned)a_in.size(), &length));
@@ -88,10 +89,10 @@ class BlockTest : public FileTest {
     return out;
   }
 
-  // The stream of the input, compressed with the method (1,114,112 bytes of
-  // room, as the split writer gives per 1 MiB).
+  // The stream of the input, compressed with the method, with the room the
+  // run-length code may need (a third more).
   Bytes Compress(const Bytes& a_in, EOSFILECOMPRESSION a_eMethod) {
-    Bytes out(a_in.size() + a_in.size() / 64 + 4096);
+    Bytes out(a_in.size() + a_in.size() / 3 + 4096);
     Bytes work(65536);
     unsigned int length = (unsigned)out.size();
     EXPECT_EQ(OS_STS_SUCCESS, COsFileImpl::CompressChunk(out.data(), &length, a_in.data(), (unsigned)a_in.size(),
@@ -162,6 +163,16 @@ TEST_F(BlockTest, PackBitsOfWholeBlocks) {
   // Exactly 127 literal bytes leave no empty control byte behind.
   Bytes literal(varied.begin(), varied.begin() + 127);
   EXPECT_EQ(128u, Pack(literal).size());
+}
+
+// Runs of exactly three bytes are the code's worst case: each takes four
+// bytes (a repeat of two and a literal of one).
+TEST_F(BlockTest, PackBitsGrowsRunsOfThreeByAThird) {
+  Bytes triples(65535);
+  for (size_t i = 0; i < triples.size(); ++i) triples[i] = (unsigned char)(i / 3);
+  Bytes coded = Pack(triples);
+  EXPECT_EQ(65535u / 3 * 4, coded.size());
+  EXPECT_EQ(triples, Unpack(coded, 65535));
 }
 
 TEST_F(BlockTest, UnpackBitsReadsOnlyWhatItMay) {
@@ -351,4 +362,33 @@ TEST_F(BlockTest, ACancelStopsAfterTheFirstBlock) {
   EXPECT_EQ(100000u - 65536u, toReport);
   // The stream header, one block header and the 1,036 bytes of one block.
   EXPECT_EQ(24u + 16u + 1036u, length);
+}
+
+// The transform keeps no state outside the caller's arrays and its
+// per-thread scratch, so two files may be compressed at the same time.
+TEST_F(BlockTest, TransformsOnTwoThreads) {
+  auto work = [](unsigned a_seed, bool* a_pblOk) {
+    std::mt19937 rng(a_seed);
+    Bytes in(3 * 65536 + 100);
+    for (auto& b : in) b = (unsigned char)('a' + rng() % 3);
+    Bytes out(in.size() + in.size() / 3 + 4096), scratch(65536), back(in.size());
+    unsigned int count = 0, *templ = nullptr, *sort = nullptr;
+    bool ok = true;
+    for (int round = 0; round < 3 && ok; ++round) {
+      unsigned int length = (unsigned)out.size(), decoded = (unsigned)back.size();
+      ok = COsFileImpl::CompressChunk(out.data(), &length, in.data(), (unsigned)in.size(), OS_FILECOMPRESSION_BWT,
+                                      scratch.data(), &count, &templ, &sort, nullptr, nullptr, nullptr) ==
+               OS_STS_SUCCESS &&
+           COsFileImpl::Decompress(back.data(), &decoded, out.data(), length, scratch.data()) == OS_STS_SUCCESS &&
+           back == in;
+    }
+    COsFileImpl::FreeWorkArrays(&templ, &sort);
+    *a_pblOk = ok;
+  };
+  bool ok1 = false, ok2 = false;
+  std::thread first(work, 1u, &ok1), second(work, 2u, &ok2);
+  first.join();
+  second.join();
+  EXPECT_TRUE(ok1);
+  EXPECT_TRUE(ok2);
 }

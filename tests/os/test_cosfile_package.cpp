@@ -143,6 +143,18 @@ TEST_F(PackageTest, FilesPastOnePieceSplit) {
   EXPECT_TRUE(ReadFileText(Path("back")) == big);
 }
 
+// A whole piece of runs of three bytes codes a third larger than itself:
+// the writer has the room, and the reader takes such a piece back.
+TEST_F(PackageTest, PieceThatGrowsRoundTrips) {
+  std::string triples(33554432, '\0');
+  for (size_t i = 0; i < triples.size(); ++i) triples[i] = (char)(i / 3 % 251);
+  WriteFileText(Path("triples"), triples);
+  std::string spl = SplitOf(Path("triples"));
+  EXPECT_GT(packagetest::GetLe(ReadFileText(spl), 28, 4), 33554432u + 33554432u / 4);
+  ASSERT_EQ(OS_STS_SUCCESS, FromSplit(spl, Path("back")));
+  EXPECT_TRUE(ReadFileText(Path("back")) == triples);
+}
+
 TEST_F(PackageTest, DamagedSplitStreamsLeaveNoOutput) {
   WriteFileText(Path("text.txt"), std::string(5000, 'a') + "tail");
   std::string good = ReadFileText(SplitOf(Path("text.txt")));
