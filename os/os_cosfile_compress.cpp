@@ -201,6 +201,13 @@ bool DecodeBlock(const BlockHeader& a_header, const unsigned char* a_pu8Data, un
   return true;
 }
 
+// Every transform first checks that its whole output fits.
+bool OutputFits(unsigned int a_u32OutputSize, unsigned int a_u32Length) {
+  if (a_u32OutputSize >= a_u32Length) return true;
+  FILELOG(OS_LOG_PROGRAM, "Output buffer is too small...");
+  return false;
+}
+
 // Codes one block at the data position; the packed length on success.
 EOSSTS CodeBlock(unsigned char* a_pu8Data, unsigned int a_u32Room, const unsigned char* a_pu8Block,
                  unsigned int a_u32Length, EOSFILECOMPRESSION a_eMethod, unsigned char* a_pu8Work,
@@ -441,10 +448,7 @@ EOSSTS COsFileImpl::BWTUntransform(unsigned char* a_pu8Output, unsigned int a_u3
                                    const unsigned char* a_pu8Input, unsigned int a_u32Length,
                                    unsigned int a_u32Index) {
   const unsigned int n = a_u32Length;
-  if (a_u32OutputSize < n) {
-    FILELOG(OS_LOG_PROGRAM, "Output buffer is too small...");
-    return OS_STS_FAIL;
-  }
+  if (!OutputFits(a_u32OutputSize, n)) return OS_STS_FAIL;
   if (n == 0) return OS_STS_SUCCESS;
   if (a_u32Index > n) return OS_STS_FAIL;
   std::vector<unsigned int> next(n + 1, 0);
@@ -466,10 +470,7 @@ EOSSTS COsFileImpl::BWTUntransform(unsigned char* a_pu8Output, unsigned int a_u3
 
 EOSSTS COsFileImpl::MoveToFront(unsigned char* a_pu8Output, unsigned int a_u32OutputSize,
                                 const unsigned char* a_pu8Input, unsigned int a_u32Length) {
-  if (a_u32OutputSize < a_u32Length) {
-    FILELOG(OS_LOG_PROGRAM, "Output buffer is too small...");
-    return OS_STS_FAIL;
-  }
+  if (!OutputFits(a_u32OutputSize, a_u32Length)) return OS_STS_FAIL;
   ByteList list;
   for (unsigned int i = 0; i < a_u32Length; ++i) {
     const void* found = memchr(list.au8, a_pu8Input[i], sizeof list.au8);
@@ -482,10 +483,7 @@ EOSSTS COsFileImpl::MoveToFront(unsigned char* a_pu8Output, unsigned int a_u32Ou
 
 EOSSTS COsFileImpl::UnmoveToFront(unsigned char* a_pu8Output, unsigned int a_u32OutputSize,
                                   const unsigned char* a_pu8Input, unsigned int a_u32Length) {
-  if (a_u32OutputSize < a_u32Length) {
-    FILELOG(OS_LOG_PROGRAM, "Output buffer is too small...");
-    return OS_STS_FAIL;
-  }
+  if (!OutputFits(a_u32OutputSize, a_u32Length)) return OS_STS_FAIL;
   ByteList list;
   for (unsigned int i = 0; i < a_u32Length; ++i) {
     unsigned int position = a_pu8Input[i];

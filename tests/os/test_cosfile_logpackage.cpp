@@ -10,7 +10,6 @@
 
 #include "tests/os/test_cosfile_package_support.h"
 
-using cosfiletest::FileTest;
 using packagetest::MakeDir;
 using packagetest::Names;
 using packagetest::RawEntry;
@@ -37,17 +36,11 @@ EOSSTS Record(OsFilePackageProgress* a_pprogress) {
   return log->iCalls == log->iCancelAt ? OS_STS_CANCELLED : OS_STS_SUCCESS;
 }
 
-class LogPackageTest : public FileTest {
+class LogPackageTest : public packagetest::PackageFixture {
  protected:
-  void SetUp() override {
-    FileTest::SetUp();
-    m_logs = Path("logs");
-    MakeDir(m_logs);
-    SetIdentity(OS_CFGTAG_LOGDIRECTORY, m_logs);
-  }
   void TearDown() override {
     m_file.PackageEnd(&m_details);
-    FileTest::TearDown();
+    PackageFixture::TearDown();
   }
 
   EOSSTS Begin(bool a_blImages = false, bool a_blCallback = false) {
@@ -69,7 +62,6 @@ class LogPackageTest : public FileTest {
   COsFile m_file;
   OsFilePackageDetails m_details = {};
   CallbackLog m_callback;
-  std::string m_logs;
 };
 
 }  // namespace

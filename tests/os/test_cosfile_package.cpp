@@ -12,7 +12,6 @@
 #include "os/os_cosfile_impl.h"
 #include "tests/os/test_cosfile_package_support.h"
 
-using cosfiletest::FileTest;
 using packagetest::MakeDir;
 using packagetest::MakePackage;
 using packagetest::Names;
@@ -43,14 +42,8 @@ std::string RandomBytes(size_t a_size, unsigned a_seed) {
   return out;
 }
 
-class PackageTest : public FileTest {
+class PackageTest : public packagetest::PackageFixture {
  protected:
-  void SetUp() override {
-    FileTest::SetUp();
-    m_logs = Path("logs");
-    MakeDir(m_logs);
-    SetIdentity(OS_CFGTAG_LOGDIRECTORY, m_logs);
-  }
 
   // A tree of text, binary, empty and nested files with an empty folder.
   void MakeTree(const std::string& a_root) {
@@ -103,7 +96,6 @@ class PackageTest : public FileTest {
     return COsFileImpl::Decompress(a_output.c_str(), &written, &in, a_limit, nullptr, nullptr);
   }
 
-  std::string m_logs;
 };
 
 }  // namespace

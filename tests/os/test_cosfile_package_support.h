@@ -99,6 +99,19 @@ inline std::vector<std::string> Names(const std::vector<RawEntry>& a_entries) {
 
 inline void MakeDir(const std::string& a_path) { ASSERT_EQ(0, mkdir(a_path.c_str(), 0755)) << a_path; }
 
+// The file-test services with a log folder of the test's own, where the
+// package code keeps its copies, proxies and dump.
+class PackageFixture : public cosfiletest::FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    m_logs = Path("logs");
+    MakeDir(m_logs);
+    SetIdentity(OS_CFGTAG_LOGDIRECTORY, m_logs);
+  }
+  std::string m_logs;
+};
+
 }  // namespace packagetest
 
 #endif
