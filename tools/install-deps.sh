@@ -11,6 +11,7 @@ packages=(
   libedit-dev lsof tmux
   libcurl4-openssl-dev
   file
+  libbz2-dev
 )
 missing=()
 for p in "${packages[@]}"; do
