@@ -11,6 +11,8 @@ packages=(
   libedit-dev lsof tmux
   libcurl4-openssl-dev
   libtiff-dev libjpeg-dev
+  file
+  libbz2-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -218,7 +218,7 @@ TEST_F(TcpTest, LoopbackRefusesPeersOfOtherUsers) {
 
 }  // namespace
 
-TEST(OsResource, EveryNameIsNotFoundYet) {
+TEST(OsResource, ProgramWithoutResourcesFindsNone) {
   COsResource r;
   EXPECT_EQ(OS_STS_NOT_FOUND, r.Open("OsResourceGetLocal", "VERSION", 1));
   EXPECT_EQ(nullptr, r.GetPointer());

@@ -27,7 +27,8 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
     found.insert(name);
   }
   const std::set<std::string> expected = {"OsServicesStart", "OsServicesStop", "OsServicesSetArguments",
-                                          "OsServicesProcessInterfaceOpen", "g_szOsXml"};
+                                          "OsServicesProcessInterfaceOpen", "g_szOsXml",
+                                          "DbcEntry"};
   for (const auto& e : expected) EXPECT_TRUE(found.count(e)) << e << " is not exported";
   for (const auto& f : found) EXPECT_TRUE(expected.count(f)) << f << " should not be exported";
   EXPECT_TRUE(packageOperations.count("_ZN8CPackage4PackEv"));
