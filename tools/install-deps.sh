@@ -8,6 +8,7 @@ packages=(
   libpugixml-dev rapidjson-dev libssl-dev libxml2-dev
   libxml2-utils libtiff-tools qpdf poppler-utils python3 python3-pil
   procps coreutils
+  inotify-tools
 )
 missing=()
 for p in "${packages[@]}"; do
