@@ -27,8 +27,8 @@ void OsDeviceListWrite(OsDeviceListSink* a_psink, COsDeviceList* a_poslist, bool
                        COsDnsResolver* a_posdnsresolver, bool a_blStoredAddress, bool a_blProcessId);
 
 // Outside text made safe for element content: control characters and broken
-// UTF-8 become '?'.  With cdata (or when the text holds '<' or '&') it is
-// wrapped in a CDATA section with any "]]>" split across two sections.
+// UTF-8 become '?', and so does the '>' of a "]]>".  With cdata (or when the
+// text holds '<' or '&') it is wrapped in a CDATA section.
 std::string OsDeviceListXmlText(const char* a_szText, bool a_blCdata);
 
 #endif

@@ -294,21 +294,11 @@ void NoteFirstFolder(Writer* a_pw, COsDeviceList* a_poslist) {
 
 std::string OsDeviceListXmlText(const char* a_szText, bool a_blCdata) {
   std::string text = Sanitized(a_szText);
-  if (!a_blCdata && text.find_first_of("<&") == std::string::npos && text.find("]]>") == std::string::npos)
-    return text;
-  std::string out = "<![CDATA[";
-  for (size_t start = 0;;) {
-    size_t end = text.find("]]>", start);
-    if (end == std::string::npos) {
-      out.append(text, start, std::string::npos);
-      break;
-    }
-    // "]]" closes one section and ">" opens the next.
-    out.append(text, start, end + 2 - start);
-    out += "]]><![CDATA[";
-    start = end + 2;
-  }
-  return out + "]]>";
+  // The dialect's reader keeps only the last of several CDATA sections of an
+  // element, so a "]]>" cannot be split across two: its '>' is replaced.
+  for (size_t at = text.find("]]>"); at != std::string::npos; at = text.find("]]>", at + 2)) text[at + 2] = '?';
+  if (!a_blCdata && text.find_first_of("<&") == std::string::npos) return text;
+  return "<![CDATA[" + text + "]]>";
 }
 
 void OsDeviceListSink::Put(const std::string& a_text) {
