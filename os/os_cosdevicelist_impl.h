@@ -11,11 +11,10 @@
 struct OsDeviceListSink {
   char* szBuffer = nullptr;       // fixed mode
   unsigned long u32Size = 0;
+  unsigned long u32Used = 0;      // length of the text in the fixed buffer
   std::string* pText = nullptr;   // growing mode
   bool blOverflow = false;        // something was cut or left out
 
-  // A piece kept whole or left out.
-  void Put(const std::string& a_text);
   // A formatted line, cut at the end of a fixed buffer.
   void PutLine(int a_iTabs, const std::string& a_text, bool a_blNewLine = true);
 };

@@ -301,19 +301,6 @@ std::string OsDeviceListXmlText(const char* a_szText, bool a_blCdata) {
   return "<![CDATA[" + text + "]]>";
 }
 
-void OsDeviceListSink::Put(const std::string& a_text) {
-  if (pText) {
-    *pText += a_text;
-    return;
-  }
-  unsigned long used = strlen(szBuffer);
-  if (used + a_text.size() + 1 > u32Size) {
-    blOverflow = true;
-    return;
-  }
-  memcpy(szBuffer + used, a_text.c_str(), a_text.size() + 1);
-}
-
 void OsDeviceListSink::PutLine(int a_iTabs, const std::string& a_text, bool a_blNewLine) {
   std::string line(a_iTabs, '\t');
   line += a_text;
@@ -322,12 +309,12 @@ void OsDeviceListSink::PutLine(int a_iTabs, const std::string& a_text, bool a_bl
     *pText += line;
     return;
   }
-  unsigned long used = strlen(szBuffer);
-  if (used + line.size() + 1 > u32Size) {
+  if (u32Used + line.size() + 1 > u32Size) {
     blOverflow = true;
-    line.resize(u32Size > used + 1 ? u32Size - used - 1 : 0);
+    line.resize(u32Size > u32Used + 1 ? u32Size - u32Used - 1 : 0);
   }
-  memcpy(szBuffer + used, line.c_str(), line.size() + 1);
+  memcpy(szBuffer + u32Used, line.c_str(), line.size() + 1);
+  u32Used += line.size();
 }
 
 void OsDeviceListWrite(OsDeviceListSink* a_psink, COsDeviceList* a_poslist, bool a_blPnpList, OsUsbFind* a_posusbfind,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -269,4 +270,17 @@ TEST_F(OsDeviceListXml, WriterForms) {
   COsDeviceList::CreateDeviceList(&one, false, nullptr, small, 48, nullptr, false, false, nullptr, false, false);
   EXPECT_EQ(47u, strlen(small));
   EXPECT_EQ('x', small[48]);
+}
+
+TEST(OsDeviceListExports, EveryReaderHandlerHasAnExportedEntryPoint) {
+  std::string out;
+  ASSERT_EQ(0, testsupport::RunProgram({"nm", "-DC", "--defined-only", DRV_LIBRARY_PATH}, &out));
+  std::set<std::string> entries;
+  for (size_t at = out.find("COsDeviceList::COsDeviceList_"); at != std::string::npos;
+       at = out.find("COsDeviceList::COsDeviceList_", at + 1))
+    entries.insert(out.substr(at, out.find('(', at) - at));
+  EXPECT_EQ(75u, entries.size());
+  for (const char* name : {"EnterDevicelist", "ExitDevicelistDevice", "EnterDevicelistDeviceUsbSpeed",
+                           "EnterDevicelistDeviceWifiSsidnamehex", "EnterDevicelistDeviceStaticipEventportin"})
+    EXPECT_TRUE(entries.count(std::string("COsDeviceList::COsDeviceList_") + name)) << name;
 }
