@@ -8,6 +8,7 @@
 #include "os/os_cosdevicelist.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosusb.h"
+#include "os/os_cosusbhttp.h"
 #include "tests/os/test_cosusb_support.h"
 
 namespace {
@@ -176,4 +177,20 @@ TEST_F(OsUsbPing, DottedAddressesResolveToThemselves) {
   EXPECT_EQ(OS_STS_FAIL, COsUsb::GetDnsName("host", OS_USBPIPE_STATICIP, "10.1.2.3", out, sizeof out,
                                             OS_SOCKETTLS_OFF));
   EXPECT_STREQ("", out);
+}
+
+TEST_F(OsUsbRecord, PcIdentifierIsMadeOnceAndKept) {
+  char first[64] = "x", second[64] = "y";
+  { COsUsbHttp http(0xFFFFFFFFu, nullptr, nullptr, false, first, sizeof first); }
+  std::string file = m_dir / "common/vsscannerservice/filters/pcid.txt";
+  ASSERT_TRUE(testsupport::FileExists(file));
+  EXPECT_EQ(36u, strlen(first));
+  EXPECT_NE(std::string::npos, testsupport::ReadFileText(file).find(first));
+  { COsUsbHttp http(0xFFFFFFFFu, nullptr, nullptr, false, second, sizeof second); }
+  EXPECT_STREQ(first, second);
+  // A file that does not hold an identifier gets a new one.
+  testsupport::WriteFileText(file, "not a guid");
+  { COsUsbHttp http(0xFFFFFFFFu, nullptr, nullptr, false, second, sizeof second); }
+  EXPECT_EQ(36u, strlen(second));
+  EXPECT_STRNE(first, second);
 }
