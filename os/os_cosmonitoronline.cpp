@@ -74,41 +74,32 @@ bool COsMonitorOnline::IsOnline() {
     online = COsThread::FindProcessByName(OsUsbCfgText(OS_CFGSECTION_BRAND, OS_CFGTAG_SERVICENAME), 0, nullptr, 0,
                                           nullptr) == OS_STS_SUCCESS;
   }
-  online = online && WaitForFile() && WaitForOpen();
+  online = online && WaitFor(&COsMonitorOnline::FileExists) && WaitFor(&COsMonitorOnline::FileOpens);
   if (online) {
-    online = WaitForLockHeld();
+    online = WaitFor(&COsMonitorOnline::LockHeldElsewhere);
     m_posfile->Close();
   }
   if (!online) OSLOG(OS_LOG_ERROR, "vsscannerservice is offline...");
   return online;
 }
 
-bool COsMonitorOnline::WaitForFile() {
+// Each step is tried every 100 ms for up to 5 s, with one try at least, and
+// given up as soon as the object is being destroyed.
+bool COsMonitorOnline::WaitFor(bool (COsMonitorOnline::*a_pfnTry)()) {
   for (int waited = 0;; waited += kPeriodMs) {
     if (m_blDestroying) return false;
-    if (COsFile::Exists(m_szOnline)) return true;
+    if ((this->*a_pfnTry)()) return true;
     if (waited >= kWaitMs) return false;
     COsTime::Sleep(kPeriodMs, __FILE__, __LINE__);
   }
 }
 
-bool COsMonitorOnline::WaitForOpen() {
-  for (int waited = 0;; waited += kPeriodMs) {
-    if (m_blDestroying) return false;
-    if (m_posfile->Open(m_szOnline, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READ, OS_FILESHARE_READWRITE) ==
-        OS_STS_SUCCESS)
-      return true;
-    if (waited >= kWaitMs) return false;
-    COsTime::Sleep(kPeriodMs, __FILE__, __LINE__);
-  }
+bool COsMonitorOnline::FileExists() { return COsFile::Exists(m_szOnline); }
+
+bool COsMonitorOnline::FileOpens() {
+  return m_posfile->Open(m_szOnline, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READ, OS_FILESHARE_READWRITE) ==
+         OS_STS_SUCCESS;
 }
 
 // The service holds the write lock on byte 0 for as long as it runs.
-bool COsMonitorOnline::WaitForLockHeld() {
-  for (int waited = 0;; waited += kPeriodMs) {
-    if (m_blDestroying) return false;
-    if (m_posfile->TestLock(0, 1) != OS_STS_SUCCESS) return true;
-    if (waited >= kWaitMs) return false;
-    COsTime::Sleep(kPeriodMs, __FILE__, __LINE__);
-  }
-}
+bool COsMonitorOnline::LockHeldElsewhere() { return m_posfile->TestLock(0, 1) != OS_STS_SUCCESS; }

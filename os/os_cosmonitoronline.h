@@ -34,9 +34,10 @@ class COsMonitorOnline {
   static void OnlinePath(char* a_szPath, unsigned long a_u32Size);
 
  private:
-  bool WaitForFile();
-  bool WaitForOpen();
-  bool WaitForLockHeld();
+  bool WaitFor(bool (COsMonitorOnline::*a_pfnTry)());
+  bool FileExists();
+  bool FileOpens();
+  bool LockHeldElsewhere();
 
   char m_szOnline[512] = "";
   bool m_blIsService = false;
