@@ -13,10 +13,19 @@ struct OsDeviceListSink {
   unsigned long u32Size = 0;
   unsigned long u32Used = 0;      // length of the text in the fixed buffer
   std::string* pText = nullptr;   // growing mode
-  bool blOverflow = false;        // something was cut or left out
+  bool blOverflow = false;        // something was cut
 
-  // A formatted line, cut at the end of a fixed buffer.
-  void PutLine(int a_iTabs, const std::string& a_text, bool a_blNewLine = true);
+  // One line each, indented by tabs and ended by a line feed; a line that
+  // does not fit a fixed buffer is cut at its end.
+  void PutLine(int a_iTabs, const char* a_szText, bool a_blNewLine = true);
+  void Printf(int a_iTabs, const char* a_szFormat, ...) __attribute__((format(printf, 3, 4)));
+  // <name>value</name> with the value made safe.
+  void Element(int a_iTabs, const char* a_szName, const char* a_szValue, bool a_blCdata);
+
+ private:
+  void Begin(int a_iTabs);
+  void End(bool a_blNewLine);
+  std::string m_line;             // the line being built, its memory reused
 };
 
 // Writes the list (or the one record) to the sink; the same walk as
@@ -25,9 +34,9 @@ void OsDeviceListWrite(OsDeviceListSink* a_psink, COsDeviceList* a_poslist, bool
                        OsUsbFind* a_posusbfindFilter, bool a_blSkipFirstFolder, bool a_blHostnameMode,
                        COsDnsResolver* a_posdnsresolver, bool a_blStoredAddress, bool a_blProcessId);
 
-// Outside text made safe for element content: control characters and broken
-// UTF-8 become '?', and so does the '>' of a "]]>".  With cdata (or when the
-// text holds '<' or '&') it is wrapped in a CDATA section.
-std::string OsDeviceListXmlText(const char* a_szText, bool a_blCdata);
+// Appends outside text made safe for element content: control characters and
+// broken UTF-8 become '?', and so does the '>' of a "]]>".  With cdata (or
+// when the text holds '<' or '&') it is wrapped in a CDATA section.
+void OsDeviceListAppendXmlText(std::string* a_ptext, const char* a_szText, bool a_blCdata);
 
 #endif

@@ -33,34 +33,26 @@ size_t Utf8Length(const unsigned char* a_p) {
   return length;
 }
 
-std::string Sanitized(const char* a_szText) {
-  std::string out;
+// Appends the text with control characters and broken UTF-8 replaced.
+void AppendSanitized(std::string* a_ptext, const char* a_szText) {
   const unsigned char* p = (const unsigned char*)(a_szText ? a_szText : "");
   while (*p) {
     size_t length = Utf8Length(p);
     if (!length || *p < 0x20 || *p == 0x7F) {
-      out += '?';
+      *a_ptext += '?';
       ++p;
       continue;
     }
-    out.append((const char*)p, length);
+    a_ptext->append((const char*)p, length);
     p += length;
   }
-  return out;
 }
 
-std::string Format(const char* a_szFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* a_szFormat, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, a_szFormat);
-  vsnprintf(line, sizeof line, a_szFormat, args);
-  va_end(args);
-  return line;
-}
-
-std::string Element(const char* a_szName, const char* a_szValue, bool a_blCdata) {
-  return std::string("<") + a_szName + ">" + OsDeviceListXmlText(a_szValue, a_blCdata) + "</" + a_szName + ">";
+// Plain printable ASCII without markup, the common case, goes as it is.
+bool IsPlain(const char* a_szText) {
+  for (const unsigned char* p = (const unsigned char*)a_szText; *p; ++p)
+    if (*p < 0x20 || *p > 0x7E || *p == '<' || *p == '&' || *p == '>') return false;
+  return true;
 }
 
 bool IsCanonicalIpv4(const char* a_szText) {
@@ -92,6 +84,7 @@ struct Writer {
   COsDnsResolver* presolver;
   bool blOwnResolver;
   char aszSkip[kSkipSlots][64];
+  unsigned long long u64Pid;
 
   COsDnsResolver* Resolver() {
     if (!presolver) {
@@ -169,61 +162,61 @@ bool ChooseHostname(Writer* a_pw, const OsUsbFind* a_p, StaticAddress* a_pa) {
 
 void WriteUsb(OsDeviceListSink* a_ps, const OsUsbFind* a_p) {
   a_ps->PutLine(2, "<usb>");
-  a_ps->PutLine(3, Format("<vid>0x%x</vid>", (unsigned)a_p->lVid));
-  a_ps->PutLine(3, Format("<pid>0x%x</pid>", (unsigned)a_p->lPid));
-  a_ps->PutLine(3, Element("mfg", a_p->szMfg, true));
-  a_ps->PutLine(3, Element("mdl", a_p->szMdl, true));
-  a_ps->PutLine(3, Element("serialnumber", a_p->szSerialNumber, true));
-  a_ps->PutLine(3, Element("devicefilename", a_p->szDeviceFileName, true));
-  a_ps->PutLine(3, Format("<speed><![CDATA[0x%x]]></speed>", (unsigned)a_p->eosusbversion));
+  a_ps->Printf(3, "<vid>0x%x</vid>", (unsigned)a_p->lVid);
+  a_ps->Printf(3, "<pid>0x%x</pid>", (unsigned)a_p->lPid);
+  a_ps->Element(3, "mfg", a_p->szMfg, true);
+  a_ps->Element(3, "mdl", a_p->szMdl, true);
+  a_ps->Element(3, "serialnumber", a_p->szSerialNumber, true);
+  a_ps->Element(3, "devicefilename", a_p->szDeviceFileName, true);
+  a_ps->Printf(3, "<speed><![CDATA[0x%x]]></speed>", (unsigned)a_p->eosusbversion);
   a_ps->PutLine(2, "</usb>");
 }
 
 void WriteIdentity(OsDeviceListSink* a_ps, const OsUsbFind* a_p) {
-  a_ps->PutLine(3, Format("<vid>0x%x</vid>", (unsigned)a_p->lVid));
-  a_ps->PutLine(3, Format("<pid>0x%x</pid>", (unsigned)a_p->lPid));
-  a_ps->PutLine(3, Element("mfg", a_p->szMfg, true));
-  a_ps->PutLine(3, Element("mdl", a_p->szMdl, true));
-  a_ps->PutLine(3, Element("serialnumber", a_p->szSerialNumber, true));
+  a_ps->Printf(3, "<vid>0x%x</vid>", (unsigned)a_p->lVid);
+  a_ps->Printf(3, "<pid>0x%x</pid>", (unsigned)a_p->lPid);
+  a_ps->Element(3, "mfg", a_p->szMfg, true);
+  a_ps->Element(3, "mdl", a_p->szMdl, true);
+  a_ps->Element(3, "serialnumber", a_p->szSerialNumber, true);
 }
 
 void WritePorts(OsDeviceListSink* a_ps, const OsUsbFind* a_p) {
-  a_ps->PutLine(3, Element("lockportin", a_p->szLockPortIn, false));
-  a_ps->PutLine(3, Element("lockportout", a_p->szLockPortOut, false));
-  a_ps->PutLine(3, Element("eventportin", a_p->szEventPortIn, false));
-  a_ps->PutLine(3, Format("<tls>%s</tls>", TlsText(a_p->eossockettls)));
+  a_ps->Element(3, "lockportin", a_p->szLockPortIn, false);
+  a_ps->Element(3, "lockportout", a_p->szLockPortOut, false);
+  a_ps->Element(3, "eventportin", a_p->szEventPortIn, false);
+  a_ps->Printf(3, "<tls>%s</tls>", TlsText(a_p->eossockettls));
 }
 
 void WriteNetwork(Writer* a_pw, const OsUsbFind* a_p) {
   OsDeviceListSink* s = a_pw->psink;
   bool wifi = a_p->eosusbwire == OS_USBWIRE_WIFI;
   const char* wire = wifi ? "wifi" : "ether";
-  s->PutLine(2, Format("<%s>", wire));
+  s->Printf(2, "<%s>", wire);
   WriteIdentity(s, a_p);
-  s->PutLine(3, Element("nicfriendlyname", a_p->szNicFriendlyName, true));
-  s->PutLine(3, Element("nicguid", a_p->szNicGuid, false));
+  s->Element(3, "nicfriendlyname", a_p->szNicFriendlyName, true);
+  s->Element(3, "nicguid", a_p->szNicGuid, false);
   if (wifi) {
-    s->PutLine(3, Element("ssidname", a_p->ossidname.szName, true));
-    s->PutLine(3, Element("ssidnamehex", a_p->ossidname.szHex, true));
+    s->Element(3, "ssidname", a_p->ossidname.szName, true);
+    s->Element(3, "ssidnamehex", a_p->ossidname.szHex, true);
     const char* adhoc = a_pw->blPnpList ? (a_p->szSsidAdhoc[0] ? a_p->szSsidAdhoc : "false") : "";
-    s->PutLine(3, Element("ssidadhoc", adhoc, false));
+    s->Element(3, "ssidadhoc", adhoc, false);
   }
-  s->PutLine(3, Element("ipdns", a_p->szIpDns[0] ? a_p->szIpDns : a_p->szIpv4, true));
-  s->PutLine(3, Element("ipv4", a_p->szIpv4, true));
-  s->PutLine(3, Element("mdnsname", a_p->szMdnsName, true));
-  s->PutLine(3, Format("<adapterindex>%u</adapterindex>", a_p->uAdapterIndex));
+  s->Element(3, "ipdns", a_p->szIpDns[0] ? a_p->szIpDns : a_p->szIpv4, true);
+  s->Element(3, "ipv4", a_p->szIpv4, true);
+  s->Element(3, "mdnsname", a_p->szMdnsName, true);
+  s->Printf(3, "<adapterindex>%u</adapterindex>", a_p->uAdapterIndex);
   WritePorts(s, a_p);
-  s->PutLine(3, Format("<mdnsneeded>%s</mdnsneeded>", MdnsNeededText(a_p->eosmdnsneeded)));
-  s->PutLine(2, Format("</%s>", wire));
+  s->Printf(3, "<mdnsneeded>%s</mdnsneeded>", MdnsNeededText(a_p->eosmdnsneeded));
+  s->Printf(2, "</%s>", wire);
 }
 
 void WriteStaticip(OsDeviceListSink* a_ps, const OsUsbFind* a_p, const StaticAddress& a_a) {
   a_ps->PutLine(2, "<staticip>");
-  a_ps->PutLine(3, Element("comment", a_a.comment.c_str(), false));
+  a_ps->Element(3, "comment", a_a.comment.c_str(), false);
   WriteIdentity(a_ps, a_p);
-  a_ps->PutLine(3, Element("hostname", a_p->szHostName, true));
-  a_ps->PutLine(3, Element("ipdns", a_a.szDns, true));
-  a_ps->PutLine(3, Element("ipv4", a_a.szIpv4, true));
+  a_ps->Element(3, "hostname", a_p->szHostName, true);
+  a_ps->Element(3, "ipdns", a_a.szDns, true);
+  a_ps->Element(3, "ipv4", a_a.szIpv4, true);
   WritePorts(a_ps, a_p);
   a_ps->PutLine(2, "</staticip>");
 }
@@ -231,20 +224,20 @@ void WriteStaticip(OsDeviceListSink* a_ps, const OsUsbFind* a_p, const StaticAdd
 void WriteHead(Writer* a_pw, const OsUsbFind* a_p) {
   OsDeviceListSink* s = a_pw->psink;
   if (a_pw->blPnpList) {
-    s->PutLine(2, Format("<wire>%s</wire>", WireText(a_p->eosusbwire)));
+    s->Printf(2, "<wire>%s</wire>", WireText(a_p->eosusbwire));
     s->PutLine(2, "<version>1</version>");
   }
-  s->PutLine(2, Element("group", a_p->szGroup, false));
-  s->PutLine(2, Element("devicetype", a_p->szDeviceType, false));
-  s->PutLine(2, Element("model", a_p->szModelName, true));
-  s->PutLine(2, Element("devicefriendlyname", a_p->szDeviceFriendlyName, true));
+  s->Element(2, "group", a_p->szGroup, false);
+  s->Element(2, "devicetype", a_p->szDeviceType, false);
+  s->Element(2, "model", a_p->szModelName, true);
+  s->Element(2, "devicefriendlyname", a_p->szDeviceFriendlyName, true);
   if (a_pw->blPnpList)
-    s->PutLine(2, Element("directory", OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY), true));
-  s->PutLine(2, Element("folder", a_p->szFolder, true));
+    s->Element(2, "directory", OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY), true);
+  s->Element(2, "folder", a_p->szFolder, true);
   if (!a_pw->blPnpList) s->PutLine(2, "<vsscannerservice>true</vsscannerservice>");
-  if (a_p->szMinimumSerialNumber[0]) s->PutLine(2, Element("minimumserialnumber", a_p->szMinimumSerialNumber, false));
-  if (a_p->szMaximumSerialNumber[0]) s->PutLine(2, Element("maximumserialnumber", a_p->szMaximumSerialNumber, false));
-  if (a_pw->blProcessId) s->PutLine(2, Format("<pid>%llu</pid>", COsThread::GetProcessId()));
+  if (a_p->szMinimumSerialNumber[0]) s->Element(2, "minimumserialnumber", a_p->szMinimumSerialNumber, false);
+  if (a_p->szMaximumSerialNumber[0]) s->Element(2, "maximumserialnumber", a_p->szMaximumSerialNumber, false);
+  if (a_pw->blProcessId) s->Printf(2, "<pid>%llu</pid>", a_pw->u64Pid);
 }
 
 void WriteEntry(Writer* a_pw, const OsUsbFind* a_p, bool a_blList) {
@@ -263,9 +256,9 @@ void WriteEntry(Writer* a_pw, const OsUsbFind* a_p, bool a_blList) {
     default: OSLOG(OS_LOG_ERROR, "Uhhhh...sure...%d", (int)a_p->eosusbwire); break;
   }
   if (a_p->szResourceModelName[0] && a_p->szResourceDeviceType[0] && a_p->szResourceDeviceFileName[0]) {
-    s->PutLine(0, Element("resourcemodelname", a_p->szResourceModelName, true));
-    s->PutLine(0, Element("resourcedevicetype", a_p->szResourceDeviceType, false));
-    s->PutLine(0, Element("resourcedevicefilename", a_p->szResourceDeviceFileName, true));
+    s->Element(0, "resourcemodelname", a_p->szResourceModelName, true);
+    s->Element(0, "resourcedevicetype", a_p->szResourceDeviceType, false);
+    s->Element(0, "resourcedevicefilename", a_p->szResourceDeviceFileName, true);
   }
   s->PutLine(1, "</device>");
 }
@@ -292,44 +285,87 @@ void NoteFirstFolder(Writer* a_pw, COsDeviceList* a_poslist) {
 
 }  // namespace
 
-std::string OsDeviceListXmlText(const char* a_szText, bool a_blCdata) {
-  std::string text = Sanitized(a_szText);
-  // The dialect's reader keeps only the last of several CDATA sections of an
-  // element, so a "]]>" cannot be split across two: its '>' is replaced.
-  for (size_t at = text.find("]]>"); at != std::string::npos; at = text.find("]]>", at + 2)) text[at + 2] = '?';
-  if (!a_blCdata && text.find_first_of("<&") == std::string::npos) return text;
-  return "<![CDATA[" + text + "]]>";
-}
-
-void OsDeviceListSink::PutLine(int a_iTabs, const std::string& a_text, bool a_blNewLine) {
-  std::string line(a_iTabs, '\t');
-  line += a_text;
-  if (a_blNewLine) line += '\n';
-  if (pText) {
-    *pText += line;
+void OsDeviceListAppendXmlText(std::string* a_ptext, const char* a_szText, bool a_blCdata) {
+  if (!a_szText) a_szText = "";
+  bool plain = IsPlain(a_szText);
+  if (plain && !a_blCdata) {
+    *a_ptext += a_szText;
     return;
   }
-  if (u32Used + line.size() + 1 > u32Size) {
-    blOverflow = true;
-    line.resize(u32Size > u32Used + 1 ? u32Size - u32Used - 1 : 0);
+  size_t start = a_ptext->size();
+  if (plain) {
+    *a_ptext += a_szText;
+  } else {
+    AppendSanitized(a_ptext, a_szText);
+    // The dialect's reader keeps only the last of several CDATA sections of
+    // an element, so a "]]>" cannot be split across two: its '>' is replaced.
+    for (size_t at = a_ptext->find("]]>", start); at != std::string::npos; at = a_ptext->find("]]>", at + 2))
+      (*a_ptext)[at + 2] = '?';
+    if (!a_blCdata && a_ptext->find_first_of("<&", start) == std::string::npos) return;
   }
-  memcpy(szBuffer + u32Used, line.c_str(), line.size() + 1);
-  u32Used += line.size();
+  a_ptext->insert(start, "<![CDATA[");
+  *a_ptext += "]]>";
+}
+
+void OsDeviceListSink::Begin(int a_iTabs) { m_line.assign((size_t)a_iTabs, '\t'); }
+
+void OsDeviceListSink::End(bool a_blNewLine) {
+  if (a_blNewLine) m_line += '\n';
+  if (pText) {
+    *pText += m_line;
+    return;
+  }
+  size_t length = m_line.size();
+  if (u32Used + length + 1 > u32Size) {
+    blOverflow = true;
+    length = u32Size > u32Used + 1 ? u32Size - u32Used - 1 : 0;
+  }
+  memcpy(szBuffer + u32Used, m_line.data(), length);
+  u32Used += length;
+  szBuffer[u32Used] = 0;
+}
+
+void OsDeviceListSink::PutLine(int a_iTabs, const char* a_szText, bool a_blNewLine) {
+  Begin(a_iTabs);
+  m_line += a_szText;
+  End(a_blNewLine);
+}
+
+void OsDeviceListSink::Printf(int a_iTabs, const char* a_szFormat, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, a_szFormat);
+  vsnprintf(line, sizeof line, a_szFormat, args);
+  va_end(args);
+  PutLine(a_iTabs, line);
+}
+
+void OsDeviceListSink::Element(int a_iTabs, const char* a_szName, const char* a_szValue, bool a_blCdata) {
+  Begin(a_iTabs);
+  m_line += '<';
+  m_line += a_szName;
+  m_line += '>';
+  OsDeviceListAppendXmlText(&m_line, a_szValue, a_blCdata);
+  m_line += "</";
+  m_line += a_szName;
+  m_line += '>';
+  End(true);
 }
 
 void OsDeviceListWrite(OsDeviceListSink* a_psink, COsDeviceList* a_poslist, bool a_blPnpList, OsUsbFind* a_posusbfind,
                        OsUsbFind* a_posusbfindFilter, bool a_blSkipFirstFolder, bool a_blHostnameMode,
                        COsDnsResolver* a_posdnsresolver, bool a_blStoredAddress, bool a_blProcessId) {
-  Writer w = {a_psink, a_blPnpList, a_blHostnameMode, a_blStoredAddress, a_blProcessId, a_posdnsresolver, false, {}};
+  Writer w = {a_psink, a_blPnpList, a_blHostnameMode, a_blStoredAddress, a_blProcessId, a_posdnsresolver, false, {},
+              a_blProcessId ? COsThread::GetProcessId() : 0};
   const char* root = a_blPnpList ? "pnplist" : "devicelist";
   if (a_poslist) {
-    a_psink->PutLine(0, Format("<%s>", root));
+    a_psink->Printf(0, "<%s>", root);
     if (a_blSkipFirstFolder) NoteFirstFolder(&w, a_poslist);
     OsUsbFind* p = a_poslist->LinkGetFirstAndLock("COsDeviceList::CreateDeviceList", __FILE__, __LINE__, true);
     for (; p; p = a_poslist->LinkGetNext(p))
       if (!Skipped(&w, p, a_posusbfindFilter)) WriteEntry(&w, p, true);
     a_poslist->LinkUnlock();
-    a_psink->PutLine(0, Format("</%s>", root), false);
+    a_psink->PutLine(0, a_blPnpList ? "</pnplist>" : "</devicelist>", false);
   } else if (a_posusbfind && !Skipped(&w, a_posusbfind, a_posusbfindFilter)) {
     WriteEntry(&w, a_posusbfind, false);
   }
