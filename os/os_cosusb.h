@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os/os_cossocket.h"
 #include "os/os_types.h"
 
 // Wires are single bits so that a set of them is a mask; "last" only ends
@@ -45,13 +46,6 @@ enum EOSUSBMONITORACTION : unsigned int {
   OS_USBMONITORACTION_NONE = 0,
   OS_USBMONITORACTION_ADDED = 1,
   OS_USBMONITORACTION_REMOVED = 2,
-};
-
-enum EOSSOCKETTLS : unsigned int {
-  OS_SOCKETTLS_UNDEFINED = 0,
-  OS_SOCKETTLS_OFF = 1,
-  OS_SOCKETTLS_ON = 2,
-  OS_SOCKETTLS_TRY = 3,
 };
 
 enum EOSMDNSNEEDED : unsigned int {

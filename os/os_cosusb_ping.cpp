@@ -38,10 +38,10 @@ bool MayLogNotFound() {
   return true;
 }
 
-bool TryConnect(COsSocket* a_possocket, const char* a_szAddress, unsigned short a_u16Port, int a_iTimeout,
+bool TryConnect(COsSocket* a_possocket, const char* a_szAddress, const char* a_szPort, int a_iTimeout,
                 EOSSOCKETTLS a_eTls) {
-  EOSSTS sts = a_possocket->Connect(a_szAddress, a_u16Port, "COsUsb::Ping:Lockportout", 0, false, a_iTimeout,
-                                    false, false, (int)a_eTls);
+  EOSSTS sts = a_possocket->Connect(a_szAddress, a_szPort, "COsUsb::Ping:Lockportout", 0, false, a_iTimeout, false,
+                                    false, a_eTls);
   return sts == OS_STS_SUCCESS;
 }
 
@@ -96,11 +96,10 @@ bool COsUsb::Ping(const char* a_szHost, int a_iLockPortOut, int, int a_iTries, i
   for (int attempt = 0; attempt < a_iTries && !connected; ++attempt) {
     if (a_peTls) {
       // A TLS peer is reached by its name, which its certificate carries.
-      connected = TryConnect(socket, a_szHost, (unsigned short)port, a_iTimeout, a_eTls);
-      // This platform's sockets never secure a connection.
-      if (connected) *a_peTls = OS_SOCKETTLS_OFF;
+      connected = TryConnect(socket, a_szHost, portText, a_iTimeout, a_eTls);
+      if (connected) *a_peTls = socket->IsSecure() ? OS_SOCKETTLS_ON : OS_SOCKETTLS_OFF;
     } else {
-      connected = TryConnect(socket, resolved, (unsigned short)port, a_iTimeout, OS_SOCKETTLS_OFF);
+      connected = TryConnect(socket, resolved, portText, a_iTimeout, OS_SOCKETTLS_OFF);
     }
   }
   if (!connected && a_blLogNotFound && MayLogNotFound())

@@ -137,8 +137,9 @@ TEST_F(OsDeviceListXml, WrittenListsPassXmllintAndReadBackFieldByField) {
     EXPECT_STREQ(a.szLockPortIn, b.szLockPortIn);
     EXPECT_STREQ(a.szLockPortOut, b.szLockPortOut);
     EXPECT_STREQ(a.szEventPortIn, b.szEventPortIn);
-    if (a.eosusbwire != OS_USBWIRE_USB)
+    if (a.eosusbwire != OS_USBWIRE_USB) {
       EXPECT_EQ(a.eossockettls == OS_SOCKETTLS_UNDEFINED ? OS_SOCKETTLS_OFF : a.eossockettls, b.eossockettls);
+    }
     EXPECT_TRUE(b.blComplete);
   }
   EXPECT_STREQ("/dev/bus/usb/001/004", read[0].szDeviceFileName);

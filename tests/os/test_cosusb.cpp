@@ -2,6 +2,7 @@
 // reachability test of network scanners.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -124,13 +125,22 @@ TEST_F(OsUsbRecord, SsidFormsAgree) {
   EXPECT_FALSE(COsUsb::SsidNameCopy(&byName, nullptr));
 }
 
-class OsUsbPing : public DeviceAccessTest {};
+class OsUsbPing : public DeviceAccessTest {
+ protected:
+  // A loopback endpoint on a port the system chose.
+  static int Bind(COsSocket* a_psocket) {
+    EXPECT_EQ(OS_STS_SUCCESS, a_psocket->Create("127.0.0.1", "0", OS_SOCKETTYPE_TCP, "ping"));
+    char address[64], port[16];
+    EXPECT_EQ(OS_STS_SUCCESS, a_psocket->GetAddress(address, sizeof address, port, sizeof port));
+    return atoi(port);
+  }
+};
 
 TEST_F(OsUsbPing, ReachesAListenerAndGivesItsAddress) {
   COsSocket server;
-  ASSERT_EQ(OS_STS_SUCCESS, server.Create("127.0.0.1", 0, OS_SOCKETTYPE_TCP, "ping"));
+  int port = Bind(&server);
+  ASSERT_NE(0, port);
   ASSERT_EQ(OS_STS_SUCCESS, server.Listen(4));
-  int port = server.GetPort();
   char address[32];
   EXPECT_TRUE(COsUsb::Ping("127.0.0.1", port, 0, 3, 1000, nullptr, address, sizeof address, true,
                            OS_SOCKETTLS_OFF));
@@ -146,8 +156,8 @@ TEST_F(OsUsbPing, RefusedPortTriesThreeTimesAndThrottlesTheNotFoundLine) {
   int port;
   {
     COsSocket server;
-    ASSERT_EQ(OS_STS_SUCCESS, server.Create("127.0.0.1", 0, OS_SOCKETTYPE_TCP, "ping"));
-    port = server.GetPort();
+    port = Bind(&server);
+    ASSERT_NE(0, port);
   }
   Cfg(OS_CFGTAG_FORCE_STATICIPLOGTHROTTLE, "3600");
   char address[32] = "junk";
