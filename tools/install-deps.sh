@@ -13,6 +13,7 @@ packages=(
   libtiff-dev libjpeg-dev
   file
   libbz2-dev
+  inotify-tools
 )
 missing=()
 for p in "${packages[@]}"; do
