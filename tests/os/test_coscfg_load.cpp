@@ -229,6 +229,28 @@ TEST_F(CosCfgLayout, ConstIniKeysBySectionWithTheCallersOwnSections) {
   EXPECT_GE(body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DEBUG), body->m_szFileData) << "the value stays in the buffer";
 }
 
+// A configuration text ends at its first NUL, whatever follows it.
+TEST_F(CosCfgLayout, ConstIniEndsAtItsFirstNul) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* debug;  // the value read for Debug
+  } cases[] = {
+      {"\0"s, ""},
+      {"[dsIdentity]\nDebug=4\n\0\0\0\0"s, "4"},
+      {"[dsIdentity]\nDebug=4\0\nDebug=5\n"s, "4"},
+      {"\xff\xfe[\0d\0s\0I\0d\0\n\0"s, ""},  // UTF-16 with its byte-order mark
+  };
+  std::string file = m_dir / "const.ini";
+  for (const Case& c : cases) {
+    auto body = Body("drv", OS_CFG_ENTITY_DRIVER, "/opt/velmora/m1/libdrv.so", false);
+    snprintf(body->m_szSharedConfigFilename, sizeof body->m_szSharedConfigFilename, "%s", file.c_str());
+    WriteFileText(file, c.text);
+    EXPECT_EQ(OS_STS_SUCCESS, body->LoadFile(body->m_szFileData)) << c.text.size();
+    EXPECT_STREQ(c.debug, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DEBUG)) << c.text.size();
+  }
+}
+
 // The whole load on a body, in a relocated tree with its own const.ini.
 TEST_F(CosCfgLayout, LoadSetsRunTimeValuesOverConstIni) {
   ScopedEnv relocate("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
