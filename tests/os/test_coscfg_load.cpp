@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -165,6 +167,39 @@ TEST_F(CosCfgLayout, AnOverrideRootMovesTheWholeLayoutAndIsHandedOn) {
   ASSERT_EQ(OS_STS_SUCCESS, child->ComputeDirectories());
   EXPECT_EQ(r + "/var/velmora", Tag(child.get(), OS_CFGTAG_ROOTPATH));
   EXPECT_EQ(r + "/opt/velmora", child->m_szSystemDirectory);
+}
+
+// A relocation that cannot be used is an error with a log line, never a
+// quiet fall-back to the system's layout under /var.
+TEST_F(CosCfgLayout, RelocationRootsThatCannotBeUsedFailWithALoggedError) {
+  std::string longRoot = m_dir.path();
+  while (longRoot.size() < 505) longRoot += "/" + std::string(std::min<size_t>(200, 504 - longRoot.size()), 'd');
+  MakeFolder(longRoot);
+  WriteFileText(m_dir / "o.ini", "[main]\nroot=" + (m_dir / "not-there") + "\n");
+  struct Case {
+    const char* variable;
+    std::string value;
+  } cases[] = {
+      {"VSQ_SHGETFOLDERPATH", m_dir / "not-there"},
+      {"VSQ_SHGETFOLDERPATH", "/" + std::string(600, 'x')},
+      {"VSQ_SHGETFOLDERPATH", longRoot},
+      {"VSQ_OVERRIDEINI", m_dir / "o.ini"},
+  };
+  std::string logFile = m_dir / "layout.log";
+  for (const Case& c : cases) {
+    ScopedEnv relocate(c.variable, c.value.c_str());
+    g_poslog = new COsLog("layout", logFile.c_str(), 0, nullptr);
+    auto body = Body("drv", OS_CFG_ENTITY_DRIVER, "/opt/velmora/m1/libdrv.so");
+    char logRoot[512], model[64];
+    EXPECT_EQ(OS_STS_FAIL, body->SetDirectories(logRoot, sizeof logRoot, model, sizeof model, nullptr, 0, nullptr, 0))
+        << c.value;
+    EXPECT_EQ(OS_STS_FAIL, body->ComputeDirectories()) << c.value;
+    delete g_poslog;
+    g_poslog = nullptr;
+    EXPECT_NE(std::string::npos, ReadFileText(logFile).find("relocation root does not")) << c.value;
+    unlink(logFile.c_str());
+  }
+  EXPECT_FALSE(FileExists("/var/velmora"));
 }
 
 TEST_F(CosCfgLayout, ARelocatedTreeHasNoSharedOrSecondRoot) {
