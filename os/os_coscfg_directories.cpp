@@ -50,11 +50,18 @@ void Lower(char* a_szText) {
   for (char* p = a_szText; *p; ++p) *p = (char)tolower((unsigned char)*p);
 }
 
-// out = base, then each component appended.
+// out = base, then each component appended.  A path that does not fit is
+// logged: the file or folder it names will not be made.
 void Join(char* a_szOut, const char* a_szBase, std::initializer_list<const char*> a_components) {
-  char path[OS_PATH_SIZE];
+  char path[OS_PATH_SIZE], longer[OS_PATH_SIZE];
   COsFile::PathSet(path, sizeof path, a_szBase);
-  for (const char* component : a_components) COsFile::PathAppend(path, sizeof path, component);
+  for (const char* component : a_components) {
+    if (!OsFilePathJoin(longer, sizeof longer, path, component)) {
+      OSLOG(OS_LOG_ERROR, "path does not fit...<%s> <%s>", path, component);
+      continue;
+    }
+    COsString::SStrCpy(path, sizeof path, longer);
+  }
   COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", path);
 }
 

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -172,9 +171,7 @@ TEST_F(CosCfgLayout, AnOverrideRootMovesTheWholeLayoutAndIsHandedOn) {
 // A relocation that cannot be used is an error with a log line, never a
 // quiet fall-back to the system's layout under /var.
 TEST_F(CosCfgLayout, RelocationRootsThatCannotBeUsedFailWithALoggedError) {
-  std::string longRoot = m_dir.path();
-  while (longRoot.size() < 505) longRoot += "/" + std::string(std::min<size_t>(200, 504 - longRoot.size()), 'd');
-  MakeFolder(longRoot);
+  std::string longRoot = testsupport::MakeFolderOfLength(m_dir / "long", 505);
   WriteFileText(m_dir / "o.ini", "[main]\nroot=" + (m_dir / "not-there") + "\n");
   struct Case {
     const char* variable;

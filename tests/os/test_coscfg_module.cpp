@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,42 @@ static int InChild(bool (*a_pfnCheck)()) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The library loaded by a relative name: its module name is still the
+// absolute path, so an interface open through it publishes its arguments.
+// In a child, so that the library is not already loaded by its full path.
+static std::string RelativeName(const std::string& a_absolute) {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return a_absolute;
+  std::string up = ".";
+  for (const char* p = cwd; *p; ++p)
+    if (*p == '/' && p[1]) up += "/..";
+  return up + a_absolute;
+}
+
+static bool RelativelyLoadedLibraryKnowsItsPath() {
+  static std::string s_relative = RelativeName(DRV_LIBRARY_PATH);
+  testsupport::TempDir root;
+  setenv("VSQ_SHGETFOLDERPATH", root.path().c_str(), 1);
+  unsetenv("VSQ_OSSERVICESARGUMENTS");
+  void* library = dlopen(s_relative.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) return false;
+  void* entry = dlsym(library, "OsServicesStart");
+  auto open = reinterpret_cast<void (*)(const char*, bool)>(dlsym(library, "OsServicesProcessInterfaceOpen"));
+  auto stop = reinterpret_cast<void (*)()>(dlsym(library, "OsServicesStop"));
+  if (!entry || !open || !stop) return false;
+  char name[512];
+  COsCfg::GetModuleName(entry, name, sizeof name);
+  char* real = realpath(DRV_LIBRARY_PATH, nullptr);
+  bool absolute = real && strcmp(real, name) == 0;
+  free(real);
+  open("<task bytes='00000000000000000000' id='00000000000000000001' reply='00000000000000000000'>"
+       "<interfaceopen><callername>rel</callername></interfaceopen></task>", false);
+  const char* args = getenv("VSQ_OSSERVICESARGUMENTS");
+  bool published = args && strstr(args, "<callersuniquename>rel</callersuniquename>");
+  stop();
+  return absolute && published;
+}
+
 TEST(CosCfgModule, AProgramHasNoModuleHandleAndItsMarkerSaysNoLibrary) {
   EXPECT_EQ(0, InChild([] { return COsCfg::GetHmodule() == nullptr; }));
   EXPECT_EQ(0, InChild([] {
@@ -63,4 +100,8 @@ TEST(CosCfgModule, TwainDsmFromTheAlternativeOrTheStandardPath) {
   testsupport::ScopedEnv alternate("VSQ_ALTERNATEDSM", (temp / "missing.so").c_str());
   EXPECT_EQ(testsupport::FileExists("/usr/local/lib/libtwaindsm.so"), COsCfg::GetTwainDsm(path, sizeof path));
   EXPECT_STREQ("/usr/local/lib/libtwaindsm.so", path);
+}
+
+TEST(CosCfgModule, ALibraryLoadedByARelativeNameIsKnownByItsAbsolutePath) {
+  EXPECT_EQ(0, InChild(RelativelyLoadedLibraryKnowsItsPath));
 }

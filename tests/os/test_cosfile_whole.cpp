@@ -28,19 +28,6 @@ namespace {
 
 void MakeDir(const std::string& a_path) { ASSERT_EQ(0, mkdir(a_path.c_str(), 0755)) << a_path; }
 
-// A chain of folders under a_base whose whole path is a_length characters.
-std::string MakeLongFolder(const std::string& a_base, size_t a_length) {
-  std::string path = a_base;
-  mkdir(path.c_str(), 0755);
-  while (path.size() < a_length) {
-    size_t remaining = a_length - path.size();
-    size_t take = remaining > 201 ? (remaining == 202 ? 199 : 200) : remaining - 1;
-    path += "/" + std::string(take, 'p');
-    mkdir(path.c_str(), 0755);
-  }
-  return path;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -297,7 +284,7 @@ TEST_F(FileTest, DeleteOfALinkWithATrailingSlashLeavesItsTargetAlone) {
 // A match whose path does not fit the search record is passed over, never
 // replaced by the folder searched: deleting the matches keeps the folder.
 TEST_F(FileTest, DeleteOfMatchesWhosePathsDoNotFitKeepsTheFolder) {
-  std::string folder = MakeLongFolder(m_dir.path(), 490);
+  std::string folder = testsupport::MakeFolderOfLength(m_dir.path(), 490);
   ASSERT_EQ(490u, folder.size());
   std::string tooLong = folder + "/sub_" + std::string(40, 'x');
   MakeDir(tooLong);
@@ -434,12 +421,12 @@ TEST_F(FileTest, CopyDirectoryFollowsNoFolderLinksAndRefusesPathsThatDoNotFit) {
   EXPECT_FALSE(FileExists(Path("dst/self")));
   EXPECT_FALSE(FileExists(Path("dst/out")));
 
-  std::string longSource = MakeLongFolder(m_dir.path(), 510);
+  std::string longSource = testsupport::MakeFolderOfLength(m_dir.path(), 510);
   EXPECT_EQ(OS_STS_BAD_ARGUMENT,
             COsFile::CopyDirectory(longSource.c_str(), Path("dst2").c_str(), true, nullptr, nullptr));
   EXPECT_FALSE(FileExists(Path("dst2")));
   // A destination path that cannot fit is a failure, never a copy elsewhere.
-  std::string longDestination = MakeLongFolder(m_dir.path() + "/d", 505);
+  std::string longDestination = testsupport::MakeFolderOfLength(m_dir.path() + "/d", 505);
   EXPECT_EQ(OS_STS_BAD_ARGUMENT,
             COsFile::CopyDirectory(Path("src").c_str(), longDestination.c_str(), true, nullptr, nullptr));
   EXPECT_FALSE(FileExists(longDestination.substr(0, longDestination.rfind('/')) + "/one.txt"));
