@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/os_cosxml.h"
@@ -40,6 +41,14 @@ std::string Tree(COsXml& a_xml) {
   }
   a_xml.NodePop();
   return out;
+}
+
+// Each text loads and its first element's content is the one given.
+void ExpectContents(COsXml& a_xml, const std::vector<std::pair<const char*, const char*>>& a_cases) {
+  for (const auto& c : a_cases) {
+    ASSERT_EQ(OS_STS_SUCCESS, a_xml.DocumentLoad(c.first)) << c.first;
+    EXPECT_EQ(c.second, Content(a_xml)) << c.first;
+  }
 }
 
 std::string Nested(int a_iLevels) {
@@ -209,18 +218,11 @@ TEST(XmlDocument, RefusesWhatIsOutsideTheDialect) {
 TEST(XmlDocument, ReferencesAreKeptAsWritten) {
   XmlTestServices services;
   COsXml xml;
-  struct Case {
-    const char* text;
-    const char* content;
-  } cases[] = {
-      {"<a>R&amp;D</a>", "R&amp;D"},
-      {"<a>&lt;x&#60;&_y;&:z;</a>", "&lt;x&#60;&_y;&:z;"},
-      {"<a>&amp;<![CDATA[<]]></a>", "&amp;<"},
-  };
-  for (const Case& c : cases) {
-    ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad(c.text)) << c.text;
-    EXPECT_EQ(c.content, Content(xml)) << c.text;
-  }
+  ExpectContents(xml, {
+                          {"<a>R&amp;D</a>", "R&amp;D"},
+                          {"<a>&lt;x&#60;&_y;&:z;</a>", "&lt;x&#60;&_y;&:z;"},
+                          {"<a>&amp;<![CDATA[<]]></a>", "&amp;<"},
+                      });
   char value[32];
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<?xml v='&quot;'?><a b='&amp;'>x</a>"));
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentGetProperty("xml v", value, sizeof value));
@@ -236,22 +238,15 @@ TEST(XmlDocument, ReferencesAreKeptAsWritten) {
 TEST(XmlDocument, ALeafsTextAndSectionsAreJoined) {
   XmlTestServices services;
   COsXml xml;
-  struct Case {
-    const char* text;
-    const char* content;
-  } cases[] = {
-      {"<a><![CDATA[a]]]]><![CDATA[>b]]></a>", "a]]>b"},
-      {"<a><![CDATA[]]]]><![CDATA[>]]></a>", "]]>"},
-      {"<a>\n\t<![CDATA[x]]>\n</a>", "x"},
-      {"<a>\n<![CDATA[x]]> <![CDATA[y]]>\n</a>", "xy"},
-      {"<a>1<![CDATA[<2>]]>3</a>", "1<2>3"},
-      {"<a><![CDATA[]]></a>", ""},
-      {"<r><a><![CDATA[p]]]]><![CDATA[>q]]></a><b/></r>", "<a><![CDATA[p]]]]><![CDATA[>q]]></a><b/>"},
-  };
-  for (const Case& c : cases) {
-    ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad(c.text)) << c.text;
-    EXPECT_EQ(c.content, Content(xml)) << c.text;
-  }
+  ExpectContents(xml, {
+                          {"<a><![CDATA[a]]]]><![CDATA[>b]]></a>", "a]]>b"},
+                          {"<a><![CDATA[]]]]><![CDATA[>]]></a>", "]]>"},
+                          {"<a>\n\t<![CDATA[x]]>\n</a>", "x"},
+                          {"<a>\n<![CDATA[x]]> <![CDATA[y]]>\n</a>", "xy"},
+                          {"<a>1<![CDATA[<2>]]>3</a>", "1<2>3"},
+                          {"<a><![CDATA[]]></a>", ""},
+                          {"<r><a><![CDATA[p]]]]><![CDATA[>q]]></a><b/></r>", "<a><![CDATA[p]]]]><![CDATA[>q]]></a><b/>"},
+                      });
   // The child of the last case reads joined too, and reading it leaves the
   // copy as it was for the next read.
   ASSERT_EQ(OS_STS_SUCCESS, xml.NodeChild());
