@@ -67,8 +67,8 @@ void COsLogImpl::MessageV(const char* a_szFile, int a_iLine, unsigned int a_eFla
     slot = FindSlot();
     // A thread already inside Message (a service the log called logs):
     // the inner line is dropped.
-    if (!slot || slot->blBusy) break;
-    slot->blBusy = true;
+    if (!slot || slot->blBusy.load(std::memory_order_relaxed)) break;
+    slot->blBusy.store(true, std::memory_order_relaxed);
     entered = true;
     slot->iErrno = savedErrno;
     slot->cKind = KindLetter(a_eFlag);
@@ -92,7 +92,7 @@ void COsLogImpl::MessageV(const char* a_szFile, int a_iLine, unsigned int a_eFla
     close(slot->iFd);
     slot->iFd = -1;
   } while (false);
-  if (entered) slot->blBusy = false;
+  if (entered) slot->blBusy.store(false, std::memory_order_release);
   FinishMessage(a_szFile, a_iLine, a_eFlag, a_szFormat);
   errno = savedErrno;
 }
@@ -119,8 +119,10 @@ OsLogSlot* COsLogImpl::FindSlot() {
   for (auto& slot : m_aslot) {
     unsigned long long owner = slot.u64Owner.load(std::memory_order_relaxed);
     if (owner != 0 && COsThread::IsThreadRunning(owner)) continue;
-    // A slot left by an ended thread starts clean for its new owner.
-    slot.blBusy = false;
+    // A slot left by an ended thread starts clean for its new owner; the
+    // acquiring read pairs with the old owner's last release.
+    slot.blBusy.load(std::memory_order_acquire);
+    slot.blBusy.store(false, std::memory_order_relaxed);
     slot.iFd = -1;
     slot.u64Owner.store(self, std::memory_order_relaxed);
     return &slot;

@@ -36,7 +36,10 @@ enum : unsigned long {
 // writing a line allocates nothing.
 struct OsLogSlot {
   std::atomic<unsigned long long> u64Owner{0};  // kernel thread id; 0 = free
-  bool blBusy = false;                          // the owner is inside Message
+  // The owner is inside Message.  Cleared with release order when a line is
+  // done, so a thread that later takes over the slot of an ended owner sees
+  // every write that owner made to it.
+  std::atomic<bool> blBusy{false};
   char cKind = '.';
   int iErrno = 0;
   int iLine = 0;
