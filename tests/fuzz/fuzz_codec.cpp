@@ -8,11 +8,10 @@
 
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  static XmlTestServices* services = new XmlTestServices();
-  (void)services;
+  FuzzServices::Get();
   if (a_size < 1 || a_size > 65536) return 0;
   const int room = 1 + a_data[0];  // the destination's size, small ones included
   const unsigned char* src = a_data + 1;

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "os/os_coscfgimpl.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  static XmlTestServices* services = new XmlTestServices();
-  static const std::string file = services->Dir() / "fuzz.ini";
+  static const std::string file = FuzzServices::Get().dir / "fuzz.ini";
   std::string bytes(reinterpret_cast<const char*>(a_data), a_size);
   testsupport::WriteFileText(file, bytes);
 

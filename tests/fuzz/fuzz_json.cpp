@@ -5,11 +5,10 @@
 
 #include "os/os_cosjson.h"
 #include "os/os_cosmem.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  static XmlTestServices* services = new XmlTestServices();
-  (void)services;
+  FuzzServices::Get();
   std::string text(reinterpret_cast<const char*>(a_data), a_size);
   COsJson json;
   unsigned int position = 0;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "os/os_cosxml.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 class CFuzzHandler {
  public:
@@ -25,7 +25,7 @@ EOSSTS CFuzzHandler::CFuzzHandler_Any(OsXmlCallback* a_p) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  static XmlTestServices* services = new XmlTestServices();
+  FuzzServices::Get();
   static CFuzzHandler* handler = new CFuzzHandler();
   static COsXml* xml = [] {
     COsXml* x = new COsXml();
@@ -37,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
         "</arguments></reportstatus><command enter='this.Any' unknown='this.Any'/></task>");
     return x;
   }();
-  (void)services;
   std::string text(reinterpret_cast<const char*>(a_data), a_size);
   xml->DocumentLoadAndDispatch(text.c_str(), static_cast<int>(text.size()), nullptr);
   return 0;

@@ -6,7 +6,7 @@
 
 #include "os/os_cosmem.h"
 #include "os/os_cosxml.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -15,8 +15,7 @@ const char s_szDictionary[] = "sortmgr\0enabled\0mode\0all\0none\0barcode\0patch
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  static XmlTestServices* services = new XmlTestServices();
-  (void)services;
+  FuzzServices::Get();
   if (a_size < 1) return 0;
   std::string rest(reinterpret_cast<const char*>(a_data) + 1, a_size - 1);
   if (a_data[0] & 1) {
