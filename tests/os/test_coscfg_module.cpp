@@ -43,9 +43,7 @@ static int InChild(bool (*a_pfnCheck)()) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The library loaded by a relative name: its module name is still the
-// absolute path, so an interface open through it publishes its arguments.
-// In a child, so that the library is not already loaded by its full path.
+// The library loaded by a relative name is still known by its absolute path.
 static std::string RelativeName(const std::string& a_absolute) {
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) return a_absolute;
@@ -55,28 +53,17 @@ static std::string RelativeName(const std::string& a_absolute) {
   return up + a_absolute;
 }
 
+// In a child, so that the library is not already loaded by its full path.
 static bool RelativelyLoadedLibraryKnowsItsPath() {
-  static std::string s_relative = RelativeName(DRV_LIBRARY_PATH);
-  testsupport::TempDir root;
-  setenv("VSQ_SHGETFOLDERPATH", root.path().c_str(), 1);
-  unsetenv("VSQ_OSSERVICESARGUMENTS");
-  void* library = dlopen(s_relative.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
-  void* entry = dlsym(library, "OsServicesStart");
-  auto open = reinterpret_cast<void (*)(const char*, bool)>(dlsym(library, "OsServicesProcessInterfaceOpen"));
-  auto stop = reinterpret_cast<void (*)()>(dlsym(library, "OsServicesStop"));
-  if (!entry || !open || !stop) return false;
+  void* library = dlopen(RelativeName(DRV_LIBRARY_PATH).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* entry = library ? dlsym(library, "OsServicesStart") : nullptr;
+  if (!entry) return false;
   char name[512];
   COsCfg::GetModuleName(entry, name, sizeof name);
   char* real = realpath(DRV_LIBRARY_PATH, nullptr);
   bool absolute = real && strcmp(real, name) == 0;
   free(real);
-  open("<task bytes='00000000000000000000' id='00000000000000000001' reply='00000000000000000000'>"
-       "<interfaceopen><callername>rel</callername></interfaceopen></task>", false);
-  const char* args = getenv("VSQ_OSSERVICESARGUMENTS");
-  bool published = args && strstr(args, "<callersuniquename>rel</callersuniquename>");
-  stop();
-  return absolute && published;
+  return absolute;
 }
 
 TEST(CosCfgModule, AProgramHasNoModuleHandleAndItsMarkerSaysNoLibrary) {
@@ -102,6 +89,24 @@ TEST(CosCfgModule, TwainDsmFromTheAlternativeOrTheStandardPath) {
   EXPECT_STREQ("/usr/local/lib/libtwaindsm.so", path);
 }
 
+// And a host that loads it so publishes the arguments of an interface open.
 TEST(CosCfgModule, ALibraryLoadedByARelativeNameIsKnownByItsAbsolutePath) {
   EXPECT_EQ(0, InChild(RelativelyLoadedLibraryKnowsItsPath));
+
+  testsupport::TempDir root;
+  testsupport::ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());
+  testsupport::ScopedEnv inherited("VSQ_OSSERVICESARGUMENTS", nullptr);
+  std::string task = root / "open.xml";
+  testsupport::WriteFileText(task,
+                             "<task bytes='00000000000000000000' id='00000000000000000001' "
+                             "reply='00000000000000000000'><interfaceopen><callername>rel</callername>"
+                             "</interfaceopen></task>");
+  // The host runs in the library's folder and loads it as "./libdrv.so".
+  std::string library = DRV_LIBRARY_PATH;
+  std::string folder = library.substr(0, library.rfind('/'));
+  std::string out;
+  EXPECT_EQ(0, testsupport::RunProgram({"env", "-C", folder, DRV_HOST_PATH, "." + library.substr(library.rfind('/')),
+                                        "interfaceopen", task, "args"},
+                                       &out));
+  EXPECT_NE(std::string::npos, out.find("<callersuniquename>rel</callersuniquename>")) << out;
 }
