@@ -49,7 +49,6 @@ COsTime::~COsTime() {
   if (!m_postimeimpl) return;
   OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)m_postimeimpl);
   COsTimeImpl* impl = m_postimeimpl;
-  m_postimeimpl = nullptr;
   {
     std::lock_guard<std::mutex> state(impl->m_mutexState);
     impl->m_blDestroying = true;
@@ -57,10 +56,14 @@ COsTime::~COsTime() {
     if (impl->m_blAlive && impl->m_posthread.GetId() == COsThread::GetThreadId()) {
       // Called from the callback: the thread still runs in the body.
       impl->m_blOrphaned = true;
+      m_postimeimpl = nullptr;
       return;
     }
   }
+  // The callback may still call this object (its starts are refused now):
+  // the handle keeps its body until the thread has ended.
   impl->m_posthread.Stop(false, 70000);
+  m_postimeimpl = nullptr;
   delete impl;
 }
 
