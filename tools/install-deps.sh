@@ -8,6 +8,11 @@ packages=(
   libpugixml-dev rapidjson-dev libssl-dev libxml2-dev
   libxml2-utils libtiff-tools qpdf poppler-utils python3 python3-pil
   procps coreutils
+  libedit-dev lsof tmux
+  libcurl4-openssl-dev
+  file
+  libbz2-dev
+  inotify-tools
 )
 missing=()
 for p in "${packages[@]}"; do
