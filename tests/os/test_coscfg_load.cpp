@@ -191,12 +191,12 @@ TEST_F(CosCfgLayout, RelocationRootsThatCannotBeUsedFailWithALoggedError) {
     EXPECT_EQ(OS_STS_FAIL, body->SetDirectories(logRoot, sizeof logRoot, model, sizeof model, nullptr, 0, nullptr, 0))
         << c.value;
     EXPECT_EQ(OS_STS_FAIL, body->ComputeDirectories()) << c.value;
+    EXPECT_EQ("", Tag(body.get(), OS_CFGTAG_ROOTPATH)) << "no fall-back to the system's layout";
     delete g_poslog;
     g_poslog = nullptr;
     EXPECT_NE(std::string::npos, ReadFileText(logFile).find("relocation root does not")) << c.value;
     unlink(logFile.c_str());
   }
-  EXPECT_FALSE(FileExists("/var/velmora"));
 }
 
 TEST_F(CosCfgLayout, ARelocatedTreeHasNoSharedOrSecondRoot) {
