@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "os/os_cosxml_cdata.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosdevicelist_impl.h"
 #include "os/os_cosdnsresolver.h"
@@ -283,6 +284,11 @@ void NoteFirstFolder(Writer* a_pw, COsDeviceList* a_poslist) {
   a_poslist->LinkUnlock();
 }
 
+// Any "]]>" is split across two sections; the reader joins them back.
+void AppendCdata(std::string* a_ptext, const char* a_szText) {
+  OsXmlCdataPieces(a_szText, [a_ptext](const char* a_pc, size_t a_n) { a_ptext->append(a_pc, a_n); });
+}
+
 }  // namespace
 
 void OsDeviceListAppendXmlText(std::string* a_ptext, const char* a_szText, bool a_blCdata) {
@@ -292,19 +298,17 @@ void OsDeviceListAppendXmlText(std::string* a_ptext, const char* a_szText, bool 
     *a_ptext += a_szText;
     return;
   }
-  size_t start = a_ptext->size();
   if (plain) {
-    *a_ptext += a_szText;
-  } else {
-    AppendSanitized(a_ptext, a_szText);
-    // The dialect's reader keeps only the last of several CDATA sections of
-    // an element, so a "]]>" cannot be split across two: its '>' is replaced.
-    for (size_t at = a_ptext->find("]]>", start); at != std::string::npos; at = a_ptext->find("]]>", at + 2))
-      (*a_ptext)[at + 2] = '?';
-    if (!a_blCdata && a_ptext->find_first_of("<&", start) == std::string::npos) return;
+    AppendCdata(a_ptext, a_szText);
+    return;
   }
-  a_ptext->insert(start, "<![CDATA[");
-  *a_ptext += "]]>";
+  std::string clean;
+  AppendSanitized(&clean, a_szText);
+  if (!a_blCdata && clean.find_first_of("<&>") == std::string::npos) {
+    *a_ptext += clean;
+    return;
+  }
+  AppendCdata(a_ptext, clean.c_str());
 }
 
 void OsDeviceListSink::Begin(int a_iTabs) { m_line.assign((size_t)a_iTabs, '\t'); }

@@ -232,11 +232,11 @@ TEST_F(OsDeviceListXml, CraftedTextsAreWrittenWellFormed) {
   }
   OsUsbFind back;
   ASSERT_TRUE(ReadOne(Write(&list), &back));
-  EXPECT_STREQ("12]]?34", back.szSerialNumber);
+  EXPECT_STREQ("12]]>34", back.szSerialNumber);
   EXPECT_STREQ("a<b&c", back.szModelName);
   EXPECT_STREQ("tab?here?? end", back.szDeviceFriendlyName);
-  EXPECT_STREQ("<guid>]]?&", back.szNicGuid);
-  EXPECT_STREQ("]]?", back.szLockPortIn);
+  EXPECT_STREQ("<guid>]]>&", back.szNicGuid);
+  EXPECT_STREQ("]]>", back.szLockPortIn);
   EXPECT_STREQ("1<2", back.szMinimumSerialNumber);
   EXPECT_STREQ("?? broken utf-8 ?", back.szMfg);
   // The hexadecimal form carries the network name exactly.
