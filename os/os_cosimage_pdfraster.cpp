@@ -291,9 +291,10 @@ void COsImageImpl::PdfWriteMetadata(t_pdfrasencoder* a_pencoder) {
       xmp, kXmpSize,
       "<?xpacket begin=\"?\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
       "<x:xmpdata xmlns:x=\"adobe:ns:meta/\">"
-      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:twaindirect=\"%s\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns:twaindirect=\"%s\" "
+      "xmlns:s=\"%sstring#\" xmlns:n=\"%snumber#\">"
       "<rdf:Description rdf:about=\"%s#metadata\">"
-      "<twaindirect:twaindirect xmlns:s=\"%sstring#\" xmlns:n=\"%snumber#\">"
+      "<twaindirect:twaindirect>"
       "<s:compression>%s</s:compression><n:resolution>%u</n:resolution><n:pixelWidth>%u</n:pixelWidth>"
       "<n:pixelHeight>%u</n:pixelHeight><s:pixelFormat>%s</s:pixelFormat></twaindirect:twaindirect>"
       "%s%s%s"

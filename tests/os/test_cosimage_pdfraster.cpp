@@ -145,14 +145,13 @@ TEST_F(CosImagePdfraster, PaddedRowsArePackedBeforeTheLibrary) {
   const std::string report = RawInput("p.raw", "gray_8", 1001, 10, padded);
   COsImageImpl image;
   ASSERT_EQ(OS_STS_SUCCESS, WritePdf(image, Path("p.pdf"), report));
-  Run({"pdfimages", Path("p.pdf"), Path("x")});
-  std::vector<uint8_t> pgm = ReadBytes(Path("x-000.pgm"));
-  const std::string head = "P5\n1001 10\n255\n";
-  ASSERT_GT(pgm.size(), head.size());
-  ASSERT_EQ(head, std::string(pgm.begin(), pgm.begin() + head.size()));
+  Run({"pdfimages", "-png", Path("p.pdf"), Path("x")});
+  Python("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nassert im.size == (1001, 10), im.size\n"
+         "open(sys.argv[2], 'wb').write(im.convert('L').tobytes())\n",
+         {Path("x-000.png"), Path("x.gray")});
   std::vector<uint8_t> expected;
   for (size_t y = 0; y < 10; ++y) expected.insert(expected.end(), padded.begin() + y * 1004, padded.begin() + y * 1004 + 1001);
-  EXPECT_EQ(expected, std::vector<uint8_t>(pgm.begin() + head.size(), pgm.end()));
+  EXPECT_EQ(expected, ReadBytes(Path("x.gray")));
 }
 
 TEST_F(CosImagePdfraster, XmpPacketCarriesTheMetadataInBase64) {
@@ -176,22 +175,22 @@ TEST_F(CosImagePdfraster, Aes256OpensOnlyWithThePassword) {
   COsImageImpl image;
   SetMetadata(image, "{\"secret\":\"metadata\"}");
   const char* profile =
-      "<name>p</name><profile>x</profile><type>password</type><passwordUser><![CDATA[us er]]></passwordUser>"
-      "<passwordOwner>owner</passwordOwner>";
+      "<name>p</name><profile>x</profile><type>password</type><passwordUser><![CDATA[us3r pw]]></passwordUser>"
+      "<passwordOwner>0wnerPw9</passwordOwner>";
   ASSERT_EQ(OS_STS_SUCCESS, WritePdf(image, Path("e.pdf"), report, profile));
   const std::string out = Path("e.pdf");
-  EXPECT_EQ(0, Status({"qpdf", "--password=us er", "--check", out}));
-  EXPECT_EQ(0, Status({"qpdf", "--password=owner", "--check", out}));
+  EXPECT_EQ(0, Status({"qpdf", "--password=us3r pw", "--check", out}));
+  EXPECT_EQ(0, Status({"qpdf", "--password=0wnerPw9", "--check", out}));
   EXPECT_NE(0, Status({"qpdf", "--check", out}));
   EXPECT_NE(0, Status({"qpdf", "--password=wrong", "--check", out}));
-  const std::string show = Run({"qpdf", "--password=us er", "--show-encryption", out});
+  const std::string show = Run({"qpdf", "--password=us3r pw", "--show-encryption", out});
   EXPECT_NE(std::string::npos, show.find("R = 6")) << show;
-  EXPECT_EQ("image 80 60 gray 1 8 image", ImageLine(out, "us er"));
+  EXPECT_EQ("image 80 60 gray 1 8 image", ImageLine(out, "us3r pw"));
   // Neither the metadata nor the passwords show in the file or the log.
   const std::string pdf = Text(out);
   EXPECT_EQ(std::string::npos, pdf.find("twaindirect"));
-  EXPECT_FALSE(Logged("owner"));
-  EXPECT_FALSE(Logged("us er"));
+  EXPECT_FALSE(Logged("0wnerPw9"));
+  EXPECT_FALSE(Logged("us3r pw"));
 }
 
 TEST_F(CosImagePdfraster, EncryptionOrSigningThatCannotBeAppliedFailsTheWrite) {
