@@ -85,6 +85,15 @@ COsImageImpl::COsImageImpl()
       m_blOutputRetained(false),
       m_blCallbackLookup(false),
       m_eosimagefileformat(OS_IMAGEFILEFORMAT_UNKNOWN),
+      m_pdfplatform(),
+      m_posfilePdfReader(nullptr),
+      m_apvPdfReader(),
+      m_posfilePdfWriter(nullptr),
+      m_apvPdfWriter(),
+      m_pvPdfOutput(nullptr),
+      m_posfilePdfOutput(nullptr),
+      m_u64PdfWritten(0),
+      m_blPdfOutputFailed(false),
       m_szMetadata(nullptr) {
   // A chunk of 0 would keep every copy loop from advancing, and a view of
   // 2 GiB or more cannot be mapped: both fall back to the default.
@@ -92,10 +101,14 @@ COsImageImpl::COsImageImpl()
   m_u32ChunkSize = chunk && chunk < 0x80000000UL ? (unsigned int)chunk : (unsigned int)OS_IMAGE_CHUNK_DEFAULT;
   m_u32BitmapWidth = (unsigned int)osimage::ConfigNumber(OS_CFGTAG_FORCE_BITMAPWIDTH, 0);
   m_posfile = OsMemNew(COsFile);
+  LoadPdfraster();
 }
 
 COsImageImpl::~COsImageImpl() {
   ReleaseRetainedView();
+  PdfReleaseOutput();
+  OsMemDelete(m_posfilePdfReader);
+  OsMemDelete(m_posfilePdfWriter);
   if (m_szMetadata && g_posmem) g_posmem->Free(m_szMetadata, __FILE__, __LINE__, OS_LOG_MEM);
   m_szMetadata = nullptr;
   OsMemDelete(m_posfile);
@@ -115,10 +128,12 @@ bool COsImageImpl::ViewExtent(void* a_pvView, unsigned long long* a_pu64FileSize
 }
 
 void COsImageImpl::Close(bool a_blDeleteInput, bool a_blDeleteOutput, bool a_blPdfrasterOnly) {
-  // Without a PDF/raster output file object there is nothing to close on
-  // its own, so the third argument leaves the whole close to go on.
-  (void)a_blPdfrasterOnly;
+  if (a_blPdfrasterOnly && m_posfilePdfOutput) {
+    PdfReleaseOutput();
+    return;
+  }
   ReleaseRetainedView();
+  PdfReleaseOutput();
   if (a_blDeleteInput && m_szImageFile[0]) COsFile::Delete(m_szImageFile, OS_FILETYPE_FILE, false, false);
   if (a_blDeleteOutput && m_szOutputFile[0]) COsFile::Delete(m_szOutputFile, OS_FILETYPE_FILE, false, false);
   if (m_blOutputRetained && m_u32EndOfFile && !a_blDeleteOutput && m_posfile && m_szOutputFile[0])

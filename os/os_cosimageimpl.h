@@ -6,6 +6,7 @@
 #include "os/os_cosfile.h"
 #include "os/os_cosimage.h"
 #include "os/os_coslog.h"
+#include "sim/pdfras/pdfras.h"
 
 // Every line of the image object carries one source name, whichever of its
 // sources writes it.
@@ -21,6 +22,32 @@ enum : unsigned long {
 // How image files are mapped for reading: read-only (the 0x100 bit has no
 // effect on this platform).
 enum : int { OS_IMAGE_INPUT_ACCESS = 0x110 };
+
+// The PDF/raster libraries' entry points, in the order they are looked up.
+enum : int {
+  OS_PDFW_GET_DIGITALSIGNATURE,
+  OS_PDFW_SET_CONTACTINFO,
+  OS_PDFW_SET_LOCATION,
+  OS_PDFW_SET_NAME,
+  OS_PDFW_SET_REASON,
+  OS_PDFW_CREATE,
+  OS_PDFW_SIGNED_CREATE,
+  OS_PDFW_SET_CREATOR,
+  OS_PDFW_SET_RESOLUTION,
+  OS_PDFW_SET_PIXELFORMAT,
+  OS_PDFW_SET_COMPRESSION,
+  OS_PDFW_START_PAGE,
+  OS_PDFW_WRITE_STRIP,
+  OS_PDFW_WRITE_PAGE_XMP,
+  OS_PDFW_END_PAGE,
+  OS_PDFW_END_DOCUMENT,
+  OS_PDFW_DESTROY,
+  OS_PDFW_SET_AES256,
+  OS_PDFW_SET_PUBSEC,
+  OS_PDFW_NEW_POOL,
+  OS_PDFW_COUNT
+};
+enum : int { OS_PDFR_COUNT = 8 };
 
 // The rows of a bitmap being written: input row length, padded row length,
 // the bytes of pixels in a row, and whether red and blue change places.
@@ -146,6 +173,26 @@ class COsImageImpl {
   // mapped and the file's size; null (logged) when it cannot be moved.
   const unsigned char* RetainedHead(unsigned long a_u64View, unsigned long long* a_pu64Mapped,
                                     unsigned long long* a_pu64FileSize);
+  // PDF/raster: the libraries loaded at construction, and the writer's steps.
+  void LoadPdfraster();
+  static COsFile* LoadPdfrasLibrary(const char* a_szName, const char* const* a_aszProcs, int a_iCount,
+                                    void** a_apvProcs);
+  template <class T>
+  T PdfProc(int a_iIndex) const {
+    return reinterpret_cast<T>(m_apvPdfWriter[a_iIndex]);
+  }
+  EOSSTS PdfPrepareOutput(const char* a_szFilename, bool a_blTemporary, bool a_blKeepMapped, bool a_blUseFile);
+  EOSSTS PdfChooseSigner(const char* a_szPfxFile, const char* a_szPfxPassword, bool a_blSign, const char** a_pszFile,
+                         const char** a_pszPassword);
+  EOSSTS PdfEncrypt(t_pdfrasencoder* a_pencoder, const char* a_szProfile);
+  EOSSTS PdfWriteStrip(t_pdfrasencoder* a_pencoder, void*& a_pvInput, int a_iPixelFormat);
+  void PdfWriteMetadata(t_pdfrasencoder* a_pencoder);
+  EOSSTS PdfEncode(void*& a_pvInput, int a_iPixelFormat, int a_iCompression, const char* a_szPfxFile,
+                   const char* a_szPfxPassword, const char* a_szEncryptionProfile, bool a_blSign);
+  EOSSTS PdfFinishOutput(bool a_blKeepMapped);
+  void PdfReleaseOutput();
+  void PdfLogFailure(int a_iPixelFormat, int a_iCompression) const;
+  unsigned int OutputWriter(const unsigned char* a_pu8Data, unsigned int a_u32Offset, unsigned int a_u32Length);
   EOSSTS ReadPdfrasterMetadata(const char* a_szFrom, unsigned long a_u32Length);
   EOSSTS ReadPdfrasterFields(const char* a_szMetadata);
   // The size of an existing file, 0 when it cannot be opened.
@@ -177,8 +224,23 @@ class COsImageImpl {
   bool m_blOutputRetained;
   bool m_blCallbackLookup;
   EOSIMAGEFILEFORMAT m_eosimagefileformat;
+  t_pdfrasplatform m_pdfplatform;
+  COsFile* m_posfilePdfReader;
+  void* m_apvPdfReader[OS_PDFR_COUNT];
+  COsFile* m_posfilePdfWriter;
+  void* m_apvPdfWriter[OS_PDFW_COUNT];
+  void* m_pvPdfOutput;
+  COsFile* m_posfilePdfOutput;
+  unsigned long long m_u64PdfWritten;
+  // A chunk the library handed over that did not reach the output: the
+  // document is broken, whatever the library reports.
+  bool m_blPdfOutputFailed;
   char* m_szMetadata;
 };
+
+// The output callback handed to the PDF/raster writer library.
+extern "C" unsigned int OutputWriterLaunchpad(const unsigned char* a_pu8Data, unsigned int a_u32Offset,
+                                              unsigned int a_u32Length, void* a_pvCookie);
 
 // The tracked-memory helpers of the image sources: mappings of files, and
 // their release.
