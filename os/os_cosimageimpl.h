@@ -6,7 +6,7 @@
 #include "os/os_cosfile.h"
 #include "os/os_cosimage.h"
 #include "os/os_coslog.h"
-#include "sim/pdfras/pdfras.h"
+#include "os/os_pdfras.h"
 
 // Every line of the image object carries one source name, whichever of its
 // sources writes it.

@@ -12,7 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "pdfras.h"
+#include "os/os_pdfras.h"
 
 #define EXPORT __attribute__((visibility("default")))
 

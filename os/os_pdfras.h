@@ -1,8 +1,8 @@
 /* The C interface of the PDF/raster writer and reader libraries, shared by
  * the libraries and the code that loads them.  Both libraries are loaded at
  * run time, so the entry points are also given as pointer types. */
-#ifndef PDFRAS_H
-#define PDFRAS_H
+#ifndef OS_PDFRAS_H
+#define OS_PDFRAS_H
 
 #include <stddef.h>
 
