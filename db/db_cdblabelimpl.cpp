@@ -157,7 +157,8 @@ EOSSTS CDbLabelImpl::LoadText(const char* a_szLanguage, const char* a_szText, un
   char records[32];
   if (xml->DocumentLoad(a_szText, (int)a_u64Size) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "DocumentLoad failed...");
-  } else if (xml->DocumentGetProperty("records", records, sizeof records) != OS_STS_SUCCESS) {
+  } else if (xml->NodeRewind() != OS_STS_SUCCESS ||
+             xml->NodeGetProperty("records", records, sizeof records) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "NodeGetProperty failed...");
   } else {
     const unsigned long count = (unsigned long)COsString::StrToFastHex(records);

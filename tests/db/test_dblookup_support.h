@@ -63,7 +63,7 @@ inline std::string LabelsText(const std::vector<std::string>& a_languages, const
   std::string text = "<labels bytes='000000' records='" +
                      Hex6((unsigned long)((long)a_labels.size() + 1 + a_lExtraRecords)) + "'><a>bytes=000000,0</a>";
   for (size_t i = 0; i < a_languages.size(); i++) {
-    char column[16];
+    char column[24];
     snprintf(column, sizeof column, "%zx", i + 1);
     text += "<" + a_languages[i] + ">bytes=000010," + column + "</" + a_languages[i] + ">";
   }
