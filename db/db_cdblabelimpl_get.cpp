@@ -6,6 +6,7 @@
 #include "db/db_cdblabelimpl.h"
 #include "db/db_cdblookup.h"
 #include "db/db_cdblookupwritable.h"
+#include "db/db_dbdump.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
@@ -99,20 +100,10 @@ void CDbLabelImpl::LabelValues(DbLookup2* a_pdblookup2, int a_edblabellist, int 
 
 void CDbLabelImpl::Dump(const char* a_szFolder) {
   if (!m_pbody || !m_pbody->pu8Buffer) return;
-  const char* folder = a_szFolder;
-  if (!folder) folder = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : "";
   char path[OS_PATH_SIZE];
-  if (!OsFilePathJoin(path, sizeof path, folder ? folder : "", "VsqLabel.txt")) return;
-  COsFile* file = OsMemNew(COsFile);
-  if (!file) {
-    OSLOG(OS_LOG_ERROR, "OsMemNew failed...<%s>", path);
-    return;
-  }
-  if (file->Open(path, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_WRITE, OS_FILESHARE_EXCLUSIVE) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Error creating...<%s>", path);
-    OsMemDelete(file);
-    return;
-  }
+  if (!OsFilePathJoin(path, sizeof path, a_szFolder ? a_szFolder : DbDumpFolder(), "VsqLabel.txt")) return;
+  COsFile* file = DbDumpOpen(path);
+  if (!file) return;
   for (int i = 0; i < m_pbody->iCount; i++) {
     const DbLabelRecord* record = m_pbody->apdblabelrecord[i];
     char line[2048];
@@ -120,6 +111,5 @@ void CDbLabelImpl::Dump(const char* a_szFolder) {
                           (unsigned long)record->u64Reserved, record->szText);
     file->Printf("%s", line);
   }
-  file->Close();
-  OsMemDelete(file);
+  DbDumpClose(file);
 }

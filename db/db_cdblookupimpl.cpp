@@ -217,6 +217,18 @@ DbLookupEnum* CDbLookupImpl::CurrentEnum() {
   return &m_pbody->pdblookupenum[m_pbody->iEnum];
 }
 
+DbLookup2* CDbLookupImpl::RecordField(OsXmlCallback* a_posxmlcallback, char** a_pszContent) {
+  DbLookup2* record = CurrentRecord();
+  *a_pszContent = record ? Content(a_posxmlcallback) : nullptr;
+  return *a_pszContent ? record : nullptr;
+}
+
+DbLookupEnum* CDbLookupImpl::EnumField(OsXmlCallback* a_posxmlcallback, char** a_pszContent) {
+  DbLookupEnum* value = CurrentEnum();
+  *a_pszContent = value ? Content(a_posxmlcallback) : nullptr;
+  return *a_pszContent ? value : nullptr;
+}
+
 EOSSTS CDbLookupImpl::EnterLookup(OsXmlCallback* a_posxmlcallback) {
   ReleaseTables();
   unsigned long records = 0;
@@ -283,57 +295,45 @@ EOSSTS CDbLookupImpl::CDbLookupImpl_EnterLookup(OsXmlCallback* a_p) { return Sel
 EOSSTS CDbLookupImpl::CDbLookupImpl_EnterSetSzDbId(OsXmlCallback* a_p) { return Self(a_p)->EnterSetSzDbId(a_p); }
 
 EOSSTS CDbLookupImpl::CDbLookupImpl_EnterSetDbId(OsXmlCallback* a_p) {
-  CDbLookupImpl* self = Self(a_p);
-  DbLookup2* record = self->CurrentRecord();
-  char* content = record ? self->Content(a_p) : nullptr;
-  if (!content) return OS_STS_FAIL;
-  record->u32Id = COsString::StrToFastHex(content);
-  return OS_STS_SUCCESS;
+  char* content = nullptr;
+  DbLookup2* record = Self(a_p)->RecordField(a_p, &content);
+  if (record) record->u32Id = COsString::StrToFastHex(content);
+  return record ? OS_STS_SUCCESS : OS_STS_FAIL;
 }
 
 EOSSTS CDbLookupImpl::CDbLookupImpl_EnterSetLexicon(OsXmlCallback* a_p) {
-  CDbLookupImpl* self = Self(a_p);
-  DbLookup2* record = self->CurrentRecord();
-  char* content = record ? self->Content(a_p) : nullptr;
-  if (!content) return OS_STS_FAIL;
-  record->szLexicon = content;
-  return OS_STS_SUCCESS;
+  char* content = nullptr;
+  DbLookup2* record = Self(a_p)->RecordField(a_p, &content);
+  if (record) record->szLexicon = content;
+  return record ? OS_STS_SUCCESS : OS_STS_FAIL;
 }
 
 EOSSTS CDbLookupImpl::CDbLookupImpl_EnterSetTwainGroup(OsXmlCallback* a_p) {
-  CDbLookupImpl* self = Self(a_p);
-  DbLookup2* record = self->CurrentRecord();
-  char* content = record ? self->Content(a_p) : nullptr;
-  if (!content) return OS_STS_FAIL;
-  record->u32TwainGroup |= COsString::StrToFastHex(content);
-  return OS_STS_SUCCESS;
+  char* content = nullptr;
+  DbLookup2* record = Self(a_p)->RecordField(a_p, &content);
+  if (record) record->u32TwainGroup |= COsString::StrToFastHex(content);
+  return record ? OS_STS_SUCCESS : OS_STS_FAIL;
 }
 
 EOSSTS CDbLookupImpl::CDbLookupImpl_EnterSetTwainLexicon(OsXmlCallback* a_p) {
-  CDbLookupImpl* self = Self(a_p);
-  DbLookup2* record = self->CurrentRecord();
-  char* content = record ? self->Content(a_p) : nullptr;
-  if (!content) return OS_STS_FAIL;
-  record->szDriverLexicon = content;
-  return OS_STS_SUCCESS;
+  char* content = nullptr;
+  DbLookup2* record = Self(a_p)->RecordField(a_p, &content);
+  if (record) record->szDriverLexicon = content;
+  return record ? OS_STS_SUCCESS : OS_STS_FAIL;
 }
 
 EOSSTS CDbLookupImpl::CDbLookupImpl_EnterSetSzDbIdEnum(OsXmlCallback* a_p) { return Self(a_p)->EnterSetSzDbIdEnum(a_p); }
 
 EOSSTS CDbLookupImpl::CDbLookupImpl_EnterSetDbIdEnum(OsXmlCallback* a_p) {
-  CDbLookupImpl* self = Self(a_p);
-  DbLookupEnum* value = self->CurrentEnum();
-  char* content = value ? self->Content(a_p) : nullptr;
-  if (!content) return OS_STS_FAIL;
-  value->u32Value = COsString::StrToFastHex(content);
-  return OS_STS_SUCCESS;
+  char* content = nullptr;
+  DbLookupEnum* value = Self(a_p)->EnumField(a_p, &content);
+  if (value) value->u32Value = COsString::StrToFastHex(content);
+  return value ? OS_STS_SUCCESS : OS_STS_FAIL;
 }
 
 EOSSTS CDbLookupImpl::CDbLookupImpl_EnterSetLexiconEnum(OsXmlCallback* a_p) {
-  CDbLookupImpl* self = Self(a_p);
-  DbLookupEnum* value = self->CurrentEnum();
-  char* content = value ? self->Content(a_p) : nullptr;
-  if (!content) return OS_STS_FAIL;
-  value->szLexicon = content;
-  return OS_STS_SUCCESS;
+  char* content = nullptr;
+  DbLookupEnum* value = Self(a_p)->EnumField(a_p, &content);
+  if (value) value->szLexicon = content;
+  return value ? OS_STS_SUCCESS : OS_STS_FAIL;
 }

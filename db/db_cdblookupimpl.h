@@ -81,6 +81,10 @@ class CDbLookupImpl {
   // The record or value being read; null (logged) before the first.
   DbLookup2* CurrentRecord();
   DbLookupEnum* CurrentEnum();
+  // The record or value being read with the reported element's content;
+  // null (and no content) when either is missing.
+  DbLookup2* RecordField(OsXmlCallback* a_posxmlcallback, char** a_pszContent);
+  DbLookupEnum* EnumField(OsXmlCallback* a_posxmlcallback, char** a_pszContent);
   EOSSTS CopyText(const char* a_szFile, const void* a_pvBuffer, unsigned long a_u64Size);
   EOSSTS Parse();
   void LinkDatums();

@@ -5,6 +5,7 @@
 
 #include "db/db_cdbdatum.h"
 #include "db/db_cdblookupimpl.h"
+#include "db/db_dbdump.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
@@ -165,19 +166,10 @@ void CDbLookupImpl::Dump(const char* a_szFile) {
 
 void CDbLookupImpl::DumpAt(const char* a_szFile, const OsTimeRecord& a_time) {
   if (!m_pbody || !m_pbody->pdblookup2 || m_pbody->iRecord <= 0) return;
-  const char* folder = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : nullptr;
   char path[OS_PATH_SIZE];
-  if (!DumpPath(path, sizeof path, Text(folder), a_szFile, a_time)) return;
-  COsFile* file = OsMemNew(COsFile);
-  if (!file) {
-    OSLOG(OS_LOG_ERROR, "OsMemNew failed...<%s>", path);
-    return;
-  }
-  if (file->Open(path, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_WRITE, OS_FILESHARE_EXCLUSIVE) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Error creating...<%s>", path);
-    OsMemDelete(file);
-    return;
-  }
+  if (!DumpPath(path, sizeof path, DbDumpFolder(), a_szFile, a_time)) return;
+  COsFile* file = DbDumpOpen(path);
+  if (!file) return;
   for (int i = 0; i < m_pbody->iRecord; i++) {
     const DbLookup2& r = m_pbody->pdblookup2[i];
     file->Printf("%-40.40s(%4ld) %-40.40s %-40.40s 0x%04lx %-40.40s %4d\r\n", Text(r.szName), (long)r.u32Id,
@@ -187,6 +179,5 @@ void CDbLookupImpl::DumpAt(const char* a_szFile, const OsTimeRecord& a_time) {
       file->Printf("\t%-40.40s %-40.40s %-40.40s\r\n", Text(r.pdblookupenum[v].szName),
                    Text(r.pdblookupenum[v].szLexicon), Text(r.pdblookupenum[v].szLabel));
   }
-  file->Close();
-  OsMemDelete(file);
+  DbDumpClose(file);
 }
