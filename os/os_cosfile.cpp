@@ -115,17 +115,13 @@ COsFile::~COsFile() {
   FILELOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)m_posfileimpl);
   Close();
   SharedLibraryFree();
+  MonitorStop();
+  osfile::MonitorFree(m_posfileimpl->m_pstate);
+  EditLineCleanup();
+  osfile::SoundFree(m_posfileimpl->m_pstate);
   delete m_posfileimpl;
   m_posfileimpl = nullptr;
 }
-
-#define FILE_BODY_OR(result)                              \
-  do {                                                    \
-    if (!m_posfileimpl) {                                 \
-      FILELOG(OS_LOG_ERROR, "m_posfileimpl is null..."); \
-      return result;                                      \
-    }                                                     \
-  } while (0)
 
 #define FILE_OPEN_OR(result)                                 \
   do {                                                       \

@@ -81,6 +81,86 @@ struct OsFileCopyDirectoryInfo {
 };
 typedef EOSSTS (*OsFileCopyDirectoryCallback)(OsFileCopyDirectoryInfo* a_pinfo);
 
+// A monitor's callback receives the COsFile handle (as void*) and asks it
+// with MonitorGetInfo what happened.
+typedef EOSSTS (*OsFileMonitorCallback)(void* a_pvOsFile);
+
+// One matching file of a watched folder.  A change is told by the size and
+// a SHA-256 digest of the whole content, so that a rewrite in the same
+// second or one that only swaps bytes around is still seen.
+enum EOSFILESNAPSHOTSTATE : unsigned int {
+  OS_FILESNAPSHOT_ADDED = 1,
+  OS_FILESNAPSHOT_REMOVED = 2,
+  OS_FILESNAPSHOT_CHANGED = 3,
+  OS_FILESNAPSHOT_UNCHANGED = 4,
+};
+struct OsFileSnapshot {
+  OsFileSnapshot* pNext;
+  char szPath[512];
+  EOSFILESNAPSHOTSTATE eState;
+  unsigned long long u64Size;
+  unsigned char au8Digest[32];
+  unsigned char u8Seen;
+};
+
+// One entry of the list of FilesInUse: a process holding a matching file.
+struct OsFileAndProcess {
+  char szCommand[512];
+  char szMatch[512];   // from the matched name to the end of lsof's line
+  char szDisplay[512]; // empty on this platform
+  unsigned long long u64Pid;
+  unsigned long long u64Service;
+};
+enum : unsigned int {
+  OS_FILESINUSE_ENTRIES = 256,  // one block; at most 255 are filled
+};
+int CompareOsFileAndProcess(const void* a_pv1, const void* a_pv2);
+
+// The prompt function handed to libedit: prints the prompt of the current
+// EditLineRead and returns an invisible text of the same width.
+struct editline;
+const char* EditLinePrompt(struct editline* a_peditline);
+
+
+// Compression of package contents: 1 lets the writer choose 2 or 3 per
+// file; 2 Burrows-Wheeler, move-to-front and run-length; 3 run-length only.
+enum EOSFILECOMPRESSION : int {
+  OS_FILECOMPRESSION_AUTOMATIC = 1,
+  OS_FILECOMPRESSION_BWT = 2,
+  OS_FILECOMPRESSION_RLE = 3,
+};
+
+// The mode of Package: 2 appends; 3, 4 and 5 append below a name derived
+// from the package's first folder (F/extra, F_locallow, F_normal); any
+// other value makes a new package.
+enum EOSFILEPACKAGE : int {
+  OS_FILEPACKAGE_CREATE = 1,
+  OS_FILEPACKAGE_APPEND = 2,
+  OS_FILEPACKAGE_APPEND_EXTRA = 3,
+  OS_FILEPACKAGE_APPEND_LOCALLOW = 4,
+  OS_FILEPACKAGE_APPEND_NORMAL = 5,
+};
+
+// Handed to the progress callbacks of packaging; 560 bytes.
+struct OsFilePackageProgress {
+  unsigned int u32Size;
+  void* pvArgument;
+  unsigned int u32ItemsToDo;
+  unsigned long long u64BytesToDo;
+  unsigned int u32ItemsDone;
+  unsigned long long u64BytesDone;
+  char szPath[512];
+};
+// A result other than 0 cancels the operation; 8 is a user's cancel.
+typedef EOSSTS (*OsFilePackageCallback)(OsFilePackageProgress* a_pprogress);
+
+// The caller's handle of a log package build; u64Size must be 32.
+struct OsFilePackageDetails {
+  unsigned long long u64Size;
+  unsigned long long au64Reserved[2];
+  void* pvState;
+};
+
 class COsFileImpl;
 
 class COsFile {
@@ -178,6 +258,49 @@ class COsFile {
   void SharedLibraryFree();
   bool SharedLibraryInUse();
   static bool SharedLibraryExists(const char* a_szFilename);
+
+  // Watching one file or one folder: the callback runs once at the start,
+  // then on the monitor thread after every change, and once with status
+  // 257 when the watched path can no longer be watched.
+  EOSSTS MonitorStart(const char* a_szName, const char* a_szPath, OsFileMonitorCallback a_pfnCallback,
+                      void* a_pvArgument);
+  EOSSTS MonitorStart(const char* a_szName, const char* a_szFolder, const char* a_szFilter,
+                      OsFileMonitorCallback a_pfnCallback, void* a_pvArgument);
+  void MonitorStop();
+  EOSSTS MonitorGetInfo(bool* a_pblInitialCall, char* a_szPath, unsigned long a_u32Size, EOSSTS* a_peosstsStatus,
+                        OsFileMonitorCallback* a_ppfnCallback, void** a_ppvArgument);
+  bool SnapshotCompare(OsFileSnapshot** a_pposfilesnapshot);
+  void SnapshotClean(OsFileSnapshot** a_pposfilesnapshot);
+  EOSSTS Monitor(COsThread* a_posthread);
+
+  // Sound and the processes that hold files open.
+  EOSSTS Sound(const char* a_szSoundFile, int a_iTimeoutMs);
+  static EOSSTS FilesInUse(const char** a_aszNames, OsFileAndProcess** a_pposfileandprocess, bool a_blOnePerProcess);
+  static EOSSTS PressKey(int a_iKey, bool a_blShift, bool a_blControl, bool a_blAlt);
+  static EOSSTS Print(const char* a_szPrinter, const void* a_pvData, unsigned long a_u32Length);
+
+  // A console prompt with line editing and history when libedit loads.
+  void EditLineInit();
+  const char* EditLineRead(const char* a_szColor, const char* a_szPrompt, char* a_szBuffer, unsigned long a_u32Size);
+  void EditLineDisplay(const char* a_szText);
+  void EditLineCleanup();
+
+  // Packages: a folder, a file or a pattern packed into (or appended to) a
+  // package file, and a package extracted into a folder.
+  EOSSTS Package(const char* a_szPackage, const char* a_szSource, bool a_blIncludeImages, EOSFILEPACKAGE a_eMode,
+                 bool a_blRecursive, EOSFILECOMPRESSION a_eMethod, OsFilePackageCallback a_pfnCallback,
+                 const char* a_szRootName);
+  EOSSTS Unpackage(const char* a_szDestination, const char* a_szPackage, bool a_blKeepExisting,
+                   OsFilePackageCallback a_pfnCallback, bool a_blDump);
+
+  // The log package: everything is listed first, then written with progress
+  // reports; files in use are retried, copied or replaced by a short text.
+  EOSSTS PackageBegin(OsFilePackageDetails* a_pdetails, bool a_blIncludeImages, OsFilePackageCallback a_pfnCallback,
+                      void* a_pvArgument);
+  EOSSTS PackageAdd(OsFilePackageDetails* a_pdetails, const char* a_szSource, const char* a_szFolder,
+                    bool a_blRecursive, bool a_blDeleteSource);
+  EOSSTS PackageCreate(OsFilePackageDetails* a_pdetails, const char* a_szPackage, bool a_blReplace);
+  void PackageEnd(OsFilePackageDetails* a_pdetails);
 
  private:
   COsFileImpl* m_posfileimpl;

@@ -9,6 +9,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
+#include "os/os_coslogcollector.h"
 #include "os/os_coslogimpl.h"
 #include "os/os_cosstring.h"
 
@@ -231,8 +232,22 @@ void COsLogImpl::Setup(const char* a_szLogFile, int a_iLevel, const char* a_szFi
     char path[512];
     if (SetupPath(a_szLogFile, path, sizeof path)) SetPath(path, false);
   }
-  // Joining a running log collector belongs here once the collector exists.
+  JoinCollector();
   if (a_piDsState) m_piDsState = a_piDsState;
+}
+
+// A process that logs joins a running log collector once, for its log path;
+// without one it logs on its own.
+void COsLogImpl::JoinCollector() {
+  if (m_poslogcollector) return;
+  char path[512];
+  CopyPath(path, sizeof path);
+  if (!path[0]) return;
+  m_poslogcollector = new (std::nothrow) COsLogCollector(path);
+  if (m_poslogcollector && !m_poslogcollector->Start()) {
+    delete m_poslogcollector;
+    m_poslogcollector = nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -247,6 +262,9 @@ COsLog::~COsLog() {
   if (!m_poslogimpl) return;
   if (GetDebugLevel()) Message(__FILE__, __LINE__, OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)this);
   if (g_poslog == this) g_poslog = nullptr;
+  // Its teardown logs nothing now that the log is no longer published.
+  delete m_poslogimpl->m_poslogcollector;
+  m_poslogimpl->m_poslogcollector = nullptr;
   delete m_poslogimpl;
   m_poslogimpl = nullptr;
 }

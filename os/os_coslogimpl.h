@@ -53,6 +53,8 @@ struct OsLogSlot {
   char szPrefix[OS_LOG_PREFIX_SIZE] = "";
 };
 
+class COsLogCollector;
+
 class COsLogImpl {
  public:
   // Guards the path, the filter and the shown filter, which Setup changes
@@ -94,6 +96,8 @@ class COsLogImpl {
 
   OsLogSlot m_aslot[OS_LOG_SLOTS];
   int m_iDefaultDsState = 9;
+  // The log collector joined by the first Setup that names a log file.
+  COsLogCollector* m_poslogcollector = nullptr;
 
   // Construction and Setup (os_coslog.cpp).
   void Construct(const char* a_szUniqueName, const char* a_szLogFile, int a_iLevel, const char* a_szFilter);
@@ -101,6 +105,7 @@ class COsLogImpl {
   void SplitFilter();
   void SetPath(const char* a_szPath, bool a_blPrivateFallback);
   void CopyPath(char* a_szOut, unsigned long a_u32Size);
+  void JoinCollector();
 
   // Writing lines (os_coslog_message.cpp).
   void MessageV(const char* a_szFile, int a_iLine, unsigned int a_eFlag, const char* a_szFormat, va_list a_args);
