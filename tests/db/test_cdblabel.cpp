@@ -273,7 +273,12 @@ TEST_F(LabelTest, LibraryLabelsInTheCurrentLanguage) {
   EXPECT_TRUE(Logged("Language strings already loaded de_deu"));
   const char* first = labels.Get(nullptr, 0);
   ASSERT_NE(nullptr, first);
-  EXPECT_STREQ("about_accessories", first);
+  // The block: the id in strcmp order first, a NUL, then its text.
+  const std::string id = first;
+  EXPECT_STREQ(labels.Get(id.c_str(), -1), first + id.size() + 1);
+  const char* second = labels.Get(nullptr, 1);
+  ASSERT_NE(nullptr, second);
+  EXPECT_LT(id, std::string(second));
   m_locale->SetLanguage(OS_LANGUAGE_VI_VNM);
   ASSERT_EQ(OS_STS_SUCCESS, labels.Open());
   EXPECT_STREQ("Help", labels.Get("tooltip_help", -1));

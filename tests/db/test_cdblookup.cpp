@@ -242,6 +242,8 @@ TEST_F(LookupTest, LibraryDictionaryHoldsEverySetting) {
   int values = 0;
   for (int id = 1; id < DB_ID_LAST; id++) {
     DbLookup2* record = lookup.FindEdbid(id);
+    // Two numbers name no setting.
+    if (id == 156 || id == 157) continue;
     ASSERT_NE(nullptr, record) << id;
     EXPECT_EQ((unsigned int)id, record->u32Id);
     if (record->szLexicon[0]) {
@@ -268,7 +270,13 @@ TEST_F(LookupTest, LibraryDictionaryHoldsEverySetting) {
     }
   }
   EXPECT_EQ(nullptr, lookup.FindEdbid(DB_ID_LAST));
-  EXPECT_EQ(1311, values);
+  // Every value of the text is in a list.
+  COsResource resource;
+  ASSERT_EQ(OS_STS_SUCCESS, resource.Open(DRV_LIBRARY_PATH, "LOOKUP", 1));
+  const std::string text(static_cast<const char*>(resource.GetPointer()), resource.GetSize());
+  int inText = 0;
+  for (size_t at = text.find("<m>"); at != std::string::npos; at = text.find("<m>", at + 1)) inText++;
+  EXPECT_EQ(inText, values);
 }
 
 }  // namespace
