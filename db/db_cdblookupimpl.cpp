@@ -76,6 +76,10 @@ CDbLookupImpl::~CDbLookupImpl() {
   if (!m_pbody) return;
   if (m_pbody->edbapi != DB_API_UNDEFINED) {
     ShutdownDynamicTables();
+    // The write bracket finds the records through the fallback datum: it
+    // must not find them once they are gone.
+    CDbDatum* fallback = CDbDatum::DbDatumFindQuick(0, DB_ID_UNDEFINED, DB_BIN_SEARCH);
+    if (fallback && m_pbody->pdblookup2 && fallback->GetLookup2() == m_pbody->pdblookup2) fallback->SetLookup2(nullptr);
     if (m_pbody->posresource) m_pbody->posresource->Close();
     ReleaseTables();
     FreeShared(m_pbody->szText);

@@ -230,6 +230,16 @@ TEST_F(LookupLinkTest, DatumsPointAtTheirRecords) {
   EXPECT_EQ(lookup.FindEdbid(DB_ID_ADDBORDER), CDbLookupWritable::LinkedRecords());
 }
 
+TEST_F(LookupLinkTest, DestroyedDictionaryIsNoLongerFound) {
+  const std::string text = dbtest::LookupText({{"DB_ID_ADDBORDER", "2", "addborder", "400", "", {}}});
+  {
+    CDbLookup lookup;
+    ASSERT_EQ(OS_STS_SUCCESS, lookup.Open2(DB_API_1, nullptr, text.data(), text.size(), true));
+    ASSERT_NE(nullptr, CDbLookupWritable::LinkedRecords());
+  }
+  EXPECT_EQ(nullptr, CDbLookupWritable::LinkedRecords());
+}
+
 // The library's own dictionary: every setting by id, lexicon and driver
 // lexicon, every value by number and by word.
 TEST_F(LookupTest, LibraryDictionaryHoldsEverySetting) {
