@@ -10,8 +10,10 @@ packages=(
   procps coreutils
   libedit-dev lsof tmux
   libcurl4-openssl-dev
+  libtiff-dev libjpeg-dev
   file
   libbz2-dev
+  inotify-tools
 )
 missing=()
 for p in "${packages[@]}"; do
