@@ -5,16 +5,15 @@
 
 #include "db/db_cdblabelimpl.h"
 #include "os/os_coslocale.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  static XmlTestServices* services = new XmlTestServices();
+  FuzzServices::Get();
   static COsLocale* locale = [] {
     COsLocale* made = new COsLocale();
     made->SetLanguage(OS_LANGUAGE_DE_DEU);
     return made;
   }();
-  (void)services;
   CDbLabelImpl labels;
   if (labels.LoadText(locale->GetLanguageName(), reinterpret_cast<const char*>(a_data), a_size) != OS_STS_SUCCESS)
     return 0;

@@ -3,11 +3,10 @@
 #include <cstdint>
 
 #include "db/db_cdblookup.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  static XmlTestServices* services = new XmlTestServices();
-  (void)services;
+  FuzzServices::Get();
   CDbLookup lookup;
   if (lookup.Open2(DB_API_1, nullptr, a_data, a_size, false) != OS_STS_SUCCESS) return 0;
   for (int id = 0; id < 520; id++) {
