@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "db/db_cdbdatum.h"
+#include "db/db_cdblookupwritable.h"
 #include "db/db_cdbmakexml.h"
 #include "db/db_cdbnotify.h"
 #include "os/os_coslog.h"
@@ -133,9 +134,7 @@ EOSSTS CDbDatum::FixDefault() {
 
 void CDbDatum::FreeDynamicLookup2EnumTable() {
   if (!m_pdblookup2 || !m_pdblookup2->blDynamicEnum || !g_posmem) return;
-  CDbDatum** first = Slot(0, DB_ID_UNDEFINED, DB_BIN_SEARCH);
-  DbLookup2* records = (first && *first) ? (*first)->m_pdblookup2 : nullptr;
-  if (records) g_posmem->SetAccess(records, OS_MEMACCESS_READWRITE);
+  CDbLookupWritable writable;
   DbLookupEnum* values = m_pdblookup2->pdblookupenum;
   for (unsigned int i = 0; values && i < m_pdblookup2->u32EnumCount; i++) {
     if (values[i].szLexicon) g_posmem->Free(values[i].szLexicon, __FILE__, __LINE__, OS_LOG_MEM_SHARED);
@@ -144,5 +143,4 @@ void CDbDatum::FreeDynamicLookup2EnumTable() {
   if (values) g_posmem->Free(values, __FILE__, __LINE__, OS_LOG_MEM);
   m_pdblookup2->pdblookupenum = nullptr;
   m_pdblookup2->blDynamicEnum = false;
-  if (records) g_posmem->SetAccess(records, OS_MEMACCESS_READONLY);
 }
