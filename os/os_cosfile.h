@@ -121,6 +121,46 @@ int CompareOsFileAndProcess(const void* a_pv1, const void* a_pv2);
 struct editline;
 const char* EditLinePrompt(struct editline* a_peditline);
 
+
+// Compression of package contents: 1 lets the writer choose 2 or 3 per
+// file; 2 Burrows-Wheeler, move-to-front and run-length; 3 run-length only.
+enum EOSFILECOMPRESSION : int {
+  OS_FILECOMPRESSION_AUTOMATIC = 1,
+  OS_FILECOMPRESSION_BWT = 2,
+  OS_FILECOMPRESSION_RLE = 3,
+};
+
+// The mode of Package: 2 appends; 3, 4 and 5 append below a name derived
+// from the package's first folder (F/extra, F_locallow, F_normal); any
+// other value makes a new package.
+enum EOSFILEPACKAGE : int {
+  OS_FILEPACKAGE_CREATE = 1,
+  OS_FILEPACKAGE_APPEND = 2,
+  OS_FILEPACKAGE_APPEND_EXTRA = 3,
+  OS_FILEPACKAGE_APPEND_LOCALLOW = 4,
+  OS_FILEPACKAGE_APPEND_NORMAL = 5,
+};
+
+// Handed to the progress callbacks of packaging; 560 bytes.
+struct OsFilePackageProgress {
+  unsigned int u32Size;
+  void* pvArgument;
+  unsigned int u32ItemsToDo;
+  unsigned long long u64BytesToDo;
+  unsigned int u32ItemsDone;
+  unsigned long long u64BytesDone;
+  char szPath[512];
+};
+// A result other than 0 cancels the operation; 8 is a user's cancel.
+typedef EOSSTS (*OsFilePackageCallback)(OsFilePackageProgress* a_pprogress);
+
+// The caller's handle of a log package build; u64Size must be 32.
+struct OsFilePackageDetails {
+  unsigned long long u64Size;
+  unsigned long long au64Reserved[2];
+  void* pvState;
+};
+
 class COsFileImpl;
 
 class COsFile {
@@ -244,6 +284,23 @@ class COsFile {
   const char* EditLineRead(const char* a_szColor, const char* a_szPrompt, char* a_szBuffer, unsigned long a_u32Size);
   void EditLineDisplay(const char* a_szText);
   void EditLineCleanup();
+
+  // Packages: a folder, a file or a pattern packed into (or appended to) a
+  // package file, and a package extracted into a folder.
+  EOSSTS Package(const char* a_szPackage, const char* a_szSource, bool a_blIncludeImages, EOSFILEPACKAGE a_eMode,
+                 bool a_blRecursive, EOSFILECOMPRESSION a_eMethod, OsFilePackageCallback a_pfnCallback,
+                 const char* a_szRootName);
+  EOSSTS Unpackage(const char* a_szDestination, const char* a_szPackage, bool a_blKeepExisting,
+                   OsFilePackageCallback a_pfnCallback, bool a_blDump);
+
+  // The log package: everything is listed first, then written with progress
+  // reports; files in use are retried, copied or replaced by a short text.
+  EOSSTS PackageBegin(OsFilePackageDetails* a_pdetails, bool a_blIncludeImages, OsFilePackageCallback a_pfnCallback,
+                      void* a_pvArgument);
+  EOSSTS PackageAdd(OsFilePackageDetails* a_pdetails, const char* a_szSource, const char* a_szFolder,
+                    bool a_blRecursive, bool a_blDeleteSource);
+  EOSSTS PackageCreate(OsFilePackageDetails* a_pdetails, const char* a_szPackage, bool a_blReplace);
+  void PackageEnd(OsFilePackageDetails* a_pdetails);
 
  private:
   COsFileImpl* m_posfileimpl;

@@ -9,6 +9,7 @@
 
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 
 // Every line of the file layer carries the same source name, whichever of
 // its sources writes it.
@@ -59,10 +60,58 @@ class COsFileImpl {
   explicit COsFileImpl(COsFile* a_posfileOwner);
   ~COsFileImpl();
   bool IsValid() const { return m_pstate != nullptr; }
+
+  // The block compressor: a piece of a file (at most 32 MiB) to and from a
+  // VSQCMP01 stream of blocks of at most 65,536 bytes.  The output lengths
+  // hold the capacity of the output buffer on entry and the bytes produced
+  // on return; the work buffer holds at least one block.  The work arrays
+  // start null and are made by the first transform of a file; the caller
+  // frees them with FreeWorkArrays.
+  static EOSSTS CompressChunk(unsigned char* a_pu8Output, unsigned int* a_pu32OutputLength,
+                              const unsigned char* a_pu8Input, unsigned int a_u32InputLength,
+                              EOSFILECOMPRESSION a_eMethod, unsigned char* a_pu8Work, unsigned int* a_pu32WorkCount,
+                              unsigned int** a_ppu32Template, unsigned int** a_ppu32Sort,
+                              OsFilePackageCallback a_pfnCallback, OsFilePackageProgress* a_pprogress,
+                              unsigned long* a_pu64ToReport);
+  static EOSSTS Decompress(unsigned char* a_pu8Output, unsigned int* a_pu32OutputLength,
+                           const unsigned char* a_pu8Input, unsigned int a_u32InputLength, unsigned char* a_pu8Work);
+  static void FreeWorkArrays(unsigned int** a_ppu32Template, unsigned int** a_ppu32Sort);
+  static EOSSTS BWTTransform(unsigned char* a_pu8Output, unsigned int a_u32OutputSize, const unsigned char* a_pu8Input,
+                             unsigned int a_u32Length, unsigned int* a_pu32Index, unsigned int* a_pu32WorkCount,
+                             unsigned int** a_ppu32Template, unsigned int** a_ppu32Sort);
+  static EOSSTS BWTUntransform(unsigned char* a_pu8Output, unsigned int a_u32OutputSize,
+                               const unsigned char* a_pu8Input, unsigned int a_u32Length, unsigned int a_u32Index);
+  static EOSSTS MoveToFront(unsigned char* a_pu8Output, unsigned int a_u32OutputSize, const unsigned char* a_pu8Input,
+                            unsigned int a_u32Length);
+  static EOSSTS UnmoveToFront(unsigned char* a_pu8Output, unsigned int a_u32OutputSize,
+                              const unsigned char* a_pu8Input, unsigned int a_u32Length);
+  static EOSSTS PackBits(unsigned char* a_pu8Output, unsigned int a_u32OutputSize, const unsigned char* a_pu8Input,
+                         unsigned int a_u32Length, unsigned int* a_pu32OutputLength);
+  static EOSSTS UnpackBits(unsigned char* a_pu8Output, unsigned int a_u32OutputSize, const unsigned char* a_pu8Input,
+                           unsigned int a_u32Length, unsigned int* a_pu32OutputLength);
+
+  // The split stream: one file as a VSQSPL01 stream, appended at the
+  // output's position; and read back from the input's position into a file.
+  // The reader takes no byte past a_u64Limit bytes of the input (0: no
+  // limit), so a damaged stream cannot eat what follows it.
+  static EOSSTS Compress(COsFile* a_posfileOutput, unsigned long* a_pu64Written, const char* a_szSource,
+                         EOSFILECOMPRESSION a_eMethod, OsFilePackageCallback a_pfnCallback,
+                         OsFilePackageProgress* a_pprogress, const unsigned long* a_pu64ToReport);
+  static EOSSTS Decompress(const char* a_szOutput, unsigned long* a_pu64Written, COsFile* a_posfileInput,
+                           unsigned long a_u64Limit, OsFilePackageCallback a_pfnCallback,
+                           OsFilePackageProgress* a_pprogress);
+
   OsFileState* m_pstate;
 };
 
 namespace osfile {
+
+// A file object for one call, created and deleted with the usual trace
+// lines; p is null when it could not be made.
+struct TemporaryFile {
+  COsFile* p = OsMemNew(COsFile);
+  ~TemporaryFile() { OsMemDelete(p); }
+};
 
 bool HasWildcards(const char* a_szName);
 // The status for an errno of a failed open or creation.
@@ -77,6 +126,58 @@ void SoundFree(OsFileState* a_pstate);
 // entry at a_iCount of the list.
 bool FilesInUseMatchLine(const char* a_szLine, const char** a_aszNames, OsFileAndProcess* a_plist, int a_iCount,
                          bool a_blOnePerProcess);
+
+// Little-endian fields of the package formats, written and read byte by
+// byte so that no padding or host order leaks into a file.
+void PutU32(unsigned char* a_pu8, unsigned int a_u32);
+void PutU64(unsigned char* a_pu8, unsigned long long a_u64);
+unsigned int GetU32(const unsigned char* a_pu8);
+unsigned long long GetU64(const unsigned char* a_pu8);
+
+enum : unsigned int {
+  kPackageHeaderSize = 24,
+  kPackageEntrySize = 304,
+  kPackageNameSize = 256,
+};
+
+// One entry header of a VSQPKG01 package.
+struct PackageEntry {
+  unsigned long long u64Size;
+  char szFilename[kPackageNameSize];
+  unsigned int u32Type;
+  unsigned int u32Access;
+  OsTimeRecord ostrAccessed;
+  OsTimeRecord ostrModified;
+};
+void EncodeEntry(const PackageEntry& a_entry, unsigned char a_au8[kPackageEntrySize]);
+// a_u32Have bytes of the header are read; the fields past them are 0.
+void DecodeEntry(const unsigned char* a_pu8, unsigned int a_u32Have, PackageEntry* a_pentry);
+// Writes a package header: tag, 24, 304 and the total.
+EOSSTS WritePackageHeader(COsFile* a_posfile, unsigned long long a_u64Total, const char* a_szPackage);
+// Writes an entry header at the file's position; false on a short write.
+bool WriteEntry(COsFile* a_posfile, const PackageEntry& a_entry);
+// Reads exactly the count; false on a short read.
+bool ReadExact(COsFile* a_posfile, void* a_pvBuffer, unsigned long a_u64Count);
+bool WriteExact(COsFile* a_posfile, const void* a_pvBuffer, unsigned long a_u64Count);
+
+// Files that never go into a package, and the images that go only when asked
+// for or when they belong to profiles.
+bool SkippedByName(const char* a_szNameLower);
+bool SkippedByPath(const char* a_szAbsolutePath);
+bool SkippedImage(const char* a_szNameLower, const char* a_szAbsolutePath, bool a_blIncludeImages);
+
+// Opens a file that is to be packaged on a_posfile: the file itself (a file
+// in use is tried twice, 100 ms apart, unless its name says it stays in
+// use), else a copy of it, else a proxy holding the text "Unable to package
+// file: eossts=0x%x".  A copy or proxy is a private temporary file in the
+// log folder, named in a_szTemporary (empty when the file itself is open);
+// the caller deletes it after use.
+EOSSTS OpenForPackaging(COsFile* a_posfile, const char* a_szSource, char* a_szTemporary, unsigned long a_u32Size);
+// Opens the file itself, with the retry of a file in use.
+EOSSTS OpenWithRetry(COsFile* a_posfile, const char* a_szSource);
+// The size that packaging a file counts for it: its size, or the length of
+// the proxy text when it cannot be opened.
+EOSSTS PackagedSize(COsFile* a_posfile, const char* a_szSource, unsigned long* a_pu64Size);
 
 }  // namespace osfile
 

@@ -20,6 +20,8 @@
 
 namespace {
 
+using osfile::TemporaryFile;
+
 // "Quiet" failures are written only at debug level, as information.
 #define QUIETLOG(quiet, ...)                                        \
   do {                                                              \
@@ -32,13 +34,6 @@ const unsigned long kCopyChunk = 2097152;
 // Folders this layer creates: the umask may narrow them further.
 const mode_t kNewFolderMode = 0755;
 const mode_t kNewFileMode = 0644;
-
-// A temporary file object for one call, created and deleted with the usual
-// trace lines.
-struct TemporaryFile {
-  COsFile* p = OsMemNew(COsFile);
-  ~TemporaryFile() { OsMemDelete(p); }
-};
 
 // Waits one period of WaitForFile; 8 when the thread has been told to stop.
 // The thread's event is set with the halt command, so a stop ends the wait

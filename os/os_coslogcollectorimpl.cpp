@@ -277,7 +277,7 @@ bool COsLogCollectorImpl::Listen(COsSocket* a_possocket) {
   char* end = nullptr;
   unsigned long port = strtoul(m_szPort, &end, 10);
   if (*end || port == 0 || port > 65535) return false;
-  if (a_possocket->Create(m_szAddress, (unsigned short)port, OS_SOCKETTYPE_TCP, "logcollector") != OS_STS_SUCCESS)
+  if (a_possocket->Create(m_szAddress, m_szPort, OS_SOCKETTYPE_TCP, "logcollector") != OS_STS_SUCCESS)
     return false;
   m_possocketListening = a_possocket;
   return a_possocket->Listen(1) == OS_STS_SUCCESS;
@@ -417,7 +417,7 @@ bool COsLogCollectorImpl::ConnectClient() {
   if (!socket) return false;
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
     if (attempt) COsTime::Sleep(kConnectPauseMs);
-    if (socket->Connect(m_szAddress, (unsigned short)port, "log", 0, true, 250, false, true, 1) == OS_STS_SUCCESS) {
+    if (socket->Connect(m_szAddress, m_szPort, "log", 0, true, 250, false, true, static_cast<EOSSOCKETTLS>(1)) == OS_STS_SUCCESS) {
       m_possocketClient = socket;
       return true;
     }

@@ -1,277 +1,264 @@
-// The TCP kind of the socket transports.
+// The endpoint's operations: each tests its body and hands the work to the
+// transport its type names.
 #include "os/os_cossocket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cospeer.h"
-#include "os/os_costime.h"
-
-class COsSocketImpl {
- public:
-  EOSSOCKETTYPE type = OS_SOCKETTYPE_NONE;
-  int listenFd = -1;
-  int connFd = -1;
-  bool loopback = false;
-  std::atomic<bool> cancel{false};
-};
+#include "os/os_cosringbuffer.h"
+#include "os/os_cossocketimpl.h"
+#include "os/os_cosstring.h"
+#include "os/os_cossync.h"
 
 void OsSocketOsServicesStart() {}
 void OsSocketCleanupStatic() {}
+bool OsSocketInitializeStatic() { return true; }
 
 namespace {
 
-const unsigned long kForever = 0xFFFFFFFFUL;
+const char kSharedMemoryMarker[] = "@SHAREDMEMORY";
+const char kMessageQueueMarker[] = "@MESSAGEQUEUE";
 
-bool ParseAddress(const char* a_szAddress, unsigned short a_u16Port, sockaddr_in* a_psa) {
-  memset(a_psa, 0, sizeof *a_psa);
-  a_psa->sin_family = AF_INET;
-  a_psa->sin_port = htons(a_u16Port);
-  return inet_pton(AF_INET, a_szAddress ? a_szAddress : "127.0.0.1", &a_psa->sin_addr) == 1;
+// Which types serve reads, writes and accepts.
+bool Reads(EOSSOCKETTYPE a_e) {
+  return a_e == OS_SOCKETTYPE_TCP || a_e == OS_SOCKETTYPE_SHAREDMEMORY_READONLY || a_e == OS_SOCKETTYPE_SHAREDMEMORY ||
+         a_e == OS_SOCKETTYPE_MESSAGEQUEUE_READONLY || a_e == OS_SOCKETTYPE_MESSAGEQUEUE;
 }
-
-
-// Waits for a descriptor to become readable in one-second slices until the
-// time-out or a cancel mark.  0 ready, 5 time-out, 7 cancelled, 1 failure.
-EOSSTS WaitReadable(int a_iFd, unsigned long a_u32TimeoutMs, std::atomic<bool>* a_pblCancel) {
-  if (a_u32TimeoutMs == 0) return OS_STS_SUCCESS;
-  long long deadline = OsTimeMonotonicMs() + (long long)a_u32TimeoutMs;
-  for (;;) {
-    if (a_pblCancel->exchange(false)) return OS_STS_CONNECTION;
-    long long left = a_u32TimeoutMs == kForever ? 1000 : deadline - OsTimeMonotonicMs();
-    if (left <= 0) return OS_STS_TIMEOUT;
-    pollfd p = {a_iFd, POLLIN, 0};
-    int rc = poll(&p, 1, (int)(left < 1000 ? left : 1000));
-    if (rc > 0) return OS_STS_SUCCESS;
-    if (rc < 0 && errno != EINTR) return OS_STS_FAIL;
-  }
+bool Writes(EOSSOCKETTYPE a_e) {
+  return a_e == OS_SOCKETTYPE_TCP || a_e == OS_SOCKETTYPE_SHAREDMEMORY_WRITEONLY || a_e == OS_SOCKETTYPE_SHAREDMEMORY ||
+         a_e == OS_SOCKETTYPE_MESSAGEQUEUE_WRITEONLY || a_e == OS_SOCKETTYPE_MESSAGEQUEUE;
 }
+bool IsLocal(EOSSOCKETTYPE a_e) { return a_e >= OS_SOCKETTYPE_SHAREDMEMORY_READONLY && a_e <= OS_SOCKETTYPE_MESSAGEQUEUE; }
 
 }  // namespace
 
-COsSocket::COsSocket() : m_possocketimpl(new (std::nothrow) COsSocketImpl) {
-  if (!m_possocketimpl) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
-    return;
+COsSocketImpl::COsSocketImpl() {
+  for (int i = 0; i < OS_SOCKET_SLOTS; ++i) {
+    m_aiQueue[i] = -1;
+    m_ablQueueCancel[i] = false;
   }
-  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p  size:%7d  new %s", (void*)m_possocketimpl, (int)sizeof(COsSocketImpl),
-           "COsSocketImpl");
 }
+
+COsSocketImpl::~COsSocketImpl() = default;
+
+COsSocket::COsSocket() : m_possocketimpl(OsMemNew(COsSocketImpl)) {}
 
 COsSocket::~COsSocket() {
   if (!m_possocketimpl) return;
-  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)m_possocketimpl);
+  m_possocketimpl->m_blDestroying = true;
   Close(false);
-  delete m_possocketimpl;
-  m_possocketimpl = nullptr;
+  OsMemDelete(m_possocketimpl);
 }
 
 #define SOCKET_BODY_OR(...) OS_BODY_OR_RETURN(m_possocketimpl, OS_LOG_ERROR, "m_possocketimpl is null...", __VA_ARGS__)
 
-EOSSTS COsSocket::Create(const char* a_szAddress, unsigned short a_u16Port, EOSSOCKETTYPE a_eType, const char*) {
+EOSSTS COsSocket::Create(const char* a_szAddress, const char* a_szPort, EOSSOCKETTYPE a_eType, const char* a_szName) {
   SOCKET_BODY_OR(OS_STS_FAIL);
+  if (!a_szPort) {
+    OSLOG(OS_LOG_ERROR, "a_szPort is null...");
+    return OS_STS_FAIL;
+  }
   COsSocketImpl* s = m_possocketimpl;
-  s->type = a_eType;
-  sockaddr_in sa;
-  s->listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s->listenFd < 0 || !ParseAddress(a_szAddress, a_u16Port, &sa)) {
-    OSLOG(OS_LOG_ERROR, "sock>>> create: socket failed...");
-    return OS_STS_FAIL;
-  }
-  int one = 1;
-  if (setsockopt(s->listenFd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) != 0 ||
-      setsockopt(s->listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> create: setsockopt failed...");
-    return OS_STS_FAIL;
-  }
-  if (bind(s->listenFd, (sockaddr*)&sa, sizeof sa) != 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> create: bind failed...");
-    return OS_STS_FAIL;
-  }
-  s->loopback = (ntohl(sa.sin_addr.s_addr) >> 24) == 127;
-  return OS_STS_SUCCESS;
+  s->m_eType = a_eType;
+  EOSSTS sts = OS_STS_FAIL;
+  if (a_eType == OS_SOCKETTYPE_TCP)
+    sts = s->TcpCreate(a_szAddress, a_szPort);
+  else if (s->IsShm())
+    sts = s->ShmCreate(a_szAddress, a_szPort, a_szName);
+  else if (s->IsMq())
+    sts = s->MqCreate(a_szAddress, a_szPort, a_szName);
+  else
+    OSLOG(OS_LOG_PROGRAM, "Unsupported...%d", (int)a_eType);
+  if (sts != OS_STS_SUCCESS) Close(false);
+  return sts;
 }
 
 EOSSTS COsSocket::Listen(int a_iBacklog) {
   SOCKET_BODY_OR(OS_STS_FAIL);
-  if (m_possocketimpl->listenFd < 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> listen: must call SocketCreate() first...");
-    return OS_STS_BAD_ARGUMENT;
-  }
-  if (listen(m_possocketimpl->listenFd, a_iBacklog) != 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> listen: listen failed...");
-    return OS_STS_FAIL;
-  }
-  return OS_STS_SUCCESS;
+  if (IsLocal(m_possocketimpl->m_eType)) return OS_STS_SUCCESS;
+  return m_possocketimpl->TcpListen(a_iBacklog);
 }
 
-unsigned short COsSocket::GetPort() {
-  SOCKET_BODY_OR(0);
-  int fd = m_possocketimpl->listenFd >= 0 ? m_possocketimpl->listenFd : m_possocketimpl->connFd;
-  sockaddr_in sa;
-  socklen_t len = sizeof sa;
-  if (fd < 0 || getsockname(fd, (sockaddr*)&sa, &len) != 0) return 0;
-  return ntohs(sa.sin_port);
-}
-
-EOSSTS COsSocket::Accept(unsigned long a_u32TimeoutMs, COsThread*, COsSync*) {
+EOSSTS COsSocket::Accept(unsigned long a_u32TimeoutMs, COsThread* a_posthread, COsSync*) {
   SOCKET_BODY_OR(OS_STS_FAIL);
   COsSocketImpl* s = m_possocketimpl;
-  signal(SIGPIPE, SIG_IGN);
-  if (s->listenFd < 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> accept: must call SocketCreate() first...");
-    return OS_STS_BAD_ARGUMENT;
-  }
-  for (;;) {
-    EOSSTS sts = WaitReadable(s->listenFd, a_u32TimeoutMs, &s->cancel);
-    if (sts == OS_STS_TIMEOUT) {
-      OSLOG(OS_LOG_ERROR, "Select timeout on %d %d...", s->listenFd, (int)a_u32TimeoutMs);
-      return sts;
-    }
-    if (sts != OS_STS_SUCCESS) {
-      OSLOG(OS_LOG_ERROR, "Select failed on %d %d...", s->listenFd, (int)a_u32TimeoutMs);
-      return OS_STS_FAIL;
-    }
-    int fd = accept4(s->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) {
-      OSLOG(OS_LOG_ERROR, "sock>>> accept: accept failed...%d %d", s->listenFd, errno);
-      return OS_STS_FAIL;
-    }
-    // A loopback channel serves only processes of our own user.
-    if (s->loopback && !OsPeerIsOwnUser(fd)) {
-      OSLOG(OS_LOG_ERROR, "sock>>> accept: peer of another user refused...");
-      close(fd);
-      continue;
-    }
-    close(s->listenFd);
-    s->listenFd = -1;
-    s->connFd = fd;
-    return OS_STS_SUCCESS;
-  }
+  if (s->IsMq()) return OS_STS_SUCCESS;
+  if (s->IsShm()) return s->ShmAccept(a_u32TimeoutMs, a_posthread);
+  if (s->m_eType == OS_SOCKETTYPE_TCP || s->m_eType == OS_SOCKETTYPE_NONE) return s->TcpAccept(a_u32TimeoutMs);
+  OSLOG(OS_LOG_PROGRAM, "Unsupported...%d", (int)s->m_eType);
+  return OS_STS_FAIL;
 }
 
-EOSSTS COsSocket::Connect(const char* a_szAddress, unsigned short a_u16Port, const char*, unsigned long, bool, int,
-                          bool a_blLogError, bool, int) {
+EOSSTS COsSocket::Connect(const char* a_szAddress, const char* a_szPort, const char* a_szName,
+                          unsigned long long a_u64Pid, bool a_blFlag, int a_iNumber, bool a_blLogError, bool,
+                          EOSSOCKETTLS a_eTls) {
   SOCKET_BODY_OR(OS_STS_FAIL);
   COsSocketImpl* s = m_possocketimpl;
-  s->type = OS_SOCKETTYPE_TCP;
-  sockaddr_in sa;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || !ParseAddress(a_szAddress, a_u16Port, &sa)) {
-    if (fd >= 0) close(fd);
-    OSLOG(OS_LOG_ERROR, "sock>>> connect: socket failed...");
-    return OS_STS_FAIL;
+  OSLOGDBG(OS_LOG_INFO, "sock>>> <%s> <%s> <%s> %llu %d %d %d", a_szName ? a_szName : "",
+           a_szAddress ? a_szAddress : "", a_szPort ? a_szPort : "", a_u64Pid, (int)a_blFlag, a_iNumber, (int)a_eTls);
+  EOSSTS sts;
+  if (a_szAddress && !strcmp(a_szAddress, kSharedMemoryMarker)) {
+    sts = s->TypeFromPort(kSharedMemoryMarker, a_szPort, OS_SOCKETTYPE_SHAREDMEMORY_READONLY,
+                          OS_SOCKETTYPE_SHAREDMEMORY);
+    if (sts == OS_STS_SUCCESS) sts = s->ShmConnect(a_szPort, a_u64Pid);
+  } else if (a_szAddress && !strcmp(a_szAddress, kMessageQueueMarker)) {
+    sts = s->TypeFromPort(kMessageQueueMarker, a_szPort, OS_SOCKETTYPE_MESSAGEQUEUE_READONLY,
+                          OS_SOCKETTYPE_MESSAGEQUEUE);
+    if (sts == OS_STS_SUCCESS) sts = s->MqConnect(a_szPort);
+  } else {
+    s->m_eType = OS_SOCKETTYPE_TCP;
+    return s->TcpConnect(a_szAddress, a_szPort, a_blLogError);
   }
-  if (connect(fd, (sockaddr*)&sa, sizeof sa) != 0) {
-    close(fd);
-    if (a_blLogError)
-      OSLOG(OS_LOG_ERROR, "sock>>> connect: connect failed...");
-    else
-      OSLOGDBG(OS_LOG_INFO, "sock>>> connect: connect failed...");
-    return OS_STS_FAIL;
-  }
-  s->connFd = fd;
-  return OS_STS_SUCCESS;
+  if (sts != OS_STS_SUCCESS) Close(false);
+  return sts;
 }
 
 EOSSTS COsSocket::Read(void* a_pvBuffer, unsigned long a_u32Size, unsigned long* a_pu32Count,
-                       unsigned long a_u32TimeoutMs, unsigned long, COsThread*, COsSync*, bool) {
+                       unsigned long a_u32TimeoutMs, unsigned long, COsThread*, COsSync*, bool a_blQuiet) {
   SOCKET_BODY_OR(OS_STS_FAIL);
   COsSocketImpl* s = m_possocketimpl;
   if (a_pu32Count) *a_pu32Count = 0;
-  if (s->connFd < 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> read: must open a socket first...");
-    return OS_STS_BAD_ARGUMENT;
+  unsigned long ignored = 0;
+  unsigned long* count = a_pu32Count ? a_pu32Count : &ignored;
+  if (!Reads(s->m_eType)) {
+    OSLOG(OS_LOG_PROGRAM, "Unsupported...%d", (int)s->m_eType);
+    return OS_STS_FAIL;
   }
-  EOSSTS sts = WaitReadable(s->connFd, a_u32TimeoutMs, &s->cancel);
-  if (sts == OS_STS_TIMEOUT) {
-    OSLOG(OS_LOG_ERROR, "Select timeout on %d...%d %d", s->connFd, (int)a_u32TimeoutMs, errno);
-    return sts;
-  }
-  if (sts == OS_STS_CONNECTION) {
-    OSLOG(OS_LOG_ERROR, "Cancel on %d...%d %d, turning it into a disconnect...", s->connFd, (int)a_u32TimeoutMs,
-          errno);
-    return sts;
-  }
-  memset(a_pvBuffer, 0, a_u32Size);
-  ssize_t n = recv(s->connFd, a_pvBuffer, a_u32Size, 0);
-  if (n == 0) {
-    OSLOGDBG(OS_LOG_INFO, "The remote process has died...");
-    return OS_STS_DIED;
-  }
-  if (n < 0) {
-    OSLOG(OS_LOG_ERROR, "sock>>> read: recv failed...");
-    return OS_STS_CONNECTION;
-  }
-  if (a_pu32Count) *a_pu32Count = (unsigned long)n;
-  return OS_STS_SUCCESS;
+  if (s->m_eType == OS_SOCKETTYPE_TCP) return s->TcpRead(a_pvBuffer, a_u32Size, count, a_u32TimeoutMs, a_blQuiet);
+  if (s->IsShm()) return s->ShmRead(a_pvBuffer, a_u32Size, count, a_u32TimeoutMs);
+  return s->MqRead(a_pvBuffer, a_u32Size, count, a_u32TimeoutMs);
 }
 
-EOSSTS COsSocket::Write(const void* a_pvBuffer, unsigned long a_u32Size, unsigned long* a_pu32Count, unsigned long,
-                        unsigned long, bool a_blLog) {
+EOSSTS COsSocket::ReadString(char* a_szBuffer, unsigned long a_u32Size, unsigned long* a_pu32Count,
+                             unsigned long a_u32TimeoutMs, unsigned long a_u32Number) {
   SOCKET_BODY_OR(OS_STS_FAIL);
-  if (a_pu32Count) *a_pu32Count = 0;
-  if (m_possocketimpl->connFd < 0) return OS_STS_BAD_ARGUMENT;
-  ssize_t n = send(m_possocketimpl->connFd, a_pvBuffer, a_u32Size, MSG_NOSIGNAL);
-  if (n < 0) {
-    if (a_blLog) OSLOG(OS_LOG_ERROR, "sock>>> write: send failed...");
-    return OS_STS_CONNECTION;
+  COsSocketImpl* s = m_possocketimpl;
+  if (s->m_eType == OS_SOCKETTYPE_TCP && s->m_iConnFd < 0) {
+    OSLOG(OS_LOG_ERROR, "sock>>> readstring: must open a socket first...");
+    return OS_STS_BAD_ARGUMENT;
   }
-  if (a_pu32Count) *a_pu32Count = (unsigned long)n;
-  return OS_STS_SUCCESS;
+  if (a_szBuffer && a_u32Size) memset(a_szBuffer, 0, a_u32Size);
+  EOSSTS sts = Read(a_szBuffer, a_u32Size, a_pu32Count, a_u32TimeoutMs, a_u32Number, nullptr, nullptr, false);
+  if (sts == OS_STS_TIMEOUT && IsLocal(s->m_eType)) return (EOSSTS)12;
+  return sts;
+}
+
+EOSSTS COsSocket::Write(const void* a_pvBuffer, unsigned long a_u32Size, unsigned long* a_pu32Count,
+                        unsigned long a_u32TimeoutMs, unsigned long, bool a_blLog) {
+  SOCKET_BODY_OR(OS_STS_FAIL);
+  COsSocketImpl* s = m_possocketimpl;
+  if (a_pu32Count) *a_pu32Count = 0;
+  unsigned long ignored = 0;
+  unsigned long* count = a_pu32Count ? a_pu32Count : &ignored;
+  if (!Writes(s->m_eType)) {
+    if (a_blLog) OSLOG(OS_LOG_PROGRAM, "Unsuppported...%d", (int)s->m_eType);
+    return OS_STS_FAIL;
+  }
+  if (s->m_eType == OS_SOCKETTYPE_TCP) return s->TcpWrite(a_pvBuffer, a_u32Size, count, a_u32TimeoutMs, a_blLog);
+  if (s->IsShm()) return s->ShmWrite(a_pvBuffer, a_u32Size, count);
+  return s->MqWrite(a_pvBuffer, a_u32Size, count, a_u32TimeoutMs);
 }
 
 EOSSTS COsSocket::WriteString(const char* a_szText, unsigned long* a_pu32Count, bool a_blLog) {
   return Write(a_szText, a_szText ? strlen(a_szText) : 0, a_pu32Count, 0, 0, a_blLog);
 }
 
-void COsSocket::CancelSelect() {
-  if (m_possocketimpl && m_possocketimpl->type != OS_SOCKETTYPE_NONE) m_possocketimpl->cancel = true;
+void COsSocket::Close(bool a_blGraceful) {
+  SOCKET_BODY_OR();
+  COsSocketImpl* s = m_possocketimpl;
+  if (s->m_eType == OS_SOCKETTYPE_TCP) s->TcpShutdown(a_blGraceful);
+  s->ShmClose();
+  s->HttpClose();
+  s->TcpCloseDescriptors();
+  s->MqClose();
 }
 
-void COsSocket::Close(bool a_blGraceful) {
-  if (!m_possocketimpl) return;
+void COsSocket::CancelSelect() {
+  SOCKET_BODY_OR();
   COsSocketImpl* s = m_possocketimpl;
-  if (s->connFd >= 0) {
-    if (a_blGraceful) {
-      shutdown(s->connFd, SHUT_WR);
-      s->cancel = true;
-      long delay = 5000;
-      if (g_poscfg) {
-        const char* v = g_poscfg->Get("dsIdentity", "ForceNetCloseDelay");
-        if (v && *v) delay = strtol(v, nullptr, 0);
-      }
-      // Wait for the peer to close its side, within the configured delay.
-      pollfd p = {s->connFd, POLLIN, 0};
-      char sink[256];
-      long long deadline = OsTimeMonotonicMs() + delay;
-      while (OsTimeMonotonicMs() < deadline && poll(&p, 1, 100) >= 0) {
-        if ((p.revents & POLLIN) && recv(s->connFd, sink, sizeof sink, 0) <= 0) break;
-        if (p.revents & (POLLHUP | POLLERR)) break;
-      }
-    } else {
-      shutdown(s->connFd, SHUT_RDWR);
-    }
-    close(s->connFd);
-    s->connFd = -1;
-  }
-  if (s->listenFd >= 0) {
-    close(s->listenFd);
-    s->listenFd = -1;
-  }
+  if (s->m_eType == OS_SOCKETTYPE_NONE) return;
+  s->m_blCancel = true;
+  if (s->m_eType == OS_SOCKETTYPE_TCP) return;
+  if (s->IsShm())
+    s->ShmCancel();
+  else if (s->IsMq())
+    s->MqCancel();
+  else
+    OSLOG(OS_LOG_PROGRAM, "Unsupported...%d", (int)s->m_eType);
+}
+
+EOSSTS COsSocket::GetAddress(char* a_szAddress, unsigned long a_u32AddressSize, char* a_szPort,
+                             unsigned long a_u32PortSize) {
+  SOCKET_BODY_OR(OS_STS_FAIL);
+  COsSocketImpl* s = m_possocketimpl;
+  if (IsLocal(s->m_eType)) return s->LocalAddress(a_szAddress, a_u32AddressSize, a_szPort, a_u32PortSize);
+  if (a_szAddress) COsString::SStrCpy(a_szAddress, a_u32AddressSize, s->m_szAddress);
+  if (a_szPort) COsString::SStrPrintf(a_szPort, a_u32PortSize, "%u", (unsigned)s->m_u16Port);
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS COsSocket::SetBufferSizes(int a_iSend, int a_iReceive) {
+  SOCKET_BODY_OR(OS_STS_FAIL);
+  if (IsLocal(m_possocketimpl->m_eType)) return OS_STS_SUCCESS;
+  return m_possocketimpl->TcpSetBufferSizes(a_iSend, a_iReceive);
+}
+
+EOSSTS COsSocket::GetBufferSizes(int* a_piSend, int* a_piReceive) {
+  SOCKET_BODY_OR(OS_STS_FAIL);
+  if (IsLocal(m_possocketimpl->m_eType)) return OS_STS_SUCCESS;
+  return m_possocketimpl->TcpGetBufferSizes(a_piSend, a_piReceive);
+}
+
+EOSSTS COsSocket::MonitorChildProcess(unsigned long long a_u64Pid) {
+  SOCKET_BODY_OR(OS_STS_FAIL);
+  m_possocketimpl->m_u64WatchPid = a_u64Pid;
+  m_possocketimpl->m_blWatchChild = true;
+  return OS_STS_SUCCESS;
+}
+
+void COsSocket::SetRetry(int a_iRetry) {
+  SOCKET_BODY_OR();
+  m_possocketimpl->m_iRetry = a_iRetry;
+}
+
+int COsSocket::GetRetry() {
+  SOCKET_BODY_OR(1);
+  return m_possocketimpl->m_iRetry;
+}
+
+void COsSocket::SetSleepTime(int a_iMilliseconds) {
+  SOCKET_BODY_OR();
+  m_possocketimpl->m_iSleepTime = a_iMilliseconds;
+}
+
+int COsSocket::GetSleepTime() {
+  SOCKET_BODY_OR(1);
+  return m_possocketimpl->m_iSleepTime;
+}
+
+bool COsSocket::IsSecure() { return false; }
+
+void COsSocket::HttpCancel(bool) {}
+
+EOSSTS COsSocket::FirewallAddApplication(const char*, const char*, const char*, const char*, const char*, bool) {
+  return OS_STS_SUCCESS;
+}
+
+EOSSOCKETTYPE COsSocket::GetPreferredSocketType() {
+  if (!g_poscfg) return OS_SOCKETTYPE_MESSAGEQUEUE;
+  long value = strtol(g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_GUISOCKETS), nullptr, 0);
+  if (value == 1) return OS_SOCKETTYPE_TCP;
+  if (value >= 3 && value <= 5) return OS_SOCKETTYPE_SHAREDMEMORY;
+  return OS_SOCKETTYPE_MESSAGEQUEUE;
+}
+
+EOSSTS COsSocket::HttpRequest(const char* a_szUrl, const char* a_szMethod, const void* a_pvBody,
+                              unsigned long a_u64BodyLength, char** a_pszReply, unsigned long long* a_pu64ReplyLength,
+                              unsigned long a_u32TimeoutMs, void*, void*, long* a_plStatus) {
+  SOCKET_BODY_OR(OS_STS_FAIL);
+  return m_possocketimpl->HttpRequest(a_szUrl, a_szMethod, a_pvBody, a_u64BodyLength, a_pszReply, a_pu64ReplyLength,
+                                      a_u32TimeoutMs, a_plStatus);
 }

@@ -7,7 +7,7 @@ build=$1
 root=$(pwd)/demo-out
 rm -rf "$root"
 mkdir -p "$root/tasks"
-host="$build/drvhost"
+host="$build/sim/host/drvhost"
 lib="$(cd "$build" && pwd)/libdrv.so"
 export VSQ_SHGETFOLDERPATH="$root"
 
@@ -43,3 +43,9 @@ if [ -n "$dump" ]; then
   grep -E '^VSQ_' "$dump" | cut -c1-120 | sed 's/^/     /'
   echo "   ... $(wc -l < "$dump") lines in all"
 fi
+
+echo
+echo "== 5. the resources appended to libdrv.so after it linked (name, bytes)"
+"$build/tools/osresource" list "$lib" | sed 's/^/   /'
+"$build/tools/osresource" get "$lib" LOOKUP "$root/lookup.edres"
+echo "   the dictionary's header: $(head -c 56 "$root/lookup.edres")"

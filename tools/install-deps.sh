@@ -9,6 +9,9 @@ packages=(
   libxml2-utils libtiff-tools qpdf poppler-utils python3 python3-pil
   procps coreutils
   libedit-dev lsof tmux
+  libcurl4-openssl-dev
+  file
+  libbz2-dev
 )
 missing=()
 for p in "${packages[@]}"; do

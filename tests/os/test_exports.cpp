@@ -11,18 +11,25 @@
 TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
   std::string out;
   ASSERT_EQ(0, testsupport::RunProgram({"nm", "-D", "--defined-only", DRV_LIBRARY_PATH}, &out));
-  std::set<std::string> found;
+  std::set<std::string> found, packageOperations;
   std::istringstream lines(out);
   std::string addr, kind, name;
   while (lines >> addr >> kind >> name) {
     // XML element handlers are looked up by their mangled names at run time.
     if (name.find("EP13OsXmlCallback") != std::string::npos) continue;
+    // The package builder is a class interface for programs that load us.
+    if (name.rfind("_ZN8CPackage", 0) == 0) {
+      packageOperations.insert(name);
+      continue;
+    }
     // Sanitizer bookkeeping symbols of the test build.
     if (name.rfind("__odr_asan", 0) == 0 || name.rfind("__asan", 0) == 0) continue;
     found.insert(name);
   }
   const std::set<std::string> expected = {"OsServicesStart", "OsServicesStop", "OsServicesSetArguments",
-                                          "OsServicesProcessInterfaceOpen", "g_szOsXml"};
+                                          "OsServicesProcessInterfaceOpen", "g_szOsXml",
+                                          "DbcEntry"};
   for (const auto& e : expected) EXPECT_TRUE(found.count(e)) << e << " is not exported";
   for (const auto& f : found) EXPECT_TRUE(expected.count(f)) << f << " should not be exported";
+  EXPECT_TRUE(packageOperations.count("_ZN8CPackage4PackEv"));
 }
