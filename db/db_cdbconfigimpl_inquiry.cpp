@@ -108,8 +108,7 @@ bool CDbConfigImpl::Init(CDatabase* a_pdatabase, const char* a_szDbConfig) {
       OSLOG(OS_LOG_PROGRAM, "cfg>>> OsMemNew failed...");
       return true;
     }
-    // Type 1: the resource directory appended to the file.
-    if (resource->Open("OsResourceGetLocal", "DBCONFIG", 1) != OS_STS_SUCCESS || !resource->GetPointer()) {
+    if (resource->Open("OsResourceGetLocal", "DBCONFIG", OS_RESOURCETYPE_FILE) != OS_STS_SUCCESS || !resource->GetPointer()) {
       OSLOG(OS_LOG_PROGRAM, "cfg>>> DBCONFIG resource not found...");
     } else {
       unsigned long size = resource->GetSize();

@@ -228,7 +228,8 @@ TEST_F(DbConfigLibrary, SimulatedModelsMergeTheirSections) {
        "<reportinquiry><string><id>model</id><value>simduplex</value></string>"
        "<enum><id>cameratype</id><value>front</value><value>rear</value></enum>"
        "<range><id>sheetheight</id><rangemin>600</rangemin><rangemax>39000</rangemax></range></reportinquiry>",
-       "Simulated duplex scanner with flatbed", "bw,gray_8,rgb_24", 40800},
+       // The device's feeder range overrides the resource's 40800.
+       "Simulated duplex scanner with flatbed", "bw,gray_8,rgb_24", 39000},
       {"simsimplex",
        "<reportinquiry><enum><id>cameratype</id><value>front</value></enum></reportinquiry>",
        "Simulated simplex bitonal feeder scanner", "bw", 16800},
