@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "db/db_cdbdatum.h"
 #include "os/os_coslocale.h"
@@ -57,19 +58,33 @@ const char* CDbConfigImpl::Suffix(EDBCONFIGTARGET a_etarget) {
   }
 }
 
-// [prefix "_"] id suffix tail; false when the key does not fit its buffer,
-// which no entry's name could match anyway.
+// Appends the pieces to the key buffer; false when they do not fit, which
+// no entry's name could match anyway.  Keys are made on every look-up, so
+// this stays plain copying.
+static bool JoinKey(char* a_szKey, std::initializer_list<const char*> a_pieces) {
+  size_t used = 0;
+  for (const char* piece : a_pieces) {
+    size_t length = strlen(piece);
+    if (used + length >= (size_t)DB_CONFIG_KEY) {
+      a_szKey[0] = 0;
+      return false;
+    }
+    memcpy(a_szKey + used, piece, length);
+    used += length;
+  }
+  a_szKey[used] = 0;
+  return true;
+}
+
+// [prefix "_"] id suffix tail.
 bool CDbConfigImpl::MakeKey(char* a_szKey, const char* a_szPrefix, const char* a_szId, EDBCONFIGTARGET a_etarget,
                             const char* a_szTail) {
-  int length = a_szPrefix ? COsString::SStrPrintf(a_szKey, DB_CONFIG_KEY, "%s_%s%s%s", a_szPrefix, a_szId,
-                                                  Suffix(a_etarget), a_szTail)
-                          : COsString::SStrPrintf(a_szKey, DB_CONFIG_KEY, "%s%s%s", a_szId, Suffix(a_etarget),
-                                                  a_szTail);
-  return length >= 0;
+  if (a_szPrefix) return JoinKey(a_szKey, {a_szPrefix, "_", a_szId, Suffix(a_etarget), a_szTail});
+  return JoinKey(a_szKey, {a_szId, Suffix(a_etarget), a_szTail});
 }
 
 bool CDbConfigImpl::MakeEnumKey(char* a_szKey, const char* a_szId, const char* a_szEnum, EDBCONFIGTARGET a_etarget) {
-  return COsString::SStrPrintf(a_szKey, DB_CONFIG_KEY, "%s%s%s%s", a_szId, Suffix(a_etarget), kEnum, a_szEnum) >= 0;
+  return JoinKey(a_szKey, {a_szId, Suffix(a_etarget), kEnum, a_szEnum});
 }
 
 bool CDbConfigImpl::CheckId(const char* a_szId) {
