@@ -49,6 +49,7 @@ bool CDatabase::Build() {
   CDbDatum::SetDatabase(this);
   body->pdbprofilelist = OsMemNew(CDbProfileList, this, 64u);
   body->pdbconfig = OsMemNew(CDbConfig, this);
+  if (body->pdbconfig) CDbDatum::SetModelQueries(ModelQueries());
   body->pdbsorter = OsMemNew(CDbSorter, this);
   MakeBookends(DB_ID_UNDEFINED, "UNDEFINED", body->apdbdatumUndefined);
   NewMachine();
@@ -82,6 +83,7 @@ CDatabase::~CDatabase() {
   if (!body) return;
   OsMemDelete(body->posxmltask);
   OsMemDelete(body->pdbprofilelist);
+  if (CDbDatum::GetModelQueries() == ModelQueries()) CDbDatum::SetModelQueries(nullptr);
   OsMemDelete(body->pdbconfig);
   OsMemDelete(body->pdbsorter);
   for (DbMailbox& slot : body->amailbox) {

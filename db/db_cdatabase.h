@@ -16,6 +16,8 @@
 #include "os/os_types.h"
 
 class CDbDatum;
+struct DbLookup2;
+struct DbModelQueries;
 class CDbEnum;
 class CDbRange;
 class CDbNotify;
@@ -134,13 +136,24 @@ class CDatabase {
   bool EnumHasCurrentItem(CDbDatum* a_pdbdatum, int a_iValue);
   EOSSTS EnumAddItem(CDbDatum* a_pdbdatum, int a_iValue);
   EOSSTS EnumDeleteItem(CDbDatum* a_pdbdatum, int a_iValue);
+  EOSSTS EnumDeleteAllItems(CDbDatum* a_pdbdatum);
   int EnumGetDefaultItemCount(CDbDatum* a_pdbdatum);
+  int EnumGetDefaultItem(CDbDatum* a_pdbdatum, int a_iIndex);
+  bool EnumHasDefaultItem(CDbDatum* a_pdbdatum, int a_iValue);
+  EOSSTS EnumAddDefaultItem(CDbDatum* a_pdbdatum, int a_iValue);
+  EOSSTS EnumDeleteDefaultItem(CDbDatum* a_pdbdatum, int a_iValue);
+  EOSSTS EnumDeleteAllDefaultItems(CDbDatum* a_pdbdatum);
   bool EnumIsSelectionList(CDbDatum* a_pdbdatum);
   bool EnumMatchAcrossBins(CDbDatum* a_pdbdatum);
   int RangeGetCurrentMin(CDbDatum* a_pdbdatum);
   int RangeGetCurrentMax(CDbDatum* a_pdbdatum);
   int RangeGetCurrentStep(CDbDatum* a_pdbdatum);
+  int RangeGetDefaultMin(CDbDatum* a_pdbdatum);
+  int RangeGetDefaultMax(CDbDatum* a_pdbdatum);
+  int RangeGetDefaultStep(CDbDatum* a_pdbdatum);
   bool RangeMatchAcrossBins(CDbDatum* a_pdbdatum);
+  DbLookup2* LookupGet(CDbDatum* a_pdbdatum);
+  unsigned long StringGetMaxLength(CDbDatum* a_pdbdatum);
 
   // Bins, windows and words.
   static EDBBIN GetBinSameSide(EDBBIN a_edbbin);
@@ -221,6 +234,8 @@ class CDatabase {
   void DeleteBookends(CDbDatum** a_apdbdatum);
   CDbEnum* Window0Enum(CDbDatum* a_pdbdatum, bool a_blTested);
   CDbRange* Window0Range(CDbDatum* a_pdbdatum, const char* a_szNullMessage);
+  // What the setting objects ask about the model, answered from the store.
+  static const DbModelQueries* ModelQueries();
 
   DatabaseBody* m_pdatabasebody;
 };

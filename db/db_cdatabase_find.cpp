@@ -219,9 +219,55 @@ EOSSTS CDatabase::EnumDeleteItem(CDbDatum* a_pdbdatum, int a_iValue) {
   return datum ? datum->DeleteCurrentItem(a_iValue) : (EOSSTS)6;
 }
 
+EOSSTS CDatabase::EnumDeleteAllItems(CDbDatum* a_pdbdatum) {
+  if (!a_pdbdatum) {
+    OSLOG(OS_LOG_PROGRAM, "a_hdbdatum is NULL...");
+    return OS_STS_FAIL;
+  }
+  CDbEnum* datum = Window0Enum(a_pdbdatum, false);
+  if (!datum) {
+    OSLOG(OS_LOG_ERROR, "a_hdbdatum is not an enumeration...");
+    return (EOSSTS)6;
+  }
+  datum->DeleteAllCurrentItems();
+  return OS_STS_SUCCESS;
+}
+
 int CDatabase::EnumGetDefaultItemCount(CDbDatum* a_pdbdatum) {
   CDbEnum* datum = Window0Enum(a_pdbdatum, true);
   return datum ? datum->GetDefaultItemCount() : 0;
+}
+
+int CDatabase::EnumGetDefaultItem(CDbDatum* a_pdbdatum, int a_iIndex) {
+  CDbEnum* datum = Window0Enum(a_pdbdatum, false);
+  return datum ? datum->GetDefaultItem(a_iIndex) : 0;
+}
+
+bool CDatabase::EnumHasDefaultItem(CDbDatum* a_pdbdatum, int a_iValue) {
+  CDbEnum* datum = Window0Enum(a_pdbdatum, true);
+  return datum && datum->HasDefaultItem(a_iValue);
+}
+
+// The default-list editors act on the datum given: callers hand them
+// window-0 objects.
+EOSSTS CDatabase::EnumAddDefaultItem(CDbDatum* a_pdbdatum, int a_iValue) {
+  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) return (EOSSTS)6;
+  return static_cast<CDbEnum*>(a_pdbdatum)->AddDefaultItem(a_iValue);
+}
+
+EOSSTS CDatabase::EnumDeleteDefaultItem(CDbDatum* a_pdbdatum, int a_iValue) {
+  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) return (EOSSTS)6;
+  return static_cast<CDbEnum*>(a_pdbdatum)->DeleteDefaultItem(a_iValue);
+}
+
+EOSSTS CDatabase::EnumDeleteAllDefaultItems(CDbDatum* a_pdbdatum) {
+  if (!a_pdbdatum) return (EOSSTS)DB_STS_BADARGUMENT;
+  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) {
+    OSLOG(OS_LOG_ERROR, "a_hdbdatum is not an enumeration...");
+    return (EOSSTS)6;
+  }
+  static_cast<CDbEnum*>(a_pdbdatum)->DeleteAllDefaultItems();
+  return OS_STS_SUCCESS;
 }
 
 bool CDatabase::EnumIsSelectionList(CDbDatum* a_pdbdatum) {
@@ -247,6 +293,45 @@ int CDatabase::RangeGetCurrentMax(CDbDatum* a_pdbdatum) {
 int CDatabase::RangeGetCurrentStep(CDbDatum* a_pdbdatum) {
   CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
   return datum ? datum->GetStep() : 0;
+}
+
+int CDatabase::RangeGetDefaultMin(CDbDatum* a_pdbdatum) {
+  CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
+  return datum ? datum->GetDefaultMin() : 0;
+}
+
+int CDatabase::RangeGetDefaultMax(CDbDatum* a_pdbdatum) {
+  CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
+  return datum ? datum->GetDefaultMax() : 0;
+}
+
+int CDatabase::RangeGetDefaultStep(CDbDatum* a_pdbdatum) {
+  CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
+  return datum ? datum->GetDefaultStep() : 0;
+}
+
+DbLookup2* CDatabase::LookupGet(CDbDatum* a_pdbdatum) {
+  if (!a_pdbdatum) {
+    OSLOG(OS_LOG_ERROR, "a_hdbdatum is NULL...");
+    return nullptr;
+  }
+  return a_pdbdatum->GetLookup2();
+}
+
+unsigned long CDatabase::StringGetMaxLength(CDbDatum* a_pdbdatum) {
+  if (!a_pdbdatum) {
+    OSLOG(OS_LOG_ERROR, "a_hdbdatum is null...");
+    return 0;
+  }
+  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_STRING) {
+    OSLOG(OS_LOG_ERROR, "%s isn't a CSTRING...", GetName(a_pdbdatum));
+    return 0;
+  }
+  if (a_pdbdatum->GetAccess() == DB_ACCESS_UNDEFINED) {
+    OSLOG(OS_LOG_ERROR, "%s isn't in this database...", GetName(a_pdbdatum));
+    return 0;
+  }
+  return a_pdbdatum->GetSizetMaxString();
 }
 
 bool CDatabase::RangeMatchAcrossBins(CDbDatum* a_pdbdatum) {

@@ -5,6 +5,7 @@
 // is the caller's to copy before the entry changes.
 #include "db/db_cdatabase.h"
 #include "db/db_cdatabasebody.h"
+#include "db/db_cdbdatum.h"
 #include "db/db_cdbprofilelist.h"
 #include "os/os_coslog.h"
 
@@ -133,3 +134,24 @@ bool CDatabase::SorterResetXml(int a_iMask) {
 
 void CDatabase::SorterSaveProfile() { m_pdatabasebody->pdbsorter->SaveProfile(); }
 bool CDatabase::SorterIsProfileModified() { return m_pdatabasebody->pdbsorter->IsProfileModified(); }
+
+namespace {
+
+bool QueryExists(CDatabase* a_pdatabase, const char* a_szKey, int a_iTarget) {
+  return a_pdatabase && a_pdatabase->ConfigExists(a_szKey, (EDBCONFIGTARGET)a_iTarget);
+}
+bool QueryEnumExists(CDatabase* a_pdatabase, const char* a_szKey, const char* a_szValue, int a_iTarget) {
+  return a_pdatabase && a_pdatabase->ConfigEnumExists(a_szKey, a_szValue, (EDBCONFIGTARGET)a_iTarget);
+}
+const char* QueryEnumGetFirst(CDatabase* a_pdatabase, const char* a_szKey, int a_iTarget) {
+  return a_pdatabase ? a_pdatabase->ConfigEnumGetFirst(a_szKey, (EDBCONFIGTARGET)a_iTarget) : nullptr;
+}
+const char* QueryEnumGetNext(CDatabase* a_pdatabase, const char* a_szKey, const char* a_szPrevious, int a_iTarget) {
+  return a_pdatabase ? a_pdatabase->ConfigEnumGetNext(a_szKey, a_szPrevious, (EDBCONFIGTARGET)a_iTarget) : nullptr;
+}
+
+const DbModelQueries kModelQueries = {QueryExists, QueryEnumExists, QueryEnumGetFirst, QueryEnumGetNext};
+
+}  // namespace
+
+const DbModelQueries* CDatabase::ModelQueries() { return &kModelQueries; }

@@ -266,6 +266,11 @@ TEST_F(Database, FindersFallBackAndSupportTests) {
   EXPECT_FALSE(db->IsIdSupportedAndNotHidden(DB_ID_UNITS));
   EXPECT_FALSE(db->IsIdSupported((EDBID)315));
   EXPECT_EQ(100, db->RangeGetCurrentMax(machine));
+  EXPECT_EQ(100, db->RangeGetDefaultMax(machine));
+  EXPECT_EQ(0, db->EnumGetItemCount(machine));
+  EXPECT_TRUE(Logged("TESTRANGE isn't a CENUM..."));
+  EXPECT_EQ(0u, db->StringGetMaxLength(machine));
+  EXPECT_TRUE(Logged("TESTRANGE isn't a CSTRING..."));
   EXPECT_STREQ("TESTRANGE", db->GetName(machine));
 }
 
@@ -287,6 +292,12 @@ TEST_F(Database, ForwardersReachTheMembers) {
   db->ConfigEnumAdd("imageformat", "bw", DB_CONFIG_TARGET_SCANNER);
   EXPECT_STREQ("bw", db->ConfigEnumGetFirst("imageformat", DB_CONFIG_TARGET_SCANNER));
   EXPECT_TRUE(db->ConfigEnumExists("imageformat", "rgb_24", DB_CONFIG_TARGET_SCANNER));
+  // The setting objects ask the same store about the model.
+  const DbModelQueries* model = CDbDatum::GetModelQueries();
+  ASSERT_NE(nullptr, model);
+  EXPECT_TRUE(model->pfnConfigEnumExists(db, "imageformat", "bw", DB_CONFIG_TARGET_SCANNER));
+  EXPECT_STREQ("rgb_24", model->pfnConfigEnumGetNext(db, "imageformat", "bw", DB_CONFIG_TARGET_SCANNER));
+  EXPECT_FALSE(model->pfnConfigExists(db, "duplex", DB_CONFIG_TARGET_SCANNER));
   // No profile list behind the database yet: saving without a name fails.
   EXPECT_EQ(DB_STS_FAIL, db->ProfileCreate("", nullptr));
   EXPECT_EQ(nullptr, db->SorterGetXml(DB_GROUP_SORTALL, false));
