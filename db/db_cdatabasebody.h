@@ -1,0 +1,48 @@
+// The members of the settings database.
+#ifndef DB_CDATABASEBODY_H
+#define DB_CDATABASEBODY_H
+
+#include <mutex>
+
+#include "db/db_cdatabase.h"
+
+class CDbDatum;
+class CDbNotify;
+class CDbProfileList;
+class CDbSorter;
+class COsXmlTask;
+
+const unsigned int DB_REPLY_TASK_SIZE = 0x60000;
+const int DB_MODEL_NAME_SIZE = 32;
+const int DB_ENCRYPTION_PROFILE_SIZE = 2048;
+
+// One message waiting to be relayed between the two device components.
+struct DbMailbox {
+  char* szText;
+  unsigned int u32Capacity;
+};
+
+struct DatabaseBody {
+  std::recursive_mutex mutex;
+  bool blConstructed = false;
+  CDbNotify* pdbnotify = nullptr;
+  CDbProfileList* pdbprofilelist = nullptr;
+  CDbConfig* pdbconfig = nullptr;
+  CDbSorter* pdbsorter = nullptr;
+  COsXmlTask* posxmltask = nullptr;
+  int iTaskId = 0;
+  int iReplyId = 0;
+  EDBSCANSOURCE edbscansource = DB_SCANSOURCE_UNKNOWN;
+  int iCopyImages = 0;
+  bool blSetAlwaysStores = false;
+  DbOverride dboverride = {};
+  EDBID_FIRMWARE edbidfirmwareForceDownload = DB_FIRMWARE_NONE;
+  DbMailbox amailbox[2] = {};
+  char aszModelName[DB_FIRMWARE_COUNT][DB_MODEL_NAME_SIZE] = {};
+  char aszWire[DB_FIRMWARE_COUNT][DB_MODEL_NAME_SIZE] = {};
+  char szEncryptionProfile[DB_ENCRYPTION_PROFILE_SIZE] = {};
+  CDbDatum* apdbdatumUndefined[2] = {};
+  CDbDatum* apdbdatumLast[2] = {};
+};
+
+#endif

@@ -1,0 +1,309 @@
+// The settings database object: construction and teardown, loading, the
+// reply task and mailbox, the passes and remembered values, the finders'
+// maps and the forwarders.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "db/db_cdbnotify.h"
+#include "os/os_coscfg.h"
+#include "os/os_cosxmltask.h"
+#include "tests/db/test_cdatabase_support.h"
+
+// Fails the chosen nothrow allocation, counting from when it is armed: the
+// database and its members are all made through it.
+namespace {
+std::atomic<int> g_iFailAt{0};
+std::atomic<int> g_iAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t a_size, const std::nothrow_t&) noexcept {
+  if (g_iFailAt.load() && ++g_iAllocations == g_iFailAt.load()) return nullptr;
+  try {
+    return ::operator new(a_size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+namespace {
+
+using dbobjtest::CountingRange;
+using dbobjtest::DatabaseTest;
+
+class Database : public DatabaseTest {};
+
+TEST_F(Database, BuiltWithItsEndMarkersAndDefaults) {
+  CDatabase* db = Build();
+  ASSERT_TRUE(db->IsConstructed());
+  EXPECT_EQ(DB_SCANSOURCE_UNKNOWN, db->GetScanSource());
+  EXPECT_EQ(11, db->GetWindowMax());
+  EXPECT_FALSE(db->GetSetAlwaysStores());
+  ASSERT_NE(nullptr, db->GetDbConfig());
+  ASSERT_NE(nullptr, db->GetDbSorter());
+  ASSERT_NE(nullptr, db->GetDbNotify());
+  ASSERT_NE(nullptr, db->GetDbMakeXml());
+  EXPECT_EQ(0x60000u, db->SorterGetMaxBufferSize());
+  for (int bin = DB_BIN_SEARCH; bin <= DB_BIN_MACHINE; bin++) {
+    CDbDatum* first = CDbDatum::DbDatumFindQuick(0, DB_ID_UNDEFINED, bin);
+    CDbDatum* last = CDbDatum::DbDatumFindQuick(0, DB_ID_LAST, bin);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, last);
+    EXPECT_STREQ("UNDEFINED", first->GetName());
+    EXPECT_STREQ("LAST", last->GetName());
+  }
+  EXPECT_EQ(db, CDbDatum::GetDatabase());
+  // The common section of the library's own DBCONFIG is not in a test
+  // program's file: the store is empty but works.
+  db->ConfigSetNumber("sheetcount", 3, DB_CONFIG_TARGET_SCANNER);
+  EXPECT_EQ(3, db->ConfigGetNumber("sheetcount", DB_CONFIG_TARGET_SCANNER));
+  Destroy();
+  EXPECT_EQ(nullptr, CDbDatum::ms_pdatumcommon);
+}
+
+TEST_F(Database, SetAlwaysStoresFollowsTheConfigurationTag) {
+  // The driver's own section 1001 with tags 1001 to 1022, as its entry code
+  // hands them to the configuration store.
+  std::vector<std::string> names;
+  std::vector<OsCfgLookup> tags;
+  for (unsigned int tag = 1001; tag <= 1022; tag++) names.push_back("Tag" + std::to_string(tag));
+  for (unsigned int i = 0; i < names.size(); i++) tags.push_back({names[i].c_str(), 1001 + i});
+  tags.push_back({nullptr, 1000});
+  std::vector<OsCfgLookup> sections = {{"dsIdentity", 1001}, {nullptr, 1000}};
+  std::vector<const char*> data(2 * 23, nullptr);
+  char arguments[256];
+  snprintf(arguments, sizeof arguments,
+           "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
+           "</arguments>",
+           (const void*)sections.data(), (const void*)tags.data(), (const void*)data.data());
+  delete m_cfg;
+  OsCfgVersion version = {};
+  m_cfg = new COsCfg("dbobj", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
+  struct Case {
+    const char* szValue;
+    bool blExpected;
+  } cases[] = {{"0x1", true}, {"0", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(OS_STS_SUCCESS, m_cfg->Set(1001, 1022, c.szValue));
+    EXPECT_EQ(c.blExpected, Build()->GetSetAlwaysStores()) << (c.szValue ? c.szValue : "absent");
+    Destroy();
+  }
+}
+
+TEST_F(Database, LoadTakesOnlyTheFirstInterface) {
+  CDatabase* db = Build();
+  EXPECT_EQ(DB_STS_BADARGUMENT, db->Load(2, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false));
+  EXPECT_TRUE(Logged("Unrecognized api...2"));
+  EXPECT_EQ(DB_STS_SUCCESS, db->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false));
+}
+
+TEST_F(Database, FailedMemberFailsTheConstructionAndTearsDownCleanly) {
+  int failures = 0;
+  for (int at = 1; at <= 40; at++) {
+    g_iAllocations = 0;
+    g_iFailAt = at;
+    auto db = std::make_unique<CDatabase>();
+    g_iFailAt = 0;
+    if (!db->IsConstructed()) {
+      failures++;
+      continue;
+    }
+    // A database that says it was made has every member.
+    EXPECT_NE(nullptr, db->GetDbConfig()) << at;
+    EXPECT_NE(nullptr, db->GetDbSorter()) << at;
+    EXPECT_NE(nullptr, db->GetXmlTask()) << at;
+    EXPECT_NE(nullptr, db->GetDbNotify()) << at;
+    db->CreateTaskReportStatus("success", nullptr, true);
+  }
+  EXPECT_GE(failures, 5);
+  EXPECT_TRUE(Logged("OsMemNew failed..."));
+}
+
+TEST_F(Database, ReplyTaskCarriesTheTaskAndReplyNumbers) {
+  CDatabase* db = Build();
+  db->SetTaskId(3);
+  db->SetReplyId(7);
+  db->CreateTaskReportStatus("fail", nullptr, true);
+  std::string text = db->GetXmlTask()->GetTaskBuffer();
+  EXPECT_EQ(
+      "<task bytes='00000000000000000156' id='00000000000000000003' reply='00000000000000000007'>\n"
+      "\t<reportstatus>\n\t\t<status>fail</status>\n\t</reportstatus>\n"
+      "</task>\n",
+      text);
+  EXPECT_EQ(3, db->GetTaskId());
+  EXPECT_EQ(7, db->GetReplyId());
+}
+
+TEST_F(Database, MailboxGrowsByFourKilobytesBeyondTheMessage) {
+  CDatabase* db = Build();
+  EXPECT_EQ(nullptr, db->GetData(false));
+  EXPECT_EQ(DB_STS_SUCCESS, db->SetData("", false));
+  EXPECT_EQ(nullptr, db->GetData(false));
+  std::string m100(100, 'a');
+  ASSERT_EQ(DB_STS_SUCCESS, db->SetData(m100.c_str(), false));
+  const char* first = db->GetData(false);
+  EXPECT_EQ(m100, first);
+  // 4,196 bytes: a text of 4,195 and its terminator still fit.
+  std::string m4195(4195, 'b');
+  ASSERT_EQ(DB_STS_SUCCESS, db->SetData(m4195.c_str(), false));
+  EXPECT_EQ(first, db->GetData(false));
+  std::string m4196(4196, 'c');
+  ASSERT_EQ(DB_STS_SUCCESS, db->SetData(m4196.c_str(), false));
+  const char* second = db->GetData(false);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(m4196, second);
+  std::string m8291(8291, 'd');
+  ASSERT_EQ(DB_STS_SUCCESS, db->SetData(m8291.c_str(), false));
+  EXPECT_EQ(second, db->GetData(false));
+  EXPECT_EQ(m8291, db->GetData(false));
+  ASSERT_EQ(DB_STS_SUCCESS, db->SetData(nullptr, false));
+  EXPECT_EQ(second, db->GetData(false));
+  EXPECT_STREQ("", db->GetData(false));
+  EXPECT_EQ(nullptr, db->GetData(true));
+}
+
+TEST_F(Database, StateWordRefusesStatesOutsideItsRange) {
+  CDatabase* db = Build();
+  for (int state : {0, 17}) {
+    db->SetDbState(state);
+    EXPECT_TRUE(Logged("Unrecognized a_edbstate..." + std::to_string(state)));
+  }
+  EXPECT_EQ(0u, CDbDatum::ms_pdatumcommon->u32State.load());
+  db->SetDbState(DB_STATE_SCAN);
+  EXPECT_NE(0u, db->TestDbState(DB_STATE_SCAN));
+  db->ClearDbState(DB_STATE_SCAN);
+  EXPECT_EQ(0u, db->TestDbState(DB_STATE_SCAN));
+}
+
+TEST_F(Database, FixCurrentAllVisitsOnceAndDoesNotNest) {
+  CDatabase* db = Build();
+  CountingRange* rule = AddRange(DB_ID_BRIGHTNESS, 0x4);
+  CountingRange* other = AddRange(DB_ID_CONTRAST, 0x8);
+  CountingRange* hidden = AddRange(DB_ID_THRESHOLD, 0x8, DB_ACCESS_UNDEFINED);
+  rule->pdbdatumStore = other;
+  db->FixCurrentAll(rule);
+  EXPECT_EQ(1, rule->iFixCurrent);
+  EXPECT_EQ(1, other->iFixCurrent);
+  EXPECT_EQ(0, hidden->iFixCurrent);
+  EXPECT_TRUE(rule->blInPass);
+  EXPECT_EQ(0u, db->TestDbState(DB_STATE_FIXCURRENTALL));
+  EXPECT_EQ(nullptr, CDbDatum::GetModified());
+  // The rule's store went through.
+  EXPECT_EQ(6, other->GetCurrentLong());
+  db->FixAccessAll();
+  EXPECT_EQ(1, rule->iFixAccess);
+  EXPECT_EQ(0, hidden->iFixAccess);
+}
+
+TEST_F(Database, RestoreAllLeavesMetersAndDeviceFactsAlone) {
+  CDatabase* db = Build();
+  CountingRange* user = AddRange(DB_ID_BRIGHTNESS, 0x4);
+  CountingRange* meter = AddRange(DB_ID_METERPAGECOUNT, DB_GROUP_METERS);
+  CountingRange* fact = AddRange(DB_ID_FIRMWARE, DB_GROUP_DEVICE);
+  db->RememberAll();
+  for (CountingRange* range : {user, meter, fact}) range->ForceCurrentLong(42);
+  db->RestoreAll();
+  EXPECT_EQ(5, user->GetCurrentLong());
+  EXPECT_EQ(42, meter->GetCurrentLong());
+  EXPECT_EQ(42, fact->GetCurrentLong());
+  EXPECT_EQ(1, user->iFixAccess);
+  EXPECT_EQ(0, user->iFixCurrent);
+}
+
+TEST_F(Database, WindowBinsBinsAndWords) {
+  EXPECT_EQ(15, CDatabase::ComposeWindowBin(3, DB_BIN_COLOR_REAR));
+  EXPECT_EQ(-1, CDatabase::ComposeWindowBin(3, DB_BIN_MACHINE));
+  EXPECT_EQ(0, CDatabase::ComposeWindowBin(9, DB_BIN_LAST));
+  EXPECT_EQ(-1, CDatabase::ComposeWindowBin(10, DB_BIN_LAST));
+  EXPECT_EQ(0, CDatabase::ComposeWindowBin(11, DB_BIN_COLOR_FRONT));
+  for (int windowbin = 0; windowbin < 44; windowbin++) {
+    EDBID_WINDOW window = -1;
+    EDBBIN bin = DB_BIN_SEARCH;
+    CDatabase::DecomposeWindowBin(windowbin, &window, &bin);
+    EXPECT_EQ(windowbin, CDatabase::ComposeWindowBin(window, bin));
+    EXPECT_EQ(bin, CDatabase::GetBinFromWindowBin(windowbin));
+  }
+  EDBID_WINDOW window = 0;
+  EDBBIN bin = DB_BIN_SEARCH;
+  CDatabase::DecomposeWindowBin(43, &window, &bin);
+  EXPECT_EQ(10, window);
+  EXPECT_EQ(DB_BIN_COLOR_REAR, bin);
+  EXPECT_EQ(DB_BIN_COLOR_FRONT, CDatabase::GetBinSameSide(DB_BIN_BITONAL_FRONT));
+  EXPECT_EQ(DB_BIN_BITONAL_REAR, CDatabase::GetBinOtherSide(DB_BIN_BITONAL_FRONT));
+  EXPECT_EQ(DB_BIN_COLOR_REAR, CDatabase::GetBinOppositeImageSide(DB_BIN_BITONAL_FRONT));
+  EXPECT_EQ(DB_BIN_MACHINE, CDatabase::GetBinOtherSide(DB_BIN_MACHINE));
+  EXPECT_STREQ("hidden", CDatabase::GetAccessTag(DB_ACCESS_READWRITEHIDDEN));
+  EXPECT_STREQ("disabled", CDatabase::GetAccessTag(DB_ACCESS_READWRITEDISABLED));
+  EXPECT_STREQ("undefined", CDatabase::GetAccessTag((EDBACCESS)9));
+  EXPECT_TRUE(Logged("Unrecognized access...9"));
+  EXPECT_STREQ("colorrear", CDatabase::GetContextTag(DB_BIN_COLOR_REAR));
+  EXPECT_STREQ("badcamera", CDatabase::GetContextTag(DB_BIN_MACHINE));
+  EXPECT_TRUE(CDatabase::IsCroppingBoxAllow(9));
+  EXPECT_FALSE(CDatabase::IsCroppingBoxAllow(8));
+  EXPECT_FALSE(CDatabase::IsCroppingBoxAllow(7));
+  EXPECT_TRUE(Logged("Unrecognized cropping mode...7"));
+}
+
+TEST_F(Database, FindersFallBackAndSupportTests) {
+  CDatabase* db = Build();
+  CountingRange* machine = AddRange(DB_ID_WINDOW, 0x1);
+  CountingRange* readonlyHidden = AddRange(DB_ID_LANGUAGE, 0x1, DB_ACCESS_READONLYHIDDEN);
+  CountingRange* hidden = AddRange(DB_ID_UNITS, 0x1, DB_ACCESS_HIDDEN);
+  (void)readonlyHidden;
+  (void)hidden;
+  EXPECT_EQ(machine, db->FindInWindowBin(5, DB_ID_WINDOW));
+  EXPECT_EQ(nullptr, db->FindInWindowBin(5, DB_ID_XRESOLUTION));
+  EXPECT_EQ(nullptr, db->FindInWindowBin(44, DB_ID_WINDOW));
+  EXPECT_EQ(nullptr, db->FindDirect(DB_BIN_SEARCH, DB_ID_WINDOW));
+  EXPECT_TRUE(Logged("Bad a_edbbin...0"));
+  EXPECT_EQ(machine, db->FindDirect(DB_BIN_MACHINE, DB_ID_WINDOW));
+  EXPECT_TRUE(db->IsIdSupported(DB_ID_WINDOW));
+  EXPECT_FALSE(db->IsIdSupported(DB_ID_XRESOLUTION));
+  EXPECT_TRUE(db->IsIdSupportedAndNotHidden(DB_ID_LANGUAGE));
+  EXPECT_FALSE(db->IsIdSupportedAndNotHidden(DB_ID_UNITS));
+  EXPECT_FALSE(db->IsIdSupported((EDBID)315));
+  EXPECT_EQ(100, db->RangeGetCurrentMax(machine));
+  EXPECT_EQ(100, db->RangeGetDefaultMax(machine));
+  EXPECT_EQ(0, db->EnumGetItemCount(machine));
+  EXPECT_TRUE(Logged("TESTRANGE isn't a CENUM..."));
+  EXPECT_EQ(0u, db->StringGetMaxLength(machine));
+  EXPECT_TRUE(Logged("TESTRANGE isn't a CSTRING..."));
+  EXPECT_STREQ("TESTRANGE", db->GetName(machine));
+}
+
+TEST_F(Database, ModelNamesThatDoNotFitAreRefusedWhole) {
+  CDatabase* db = Build();
+  EXPECT_EQ(DB_STS_SUCCESS, db->SetModelName(DB_FIRMWARE_ADF, "simduplex"));
+  std::string longest(31, 'm');
+  EXPECT_EQ(DB_STS_SUCCESS, db->SetWire(DB_FIRMWARE_FLATBED, longest.c_str()));
+  EXPECT_EQ(longest, db->GetWire(DB_FIRMWARE_FLATBED));
+  std::string tooLong(32, 'x');
+  EXPECT_EQ(DB_STS_BADVALUE, db->SetModelName(DB_FIRMWARE_ADF, tooLong.c_str()));
+  EXPECT_STREQ("simduplex", db->GetModelName(DB_FIRMWARE_ADF));
+  EXPECT_STREQ("", db->GetModelName(DB_FIRMWARE_FLATBED));
+}
+
+TEST_F(Database, ForwardersReachTheMembers) {
+  CDatabase* db = Build();
+  db->ConfigEnumAdd("imageformat", "rgb_24", DB_CONFIG_TARGET_SCANNER);
+  db->ConfigEnumAdd("imageformat", "bw", DB_CONFIG_TARGET_SCANNER);
+  EXPECT_STREQ("bw", db->ConfigEnumGetFirst("imageformat", DB_CONFIG_TARGET_SCANNER));
+  EXPECT_TRUE(db->ConfigEnumExists("imageformat", "rgb_24", DB_CONFIG_TARGET_SCANNER));
+  // The setting objects ask the same store about the model.
+  const DbModelQueries* model = CDbDatum::GetModelQueries();
+  ASSERT_NE(nullptr, model);
+  EXPECT_TRUE(model->pfnConfigEnumExists(db, "imageformat", "bw", DB_CONFIG_TARGET_SCANNER));
+  EXPECT_STREQ("rgb_24", model->pfnConfigEnumGetNext(db, "imageformat", "bw", DB_CONFIG_TARGET_SCANNER));
+  EXPECT_FALSE(model->pfnConfigExists(db, "duplex", DB_CONFIG_TARGET_SCANNER));
+  // No profile list behind the database yet: saving without a name fails.
+  EXPECT_EQ(DB_STS_FAIL, db->ProfileCreate("", nullptr));
+  EXPECT_EQ(nullptr, db->SorterGetXml(DB_GROUP_SORTALL, false));
+  EXPECT_TRUE(db->SorterSetXml(DB_GROUP_SORTALL, nullptr, true));
+  EXPECT_FALSE(db->SorterSetXml(DB_GROUP_SORTALL, "<sortbarcode/>", false));
+  EXPECT_TRUE(Logged("Error setting Sorter data from Profile...14"));
+}
+
+}  // namespace

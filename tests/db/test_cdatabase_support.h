@@ -1,0 +1,78 @@
+// A settings database built in a private folder, with a few setting objects
+// of the tests' own put into its table after construction: a range whose
+// rule counts its passes and may store another setting, a meter and a
+// device fact.
+#ifndef TEST_CDATABASE_SUPPORT_H
+#define TEST_CDATABASE_SUPPORT_H
+
+#include <memory>
+#include <vector>
+
+#include "db/db_cdatabase.h"
+#include "db/db_cdbdatum.h"
+#include "db/db_cdbrange.h"
+#include "tests/support/platform_test.h"
+
+namespace dbobjtest {
+
+// A range setting whose rule records what it saw.
+class CountingRange : public CDbRange {
+ public:
+  EOSSTS FixCurrent() override {
+    ++iFixCurrent;
+    blInPass = CDbDatum::GetDatabase()->TestDbState(DB_STATE_FIXCURRENTALL) != 0;
+    if (pdbdatumStore) {
+      pdbdatumStore->SetCurrentLong(pdbdatumStore->GetCurrentLong() + 1);
+      CDbDatum::GetDatabase()->FixCurrentAll(pdbdatumStore);
+    }
+    return OS_STS_SUCCESS;
+  }
+  EOSSTS FixAccess() override {
+    ++iFixAccess;
+    return OS_STS_SUCCESS;
+  }
+  int iFixCurrent = 0;
+  int iFixAccess = 0;
+  bool blInPass = false;
+  CDbDatum* pdbdatumStore = nullptr;
+};
+
+class DatabaseTest : public testsupport::PlatformTest {
+ protected:
+  DatabaseTest() : PlatformTest({"dbobj", "db.log", 0, nullptr, true, true}) {}
+  void TearDown() override {
+    Destroy();
+    PlatformTest::TearDown();
+  }
+  CDatabase* Build() {
+    m_database = std::make_unique<CDatabase>();
+    return m_database.get();
+  }
+  void Destroy() {
+    for (CDbDatum* datum : m_datums) delete datum;
+    m_datums.clear();
+    m_database.reset();
+  }
+  // A range in the machine bin with a dictionary record of that group.
+  CountingRange* AddRange(EDBID a_edbid, unsigned int a_u32Group, EDBACCESS a_edbaccess = DB_ACCESS_READWRITE) {
+    DbLookup2& record = m_records[m_iRecords++];
+    record = DbLookup2{};
+    record.szName = "DB_ID_TESTRANGE";
+    record.u32Id = a_edbid;
+    record.u32TwainGroup = a_u32Group;
+    CountingRange* range = new CountingRange;
+    range->InitRangeLong(a_edbid, DB_BIN_MACHINE, a_edbaccess, 0, 5, 0, 100, 1, 5, 0, 100, 1);
+    range->InitCDbDatum(a_edbid, DB_BIN_MACHINE, range);
+    range->SetLookup2(&record);
+    m_datums.push_back(range);
+    return range;
+  }
+  std::unique_ptr<CDatabase> m_database;
+  std::vector<CDbDatum*> m_datums;
+  DbLookup2 m_records[16];
+  int m_iRecords = 0;
+};
+
+}  // namespace dbobjtest
+
+#endif

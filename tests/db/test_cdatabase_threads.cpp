@@ -1,0 +1,60 @@
+// The settings database reached from two threads at once, as the host
+// thread and the GUI dispatcher (or a device callback) reach it: each store
+// with its rule pass holds the database's lock, the configuration is read
+// and written through the forwarders, and every store gets its pass.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/db/test_cdatabase_support.h"
+
+namespace {
+
+using dbobjtest::CountingRange;
+using dbobjtest::DatabaseTest;
+
+class DatabaseThreads : public DatabaseTest {};
+
+const int kStores = 200;
+
+void Store(CDatabase* a_pdatabase, CDbDatum* a_pdbdatum, int a_iBase) {
+  for (int i = 0; i < kStores; i++) {
+    DbLock lock(a_pdatabase);
+    a_pdbdatum->SetCurrentLong((a_iBase + i) % 100);
+    a_pdatabase->FixCurrentAll(a_pdbdatum);
+    a_pdatabase->ConfigSetNumber("sheetcount", i, DB_CONFIG_TARGET_ADF);
+    a_pdatabase->ConfigEnumAdd("imageformat", i % 2 ? "bw" : "rgb_24", DB_CONFIG_TARGET_SCANNER);
+    a_pdatabase->ConfigGetNumber("sheetcount", DB_CONFIG_TARGET_ADF);
+  }
+}
+
+TEST_F(DatabaseThreads, HostAndSecondThreadSetValuesAtOnce) {
+  CDatabase* db = Build();
+  ASSERT_TRUE(db->IsConstructed());
+  CountingRange* brightness = AddRange(DB_ID_BRIGHTNESS, 0x4);
+  CountingRange* contrast = AddRange(DB_ID_CONTRAST, 0x8);
+  std::thread second(Store, db, contrast, 1);
+  Store(db, brightness, 0);
+  second.join();
+  // No pass was skipped because another was running.
+  EXPECT_EQ(2 * kStores, brightness->iFixCurrent);
+  EXPECT_EQ(2 * kStores, contrast->iFixCurrent);
+  EXPECT_EQ(kStores - 1, db->ConfigGetNumber("sheetcount", DB_CONFIG_TARGET_ADF));
+  db->RememberAll();
+  std::thread restorer([db] { db->RestoreAll(); });
+  db->FixAccessAll();
+  restorer.join();
+  EXPECT_EQ(2, brightness->iFixAccess);
+}
+
+TEST_F(DatabaseThreads, DatabasesBuiltOneAfterAnotherOnTwoThreads) {
+  std::thread other([this] {
+    auto db = std::make_unique<CDatabase>();
+    EXPECT_TRUE(db->IsConstructed());
+  });
+  other.join();
+  CDatabase* db = Build();
+  EXPECT_TRUE(db->IsConstructed());
+}
+
+}  // namespace
