@@ -81,7 +81,11 @@ TEST_F(Database, SetAlwaysStoresFollowsTheConfigurationTag) {
            (const void*)sections.data(), (const void*)tags.data(), (const void*)data.data());
   delete m_cfg;
   OsCfgVersion version = {};
+  // A driver's configuration makes its directory layout: rooted in the
+  // test's own folder.
+  testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
   m_cfg = new COsCfg("dbobj", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
+  testsupport::ExpectPrivateLayout(m_cfg);
   struct Case {
     const char* szValue;
     bool blExpected;
