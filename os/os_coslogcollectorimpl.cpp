@@ -417,7 +417,7 @@ bool COsLogCollectorImpl::ConnectClient() {
   if (!socket) return false;
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
     if (attempt) COsTime::Sleep(kConnectPauseMs);
-    if (socket->Connect(m_szAddress, m_szPort, "log", 0, true, 250, false, true, static_cast<EOSSOCKETTLS>(1)) == OS_STS_SUCCESS) {
+    if (socket->Connect(m_szAddress, m_szPort, "log", 0, true, 250, false, true, OS_SOCKETTLS_OFF) == OS_STS_SUCCESS) {
       m_possocketClient = socket;
       return true;
     }

@@ -20,10 +20,15 @@ enum EOSSOCKETTYPE : int {
   OS_SOCKETTYPE_MESSAGEQUEUE = 8,
 };
 
-// Accepted by Connect for its callers; connections never use TLS.
+// The TLS choice of a connection, as device records carry it (0 undefined,
+// 1 off, 2 on, 3 try).  Accepted by Connect for its callers; connections
+// never use TLS.
 enum EOSSOCKETTLS : int {
   OS_SOCKETTLS_NONE = 0,
-  OS_SOCKETTLS_ON = 1,
+  OS_SOCKETTLS_UNDEFINED = 0,
+  OS_SOCKETTLS_OFF = 1,
+  OS_SOCKETTLS_ON = 2,
+  OS_SOCKETTLS_TRY = 3,
 };
 
 class COsThread;

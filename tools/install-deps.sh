@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev
   file
   libbz2-dev
+  inotify-tools
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -93,6 +94,46 @@ unsigned int CurrentUmask() {
   mode_t mask = umask(022);
   umask(mask);
   return mask;
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& a_args, const std::string& a_outputPath) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, a_outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> argv;
+  for (const auto& a : a_args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  m_pid = pid;
+  return true;
+}
+
+void ChildProcess::Stop() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  int status = 0;
+  for (int waited = 0; waited < 5000; waited += 10) {
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      return;
+    }
+    usleep(10000);
+  }
+  kill(m_pid, SIGKILL);
+  waitpid(m_pid, &status, 0);
+  m_pid = -1;
+}
+
+bool ChildProcess::WaitForOutput(const std::string& a_outputPath, const std::string& a_text, int a_iTimeoutMs) const {
+  for (int waited = 0; waited <= a_iTimeoutMs; waited += 10) {
+    if (ReadFileText(a_outputPath).find(a_text) != std::string::npos) return true;
+    usleep(10000);
+  }
+  return false;
 }
 
 ScopedEnv::ScopedEnv(const char* a_name, const char* a_value) : m_name(a_name) {

@@ -34,6 +34,25 @@ unsigned int ModeOf(const std::string& a_path);
 // The process's file-creation mask, left as it was.
 unsigned int CurrentUmask();
 
+// A program running beside the test, its standard output and error going to
+// a file; stopped with SIGTERM (then SIGKILL after a bounded wait) when the
+// object goes.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess() { Stop(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  bool Start(const std::vector<std::string>& a_args, const std::string& a_outputPath);
+  void Stop();
+  int pid() const { return m_pid; }
+  // Waits up to the time-out for the output file to contain the text.
+  bool WaitForOutput(const std::string& a_outputPath, const std::string& a_text, int a_iTimeoutMs) const;
+
+ private:
+  int m_pid = -1;
+};
+
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
  public:
