@@ -116,6 +116,11 @@ class CDbDatum {
   EDBBIN GetBin() const { return m_edbbin; }
   const char* GetName() const { return m_szName; }
   void SetName(const char* a_szName) { m_szName = a_szName; }
+  // The catalogue gives each object its cell's id and bin once built.
+  void SetIdBin(EDBID a_edbid, EDBBIN a_edbbin) {
+    m_edbid = a_edbid;
+    m_edbbin = a_edbbin;
+  }
   int GetDataType() const { return m_iDataType; }
   int GetContainerType() const { return m_iContainerType; }
   DbLookup2* GetLookup2() const { return m_pdblookup2; }

@@ -1,0 +1,24 @@
+// The setting classes: one per setting, named "C" and the setting's name,
+// built directly on its base kind.  Until a class gets rules of its own it
+// keeps its base's behaviour whole, so it is declared here and needs no
+// source: it adds no data and no constructor (the base's are inherited).
+#ifndef DB_ID_CLASSES_H
+#define DB_ID_CLASSES_H
+
+#include "db/db_cdbenum.h"
+#include "db/db_cdbrange.h"
+#include "db/db_cdbstring.h"
+
+#define DB_SETTING(level, NAME, BASE)    \
+  class C##NAME : public BASE {          \
+   public:                               \
+    using BASE::BASE;                    \
+    ~C##NAME() override {}               \
+  };
+// Classes with rules of their own are declared in their own headers.
+#define DB_SETTING_OWN(level, NAME, BASE)
+#include "db/id/db_id_settings.h"
+#undef DB_SETTING_OWN
+#undef DB_SETTING
+
+#endif

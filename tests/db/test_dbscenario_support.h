@@ -1,0 +1,326 @@
+// A scenario runner for the setting rules.  It builds the whole catalogue,
+// gives the settings a row names their dictionary record, access, list or
+// range, applies a list of sets (id, window, bin, value) in a database state
+// and compares values, lists, ranges and accesses per window and bin with a
+// table of expectations; it can also capture the device configuration
+// arguments of settings.  A rule's edge cases become rows of a table.
+//
+// Tests that need to watch the passes put rule doubles in cells: objects of
+// the base kind whose operations write a journal and may store into another
+// setting, as a rule does.
+#ifndef TEST_DBSCENARIO_SUPPORT_H
+#define TEST_DBSCENARIO_SUPPORT_H
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/db_cdbcatalogue.h"
+#include "db/db_cdbmakexml.h"
+#include "db/id/db_id_classes.h"
+#include "os/os_cosxmltask.h"
+#include "tests/db/test_dbcatalogue_support.h"
+
+namespace dbscenario {
+
+// A setting as the row needs it before the sets: its access in the listed
+// bins, its lists (enum: the items; range: min, max, step), current value
+// and dictionary words.
+struct Given {
+  EDBID edbid;
+  std::vector<int> bins;
+  EDBACCESS access;
+  std::vector<int> items;
+  int iCurrent;
+  const char* szDriverLexicon;  // the host's constraint keys are made from it
+};
+
+// A rule double in (id, bin): what its FixCurrent does besides writing the
+// journal.
+struct Rule {
+  EDBID edbid;
+  int iBin;
+  EDBID edbidStore;  // when not 0: stores iValue into (edbidStore, iBinStore) of window 0
+  int iBinStore;
+  int iValue;
+  EDBID edbidRead;  // when not 0: reads (edbidRead, iBinRead) as a rule does, journaling the value
+  int iBinRead;
+};
+
+struct Set {
+  int iWindow;
+  EDBID edbid;
+  int iBin;
+  int iValue;
+  bool blForce;  // stored with only the set datum's own FixCurrent, outside any pass
+};
+
+enum What { kValue, kAccess, kList, kRange, kDefaultList };
+struct Expect {
+  int iWindow;
+  EDBID edbid;
+  int iBin;
+  What what;
+  std::vector<int> values;
+};
+
+struct Scenario {
+  const char* szName;
+  dbtest::Model model;
+  std::vector<Given> given;
+  std::vector<Rule> rules;
+  bool blDefaultPass;  // FixDefault of every accessible datum before the sets
+  int iState;          // a database state held during the sets (0 none)
+  std::vector<Set> sets;
+  std::vector<Expect> expect;
+  std::vector<std::string> journal;  // expected journal, when not empty
+  std::vector<int> results;          // expected result of each set, when not empty
+};
+
+inline std::vector<std::string> g_journal;
+
+// The journal line of one operation: "<op> <id>/<bin> modified=<0|1>".
+inline void Journal(const char* a_szOp, CDbDatum* a_pdbdatum) {
+  g_journal.push_back(std::string(a_szOp) + " " + std::to_string(a_pdbdatum->GetId()) + "/" +
+                      std::to_string(a_pdbdatum->GetBin()) + " modified=" + (a_pdbdatum->WasModified() ? "1" : "0"));
+}
+
+class RuleDouble : public CDbEnum {
+ public:
+  explicit RuleDouble(const Rule& a_rule) : CDbEnum(false), m_rule(a_rule) {}
+  EOSSTS FixDefault() override {
+    Journal("default", this);
+    return CDbEnum::FixDefault();
+  }
+  EOSSTS FixAccess() override {
+    Journal("access", this);
+    return OS_STS_SUCCESS;
+  }
+  EOSSTS FixCurrent() override {
+    Journal("current", this);
+    if (m_rule.edbidRead) {
+      CDbDatum* read = CDbDatum::DbDatumFind(0, m_rule.edbidRead, m_rule.iBinRead);
+      if (read) g_journal.push_back("read " + std::to_string(read->GetCurrentLong()));
+    }
+    if (m_rule.edbidStore) {
+      CDbDatum* store = CDbDatum::DbDatumFind(0, m_rule.edbidStore, m_rule.iBinStore);
+      if (store) store->SetCurrentLong(m_rule.iValue);
+    }
+    return OS_STS_SUCCESS;
+  }
+
+ private:
+  Rule m_rule;
+};
+
+// The pass operations of a datum's own class.
+inline EOSSTS Validate(CDbDatum* a_pdbdatum, int a_iWindow, int a_iValue) {
+  switch (a_pdbdatum->GetContainerType()) {
+    case DB_CONTAINERTYPE_ENUM: return static_cast<CDbEnum*>(a_pdbdatum)->Validate(a_iWindow, a_iValue);
+    case DB_CONTAINERTYPE_RANGE: return static_cast<CDbRange*>(a_pdbdatum)->Validate(a_iWindow, a_iValue);
+  }
+  return (EOSSTS)DB_STS_BADVALUE;
+}
+inline void FixCurrent(CDbDatum* a_pdbdatum) {
+  switch (a_pdbdatum->GetContainerType()) {
+    case DB_CONTAINERTYPE_ENUM: static_cast<CDbEnum*>(a_pdbdatum)->FixCurrent(); break;
+    case DB_CONTAINERTYPE_RANGE: static_cast<CDbRange*>(a_pdbdatum)->FixCurrent(); break;
+    case DB_CONTAINERTYPE_STRING: static_cast<CDbString*>(a_pdbdatum)->FixCurrent(); break;
+  }
+}
+inline void FixDefault(CDbDatum* a_pdbdatum) {
+  switch (a_pdbdatum->GetContainerType()) {
+    case DB_CONTAINERTYPE_ENUM: static_cast<CDbEnum*>(a_pdbdatum)->FixDefault(); break;
+    case DB_CONTAINERTYPE_RANGE: static_cast<CDbRange*>(a_pdbdatum)->FixDefault(); break;
+    case DB_CONTAINERTYPE_STRING: static_cast<CDbString*>(a_pdbdatum)->FixDefault(); break;
+  }
+}
+
+// The change pass as the database runs it after a stored value: no pass
+// inside a pass; every accessible window-0 datum in id and bin order, the
+// changed one named as modified.
+inline void ChangePass(CDbDatum* a_pdbdatum) {
+  if (CDbDatum::TestDbState(DB_STATE_FIXCURRENTALL)) return;
+  g_journal.push_back("pass");
+  CDbDatum::SetDbState(DB_STATE_FIXCURRENTALL);
+  a_pdbdatum->SetModified();
+  for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) FixCurrent(d);
+  CDbDatum::ClearModified();
+  CDbDatum::ClearDbState(DB_STATE_FIXCURRENTALL);
+}
+
+class Runner : public testsupport::PlatformTest {
+ protected:
+  Runner() : PlatformTest(dbtest::kSetup) {}
+
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ASSERT_TRUE(CDbDatum::AllocTable());
+    CDbCatalogue::NewMachine();
+    CDbCatalogue::NewCamera();
+    CDbCatalogue::NewWindow();
+    g_journal.clear();
+  }
+  void TearDown() override {
+    CDbDatum::SetModelQueries(nullptr);
+    CDbCatalogue::DeleteMachine();
+    CDbCatalogue::DeleteCamera();
+    CDbCatalogue::DeleteWindow();
+    CDbDatum::Shutdown();
+    PlatformTest::TearDown();
+  }
+
+  static CDbDatum* Cell(int a_iWindow, int a_edbid, int a_iBin) {
+    return CDbDatum::ms_pdatumcommon->apdbdatum[(a_iWindow * DB_DATUM_ID_COUNT + a_edbid) * DB_BIN_LAST + a_iBin];
+  }
+
+  // A dictionary record of the setting's own name, lower case, as its
+  // lexicon word; an enum's values are listed under their decimal text.
+  DbLookup2* Record(const Given& a_given) {
+    DbLookup2& record = m_records[a_given.edbid];
+    const char* name = Cell(0, a_given.edbid, DB_BIN_SEARCH)->GetName();
+    std::string& lexicon = m_texts[a_given.edbid];
+    for (const char* c = name; *c; c++) lexicon += (char)tolower((unsigned char)*c);
+    record.u32Id = a_given.edbid;
+    record.szLexicon = lexicon.c_str();
+    record.szDriverLexicon = a_given.szDriverLexicon ? a_given.szDriverLexicon : "";
+    std::vector<DbLookupEnum>& values = m_values[a_given.edbid];
+    std::vector<std::string>& words = m_words[a_given.edbid];
+    words.reserve(a_given.items.size());
+    for (int item : a_given.items) {
+      words.push_back(std::to_string(item));
+      values.push_back(DbLookupEnum{"", (unsigned int)item, words.back().c_str(), ""});
+    }
+    record.pdblookupenum = values.data();
+    record.u32EnumCount = (unsigned int)values.size();
+    return &record;
+  }
+
+  void Give(const Given& a_given) {
+    DbLookup2* record = Record(a_given);
+    for (int bin : a_given.bins) {
+      CDbDatum* datum = Cell(0, a_given.edbid, bin);
+      ASSERT_TRUE(datum) << a_given.edbid << "/" << bin;
+      datum->SetLookup2(record);
+      if (datum->GetContainerType() == DB_CONTAINERTYPE_ENUM) {
+        CDbEnum* e = static_cast<CDbEnum*>(datum);
+        for (int item : a_given.items) {
+          e->AddDefaultItem(item);
+          e->AddCurrentItem(item);
+        }
+      } else if (datum->GetContainerType() == DB_CONTAINERTYPE_RANGE && a_given.items.size() == 3) {
+        CDbRange* r = static_cast<CDbRange*>(datum);
+        r->SetDefault(a_given.iCurrent, a_given.items[0], a_given.items[1], a_given.items[2]);
+        r->SetCurrent(a_given.iCurrent, a_given.items[0], a_given.items[1], a_given.items[2]);
+      }
+      datum->CopyCurrentLong(a_given.iCurrent);
+      datum->SetAccess(a_given.access);
+    }
+  }
+
+  // Replaces the catalogue's object of a window-0 cell with a rule double
+  // of the same identity and name; the catalogue destroys it later.
+  static void PutRule(const Rule& a_rule) {
+    CDbDatum*& cell = CDbDatum::ms_pdatumcommon->apdbdatum[a_rule.edbid * DB_BIN_LAST + a_rule.iBin];
+    const char* name = cell->GetName();
+    delete cell;
+    RuleDouble* rule = new RuleDouble(a_rule);
+    rule->InitCDbDatum(a_rule.edbid, (EDBBIN)a_rule.iBin, rule);
+    rule->SetIdBin(a_rule.edbid, (EDBBIN)a_rule.iBin);
+    rule->SetName(name);
+  }
+
+  // A set as the database makes it: validated on the window-0 datum with the
+  // window being set, stored in the datum of that window, then the pass.
+  int Apply(const Set& a_set) {
+    CDbDatum* datum = CDbDatum::DbDatumFind(a_set.iWindow, a_set.edbid, a_set.iBin);
+    CDbDatum* base = CDbDatum::DbDatumFind(0, a_set.edbid, a_set.iBin);
+    if (!datum || !base) return -1;
+    int result = Validate(base, a_set.iWindow, a_set.iValue);
+    if (result != 0) return result;
+    datum->SetCurrentLong(a_set.iValue);
+    if (a_set.blForce) {
+      FixCurrent(base);
+    } else {
+      ChangePass(datum);
+    }
+    return 0;
+  }
+
+  std::vector<int> Observe(const Expect& a_expect) {
+    CDbDatum* datum = CDbDatum::DbDatumFind(a_expect.iWindow, a_expect.edbid, a_expect.iBin);
+    if (!datum) return {-1};
+    CDbDatum* base = CDbDatum::DbDatumFind(0, a_expect.edbid, a_expect.iBin);
+    switch (a_expect.what) {
+      case kValue: return {datum->GetCurrentLongNoCallback()};
+      case kAccess: return {(int)datum->GetAccess()};
+      case kList:
+      case kDefaultList: {
+        CDbEnum* e = static_cast<CDbEnum*>(base);
+        std::vector<int> items;
+        bool current = a_expect.what == kList;
+        int count = current ? e->GetCurrentItemCount() : e->GetDefaultItemCount();
+        for (int i = 0; i < count; i++) items.push_back(current ? e->GetCurrentItem(i) : e->GetDefaultItem(i));
+        return items;
+      }
+      case kRange: {
+        CDbRange* r = static_cast<CDbRange*>(base);
+        return {r->GetMin(), r->GetMax(), r->GetStep()};
+      }
+    }
+    return {};
+  }
+
+  void Run(const Scenario& a_scenario) {
+    SCOPED_TRACE(a_scenario.szName);
+    dbtest::g_model = a_scenario.model;
+    CDbDatum::SetModelQueries(&dbtest::kModelQueries);
+    for (const Rule& rule : a_scenario.rules) PutRule(rule);
+    for (const Given& given : a_scenario.given) Give(given);
+    if (a_scenario.blDefaultPass)
+      for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) FixDefault(d);
+    g_journal.clear();
+    if (a_scenario.iState) CDbDatum::SetDbState(a_scenario.iState);
+    std::vector<int> results;
+    for (const Set& set : a_scenario.sets) results.push_back(Apply(set));
+    if (a_scenario.iState) CDbDatum::ClearDbState(a_scenario.iState);
+    if (!a_scenario.results.empty()) {
+      EXPECT_EQ(results, a_scenario.results);
+    }
+    for (const Expect& expect : a_scenario.expect)
+      EXPECT_EQ(Observe(expect), expect.values)
+          << "window " << expect.iWindow << " id " << expect.edbid << " bin " << expect.iBin << " what " << expect.what;
+    if (!a_scenario.journal.empty()) {
+      EXPECT_EQ(g_journal, a_scenario.journal);
+    }
+  }
+
+  // The device configuration arguments the settings write, in order.
+  static std::string CaptureXml(const std::vector<std::pair<EDBID, int>>& a_cells) {
+    COsXmlTask* task = CDbDatum::GetDbMakeXml()->GetXmlTask();
+    task->StartTask(0, 0, nullptr);
+    task->StartCommand("setconfig", 1);
+    for (const auto& cell : a_cells) {
+      CDbDatum* datum = CDbDatum::DbDatumFind(0, cell.first, cell.second);
+      if (!datum) continue;
+      long value = datum->GetCurrentLongNoCallback();
+      switch (datum->GetContainerType()) {
+        case DB_CONTAINERTYPE_ENUM: static_cast<CDbEnum*>(datum)->MakeXml(value, DB_DEVICEDATA_FWADFFLATBED); break;
+        case DB_CONTAINERTYPE_RANGE: static_cast<CDbRange*>(datum)->MakeXml(value, DB_DEVICEDATA_FWADFFLATBED); break;
+      }
+    }
+    task->FinalizeCommand("setconfig");
+    task->FinalizeTask();
+    return task->GetTaskBuffer();
+  }
+
+  std::map<int, DbLookup2> m_records;
+  std::map<int, std::string> m_texts;
+  std::map<int, std::vector<DbLookupEnum>> m_values;
+  std::map<int, std::vector<std::string>> m_words;
+};
+
+}  // namespace dbscenario
+
+#endif
