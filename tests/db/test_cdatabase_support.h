@@ -48,8 +48,18 @@ class DatabaseTest : public testsupport::PlatformTest {
     m_database = std::make_unique<CDatabase>();
     return m_database.get();
   }
+  // The tests' own objects replace the catalogue's in their window-0 cells;
+  // each cell is emptied before its object goes, so the database's own
+  // teardown never meets it.
+  static CDbDatum*& Cell(EDBID a_edbid, int a_iBin) {
+    return CDbDatum::ms_pdatumcommon->apdbdatum[a_edbid * DB_BIN_LAST + a_iBin];
+  }
   void Destroy() {
-    for (CDbDatum* datum : m_datums) delete datum;
+    for (CDbDatum* datum : m_datums) {
+      CDbDatum*& cell = Cell((EDBID)datum->GetId(), datum->GetBin());
+      if (cell == datum) cell = nullptr;
+      delete datum;
+    }
     m_datums.clear();
     m_database.reset();
   }
@@ -60,6 +70,9 @@ class DatabaseTest : public testsupport::PlatformTest {
     record.szName = "DB_ID_TESTRANGE";
     record.u32Id = a_edbid;
     record.u32TwainGroup = a_u32Group;
+    CDbDatum*& cell = Cell(a_edbid, DB_BIN_MACHINE);
+    delete cell;
+    cell = nullptr;
     CountingRange* range = new CountingRange;
     range->InitRangeLong(a_edbid, DB_BIN_MACHINE, a_edbaccess, 0, 5, 0, 100, 1, 5, 0, 100, 1);
     range->InitCDbDatum(a_edbid, DB_BIN_MACHINE, range);
