@@ -175,6 +175,7 @@ extern const OsUsbLookup s_aosusblookupwire[19];
 extern const OsUsbLookup s_aosusblookupwireFriendly[19];
 
 class COsUsbImpl;
+struct OsUsbInfo;
 
 // The device-access facade: a handle on its body.  The static services need
 // no facade object.
@@ -190,6 +191,7 @@ class COsUsb {
   void PnpRemove();
   EOSSTS PnpGetSerialNumbers(char* a_szBuffer, size_t a_size);
   EOSSTS IsResourceAvailable(const char* a_szDeviceFileName);
+  EOSSTS GnuGetInfo(unsigned long a_handle, unsigned long a_devid, OsUsbInfo* a_info);
 
   // Wireless network names; true on success.
   static bool SsidNameClear(OsUsbSsidName* a_possidname);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "os/os_copenusb.h"
 #include "os/os_coslog.h"
 #include "os/os_cosusb.h"
 #include "os/os_cosusbpnplist.h"
@@ -14,6 +15,7 @@ COsUsbImpl::COsUsbImpl() : m_pstate(static_cast<OsUsbState*>(calloc(1, sizeof(Os
 COsUsbImpl::~COsUsbImpl() {
   if (!m_pstate) return;
   delete m_pstate->posusbpnplist;
+  delete m_pstate->popenusb;
   free(m_pstate);
 }
 
@@ -91,4 +93,9 @@ EOSSTS COsUsb::PnpGetSerialNumbers(char* a_szBuffer, size_t a_size) {
 EOSSTS COsUsb::IsResourceAvailable(const char* a_szDeviceFileName) {
   OS_BODY_OR_RETURN(m_posusbimpl, OS_LOG_ERROR, "usb>>> m_posusbimpl is null...", OS_STS_BUSY);
   return m_posusbimpl->IsResourceAvailable(a_szDeviceFileName);
+}
+
+EOSSTS COsUsb::GnuGetInfo(unsigned long a_handle, unsigned long a_devid, OsUsbInfo* a_info) {
+  OS_BODY_OR_RETURN(m_posusbimpl, OS_LOG_ERROR, "m_posusbimpl is null...", OS_STS_FAIL);
+  return m_posusbimpl->GnuGetInfo(a_handle, a_devid, a_info);
 }

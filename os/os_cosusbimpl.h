@@ -92,6 +92,9 @@ class COsUsbImpl {
   void PnpRemove();
   EOSSTS PnpGetSerialNumbers(char* a_szBuffer, size_t a_size);
   EOSSTS IsResourceAvailable(const char* a_szDeviceFileName);
+  // A USB device's strings, transfer sizes and line speed, read through the
+  // body's OpenUSB binding.
+  EOSSTS GnuGetInfo(unsigned long a_handle, unsigned long a_devid, OsUsbInfo* a_info);
 
  private:
   COsUsbPnpList* PnpList();
