@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -202,23 +204,46 @@ EOSSTS COsUsbPnpList::ReadSlots(unsigned long a_u64Length) {
   unsigned long count = (a_u64Length + Stride() - 1) / Stride();
   if (count == 0) count = 1;
   size_t need = (size_t)count * m_u32SlotSize + kSpare;
-  if (m_current.size() < need) m_current.assign(need, 0);
+  if (m_current.size() < need) m_current.resize(need, 0);
+  // What lay past the end of a file that got shorter must not read as data.
+  size_t used = (size_t)count * m_u32SlotSize;
+  memset(m_current.data() + used, 0, m_current.size() - used);
   m_u32Count = (unsigned int)count;
   if (m_u32Count > m_u32PreviousCount) {
     m_previous.resize((size_t)m_u32Count * m_u32SlotSize + kSpare, 0);
     m_u32PreviousCount = m_u32Count;
   }
   if (m_reported.size() < m_u32Count) m_reported.resize(m_u32Count, 0);
-  for (unsigned int k = 0; k < m_u32Count; ++k) {
-    char* data = m_current.data() + (size_t)k * m_u32SlotSize;
-    ssize_t got = pread(m_iFd, data, m_u32SlotSize, (off_t)(k * Stride() + m_u32LockSize));
+  // The slots' data go straight into the image and their lock bytes into a
+  // scratch buffer, a few hundred slots per system call.
+  std::vector<char> lockBytes(m_u32LockSize);
+  const unsigned int kSlotsPerCall = 500;
+  for (unsigned int first = 0; first < m_u32Count; first += kSlotsPerCall) {
+    unsigned int n = std::min(kSlotsPerCall, m_u32Count - first);
+    std::vector<struct iovec> iov;
+    iov.reserve(2 * n);
+    for (unsigned int k = first; k < first + n; ++k) {
+      if (k != first) iov.push_back({lockBytes.data(), m_u32LockSize});
+      iov.push_back({m_current.data() + (size_t)k * m_u32SlotSize, m_u32SlotSize});
+    }
+    size_t wanted = (size_t)n * Stride() - m_u32LockSize;
+    ssize_t got = preadv(m_iFd, iov.data(), (int)iov.size(), (off_t)(first * Stride() + m_u32LockSize));
     if (got < 0) {
       OSLOG(OS_LOG_ERROR, "usbpnp>>> Read failed...");
       return OS_STS_FAIL;
     }
-    memset(data + got, 0, m_u32SlotSize - (size_t)got);
+    if ((size_t)got < wanted) ZeroUnread(first, (size_t)got);
   }
   return OS_STS_SUCCESS;
+}
+
+// A short read leaves the rest of the slots from the given one as zeros.
+void COsUsbPnpList::ZeroUnread(unsigned int a_u32First, size_t a_got) {
+  for (unsigned int k = a_u32First; k < m_u32Count; ++k) {
+    size_t start = (size_t)(k - a_u32First) * Stride();
+    size_t have = a_got > start ? std::min(a_got - start, (size_t)m_u32SlotSize) : 0;
+    memset(m_current.data() + (size_t)k * m_u32SlotSize + have, 0, m_u32SlotSize - have);
+  }
 }
 
 bool COsUsbPnpList::IsOwnSlot(unsigned int a_u32Slot) const {
@@ -235,6 +260,18 @@ bool AllZero(const char* a_p, size_t a_length) {
 
 }  // namespace
 
+// Asked, not taken: under the file lock nobody can take a slot lock, so
+// the answer holds until the slot is cleared.
+bool COsUsbPnpList::IsSlotHeld(unsigned int a_u32Slot) {
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = (off_t)(a_u32Slot * Stride());
+  fl.l_len = 1;
+  if (fcntl(m_iFd, F_OFD_GETLK, &fl) != 0) return true;
+  return fl.l_type != F_UNLCK;
+}
+
 // A slot whose lock anyone can take belongs to nobody.  Only one that still
 // holds data is written: rewriting every free slot on every read would make
 // each poll a write of the whole file.
@@ -243,9 +280,7 @@ EOSSTS COsUsbPnpList::ClearDeadSlots() {
   for (unsigned int k = 1; k < m_u32Count; ++k) {
     if (IsOwnSlot(k)) continue;
     char* data = m_current.data() + (size_t)k * m_u32SlotSize;
-    if (AllZero(data, m_u32SlotSize)) continue;
-    if (SlotLock(k, 0) != OS_STS_SUCCESS) continue;
-    SlotUnlock(k, 0);
+    if (AllZero(data, m_u32SlotSize) || IsSlotHeld(k)) continue;
     memset(data, 0, m_u32SlotSize);
     if (m_blLowIntegrity) continue;
     zeros.resize(m_u32SlotSize, 0);
@@ -256,8 +291,11 @@ EOSSTS COsUsbPnpList::ClearDeadSlots() {
 }
 
 EOSSTS COsUsbPnpList::FileRead(bool a_blCopy) {
+  // The current image becomes the previous one; the read then fills every
+  // slot of the other buffer.
   if (!m_current.empty()) {
-    m_previous = m_current;
+    if (m_previous.size() < m_current.size()) m_previous.resize(m_current.size(), 0);
+    m_previous.swap(m_current);
     m_u32PreviousCount = m_u32Count;
   }
   struct stat sb;

@@ -58,10 +58,12 @@ class COsUsbPnpList {
   EOSSTS ReadHeader();
   EOSSTS WriteHeader();
   EOSSTS ReadSlots(unsigned long a_u64Length);
+  void ZeroUnread(unsigned int a_u32First, size_t a_got);
   EOSSTS ClearDeadSlots();
   EOSSTS WriteSlot(unsigned int a_u32Slot, const char* a_pData, size_t a_length);
   EOSSTS Grow(unsigned int a_u32Slots);
   bool IsOwnSlot(unsigned int a_u32Slot) const;
+  bool IsSlotHeld(unsigned int a_u32Slot);
   const char* Slot(unsigned int a_u32Slot) const { return m_current.data() + (size_t)a_u32Slot * m_u32SlotSize; }
   const char* OldSlot(unsigned int a_u32Slot) const {
     return m_previous.data() + (size_t)a_u32Slot * m_u32SlotSize;
