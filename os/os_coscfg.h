@@ -593,6 +593,9 @@ class COsCfg {
   // The report of the optional sibling library osrunner, or the canned
   // success reply without it; null when it cannot be made.
   const char* OsrunnerGetReportFunctions();
+  // A function the loaded osrunner library exports, by name; null without
+  // the library or the function.
+  void* OsrunnerGetProc(const char* a_szName);
   // Adds or removes the owner's and group's permission bits.
   static EOSSTS SetAccess(const char* a_szFile, EOSFILEACCESS a_eAccess);
 

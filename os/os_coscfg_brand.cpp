@@ -266,6 +266,12 @@ const char* COsCfg::OsrunnerGetReportFunctions() {
   return body->m_szReport;
 }
 
+void* COsCfg::OsrunnerGetProc(const char* a_szName) {
+  if (!m_poscfgimpl || !m_poscfgimpl->m_posfileReportLibrary || !a_szName) return nullptr;
+  return m_poscfgimpl->m_posfileReportLibrary->SharedLibraryGetProc(a_szName, OS_FILE_THIS_LIBRARY,
+                                                                    OS_FILE_MANGLE_NONE);
+}
+
 // The library hears its interfaceclose before it is unloaded.
 void COsCfgImpl::ReleaseReportLibrary() {
   if (m_posfileReportLibrary) {

@@ -31,6 +31,7 @@ struct Layout {
   char overrideRoot[OS_PATH_SIZE] = "";  // R
   char writable[OS_PATH_SIZE] = "";
   bool perUser = false;                // the writable folder came from VSQ_SHGETFOLDERPATH
+  bool relocationTooLong = false;      // VSQ_SHGETFOLDERPATH is set but does not fit
   char model[OS_PATH_SIZE] = "";       // D
   char base[OS_PATH_SIZE] = "";        // B
   char root[OS_PATH_SIZE] = "";        // W
@@ -49,11 +50,18 @@ void Lower(char* a_szText) {
   for (char* p = a_szText; *p; ++p) *p = (char)tolower((unsigned char)*p);
 }
 
-// out = base, then each component appended.
+// out = base, then each component appended.  A path that does not fit is
+// logged: the file or folder it names will not be made.
 void Join(char* a_szOut, const char* a_szBase, std::initializer_list<const char*> a_components) {
-  char path[OS_PATH_SIZE];
+  char path[OS_PATH_SIZE], longer[OS_PATH_SIZE];
   COsFile::PathSet(path, sizeof path, a_szBase);
-  for (const char* component : a_components) COsFile::PathAppend(path, sizeof path, component);
+  for (const char* component : a_components) {
+    if (!OsFilePathJoin(longer, sizeof longer, path, component)) {
+      OSLOG(OS_LOG_ERROR, "path does not fit...<%s> <%s>", path, component);
+      continue;
+    }
+    COsString::SStrCpy(path, sizeof path, longer);
+  }
   COsString::SStrPrintf(a_szOut, OS_PATH_SIZE, "%s", path);
 }
 
@@ -114,10 +122,28 @@ void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
   if (!a_playout->overrideRoot[0] && hasOverrideFile && ReadOverrideKey(overrideFile, "writeable", value))
     OsCfgCopyPath(a_playout->writable, value);
   if (!a_playout->overrideRoot[0] && !a_playout->writable[0]) {
-    if (COsCfg::GetEnv("VSQ_SHGETFOLDERPATH", nullptr, OS_PATH_SIZE, a_playout->writable) != OS_STS_SUCCESS)
+    if (COsCfg::GetEnv("VSQ_SHGETFOLDERPATH", nullptr, OS_PATH_SIZE, a_playout->writable) != OS_STS_SUCCESS) {
       a_playout->writable[0] = 0;
+      a_playout->relocationTooLong = true;
+    }
     a_playout->perUser = a_playout->writable[0] != 0;
   }
+}
+
+// A root that moves the layout must be usable: one that does not exist or
+// does not fit would otherwise leave the layout under the system's /var
+// without a word.
+bool RelocationUsable(const Layout& a_layout) {
+  if (a_layout.relocationTooLong) {
+    OSLOG(OS_LOG_ERROR, "relocation root does not fit...<VSQ_SHGETFOLDERPATH>");
+    return false;
+  }
+  const char* root = a_layout.overrideRoot[0] ? a_layout.overrideRoot : a_layout.writable;
+  if (root[0] && !IsFolder(root)) {
+    OSLOG(OS_LOG_ERROR, "relocation root does not exist...<%s>", root);
+    return false;
+  }
+  return true;
 }
 
 // The writable root W: the override root, or an existing writable folder,
@@ -125,7 +151,8 @@ void FindOverride(COsCfgImpl* a_pbody, bool a_blPublish, Layout* a_playout) {
 // inherited a root from its parent keeps to the override root, and to a
 // relocated tree (VSQ_SHGETFOLDERPATH): a relocated installation never
 // writes under the system's /var.
-void WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
+EOSSTS WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
+  if (!RelocationUsable(*a_playout)) return OS_STS_FAIL;
   char* root = a_playout->root;
   root[0] = 0;
   const bool relocatedExists = a_playout->writable[0] && IsFolder(a_playout->writable);
@@ -137,8 +164,13 @@ void WritableRoot(const char* a_szCompanyFolder, Layout* a_playout) {
     OsCfgCopyPath(root, a_playout->writable);
   else
     COsFile::PathAppend(root, OS_PATH_SIZE, a_playout->overrideRoot);
+  if (strlen(root) + strlen("/var/") + strlen(a_szCompanyFolder) >= OS_PATH_SIZE) {
+    OSLOG(OS_LOG_ERROR, "relocation root does not fit...<%s>", root);
+    return OS_STS_FAIL;
+  }
   COsFile::PathAppend(root, OS_PATH_SIZE, "var");
   COsFile::PathAppend(root, OS_PATH_SIZE, a_szCompanyFolder);
+  return OS_STS_SUCCESS;
 }
 
 // The query form's model and company: the module's folder, without a "lib"
@@ -312,7 +344,7 @@ EOSSTS COsCfgImpl::SetDirectories(char* a_szLogRoot, unsigned long a_u32LogRootS
   // full form does: an interface open must not create folders under the
   // system's /var for a relocated installation.
   FindOverride(this, false, &layout);
-  WritableRoot(m_szRootDirectory, &layout);
+  if (WritableRoot(m_szRootDirectory, &layout) != OS_STS_SUCCESS) return OS_STS_FAIL;
   if (a_szRootPath) COsString::SStrPrintf(a_szRootPath, a_u32RootPathSize, "%s/velmora", layout.root);
   if (inLib && strcasecmp(company, "velmora") == 0) OsCfgCopyPath(company, "vsq_velmora");
   char lowerRoot[OS_PATH_SIZE], lowerCompany[OS_PATH_SIZE];
@@ -339,7 +371,7 @@ EOSSTS COsCfgImpl::ComputeDirectories() {
   Lower(companyBase);
   COsString::SStrPrintf(layout.base, sizeof layout.base, "%s/opt/%s", layout.overrideRoot, companyBase);
   COsFile::PathNormalize(layout.base, '/');
-  WritableRoot(m_szRootDirectory, &layout);
+  if (WritableRoot(m_szRootDirectory, &layout) != OS_STS_SUCCESS) return OS_STS_FAIL;
   const char* W = layout.root;
   const char* D = layout.model;
   const bool app = IsAppEntity(m_eoscfgentity);

@@ -294,7 +294,8 @@ void Directories(COsCfgImpl* a_pbody, std::string* a_ptext) {
   GROUP_END();
 }
 
-void DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
+// False when the name does not fit: a cut name would put the dump elsewhere.
+bool DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
   char special[1024];
   if (COsCfg::GetEnv("VSQ_OSCFGDIR", nullptr, sizeof special, special) == OS_STS_SUCCESS && special[0]) {
     char stamp[32];
@@ -303,8 +304,7 @@ void DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
     COsTime::GetSystemTime(&now, &extra);
     COsTime::GetStringTimeEx(&now, extra, stamp, (int)sizeof stamp);
     stamp[17] = 0;
-    COsString::SStrPrintf(a_szFile, OS_PATH_SIZE, "%s/vsqoscfg_%s.txt", special, stamp);
-    return;
+    return COsString::SStrPrintf(a_szFile, OS_PATH_SIZE, "%s/vsqoscfg_%s.txt", special, stamp) >= 0;
   }
   char name[OS_PATH_SIZE];
   EOSCFGENTITY entity = a_pbody->m_eoscfgentity;
@@ -313,8 +313,7 @@ void DumpFileName(COsCfgImpl* a_pbody, const char* a_szFolder, char* a_szFile) {
                           a_pbody->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
   else
     COsString::SStrCpy(name, sizeof name, "vsqoscfg.txt");
-  COsFile::PathSet(a_szFile, OS_PATH_SIZE, a_szFolder);
-  COsFile::PathAppend(a_szFile, OS_PATH_SIZE, name);
+  return OsFilePathJoin(a_szFile, OS_PATH_SIZE, a_szFolder, name);
 }
 
 }  // namespace
@@ -328,7 +327,10 @@ EOSSTS COsCfgImpl::Dump(const char* a_szFolder) {
     return OS_STS_IO_ERROR;
   }
   char file[OS_PATH_SIZE];
-  DumpFileName(this, folder, file);
+  if (!DumpFileName(this, folder, file)) {
+    OSLOG(OS_LOG_ERROR, "Error creating, the dump's path does not fit...<%s>", folder);
+    return OS_STS_IO_ERROR;
+  }
 
   std::string text;
   Environment(this, &text);

@@ -174,11 +174,12 @@ EOSSTS COsCfgImpl::LoadFile(char* a_szFileData) {
     return OS_STS_FAIL;
   }
   // Line ends become terminators: the values stay in this buffer and the
-  // store points into it.
+  // store points into it.  The text ends at its first NUL (a UTF-16 file or
+  // a zero-filled tail), so every line found below ends before the end.
   Selected selected;
   bool anySection = false;
   char* line = a_szFileData;
-  char* end = a_szFileData + n;
+  char* end = a_szFileData + strlen(a_szFileData);
   while (line < end) {
     char* next = line + strcspn(line, "\r\n");
     if (*next) *next++ = 0;

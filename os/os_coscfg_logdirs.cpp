@@ -173,8 +173,10 @@ void COsCfgImpl::ManageLogDirectories(const char* a_szLogDirectory, long a_lLogB
   *a_pposfileRunLock = nullptr;
   COsLnk list(sizeof(LogFolder), 32);
   char lock[OS_PATH_SIZE];
-  COsFile::PathSet(lock, sizeof lock, a_szLogDirectory);
-  COsFile::PathAppend(lock, sizeof lock, "log.lock");
+  if (!OsFilePathJoin(lock, sizeof lock, a_szLogDirectory, "log.lock")) {
+    OSLOG(OS_LOG_ERROR, "run lock not made, the path does not fit...<%s>", a_szLogDirectory);
+    return;
+  }
   // Held while this run lives, and removed when it ends.
   COsFile* runLock = OsMemNew(COsFile);
   if (!runLock) {

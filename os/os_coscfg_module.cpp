@@ -4,6 +4,8 @@
 #include <link.h>
 #include <strings.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -44,6 +46,30 @@ struct link_map* FindLoadedModule(Match a_match) {
   return nullptr;
 }
 
+// The absolute path of the file mapped at an address, from /proc/self/maps.
+bool MappedFileOf(const void* a_pvAddress, std::string* a_ppath) {
+  FILE* maps = fopen("/proc/self/maps", "re");
+  if (!maps) return false;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(a_pvAddress);
+  char line[4096 + 256];  // a whole line: the path may be as long as the system allows
+  bool found = false;
+  while (!found && fgets(line, sizeof line, maps)) {
+    if (!strchr(line, '\n')) {
+      for (int c = fgetc(maps); c != EOF && c != '\n'; c = fgetc(maps)) {
+      }
+      continue;
+    }
+    unsigned long long start = 0, end = 0;
+    int pathAt = 0;
+    if (sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2 || !pathAt) continue;
+    if (address < start || address >= end || line[pathAt] != '/') continue;
+    line[strcspn(line, "\n")] = 0;
+    *a_ppath = line + pathAt;
+    found = true;
+  }
+  fclose(maps);
+  return found;
+}
 
 }  // namespace
 
@@ -62,6 +88,10 @@ void COsCfg::GetModuleName(const void* a_pvAddress, char* a_szBuffer, unsigned l
   struct link_map* entry =
       FindLoadedModule([&search](const char* a_szPath) { return strstr(a_szPath, search.c_str()) != nullptr; });
   if (entry) OsCfgCopyCut(a_szBuffer, a_u32Size, entry->l_name);
+  // A module loaded by a relative name ("./libdrv.so") is known by that
+  // name; the kernel's map of the process has the absolute path.
+  std::string mapped;
+  if (a_szBuffer[0] != '/' && MappedFileOf(a_pvAddress, &mapped)) OsCfgCopyCut(a_szBuffer, a_u32Size, mapped.c_str());
 }
 
 void* COsCfg::GetHmodule() {

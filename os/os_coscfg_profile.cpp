@@ -19,6 +19,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
+#include "os/os_costime.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ int FindKey(const ProfileEntry& a_entry, int a_iHeader, const char* a_szKey) {
   int end = SectionEnd(a_entry, a_iHeader);
   if (a_szKey[0] == '@') {
     long index = strtol(a_szKey + 1, nullptr, 10);
-    if (index < 0 || a_iHeader + 1 + index >= end) return -1;
+    if (index < 0 || index >= (long)(end - a_iHeader - 1)) return -1;
     int line = a_iHeader + 1 + (int)index;
     return a_entry.lines[line].find('=') != std::string::npos ? line : -1;
   }
@@ -246,13 +247,44 @@ bool LoadEntry(ProfileEntry* a_pentry) {
   return true;
 }
 
-// The configured permission bits (ForceFileCreationMask, automatic base),
-// under the process's umask, which is never cleared.
-mode_t ProfileFileMode() {
+// The mode of the file written: an existing file keeps its own (a private
+// file stays private); a new one takes the configured bits
+// (ForceFileCreationMask, automatic base) without execute bits, under the
+// process's umask, which is never cleared.
+mode_t ProfileFileMode(const char* a_szTarget) {
+  struct stat st;
+  if (stat(a_szTarget, &st) == 0) return st.st_mode & 07777;
   const char* mask = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_FILECREATIONMASK) : nullptr;
   if (!mask || !mask[0]) mask = "511";
-  mode_t mode = (mode_t)strtol(mask, COsCfg::GetThrowAwayPointer(), 0) & 0777;
+  mode_t mode = (mode_t)strtol(mask, COsCfg::GetThrowAwayPointer(), 0) & 0666;
   return mode & ~oscfgfiles::CurrentUmask();
+}
+
+// Takes the write lock of the file that a_szTarget names now (an
+// open-file-description lock, made when missing), so that two processes
+// flushing one file take turns.  A writer renames a new file over the
+// name, so a lock won on a file that is no longer the one named is taken
+// again on the new one.  -1 when the file cannot be opened, -2 when the
+// lock cannot be had within a few seconds.
+int LockForFlush(const char* a_szTarget, mode_t a_mode) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    int fd = open(a_szTarget, O_RDWR | O_CREAT | O_CLOEXEC, a_mode);
+    if (fd < 0) return -1;
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    struct stat held, named;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+      if (fstat(fd, &held) == 0 && stat(a_szTarget, &named) == 0 && held.st_dev == named.st_dev &&
+          held.st_ino == named.st_ino)
+        return fd;
+      close(fd);
+      continue;
+    }
+    close(fd);
+    COsTime::Sleep(10);
+  }
+  return -2;
 }
 
 // Writes a dirty entry to its file as a whole (temporary file renamed over
@@ -272,7 +304,26 @@ bool WriteEntry(ProfileEntry* a_pentry) {
     OSLOGDBG(OS_LOG_INFO, "Could not truncate the file, it might be readonly...<%s>", a_pentry->path);
     return false;
   }
-  oscfgfiles::WriteResult result = oscfgfiles::WriteWholeFile(target, JoinLines(a_pentry->lines), ProfileFileMode());
+  mode_t mode = ProfileFileMode(target);
+  int lock = LockForFlush(target, mode);
+  if (lock == -1) {
+    OSLOGDBG(OS_LOG_INFO, "Could not truncate the file, it might be readonly...<%s>", a_pentry->path);
+    return false;
+  }
+  if (lock < 0) {
+    OSLOG(OS_LOG_ERROR, "profile could not be locked for writing...<%s>", a_pentry->path);
+    return false;
+  }
+  // Another process may have written the file since it was read, within
+  // the same tick of the file system's clock: the file is read again under
+  // the lock, its keys stay, and the changes made here are made again on them.
+  std::vector<std::string> cached = a_pentry->lines;
+  if (LoadEntry(a_pentry))
+    Replay(a_pentry);
+  else
+    a_pentry->lines = cached;
+  oscfgfiles::WriteResult result = oscfgfiles::WriteWholeFile(target, JoinLines(a_pentry->lines), mode);
+  close(lock);
   if (result == oscfgfiles::kNoTemporary) {
     OSLOGDBG(OS_LOG_INFO, "Could not truncate the file, it might be readonly...<%s>", a_pentry->path);
     return false;
@@ -341,14 +392,23 @@ void NormalisedPath(const char* a_szFile, char* a_szPath) {
 
 bool IsEmptyKey(const char* a_szKey) { return !a_szKey || !a_szKey[0]; }
 
+// A line break would end the line early and make the rest a line of its
+// own: a value "x\n[admin]" would write a new section.
+bool HasLineBreak(const char* a_szText) { return a_szText && strpbrk(a_szText, "\r\n"); }
+
 // Set and Delete: the file's entry, brought into the cache when needed,
 // changed under the profile lock and marked dirty.
 template <class Change>
-EOSSTS ChangeProfile(const char* a_szFile, const char* a_szSection, const char* a_szKey, Change a_change) {
+EOSSTS ChangeProfile(const char* a_szFile, const char* a_szSection, const char* a_szKey, const char* a_szValue,
+                     Change a_change) {
   char path[OS_PATH_SIZE];
   NormalisedPath(a_szFile, path);
   if (IsEmptyKey(a_szKey) || !a_szSection) {
     OSLOG(OS_LOG_ERROR, "bad key...<%s>", path);
+    return OS_STS_FAIL;
+  }
+  if (HasLineBreak(a_szSection) || HasLineBreak(a_szKey) || HasLineBreak(a_szValue)) {
+    OSLOG(OS_LOG_ERROR, "line break in a section, key or value...<%s>", path);
     return OS_STS_FAIL;
   }
   ProfileLockGuard guard(true);
@@ -380,7 +440,7 @@ EOSSTS COsCfgProfileCache::Get(const char* a_szFile, const char* a_szSection, co
 
 EOSSTS COsCfgProfileCache::Set(const char* a_szFile, const char* a_szSection, const char* a_szKey,
                                const char* a_szValue) {
-  return ChangeProfile(a_szFile, a_szSection, a_szKey, [&](ProfileEntry* a_pentry) {
+  return ChangeProfile(a_szFile, a_szSection, a_szKey, a_szValue, [&](ProfileEntry* a_pentry) {
     ProfileEdit edit{true, a_szSection, a_szKey, a_szValue ? a_szValue : ""};
     ApplySet(a_pentry, edit.section, edit.key, edit.value);
     a_pentry->pending.push_back(edit);
@@ -390,7 +450,7 @@ EOSSTS COsCfgProfileCache::Set(const char* a_szFile, const char* a_szSection, co
 
 // A missing section leaves the file as it is; a missing key still marks it dirty.
 EOSSTS COsCfgProfileCache::Delete(const char* a_szFile, const char* a_szSection, const char* a_szKey) {
-  return ChangeProfile(a_szFile, a_szSection, a_szKey, [&](ProfileEntry* a_pentry) {
+  return ChangeProfile(a_szFile, a_szSection, a_szKey, nullptr, [&](ProfileEntry* a_pentry) {
     if (FindHeader(*a_pentry, a_szSection) < 0) return;
     ProfileEdit edit{false, a_szSection, a_szKey, ""};
     ApplyDelete(a_pentry, edit.section, edit.key);

@@ -357,6 +357,29 @@ bool TakeNextMatch(OsFileInfo* a_pinfo) {
   return true;
 }
 
+// The next match after the folder, which is the first characters of the
+// record's path.  A match whose path does not fit is skipped: handing back
+// the folder in its place would make a recursive delete of the matches
+// remove the folder itself.
+EOSSTS TakeNextEntry(OsFileInfo* a_pinfo, size_t a_folderLength) {
+  char folder[OS_PATH_SIZE];
+  memcpy(folder, a_pinfo->szAbsolutePath, a_folderLength);
+  folder[a_folderLength] = 0;
+  const char* separator = a_folderLength && folder[a_folderLength - 1] == '/' ? "" : "/";
+  while (TakeNextMatch(a_pinfo)) {
+    size_t nameLength = strlen(a_pinfo->szName), separatorLength = strlen(separator);
+    if (a_folderLength + separatorLength + nameLength < sizeof a_pinfo->szAbsolutePath) {
+      char* out = a_pinfo->szAbsolutePath;
+      memcpy(out, folder, a_folderLength);
+      memcpy(out + a_folderLength, separator, separatorLength);
+      memcpy(out + a_folderLength + separatorLength, a_pinfo->szName, nameLength + 1);
+      return FillFromStatus(a_pinfo);
+    }
+    FILELOG(OS_LOG_ERROR, "path too long, entry skipped...<%s%s%s>", folder, separator, a_pinfo->szName);
+  }
+  return OS_STS_FILE_NOT_FOUND;
+}
+
 }  // namespace
 
 EOSSTS COsFile::FindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo) {
@@ -410,9 +433,7 @@ EOSSTS COsFile::FindFirst(const char* a_szFilename, OsFileInfo* a_posfileinfo) {
     return OS_STS_FILE_NOT_FOUND;
   }
   info->pvHandle = dir;
-  if (!TakeNextMatch(info)) return OS_STS_FILE_NOT_FOUND;
-  PathAppend(info->szAbsolutePath, sizeof info->szAbsolutePath, info->szName);
-  return FillFromStatus(info);
+  return TakeNextEntry(info, strlen(info->szAbsolutePath));
 }
 
 EOSSTS COsFile::FindNext(OsFileInfo* a_posfileinfo) {
@@ -421,11 +442,10 @@ EOSSTS COsFile::FindNext(OsFileInfo* a_posfileinfo) {
     return OS_STS_BAD_ARGUMENT;
   }
   OsFileInfo* info = a_posfileinfo;
-  if (!info->pvHandle || !TakeNextMatch(info)) return OS_STS_FILE_NOT_FOUND;
-  if (char* last = strrchr(info->szAbsolutePath, '/')) *last = 0;
-  COsString::SStrCat(info->szAbsolutePath, sizeof info->szAbsolutePath, "/");
-  COsString::SStrCat(info->szAbsolutePath, sizeof info->szAbsolutePath, info->szName);
-  return FillFromStatus(info);
+  if (!info->pvHandle) return OS_STS_FILE_NOT_FOUND;
+  const char* last = strrchr(info->szAbsolutePath, '/');
+  size_t folderLength = !last ? 0 : last == info->szAbsolutePath ? 1 : (size_t)(last - info->szAbsolutePath);
+  return TakeNextEntry(info, folderLength);
 }
 
 EOSSTS COsFile::FindClose(OsFileInfo* a_posfileinfo) {

@@ -92,6 +92,16 @@ void ChmodBelow(DIR* a_pdir, mode_t a_mode) {
   }
 }
 
+// The name without trailing separators: "link/" would make the kernel
+// follow the link, and a recursive operation must never follow one.
+bool CopyWithoutTrailingSeparators(char* a_szName, size_t a_size, const char* a_szGiven) {
+  if (strlen(a_szGiven) >= a_size) return false;
+  COsString::SStrCpy(a_szName, a_size, a_szGiven);
+  for (size_t len = strlen(a_szName); len && (a_szName[len - 1] == '/' || a_szName[len - 1] == '\\'); --len)
+    a_szName[len - 1] = 0;
+  return true;
+}
+
 }  // namespace
 
 EOSSTS COsFile::Delete(const char* a_szFilename, EOSFILETYPE a_eosfiletype, EOSBOOL a_blRecursive,
@@ -101,6 +111,12 @@ EOSSTS COsFile::Delete(const char* a_szFilename, EOSFILETYPE a_eosfiletype, EOSB
     return OS_STS_BAD_ARGUMENT;
   }
   if (a_blEveryMatch) {
+    // The search resolves a name without wildcards to its real path, which
+    // for a link is the folder it points at: such a name is its only match.
+    if (!osfile::HasWildcards(a_szFilename)) {
+      Delete(a_szFilename, a_eosfiletype, a_blRecursive, false);
+      return OS_STS_SUCCESS;
+    }
     std::unique_ptr<OsFileInfo> info(new (std::nothrow) OsFileInfo());
     if (!info) return OS_STS_FAIL;
     if (FindFirst(a_szFilename, info.get()) != OS_STS_SUCCESS) return OS_STS_SUCCESS;
@@ -115,6 +131,9 @@ EOSSTS COsFile::Delete(const char* a_szFilename, EOSFILETYPE a_eosfiletype, EOSB
     return OS_STS_BAD_ARGUMENT;
   }
   FILELOGDBG(OS_LOG_INFO, "Delete: <%s> %d %d", a_szFilename, (int)a_eosfiletype, (int)a_blRecursive);
+  char name[OS_PATH_SIZE];
+  if (!CopyWithoutTrailingSeparators(name, sizeof name, a_szFilename)) return OS_STS_BAD_ARGUMENT;
+  a_szFilename = name;
   struct stat sb;
   if (lstat(a_szFilename, &sb) != 0 || a_eosfiletype == OS_FILETYPE_UNSPECIFIED || TypeOf(sb) != a_eosfiletype)
     return OS_STS_FAIL;
@@ -148,9 +167,7 @@ EOSSTS COsFile::SetFileAccess(const char* a_szFilename, EOSFILEACCESS a_eosfilea
     return OS_STS_BAD_ARGUMENT;
   }
   char name[OS_PATH_SIZE];
-  COsString::SStrCpy(name, sizeof name, a_szFilename);
-  if (strlen(a_szFilename) >= sizeof name) return OS_STS_BAD_ARGUMENT;
-  for (size_t len = strlen(name); len && (name[len - 1] == '/' || name[len - 1] == '\\'); --len) name[len - 1] = 0;
+  if (!CopyWithoutTrailingSeparators(name, sizeof name, a_szFilename)) return OS_STS_BAD_ARGUMENT;
 
   // A pattern stands for its first match.
   if (osfile::HasWildcards(name)) {

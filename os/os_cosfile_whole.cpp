@@ -390,6 +390,11 @@ void KeepFirst(EOSSTS* a_pResult, EOSSTS a_sts) {
   if (*a_pResult == OS_STS_SUCCESS && a_sts != OS_STS_SUCCESS) *a_pResult = a_sts;
 }
 
+bool IsLink(const char* a_szPath) {
+  struct stat sb;
+  return lstat(a_szPath, &sb) == 0 && S_ISLNK(sb.st_mode);
+}
+
 EOSSTS CreateDestination(const char* a_szDestination) {
   EOSSTS sts = COsFile::Create(a_szDestination);
   if (sts == OS_STS_SUCCESS || sts == OS_STS_ALREADY_EXISTS) return OS_STS_SUCCESS;
@@ -405,24 +410,37 @@ EOSSTS COsFile::CopyDirectory(const char* a_szSource, const char* a_szDestinatio
     FILELOG(OS_LOG_ERROR, "null argument...");
     return OS_STS_BAD_ARGUMENT;
   }
+  // A source whose pattern does not fit would be searched as the folder
+  // itself, which then copies into itself without end.
+  char pattern[OS_PATH_SIZE];
+  if (!OsFilePathJoin(pattern, sizeof pattern, a_szSource, "*")) {
+    FILELOG(OS_LOG_ERROR, "CopyDirectory: path too long...<%s>", a_szSource);
+    return OS_STS_BAD_ARGUMENT;
+  }
   EOSSTS result = OS_STS_SUCCESS;
   bool created = false;
   if (!a_pfnCallback) {
     KeepFirst(&result, CreateDestination(a_szDestination));
     created = true;
   }
-  char pattern[OS_PATH_SIZE];
-  PathSet(pattern, sizeof pattern, a_szSource);
-  PathAppend(pattern, sizeof pattern, "*");
   std::unique_ptr<OsFileInfo> info(new (std::nothrow) OsFileInfo());
   if (!info) return OS_STS_FAIL;
   if (FindFirst(pattern, info.get()) != OS_STS_SUCCESS) return result;
   do {
     char target[OS_PATH_SIZE];
-    PathSet(target, sizeof target, a_szDestination);
-    PathAppend(target, sizeof target, info->szName);
+    if (!OsFilePathJoin(target, sizeof target, a_szDestination, info->szName)) {
+      FILELOG(OS_LOG_ERROR, "CopyDirectory: path too long...<%s/%s>", a_szDestination, info->szName);
+      KeepFirst(&result, OS_STS_BAD_ARGUMENT);
+      continue;
+    }
     if (info->eosfiletype == OS_FILETYPE_DIRECTORY) {
       if (!strcmp(info->szName, ".") || !strcmp(info->szName, "..") || !a_blRecursive) continue;
+      // A link to a folder is never followed: one that points at its own
+      // folder, or above it, would recurse until the stack runs out.
+      if (IsLink(info->szAbsolutePath)) {
+        FILELOGDBG(OS_LOG_INFO, "CopyDirectory: folder link passed over...<%s>", info->szAbsolutePath);
+        continue;
+      }
       if (!a_pfnCallback) {
         KeepFirst(&result, CopyDirectory(info->szAbsolutePath, target, true, nullptr, nullptr));
         continue;

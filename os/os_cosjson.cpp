@@ -13,6 +13,9 @@
 namespace {
 
 const unsigned int kNodesPerBlock = 64;
+// Parsing and every writer of the tree recurse once per level, so the depth
+// is bounded here, where the text comes in.
+const unsigned int kMaxDepth = 256;
 
 #define JSONLOG(...) OSLOG(OS_LOG_ERROR, __VA_ARGS__)
 
@@ -27,7 +30,7 @@ class Parser {
     if (c != L'{' && c != L'[') return Fail("json>>> Deserialize: bad token...");
     m->root = m->NewNode();
     if (!m->root) return Fail("json>>> Deserialize: OsMemAlloc failed...");
-    bool ok = c == L'{' ? ParseObject(m->root) : ParseArray(m->root);
+    bool ok = ParseNested(m->root, c);
     if (!ok)
       return Fail(c == L'{' ? "json>>> Deserialize: ParseObject failed..." : "json>>> Deserialize: ParseArray failed...");
     SkipWhite();
@@ -52,6 +55,17 @@ class Parser {
   static bool IsControl(wchar_t c) { return c < 0x80 ? (c < 0x20 || c == 0x7F) : iswcntrl(c) != 0; }
   void SkipWhite() {
     while (p < n && IsWhite(t[p])) ++p;
+  }
+
+  bool ParseNested(Property* a_pnode, wchar_t a_c) {
+    if (depth >= kMaxDepth) {
+      JSONLOG("json>>> ParseValue: nesting deeper than %u levels at (%d)...", kMaxDepth, (int)p);
+      return false;
+    }
+    ++depth;
+    bool ok = a_c == L'{' ? ParseObject(a_pnode) : ParseArray(a_pnode);
+    --depth;
+    return ok;
   }
 
   // Appends a new node to the parent's child list.
@@ -132,8 +146,7 @@ class Parser {
       return ParseString(&a_pnode->valueStart, &a_pnode->valueLength);
     }
     if (c == L'-' || (c >= L'0' && c <= L'9')) return ParseNumber(a_pnode);
-    if (c == L'{') return ParseObject(a_pnode);
-    if (c == L'[') return ParseArray(a_pnode);
+    if (c == L'{' || c == L'[') return ParseNested(a_pnode, c);
     if (c == L't') return ParseLiteral(a_pnode, PROPERTY_TYPE_BOOLEAN, L"true", kTrue);
     if (c == L'f') return ParseLiteral(a_pnode, PROPERTY_TYPE_BOOLEAN, L"false", kFalse);
     if (c == L'n') return ParseLiteral(a_pnode, PROPERTY_TYPE_NULL, L"null", kNull);
@@ -311,6 +324,7 @@ class Parser {
   const wchar_t* t;
   unsigned int n;
   unsigned int p = 0;
+  unsigned int depth = 0;
 };
 
 }  // namespace

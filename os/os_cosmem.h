@@ -158,8 +158,11 @@ class COsMem {
   void* SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned long a_u64FileSize,
                     unsigned long a_u64ViewOffset, unsigned long a_u64ViewSize, EOSSHAREDLOCK a_eLock,
                     int a_iAccess, const char* a_szFile, int a_iLine);
+  // The quiet flag keeps this one call out of the debug log (a caller that
+  // remaps once per image row), without touching the process-wide level.
   void* SharedRemap(const void* a_pvMem, unsigned long a_u64Offset, unsigned long a_u64ViewSize,
-                    const char* a_szFile, int a_iLine, bool a_blLock, long a_lNewFileSize = 0);
+                    const char* a_szFile, int a_iLine, bool a_blLock, long a_lNewFileSize = 0,
+                    bool a_blQuiet = false);
   EOSSTS SharedLock(const void* a_pvMem, const char* a_szFile, int a_iLine);
   EOSSTS SharedTestLock(const void* a_pvMem, const char* a_szFile, int a_iLine);
   EOSSTS SharedUnlock(const void* a_pvMem, const char* a_szFile, int a_iLine);

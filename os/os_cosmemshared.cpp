@@ -304,7 +304,8 @@ void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned
 }
 
 void* COsMem::SharedRemap(const void* a_pvMem, unsigned long a_u64Offset, unsigned long a_u64ViewSize,
-                          const char* a_szFile, int a_iLine, bool a_blLock, long a_lNewFileSize) {
+                          const char* a_szFile, int a_iLine, bool a_blLock, long a_lNewFileSize,
+                          bool a_blQuiet) {
   MEM_BODY_OR(nullptr);
   COsMemImpl& m = *m_posmemimpl;
   std::unique_lock<std::recursive_mutex> guard(m.m_tableLock, std::defer_lock);
@@ -326,7 +327,7 @@ void* COsMem::SharedRemap(const void* a_pvMem, unsigned long a_u64Offset, unsign
 
   void* moved = nullptr;
   auto logRemap = [&]() {
-    if (OsMemLogLevel())
+    if (!a_blQuiet && OsMemLogLevel())
       g_poslog->Message(a_szFile ? a_szFile : "", a_iLine, OS_LOG_MEM_SHARED, "mem>>> remap: %p --> %p %9d %9d %s",
                         a_pvMem, moved, (int)a_u64Offset, (int)a_u64ViewSize, e->szName[0] ? e->szName : "(null file)");
   };

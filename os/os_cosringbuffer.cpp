@@ -101,8 +101,14 @@ EOSSTS COsRingBuffer::Create(const char* a_szName, bool a_blWriter, int a_iSize)
     OSLOG(OS_LOG_ERROR, "memory already created or connected to");
     return OS_STS_FAIL;
   }
-  long long total = (long long)BufferOverhead() + RoundUp(a_iSize < 0 ? 0 : a_iSize);
-  if (a_iSize < 0 || a_iSize > INT_MAX - BufferOverhead() || total > INT_MAX) {
+  // The size is checked before any arithmetic on it: rounding INT_MAX up
+  // would overflow.
+  if (a_iSize < 0 || a_iSize > INT_MAX - BufferOverhead()) {
+    OSLOG(OS_LOG_ERROR, "requested size too large");
+    return OS_STS_FAIL;
+  }
+  long long total = (long long)BufferOverhead() + (((long long)a_iSize + 7) & ~7LL);
+  if (total > INT_MAX) {
     OSLOG(OS_LOG_ERROR, "requested size too large");
     return OS_STS_FAIL;
   }

@@ -294,7 +294,9 @@ unsigned long COsString::SStrLen(const char* a_szBuf, unsigned long a_u32Size) {
   if (!a_szBuf) return (unsigned long)-1;
   const void* end = memchr(a_szBuf, 0, a_u32Size);
   if (!end) {
-    STRLOG(OS_LOG_PROGRAM, "SStrLen failed...<%16.16s>", a_szBuf);
+    // At most the buffer's own bytes: it has no terminator to stop at.
+    int shown = a_u32Size < 16 ? (int)a_u32Size : 16;
+    STRLOG(OS_LOG_PROGRAM, "SStrLen failed...<%*.*s>", shown, shown, a_szBuf);
     return (unsigned long)-1;
   }
   return (unsigned long)((const char*)end - a_szBuf);

@@ -449,13 +449,26 @@ bool COsSyncImpl::IsPidThreadRunning(unsigned long long a_u64Pid, unsigned long 
   return true;
 }
 
+namespace {
+
+// Frees an object slot together with any mutex it holds: the owner word
+// names the slot, and a new object that reuses the slot must not inherit
+// the dead holder's mutex.
+void FreeSlot(OsSyncPublic* a_ppub, unsigned a_index) {
+  memset(&a_ppub->aossyncobject[a_index], 0, sizeof a_ppub->aossyncobject[a_index]);
+  for (OsSyncFlag& flag : a_ppub->aossyncflag)
+    if (flag.vu64Mutex == (uint64_t)a_index + 1) flag.vu64Mutex = 0;
+}
+
+}  // namespace
+
 bool COsSyncImpl::RemoveStaleObjectsAndFlags(bool a_blTestOnly) {
   OsSyncPublic* pub = &m_possyncgroup->ossyncpublic;
   bool live = false;
   for (unsigned i = 0; i < OS_SYNC_OBJECTS; ++i) {
     OsSyncObject* slot = &pub->aossyncobject[i];
     if (!slot->u64Pid || !slot->u64Tid || !slot->u64Object) {
-      memset(slot, 0, sizeof *slot);
+      FreeSlot(pub, i);
       continue;
     }
     bool seen = false;
@@ -470,7 +483,7 @@ bool COsSyncImpl::RemoveStaleObjectsAndFlags(bool a_blTestOnly) {
     if (alive)
       live = true;
     else
-      memset(slot, 0, sizeof *slot);
+      FreeSlot(pub, i);
   }
   if (a_blTestOnly) return false;
   for (unsigned f = 0; f < OS_SYNC_FLAGS; ++f) {
@@ -556,7 +569,7 @@ void COsSyncImpl::UnregisterObject() {
     // object has ended) and somebody else may have taken it since.
     if (slot->u64Pid == (uint64_t)getpid() && slot->u64Object == (uint64_t)(uintptr_t)this) {
       uint64_t f = slot->u64FlagIndex;
-      memset(slot, 0, sizeof *slot);
+      FreeSlot(pub, (unsigned)m_iObject);
       if (f < OS_SYNC_FLAGS && pub->aossyncflag[f].u64ReferenceCount &&
           --pub->aossyncflag[f].u64ReferenceCount == 0)
         memset(&pub->aossyncflag[f], 0, sizeof pub->aossyncflag[f]);

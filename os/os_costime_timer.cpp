@@ -2,12 +2,13 @@
 // (a COsThread) that calls the callback every period until it is stopped
 // with the thread's halt command or the callback asks to stop.
 //
-// Period, callback and argument, and whether the thread still runs its
-// loop, are guarded by one lock, so that a start never races the thread's
-// end: a start that finds the thread ending (halted, or past its last cycle)
-// waits for it and starts a new one, and a start answered "already running"
-// during a callback keeps the timer going with the new values even if that
-// callback asks to stop.
+// A timer never has more than one thread.  A start made while the thread
+// is ending (stopped, or past a callback that asked to stop) does not start
+// a second one: the ending thread takes the new values and goes on.  No
+// lock is held while a thread is waited for, so a callback may stop, start
+// or destroy its own timer while another thread does the same.  Destroyed
+// from its own callback, the object leaves its body to the thread, which
+// frees it when it ends.
 #include <mutex>
 #include <new>
 
@@ -18,20 +19,24 @@
 class COsTimeImpl {
  public:
   COsThread m_posthread;
-  // Serialises TimerStart against itself and the destructor (both wait for
-  // the thread).
-  std::mutex m_mutexControl;
-  // Guards everything below.
+  // Guards everything below; never held while waiting for the thread.
   std::mutex m_mutexState;
   int m_iPeriod = 0;
   OsTimeCallBack m_pfnCallBack = nullptr;
   void* m_pvArg = nullptr;
-  bool m_blAlive = false;         // the thread runs its loop
+  bool m_blAlive = false;         // a thread is claimed or runs its loop
+  bool m_blHalt = false;          // a stop arrived (also before the thread had begun)
+  bool m_blRestart = false;       // a start arrived while the thread was ending
   bool m_blStartPending = false;  // a start answered "already running" during the current callback
+  bool m_blDestroying = false;    // the object goes: no start is taken any more
+  bool m_blOrphaned = false;      // destroyed from its own callback: the thread frees the body
 
   static void* OsTimerProcStart(void* a_pvThread);
   void TimerProc();
   void ClearTimer();
+  void RequestHalt();
+  bool Halted();
+  bool EndOrGoOn(bool a_blEndedByCallback);
 };
 
 COsTime::COsTime() : m_postimeimpl(new (std::nothrow) COsTimeImpl) {
@@ -43,14 +48,23 @@ COsTime::COsTime() : m_postimeimpl(new (std::nothrow) COsTimeImpl) {
 COsTime::~COsTime() {
   if (!m_postimeimpl) return;
   OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)m_postimeimpl);
-  TimerStop();
+  COsTimeImpl* impl = m_postimeimpl;
   {
-    // Destroyed from its own callback, the thread ends on its own.
-    std::lock_guard<std::mutex> control(m_postimeimpl->m_mutexControl);
-    m_postimeimpl->m_posthread.Stop(true, 70000);
+    std::lock_guard<std::mutex> state(impl->m_mutexState);
+    impl->m_blDestroying = true;
+    impl->RequestHalt();
+    if (impl->m_blAlive && impl->m_posthread.GetId() == COsThread::GetThreadId()) {
+      // Called from the callback: the thread still runs in the body.
+      impl->m_blOrphaned = true;
+      m_postimeimpl = nullptr;
+      return;
+    }
   }
-  delete m_postimeimpl;
+  // The callback may still call this object (its starts are refused now):
+  // the handle keeps its body until the thread has ended.
+  impl->m_posthread.Stop(false, 70000);
   m_postimeimpl = nullptr;
+  delete impl;
 }
 
 EOSSTS COsTime::TimerStart(int a_iPeriod, OsTimeCallBack a_pfnCallBack, void* a_pvArg) {
@@ -64,30 +78,31 @@ EOSSTS COsTime::TimerStart(int a_iPeriod, OsTimeCallBack a_pfnCallBack, void* a_
   }
   if (!m_postimeimpl) return OS_STS_FAIL;
   COsTimeImpl* impl = m_postimeimpl;
-  std::lock_guard<std::mutex> control(impl->m_mutexControl);
   {
     std::lock_guard<std::mutex> state(impl->m_mutexState);
-    if (impl->m_blAlive && impl->m_posthread.GetCommand() == OS_THREADCMD_NONE) {
+    if (impl->m_blDestroying) return OS_STS_FAIL;
+    impl->m_iPeriod = a_iPeriod;
+    impl->m_pfnCallBack = a_pfnCallBack;
+    impl->m_pvArg = a_pvArg;
+    if (impl->m_blAlive && impl->Halted()) {
+      // The thread is ending: it goes on with these values instead.
+      impl->m_blRestart = true;
+      return OS_STS_SUCCESS;
+    }
+    if (impl->m_blAlive) {
       // The running timer takes the new values from its next cycle on.
-      impl->m_iPeriod = a_iPeriod;
-      impl->m_pfnCallBack = a_pfnCallBack;
-      impl->m_pvArg = a_pvArg;
       impl->m_blStartPending = true;
       OSLOG(OS_LOG_ERROR, "There's already a timer started on this object...");
       return OS_STS_FAIL;
     }
-  }
-  // Idle, or a thread that is ending: let it end before the new one starts,
-  // so that its last clean-up cannot wipe the values stored here.
-  impl->m_posthread.Stop(false, 70000);
-  {
-    std::lock_guard<std::mutex> state(impl->m_mutexState);
-    impl->m_iPeriod = a_iPeriod;
-    impl->m_pfnCallBack = a_pfnCallBack;
-    impl->m_pvArg = a_pvArg;
-    impl->m_blStartPending = false;
     impl->m_blAlive = true;
+    impl->m_blHalt = false;
+    impl->m_blRestart = false;
+    impl->m_blStartPending = false;
   }
+  // The previous thread, if any, has left its loop: reap it before the new
+  // one starts on the same thread object.
+  impl->m_posthread.Stop(false, 70000);
   if (impl->m_posthread.Start("Timer", &COsTimeImpl::OsTimerProcStart, impl) != OS_STS_SUCCESS) {
     std::lock_guard<std::mutex> state(impl->m_mutexState);
     impl->ClearTimer();
@@ -99,8 +114,7 @@ EOSSTS COsTime::TimerStart(int a_iPeriod, OsTimeCallBack a_pfnCallBack, void* a_
 EOSSTS COsTime::TimerStop() {
   if (!m_postimeimpl) return OS_STS_SUCCESS;
   std::lock_guard<std::mutex> state(m_postimeimpl->m_mutexState);
-  m_postimeimpl->m_blStartPending = false;
-  m_postimeimpl->m_posthread.SetCommand(OS_THREADCMD_HALT, true);
+  m_postimeimpl->RequestHalt();
   return OS_STS_SUCCESS;
 }
 
@@ -128,7 +142,37 @@ void COsTimeImpl::ClearTimer() {
   m_pfnCallBack = nullptr;
   m_pvArg = nullptr;
   m_blStartPending = false;
+  m_blRestart = false;
   m_blAlive = false;
+}
+
+// Called with the state lock held.  The flag covers a stop that comes
+// before the thread has begun, when its command cannot yet be set.
+void COsTimeImpl::RequestHalt() {
+  m_blHalt = true;
+  m_blStartPending = false;
+  m_blRestart = false;
+  m_posthread.SetCommand(OS_THREADCMD_HALT, true);
+}
+
+// Called with the state lock held.
+bool COsTimeImpl::Halted() { return m_blHalt || m_posthread.GetCommand() != OS_THREADCMD_NONE; }
+
+// Called by the thread when its loop would end: true when a start made
+// meanwhile keeps it going (the halt is then taken back), false when the
+// timer is cleared and the thread ends.
+bool COsTimeImpl::EndOrGoOn(bool a_blEndedByCallback) {
+  std::lock_guard<std::mutex> state(m_mutexState);
+  bool goOn = !m_blDestroying && (m_blRestart || (a_blEndedByCallback && m_blStartPending && !Halted()));
+  if (goOn) {
+    m_blHalt = false;
+    m_blRestart = false;
+    m_posthread.SetCommand(OS_THREADCMD_NONE, false);
+    m_posthread.SetEvent(0);
+    return true;
+  }
+  ClearTimer();
+  return false;
 }
 
 void* COsTimeImpl::OsTimerProcStart(void* a_pvThread) {
@@ -140,59 +184,60 @@ void* COsTimeImpl::OsTimerProcStart(void* a_pvThread) {
     return nullptr;
   }
   impl->TimerProc();
+  bool orphaned;
+  {
+    std::lock_guard<std::mutex> state(impl->m_mutexState);
+    orphaned = impl->m_blOrphaned;
+  }
+  // The object was destroyed from its callback and left the body to us.
+  if (orphaned) delete impl;
   return nullptr;
 }
 
 void COsTimeImpl::TimerProc() {
   const char* farewell = "OsTimerProcStart exiting...";
-  bool cleared = false;
   try {
     for (;;) {
-      if (m_posthread.GetCommand() != OS_THREADCMD_NONE) break;
+      bool halted;
       int period;
       {
         std::lock_guard<std::mutex> state(m_mutexState);
+        halted = Halted();
         period = m_iPeriod;
       }
-      // The thread's event is set with the halt command; its wait counts on
-      // the monotonic clock.
-      EOSSTS waited = m_posthread.WaitForEvent(period, __FILE__, __LINE__);
-      if (m_posthread.GetCommand() != OS_THREADCMD_NONE) break;
-      if (waited == OS_STS_FAIL) {
-        OSLOG(OS_LOG_ERROR, "OsTimerProcStart failed...");
-        farewell = nullptr;
-        break;
+      bool byCallback = false;
+      if (!halted) {
+        // The thread's event is set with the halt command; its wait counts
+        // on the monotonic clock.
+        EOSSTS waited = m_posthread.WaitForEvent(period, __FILE__, __LINE__);
+        std::unique_lock<std::mutex> state(m_mutexState);
+        if (!Halted() && waited == OS_STS_FAIL) {
+          OSLOG(OS_LOG_ERROR, "OsTimerProcStart failed...");
+          farewell = nullptr;
+        } else if (!Halted() && waited != OS_STS_TIMEOUT && waited != OS_STS_SUCCESS) {
+          OSLOG(OS_LOG_ERROR, "OsTimerProcStart unknown error...%d", (int)waited);
+          farewell = nullptr;
+        } else if (!Halted() && waited == OS_STS_TIMEOUT) {
+          OsTimeCallBack callback = m_pfnCallBack;
+          void* arg = m_pvArg;
+          m_blStartPending = false;
+          state.unlock();
+          OSLOGDBG(OS_LOG_INFO, "OsTimerProcStart running callback...");
+          if ((callback ? callback(arg) : OS_STS_SUCCESS) == OS_STS_SUCCESS) continue;
+          byCallback = true;
+        }
+        // Otherwise halted, or signalled without a halt: the loop ends.
       }
-      if (waited == OS_STS_SUCCESS) break;  // signalled without a halt
-      if (waited != OS_STS_TIMEOUT) {
-        OSLOG(OS_LOG_ERROR, "OsTimerProcStart unknown error...%d", (int)waited);
-        farewell = nullptr;
-        break;
+      if (EndOrGoOn(byCallback)) {
+        farewell = "OsTimerProcStart exiting...";
+        continue;
       }
-      OsTimeCallBack callback;
-      void* arg;
-      {
-        std::lock_guard<std::mutex> state(m_mutexState);
-        callback = m_pfnCallBack;
-        arg = m_pvArg;
-        m_blStartPending = false;
-      }
-      OSLOGDBG(OS_LOG_INFO, "OsTimerProcStart running callback...");
-      if ((callback ? callback(arg) : OS_STS_SUCCESS) == OS_STS_SUCCESS) continue;
-      // The decision and the clean-up under one hold of the lock, so that a
-      // start made meanwhile is either seen here or finds the timer idle.
-      std::lock_guard<std::mutex> state(m_mutexState);
-      if (m_blStartPending && m_posthread.GetCommand() == OS_THREADCMD_NONE) continue;
-      ClearTimer();
-      cleared = true;
-      farewell = "OsTimerProcStart ended by callback...";
+      if (byCallback) farewell = "OsTimerProcStart ended by callback...";
       break;
     }
   } catch (...) {
     farewell = nullptr;
     OSLOG(OS_LOG_ERROR, "Exception in OsTimerProcStart...");
-  }
-  if (!cleared) {
     std::lock_guard<std::mutex> state(m_mutexState);
     ClearTimer();
   }

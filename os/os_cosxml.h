@@ -5,9 +5,9 @@
 // document.
 //
 // The dialect: attribute values in single quotes only, no comments, no
-// document type declarations, no entity references, free text in CDATA
-// sections, at most 64 nesting levels.  Anything else is refused whole with
-// an "XML abort..." message.
+// document type declarations, no entity decoding (a reference is kept as
+// written), free text in CDATA sections, at most 64 nesting levels.
+// Anything else is refused whole with an "XML abort..." message.
 #ifndef OS_COSXML_H
 #define OS_COSXML_H
 

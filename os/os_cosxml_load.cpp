@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -41,10 +43,6 @@ const XmlCharTables s_xmlchars;
 
 inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-inline bool IsReferenceStart(unsigned char c) {
-  return c == '#' || c == '_' || c == ':' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // The scanners below read whole 16-byte blocks: the text copy keeps
 // OS_XML_TEXT_SLACK zero bytes after its terminator, so a block read at any
 // position up to the terminator stays inside the copy and finds nothing
@@ -70,43 +68,6 @@ inline int FindEither(const char* a_sz, int a_lFrom, int a_lEnd, char a_c1, char
   for (; i < a_lEnd; ++i)
     if (a_sz[i] == a_c1 || a_sz[i] == a_c2) return i;
   return a_lEnd;
-#endif
-}
-
-// The first position in [from, end) holding the character, skipping lone
-// '&'s; a '&' that begins a reference gives -1 - its position.  The dialect
-// decodes no entities, so a reference such as "&lt;" would be read as four
-// characters where a writer meant one: such texts are refused rather than
-// handed to the caller as something else.
-inline int FindOutsideReference(const char* a_sz, int a_lFrom, int a_lEnd, char a_c) {
-  int i = a_lFrom;
-#if defined(__SSE2__)
-  // Which of the two was found comes from the masks, not from reading the
-  // character again: this sits on the parser's critical path.
-  const __m128i wanted = _mm_set1_epi8(a_c);
-  const __m128i amp = _mm_set1_epi8('&');
-  while (i < a_lEnd) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_sz + i));
-    const unsigned found = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted));
-    const unsigned any = found | (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, amp));
-    if (!any) {
-      i += 16;
-      continue;
-    }
-    const int bit = __builtin_ctz(any);
-    i += bit;
-    if (i >= a_lEnd) break;
-    if (found & (1u << bit)) return i;
-    if (IsReferenceStart((unsigned char)a_sz[i + 1])) return -1 - i;
-    ++i;
-  }
-  return a_lEnd;
-#else
-  for (;; ++i) {
-    i = FindEither(a_sz, i, a_lEnd, a_c, '&');
-    if (i >= a_lEnd || a_sz[i] == a_c) return i;
-    if (IsReferenceStart((unsigned char)a_sz[i + 1])) return -1 - i;
-  }
 #endif
 }
 
@@ -160,16 +121,6 @@ class CMarkupCursor {
   uint64_t m_u64Mask;
 };
 
-// Where a text may hold '&' at all, the first reference in [from, end), or -1.
-inline int FindReference(const char* a_sz, int a_lFrom, int a_lEnd) {
-  for (;;) {
-    const int i = FindEither(a_sz, a_lFrom, a_lEnd, '&', '&');
-    if (i >= a_lEnd) return -1;
-    if (IsReferenceStart((unsigned char)a_sz[i + 1])) return i;
-    a_lFrom = i + 1;
-  }
-}
-
 // The "]]>" that ends a CDATA section starting at the position, or -1.
 inline int FindCdataEnd(const char* a_sz, int a_lFrom, int a_lEnd) {
   for (int i = a_lFrom;; ++i) {
@@ -209,6 +160,81 @@ inline int ScanName(const unsigned char* a_table, const char* a_sz, int a_lPos, 
   return a_lPos;
 #endif
 }
+
+// A CDATA section: where "<![CDATA[" begins, where its text begins, and
+// where the "]]>" that ends it begins.
+struct XmlCdataSpan {
+  int open;
+  int data;
+  int end;
+};
+
+inline bool AllXmlSpace(const char* a_sz, int a_lFrom, int a_lEnd) {
+  for (int i = a_lFrom; i < a_lEnd; ++i)
+    if (!IsXmlSpace(a_sz[i])) return false;
+  return true;
+}
+
+// The contents of leaf elements made of more than one piece (a value whose
+// "]]>" a writer split across two sections, or text beside a section): the
+// pieces joined, in order, kept apart from the text copy until the load
+// ends, with a zero byte after each for the terminator a pointer read writes.
+class XmlJoinedContents {
+ public:
+  bool Empty() const { return m_placed.empty(); }
+
+  // Joins the content of the element between the positions from its CDATA
+  // sections and the text around them.  White space around the sections is
+  // layout and stays out; other text stays in.  False when the content is
+  // one section alone, which the text copy holds as it is.
+  bool Join(int a_lAtom, const char* a_sz, int a_lStart, int a_lEnd, const std::vector<XmlCdataSpan>& a_sections,
+            OsXmlAtom* a_patom) {
+    bool text = false;
+    int from = a_lStart;
+    for (const XmlCdataSpan& section : a_sections) {
+      text = text || !AllXmlSpace(a_sz, from, section.open);
+      from = section.end + 3;
+    }
+    text = text || !AllXmlSpace(a_sz, from, a_lEnd);
+    if (a_sections.size() == 1 && !text) return false;
+    const size_t offset = m_arena.size();
+    from = a_lStart;
+    for (const XmlCdataSpan& section : a_sections) {
+      if (text) m_arena.append(a_sz + from, (size_t)(section.open - from));
+      m_arena.append(a_sz + section.data, (size_t)(section.end - section.data));
+      from = section.end + 3;
+    }
+    if (text) m_arena.append(a_sz + from, (size_t)(a_lEnd - from));
+    a_patom->lData = (int)(m_arena.size() - offset);
+    m_arena.push_back('\0');
+    m_placed.push_back({a_lAtom, (int)offset});
+    return true;
+  }
+
+  // Puts the joined contents after the copy's slack and points their
+  // elements at them; false when there is no memory for them.
+  bool Place(COsXmlImpl* a_pimpl, int a_lLength) const {
+    const long base = (long)a_lLength + 1 + OS_XML_TEXT_SLACK;
+    const long needed = base + (long)m_arena.size();
+    if (needed >= INT_MAX) return false;
+    if (a_pimpl->m_lTextCapacity < needed) {
+      char* text = static_cast<char*>(OsMemAlloc(needed + 1));
+      if (!text) return false;
+      memcpy(text, a_pimpl->m_szText, (size_t)base);
+      OsMemFree(a_pimpl->m_szText);
+      a_pimpl->m_szText = text;
+      a_pimpl->m_lTextCapacity = (int)needed;
+    }
+    memcpy(a_pimpl->m_szText + base, m_arena.data(), m_arena.size());
+    a_pimpl->m_szText[needed] = 0;
+    for (const auto& placed : m_placed) a_pimpl->m_aAtoms[placed.first].szData = (int)(base + placed.second);
+    return true;
+  }
+
+ private:
+  std::string m_arena;
+  std::vector<std::pair<int, int>> m_placed;  // element atom, offset in the arena
+};
 
 }  // namespace
 
@@ -328,23 +354,23 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
     return true;
   };
 
-  // Texts without any '&' (nearly all) need no search for references.
-  const bool hasAmpersand = memchr(s, '&', n) != nullptr;
   CMarkupCursor markup(s, n);
 
-  // Per open level: its element atom and the length of the CDATA section
-  // that gave it its content (-1 for none).
+  // Per open level: its element atom, the length of the CDATA section that
+  // gave it its content (-1 for none), where its content begins and whether
+  // it holds no element.  The CDATA sections of the innermost open element
+  // while it has no child: a leaf's content is its pieces joined.
   int openAtom[OS_XML_MAX_DEPTH];
   int cdataLength[OS_XML_MAX_DEPTH];
+  int contentStart[OS_XML_MAX_DEPTH];
+  bool leaf[OS_XML_MAX_DEPTH];
+  std::vector<XmlCdataSpan> sections;
+  XmlJoinedContents joined;
   int depth = -1;
   int scan = 0;
 
   for (;;) {
     const int p = markup.Next(scan);
-    if (hasAmpersand) {
-      const int reference = FindReference(s, scan, p);
-      if (reference >= 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", reference);
-    }
     if (p >= n) break;
     const char c = s[p + 1];
 
@@ -361,10 +387,16 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
         XML_PARSE_ABORT("XML abort...tags out of synch (closing doesn't match opening) %d %d %d %.64s",
                         open->szName, q, n, s);
       }
-      if (cdataLength[depth] >= 0)
+      const bool joinedContent =
+          leaf[depth] && !sections.empty() && joined.Join(openAtom[depth], s, contentStart[depth], p, sections, open);
+      if (joinedContent) {
+        // The content lies with the other joined ones.
+      } else if (cdataLength[depth] >= 0) {
         open->lData = cdataLength[depth];
-      else
+      } else {
         open->lData = p - open->szData > 0 ? p - open->szData : 0;
+      }
+      sections.clear();
       --depth;
       scan = q + open->lName + 1;
       continue;
@@ -379,8 +411,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
         if (eq == i || s[eq] != '=') XML_PARSE_ABORT("XML abort...didn't find '=' in property name. pos=<%d>", i);
         if (s[eq + 1] != '\'') XML_PARSE_ABORT("XML abort...expected single quote. pos=<%d>", eq + 1);
         const int v = eq + 2;
-        const int ve = hasAmpersand ? FindOutsideReference(s, v, n, '\'') : FindEither(s, v, n, '\'', '\'');
-        if (ve < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - ve);
+        const int ve = FindEither(s, v, n, '\'', '\'');
         if (ve >= n || ve == v)
           XML_PARSE_ABORT("XML abort...didn't find ending single quote in property. pos=<%d>", v);
         if (m_lPropertiesInUse >= m_lAllocatedProperties && !GrowProperties())
@@ -412,12 +443,15 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
       if (depth >= 0) {
         atoms[openAtom[depth]].szData = data;
         cdataLength[depth] = end - data;
+        if (leaf[depth]) sections.push_back({p, data, end});
       }
       scan = end + 3;
       continue;
     }
 
-    // A start tag.
+    // A start tag: its parent is no leaf.
+    if (depth >= 0) leaf[depth] = false;
+    sections.clear();
     if (++depth >= OS_XML_MAX_DEPTH) XML_PARSE_ABORT("XML abort...exceeded max tag depth. pos=<%d>", p);
     if (inUse >= allocated && !grow()) XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", p);
     const int nameStart = p + 1;
@@ -432,6 +466,8 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
         atoms[element].szData = j + 1;
         openAtom[depth] = element;
         cdataLength[depth] = -1;
+        contentStart[depth] = j + 1;
+        leaf[depth] = true;
         scan = j + 1;
         break;
       }
@@ -455,8 +491,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
         XML_PARSE_ABORT("XML abort...can't find ' after '=' in property (spaces after = not allowed). pos=<%d>",
                         eq + 1);
       const int v = eq + 2;
-      const int ve = hasAmpersand ? FindOutsideReference(s, v, n, '\'') : FindEither(s, v, n, '\'', '\'');
-      if (ve < 0) XML_PARSE_ABORT("XML abort...entity reference not allowed. pos=<%d>", -1 - ve);
+      const int ve = FindEither(s, v, n, '\'', '\'');
       if (ve >= n || ve == v) XML_PARSE_ABORT("XML abort...can't find closing ' in property data.  pos=<%d>", v);
       const int attribute = inUse++;
       atoms[attribute] = {OS_XML_TYPE_PROPERTY, depth, attribute, k, eq - k, v, ve - v, nullptr};
@@ -466,6 +501,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
 
   m_lAtomsInUse = inUse;
   if (depth != -1) XML_ABORT("XML abort...nesting problem in document.");
+  if (!joined.Empty() && !joined.Place(this, n)) XML_ABORT("XML abort...out of memory. pos=<%d>", n);
 
   if (previousInUse > m_lAtomsInUse)
     memset(m_aAtoms + m_lAtomsInUse, 0, sizeof(OsXmlAtom) * (previousInUse - m_lAtomsInUse));

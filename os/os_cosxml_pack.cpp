@@ -3,7 +3,7 @@
 // leaf contents one to four bytes.  Only the element tree and the contents
 // of leaves are kept.
 #include <cctype>
-#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosxml_cdata.h"
 #include "os/os_cosxml_impl.h"
 
 namespace {
@@ -41,18 +42,29 @@ size_t DictionarySize(const char* a_szDictionary) {
 }
 
 // A leaf content that reads entirely as a decimal integer (leading white
-// space and a sign accepted).
-bool ReadInteger(const char* a_sz, long long* a_pll) {
-  if (!*a_sz) return false;
+// space and a sign accepted), however many digits it has: its magnitude,
+// held up to the largest 64-bit value, chooses the token's size, and its
+// value modulo 2^64 gives the low bytes the token keeps.
+struct PackNumber {
+  bool negative;
+  unsigned long long magnitude;  // saturated
+  unsigned long long wrapped;    // modulo 2^64
+};
+
+bool ReadInteger(const char* a_sz, PackNumber* a_pnumber) {
   const char* p = a_sz;
   while (isspace((unsigned char)*p)) ++p;
+  bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
   if (!isdigit((unsigned char)*p)) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long value = strtoll(a_sz, &end, 10);
-  if (*end) return false;
-  *a_pll = value;
+  unsigned long long magnitude = 0, wrapped = 0;
+  for (; isdigit((unsigned char)*p); ++p) {
+    const unsigned digit = (unsigned)(*p - '0');
+    wrapped = wrapped * 10 + digit;
+    magnitude = magnitude > (ULLONG_MAX - digit) / 10 ? ULLONG_MAX : magnitude * 10 + digit;
+  }
+  if (*p) return false;
+  *a_pnumber = {negative && magnitude != 0, magnitude, wrapped};
   return true;
 }
 
@@ -92,19 +104,14 @@ class CPackWriter {
     long offset = DictionaryFind(a_szDictionary, a_sz, a_u32Length);
     return offset >= 0 ? Reference(a_iDictKind, offset) : Text(a_iInlineKind, a_sz, a_u32Length);
   }
-  // The smallest numeric token for the value.
-  bool Number(long long a_llValue) {
-    int kind;
-    int bytes;
-    if (a_llValue >= 0) {
-      bytes = a_llValue <= 0xFF ? 1 : a_llValue <= 0xFFFF ? 2 : a_llValue <= 0xFFFFFF ? 3 : 4;
-      kind = OS_XML_PACKTOKEN_UINT8 + bytes - 1;
-    } else {
-      bytes = a_llValue >= -0xFF ? 1 : a_llValue >= -0xFFFF ? 2 : a_llValue >= -0xFFFFFF ? 3 : 4;
-      kind = OS_XML_PACKTOKEN_NEG8 + bytes - 1;
-    }
+  // The smallest numeric token for the value: its low bytes, of the two's
+  // complement for a negative one.
+  bool Number(const PackNumber& a_number) {
+    const unsigned long long m = a_number.magnitude;
+    const int bytes = m <= 0xFF ? 1 : m <= 0xFFFF ? 2 : m <= 0xFFFFFF ? 3 : 4;
+    const int kind = (a_number.negative ? OS_XML_PACKTOKEN_NEG8 : OS_XML_PACKTOKEN_UINT8) + bytes - 1;
     unsigned char token[5] = {(unsigned char)kind};
-    unsigned long long raw = (unsigned long long)a_llValue;
+    unsigned long long raw = a_number.negative ? 0 - a_number.wrapped : a_number.wrapped;
     for (int i = 0; i < bytes; ++i) token[1 + i] = (unsigned char)(raw >> (8 * i));
     return Put(token, 1 + bytes);
   }
@@ -206,7 +213,7 @@ bool COsXml::Pack(unsigned char** a_ppu8Out, unsigned long* a_pu32Out, const cha
       char content[XML_PACK_CONTENT_SIZE];
       memcpy(content, doc->m_szText + atom.szData, atom.lData);
       content[atom.lData] = 0;
-      long long number;
+      PackNumber number;
       ok = ReadInteger(content, &number)
                ? writer.Number(number)
                : writer.Word(OS_XML_PACKTOKEN_TEXT, OS_XML_PACKTOKEN_TEXT_DICT, a_szDictionary, content,
@@ -326,7 +333,9 @@ bool COsXml::Unpack(char** a_pszOut, unsigned char* a_pu8Packed, unsigned long a
         if (kind == OS_XML_PACKTOKEN_TEXT_DICT)
           ok = text.Append("%s", word);
         else if (word[0])
-          ok = text.Append("<![CDATA[%s]]>", word);
+          OsXmlCdataPieces(word, [&](const char* a_szPiece, size_t a_length) {
+            ok = ok && text.Append("%.*s", (int)a_length, a_szPiece);
+          });
         ++leaf;
         break;
       case OS_XML_PACKTOKEN_UINT8:

@@ -9,6 +9,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosxml_cdata.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ const char kOutOfOrder[] = "xmltask>>> out of order...";
 const char kNameIsNull[] = "xmltask>>> a_pszName is null...";
 const char kNoBuffer[] = "GetXmlTaskBuffer failed...";
 
-const char kCdataOpen[] = "<![CDATA[";
-const char kCdataClose[] = "]]>";
-// A "]]>" inside a value ends one CDATA section after its "]]" and starts
-// the next with its ">": the reader joins the sections back.
-const char kCdataSeam[] = "]]><![CDATA[";
-const unsigned long kCdataOpenLength = sizeof kCdataOpen - 1;
-const unsigned long kCdataCloseLength = sizeof kCdataClose - 1;
-const unsigned long kCdataSeamLength = sizeof kCdataSeam - 1;
-
 const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t";
 const int kMaximumIndent = 10;
 
@@ -47,9 +39,8 @@ bool NeedsCdata(const char* a_szValue) { return a_szValue && strpbrk(a_szValue, 
 
 // Length of a value once wrapped in CDATA, with every "]]>" split.
 unsigned long CdataLength(const char* a_szValue) {
-  unsigned long length = kCdataOpenLength + strlen(a_szValue) + kCdataCloseLength;
-  for (const char* p = strstr(a_szValue, kCdataClose); p; p = strstr(p + 2, kCdataClose))
-    length += kCdataSeamLength;
+  unsigned long length = 0;
+  OsXmlCdataPieces(a_szValue, [&](const char*, size_t a_length) { length += a_length; });
   return length;
 }
 
@@ -59,15 +50,10 @@ char* WriteText(char* a_pszAt, const char* a_szText, unsigned long a_u64Length) 
 }
 
 char* WriteCdata(char* a_pszAt, const char* a_szValue) {
-  a_pszAt = WriteText(a_pszAt, kCdataOpen, kCdataOpenLength);
-  const char* rest = a_szValue;
-  for (const char* p = strstr(rest, kCdataClose); p; p = strstr(p + 2, kCdataClose)) {
-    a_pszAt = WriteText(a_pszAt, rest, (unsigned long)(p + 2 - rest));
-    a_pszAt = WriteText(a_pszAt, kCdataSeam, kCdataSeamLength);
-    rest = p + 2;
-  }
-  a_pszAt = WriteText(a_pszAt, rest, strlen(rest));
-  return WriteText(a_pszAt, kCdataClose, kCdataCloseLength);
+  OsXmlCdataPieces(a_szValue, [&](const char* a_szPiece, size_t a_length) {
+    a_pszAt = WriteText(a_pszAt, a_szPiece, a_length);
+  });
+  return a_pszAt;
 }
 
 }  // namespace

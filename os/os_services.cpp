@@ -338,6 +338,28 @@ OS_EXTERN_C void OsServicesStop() {
   OsServicesClearCaches();
 }
 
+namespace {
+
+// The caller's log folder under the log root (company, model, caller) and
+// this run's log path in it; false when either does not fit.
+bool CallerLogPath(const char* a_szLogRoot, const char* a_szCompany, const char* a_szModel,
+                          const char* a_szCaller, const char* a_szTime, char* a_szFolder, char* a_szLogPath,
+                          unsigned long a_u32Size) {
+  char work[512];
+  COsString::SStrCpy(a_szFolder, a_u32Size, a_szLogRoot);
+  if (!strstr(a_szLogRoot, a_szCompany)) {
+    if (!OsFilePathJoin(work, sizeof work, a_szFolder, a_szCompany)) return false;
+    COsString::SStrCpy(a_szFolder, a_u32Size, work);
+  }
+  for (const char* component : {a_szModel, a_szCaller}) {
+    if (!OsFilePathJoin(work, sizeof work, a_szFolder, component)) return false;
+    COsString::SStrCpy(a_szFolder, a_u32Size, work);
+  }
+  return COsString::SStrPrintf(a_szLogPath, a_u32Size, "%s/log.%s", a_szFolder, a_szTime) >= 0;
+}
+
+}  // namespace
+
 OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blClear) {
   if (!a_szTask || !strstr(a_szTask, "<interfaceopen>")) {
     COsLog::Assert();
@@ -397,15 +419,14 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   COsTime::GetSystemTime(&now, &extra);
   COsTime::GetStringTimeEx(&now, extra, timeText, (int)sizeof timeText);
 
-  char folder[512];
-  COsString::SStrCpy(folder, sizeof folder, logRoot);
-  if (!strstr(logRoot, company)) COsFile::PathAppend(folder, sizeof folder, company);
-  COsFile::PathAppend(folder, sizeof folder, model);
-  COsFile::PathAppend(folder, sizeof folder, caller);
+  // A log path that does not fit is refused: a cut one would be published
+  // to every child as if it were whole.
+  char folder[512], logPath[512];
+  if (!CallerLogPath(logRoot, company, model, caller, timeText, folder, logPath, sizeof logPath)) {
+    OSLOG(OS_LOG_ERROR, "interfaceopen: the log path does not fit...<%s>", logRoot);
+    return;
+  }
   COsFile::Create(folder);
-
-  char logPath[512];
-  COsString::SStrPrintf(logPath, sizeof logPath, "%s/log.%s", folder, timeText);
 
   char constIni[600];
   snprintf(constIni, sizeof constIni, "%s/const.ini", folder);

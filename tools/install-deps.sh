@@ -10,6 +10,7 @@ packages=(
   procps coreutils
   libedit-dev lsof tmux
   libcurl4-openssl-dev
+  libtiff-dev libjpeg-dev
   file
   libbz2-dev
   inotify-tools

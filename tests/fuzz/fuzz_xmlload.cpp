@@ -4,7 +4,7 @@
 #include <string>
 
 #include "os/os_cosxml.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ void Walk(COsXml& a_xml, int a_iDepth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  static XmlTestServices* services = new XmlTestServices();
-  (void)services;
+  FuzzServices::Get();
   std::string text(reinterpret_cast<const char*>(a_data), a_size);
   COsXml xml;
   if (xml.DocumentLoad(text.c_str(), static_cast<int>(text.size())) == OS_STS_SUCCESS) Walk(xml, 0);

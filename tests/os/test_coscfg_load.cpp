@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,37 @@ TEST_F(CosCfgLayout, AnOverrideRootMovesTheWholeLayoutAndIsHandedOn) {
   EXPECT_EQ(r + "/opt/velmora", child->m_szSystemDirectory);
 }
 
+// A relocation that cannot be used is an error with a log line, never a
+// quiet fall-back to the system's layout under /var.
+TEST_F(CosCfgLayout, RelocationRootsThatCannotBeUsedFailWithALoggedError) {
+  std::string longRoot = testsupport::MakeFolderOfLength(m_dir / "long", 505);
+  WriteFileText(m_dir / "o.ini", "[main]\nroot=" + (m_dir / "not-there") + "\n");
+  struct Case {
+    const char* variable;
+    std::string value;
+  } cases[] = {
+      {"VSQ_SHGETFOLDERPATH", m_dir / "not-there"},
+      {"VSQ_SHGETFOLDERPATH", "/" + std::string(600, 'x')},
+      {"VSQ_SHGETFOLDERPATH", longRoot},
+      {"VSQ_OVERRIDEINI", m_dir / "o.ini"},
+  };
+  std::string logFile = m_dir / "layout.log";
+  for (const Case& c : cases) {
+    ScopedEnv relocate(c.variable, c.value.c_str());
+    g_poslog = new COsLog("layout", logFile.c_str(), 0, nullptr);
+    auto body = Body("drv", OS_CFG_ENTITY_DRIVER, "/opt/velmora/m1/libdrv.so");
+    char logRoot[512], model[64];
+    EXPECT_EQ(OS_STS_FAIL, body->SetDirectories(logRoot, sizeof logRoot, model, sizeof model, nullptr, 0, nullptr, 0))
+        << c.value;
+    EXPECT_EQ(OS_STS_FAIL, body->ComputeDirectories()) << c.value;
+    EXPECT_EQ("", Tag(body.get(), OS_CFGTAG_ROOTPATH)) << "no fall-back to the system's layout";
+    delete g_poslog;
+    g_poslog = nullptr;
+    EXPECT_NE(std::string::npos, ReadFileText(logFile).find("relocation root does not")) << c.value;
+    unlink(logFile.c_str());
+  }
+}
+
 TEST_F(CosCfgLayout, ARelocatedTreeHasNoSharedOrSecondRoot) {
   ScopedEnv relocate("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
   ScopedEnv nologging("VSQ_NOLOGGING", "1");
@@ -227,6 +259,28 @@ TEST_F(CosCfgLayout, ConstIniKeysBySectionWithTheCallersOwnSections) {
   EXPECT_STREQ("duplex", body->Get(1002, 1002));
   EXPECT_STREQ("2", body->Get(OS_CFGSECTION_SIMULATION, OS_CFGTAG_SIMMODEL)) << "a section runs to ']' or the line's end";
   EXPECT_GE(body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DEBUG), body->m_szFileData) << "the value stays in the buffer";
+}
+
+// A configuration text ends at its first NUL, whatever follows it.
+TEST_F(CosCfgLayout, ConstIniEndsAtItsFirstNul) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* debug;  // the value read for Debug
+  } cases[] = {
+      {"\0"s, ""},
+      {"[dsIdentity]\nDebug=4\n\0\0\0\0"s, "4"},
+      {"[dsIdentity]\nDebug=4\0\nDebug=5\n"s, "4"},
+      {"\xff\xfe[\0d\0s\0I\0d\0\n\0"s, ""},  // UTF-16 with its byte-order mark
+  };
+  std::string file = m_dir / "const.ini";
+  for (const Case& c : cases) {
+    auto body = Body("drv", OS_CFG_ENTITY_DRIVER, "/opt/velmora/m1/libdrv.so", false);
+    snprintf(body->m_szSharedConfigFilename, sizeof body->m_szSharedConfigFilename, "%s", file.c_str());
+    WriteFileText(file, c.text);
+    EXPECT_EQ(OS_STS_SUCCESS, body->LoadFile(body->m_szFileData)) << c.text.size();
+    EXPECT_STREQ(c.debug, body->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DEBUG)) << c.text.size();
+  }
 }
 
 // The whole load on a body, in a relocated tree with its own const.ini.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosfile.h"
+#include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_costhread.h"
 #include "tests/os/test_coscfg_support.h"
@@ -125,4 +127,41 @@ TEST_F(CosCfgLogDirs, StartedAndStoppedWithTheBody) {
   EXPECT_TRUE(Held(lock)) << "held while the body lives";
   body.reset();
   EXPECT_FALSE(FileExists(lock));
+}
+
+// Files of a log folder whose paths do not fit (the run lock, the dump, the
+// log file of the layout) are not made, and the log says so.
+TEST(CosCfgLogFolderFiles, PathsThatDoNotFitAreLogged) {
+  TempDir dir;
+  std::unique_ptr<COsMem> mem(new COsMem(OS_MEM_METHOD_MALLOC, 1));
+  std::string logFile = dir / "test.log";
+  COsLog* saved = g_poslog;
+  g_poslog = new COsLog("logdirs", logFile.c_str(), 0, nullptr);
+
+  std::string folder = testsupport::MakeFolderOfLength(dir / "runs", 505);
+  COsThread thread;
+  COsFile* runLock = nullptr;
+  COsCfgImpl::ManageLogDirectories(folder.c_str(), -1, &thread, &runLock);
+  EXPECT_EQ(nullptr, runLock);
+  EXPECT_TRUE(FileExists(folder));
+
+  COsCfgImpl dumped("drv", OS_CFG_ENTITY_DRIVER);
+  EXPECT_EQ(OS_STS_IO_ERROR, dumped.Dump(folder.c_str()));
+
+  // An application's log folder just fits under this root; its log file does not.
+  testsupport::ScopedEnv relocate("VSQ_SHGETFOLDERPATH", testsupport::MakeFolderOfLength(dir / "root", 458).c_str());
+  testsupport::ScopedEnv overrideIni("VSQ_OVERRIDEINI", nullptr);
+  COsCfgImpl app("scan", OS_CFG_ENTITY_APPLICATION);
+  app.GetBrand();
+  app.SetModulePath("/opt/velmora/m1/libscan.so");
+  ASSERT_EQ(OS_STS_SUCCESS, app.ComputeDirectories());
+  EXPECT_EQ(505u, strlen(app.m_szLogDirectory));
+
+  delete g_poslog;
+  g_poslog = saved;
+  std::string text = testsupport::ReadFileText(logFile);
+  EXPECT_NE(std::string::npos, text.find("run lock not made, the path does not fit")) << text;
+  EXPECT_NE(std::string::npos, text.find("the dump's path does not fit")) << text;
+  EXPECT_NE(std::string::npos, text.find(std::string("path does not fit...<") + app.m_szLogDirectory + "> <scan.log>"))
+      << text;
 }

@@ -81,6 +81,9 @@ TEST_F(CosCfgProfile, LookupRules) {
       {"Index", "@2", "2", OS_STS_SUCCESS},
       {"Index", "@0", "", OS_STS_FAIL},      // the comment has no '='
       {"Index", "@3", "", OS_STS_FAIL},
+      {"Index", "@9223372036854775807", "", OS_STS_FAIL},  // no overflow past the section
+      {"Index", "@99999999999999999999", "", OS_STS_FAIL},
+      {"Index", "@-1", "", OS_STS_FAIL},
       {"Index", "", "", OS_STS_FAIL},
       {"Empty", "z", "", OS_STS_SUCCESS},
       {"Missing", "a", "", OS_STS_FAIL},
@@ -228,6 +231,84 @@ TEST_F(CosCfgProfile, FlushKeepsALinkAndRespectsTheUmask) {
   EXPECT_EQ("[s]\nk=2\n", ReadFileText(target));
   ASSERT_EQ(0, stat(target.c_str(), &st));
   EXPECT_EQ(0u, st.st_mode & 022) << std::oct << st.st_mode;
+}
+
+// Two processes changing and flushing one file keep each other's keys: a
+// flush takes the file's lock and makes its changes again on what the other
+// process wrote.
+TEST_F(CosCfgProfile, TwoProcessesFlushingOneFileKeepEachOthersKeys) {
+  std::string file = m_dir / "shared.ini";
+  WriteFileText(file, "[s]\n");
+  const int kKeys = 30;
+  pid_t children[2];
+  for (int p = 0; p < 2; ++p) {
+    children[p] = fork();
+    if (children[p] == 0) {
+      bool ok = true;
+      for (int i = 0; i < kKeys; ++i) {
+        std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+        ok = ok && COsCfgProfileCache::Set(file.c_str(), "s", key.c_str(), "1") == OS_STS_SUCCESS;
+        ok = ok && COsCfgProfileCache::Flush(file.c_str()) == OS_STS_SUCCESS;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < kKeys; ++i) {
+      std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+      EXPECT_EQ("1", Get(file, "s", key.c_str())) << key;
+    }
+}
+
+// A rewritten file keeps its own mode, so a private file stays private; a
+// new file is made without execute bits, under the umask.
+TEST_F(CosCfgProfile, FlushKeepsTheFilesModeAndMakesNewFilesWithoutExecuteBits) {
+  mode_t old = umask(022);
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no file yet
+    mode_t after;
+  } cases[] = {{"secret.ini", 0600, 0600}, {"group.ini", 0640, 0640}, {"new.ini", 0, 0644}};
+  for (const Case& c : cases) {
+    std::string file = m_dir / c.name;
+    if (c.before) {
+      WriteFileText(file, "[s]\npassword=x\n");
+      chmod(file.c_str(), c.before);
+    }
+    ASSERT_EQ(OS_STS_SUCCESS, COsCfgProfileCache::Set(file.c_str(), "s", "k", "v"));
+    ASSERT_EQ(OS_STS_SUCCESS, COsCfgProfileCache::Flush(file.c_str()));
+    EXPECT_EQ(c.after, testsupport::ModeOf(file)) << c.name << " " << std::oct << testsupport::ModeOf(file);
+  }
+  umask(old);
+}
+
+// A line break in a section, key or value would write lines of its own
+// (a new section, a new key): such texts are refused.
+TEST_F(CosCfgProfile, TextsWithLineBreaksAreRefused) {
+  std::string file = m_dir / "users.ini";
+  WriteFileText(file, "[bob]\nallowed=0\n");
+  struct Case {
+    const char *section, *key, *value;
+  } cases[] = {
+      {"bob", "name", "bob\n[admin]\nallowed=1"},
+      {"bob", "name", "bob\r[admin]"},
+      {"bob", "x\nallowed", "1"},
+      {"admin]\n[bob", "allowed", "1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OS_STS_FAIL, COsCfgProfileCache::Set(file.c_str(), c.section, c.key, c.value)) << c.value;
+    if (strpbrk(c.key, "\n") || strpbrk(c.section, "\n")) {
+      EXPECT_EQ(OS_STS_FAIL, COsCfgProfileCache::Delete(file.c_str(), c.section, c.key)) << c.key;
+    }
+  }
+  EXPECT_EQ(OS_STS_SUCCESS, COsCfgProfileCache::Set(file.c_str(), "bob", "name", "bob"));
+  ASSERT_EQ(OS_STS_SUCCESS, COsCfgProfileCache::Flush(file.c_str()));
+  EXPECT_EQ("[bob]\nallowed=0\nname=bob\n", ReadFileText(file));
 }
 
 // The configuration's own files, with a configuration rooted in a private folder.

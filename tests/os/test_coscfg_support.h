@@ -11,6 +11,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_cosmem.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace coscfgtest {
@@ -41,6 +42,7 @@ class PrivateConfiguration : public ::testing::Test {
   void StartConfiguration(const OsCfgVersion& a_version, const char* a_szArguments = nullptr) {
     m_pmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
     m_pcfg = new COsCfg("drv", OS_CFG_ENTITY_DRIVER, a_szArguments, &a_version, false, "/usr/bin/prog");
+    testsupport::ExpectPrivateLayout(m_pcfg);
   }
   void StartConfiguration() { StartConfiguration({"09", "00", "00", "00", "02", "05", "2019"}); }
   void TearDown() override {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -266,6 +267,36 @@ TEST_F(FileTest, RecursiveDeleteNeverFollowsSymbolicLinks) {
   EXPECT_EQ("deep", ReadFileText(Path("outside/inner/deep.txt")));
 }
 
+// A link named with a trailing slash is still the link: the folder it
+// points at is neither emptied nor removed.
+TEST_F(FileTest, DeleteOfALinkWithATrailingSlashLeavesItsTargetAlone) {
+  MakeDir(Path("target"));
+  WriteFileText(Path("target/keep.txt"), "keep");
+  ASSERT_EQ(0, symlink(Path("target").c_str(), Path("link").c_str()));
+  for (const char* name : {"link/", "link//", "link"}) {
+    for (bool everyMatch : {false, true}) {
+      COsFile::Delete(Path(name).c_str(), OS_FILETYPE_DIRECTORY, true, everyMatch);
+      EXPECT_EQ("keep", ReadFileText(Path("target/keep.txt"))) << name << everyMatch;
+    }
+  }
+}
+
+// A match whose path does not fit the search record is passed over, never
+// replaced by the folder searched: deleting the matches keeps the folder.
+TEST_F(FileTest, DeleteOfMatchesWhosePathsDoNotFitKeepsTheFolder) {
+  std::string folder = testsupport::MakeFolderOfLength(m_dir.path(), 490);
+  ASSERT_EQ(490u, folder.size());
+  std::string tooLong = folder + "/sub_" + std::string(40, 'x');
+  MakeDir(tooLong);
+  MakeDir(folder + "/sub_1");
+  WriteFileText(folder + "/keep.txt", "keep");
+  EXPECT_EQ(OS_STS_SUCCESS, COsFile::Delete((folder + "/sub_*").c_str(), OS_FILETYPE_DIRECTORY, true, true));
+  EXPECT_FALSE(FileExists(folder + "/sub_1"));
+  EXPECT_TRUE(FileExists(tooLong));
+  EXPECT_EQ("keep", ReadFileText(folder + "/keep.txt"));
+  EXPECT_TRUE(Logged("path too long, entry skipped"));
+}
+
 TEST_F(FileTest, DeleteEveryMatchGoesOnAfterAFailure) {
   MakeDir(Path("d"));
   WriteFileText(Path("d/1.tmp"), "");
@@ -374,6 +405,31 @@ TEST_F(FileTest, CopyDirectory) {
   odd.fileAnswer = OS_STS_BUSY;
   EXPECT_EQ(OS_STS_BUSY, COsFile::CopyDirectory(Path("src").c_str(), Path("odd").c_str(), true, RecordEntry, &odd));
   EXPECT_EQ(2u, odd.files.size());
+}
+
+// Links to folders are never followed (one to its own folder would recurse
+// without end), and a source whose paths cannot fit is refused.
+TEST_F(FileTest, CopyDirectoryFollowsNoFolderLinksAndRefusesPathsThatDoNotFit) {
+  MakeDir(Path("src"));
+  WriteFileText(Path("src/one.txt"), "1");
+  MakeDir(Path("outside"));
+  WriteFileText(Path("outside/two.txt"), "2");
+  ASSERT_EQ(0, symlink(".", Path("src/self").c_str()));
+  ASSERT_EQ(0, symlink(Path("outside").c_str(), Path("src/out").c_str()));
+  EXPECT_EQ(OS_STS_SUCCESS, COsFile::CopyDirectory(Path("src").c_str(), Path("dst").c_str(), true, nullptr, nullptr));
+  EXPECT_EQ("1", ReadFileText(Path("dst/one.txt")));
+  EXPECT_FALSE(FileExists(Path("dst/self")));
+  EXPECT_FALSE(FileExists(Path("dst/out")));
+
+  std::string longSource = testsupport::MakeFolderOfLength(m_dir.path(), 510);
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT,
+            COsFile::CopyDirectory(longSource.c_str(), Path("dst2").c_str(), true, nullptr, nullptr));
+  EXPECT_FALSE(FileExists(Path("dst2")));
+  // A destination path that cannot fit is a failure, never a copy elsewhere.
+  std::string longDestination = testsupport::MakeFolderOfLength(m_dir.path() + "/d", 505);
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT,
+            COsFile::CopyDirectory(Path("src").c_str(), longDestination.c_str(), true, nullptr, nullptr));
+  EXPECT_FALSE(FileExists(longDestination.substr(0, longDestination.rfind('/')) + "/one.txt"));
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "os/os_cosjson.h"
 #include "os/os_cosmem.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -210,4 +211,42 @@ TEST_F(JsonTest, AgreesWithPythonJsonOnStandardText) {
     }
     EXPECT_GT(leaves, 0u);
   }
+}
+
+namespace {
+
+class JsonLoggedTest : public testsupport::PlatformTest {
+ protected:
+  JsonLoggedTest() : PlatformTest({"jsontest", "log.txt", 1, nullptr, true, false}) {}
+};
+
+std::string Nested(int a_iLevels, bool a_blClosed) {
+  std::string text;
+  for (int i = 0; i < a_iLevels; ++i) text += i % 2 ? "{'k':" : "[";
+  if (!a_blClosed) return text;
+  text += "1";
+  for (int i = a_iLevels - 1; i >= 0; --i) text += i % 2 ? "}" : "]";
+  return text;
+}
+
+}  // namespace
+
+// The parser and every writer of the tree recurse once per level: a text
+// nested deeper than the bound is refused with a line saying why, and one at
+// the bound goes through the XML form, the edit list and the dump.
+TEST_F(JsonLoggedTest, NestingDepthIsBounded) {
+  COsJson json;
+  EXPECT_FALSE(json.Load(std::string(100000, '[').c_str(), nullptr, false));
+  EXPECT_FALSE(json.Load(Nested(100000, true).c_str(), nullptr, true));
+  EXPECT_FALSE(json.Load(Nested(257, true).c_str(), nullptr, true));
+  EXPECT_TRUE(Logged("json>>> ParseValue: nesting deeper than 256 levels"));
+  ASSERT_TRUE(json.Load(Nested(256, true).c_str(), nullptr, true));
+  char* xml = nullptr;
+  ASSERT_TRUE(json.GetXml(&xml));
+  EXPECT_EQ(0, strncmp(xml, "<a><o><a:k><o>", 14));
+  m_mem->Free(xml, __FILE__, __LINE__, OS_LOG_MEM);
+  wchar_t* text = nullptr;
+  ASSERT_TRUE(json.EditMakeString(&text));
+  m_mem->Free(text, __FILE__, __LINE__, OS_LOG_MEM);
+  json.Dump(false);
 }

@@ -216,7 +216,9 @@ TEST_F(RingTest, RolesAreClaimedOnceAndRefusalsAreReported) {
   EXPECT_EQ(OS_STS_FAIL, second.Connect(missing.c_str(), false));
   EXPECT_TRUE(LogHas("unable to map view of file"));
   EXPECT_EQ(OS_STS_FAIL, second.Create(nullptr, true, 10));
-  EXPECT_EQ(OS_STS_FAIL, second.Create(m_name.c_str(), true, 2147483647 - 103));
+  for (int size : {2147483647 - 103, 2147483647 - 104, 2147483647 - 1, 2147483647, -1, -2147483647 - 1}) {
+    EXPECT_EQ(OS_STS_FAIL, second.Create(m_name.c_str(), true, size)) << size;
+  }
   EXPECT_TRUE(LogHas("requested size too large"));
 }
 

@@ -215,6 +215,11 @@ TEST_F(StringTest, LengthWithinASize) {
   EXPECT_EQ(3u, COsString::SStrLen("abc", 4));
   EXPECT_EQ((unsigned long)-1, COsString::SStrLen("abcdefghijklmnopqrstuvwxyz", 20));
   EXPECT_TRUE(Logged("SStrLen failed...<abcdefghijklmnop>"));
+  // A short unterminated buffer is logged by its own bytes only.
+  std::unique_ptr<char[]> four(new char[4]);
+  memcpy(four.get(), "wxyz", 4);
+  EXPECT_EQ((unsigned long)-1, COsString::SStrLen(four.get(), 4));
+  EXPECT_TRUE(Logged("SStrLen failed...<wxyz>"));
   EXPECT_EQ((unsigned long)-1, COsString::SStrLen(nullptr, 20));
 }
 

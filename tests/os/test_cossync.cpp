@@ -421,6 +421,26 @@ TEST_F(SyncTest, MutexOfAHolderThatDiesIsTakenOver) {
   EXPECT_LT(MsSince(start), 3000);
 }
 
+// The holder is a thread that ends holding the mutex; a new opener then
+// takes the dead holder's slot.  The mutex goes with the slot, so it is free
+// for the next claim whatever object reuses that slot.
+TEST_F(SyncTest, MutexOfADeadHolderThreadIsFreeWhenItsSlotIsReused) {
+  COsSync mx;
+  ASSERT_EQ(OS_STS_SUCCESS, mx.MutexCreate("reused", nullptr));
+  std::unique_ptr<COsSync> holder(new COsSync);
+  std::thread t([&] {
+    if (holder->MutexOpen("reused") == OS_STS_SUCCESS) holder->MutexClaim(0, nullptr, 0);
+  });
+  t.join();  // the holder's thread has ended, its object is still open
+  COsSync reuse;
+  ASSERT_EQ(OS_STS_SUCCESS, reuse.MutexOpen("reused"));
+  EXPECT_EQ(2, UsedSlots(SyncFile("mutex_reused")));
+  auto start = Clock::now();
+  EXPECT_EQ(OS_STS_SUCCESS, mx.MutexClaim(5000, nullptr, 0));
+  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_EQ(OS_STS_TIMEOUT, reuse.MutexClaim(0, nullptr, 0)) << "the new owner keeps it";
+}
+
 TEST_F(SyncTest, RecordMutexOfAProcessThatDiedHoldingItIsRecovered) {
   COsSync ev;
   ASSERT_EQ(OS_STS_SUCCESS, ev.EventCreate("robust", nullptr, false));

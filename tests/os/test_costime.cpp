@@ -1,5 +1,6 @@
 // Time records, time texts, deadlines, the performance tick and the timer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "os/os_costhread.h"
 #include "os/os_costime.h"
 
 namespace {
@@ -383,4 +385,116 @@ TEST(Timer, DestroyedWhileRunning) {
   int calls = probe.calls;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(calls, probe.calls);
+}
+
+// ---------------------------------------------------------------------------
+// The timer driven from its own callback and from other threads at once
+
+namespace {
+
+// Counts how many threads are inside the callback at once and which
+// threads ran it.
+struct SelfProbe {
+  COsTime* timer = nullptr;
+  std::atomic<int> calls{0};
+  std::atomic<int> inside{0};
+  std::atomic<int> mostInside{0};
+  std::atomic<unsigned long long> firstThread{0};
+  std::atomic<bool> otherThread{false};
+  std::atomic<bool> restart{false};   // each call stops and starts its own timer
+  std::atomic<bool> rearm{false};     // each call starts its own timer (answered "already running")
+  std::atomic<bool> destroy{false};   // the first call deletes the timer
+  std::atomic<bool> destroyed{false};
+  std::atomic<bool> started{false};   // the start that made the thread has returned
+};
+
+EOSSTS SelfCallBack(void* a_pvArg) {
+  auto* probe = static_cast<SelfProbe*>(a_pvArg);
+  int now = ++probe->inside;
+  for (int most = probe->mostInside; now > most && !probe->mostInside.compare_exchange_weak(most, now);) {
+  }
+  unsigned long long self = COsThread::GetThreadId(), expected = 0;
+  if (!probe->firstThread.compare_exchange_strong(expected, self) && expected != self) probe->otherThread = true;
+  ++probe->calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (probe->destroy) {
+    while (!probe->started) std::this_thread::yield();
+    delete probe->timer;
+    probe->destroyed = true;
+    --probe->inside;
+    return OS_STS_SUCCESS;
+  }
+  if (probe->restart) {
+    probe->timer->TimerStop();
+    probe->timer->TimerStart(1, SelfCallBack, probe);
+  }
+  if (probe->rearm) probe->timer->TimerStart(1, SelfCallBack, probe);
+  --probe->inside;
+  return OS_STS_SUCCESS;
+}
+
+// Runs a_body on its own thread; a body that does not end in time is a
+// deadlock, and the test program cannot go on past it.
+template <typename F>
+void EndsInTime(F a_body) {
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    a_body();
+    done = true;
+  });
+  if (!WaitFor([&] { return done.load(); }, 30.0)) {
+    ADD_FAILURE() << "deadlock";
+    _exit(1);
+  }
+  runner.join();
+}
+
+}  // namespace
+
+// A callback that stops and starts its own timer keeps one thread.
+TEST(TimerThreads, CallbackRestartingItsOwnTimerKeepsOneThread) {
+  COsTime timer;
+  SelfProbe probe;
+  probe.timer = &timer;
+  probe.restart = true;
+  ASSERT_EQ(OS_STS_SUCCESS, timer.TimerStart(1, SelfCallBack, &probe));
+  ASSERT_TRUE(WaitFor([&] { return probe.calls >= 30; }));
+  probe.restart = false;
+  timer.TimerStop();
+  ASSERT_TRUE(WaitFor([&] { return timer.TimerStatus() == 1; }));
+  EXPECT_EQ(1, probe.mostInside);
+  EXPECT_FALSE(probe.otherThread);
+}
+
+// Another thread stops and starts the timer, and destroys it, while the
+// callback starts it again: no lock is held across a wait for the thread.
+TEST(TimerThreads, RestartAndDestroyFromOtherThreadsWhileTheCallbackReArms) {
+  SelfProbe probe;
+  probe.rearm = true;
+  EndsInTime([&] {
+    for (int round = 0; round < 20; ++round) {
+      COsTime timer;
+      probe.timer = &timer;
+      probe.calls = 0;
+      timer.TimerStart(1, SelfCallBack, &probe);
+      WaitFor([&] { return probe.calls >= 1; });
+      timer.TimerStop();
+      EXPECT_EQ(OS_STS_SUCCESS, timer.TimerStart(1, SelfCallBack, &probe));
+      WaitFor([&] { return probe.inside > 0; });
+    }
+  });
+  EXPECT_EQ(1, probe.mostInside);
+}
+
+// Deleted from its own callback: the body stays with the thread until it
+// ends, and the callback is not called again.
+TEST(TimerThreads, DeletedFromItsOwnCallback) {
+  SelfProbe probe;
+  probe.timer = new COsTime;
+  probe.destroy = true;
+  ASSERT_EQ(OS_STS_SUCCESS, probe.timer->TimerStart(1, SelfCallBack, &probe));
+  probe.started = true;
+  ASSERT_TRUE(WaitFor([&] { return probe.destroyed.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(1, probe.calls);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/os_cosxml.h"
@@ -42,6 +43,14 @@ std::string Tree(COsXml& a_xml) {
   return out;
 }
 
+// Each text loads and its first element's content is the one given.
+void ExpectContents(COsXml& a_xml, const std::vector<std::pair<const char*, const char*>>& a_cases) {
+  for (const auto& c : a_cases) {
+    ASSERT_EQ(OS_STS_SUCCESS, a_xml.DocumentLoad(c.first)) << c.first;
+    EXPECT_EQ(c.second, Content(a_xml)) << c.first;
+  }
+}
+
 std::string Nested(int a_iLevels) {
   std::string text;
   for (int i = 0; i < a_iLevels; ++i) text += "<e>";
@@ -68,8 +77,8 @@ TEST(XmlDocument, ReadsNamesContentsAndTheTree) {
   EXPECT_EQ(3, offset);
   EXPECT_EQ(1, size);
 
-  // Content is raw: children's markup included, CDATA unwrapped (the last
-  // section wins over the text around it), nothing decoded.
+  // Content is raw: children's markup included, CDATA unwrapped, nothing
+  // decoded.  A leaf's text and sections are joined in order.
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<a><b>1</b>\n\t<c k='v'/></a>"));
   EXPECT_EQ("<b>1</b>\n\t<c k='v'/>", Content(xml));
   ASSERT_EQ(OS_STS_SUCCESS, xml.NodeChild());
@@ -77,7 +86,7 @@ TEST(XmlDocument, ReadsNamesContentsAndTheTree) {
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<a><![CDATA[<x>&'\"]]></a>"));
   EXPECT_EQ("<x>&'\"", Content(xml));
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<a>pre<![CDATA[x]]>post<![CDATA[y]]></a>"));
-  EXPECT_EQ("y", Content(xml));
+  EXPECT_EQ("prexposty", Content(xml));
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<a>x & y > z</a>"));
   EXPECT_EQ("x & y > z", Content(xml));
   // A section outside any element is free text, ignored like any other.
@@ -180,11 +189,6 @@ TEST(XmlDocument, RefusesWhatIsOutsideTheDialect) {
       {"<?xml version=\"1.0\"?><a/>", "XML abort...expected single quote."},
       {"<?xml version='1.0'><a/>", "XML abort...expected '?' character."},
       {"<?xml version='1.0'?<a/>", "XML abort...expected '>'."},
-      // Entity references would be read as written, not as meant.
-      {"<a>&lt;x</a>", "XML abort...entity reference not allowed. pos=<3>"},
-      {"<a>&#60;</a>", "XML abort...entity reference not allowed."},
-      {"<a b='&amp;'>x</a>", "XML abort...entity reference not allowed."},
-      {"<?xml v='&quot;'?><a/>", "XML abort...entity reference not allowed."},
       // Names that would swallow markup or attributes are refused, not taken
       // half-parsed.
       {"<a\tb='1'>x</a>", "XML abort...can't find ' ' or '>' or '/>' in tag."},
@@ -207,6 +211,48 @@ TEST(XmlDocument, RefusesWhatIsOutsideTheDialect) {
     EXPECT_EQ(OS_STS_FAIL, xml.NodeGetName(name, sizeof name));
     EXPECT_TRUE(services.Logged("Must call COsXmlImpl::Load first..."));
   }
+}
+
+// No entity is decoded: a reference is text like any other, read back as
+// written in content, attribute values and instruction values alike.
+TEST(XmlDocument, ReferencesAreKeptAsWritten) {
+  XmlTestServices services;
+  COsXml xml;
+  ExpectContents(xml, {
+                          {"<a>R&amp;D</a>", "R&amp;D"},
+                          {"<a>&lt;x&#60;&_y;&:z;</a>", "&lt;x&#60;&_y;&:z;"},
+                          {"<a>&amp;<![CDATA[<]]></a>", "&amp;<"},
+                      });
+  char value[32];
+  ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<?xml v='&quot;'?><a b='&amp;'>x</a>"));
+  ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentGetProperty("xml v", value, sizeof value));
+  EXPECT_STREQ("&quot;", value);
+  ASSERT_EQ(OS_STS_SUCCESS, xml.NodeGetProperty("b", value, sizeof value));
+  EXPECT_STREQ("&amp;", value);
+}
+
+// A leaf's content is all of its text and CDATA pieces joined in order, so
+// a value whose "]]>" a writer split across two sections reads back whole;
+// white space around sections is layout.  An element with children keeps
+// its raw content.
+TEST(XmlDocument, ALeafsTextAndSectionsAreJoined) {
+  XmlTestServices services;
+  COsXml xml;
+  ExpectContents(xml, {
+                          {"<a><![CDATA[a]]]]><![CDATA[>b]]></a>", "a]]>b"},
+                          {"<a><![CDATA[]]]]><![CDATA[>]]></a>", "]]>"},
+                          {"<a>\n\t<![CDATA[x]]>\n</a>", "x"},
+                          {"<a>\n<![CDATA[x]]> <![CDATA[y]]>\n</a>", "xy"},
+                          {"<a>1<![CDATA[<2>]]>3</a>", "1<2>3"},
+                          {"<a><![CDATA[]]></a>", ""},
+                          {"<r><a><![CDATA[p]]]]><![CDATA[>q]]></a><b/></r>", "<a><![CDATA[p]]]]><![CDATA[>q]]></a><b/>"},
+                      });
+  // The child of the last case reads joined too, and reading it leaves the
+  // copy as it was for the next read.
+  ASSERT_EQ(OS_STS_SUCCESS, xml.NodeChild());
+  EXPECT_EQ("p]]>q", Content(xml));
+  ASSERT_EQ(OS_STS_SUCCESS, xml.NodeRewind());
+  EXPECT_EQ("<a><![CDATA[p]]]]><![CDATA[>q]]></a><b/>", Content(xml));
 }
 
 TEST(XmlDocument, AcceptsSixtyFourLevelsAndNoMore) {

@@ -47,7 +47,9 @@ class CCorpus {
                  "line\nbreak", "-42"});
   }
   std::string Cdata() {
-    return Pick({"<x>&amp;</x>", "a < b && c > d", "]]", "'\"", "", "\n\t<task/>\n"});
+    // The last two are values holding "]]>", split across two sections.
+    return Pick({"<x>&amp;</x>", "a < b && c > d", "]]", "'\"", "", "\n\t<task/>\n", "a]]]]><![CDATA[>b",
+                 "]]]]><![CDATA[>"});
   }
   std::string Space() { return Pick({"", "\n", "\n\t", "  ", "\r\n\t\t"}); }
 
@@ -161,9 +163,6 @@ TEST(XmlDifferential, RefusesWhatAGeneralParserAcceptsOutsideTheDialect) {
       "<!-- note --><a>x</a>",
       "<a><!-- note -->x</a>",
       "<!DOCTYPE a><a>x</a>",
-      "<a>&lt;x&gt;</a>",
-      "<a b='&apos;'>x</a>",
-      "<a>&#x41;</a>",
       "<a\tb='1'>x</a>",
       "<a\nb='1'>x</a>",
       "<a b='1' >x</a>",

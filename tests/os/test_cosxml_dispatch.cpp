@@ -91,6 +91,15 @@ TEST(XmlDispatch, CallsHandlersInDocumentOrder) {
                 "<t><x><y>1</y></x><x/></t>"));
 }
 
+// Handlers read a leaf's content joined from its sections, and the copy
+// is left as it was for the handlers that follow.
+TEST(XmlDispatch, HandlersReadALeafsSectionsJoined) {
+  XmlTestServices services;
+  const char* tpl = "<t enter='this.A'><x enter='this.C'></x></t>";
+  EXPECT_EQ(Calls({"A(t,0,<x><![CDATA[a]]]]><![CDATA[>b]]></x><x>R&amp;D</x>)", "C(x,1,a]]>b)", "C(x,1,R&amp;D)"}),
+            Walk(tpl, "<t><x><![CDATA[a]]]]><![CDATA[>b]]></x><x>R&amp;D</x></t>", true));
+}
+
 TEST(XmlDispatch, ReportsUndescribedAndUnorderedElements) {
   XmlTestServices services;
   // An element the template does not describe goes to the parent's unknown

@@ -88,6 +88,14 @@ TEST(XmlPack, WritesTheSmallestTokenForEachLeaf) {
       {"", {0x05, 0x00}, ""},
       {"none", {0x06 | ((25 << 4) & 0xFF), 25 >> 4}, "none"},
       {"odd", {0x06 | ((49 << 4) & 0xFF), 49 >> 4}, "odd"},
+      // Beyond 64 bits a number keeps its low 32 bits, it does not saturate.
+      {"18446744073709551617", {0x0A, 0x01, 0x00, 0x00, 0x00}, "1"},
+      {"9223372036854775808", {0x0A, 0x00, 0x00, 0x00, 0x00}, "0"},
+      {"99999999999999999999", {0x0A, 0xFF, 0xFF, 0x0F, 0x63}, "1661992959"},
+      {"-18446744073709551617", {0x0E, 0xFF, 0xFF, 0xFF, 0xFF}, "-1"},
+      {"-0", {0x07, 0x00}, "0"},
+      // A text holding "]]>" comes back in two sections, which read as one.
+      {"<![CDATA[a]]]]><![CDATA[>b]]>", {0x05, 'a', ']', ']', '>', 'b', 0x00}, "<![CDATA[a]]]]><![CDATA[>b]]>"},
   };
   for (const Case& c : cases) {
     std::string xml = std::string("<sortmgr><x>") + c.content + "</x><enabled>1</enabled></sortmgr>";

@@ -5,8 +5,10 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -455,3 +457,66 @@ TEST_F(XmlTaskTest, FixDestroyReplyTaskAttributesRewritesInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts a host or a device may hand over: markup characters, references,
+// section ends, blanks and line ends, and random characters of valid UTF-8
+// (one to four bytes each, every kind but NUL).
+std::string GeneratedText(std::mt19937* a_prandom) {
+  static const char* const kPieces[] = {"]]>", "]]", "]", ">", "<", "&", "&amp;", "&lt;", "'", "\"", " ", "\t",
+                                        "\r\n", "<![CDATA[", "x", "]]]]><![CDATA[>"};
+  std::string text;
+  const int count = (int)((*a_prandom)() % 12);
+  for (int i = 0; i < count; ++i) {
+    if ((*a_prandom)() % 2) {
+      text += kPieces[(*a_prandom)() % (sizeof kPieces / sizeof kPieces[0])];
+      continue;
+    }
+    unsigned long c;
+    switch ((*a_prandom)() % 4) {
+      case 0: c = 1 + (*a_prandom)() % 0x7F; break;
+      case 1: c = 0x80 + (*a_prandom)() % (0x800 - 0x80); break;
+      case 2: c = 0x800 + (*a_prandom)() % (0x10000 - 0x800); break;
+      default: c = 0x10000 + (*a_prandom)() % (0x110000 - 0x10000); break;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xE000;  // no surrogates in UTF-8
+    if (c < 0x80) {
+      text += (char)c;
+    } else if (c < 0x800) {
+      text += (char)(0xC0 | (c >> 6));
+      text += (char)(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      text += (char)(0xE0 | (c >> 12));
+      text += (char)(0x80 | ((c >> 6) & 0x3F));
+      text += (char)(0x80 | (c & 0x3F));
+    } else {
+      text += (char)(0xF0 | (c >> 18));
+      text += (char)(0x80 | ((c >> 12) & 0x3F));
+      text += (char)(0x80 | ((c >> 6) & 0x3F));
+      text += (char)(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+// Whatever text an argument is built with, the reader gives it back.
+TEST_F(XmlTaskTest, EveryTextBuiltIntoAnElementReadsBackTheSame) {
+  std::mt19937 random(26);
+  COsXml xml;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = GeneratedText(&random);
+    COsXmlTask task;
+    task.StartTask(1, 0, nullptr);
+    task.AddArgument("v", text.c_str(), true);
+    task.FinalizeTask();
+    ASSERT_FALSE(task.IsError()) << text;
+    ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad(task.GetTaskBuffer())) << task.GetTaskBuffer();
+    ASSERT_EQ(OS_STS_SUCCESS, xml.NodeChild()) << task.GetTaskBuffer();
+    std::vector<char> content(text.size() + 1);
+    ASSERT_EQ(OS_STS_SUCCESS, xml.NodeGetContent(content.data(), (int)content.size())) << task.GetTaskBuffer();
+    EXPECT_EQ(text, std::string(content.data())) << task.GetTaskBuffer();
+  }
+}

@@ -230,6 +230,22 @@ TEST(ServicesInterfaceOpen, CallerNameMustBeOneSafeComponent) {
   }
 }
 
+// A log path that does not fit is refused: nothing is published, rather
+// than a cut path that children would take for whole.
+TEST(ServicesInterfaceOpen, ALogPathThatDoesNotFitIsNotPublished) {
+  TempDir base;
+  const std::string caller(40, 'c');
+  // The caller's folder itself fits (500 characters); its log path does not.
+  size_t below = CallerFolder(base, caller).size() - base.path().size();
+  std::string root = testsupport::MakeFolderOfLength(base / "r", 500 - below);
+  ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.c_str());
+  ScopedEnv inherited("VSQ_OSSERVICESARGUMENTS", nullptr);
+  OsServicesProcessInterfaceOpen(InterfaceOpenTask("<callername>" + caller + "</callername>").c_str(), false);
+  const char* args = getenv("VSQ_OSSERVICESARGUMENTS");
+  EXPECT_EQ(nullptr, args) << args;
+  OsServicesStop();
+}
+
 TEST(ServicesInterfaceOpen, InheritedArgumentsStandUnlessInheritIsFalse) {
   TempDir root;
   ScopedEnv relocate("VSQ_SHGETFOLDERPATH", root.path().c_str());

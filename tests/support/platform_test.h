@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "os/os_coscfg.h"
@@ -16,6 +17,18 @@
 #include "tests/support/support.h"
 
 namespace testsupport {
+
+// Tests never write under the system's folders: a configuration whose
+// layout resolves there fails the test at once, loudly.
+inline void ExpectPrivateLayout(COsCfg* a_pcfg) {
+  if (!a_pcfg) return;
+  for (unsigned int tag : {OS_CFGTAG_ROOTPATH, OS_CFGTAG_LOGDIRECTORY, OS_CFGTAG_VSQ_LOG}) {
+    std::string path = a_pcfg->Get(OS_CFGSECTION_MAIN, tag);
+    for (const char* system : {"/var/", "/opt/", "/tmp/vsq.log"})
+      if (path.compare(0, strlen(system), system) == 0)
+        ADD_FAILURE() << "the test's layout resolves under the system's folders: " << path;
+  }
+}
 
 struct PlatformSetup {
   const char* szName;               // the log's and the configuration's module name
@@ -53,6 +66,7 @@ class PlatformTest : public ::testing::Test {
   void MakeConfiguration() {
     OsCfgVersion version = {};
     m_cfg = new COsCfg(m_setup.szName, OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
+    ExpectPrivateLayout(m_cfg);
   }
 
   // A "logs" folder of the test's own, made the configured log directory.

@@ -80,6 +80,19 @@ void WriteFileText(const std::string& a_path, const std::string& a_text) {
   out << a_text;
 }
 
+std::string MakeFolderOfLength(const std::string& a_base, size_t a_length) {
+  std::string path = a_base;
+  mkdir(path.c_str(), 0755);
+  while (path.size() < a_length) {
+    // Components of at most 200 characters; never a last one of none.
+    size_t remaining = a_length - path.size();
+    size_t take = remaining > 201 ? (remaining == 202 ? 199 : 200) : remaining - 1;
+    path += "/" + std::string(take, 'p');
+    mkdir(path.c_str(), 0755);
+  }
+  return path;
+}
+
 bool FileExists(const std::string& a_path) {
   struct stat st;
   return lstat(a_path.c_str(), &st) == 0;

@@ -3,6 +3,7 @@
 #ifndef TEST_SUPPORT_H
 #define TEST_SUPPORT_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ int RunProgram(const std::vector<std::string>& a_args, std::string* a_pOutput,
 std::string ReadFileText(const std::string& a_path);
 void WriteFileText(const std::string& a_path, const std::string& a_text);
 bool FileExists(const std::string& a_path);
+// Makes a chain of folders below a_base (which may not exist yet) whose
+// whole path is a_length characters long, and returns that path.
+std::string MakeFolderOfLength(const std::string& a_base, size_t a_length);
 // The permission bits of the entry itself (a link is not followed); 0 when
 // it does not exist.
 unsigned int ModeOf(const std::string& a_path);
