@@ -54,6 +54,7 @@ class COsUsbPnpList {
 
  private:
   EOSSTS Open();
+  bool LockAndRead(const char* a_szLockFailed, const char* a_szReadFailed);
   EOSSTS CreateHeader();
   EOSSTS ReadHeader();
   EOSSTS WriteHeader();

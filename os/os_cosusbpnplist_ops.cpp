@@ -57,6 +57,21 @@ EOSSOCKETTLS TlsOf(const char* a_szText) {
 
 }  // namespace
 
+// The start of every look-up: the file lock, then a fresh reading.  False,
+// with the lock released, when either fails.
+bool COsUsbPnpList::LockAndRead(const char* a_szLockFailed, const char* a_szReadFailed) {
+  if (FileLock() != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "%s", a_szLockFailed);
+    return false;
+  }
+  if (FileRead(false) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "%s", a_szReadFailed);
+    FileUnlock();
+    return false;
+  }
+  return true;
+}
+
 void COsUsbPnpList::FindOwn(OsUsbInfo* a_posusbinfo) {
   OsUsbFind& find = a_posusbinfo->osusbfind;
   for (unsigned int k = 0; m_u32OwnSlot && k < m_u32OwnSlotCount; ++k) {
@@ -106,15 +121,8 @@ bool COsUsbPnpList::FindMatches(const char* a_szSlot, const OsUsbInfo* a_posusbi
 EOSSTS COsUsbPnpList::Find(OsUsbInfo* a_posusbinfo, const OsUsbInfo* a_posusbinfoProbe, bool a_blOwn) {
   OSLOGDBG(OS_LOG_INFO, "usbpnp>>> Find: enter...");
   if ((a_blOwn && !a_posusbinfo) || (!a_blOwn && !a_posusbinfoProbe)) return OS_STS_BAD_ARGUMENT;
-  if (FileLock() != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> Find: exit (FileLock failed)...");
+  if (!LockAndRead("usbpnp>>> Find: exit (FileLock failed)...", "usbpnp>>> Find: exit (FileRead failed)..."))
     return OS_STS_BUSY;
-  }
-  if (FileRead(false) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> Find: exit (FileRead failed)...");
-    FileUnlock();
-    return OS_STS_BUSY;
-  }
   if (a_blOwn) {
     memset(a_posusbinfo, 0, sizeof(*a_posusbinfo));
     FindOwn(a_posusbinfo);
@@ -144,15 +152,9 @@ unsigned int COsUsbPnpList::GetSlot(const char* a_szEntry) {
   Get(a_szEntry, "pid", pid, sizeof(pid));
   Get(a_szEntry, "serialnumber", serial, sizeof(serial));
   unsigned int wantVid = COsString::StrToFastHex(vid), wantPid = COsString::StrToFastHex(pid);
-  if (FileLock() != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> COsUsbPnpList::GetSlot: exit (FileLock failed)...");
+  if (!LockAndRead("usbpnp>>> COsUsbPnpList::GetSlot: exit (FileLock failed)...",
+                   "usbpnp>>> COsUsbPnpList::GetSlot: exit (FileRead failed)..."))
     return 0;
-  }
-  if (FileRead(false) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> COsUsbPnpList::GetSlot: exit (FileRead failed)...");
-    FileUnlock();
-    return 0;
-  }
   for (unsigned int k = 1; k < m_u32Count; ++k) {
     char slotVid[64], slotPid[64], slotSerial[256];
     Get(Slot(k), "vid", slotVid, sizeof(slotVid));
@@ -173,15 +175,9 @@ unsigned int COsUsbPnpList::GetSlot(const char* a_szEntry) {
 EOSSTS COsUsbPnpList::IsResourceAvailable(const char* a_szDeviceFileName) {
   OSLOGDBG(OS_LOG_INFO, "usbpnp>>> IsResourceAvailable: enter...");
   if (!a_szDeviceFileName) return OS_STS_BUSY;
-  if (FileLock() != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> IsResourceAvailable: exit (FileLock failed)...");
+  if (!LockAndRead("usbpnp>>> IsResourceAvailable: exit (FileLock failed)...",
+                   "usbpnp>>> IsResourceAvailable: exit (FileRead failed)..."))
     return OS_STS_BUSY;
-  }
-  if (FileRead(false) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> IsResourceAvailable: exit (FileRead failed)...");
-    FileUnlock();
-    return OS_STS_BUSY;
-  }
   bool listed = false, claimed = false;
   for (unsigned int k = 1; k < m_u32Count; ++k) {
     if (!IsEntry(Slot(k))) continue;
@@ -213,15 +209,7 @@ EOSSTS COsUsbPnpList::UpdateEvents(int a_iSlot, const char* /*a_szUnused*/, cons
     return OS_STS_FAIL;
   }
   if (a_iSlot < 0 || !a_szEvents) return OS_STS_FAIL;
-  if (FileLock() != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> Lock failed...");
-    return OS_STS_FAIL;
-  }
-  if (FileRead(false) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> FileRead failed...");
-    FileUnlock();
-    return OS_STS_FAIL;
-  }
+  if (!LockAndRead("usbpnp>>> Lock failed...", "usbpnp>>> FileRead failed...")) return OS_STS_FAIL;
   if ((unsigned int)a_iSlot >= m_u32Count) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> Trying to update a slot past the end...%d", a_iSlot);
     FileUnlock();
