@@ -174,9 +174,25 @@ struct OsUsbLookup {
 extern const OsUsbLookup s_aosusblookupwire[19];
 extern const OsUsbLookup s_aosusblookupwireFriendly[19];
 
-// The static services of device access that need no facade object.
+class COsUsbImpl;
+struct OsUsbInfo;
+
+// The device-access facade: a handle on its body.  The static services need
+// no facade object.
 class COsUsb {
  public:
+  COsUsb();
+  ~COsUsb();
+  COsUsb(const COsUsb&) = delete;
+  COsUsb& operator=(const COsUsb&) = delete;
+
+  // The plug-and-play list through the facade's own list object.
+  EOSSTS PnpAdd(const char* a_szEntry);
+  void PnpRemove();
+  EOSSTS PnpGetSerialNumbers(char* a_szBuffer, size_t a_size);
+  EOSSTS IsResourceAvailable(const char* a_szDeviceFileName);
+  EOSSTS GnuGetInfo(unsigned long a_handle, unsigned long a_devid, OsUsbInfo* a_info);
+
   // Wireless network names; true on success.
   static bool SsidNameClear(OsUsbSsidName* a_possidname);
   static bool SsidNameCopy(OsUsbSsidName* a_to, OsUsbSsidName* a_from);
@@ -202,6 +218,9 @@ class COsUsb {
   static char* DeviceConfig(const char* a_szLibrary);
   // Returns at once: there is no WIA side on this platform.
   static void WaitForWia();
+
+ private:
+  COsUsbImpl* m_posusbimpl;
 };
 
 // The probe mode of a model: from VSQ_FORCEPROBE, else the model's const.ini

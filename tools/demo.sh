@@ -11,6 +11,11 @@ host="$build/sim/host/drvhost"
 lib="$(cd "$build" && pwd)/libdrv.so"
 export VSQ_SHGETFOLDERPATH="$root"
 
+# USB access loads OpenUSB from /usr/local/lib: the stand-in goes there when
+# the demo runs as root and nothing foreign is in the way.
+bash "$(dirname "$0")/install-openusb.sh" "$build/sim/openusb/libopenusb.so" ||
+  echo "   (OpenUSB stand-in not installed; USB devices stay unseen)"
+
 cat > "$root/tasks/driver.xml" <<XML
 <arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>
 XML

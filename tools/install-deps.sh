@@ -14,6 +14,7 @@ packages=(
   file
   libbz2-dev
   inotify-tools
+  strace util-linux
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,88 @@
+// An unchanged poll of the shared plug-and-play list (file lock, read of
+// every slot, dead-slot test, comparison) for 1, 16, 128 and 585 slots,
+// beside one plain pread of the same file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/os_coscfg.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosusbpnplist.h"
+
+namespace {
+
+COsMem s_mem(OS_MEM_METHOD_MALLOC, 0);
+
+// A folder of its own per slot count, with the entries held by list objects
+// of this process, as other processes would hold theirs.
+struct Fixture {
+  std::string folder;
+  COsCfg* pcfg = nullptr;
+  std::vector<std::unique_ptr<COsUsbPnpList>> owners;
+  std::unique_ptr<COsUsbPnpList> watcher;
+
+  explicit Fixture(int a_iSlots) {
+    char path[] = "/tmp/benchpnpXXXXXX";
+    folder = mkdtemp(path);
+    OsCfgVersion version = {};
+    pcfg = new COsCfg("benchpnp", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
+    g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, folder.c_str());
+    for (int i = 1; i < a_iSlots; ++i) {
+      std::string entry = "<device><model>Model S" + std::to_string(i % 7) + "</model><devicefilename>dev" +
+                          std::to_string(i) + "</devicefilename><serialnumber>" + std::to_string(100000 + i) +
+                          "</serialnumber><usb></usb></device>";
+      owners.push_back(std::make_unique<COsUsbPnpList>(nullptr, entry.c_str(), nullptr));
+    }
+    watcher = std::make_unique<COsUsbPnpList>(nullptr, nullptr, nullptr);
+    // Each report names at most 256 additions: a long list is reported
+    // over several polls.
+    std::vector<char> report(65536, 1);
+    for (int i = 0; i < 8 && report[0]; ++i) watcher->Poll(report.data(), 65535, true, true);
+  }
+  ~Fixture() {
+    watcher.reset();
+    owners.clear();
+    unlink((folder + "/pnp.list").c_str());
+    rmdir(folder.c_str());
+    delete pcfg;
+  }
+};
+
+void BM_PnpListUnchangedPoll(benchmark::State& a_state) {
+  Fixture fixture((int)a_state.range(0));
+  std::vector<char> report(65536);
+  for (auto _ : a_state) {
+    fixture.watcher->Poll(report.data(), 65535, true, true);
+    benchmark::DoNotOptimize(report.data());
+  }
+  if (report[0]) {
+    fprintf(stderr, "%.300s\n", report.data());
+    a_state.SkipWithError("an unchanged poll reported a change");
+  }
+}
+BENCHMARK(BM_PnpListUnchangedPoll)->Arg(1)->Arg(16)->Arg(128)->Arg(585);
+
+// Reference: the same file read whole with one pread.
+void BM_PlainPreadSameFile(benchmark::State& a_state) {
+  Fixture fixture((int)a_state.range(0));
+  int fd = open((fixture.folder + "/pnp.list").c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat sb;
+  fstat(fd, &sb);
+  std::vector<char> buffer((size_t)sb.st_size + 1);
+  for (auto _ : a_state) {
+    benchmark::DoNotOptimize(pread(fd, buffer.data(), (size_t)sb.st_size, 0));
+  }
+  close(fd);
+}
+BENCHMARK(BM_PlainPreadSameFile)->Arg(1)->Arg(16)->Arg(128)->Arg(585);
+
+}  // namespace
+
+BENCHMARK_MAIN();

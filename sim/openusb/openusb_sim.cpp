@@ -1,0 +1,370 @@
+// A stand-in OpenUSB: it serves a table of simulated devices read from the
+// text file that OPENUSB_SIM_DEVICES names (see devices.txt for the format).
+// Descriptors come back as the real library gives them; no transfer ever
+// completes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "openusb.h"
+
+// Installers look for this text to tell our library from a real one.
+extern "C" __attribute__((visibility("default"), used)) const char drv_openusb_standin_marker[] =
+    "drv-openusb-standin";
+
+namespace {
+
+struct Interface {
+  usb_interface_desc desc{};
+  std::vector<usb_endpoint_desc> endpoints;
+};
+
+struct Device {
+  uint16_t vid = 0, pid = 0;
+  std::string mfg, product, serial;
+  bool hasMfg = false, hasProduct = false, hasSerial = false;
+  uint32_t xfer[4] = {4096, 65536, 64, 0};
+  uint8_t configuration = 1;
+  std::vector<Interface> interfaces;
+};
+
+struct Table {
+  bool failInit = false;
+  bool failDevids = false;
+  std::vector<std::string> debug;
+  std::vector<Device> devices;
+};
+
+std::mutex s_mutex;
+Table s_table;
+openusb_debug_callback_t s_debug = nullptr;
+uint32_t s_level = 0;
+
+// "\uXXXX" stands for one UTF-16 unit; every other byte is one unit.
+std::vector<uint16_t> Units(const std::string& a_text) {
+  std::vector<uint16_t> units;
+  for (size_t i = 0; i < a_text.size(); ++i) {
+    if (a_text.compare(i, 2, "\\u") == 0 && i + 6 <= a_text.size()) {
+      units.push_back((uint16_t)strtoul(a_text.substr(i + 2, 4).c_str(), nullptr, 16));
+      i += 5;
+    } else {
+      units.push_back((uint8_t)a_text[i]);
+    }
+  }
+  return units;
+}
+
+usb_string_desc* StringDesc(const std::string& a_text) {
+  auto* desc = static_cast<usb_string_desc*>(calloc(1, sizeof(usb_string_desc)));
+  std::vector<uint16_t> units = Units(a_text);
+  if (units.size() > 126) units.resize(126);
+  desc->bLength = (uint8_t)(2 + 2 * units.size());
+  desc->bDescriptorType = 3;
+  for (size_t i = 0; i < units.size(); ++i) desc->wData[i] = units[i];
+  return desc;
+}
+
+std::string Rest(const char* a_line, const char* a_word) {
+  std::string rest = a_line + strlen(a_word);
+  while (!rest.empty() && (rest[0] == ' ')) rest.erase(0, 1);
+  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.pop_back();
+  return rest;
+}
+
+void ParseLine(Table* a_table, const char* a_line) {
+  Device* dev = a_table->devices.empty() ? nullptr : &a_table->devices.back();
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!strncmp(a_line, "fail init", 9)) {
+    a_table->failInit = true;
+  } else if (!strncmp(a_line, "fail devids", 11)) {
+    a_table->failDevids = true;
+  } else if (!strncmp(a_line, "debug ", 6)) {
+    a_table->debug.push_back(Rest(a_line, "debug"));
+  } else if (sscanf(a_line, "device %x %x", &a, &b) == 2) {
+    a_table->devices.emplace_back();
+    a_table->devices.back().vid = (uint16_t)a;
+    a_table->devices.back().pid = (uint16_t)b;
+  } else if (!dev) {
+    return;
+  } else if (!strncmp(a_line, "mfg ", 4)) {
+    dev->mfg = Rest(a_line, "mfg");
+    dev->hasMfg = true;
+  } else if (!strncmp(a_line, "product ", 8)) {
+    dev->product = Rest(a_line, "product");
+    dev->hasProduct = true;
+  } else if (!strncmp(a_line, "serial ", 7)) {
+    dev->serial = Rest(a_line, "serial");
+    dev->hasSerial = true;
+  } else if (sscanf(a_line, "xfer %u %u %u %u", &a, &b, &c, &d) == 4) {
+    dev->xfer[0] = a, dev->xfer[1] = b, dev->xfer[2] = c, dev->xfer[3] = d;
+  } else if (sscanf(a_line, "config %u", &a) == 1) {
+    dev->configuration = (uint8_t)a;
+  } else if (sscanf(a_line, "interface %u %u", &a, &b) == 2) {
+    dev->interfaces.emplace_back();
+    dev->interfaces.back().desc = {9, 4, (uint8_t)a, (uint8_t)b, 0, 0xFF, 0, 0, 0};
+  } else if (sscanf(a_line, "endpoint %x %u %u", &a, &b, &c) == 3 && !dev->interfaces.empty()) {
+    Interface& ifc = dev->interfaces.back();
+    ifc.endpoints.push_back({7, 5, (uint8_t)a, (uint8_t)b, (uint16_t)c, 0});
+    ifc.desc.bNumEndpoints = (uint8_t)ifc.endpoints.size();
+  }
+}
+
+void Load() {
+  s_table = Table();
+  const char* path = getenv("OPENUSB_SIM_DEVICES");
+  FILE* file = path ? fopen(path, "re") : nullptr;
+  if (!file) return;
+  char line[1024];
+  while (fgets(line, sizeof(line), file))
+    if (line[0] != '#') ParseLine(&s_table, line);
+  fclose(file);
+}
+
+const Device* Find(openusb_devid_t a_devid) {
+  if (a_devid < 0x100 || a_devid - 0x100 >= s_table.devices.size()) return nullptr;
+  return &s_table.devices[a_devid - 0x100];
+}
+
+void SendDebug(openusb_handle_t a_handle, const char* a_szFormat, ...) {
+  va_list args;
+  va_start(args, a_szFormat);
+  s_debug(a_handle, a_szFormat, args);
+  va_end(args);
+}
+
+int32_t Unsupported() { return OPENUSB_NOT_SUPPORTED; }
+
+}  // namespace
+
+extern "C" {
+
+int32_t openusb_init(uint32_t, openusb_handle_t* handle) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  if (!handle) return OPENUSB_BADARG;
+  Load();
+  if (s_table.failInit) return OPENUSB_PLATFORM_FAILURE;
+  *handle = 1;
+  return OPENUSB_SUCCESS;
+}
+
+void openusb_fini(openusb_handle_t) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  s_debug = nullptr;
+}
+
+// The table's debug messages go to a callback as soon as it is set, each
+// passed as an argument of a format, as the real library passes its texts.
+void openusb_set_debug(openusb_handle_t handle, uint32_t level, uint32_t, openusb_debug_callback_t callback) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  s_debug = callback;
+  s_level = level;
+  if (!s_debug || !s_level) return;
+  for (const std::string& message : s_table.debug) SendDebug(handle, "openusb: %s (%d)", message.c_str(), 7);
+}
+
+const char* openusb_strerror(int32_t error) {
+  switch (error) {
+    case OPENUSB_SUCCESS: return "OpenUSB success";
+    case OPENUSB_PLATFORM_FAILURE: return "OpenUSB platform failure";
+    case OPENUSB_BADARG: return "OpenUSB bad argument";
+    case OPENUSB_UNKNOWN_DEVICE: return "OpenUSB unknown device";
+    case OPENUSB_NOT_SUPPORTED: return "OpenUSB operation not supported";
+    default: return "OpenUSB unknown error";
+  }
+}
+
+int32_t openusb_get_busid_list(openusb_handle_t, openusb_busid_t** busids, uint32_t* num_busids) {
+  if (!busids || !num_busids) return OPENUSB_BADARG;
+  *busids = static_cast<openusb_busid_t*>(calloc(1, sizeof(openusb_busid_t)));
+  (*busids)[0] = 1;
+  *num_busids = 1;
+  return OPENUSB_SUCCESS;
+}
+
+void openusb_free_busid_list(openusb_busid_t* busids) { free(busids); }
+
+int32_t openusb_get_devids_by_bus(openusb_handle_t, openusb_busid_t, openusb_devid_t** devids, uint32_t* num_devids) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  if (!devids || !num_devids) return OPENUSB_BADARG;
+  if (s_table.failDevids) return OPENUSB_PLATFORM_FAILURE;
+  *num_devids = (uint32_t)s_table.devices.size();
+  *devids = static_cast<openusb_devid_t*>(calloc(s_table.devices.size() + 1, sizeof(openusb_devid_t)));
+  for (size_t i = 0; i < s_table.devices.size(); ++i) (*devids)[i] = 0x100 + i;
+  return OPENUSB_SUCCESS;
+}
+
+int32_t openusb_get_devids_by_vendor(openusb_handle_t handle, int32_t vendor, int32_t product,
+                                     openusb_devid_t** devids, uint32_t* num_devids) {
+  int32_t sts = openusb_get_devids_by_bus(handle, 0, devids, num_devids);
+  if (sts != OPENUSB_SUCCESS) return sts;
+  std::lock_guard<std::mutex> guard(s_mutex);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < *num_devids; ++i) {
+    const Device* dev = Find((*devids)[i]);
+    if ((vendor < 0 || dev->vid == vendor) && (product < 0 || dev->pid == product)) (*devids)[kept++] = (*devids)[i];
+  }
+  *num_devids = kept;
+  return OPENUSB_SUCCESS;
+}
+
+int32_t openusb_get_devids_by_class(openusb_handle_t handle, int16_t, int16_t, int16_t, openusb_devid_t** devids,
+                                    uint32_t* num_devids) {
+  return openusb_get_devids_by_bus(handle, 0, devids, num_devids);
+}
+
+void openusb_free_devid_list(openusb_devid_t* devids) { free(devids); }
+
+int32_t openusb_get_device_data(openusb_handle_t, openusb_devid_t devid, uint32_t, openusb_dev_data_t** data) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  const Device* dev = Find(devid);
+  if (!data) return OPENUSB_BADARG;
+  if (!dev) return OPENUSB_UNKNOWN_DEVICE;
+  auto* out = static_cast<openusb_dev_data_t*>(calloc(1, sizeof(openusb_dev_data_t)));
+  out->devid = devid;
+  out->busid = 1;
+  out->dev_desc = {18, 1, 0x200, 0, 0, 0, 64, dev->vid, dev->pid, 0x100, 1, 2, 3, 1};
+  out->cfg_desc = {9, 2, 0, (uint8_t)dev->interfaces.size(), dev->configuration, 0, 0xC0, 50};
+  if (dev->hasMfg) out->manufacturer = StringDesc(dev->mfg);
+  if (dev->hasProduct) out->product = StringDesc(dev->product);
+  if (dev->hasSerial) out->serialnumber = StringDesc(dev->serial);
+  out->ctrl_max_xfer_size = dev->xfer[0];
+  out->bulk_max_xfer_size = dev->xfer[1];
+  out->intr_max_xfer_size = dev->xfer[2];
+  out->isoc_max_xfer_size = dev->xfer[3];
+  *data = out;
+  return OPENUSB_SUCCESS;
+}
+
+void openusb_free_device_data(openusb_dev_data_t* data) {
+  if (!data) return;
+  free(data->manufacturer);
+  free(data->product);
+  free(data->serialnumber);
+  free(data);
+}
+
+int32_t openusb_parse_device_desc(openusb_handle_t handle, openusb_devid_t devid, uint8_t*, uint16_t,
+                                  usb_device_desc_t* devdesc) {
+  openusb_dev_data_t* data = nullptr;
+  if (!devdesc) return OPENUSB_BADARG;
+  int32_t sts = openusb_get_device_data(handle, devid, 0, &data);
+  if (sts != OPENUSB_SUCCESS) return sts;
+  *devdesc = data->dev_desc;
+  openusb_free_device_data(data);
+  return OPENUSB_SUCCESS;
+}
+
+int32_t openusb_parse_config_desc(openusb_handle_t, openusb_devid_t devid, uint8_t*, uint16_t, uint8_t cfgidx,
+                                  usb_config_desc_t* cfgdesc) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  const Device* dev = Find(devid);
+  if (!cfgdesc) return OPENUSB_BADARG;
+  if (!dev) return OPENUSB_UNKNOWN_DEVICE;
+  if (cfgidx != 0) return OPENUSB_BADARG;
+  *cfgdesc = {9, 2, 0, (uint8_t)dev->interfaces.size(), dev->configuration, 0, 0xC0, 50};
+  return OPENUSB_SUCCESS;
+}
+
+namespace {
+
+const Interface* FindInterface(openusb_devid_t a_devid, uint8_t a_cfgidx, uint8_t a_ifcidx, uint8_t a_alt) {
+  const Device* dev = Find(a_devid);
+  if (!dev || a_cfgidx != 0) return nullptr;
+  for (const Interface& ifc : dev->interfaces)
+    if (ifc.desc.bInterfaceNumber == a_ifcidx && ifc.desc.bAlternateSetting == a_alt) return &ifc;
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t openusb_parse_interface_desc(openusb_handle_t, openusb_devid_t devid, uint8_t*, uint16_t, uint8_t cfgidx,
+                                     uint8_t ifcidx, uint8_t alt, usb_interface_desc_t* ifcdesc) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  const Interface* ifc = FindInterface(devid, cfgidx, ifcidx, alt);
+  if (!ifcdesc) return OPENUSB_BADARG;
+  if (!ifc) return OPENUSB_BADARG;
+  *ifcdesc = ifc->desc;
+  return OPENUSB_SUCCESS;
+}
+
+int32_t openusb_parse_endpoint_desc(openusb_handle_t, openusb_devid_t devid, uint8_t*, uint16_t, uint8_t cfgidx,
+                                    uint8_t ifcidx, uint8_t alt, uint8_t eptidx, usb_endpoint_desc_t* eptdesc) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  const Interface* ifc = FindInterface(devid, cfgidx, ifcidx, alt);
+  if (!eptdesc || !ifc || eptidx >= ifc->endpoints.size()) return OPENUSB_BADARG;
+  *eptdesc = ifc->endpoints[eptidx];
+  return OPENUSB_SUCCESS;
+}
+
+int32_t openusb_get_max_xfer_size(openusb_handle_t, openusb_busid_t, openusb_transfer_type_t type, uint32_t* bytes) {
+  static const uint32_t sizes[] = {65536, 4096, 64, 65536, 0};
+  if (!bytes || type >= USB_TYPE_LAST) return OPENUSB_BADARG;
+  *bytes = sizes[type];
+  return OPENUSB_SUCCESS;
+}
+
+// Opening and claiming succeed on devices of the table; the device handle is
+// the device id.
+int32_t openusb_open_device(openusb_handle_t, openusb_devid_t devid, uint32_t, openusb_dev_handle_t* dev) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  if (!dev) return OPENUSB_BADARG;
+  if (!Find(devid)) return OPENUSB_UNKNOWN_DEVICE;
+  *dev = devid;
+  return OPENUSB_SUCCESS;
+}
+
+int32_t openusb_close_device(openusb_dev_handle_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_get_devid(openusb_dev_handle_t dev, openusb_devid_t* devid) {
+  if (!devid) return OPENUSB_BADARG;
+  *devid = dev;
+  return OPENUSB_SUCCESS;
+}
+int32_t openusb_get_lib_handle(openusb_dev_handle_t, openusb_handle_t* lib_handle) {
+  if (!lib_handle) return OPENUSB_BADARG;
+  *lib_handle = 1;
+  return OPENUSB_SUCCESS;
+}
+int32_t openusb_get_configuration(openusb_dev_handle_t dev, uint8_t* cfg) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  const Device* device = Find(dev);
+  if (!cfg || !device) return OPENUSB_BADARG;
+  *cfg = device->configuration;
+  return OPENUSB_SUCCESS;
+}
+int32_t openusb_set_configuration(openusb_dev_handle_t, uint8_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_claim_interface(openusb_dev_handle_t, uint8_t, int) { return OPENUSB_SUCCESS; }
+int32_t openusb_release_interface(openusb_dev_handle_t, uint8_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_is_interface_claimed(openusb_dev_handle_t, uint8_t) { return 0; }
+int32_t openusb_get_altsetting(openusb_dev_handle_t, uint8_t, uint8_t* alt) {
+  if (!alt) return OPENUSB_BADARG;
+  *alt = 0;
+  return OPENUSB_SUCCESS;
+}
+int32_t openusb_set_altsetting(openusb_dev_handle_t, uint8_t, uint8_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_reset(openusb_dev_handle_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_set_event_callback(openusb_handle_t, int, openusb_event_callback_t, void*) { return OPENUSB_SUCCESS; }
+void openusb_coldplug_callbacks_done(openusb_handle_t) {}
+int32_t openusb_set_default_timeout(openusb_handle_t, openusb_transfer_type_t, uint32_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_parse_data(char*, uint8_t*, uint32_t, void*, uint32_t, uint32_t*) { return Unsupported(); }
+int32_t openusb_get_raw_desc(openusb_handle_t, openusb_devid_t, uint8_t, uint8_t, uint16_t, uint8_t**, uint16_t*) {
+  return Unsupported();
+}
+void openusb_free_raw_desc(uint8_t* buffer) { free(buffer); }
+void* usbi_find_handle(openusb_dev_handle_t) { return nullptr; }
+int32_t usb_clear_halt(void*, uint32_t) { return Unsupported(); }
+int32_t openusb_xfer_wait(openusb_request_handle_t) { return Unsupported(); }
+int32_t openusb_xfer_aio(openusb_request_handle_t) { return Unsupported(); }
+int32_t openusb_ctrl_xfer(openusb_dev_handle_t, uint8_t, uint8_t, void*) { return Unsupported(); }
+int32_t openusb_intr_xfer(openusb_dev_handle_t, uint8_t, uint8_t, void*) { return Unsupported(); }
+int32_t openusb_bulk_xfer(openusb_dev_handle_t, uint8_t, uint8_t, void*) { return Unsupported(); }
+int32_t openusb_isoc_xfer(openusb_dev_handle_t, uint8_t, uint8_t, void*) { return Unsupported(); }
+int32_t openusb_abort(openusb_request_handle_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_wait(uint32_t, openusb_request_handle_t*, openusb_request_handle_t*) { return Unsupported(); }
+int32_t openusb_poll(uint32_t, openusb_request_handle_t*, openusb_request_handle_t*) { return Unsupported(); }
+int32_t openusb_start(openusb_request_handle_t) { return Unsupported(); }
+int32_t openusb_stop(openusb_request_handle_t) { return Unsupported(); }
+
+}  // extern "C"
