@@ -354,7 +354,7 @@ TEST_F(PnpList, ShortEntryKeepsDeviceTextInsideItsElements) {
   EXPECT_EQ(1, BuildPnpListEntry(buffer, sizeof(buffer), nullptr, "m]]><x>", "friend\x01ly", "a<b", "d1", "S1",
                                  "r", "flatbed", "f1"));
   std::string text = buffer;
-  EXPECT_EQ(0u, text.find("<device><wire>usb</wire><model><![CDATA[m]]?<x>]]></model>")) << text;
+  EXPECT_EQ(0u, text.find("<device><wire>usb</wire><model><![CDATA[m]]]]><![CDATA[><x>]]></model>")) << text;
   EXPECT_NE(std::string::npos, text.find("<devicefriendlyname><![CDATA[friend?ly]]></devicefriendlyname>")) << text;
   EXPECT_NE(std::string::npos, text.find("<devicetype><![CDATA[a<b]]></devicetype>")) << text;
   EXPECT_NE(std::string::npos, text.find("<resourcedevicefilename><![CDATA[f1]]></resourcedevicefilename>")) << text;
