@@ -143,6 +143,9 @@ class CDbConfigImpl {
   EOSSTS EnumValue(const char* a_szContent);
   EOSSTS StringValue(const char* a_szContent);
   EOSSTS RangeBound(const char* a_szContent, bool a_blMax);
+  // The id of the value element being read, or null (logged with the
+  // caller's message) when no id element came first.
+  const char* CurrentIdOrLog(const char* a_szMissing, const char* a_szContent);
   EOSSTS SupportedId(const char* a_szContent);
   static CDbConfigImpl* From(OsXmlCallback* a_posxmlcallback);
 

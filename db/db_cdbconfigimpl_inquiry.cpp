@@ -453,13 +453,17 @@ EOSSTS CDbConfigImpl::SetId(const char* a_szContent) {
   return OS_STS_SUCCESS;
 }
 
-EOSSTS CDbConfigImpl::RangeBound(const char* a_szContent, bool a_blMax) {
+const char* CDbConfigImpl::CurrentIdOrLog(const char* a_szMissing, const char* a_szContent) {
   const char* id = m_pbody->szCurrentId;
-  if (!id[0]) {
-    OSLOG(OS_LOG_PROGRAM, a_blMax ? "cfg>>> id not specified...<%s>" : "cfg>>> id had not been specified...<%s>",
-          a_szContent);
-    return OS_STS_FAIL;
-  }
+  if (id[0]) return id;
+  OSLOG(OS_LOG_PROGRAM, a_szMissing, a_szContent);
+  return nullptr;
+}
+
+EOSSTS CDbConfigImpl::RangeBound(const char* a_szContent, bool a_blMax) {
+  const char* id = CurrentIdOrLog(a_blMax ? "cfg>>> id not specified...<%s>" : "cfg>>> id had not been specified...<%s>",
+                                  a_szContent);
+  if (!id) return OS_STS_FAIL;
   unsigned long value = strtoul(a_szContent, nullptr, 10);
   EDBCONFIGTARGET target = UnitTarget(id, kUnitRanges);
   if (a_blMax)
@@ -470,11 +474,8 @@ EOSSTS CDbConfigImpl::RangeBound(const char* a_szContent, bool a_blMax) {
 }
 
 EOSSTS CDbConfigImpl::EnumValue(const char* a_szContent) {
-  const char* id = m_pbody->szCurrentId;
-  if (!id[0]) {
-    OSLOG(OS_LOG_PROGRAM, "cfg>>> id not specified...<%s>", a_szContent);
-    return OS_STS_FAIL;
-  }
+  const char* id = CurrentIdOrLog("cfg>>> id not specified...<%s>", a_szContent);
+  if (!id) return OS_STS_FAIL;
   char full[DB_CONFIG_KEY];
   PrefixedId(full, id, m_pbody->blComponent);
   EnumAdd(full, a_szContent, UnitTarget(id, kUnitEnums));
@@ -482,11 +483,8 @@ EOSSTS CDbConfigImpl::EnumValue(const char* a_szContent) {
 }
 
 EOSSTS CDbConfigImpl::StringValue(const char* a_szContent) {
-  const char* id = m_pbody->szCurrentId;
-  if (!id[0]) {
-    OSLOG(OS_LOG_PROGRAM, "cfg>>> id had not been specified...<%s>", a_szContent);
-    return OS_STS_FAIL;
-  }
+  const char* id = CurrentIdOrLog("cfg>>> id had not been specified...<%s>", a_szContent);
+  if (!id) return OS_STS_FAIL;
   char full[DB_CONFIG_KEY];
   PrefixedId(full, id, false);
   if (strcmp(id, "serialnumber") == 0)
