@@ -189,10 +189,12 @@ TEST_F(ScannerService, InstallerFoundByItsProcessName) {
   EXPECT_EQ(0u, pid);
   testsupport::ChildProcess wizard;
   ASSERT_TRUE(wizard.Start({"bash", "-c", "exec -a set_up_wizard.exe sleep 30"}, m_dir / "wizard.out"));
+  // Another program's installer seen first (a test program running beside
+  // this one) gives way to ours once it has gone.
   bool found = false;
-  for (int waited = 0; waited < 5000 && !found; waited += 20) {
+  for (int waited = 0; waited < 5000 && !(found && pid == (unsigned long)wizard.pid()); waited += 20) {
     found = COsUsb::IsInstallerRunning(1, &pid);
-    if (!found) usleep(20000);
+    if (!found || pid != (unsigned long)wizard.pid()) usleep(20000);
   }
   EXPECT_TRUE(found);
   EXPECT_EQ((unsigned long)wizard.pid(), pid);
