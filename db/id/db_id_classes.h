@@ -8,7 +8,17 @@
 #include "db/db_cdbenum.h"
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
-
+#include "db/id/db_id_compression.h"
+#include "db/id/db_id_imageformat.h"
+#include "db/id/db_id_imagemerge.h"
+#include "db/id/db_id_inputdocument.h"
+#include "db/id/db_id_jpegquality.h"
+#include "db/id/db_id_pixelflavor.h"
+#include "db/id/db_id_pixelflavorcodes.h"
+#include "db/id/db_id_sidesdifferent.h"
+#include "db/id/db_id_window.h"
+#include "db/id/db_id_windowbin.h"
+#include "db/id/db_id_xresolution.h"
 #define DB_SETTING(level, NAME, BASE)    \
   class C##NAME : public BASE {          \
    public:                               \
