@@ -273,16 +273,71 @@ class CDatabase {
   void SetFrameAngle(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, int a_iXOffset, int a_iYOffset, int a_iWidth,
                      int a_iHeight, int a_iAngle);
   EDBSTS DeleteAllWindows();
+  bool IsEcdoMultipleColor(int a_edbidecdo);
+  // The label text of the last validation error of a printer string or an
+  // image address; an empty label id empties it.
+  void SetLastPrinterError(const char* a_szLabelId);
+  void SetLastImageAddressError(const char* a_szLabelId);
+  const char* GetLastPrinterError();
+  const char* GetLastImageAddressError();
   EDBACCESS FixAccessEdgeFill(CDbDatum* a_pdbdatum);
   EDBSTS SetAccessMetersAndCals(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly, const char* a_szKey,
                                 const char* a_szListKey);
   EDBSTS SetAccessMeters(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly);
   EDBSTS SetAccessDiag(CDbDatum* a_pdbdatum, const char* a_szName);
 
+  // The value road: get callback, skip of an unchanged value, validation on
+  // the window-0 object, store with its marks and set callback, rule pass.
+  EDBSTS SetCurrentLong(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce);
+  EDBSTS ForceCurrentLong(CDbDatum* a_pdbdatum, int a_iValue);
+  EDBSTS SetCurrentLongIgnoreAccess(CDbDatum* a_pdbdatum, int a_iValue);
+  EDBSTS SetWindow(EDBID_WINDOW a_edbidwindow);
+  EDBSTS SetCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue);
+  EDBSTS ForceCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue);
+  EDBSTS RangeSetCurrent(CDbDatum* a_pdbdatum, int a_iValue, int a_iMin, int a_iMax, int a_iStep);
+  EDBSTS RangeSetDefault(CDbDatum* a_pdbdatum, int a_iValue, int a_iMin, int a_iMax, int a_iStep);
+  EDBSTS ResetCurrent(CDbDatum* a_pdbdatum);
+  int GetCurrentLong(CDbDatum* a_pdbdatum);
+  int GetCurrentLongNoCallback(CDbDatum* a_pdbdatum);
+  int GetDefaultLong(CDbDatum* a_pdbdatum);
+  int GetProfileLong(CDbDatum* a_pdbdatum);
+  int GetPreviousLong(CDbDatum* a_pdbdatum);
+  int GetRestoreLong(CDbDatum* a_pdbdatum);
+  EDBSTS SetProfilesLong(CDbDatum* a_pdbdatum, int a_iValue);
+  const char* GetCurrentString(CDbDatum* a_pdbdatum);
+  const char* GetDefaultString(CDbDatum* a_pdbdatum);
+  const char* GetProfilesString(CDbDatum* a_pdbdatum);
+  EDBSTS UpdateProfilesString(CDbDatum* a_pdbdatum);
   // Access of one setting object; a window proxy without its own reports
   // its window-0 object's.
   EDBACCESS GetAccess(CDbDatum* a_pdbdatum);
   EDBSTS SetAccess(CDbDatum* a_pdbdatum, EDBACCESS a_edbaccess);
+  unsigned int GetDeviceData(CDbDatum* a_pdbdatum);
+  bool IsValueMatch(CDbDatum* a_pdbdatumA, CDbDatum* a_pdbdatumB);
+
+  // The same by identifier, on the object Find gives.
+  int GetCurrentLongFromId(EDBID a_edbid);
+  int GetDefaultLongFromId(EDBID a_edbid);
+  int GetRestoreLongFromId(EDBID a_edbid);
+  EDBSTS SetCurrentLongFromId(EDBID a_edbid, int a_iValue, bool a_blForce);
+  EDBSTS ForceCurrentLongFromId(EDBID a_edbid, int a_iValue);
+  int GetCurrentLongFromIdBin(EDBID a_edbid, EDBBIN a_edbbin);
+  EDBSTS SetCurrentLongFromIdBin(EDBID a_edbid, EDBBIN a_edbbin, int a_iValue);
+  const char* GetCurrentStringFromId(EDBID a_edbid);
+  const char* GetCurrentStringNoCallback(EDBID a_edbid);
+  EDBSTS SetCurrentStringFromId(EDBID a_edbid, const char* a_szValue);
+  EDBSTS ForceCurrentStringFromId(EDBID a_edbid, const char* a_szValue);
+  EDBSTS ResetCurrentFromId(EDBID a_edbid);
+  EDBSTS ValidateLongFromId(EDBID a_edbid, int a_iValue);
+  int EnumGetCurrentItemCount(EDBID a_edbid);
+  int GetContainerTypeFromId(EDBID a_edbid);
+  EDBACCESS GetAccessFromId(EDBID a_edbid, EDBBIN a_edbbin);
+  EDBSTS SetAccessFromId(EDBID a_edbid, EDBACCESS a_edbaccess);
+  CDbDatum* FindFromName(EDBBIN a_edbbin, const char* a_szName);
+  EDBSTS RegisterCallback(EDBCALLBACK a_edbcallback, EDBID a_edbid, EDBBIN a_edbbin, EOSSTS (*a_pfn)(void*),
+                          void* a_pvUserData);
+  void DeviceUpdateAll();
+  CDbDatum* IsAnyWasModified(EDBID a_edbid);
 
   // The catalogue of setting objects.
   void NewMachine();
@@ -300,6 +355,12 @@ class CDatabase {
   void DeleteBookends(CDbDatum** a_apdbdatum);
   CDbEnum* Window0Enum(CDbDatum* a_pdbdatum, bool a_blTested);
   CDbRange* Window0Range(CDbDatum* a_pdbdatum, const char* a_szNullMessage);
+  // A setting class's own operations, by its container kind.
+  static EDBSTS ValidateLong(CDbDatum* a_pdbdatum, int a_iWindow, int a_iValue);
+  static void FixCurrentOf(CDbDatum* a_pdbdatum);
+  // Validation, then store and pass, under the lock, of a value that
+  // passed the checks in front of it.
+  EDBSTS StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce, bool a_blTolerateNotModifiable);
   // What the setting objects ask about the model, answered from the store.
   static const DbModelQueries* ModelQueries();
 
