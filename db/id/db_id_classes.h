@@ -8,6 +8,7 @@
 #include "db/db_cdbenum.h"
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
+#include "db/id/db_id_cameraenable.h"
 #include "db/id/db_id_colortable.h"
 #include "db/id/db_id_compression.h"
 #include "db/id/db_id_imageformat.h"

@@ -43,15 +43,15 @@ inline int Read(CDbDatum* a_pdbdatum) { return a_pdbdatum ? a_pdbdatum->GetCurre
 // object in one bin of the current window: 0 when it is not supported.
 inline int ReadId(EDBID a_edbid) {
   CDatabase* database = Db();
-  return database ? Read(database->Find(a_edbid)) : 0;
+  return database ? database->GetCurrentLongFromId(a_edbid) : 0;
 }
 inline int ReadIdBin(EDBID a_edbid, int a_edbbin) {
   CDatabase* database = Db();
-  return database ? Read(database->FindInBin((EDBBIN)a_edbbin, a_edbid)) : 0;
+  return database ? database->GetCurrentLongFromIdBin(a_edbid, (EDBBIN)a_edbbin) : 0;
 }
 inline bool SupportedInBin(EDBID a_edbid, int a_edbbin) {
   CDatabase* database = Db();
-  return database && database->FindInBin((EDBBIN)a_edbbin, a_edbid) != nullptr;
+  return database && database->GetAccessFromId(a_edbid, (EDBBIN)a_edbbin) != DB_ACCESS_UNDEFINED;
 }
 inline bool Preview() { return ReadId(DB_ID_PREVIEWMODE) == DB_ID_PREVIEWMODE_ENUM_TRUE; }
 
