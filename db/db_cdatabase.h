@@ -255,6 +255,20 @@ class CDatabase {
   EDBID_WINDOW GetWindow();
   EDBID_WINDOW GetWindow(CDbDatum* a_pdbdatum);
   EDBID_WINDOWBIN GetWindowBin();
+  int GetCameraIndex();
+  int GetCameraEnable(EDBBIN a_edbbin);
+  int GetNumCameraEnable();
+  void SetCurrentWindowBin();
+  EDBSTS DeleteCurrentWindow(EDBID_WINDOWBIN a_edbidwindowbin);
+  bool NeedScanFromFlatbed(bool a_blIgnoreFlatbedModel);
+  const char* GetCurrentDeviceType();
+  int GetFeederLoaded();
+  int GetOutputImageCountGivenPageCount(int a_iPages);
+  int IsDefinedCropbox(EDBBIN a_edbbin);
+  int GetAdjustedFrame(CDbDatum* a_pdbdatum);
+  int GetCroppingForPreview(int a_edbidcroppingmode);
+  int IsCroppingBoxAlignmentCenter(int a_edbidcroppingmode);
+  void ValidateSleeveDocument();
 
   // Operations the setting rules share.
   void BuildDefaultEnumFromDbConfig(CDbDatum* a_pdbdatum, const char* a_szPrefix, bool a_blSkipNone);
