@@ -15,11 +15,13 @@
 #include "db/id/db_id_imagemerge.h"
 #include "db/id/db_id_inputdocument.h"
 #include "db/id/db_id_jpegquality.h"
+#include "db/id/db_id_pagecount.h"
 #include "db/id/db_id_pixelflavor.h"
 #include "db/id/db_id_pixelflavorcodes.h"
 #include "db/id/db_id_sidesdifferent.h"
 #include "db/id/db_id_window.h"
 #include "db/id/db_id_windowbin.h"
+#include "db/id/db_id_xfercount.h"
 #include "db/id/db_id_xresolution.h"
 #define DB_SETTING(level, NAME, BASE)    \
   class C##NAME : public BASE {          \
