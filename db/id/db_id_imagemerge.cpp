@@ -71,7 +71,7 @@ void RunFixCurrent(EDBID a_edbid) {
 
 EOSSTS CIMAGEMERGE::FixDefault() {
   CDatabase* database = dbrules::Db();
-  bool listed = database && database->ConfigEnumGetFirst("imagemerge", DB_CONFIG_TARGET_SCANNER);
+  bool listed = dbrules::ConfigEnumGetFirstExists("imagemerge");
   if (!dbrules::ConfigExists("duplex")) {
     SetAccess(DB_ACCESS_UNDEFINED);
   } else if (listed) {

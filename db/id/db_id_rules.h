@@ -26,6 +26,12 @@ inline bool ConfigEnumExists(const char* a_szKey, const char* a_szWord,
   return database && database->ConfigEnumExists(a_szKey, a_szWord, a_etarget);
 }
 
+// Whether the model lists any word under the key.
+inline bool ConfigEnumGetFirstExists(const char* a_szKey, EDBCONFIGTARGET a_etarget = DB_CONFIG_TARGET_SCANNER) {
+  CDatabase* database = Db();
+  return database && database->ConfigEnumGetFirst(a_szKey, a_etarget) != nullptr;
+}
+
 // A configuration value by its name in the identity section (the driver's
 // own tables first, then the platform's), converted with base 0; 0 when the
 // store is absent or the value unset.
