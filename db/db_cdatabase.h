@@ -322,6 +322,15 @@ class CDatabase {
   const char* GetDefaultString(CDbDatum* a_pdbdatum);
   const char* GetProfilesString(CDbDatum* a_pdbdatum);
   EDBSTS UpdateProfilesString(CDbDatum* a_pdbdatum);
+  // Frame geometry.
+  int IsValidFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight, int a_iAngle, int a_iMinWidth,
+                   int a_iMinHeight, int a_iPhysicalWidth, int a_iPhysicalHeight);
+  int ConvertWindowSizeFromFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight);
+  int Convert1200FromSupportedSizes(int a_edbidsupportedsizes, bool a_blCentre, int a_iWidth, int a_iHeight,
+                                    EDBID a_edbidSide);
+  void ConvertLoadCustomSupportedSizes();
+  int ConvertSupportedSizesFromCurrentFrame();
+
   // Access of one setting object; a window proxy without its own reports
   // its window-0 object's.
   EDBACCESS GetAccess(CDbDatum* a_pdbdatum);
