@@ -332,7 +332,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {AccessIs(DB_ID_IMAGEMERGE, kM, kRW), {0, DB_ID_IMAGEMERGE, kM, dbscenario::kList, {1, 4}},
+     {AccessIs(DB_ID_IMAGEMERGE, kM, DB_ACCESS_READWRITEDISABLED), {0, DB_ID_IMAGEMERGE, kM, dbscenario::kList, {1, 4}},
       Is(DB_ID_IMAGEMERGE, kM, 1)},
      {},
      {}},
