@@ -84,6 +84,10 @@ class CDatabase {
   bool GetSetAlwaysStores();
   unsigned int SorterGetMaxBufferSize();
 
+  // Writes every window-0 setting, bin by bin, into a text file of the log
+  // folder named after a_szName (or "VsqDbFixed") with the time of day.
+  EDBSTS Dump(const char* a_szName);
+
   // Reply task and mailbox.
   void CreateTaskReportStatus(const char* a_szStatus, COsXmlTask* a_posxmltask, bool a_blFinalize);
   void SetTaskId(int a_iTaskId);
