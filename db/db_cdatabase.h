@@ -277,6 +277,13 @@ class CDatabase {
   void SetFrameAngle(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, int a_iXOffset, int a_iYOffset, int a_iWidth,
                      int a_iHeight, int a_iAngle);
   EDBSTS DeleteAllWindows();
+  bool IsEcdoMultipleColor(int a_edbidecdo);
+  // The label text of the last validation error of a printer string or an
+  // image address; an empty label id empties it.
+  void SetLastPrinterError(const char* a_szLabelId);
+  void SetLastImageAddressError(const char* a_szLabelId);
+  const char* GetLastPrinterError();
+  const char* GetLastImageAddressError();
   EDBACCESS FixAccessEdgeFill(CDbDatum* a_pdbdatum);
   EDBSTS SetAccessMetersAndCals(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly, const char* a_szKey,
                                 const char* a_szListKey);
