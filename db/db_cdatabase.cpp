@@ -9,6 +9,7 @@
 #include "db/db_cdatabasebody.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdblabel.h"
+#include "db/db_cdbia.h"
 #include "db/db_cdbprofilelist.h"
 #include "db/db_cdbversion.h"
 #include "os/os_coscfg.h"
@@ -97,6 +98,7 @@ CDatabase::~CDatabase() {
   if (CDbDatum::GetModelQueries() == ModelQueries()) CDbDatum::SetModelQueries(nullptr);
   OsMemDelete(body->pdbconfig);
   OsMemDelete(body->pdbsorter);
+  OsMemDelete(body->pdbia);
   for (DbMailbox& slot : body->amailbox) {
     OsMemFree(slot.szText);
     slot.szText = nullptr;
@@ -143,6 +145,12 @@ void CDatabase::Unlock() { m_pdatabasebody->mutex.unlock(); }
 
 CDbConfig* CDatabase::GetDbConfig() { return m_pdatabasebody->pdbconfig; }
 CDbSorter* CDatabase::GetDbSorter() { return m_pdatabasebody->pdbsorter; }
+CDbIa* CDatabase::GetDbIa() { return m_pdatabasebody->pdbia; }
+
+void CDatabase::MakeDbIa() {
+  if (m_pdatabasebody->pdbia || !ConfigEnumExists("indexingformat", "none", DB_CONFIG_TARGET_SCANNER)) return;
+  m_pdatabasebody->pdbia = OsMemNew(CDbIa, this);
+}
 CDbNotify* CDatabase::GetDbNotify() { return m_pdatabasebody->pdbnotify; }
 CDbMakeXml* CDatabase::GetDbMakeXml() { return CDbDatum::GetDbMakeXml(); }
 CDbVersion* CDatabase::GetDbVersion() { return m_pdatabasebody->pdbversion; }
