@@ -151,9 +151,12 @@ CDbConfig* CDatabase::GetDbConfig() { return m_pdatabasebody->pdbconfig; }
 CDbSorter* CDatabase::GetDbSorter() { return m_pdatabasebody->pdbsorter; }
 CDbIa* CDatabase::GetDbIa() { return m_pdatabasebody->pdbia; }
 
-void CDatabase::MakeDbIa() {
-  if (m_pdatabasebody->pdbia || !ConfigEnumExists("indexingformat", "none", DB_CONFIG_TARGET_SCANNER)) return;
+bool CDatabase::MakeDbIa() {
+  if (m_pdatabasebody->pdbia || !ConfigEnumExists("indexingformat", "none", DB_CONFIG_TARGET_SCANNER)) return true;
   m_pdatabasebody->pdbia = OsMemNew(CDbIa, this);
+  if (m_pdatabasebody->pdbia) return true;
+  OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+  return false;
 }
 CDbNotify* CDatabase::GetDbNotify() { return m_pdatabasebody->pdbnotify; }
 CDbMakeXml* CDatabase::GetDbMakeXml() { return CDbDatum::GetDbMakeXml(); }

@@ -400,8 +400,20 @@ class CDatabase {
   // The image-address rules: null until the model-load pass makes them.
   CDbIa* GetDbIa();
   // Makes the rules, once, for a model that lists the indexing format
-  // "none"; the model-load pass calls it.
-  void MakeDbIa();
+  // "none"; the model-load pass calls it.  False when they could not be made.
+  bool MakeDbIa();
+
+  // The device configuration series, sent through the image-processing and
+  // the device library's send procedures (either may be null); 0 when all
+  // was sent, 15 when the device library reported itself disconnected on
+  // the machine, sorter or stamp settings, 1 for any other failure.
+  EDBSTS MakeXmlAll(DbSendProc a_pfnZibro, DbSendProc a_pfnDevice, void* a_pvContext);
+  int MakeXmlBarCodeSubCommand(COsXmlTask* a_posxmltask, char* a_szCamera);
+  int MakeXmlAddArgument(COsXmlTask* a_posxmltask, EDBID a_edbid, EDBBIN a_edbbin, const char* a_szName);
+  void GetPatchToggleState(EDBBIN a_edbbin, char* a_szBuffer, int a_iSize);
+  bool KeepStampingPreviewImageRear();
+  bool GetNeedSendWindowAdd(EDBBIN a_edbbin, EDBID_WINDOW a_edbidwindow, unsigned int a_edbdevicedata, char* a_szBuffer,
+                            int a_iSize);
 
   // Copying across image kinds, sides and bins.
   EDBSTS CopyImageToImage(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
@@ -459,6 +471,22 @@ class CDatabase {
   EDBSTS CopyEcdo(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
   EDBSTS CopyValue(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc, bool a_blLogFailure);
   bool CopyBinSetting(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  // The steps of the device configuration series.
+  void MakeXmlDatum(CDbDatum* a_pdbdatumWriter, CDbDatum* a_pdbdatumValue);
+  void MakeXmlSettings(const EDBID* a_aedbid, int a_iCount, int a_edbbin);
+  int MakeXmlSetConfigPasses();
+  EDBSTS MakeXmlSetConfig(const DbMakeXmlSeries& a_series);
+  EDBSTS MakeXmlSorter(const DbMakeXmlSeries& a_series);
+  EDBSTS MakeXmlStampConfig(const DbMakeXmlSeries& a_series);
+  bool MakeXmlBinInUse(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin);
+  bool MakeXmlSkipsBin(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin);
+  void MakeXmlCameraNames(DbMakeXmlSeries* a_pseries);
+  EDBSTS MakeXmlCreateCamera(const DbMakeXmlSeries& a_series, char* a_szCamera);
+  EDBSTS MakeXmlWindowAdd(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin, int* a_piCount);
+  void MakeXmlFindRegions(COsXmlTask* a_posxmltask);
+  void MakeXmlBinOrder(int* a_aiOrder);
+  EDBSTS MakeXmlWindowOrder(const DbMakeXmlSeries& a_series);
+  bool MakeXmlStartingAddressValid();
   // What the setting objects ask about the model, answered from the store.
   static const DbModelQueries* ModelQueries();
 

@@ -44,6 +44,7 @@ void FixDefaultAndRecord(CDbDatum* a_pdbdatum) {
 void CDatabase::FixDefaultAll() {
   DbLock lock(this);
   OSLOGDBG(OS_LOG_INFO, "db>>> fixdefaultall starting...");
+  if (!MakeDbIa()) return;
   EDBCONFIGTARGET target = DB_CONFIG_TARGET_ADF;
   if (!ConfigExists("model", DB_CONFIG_TARGET_ADF) && ConfigExists("model", DB_CONFIG_TARGET_FLATBED))
     target = DB_CONFIG_TARGET_FLATBED;
@@ -60,10 +61,13 @@ void CDatabase::FixDefaultAll() {
   if (IsIdSupported(DB_ID_WINDOW) && window) FixDefaultAndRecord(window);
   for (CDbDatum* datum = CDbDatum::DbDatumFindFirst(); datum; datum = CDbDatum::DbDatumFindNext(datum))
     if (datum->GetId() != DB_ID_WINDOW) FixDefaultAndRecord(datum);
+  const bool dump = g_poslog && g_poslog->GetIsDump();
+  if (dump) Dump("VsqDbFactoryDefaults.txt");
   if (m_pdatabasebody->pdbprofilelist->SetCurrent(nullptr) != DB_STS_SUCCESS)
     OSLOG(OS_LOG_PROGRAM, "db>>> fixdefaultall had an error...");
   NotifyResetProfiles();
   FixAccessAll();
+  if (dump) Dump("VsqDbInitial.txt");
   OSLOGDBG(OS_LOG_INFO, "db>>> fixdefaultall completed...");
 }
 
