@@ -40,6 +40,9 @@ class CDbIaImpl {
   EOSSTS CheckStartingAddress(const char* a_szValue, bool a_blFields);
 
   static const DbImageAddressTemplate s_adbimageaddresstemplates[19];
+  // The address the scanner reports as a starting address: counters lose
+  // their padding, fixed texts stay, trailing dots go.
+  static void ScannerToStartingAddress(const char* a_szScanner, char* a_szAddress, unsigned long a_u64Size);
 
  private:
   // Reading the other settings.
@@ -74,7 +77,6 @@ class CDbIaImpl {
   void FixCurrentFromTemplate(CDbDatum* a_pdbdatum);
   void FixCurrentLevelToFollow(CDbDatum* a_pdbdatum, EDBID a_edbidModified);
   void FixCurrentSequenceString(CDbDatum* a_pdbdatum);
-  static void ScannerToStartingAddress(const char* a_szScanner, char* a_szAddress, unsigned long a_u64Size);
   EOSSTS ValidateField(CDbDatum* a_pdbdatum, const char* a_szValue);
   EOSSTS CheckFieldLevels(CDbDatum* a_pdbdatum, const char* a_szValue);
   EOSSTS CheckPrinterLength(CDbDatum* a_pdbdatum, const char* a_szValue);
