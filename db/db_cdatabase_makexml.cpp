@@ -425,8 +425,10 @@ bool CDatabase::MakeXmlStartingAddressValid() {
   return false;
 }
 
+// The series holds no lock of its own across the sends: the send
+// procedures reach the device components, whose answers may come back into
+// the database from their own threads.
 EDBSTS CDatabase::MakeXmlAll(DbSendProc a_pfnZibro, DbSendProc a_pfnDevice, void* a_pvContext) {
-  DbLock lock(this);
   if (!Task()) return DB_STS_FAIL;
   if (!MakeXmlStartingAddressValid()) return DB_STS_FAIL;
   DbMakeXmlSeries series = {};
