@@ -1,0 +1,51 @@
+// The sleeve, split-document and multi-document rules as rows of the
+// scenario runner: exclusions resolved by switching the other mode off or
+// disabling it, and the two split lengths kept in order.
+#include <gtest/gtest.h>
+
+#include "tests/db/test_dbrules_support.h"
+
+namespace {
+
+using namespace dbrules;
+
+const EDBID kSleeve = DB_ID_SLEEVEDOCUMENT;
+const EDBID kSleeveLocate = DB_ID_SLEEVEMULTIDOCLOCATE;
+const EDBID kFlatbedLocate = DB_ID_FLATBEDMULTIDOCLOCATE;
+const EDBID kCount = DB_ID_SPLITDOCUMENTCOUNT;
+const EDBID kMode = DB_ID_SPLITDOCUMENTLENGTHMODE;
+const EDBID kLength1 = DB_ID_SPLITDOCUMENTLENGTH1;
+const EDBID kLength2 = DB_ID_SPLITDOCUMENTLENGTH2;
+const std::vector<int> kSleeves = {1, 2, 3, 4, 5};
+const std::vector<int> kOffOn = {1, 2};
+
+const Scenario kRows[] = {
+    Row("the feeder alone switches the flatbed multi-document locate off", "",
+        {G(kSleeve, {M}, kSleeves, 3), G(DB_ID_PAPERSOURCE, {M}, {1, 2, 3}, 3), G(kSleeveLocate, {M}, kOffOn, 1),
+         G(kFlatbedLocate, {M}, kOffOn, 2)},
+        false, {S(DB_ID_PAPERSOURCE, M, 2)},
+        {Access(kSleeve, M, RW), Value(kFlatbedLocate, M, 1), Access(kFlatbedLocate, M, DB_ACCESS_DISABLED),
+         Access(kSleeveLocate, M, RW)}),
+    Row("image merge switches both locates off and disables the split count", "",
+        {G(kSleeve, {M}, kSleeves, 3), G(DB_ID_IMAGEMERGE, {M}, {1, 2}, 1), G(kSleeveLocate, {M}, kOffOn, 2),
+         G(kFlatbedLocate, {M}, kOffOn, 2), G(kCount, {M}, {1, 2, 3}, 2)},
+        false, {S(DB_ID_IMAGEMERGE, M, 2)},
+        {Value(kSleeveLocate, M, 1), Access(kSleeveLocate, M, DB_ACCESS_DISABLED), Value(kFlatbedLocate, M, 1),
+         Access(kFlatbedLocate, M, DB_ACCESS_DISABLED), Value(kCount, M, 2),
+         Access(kCount, M, DB_ACCESS_READWRITEDISABLED)}),
+    Row("the between mode shows the second length, another mode hides it", "",
+        {G(kCount, {M}, {1, 2, 3}, 2), G(kMode, {M}, {1, 2, 3}, 1), G(kLength2, {M}, {100, 1000, 1}, 600)}, false,
+        {S(kMode, M, 3)}, {Access(kLength2, M, RW)}),
+    Row("the multi-document locates exist only where the model names them",
+        "<supported><id>sleevemultidoclocate</id></supported>",
+        {G(kSleeveLocate, {M}, kOffOn, 1), G(kFlatbedLocate, {M}, kOffOn, 1)}, true, {},
+        {Access(kSleeveLocate, M, RW), Access(kFlatbedLocate, M, DB_ACCESS_UNDEFINED)}),
+};
+
+class DocumentRules : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(DocumentRules, Row) { Run(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, DocumentRules, ::testing::ValuesIn(kRows), dbrules::Name);
+
+}  // namespace
