@@ -23,6 +23,7 @@
 #include "db/db_cdbmakexml.h"
 #include "db/id/db_id_classes.h"
 #include "os/os_cosxmltask.h"
+#include "tests/db/test_cdatabase_support.h"
 #include "tests/db/test_dbcatalogue_support.h"
 
 namespace dbscenario {
@@ -33,15 +34,6 @@ struct Model {
   const char* szName = "simduplex";
   const char* szInquiry = "";
 };
-
-// What each simulated model's device reports of itself.
-inline std::string Inquiry(const Model& a_model) {
-  std::string camera = std::string(a_model.szName) == "simduplex"
-                           ? "<enum><id>cameratype</id><value>front</value><value>rear</value></enum>"
-                           : "<enum><id>cameratype</id><value>front</value></enum>";
-  return "<reportinquiry><string><id>model</id><value>" + std::string(a_model.szName) + "</value></string>" + camera +
-         a_model.szInquiry + "</reportinquiry>";
-}
 
 // A setting as the row needs it before the sets: its access in the listed
 // bins, its lists (enum: the items; range: min, max, step), current value
@@ -164,8 +156,7 @@ class Runner : public testsupport::PlatformTest {
 
   void SetUp() override {
     PlatformTest::SetUp();
-    // The database reads its resources from the built library.
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
+    dbobjtest::UseLibrary(m_cfg);
     g_journal.clear();
   }
   void TearDown() override {
@@ -177,10 +168,7 @@ class Runner : public testsupport::PlatformTest {
   void Build(const Model& a_model) {
     m_database = std::make_unique<CDatabase>();
     ASSERT_TRUE(m_database->IsConstructed());
-    std::string inquiry = Inquiry(a_model);
-    m_database->ConfigSetString("model", a_model.szName, DB_CONFIG_TARGET_ADF);
-    ASSERT_TRUE(m_database->ConfigLoadReportInquiry(inquiry.c_str(), 0, false, false, DB_FIRMWARE_ADF));
-    ASSERT_TRUE(m_database->ConfigProcessReportInquiry(nullptr, nullptr)) << a_model.szName;
+    ASSERT_TRUE(dbobjtest::MergeModel(m_database.get(), a_model.szName, a_model.szInquiry)) << a_model.szName;
   }
 
   static CDbDatum* Cell(int a_iWindow, int a_edbid, int a_iBin) {
@@ -243,25 +231,24 @@ class Runner : public testsupport::PlatformTest {
     rule->SetName(name);
   }
 
-  // A set as the database makes it: validated on the window-0 datum with the
-  // window being set, stored in the datum of that window, then the
-  // database's change pass, all under its lock.  The journal marks each
-  // pass the set starts.
+  // A set as a host makes it: the database's value road (get callback, skip
+  // of an unchanged value, validation on the window-0 datum with the
+  // window being set, store in the datum of that window, then the change
+  // pass, or only the window-0 datum's own FixCurrent when forced).  The
+  // journal marks each pass the set starts.
   int Apply(const Set& a_set) {
-    DbLock lock(m_database.get());
     CDbDatum* datum = CDbDatum::DbDatumFind(a_set.iWindow, a_set.edbid, a_set.iBin);
-    CDbDatum* base = CDbDatum::DbDatumFind(0, a_set.edbid, a_set.iBin);
-    if (!datum || !base) return -1;
-    int result = Validate(base, a_set.iWindow, a_set.iValue);
-    if (result != 0) return result;
-    datum->SetCurrentLong(a_set.iValue);
-    if (a_set.blForce) {
-      FixCurrent(base);
-    } else {
-      if (!m_database->TestDbState(DB_STATE_FIXCURRENTALL)) g_journal.push_back("pass");
-      m_database->FixCurrentAll(datum);
-    }
-    return 0;
+    if (!datum || !CDbDatum::DbDatumFind(0, a_set.edbid, a_set.iBin)) return -1;
+    bool inPass = m_database->TestDbState(DB_STATE_FIXCURRENTALL) != 0;
+    int before = datum->GetCurrentLongNoCallback();
+    bool storesUnchanged = m_database->GetSetAlwaysStores() ||
+                           (datum->GetContainerType() == DB_CONTAINERTYPE_ENUM && m_database->EnumIsSelectionList(datum));
+    size_t mark = g_journal.size();
+    int result = m_database->SetCurrentLong(datum, a_set.iValue, a_set.blForce);
+    bool stored = result == 0 ? (before != a_set.iValue || storesUnchanged)
+                              : datum->GetCurrentLongNoCallback() != before;
+    if (stored && !a_set.blForce && !inPass) g_journal.insert(g_journal.begin() + (long)mark, "pass");
+    return result;
   }
 
   std::vector<int> Observe(const Expect& a_expect) {
