@@ -8,6 +8,7 @@
 
 #include "db/db_cdatabasebody.h"
 #include "db/db_cdbdatum.h"
+#include "db/db_cdbframe.h"
 #include "db/db_cdblabel.h"
 #include "db/db_cdbprofilelist.h"
 #include "db/db_cdbversion.h"
@@ -53,6 +54,7 @@ bool CDatabase::Build() {
   body->pdblookup = OsMemNew(CDbLookup);
   body->pdblabel = OsMemNew(CDbLabel);
   if (body->pdblabel) CDbLabel::SetDeviceLists(DeviceListEntry);
+  body->pdbframe = OsMemNew(CDbFrame);
   body->pdbprofilelist = OsMemNew(CDbProfileList, this, 64u);
   body->pdbconfig = OsMemNew(CDbConfig, this);
   if (body->pdbconfig) CDbDatum::SetModelQueries(ModelQueries());
@@ -64,7 +66,8 @@ bool CDatabase::Build() {
   MakeBookends(kLastId, "LAST", body->apdbdatumLast);
   body->pdbnotify = CDbDatum::GetDbNotify();
   body->edbscansource = DB_SCANSOURCE_UNKNOWN;
-  return body->posxmltask && body->pdbversion && body->pdblookup && body->pdblabel && body->pdbprofilelist &&
+  return body->posxmltask && body->pdbversion && body->pdblookup && body->pdblabel && body->pdbframe &&
+         body->pdbprofilelist &&
          body->pdbconfig && body->pdbsorter && body->pdbnotify &&
          body->apdbdatumUndefined[0] && body->apdbdatumUndefined[1] && body->apdbdatumLast[0] &&
          body->apdbdatumLast[1];
@@ -90,6 +93,7 @@ CDatabase::~CDatabase() {
   if (!body) return;
   if (body->pdblabel) CDbLabel::SetDeviceLists(nullptr);
   OsMemDelete(body->pdblabel);
+  OsMemDelete(body->pdbframe);
   OsMemDelete(body->pdblookup);
   OsMemDelete(body->pdbversion);
   OsMemDelete(body->posxmltask);

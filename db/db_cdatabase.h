@@ -322,6 +322,23 @@ class CDatabase {
   const char* GetDefaultString(CDbDatum* a_pdbdatum);
   const char* GetProfilesString(CDbDatum* a_pdbdatum);
   EDBSTS UpdateProfilesString(CDbDatum* a_pdbdatum);
+  // The model-load pass, and the sheet height that frames and presets keep
+  // within.
+  void FixDefaultAll();
+  void FixRangeFromPhysicalHeightAdjust(CDbDatum* a_pdbdatum, bool a_blLowerOnly);
+  void FixImagePresetFromPhysicalHeightAdjust(CDbDatum* a_pdbdatum);
+  int GetHeightMax(CDbDatum* a_pdbdatum);
+  EDBSTS ReloadEcdo();
+
+  // Frame geometry.
+  int IsValidFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight, int a_iAngle, int a_iMinWidth,
+                   int a_iMinHeight, int a_iPhysicalWidth, int a_iPhysicalHeight);
+  int ConvertWindowSizeFromFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight);
+  int Convert1200FromSupportedSizes(int a_edbidsupportedsizes, bool a_blCentre, int a_iWidth, int a_iHeight,
+                                    EDBID a_edbidSide);
+  void ConvertLoadCustomSupportedSizes();
+  int ConvertSupportedSizesFromCurrentFrame();
+
   // Access of one setting object; a window proxy without its own reports
   // its window-0 object's.
   EDBACCESS GetAccess(CDbDatum* a_pdbdatum);
@@ -372,6 +389,8 @@ class CDatabase {
   // A setting class's own operations, by its container kind.
   static EDBSTS ValidateLong(CDbDatum* a_pdbdatum, int a_iWindow, int a_iValue);
   static void FixCurrentOf(CDbDatum* a_pdbdatum);
+  // The sheet height frames must keep within, in 1/1200 inch.
+  int SheetHeightLimit(bool a_blProfileLoadTakesModel);
   // Validation, then store and pass, under the lock, of a value that
   // passed the checks in front of it.
   EDBSTS StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce, bool a_blTolerateNotModifiable);

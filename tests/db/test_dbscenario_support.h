@@ -81,7 +81,7 @@ struct Scenario {
   Model model;
   std::vector<Given> given;
   std::vector<Rule> rules;
-  bool blDefaultPass;  // FixDefault of every accessible datum before the sets
+  bool blDefaultPass;  // the database's model-load pass before the sets
   int iState;          // a database state held during the sets (0 none)
   std::vector<Set> sets;
   std::vector<Expect> expect;
@@ -281,8 +281,7 @@ class Runner : public testsupport::PlatformTest {
     if (HasFatalFailure()) return;
     for (const Rule& rule : a_scenario.rules) PutRule(rule);
     for (const Given& given : a_scenario.given) Give(given);
-    if (a_scenario.blDefaultPass)
-      for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) FixDefault(d);
+    if (a_scenario.blDefaultPass) m_database->FixDefaultAll();
     g_journal.clear();
     if (a_scenario.iState) m_database->SetDbState(a_scenario.iState);
     std::vector<int> results;
