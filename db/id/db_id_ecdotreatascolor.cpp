@@ -10,8 +10,8 @@ using namespace dbrule;
 
 EOSSTS CECDOTREATASCOLOR::FixAccess() {
   CDatabase* db = Db();
-  const DbEcdoEntry* entry =
-      CECDO::FindEntry(db->DeviceGetEcdoHeader()->aentry, DB_ECDO_ENTRIES, (unsigned int)ReadFound(DB_ID_ECDO));
+  const DbEcdoEntry* entry = CECDO::FindEntry(db->DeviceGetEcdoHeader()->aentry, DB_ECDO_ENTRIES,
+                                              (unsigned int)db->GetCurrentLongFromId(DB_ID_ECDO));
   EDBACCESS access = entry && strcmp(entry->szType, "normalformdata") == 0 ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED;
   if (GetAccess() != access) {
     SetAccess(access);

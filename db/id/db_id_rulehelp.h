@@ -114,13 +114,6 @@ inline int Clamp(int a_iValue, int a_iMin, int a_iMax) {
   return a_iValue > a_iMax ? a_iMax : a_iValue;
 }
 
-// The current value of the setting the database finds for the current
-// window (its machine object, else the current camera bin's); 0 when none.
-inline int ReadFound(EDBID a_edbid) {
-  CDbDatum* datum = Db()->Find(a_edbid);
-  return datum ? datum->GetCurrentLong() : 0;
-}
-
 // A configuration number (section and tag), read base 0; false, leaving the
 // value alone, when there is no configuration store.
 inline bool CfgNumber(unsigned int a_u32Section, unsigned int a_u32Tag, long* a_plValue) {

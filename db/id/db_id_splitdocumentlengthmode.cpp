@@ -14,8 +14,9 @@ bool IsSplitOff() { return Read(DB_ID_SPLITDOCUMENTCOUNT, DB_BIN_MACHINE) == DB_
 }  // namespace
 
 EOSSTS CSPLITDOCUMENTLENGTHMODE::FixAccess() {
-  SetAccess(ReadFound(DB_ID_SPLITDOCUMENTCOUNT) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE ? DB_ACCESS_DISABLED
-                                                                                      : DB_ACCESS_READWRITE);
+  SetAccess(Db()->GetCurrentLongFromId(DB_ID_SPLITDOCUMENTCOUNT) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE
+                ? DB_ACCESS_DISABLED
+                : DB_ACCESS_READWRITE);
   return OS_STS_SUCCESS;
 }
 

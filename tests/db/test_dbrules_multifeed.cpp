@@ -69,7 +69,7 @@ const Scenario kRows[] = {
         {G(DB_ID_TRANSPORTTIMEOUTRESPONSE, {M}, {1, 2, 3}, 2)}, true, {},
         {List(DB_ID_TRANSPORTTIMEOUTRESPONSE, M, {1, 3}), Value(DB_ID_TRANSPORTTIMEOUTRESPONSE, M, 1)}),
     Row("without a model list the profile's response list stays offered", "",
-        {G(DB_ID_TRANSPORTTIMEOUTRESPONSE, {M}, {1, 2, 3}, 2)}, true, {},
+        {G(DB_ID_ADFTIMEOUTENABLED, {M}, kOffOn, 2), G(DB_ID_TRANSPORTTIMEOUTRESPONSE, {M}, {1, 2, 3}, 2)}, true, {},
         {Access(DB_ID_TRANSPORTTIMEOUTRESPONSE, M, RW), List(DB_ID_TRANSPORTTIMEOUTRESPONSE, M, {1, 2, 3})}),
     Row("without the switch in the model it is not offered", "",
         {G(DB_ID_POWEROFFTIMEOUTENABLED, {M}, kOffOn, 2), G(DB_ID_POWEROFFTIMEOUT, {M}, {0, 240, 1}, 60)}, true, {},
