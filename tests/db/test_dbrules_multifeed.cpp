@@ -22,7 +22,32 @@ const std::vector<int> kLevels = {1, 2, 3, 4};
 const std::vector<int> kSources = {1, 2, 3};
 const EDBACCESS DIS = DB_ACCESS_DISABLED;
 
+// A length limit of 2400 .. 41400 at 20000 and a defined frame in the
+// bitonal front camera.
+std::vector<Given> Frames() {
+  return {G(DB_ID_PAGESIZELIMIT, {M}, {2400, 41400, 1}, 20000),
+          G(DB_ID_CAMERAENABLE, {2}, kOffOn, 2),
+          G(DB_ID_CROPPINGMODE, {2}, {1, 2}, 2),
+          G(DB_ID_FRAMEYOFFSET, {2}, {0, 50000, 1}, 0),
+          G(DB_ID_FRAMEHEIGHT, {2}, {0, 50000, 1}, 1000),
+          G(DB_ID_SLEEVEDOCUMENT, {M}, {1, 2, 3}, 1)};
+}
+
 const Scenario kRows[] = {
+    Row("the model's length range takes the profile's default 0 to its minimum",
+        "<range><id>multifeedlength</id><rangemin>2400</rangemin><rangemax>30000</rangemax></range>",
+        {G(DB_ID_PAGESIZELIMIT, {M}, {0, 50000, 100}, 0)}, true, {},
+        {Range(DB_ID_PAGESIZELIMIT, M, 2400, 30000, 100), Value(DB_ID_PAGESIZELIMIT, M, 2400)}),
+    Row("a frame bottom edge of 30000 lifts the length limit", "", Frames(), false, {S(DB_ID_FRAMEHEIGHT, 2, 30000)},
+        {Range(DB_ID_PAGESIZELIMIT, M, 30000, 41400, 1), Value(DB_ID_PAGESIZELIMIT, M, 30000)}),
+    Row("a sleeve change returns the limit's minimum to its default", "", Frames(), false,
+        {S(DB_ID_FRAMEHEIGHT, 2, 30000), S(DB_ID_SLEEVEDOCUMENT, M, 3)},
+        {Range(DB_ID_PAGESIZELIMIT, M, 2400, 41400, 1), Value(DB_ID_PAGESIZELIMIT, M, 30000)}),
+    Row("a frame edge below the default minimum changes nothing", "", Frames(), false, {S(DB_ID_FRAMEHEIGHT, 2, 1000)},
+        {Range(DB_ID_PAGESIZELIMIT, M, 2400, 41400, 1), Value(DB_ID_PAGESIZELIMIT, M, 20000)}),
+    Row("a frame taller than the longest page leaves the limit at its maximum", "", Frames(), false,
+        {S(DB_ID_FRAMEHEIGHT, 2, 45000)},
+        {Range(DB_ID_PAGESIZELIMIT, M, 41400, 41400, 0), Value(DB_ID_PAGESIZELIMIT, M, 41400)}),
     Row("turning off the last working sensor is refused", "",
         {G(kSensitivity, {M}, kLevels, 3), G(kLeft, {M}, kSensor, 2), G(kCenter, {M}, kSensor, 1),
          G(kRight, {M}, kSensor, 1)},
@@ -111,5 +136,24 @@ TEST_P(TimeoutXml, FirstPageWait) {
 INSTANTIATE_TEST_SUITE_P(Cases, TimeoutXml,
                          ::testing::Values(FirstPage{1, 1, 0, "0"}, FirstPage{1, 3, 0, "30"}, FirstPage{2, 1, 0, "30"},
                                            FirstPage{1, 1, DB_STATE_ECDOLEARN, "30"}));
+
+// A power-off time-out from the flatbed of a model without a low-power
+// setting of its own is its low-power time; from the feeder it is itself.
+class PowerOffXml : public dbscenario::Runner, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PowerOffXml, Arguments) {
+  int source = GetParam();
+  Run(Row("", "<string><id>modeldirectoryflatbed</id><value>fb</value></string>",
+          {G(DB_ID_PAPERSOURCE, {M}, kSources, source), G(DB_ID_POWEROFFTIMEOUT, {M}, {0, 240, 1}, 60)}, false, {},
+          {}));
+  CDbDatum::DbDatumFind(0, DB_ID_POWEROFFTIMEOUT, M)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
+  std::string xml = CaptureXml({{DB_ID_POWEROFFTIMEOUT, M}});
+  bool flatbed = source == 3;
+  EXPECT_EQ(xml.find("<lowpowermodetimeout>60</lowpowermodetimeout>") != std::string::npos, flatbed) << xml;
+  EXPECT_EQ(xml.find("<powerofftimeout>0</powerofftimeout>") != std::string::npos, flatbed) << xml;
+  EXPECT_EQ(xml.find("<powerofftimeout>60</powerofftimeout>") != std::string::npos, !flatbed) << xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PowerOffXml, ::testing::Values(3, 2));
 
 }  // namespace
