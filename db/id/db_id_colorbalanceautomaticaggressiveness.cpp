@@ -9,8 +9,7 @@ using namespace dbrule;
 EOSSTS CCOLORBALANCEAUTOMATICAGGRESSIVENESS::FixAccess() {
   int bin = GetBin();
   if (IsColorBin(bin)) {
-    bool automatic = Read(DB_ID_IMAGEFORMAT, bin) != DB_ID_IMAGEFORMAT_ENUM_GRAY_8 &&
-                     Read(DB_ID_COLORBALANCEMODE, bin) == DB_ID_COLORBALANCEMODE_ENUM_AUTOMATIC;
+    bool automatic = !IsGrayOutput(bin) && Read(DB_ID_COLORBALANCEMODE, bin) == DB_ID_COLORBALANCEMODE_ENUM_AUTOMATIC;
     SetAccess(automatic ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   } else if (!IsCameraBin(bin)) {
     OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", bin);

@@ -8,8 +8,7 @@ using namespace dbrule;
 
 EOSSTS CCOLORBALANCEMODE::FixAccess() {
   if (IsColorBin(GetBin()))
-    SetAccess(Read(DB_ID_IMAGEFORMAT, GetBin()) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8 ? DB_ACCESS_DISABLED
-                                                                                 : DB_ACCESS_READWRITE);
+    SetAccess(IsGrayOutput(GetBin()) ? DB_ACCESS_DISABLED : DB_ACCESS_READWRITE);
   else if (!IsCameraBin(GetBin()))
     OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", (int)GetBin());
   return OS_STS_SUCCESS;

@@ -9,7 +9,7 @@ EOSSTS CCOLORBALANCERED::BalanceAccess(CDbRange* a_pdbrange) {
   int bin = a_pdbrange->GetBin();
   if (!IsCameraBin(bin)) {
     OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", bin);
-  } else if (!IsColorBin(bin) || Read(DB_ID_IMAGEFORMAT, bin) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8) {
+  } else if (!IsColorBin(bin) || IsGrayOutput(bin)) {
     a_pdbrange->SetAccess(DB_ACCESS_DISABLED);
   } else {
     a_pdbrange->SetAccess(Read(DB_ID_COLORBALANCEMODE, bin) == DB_ID_COLORBALANCEMODE_ENUM_MANUAL

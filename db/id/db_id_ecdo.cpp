@@ -59,16 +59,7 @@ void CECDO::Copy(long a_lValue) {
   CopyCurrentLong(multiColour ? DB_ID_ECDO_ENUM_NONE : (int)a_lValue);
 }
 
-EOSSTS CECDO::FixAccess() {
-  int bin = GetBin();
-  if (!IsCameraBin(bin))
-    OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", bin);
-  else if (!IsColorBin(bin) || Read(DB_ID_IMAGEFORMAT, GetBin()) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8)
-    SetAccess(DB_ACCESS_READWRITE);
-  else
-    SetAccess(DB_ACCESS_DISABLED);
-  return OS_STS_SUCCESS;
-}
+EOSSTS CECDO::FixAccess() { return GrayOutputAccess(this); }
 
 EOSSTS CECDO::FixCurrent() {
   if (CDbDatum::TestDbState(DB_STATE_PROFILELOAD) || WasModified()) return OS_STS_SUCCESS;

@@ -17,11 +17,8 @@ EOSSTS SetFixAccess(CDatabase* a_pdatabase, CECDOAGGRESSIVENESS* a_pdatum, EDBBI
     access = DB_ACCESS_READWRITE;
   else if (a_blAnyMultiColour)
     access = DB_ACCESS_DISABLED;
-  if (a_pdatum->GetAccess() != access) {
-    a_pdatum->SetAccess(access);
-    a_pdatabase->NotifySet(DB_NOTIFY_CONSTRAINT, a_pdatum);
-  }
-  return OS_STS_SUCCESS;
+  (void)a_pdatabase;
+  return SetAccessMarked(a_pdatum, access);
 }
 
 EOSSTS CECDOAGGRESSIVENESS::FixAccess() {
@@ -29,7 +26,7 @@ EOSSTS CECDOAGGRESSIVENESS::FixAccess() {
     OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", (int)GetBin());
     return OS_STS_SUCCESS;
   }
-  if (IsColorBin(GetBin()) && !(Read(DB_ID_IMAGEFORMAT, GetBin()) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8)) {
+  if (IsColorBin(GetBin()) && !IsGrayOutput(GetBin())) {
     SetAccess(DB_ACCESS_READWRITEHIDDEN);
     return OS_STS_SUCCESS;
   }

@@ -40,8 +40,7 @@ EOSSTS CECDOCUSTOM::FixAccess() {
   if (!IsCameraBin(bin))
     OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", bin);
   else if (IsColorBin(bin))
-    SetAccess(Read(DB_ID_IMAGEFORMAT, GetBin()) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8 ? DB_ACCESS_READWRITE
-                                                                                 : DB_ACCESS_DISABLED);
+    SetAccess(IsGrayOutput(GetBin()) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }
 
@@ -51,8 +50,7 @@ EOSSTS CECDOCUSTOM::FixCurrent() {
   if (standard) {
     if (standard->GetCurrentLong() != DB_ID_ECDO_ENUM_NONE) SetCurrentLong(DB_ID_ECDOCUSTOM_ENUM_NONE);
   } else if (ChangedInBin(DB_ID_IMAGEFORMAT, GetBin()) && IsColorBin(GetBin())) {
-    SetAccess(Read(DB_ID_IMAGEFORMAT, GetBin()) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8 ? DB_ACCESS_READWRITE
-                                                                                 : DB_ACCESS_DISABLED);
+    SetAccess(IsGrayOutput(GetBin()) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   }
   return OS_STS_SUCCESS;
 }

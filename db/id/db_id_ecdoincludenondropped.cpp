@@ -9,11 +9,7 @@ EOSSTS SetFixAccess(CDatabase* a_pdatabase, CECDOINCLUDENONDROPPED* a_pdatum, ED
   EDBACCESS access = DB_ACCESS_DISABLED;
   if (a_pdatabase->IsIdSupported(DB_ID_ECDO) && a_pdatabase->IsIdSupported(DB_ID_ECDOINCLUDENONDROPPED))
     access = Read(DB_ID_ECDO, a_edbbin) == DB_ID_ECDO_ENUM_NONE ? DB_ACCESS_READWRITEHIDDEN : DB_ACCESS_READWRITE;
-  if (a_pdatum->GetAccess() != access) {
-    a_pdatum->SetAccess(access);
-    a_pdatabase->NotifySet(DB_NOTIFY_CONSTRAINT, a_pdatum);
-  }
-  return OS_STS_SUCCESS;
+  return SetAccessMarked(a_pdatum, access);
 }
 
 EOSSTS CECDOINCLUDENONDROPPED::FixAccess() {
@@ -21,7 +17,7 @@ EOSSTS CECDOINCLUDENONDROPPED::FixAccess() {
     OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", (int)GetBin());
     return OS_STS_SUCCESS;
   }
-  if (IsColorBin(GetBin()) && !(Read(DB_ID_IMAGEFORMAT, GetBin()) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8)) {
+  if (IsColorBin(GetBin()) && !IsGrayOutput(GetBin())) {
     SetAccess(DB_ACCESS_READWRITEHIDDEN);
     return OS_STS_SUCCESS;
   }

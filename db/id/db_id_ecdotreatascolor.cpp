@@ -13,11 +13,7 @@ EOSSTS CECDOTREATASCOLOR::FixAccess() {
   const DbEcdoEntry* entry = CECDO::FindEntry(db->DeviceGetEcdoHeader()->aentry, DB_ECDO_ENTRIES,
                                               (unsigned int)db->GetCurrentLongFromId(DB_ID_ECDO));
   EDBACCESS access = entry && strcmp(entry->szType, "normalformdata") == 0 ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED;
-  if (GetAccess() != access) {
-    SetAccess(access);
-    db->NotifySet(DB_NOTIFY_CONSTRAINT, this);
-  }
-  return OS_STS_SUCCESS;
+  return SetAccessMarked(this, access);
 }
 
 EOSSTS CECDOTREATASCOLOR::FixCurrent() { return FixAccess(); }

@@ -15,12 +15,7 @@ EOSSTS CFILTERBACKGROUND::FixCurrent() {
   CDbDatum* own = Changed(DB_ID_FILTERBACKGROUND);
   if (!ChangedInBinAny({DB_ID_HALFTONES, DB_ID_IMAGEFORMAT}, GetBin()) && !(own && IsCameraBin(own->GetBin())))
     return OS_STS_SUCCESS;
-  int bin = GetBin();
-  if (!IsCameraBin(bin))
-    OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", bin);
-  else if (!IsColorBin(bin) || Read(DB_ID_IMAGEFORMAT, GetBin()) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8)
-    SetAccess(DB_ACCESS_READWRITE);
-  else
-    SetAccess(DB_ACCESS_DISABLED);
-  return OS_STS_SUCCESS;
+  // This reaction follows the image format, not the halftone rule of the
+  // access pass.
+  return GrayOutputAccess(this);
 }

@@ -1,32 +1,10 @@
 #include "db/id/db_id_indicatorsmode.h"
 
-#include <cstdlib>
-
+#include "db/id/db_id_indicatorhost.h"
 #include "db/id/db_id_rulehelp.h"
 
 using namespace dbrule;
-
-namespace {
-
-// The driver's own configuration section and the tags of the indicator
-// defaults.
-const unsigned int kDriverSection = 1001;
-const unsigned int kForceIndicatorsWarmup = 1009;
-
-// A host of the SANE/TWAIN bridge.
-bool IsSaneTwain() {
-  long version = 0;
-  return CfgNumber(OS_CFGSECTION_MAIN, OS_CFGTAG_SANETWAINVERSION, &version) && version > 0;
-}
-
-// A host that declares an application protocol above 202.
-bool IsNewProtocol() {
-  char text[32];
-  COsCfg::GetEnv("VSQ_APPPROTOCOL", "0", sizeof text, text, false);
-  return atoi(text) > 202;
-}
-
-}  // namespace
+using namespace dbindicator;
 
 // Adds each value the default list offers and the current list lacks.
 void CINDICATORSMODE::Ensure(std::initializer_list<int> a_values) {
@@ -55,8 +33,7 @@ EOSSTS CINDICATORSMODE::FixCurrent() {
 }
 
 EOSSTS CINDICATORSMODE::FixDefault() {
-  long force = 0;
-  if (!CfgNumber(kDriverSection, kForceIndicatorsWarmup, &force)) force = 0;
+  long force = Force(kForceIndicatorsWarmup);
   const int none = DB_ID_INDICATORSMODE_ENUM_NONE;
   const int warning = DB_ID_INDICATORSMODE_ENUM_WARNING;
   const int warmup = DB_ID_INDICATORSMODE_ENUM_WARMUP;

@@ -1,36 +1,10 @@
 #include "db/id/db_id_indicatorswarmup.h"
 
-#include <cstdlib>
-
+#include "db/id/db_id_indicatorhost.h"
 #include "db/id/db_id_rulehelp.h"
 
 using namespace dbrule;
-
-namespace {
-
-const int kFalse = 1;
-const int kTrue = 2;
-
-// The driver's own configuration section and the tags of the indicator
-// defaults.
-const unsigned int kDriverSection = 1001;
-const unsigned int kForceIndicatorsWarmup = 1009;
-const unsigned int kForceIndicatorsWarmupNoFix = 1014;
-
-// A host of the SANE/TWAIN bridge.
-bool IsSaneTwain() {
-  long version = 0;
-  return CfgNumber(OS_CFGSECTION_MAIN, OS_CFGTAG_SANETWAINVERSION, &version) && version > 0;
-}
-
-// A host that declares an application protocol above 202.
-bool IsNewProtocol() {
-  char text[32];
-  COsCfg::GetEnv("VSQ_APPPROTOCOL", "0", sizeof text, text, false);
-  return atoi(text) > 202;
-}
-
-}  // namespace
+using namespace dbindicator;
 
 EOSSTS CINDICATORSWARMUP::FixCurrent() {
   CDbDatum* changed;
@@ -53,8 +27,7 @@ EOSSTS CINDICATORSWARMUP::FixCurrent() {
 }
 
 EOSSTS CINDICATORSWARMUP::FixDefault() {
-  long force = 0;
-  if (!CfgNumber(kDriverSection, kForceIndicatorsWarmup, &force)) force = 0;
+  long force = Force(kForceIndicatorsWarmup);
   int value = kFalse;
   if (force == 1)
     value = kTrue;

@@ -14,6 +14,7 @@
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
 #include "os/os_coscfg.h"
+#include "os/os_coslog.h"
 
 namespace dbrule {
 
@@ -112,6 +113,31 @@ inline bool IsContrastHalftone(int a_iMode) {
 inline int Clamp(int a_iValue, int a_iMin, int a_iMax) {
   if (a_iValue < a_iMin) a_iValue = a_iMin;
   return a_iValue > a_iMax ? a_iMax : a_iValue;
+}
+
+// A colour camera whose output is gray, where the dropout settings apply.
+inline bool IsGrayOutput(int a_iBin) { return Read(DB_ID_IMAGEFORMAT, a_iBin) == DB_ID_IMAGEFORMAT_ENUM_GRAY_8; }
+
+// Read-write in a bitonal bin and in a colour bin with gray output,
+// disabled in another colour bin; logged for a bin that is no camera.
+inline EOSSTS GrayOutputAccess(CDbDatum* a_pdbdatum) {
+  int bin = a_pdbdatum->GetBin();
+  if (!IsCameraBin(bin))
+    OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", bin);
+  else
+    a_pdbdatum->SetAccess(!IsColorBin(bin) || IsGrayOutput(bin) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
+  return OS_STS_SUCCESS;
+}
+
+// Stores an access that a rule decides and, when it changes, marks the
+// setting's value list as changed so that the host and the GUI read it
+// again.
+inline EOSSTS SetAccessMarked(CDbDatum* a_pdbdatum, EDBACCESS a_edbaccess) {
+  if (a_pdbdatum->GetAccess() != a_edbaccess) {
+    a_pdbdatum->SetAccess(a_edbaccess);
+    Db()->NotifySet(DB_NOTIFY_CONSTRAINT, a_pdbdatum);
+  }
+  return OS_STS_SUCCESS;
 }
 
 // A configuration number (section and tag), read base 0; false, leaving the

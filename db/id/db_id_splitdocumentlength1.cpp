@@ -11,10 +11,10 @@ bool HasSplitting() { return Db()->ConfigEnumGetFirst("splitdocumentcount", DB_C
 
 bool IsSplitOff() { return Read(DB_ID_SPLITDOCUMENTCOUNT, DB_BIN_MACHINE) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE; }
 
-// Both lengths take the model's bounds, capped by the physical sheet
-// height.
 }  // namespace
 
+// Both lengths take the model's bounds, capped by the physical sheet
+// height.
 EOSSTS CSPLITDOCUMENTLENGTH1::FixLengthDefault(CDbRange* a_pdbrange) {
   if (!HasSplitting()) {
     a_pdbrange->SetAccess(DB_ACCESS_UNDEFINED);

@@ -8,18 +8,18 @@ using namespace dbrule;
 
 namespace {
 
+// The paper source that takes the feeder and the flatbed together.
+const int kPaperSourceAdfFlatbed = 1;
+
+}  // namespace
+
 // The feeder waits for paper only while its time-out is switched on.
-EOSSTS TimeoutAccess(CDbDatum* a_pdbdatum) {
+EOSSTS CTRANSPORTTIMEOUT::TimeoutAccess(CDbDatum* a_pdbdatum) {
   a_pdbdatum->SetAccess(Read(DB_ID_ADFTIMEOUTENABLED, DB_BIN_MACHINE) == DB_ID_ADFTIMEOUTENABLED_ENUM_TRUE
                             ? DB_ACCESS_READWRITE
                             : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }
-
-// The paper source that takes the feeder and the flatbed together.
-const int kPaperSourceAdfFlatbed = 1;
-
-}  // namespace
 
 EOSSTS CTRANSPORTTIMEOUT::FixAccess() { return TimeoutAccess(this); }
 

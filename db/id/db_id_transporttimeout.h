@@ -12,6 +12,8 @@ class CTRANSPORTTIMEOUT : public CDbRange {
   EOSSTS FixAccess() override;
   EOSSTS FixCurrent() override;
   void MakeXml(long a_lValue, unsigned int a_edbdevicedata) override;
+  // The time-out and its response are offered while the time-out is on.
+  static EOSSTS TimeoutAccess(CDbDatum* a_pdbdatum);
 };
 
 #endif

@@ -1,22 +1,11 @@
 #include "db/id/db_id_transporttimeoutresponse.h"
 
 #include "db/id/db_id_rulehelp.h"
+#include "db/id/db_id_transporttimeout.h"
 
 using namespace dbrule;
 
-namespace {
-
-// The feeder waits for paper only while its time-out is switched on.
-EOSSTS TimeoutAccess(CDbDatum* a_pdbdatum) {
-  a_pdbdatum->SetAccess(Read(DB_ID_ADFTIMEOUTENABLED, DB_BIN_MACHINE) == DB_ID_ADFTIMEOUTENABLED_ENUM_TRUE
-                            ? DB_ACCESS_READWRITE
-                            : DB_ACCESS_DISABLED);
-  return OS_STS_SUCCESS;
-}
-
-}  // namespace
-
-EOSSTS CTRANSPORTTIMEOUTRESPONSE::FixAccess() { return TimeoutAccess(this); }
+EOSSTS CTRANSPORTTIMEOUTRESPONSE::FixAccess() { return CTRANSPORTTIMEOUT::TimeoutAccess(this); }
 
 EOSSTS CTRANSPORTTIMEOUTRESPONSE::FixCurrent() {
   if (Changed(DB_ID_ADFTIMEOUTENABLED)) FixAccess();

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "db/id/db_id_language.h"
+#include "os/os_coslocale.h"
 #include "tests/db/test_dbrules_support.h"
 
 namespace {
@@ -172,6 +174,49 @@ TEST_F(IndicatorDefaults, ForcedOnAndOff) {
   EXPECT_EQ(Value(DB_ID_INDICATORS), 1);
   EXPECT_EQ(Modes(), (std::vector<int>{1, 2, 4}));
   EXPECT_EQ(Value(DB_ID_INDICATORSWARMUP), 1);
+}
+
+// The language list comes from the locale: a neutral language brings its
+// regional variants, in the locale table's order.  "auto" on a system whose
+// locale the table does not know ends with English.
+class LanguageRules : public dbscenario::Runner {
+ protected:
+  void SetUp() override {
+    const char* saved = getenv("LC_ALL");
+    m_savedLcAll = saved ? saved : "";
+    m_hadLcAll = saved != nullptr;
+    setenv("LC_ALL", "C", 1);
+    dbscenario::Runner::SetUp();
+    m_locale = new COsLocale();
+    CLANGUAGE::s_blLanguageFixDefaultRun = false;
+    CLANGUAGE::s_blFirstPass = true;
+  }
+  void TearDown() override {
+    dbscenario::Runner::TearDown();
+    delete m_locale;
+    if (m_hadLcAll)
+      setenv("LC_ALL", m_savedLcAll.c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+  }
+  COsLocale* m_locale = nullptr;
+  std::string m_savedLcAll;
+  bool m_hadLcAll = false;
+};
+
+TEST_F(LanguageRules, ListFromTheLocaleAndAutoFallsBackToEnglish) {
+  Run(Row("", "", {G(DB_ID_LANGUAGE, {M}, {OS_LANGUAGE_DE_DEU}, OS_LANGUAGE_DE_DEU)}, true, {},
+          {List(DB_ID_LANGUAGE, M, {OS_LANGUAGE_AUTO, 65, 66, 67, 68, 69})}));
+  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, M, OS_LANGUAGE_LAST)), DB_STS_BADVALUE);
+  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, M, OS_LANGUAGE_AUTO)), 0);
+  CDbDatum* language = CDbDatum::DbDatumFind(0, DB_ID_LANGUAGE, M);
+  EXPECT_EQ(language->GetCurrentLongNoCallback(), OS_LANGUAGE_EN_USA);
+  EXPECT_EQ(m_locale->GetLanguageId(nullptr), OS_LANGUAGE_EN_USA);
+  // The device hears the locale's language by its word.
+  language->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
+  EXPECT_NE(CaptureXml({{DB_ID_LANGUAGE, M}}).find("<language>en_usa<"), std::string::npos);
+  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, M, 66)), 0);
+  EXPECT_EQ(m_locale->GetLanguageId(nullptr), 66);
 }
 
 }  // namespace
