@@ -5,6 +5,7 @@
 
 #include "os/os_copenusb.h"
 #include "os/os_coslog.h"
+#include "os/os_cossocket.h"
 #include "os/os_cossync.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
@@ -25,6 +26,18 @@ void AbortPending(OsUsbState* a_st) {
     pio->blCancel = true;
     ou->pfnopenusb_abort(&pio->handle);
   }
+}
+
+// Aborted transfers wake their callers, who still use the pipe's event for
+// a moment; the events go only when every caller has left (or after 5 s).
+void WaitForTransfers(OsUsbState* a_st) {
+  for (int waited = 0; waited < 5000; ++waited) {
+    bool busy = false;
+    for (OsUsbPipeIo& pio : a_st->osusbxfer.apipe) busy = busy || pio.iInFlight > 0;
+    if (!busy) return;
+    COsTime::Sleep(1);
+  }
+  OSLOG(OS_LOG_ERROR, "usb>>> transfers still running at the close...");
 }
 
 void DeleteEvents(OsUsbState* a_st) {
@@ -51,10 +64,17 @@ static EOSSTS CloseForm(COsUsbImpl* a_pimpl) {
   OsUsbXferState* x = &st->osusbxfer;
   st->u32Open = 0;
   x->blClosing = true;
+  COpenUsb* ou = st->popenusb;
+  // The event thread ends before the lock release frees the sockets and
+  // before the completion events go: its read is cancelled, then it is
+  // stopped.
+  if (COsSocket* events = static_cast<COsSocket*>(st->posusbinfo->aposocket[OS_USBPIPE_INTERRUPT]))
+    events->CancelSelect();
+  if (ou && st->posusbinfo->u64DeviceHandle) AbortPending(st);
+  StopEventThread(st);
   OSLOGDBG(OS_LOG_INFO, "usb>>> closing osusb (DeviceUnlock)...");
   a_pimpl->DeviceUnlock(true, true);
   OSLOGDBG(OS_LOG_INFO, "usb>>> close path...");
-  COpenUsb* ou = st->popenusb;
   if (ou && ou->handle) {
     if (ou->pfnopenusb_set_default_timeout) ou->pfnopenusb_set_default_timeout(ou->handle, USB_TYPE_ALL, 10);
     if (ou->pfnopenusb_set_event_callback) {
@@ -62,10 +82,10 @@ static EOSSTS CloseForm(COsUsbImpl* a_pimpl) {
       ou->pfnopenusb_set_event_callback(ou->handle, 1, nullptr, nullptr);
     }
   }
-  // Pending requests are aborted and the event thread stopped before the
-  // completion events go: an aborted request still signals its event.
+  // Pending requests are aborted before the completion events go: an
+  // aborted request still signals its event.
   if (ou && st->posusbinfo->u64DeviceHandle) AbortPending(st);
-  StopEventThread(st);
+  WaitForTransfers(st);
   for (OsUsbPipeIo& pio : x->apipe) memset(&pio.handle, 0, sizeof(pio.handle));
   DeleteEvents(st);
   if (ou && st->posusbinfo->u64DeviceHandle) {

@@ -128,6 +128,12 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
     OSLOG(OS_LOG_ERROR, "usb>>> bulk transfer cannot run...%d %d", (int)chunk, popenusb ? 1 : 0);
     return OS_STS_FAIL;
   }
+  // The close waits for this count before it deletes the pipe's event.
+  struct InFlight {
+    std::atomic<int>& count;
+    explicit InFlight(std::atomic<int>& a_count) : count(a_count) { ++count; }
+    ~InFlight() { --count; }
+  } inFlight(pio->iInFlight);
   size_t done = 0;
   EOSSTS sts = OS_STS_SUCCESS;
   bool full = true;
@@ -315,9 +321,11 @@ static EOSSTS UsbCancelInterrupt(OsUsbState* a_st) {
     OSLOGDBG(OS_LOG_DEVICE, "no device to cancel...");
     return OS_STS_SUCCESS;
   }
+  // The event exists before the abort: the thread signals it as soon as it
+  // has given the read up.
+  COsSync* done = DoneEvent(pio);
   Abort(a_st, OS_USBPIPE_INTERRUPT);
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> waiting for the interrupt to cancel");
-  COsSync* done = DoneEvent(pio);
   if (!done || done->EventWait(5000, nullptr, 0) != OS_STS_SUCCESS)
     OSLOGDBG(OS_LOG_DEVICE, "usb>>> timed out waiting for the interrupt to cancel");
   return OS_STS_SUCCESS;

@@ -175,7 +175,8 @@ void OsUsbLockExchange::PingUnlock() {
 }
 
 // The echo token goes out with its terminator and must come back as sent;
-// the answer is read into at most 31 bytes and terminated.
+// the answer is read into a terminated 32-byte buffer, never compared past
+// it.
 EOSSTS OsUsbLockExchange::Echo(unsigned a_pipe, unsigned a_tagEcho, const char* a_szPipeName) {
   unsigned timeout = Tag(a_tagEcho);
   if (!EchoSwitch() || !timeout) return OS_STS_SUCCESS;
@@ -188,7 +189,13 @@ EOSSTS OsUsbLockExchange::Echo(unsigned a_pipe, unsigned a_tagEcho, const char* 
           a_szPipeName, (int)sts);
     return OS_STS_BUSY;
   }
-  sts = psocket->Read(answer, sizeof(answer) - 1, &count, timeout, 0, nullptr, nullptr, false);
+  // Exactly the token comes back: the scanner may send its first frame
+  // right behind it, which must stay in the stream.
+  unsigned long expected = (unsigned long)strlen(m_szToken) + 1, got = 0;
+  while (sts == OS_STS_SUCCESS && got < expected) {
+    sts = psocket->Read(answer + got, expected - got, &count, timeout, 0, nullptr, nullptr, false);
+    got += count;
+  }
   answer[sizeof(answer) - 1] = 0;
   if (sts != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: read echo failed: %s, we're changing this to a busy...%d",
