@@ -110,8 +110,8 @@ EOSSTS COsUsbImpl::DeviceIoSimulation(EOSUSBIOCTL a_eosusbioctl, EOSUSBPIPE a_eo
                                       unsigned long a_sizeData, size_t* a_psizeTransferred) {
   typedef EOSSTS (*SimulationProc)(EOSUSBIOCTL, unsigned long, void*, unsigned long, void*, unsigned long,
                                    unsigned long*, unsigned long, void*, void*);
-  unsigned row = a_eosusbpipe < 13 ? a_eosusbpipe : 1;
-  auto proc = reinterpret_cast<SimulationProc>(m_pstate->apfnCallback[row][5]);
+  unsigned row = a_eosusbpipe < 13 ? (unsigned)a_eosusbpipe : 1u;
+  auto proc = reinterpret_cast<SimulationProc>(reinterpret_cast<void*>(m_pstate->apfnCallback[row][5]));
   if (!proc) {
     OSLOG(OS_LOG_ERROR, "usb>>> no simulation callback...%d", (int)a_eosusbpipe);
     return OS_STS_FAIL;

@@ -109,12 +109,17 @@ class Scanner:
                     continue
                 lockin.sendall(frame(self.reply_for(data).encode(), self.lockid))
         if name == 'bulkin':
-            sent = 0
-            page = bytes((i & 0xFF) for i in range(self.args.frame))
-            while sent < self.args.page:
-                n = min(self.args.frame, self.args.page - sent)
-                conn.sendall(frame(page[:n], self.lockid))
-                sent += n
+            page = bytes(i & 0xFF for i in range(min(self.args.frame, max(self.args.page, 1))))
+            frames = [frame(page[:min(self.args.frame, self.args.page - at)], self.lockid)
+                      for at in range(0, self.args.page, self.args.frame)]
+            try:
+                while True:
+                    for f in frames:
+                        conn.sendall(f)
+                    if not self.args.loop:
+                        break
+            except OSError:
+                return
             conn.recv(1)
             return
         if name == 'bulkout':
@@ -152,6 +157,7 @@ def main():
     p.add_argument('--pid', default='')
     p.add_argument('--no-echo', action='store_true')
     p.add_argument('--silent', action='store_true')
+    p.add_argument('--loop', action='store_true', help='send the page again and again')
     args = p.parse_args()
     scanner = Scanner(args)
     scanner.ports = {n: scanner.listen(n) for n in ('lockout', 'lockin', 'bulkin', 'bulkout', 'interrupt')}
