@@ -21,7 +21,7 @@ void AbortPending(OsUsbState* a_st) {
   if (!ou || !ou->pfnopenusb_abort) return;
   for (unsigned pipe = OS_USBPIPE_BULKIN; pipe <= OS_USBPIPE_BULKOUTINTERRUPT; ++pipe) {
     OsUsbPipeIo* pio = &a_st->osusbxfer.apipe[pipe];
-    if (!pio->handle.dev) continue;
+    if (!pio->blIssued) continue;
     OSLOGDBG(OS_LOG_INFO, "usb>>> cancel io...%d", (int)pipe);
     pio->blCancel = true;
     ou->pfnopenusb_abort(&pio->handle);
@@ -86,7 +86,7 @@ static EOSSTS CloseForm(COsUsbImpl* a_pimpl) {
   // aborted request still signals its event.
   if (ou && st->posusbinfo->u64DeviceHandle) AbortPending(st);
   WaitForTransfers(st);
-  for (OsUsbPipeIo& pio : x->apipe) memset(&pio.handle, 0, sizeof(pio.handle));
+  for (OsUsbPipeIo& pio : x->apipe) memset(&pio.handle, 0, sizeof(pio.handle)), pio.blIssued = false;
   DeleteEvents(st);
   if (ou && st->posusbinfo->u64DeviceHandle) {
     if (st->u32LockCount) a_pimpl->DeviceUnlock(true, false);

@@ -120,6 +120,7 @@ static EOSSTS UsbEventRead(COsUsbImpl* a_pimpl, unsigned char* a_pbData, uint64_
   pio->handle.endpoint = (uint8_t)(pipe.endpoint | 0x80);
   pio->handle.type = USB_TYPE_INTERRUPT;
   pio->handle.req = &pio->request.intr;
+  pio->blIssued = true;
   if (pio->blCancel) {
     OSLOGDBG(OS_LOG_INFO, "usb>>> cancel request detected before openusb_xfer_wait call...");
     return OS_STS_CANCELLED;

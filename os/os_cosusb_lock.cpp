@@ -144,9 +144,6 @@ EOSSTS COsUsbImpl::DeviceLock(int a_iTimeout, const char* a_szCaller, bool a_blF
                               bool a_blLockHeld, unsigned short* a_pu16Vid, unsigned short* a_pu16Pid, bool a_blReset) {
   OsUsbState* st = m_pstate;
   OsUsbXferState* x = &st->osusbxfer;
-  OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: device lock requested...%d spin=%d ref=%d tmo=%ld <%s>",
-           (int)a_blFlag, x->pvSpinDevice ? 1 : 0, (int)st->u32LockCount, (long)a_iTimeout,
-           a_szCaller ? a_szCaller : "");
   if (a_pu16Vid) *a_pu16Vid = 0;
   if (a_pu16Pid) *a_pu16Pid = 0;
   if (!st->posusbinfo) {
@@ -159,6 +156,9 @@ EOSSTS COsUsbImpl::DeviceLock(int a_iTimeout, const char* a_szCaller, bool a_blF
   }
   SpinGuard guard(&x->pvSpinDevice, a_blLockHeld);
   OwnerMark owner(&x->u64LockOwner);
+  // Logged once the count can be read under the spin word.
+  OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: device lock requested...%d spin=%d ref=%d tmo=%ld <%s>",
+           (int)a_blFlag, (int)a_blLockHeld, (int)st->u32LockCount, (long)a_iTimeout, a_szCaller ? a_szCaller : "");
   bool online = OsUsbConnection(st->posusbinfo) == OS_USBCONNECTION_CONNECTED;
   if (st->u32LockCount == 0 && !(online && a_iTimeout < -1)) {
     EOSSTS sts = COsUsbImplLockFile(this, a_iTimeout);

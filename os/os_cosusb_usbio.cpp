@@ -154,6 +154,7 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
     pio->handle.req = &pio->request.bulk;
     pio->handle.cb = reinterpret_cast<void*>(a_pfnDone);
     pio->handle.arg = this;
+    pio->blIssued = true;
     if (pio->blCancel) {
       OSLOGDBG(OS_LOG_INFO, "usb>>> cancel request detected before openusb_xfer_aio call...%d", (int)a_eosusbpipe);
       if (a_psizeTransferred) *a_psizeTransferred = 0;
@@ -290,6 +291,7 @@ static EOSSTS UsbControl(COsUsbImpl* a_pimpl, const OsUsbIoRequest& a_r, unsigne
   pio->handle.endpoint = 0;
   pio->handle.type = USB_TYPE_CONTROL;
   pio->handle.req = req;
+  pio->blIssued = true;
   int32_t rc = popenusb->pfnopenusb_xfer_wait(&pio->handle);
   if (rc == OPENUSB_SUCCESS) {
     if (a_r.psizeTransferred) *a_r.psizeTransferred = req->result.transferred_bytes;
@@ -317,7 +319,7 @@ static void Abort(OsUsbState* a_st, EOSUSBPIPE a_pipe) {
 
 static EOSSTS UsbCancelInterrupt(OsUsbState* a_st) {
   OsUsbPipeIo* pio = &a_st->osusbxfer.apipe[OS_USBPIPE_INTERRUPT];
-  if (!pio->handle.dev) {
+  if (!pio->blIssued) {
     OSLOGDBG(OS_LOG_DEVICE, "no device to cancel...");
     return OS_STS_SUCCESS;
   }
