@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "os/os_copenusb.h"
 #include "os/os_coscfg.h"
@@ -116,6 +117,24 @@ EOSSTS COsUsbImplLockFile(COsUsbImpl* a_pimpl, int a_iTimeout) {
   return sts;
 }
 
+// While USB debugging is asked for, a file of the lock file's name in the
+// log tree shows which devices are locked; it goes with the release.
+static void OpenDebugMarker(OsUsbState* a_st) {
+  if (!a_st->blDebugUsb || a_st->posfileSecondLock) return;
+  char folder[512], name[320], path[840];
+  snprintf(folder, sizeof(folder), "%s", OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
+  char* slash = strrchr(folder, '/');
+  if (strstr(folder, "device") && slash) *slash = 0;
+  if (!OsUsbLockFileName(&a_st->posusbinfo->osusbfind, name, sizeof(name))) return;
+  snprintf(path, sizeof(path), "%s/%s", folder, name);
+  COsFile* marker = new (std::nothrow) COsFile();
+  if (marker && marker->Open(path, OS_FILEOPEN_TEMPORARY, OS_FILEACCESS_WRITE, OS_FILESHARE_EXCLUSIVE) != OS_STS_SUCCESS) {
+    delete marker;
+    marker = nullptr;
+  }
+  a_st->posfileSecondLock = marker;
+}
+
 static bool ClaimInterface(OsUsbState* a_st) {
   const COpenUsb* ou = a_st->popenusb;
   if (!ou || !ou->pvLibrary || !ou->pfnopenusb_is_interface_claimed ||
@@ -167,10 +186,13 @@ EOSSTS COsUsbImpl::DeviceLock(int a_iTimeout, const char* a_szCaller, bool a_blF
   ++st->u32LockCount;
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: device locked (ref=%d)...%s %d", (int)st->u32LockCount,
            x->szLockPath, 0);
+  if (st->u32LockCount == 1) OpenDebugMarker(st);
   if (!ClaimInterface(st)) {
     delete st->posfileDeviceLock;
     st->posfileDeviceLock = nullptr;
     x->blLockFileOpen = false;
+    delete st->posfileSecondLock;
+    st->posfileSecondLock = nullptr;
     st->u32LockCount = 0;
     return OS_STS_FAIL;
   }

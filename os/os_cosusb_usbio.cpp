@@ -97,6 +97,9 @@ int32_t COsUsbImpl::OsUsbIoctlBulkOutInterruptCallback(openusb_request_handle_t 
 void COsUsbImpl::IoctlCallback(EOSUSBPIPE a_eosusbpipe, int a_iOpenUsbStatus, size_t a_sizeTransferred,
                                size_t /*a_sizeRequested*/) {
   OsUsbPipeIo* pio = &m_pstate->osusbxfer.apipe[a_eosusbpipe];
+  // Counted until the event is signalled: the close waits for it before it
+  // deletes the event.
+  ++pio->iInFlight;
   pio->u64Transferred += a_sizeTransferred;
   EOSSTS sts = OS_STS_CONNECTION;
   switch (a_iOpenUsbStatus) {
@@ -108,6 +111,7 @@ void COsUsbImpl::IoctlCallback(EOSUSBPIPE a_eosusbpipe, int a_iOpenUsbStatus, si
   }
   pio->iStatus = sts;
   if (pio->possyncDone) pio->possyncDone->EventSet();
+  --pio->iInFlight;
 }
 
 // ---------------------------------------------------------------------------

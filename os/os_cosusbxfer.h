@@ -167,7 +167,7 @@ struct OsUsbPipeIo {
   std::atomic<uint64_t> u64Transferred;
   std::atomic<int> iStatus;
   std::atomic<bool> blCancel;
-  std::atomic<int> iInFlight;     // callers inside a transfer of the pipe
+  std::atomic<int> iInFlight;     // callers and completions inside a transfer of the pipe
   std::atomic<bool> blIssued;     // a request went out on the pipe since the open
   int32_t ai32Retry[2];           // attempts, time-out
   bool blPending;                 // a frame is only partly handed out

@@ -213,15 +213,40 @@ TEST_F(DeviceIo, LockFileIsNamedAfterTheDeviceAndHeldAcrossProcesses) {
   EXPECT_NE(std::string::npos, out.find("usb123400abAB12.lock")) << out;
   pid_t child = fork();
   if (child == 0) {
-    COsFile file;
-    file.Open((m_dir / "common/usb123400abAB12.lock").c_str(), OS_FILEOPEN_ALWAYS, OS_FILEACCESS_READWRITE,
-              OS_FILESHARE_READWRITE);
-    _exit(file.Lock(0, 1, 0, "other", false));
+    // Another process's facade for the same device.
+    COsUsb other;
+    OsUsbInfo info = *m_pinfo;
+    other.Body()->State()->posusbinfo = &info;
+    other.Body()->State()->posfileDeviceLock = new COsFile();
+    _exit(other.Lock(0));
   }
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(OS_STS_BUSY, WEXITSTATUS(status));
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+}
+
+TEST_F(DeviceIo, ExportedIoctlRefusesMoreThanTheMaximumTransfer) {
+  if (!OpenUsb(65536, "")) GTEST_SKIP() << m_skip;
+  Cfg(OS_CFGTAG_FORCE_MAXCHUNKUSB, "65536");
+  std::vector<unsigned char> data(65537);
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_FAIL, m_pusb->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data.data(), data.size(), &moved, 0));
+  EXPECT_TRUE(Logged("usb>>> ioctl data size exceeds max chunk size...65537 > 65536"));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data.data(), 65536, &moved, 0));
+  EXPECT_EQ(65536u, moved);
+}
+
+TEST_F(DeviceIo, UsbDebuggingShowsTheLockInTheLogTree) {
+  m_pinfo->osusbfind.eosusbwire = OS_USBWIRE_USB;
+  m_pst->blDebugUsb = true;
+  mkdir((m_dir / "logs").c_str(), 0755);
+  mkdir((m_dir / "logs/device").c_str(), 0755);
+  Cfg(OS_CFGTAG_LOGDIRECTORY, m_dir / "logs/device");
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Lock(0));
+  EXPECT_TRUE(testsupport::FileExists(m_dir / "logs/usb123400abAB12.lock"));
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+  EXPECT_FALSE(testsupport::FileExists(m_dir / "logs/usb123400abAB12.lock"));
 }
 
 TEST_F(DeviceIo, ASerialNumberThatIsNoFileNameIsRefused) {
