@@ -5,12 +5,8 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,8 +19,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosusbimpl.h"
-
-extern char** environ;
+#include "sim/netscanner/netscanner_launch.h"
 
 namespace {
 
@@ -89,39 +84,24 @@ void BM_UsbBulkInThroughIoctl(benchmark::State& a_state) {
 
 // The network scanner stand-in, sending its page again and again.
 struct Scanner {
-  pid_t pid = 0;
-  int in = -1;
+  NetScannerProcess process;
   int port = 0;
   Scanner() {
-    std::string script = std::string(DRV_SOURCE_DIR) + "/sim/netscanner/netscanner.py";
-    std::string record = "/dev/null", page = std::to_string(kPage);
-    const char* argv[] = {"python3", script.c_str(), "--record", record.c_str(), "--no-echo", "--loop", "--page",
-                          page.c_str(), nullptr};
-    int toChild[2], fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) || pipe2(fromChild, O_CLOEXEC)) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    if (posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ)) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    in = toChild[1];
-    std::string line;
-    char c;
-    while (read(fromChild[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fromChild[0]);
-    size_t at = line.find("\"bulkin\": ");
-    port = at == std::string::npos ? 0 : atoi(line.c_str() + at + 10);
-  }
-  ~Scanner() {
-    if (pid <= 0) return;
-    close(in);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    if (process.Start(std::string(DRV_SOURCE_DIR) + "/sim/netscanner/netscanner.py",
+                      {"--record", "/dev/null", "--no-echo", "--loop", "--page", std::to_string(kPage)}))
+      port = process.Port("bulkin");
   }
 };
+
+// Reads one page from a connected descriptor with plain recv calls.
+bool RecvPage(int a_fd, std::vector<unsigned char>* a_page) {
+  for (size_t at = 0; at < kPage;) {
+    ssize_t n = recv(a_fd, a_page->data() + at, kPage - at, 0);
+    if (n <= 0) return false;
+    at += (size_t)n;
+  }
+  return true;
+}
 
 void BM_NetBulkInThroughIoctl(benchmark::State& a_state) {
   Services();
@@ -157,11 +137,7 @@ void BM_PlainReadFromScannerReference(benchmark::State& a_state) {
   }
   std::vector<unsigned char> page(kPage);
   for (auto _ : a_state)
-    for (size_t at = 0; at < kPage;) {
-      ssize_t n = recv(reader, page.data() + at, kPage - at, 0);
-      if (n <= 0) break;
-      at += (size_t)n;
-    }
+    if (!RecvPage(reader, &page)) break;
   close(reader);
   Report(a_state);
 }
@@ -197,11 +173,7 @@ void BM_PlainSocketReadReference(benchmark::State& a_state) {
   });
   std::vector<unsigned char> page(kPage);
   for (auto _ : a_state)
-    for (size_t at = 0; at < kPage;) {
-      ssize_t n = recv(reader, page.data() + at, kPage - at, 0);
-      if (n <= 0) break;
-      at += (size_t)n;
-    }
+    if (!RecvPage(reader, &page)) break;
   shutdown(writer, SHUT_RDWR);
   close(reader);
   feeder.join();

@@ -86,6 +86,11 @@ class Scanner:
         return '<reply>%s</reply>' % body
 
     def serve(self, name, conn):
+        # The driver connects lock-out first and its lock-in right after the
+        # lock-out echo: the lock-in that pairs with this lock-out is the
+        # next one, counted before the echo lets the driver go on.
+        with self.lockin_added:
+            index = len(self.lockins)
         if not self.args.no_echo and not self.echo(conn):
             return
         if name == 'lockin':
@@ -95,9 +100,6 @@ class Scanner:
             conn.recv(1)  # held open until the driver closes it
             return
         if name == 'lockout':
-            # The driver connects lock-out first: its lock-in is the next one.
-            with self.lockin_added:
-                index = len(self.lockins)
             while True:
                 data = self.read_frame(conn, name)
                 if data is None:

@@ -330,7 +330,7 @@ TEST_F(DeviceIo, LockRepliesDecideTheOutcome) {
     if (!m_pst->posxmltaskLockInquiry) m_pst->posxmltaskLockInquiry = Request(true);
     long long start = OsTimeMonotonicMs();
     EXPECT_EQ(c.sts, OpenNet({"--replies", c.replies}));
-    EXPECT_EQ(c.requests, Count(Record(), "<resourcelock>"));
+    EXPECT_EQ(c.requests, Count(Record(), "<resourcelock>")) << Record();
     EXPECT_GE(OsTimeMonotonicMs() - start, 1000LL * (c.requests - 1));
     m_pimpl->DeviceUnlock(true, false);
     m_pst->u32Open = 0;

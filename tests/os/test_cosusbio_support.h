@@ -6,10 +6,6 @@
 #define TEST_COSUSBIO_SUPPORT_H
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,9 +17,8 @@
 #include "os/os_cosusb_impl.h"
 #include "os/os_cosusbimpl.h"
 #include "os/os_cosxmltask.h"
+#include "sim/netscanner/netscanner_launch.h"
 #include "tests/os/test_cosusb_support.h"
-
-extern char** environ;
 
 class DeviceIoTest : public DeviceAccessTest {
  protected:
@@ -81,44 +76,14 @@ class DeviceIoTest : public DeviceAccessTest {
   void StartScanner(std::vector<std::string> a_args) {
     m_record = m_dir / "record.txt";
     testsupport::WriteFileText(m_record, "");
-    std::vector<std::string> args = {"python3", std::string(DRV_SOURCE_DIR) + "/sim/netscanner/netscanner.py",
-                                     "--record", m_record};
-    args.insert(args.end(), a_args.begin(), a_args.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    int in[2], out[2];
-    ASSERT_EQ(0, pipe2(in, O_CLOEXEC));
-    ASSERT_EQ(0, pipe2(out, O_CLOEXEC));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    ASSERT_EQ(0, posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    m_stdin = in[1];
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    m_ports = line;
-    ASSERT_NE(std::string::npos, line.find("lockout")) << line;
+    a_args.insert(a_args.begin(), {"--record", m_record});
+    ASSERT_TRUE(m_scanner.Start(std::string(DRV_SOURCE_DIR) + "/sim/netscanner/netscanner.py", a_args))
+        << m_scanner.Ports();
   }
 
-  int Port(const std::string& a_name) const {
-    size_t at = m_ports.find("\"" + a_name + "\": ");
-    return at == std::string::npos ? 0 : atoi(m_ports.c_str() + at + a_name.size() + 4);
-  }
+  int Port(const std::string& a_name) const { return m_scanner.Port(a_name); }
 
-  void StopScanner() {
-    if (m_pid <= 0) return;
-    close(m_stdin);
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = 0;
-  }
+  void StopScanner() { m_scanner.Stop(); }
 
   std::string Record() const { return testsupport::ReadFileText(m_record); }
 
@@ -203,9 +168,7 @@ class DeviceIoTest : public DeviceAccessTest {
   OsUsbState* m_pst = nullptr;
   OsUsbInfo* m_pinfo = nullptr;
   OsUsbOpen m_open = {};
-  pid_t m_pid = 0;
-  int m_stdin = -1;
-  std::string m_ports;
+  NetScannerProcess m_scanner;
   std::string m_record;
   std::string m_skip;
   uint64_t (*m_pfnBytes)(uint8_t) = nullptr;
