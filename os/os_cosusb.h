@@ -176,6 +176,7 @@ extern const OsUsbLookup s_aosusblookupwireFriendly[19];
 
 class COsUsbImpl;
 struct OsUsbInfo;
+enum EOSUSBIOCTL : unsigned int;
 
 // The device-access facade: a handle on its body.  The static services need
 // no facade object.
@@ -192,6 +193,16 @@ class COsUsb {
   EOSSTS PnpGetSerialNumbers(char* a_szBuffer, size_t a_size);
   EOSSTS IsResourceAvailable(const char* a_szDeviceFileName);
   EOSSTS GnuGetInfo(unsigned long a_handle, unsigned long a_devid, OsUsbInfo* a_info);
+
+  // Called by device code loaded at run time: the device lock, transfers
+  // and the close (retried for about a second while another close runs).
+  OS_EXPORT EOSSTS Lock(int a_iTimeout);
+  OS_EXPORT EOSSTS Unlock();
+  OS_EXPORT EOSSTS Ioctl(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size_t a_sizeCommand,
+                         unsigned char* a_pbData, size_t a_sizeData, size_t* a_psizeTransferred,
+                         unsigned int a_u32TimeoutMs);
+  OS_EXPORT EOSSTS Close(bool a_blDisconnect, const char* a_szFile, long a_lLine);
+  COsUsbImpl* Body() { return m_posusbimpl; }
 
   // Wireless network names; true on success.
   static bool SsidNameClear(OsUsbSsidName* a_possidname);

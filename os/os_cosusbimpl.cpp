@@ -14,6 +14,7 @@ COsUsbImpl::COsUsbImpl() : m_pstate(static_cast<OsUsbState*>(calloc(1, sizeof(Os
 
 COsUsbImpl::~COsUsbImpl() {
   if (!m_pstate) return;
+  Destructor(true);
   delete m_pstate->posusbpnplist;
   delete m_pstate->popenusb;
   free(m_pstate);
@@ -73,7 +74,11 @@ COsUsb::COsUsb() : m_posusbimpl(new (std::nothrow) COsUsbImpl()) {
   if (m_posusbimpl) m_posusbimpl->State()->posusb = this;
 }
 
-COsUsb::~COsUsb() { delete m_posusbimpl; }
+COsUsb::~COsUsb() {
+  OSLOGDBG(OS_LOG_INFO, "In ~COsUsb...");
+  if (m_posusbimpl) Close(false, __FILE__, __LINE__);
+  delete m_posusbimpl;
+}
 
 EOSSTS COsUsb::PnpAdd(const char* a_szEntry) {
   OS_BODY_OR_RETURN(m_posusbimpl, OS_LOG_ERROR, "usb>>> m_posusbimpl is null...", OS_STS_BUSY);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "os/os_cosusbpipe.h"
+#include "os/os_cosusbxfer.h"
 #include "os/os_types.h"
 
 class COsFile;
@@ -26,7 +27,8 @@ enum EOSUSBMONITORMODE : unsigned int {
   OS_USBMONITORMODE_ONLINE = 4,    // only asks whether the scanner service runs
 };
 
-typedef EOSSTS (*OsUsbCallback)(void* a_pvArgument);
+// A callback of device code; it receives an OsUsbCallback record.
+typedef EOSSTS (*OsUsbCallbackProc)(void* a_pvArgument);
 
 struct OsUsbState {
   COsUsb* posusb;
@@ -49,7 +51,7 @@ struct OsUsbState {
   uint16_t u16NetVersion;
   uint64_t u64ChunkSize;
   char* szPnpChange;
-  OsUsbCallback apfnCallback[14][10];
+  OsUsbCallbackProc apfnCallback[14][10];
   void* apvCallbackArgument[14][10];
   COsThread* posthreadConnection;
   COsThread* posthreadInterrupt;
@@ -76,6 +78,7 @@ struct OsUsbState {
   void* posmonitor;
   bool bl16KLimit;
   COpenUsb* popenusb;
+  OsUsbXferState osusbxfer;
 };
 
 class COsUsbImpl {
@@ -95,6 +98,48 @@ class COsUsbImpl {
   // A USB device's strings, transfer sizes and line speed, read through the
   // body's OpenUSB binding.
   EOSSTS GnuGetInfo(unsigned long a_handle, unsigned long a_devid, OsUsbInfo* a_info);
+
+  // Transfers, the device lock, the network open and the close.
+  EOSSTS Ioctl(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size_t a_sizeCommand, unsigned char* a_pbData,
+               size_t a_sizeData, size_t* a_psizeTransferred, bool a_blFlag, unsigned int a_u32TimeoutMs);
+  EOSSTS IoctlSocket(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size_t a_sizeCommand,
+                     unsigned char* a_pbData, size_t a_sizeData, size_t* a_psizeTransferred, bool a_blAssumeConnected,
+                     unsigned int a_u32TimeoutMs);
+  EOSSTS BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbData, size_t a_size, size_t* a_psizeTransferred,
+                       openusb_request_callback_t a_pfnDone, unsigned int a_u32TimeoutMs);
+  void IoctlCallback(EOSUSBPIPE a_eosusbpipe, int a_iOpenUsbStatus, size_t a_sizeTransferred, size_t a_sizeRequested);
+  static int32_t OsUsbIoctlBulkInCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlBulkOutCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlImageFrontCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlImageRearCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlBulkInterruptCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlLockInCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlLockOutCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlMgrInCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlMgrOutCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlBulkOutInterruptCallback(openusb_request_handle_t a_handle);
+  static void* OsUsbInterruptThreadFriend(void* a_pvThread);
+  void InterruptThread(COsThread* a_posthread);
+  void InterruptSocketThread(COsThread* a_posthread);
+  void Log(EOSUSBSTYLE a_eosusbstyle, EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size_t a_sizeCommand,
+           unsigned char* a_pbData, size_t a_sizeData, size_t* a_psizeReturned, unsigned int a_uTimeout);
+  EOSSTS DeviceLock(int a_iTimeout, const char* a_szCaller, bool a_blFlag, bool a_blReconnect, bool a_blLockHeld,
+                    unsigned short* a_pu16Vid, unsigned short* a_pu16Pid, bool a_blReset);
+  EOSSTS DeviceUnlock(bool a_blForce, bool a_blLockHeld);
+  unsigned int IsDeviceLocked();
+  EOSSTS OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blConnectAndLock, bool a_blLockHeld);
+  EOSSTS OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQuiet, bool a_blKeepLock, bool a_blLockHeld);
+  EOSSTS Close(bool a_blDisconnect, const char* a_szFile, int a_iLine);
+  void Destructor(bool a_blFull);
+  void FreeSockets();
+  unsigned int SetTimeout(EOSUSBPIPE a_eosusbpipe, unsigned int a_u32Milliseconds);
+  uint64_t CalculateMaxChunkSize(EOSUSBWIRE a_eosusbwire, bool a_blUseCache);
+  EOSSTS GetDeviceInfo(unsigned char* a_pbBuffer, unsigned long a_size, size_t* a_psizeTransferred);
+  EOSSTS DeviceIoSimulation(EOSUSBIOCTL a_eosusbioctl, EOSUSBPIPE a_eosusbpipe, unsigned long a_u32Timeout,
+                            void* a_pvCommand, unsigned long a_sizeCommand, void* a_pvData, unsigned long a_sizeData,
+                            size_t* a_psizeTransferred);
+  EOSSTS RemoteControl(OsUsbInfo* a_posusbinfo, EOSUSBPIPE a_eosusbpipe, EOSUSBREMOTECONTROL a_eControl);
+  EOSSTS UsbResetAll(int a_iLevel);
 
  private:
   COsUsbPnpList* PnpList();
