@@ -394,6 +394,7 @@ class CDatabase {
   // Validation, then store and pass, under the lock, of a value that
   // passed the checks in front of it.
   EDBSTS StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce, bool a_blTolerateNotModifiable);
+  EDBSTS StoreValidatedString(CDbDatum* a_pdbdatum, const char* a_szValue, bool a_blForce);
   // What the setting objects ask about the model, answered from the store.
   static const DbModelQueries* ModelQueries();
 
