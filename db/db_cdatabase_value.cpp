@@ -3,10 +3,9 @@
 // object, the store with its marks and set callback, then the rule pass),
 // and every read of a current value runs the get callback first.
 //
-// The database's lock is held from the validation to the end of the rule
-// pass, so that two threads never validate against a state the other is
-// changing.  The get callback runs before it: it may wait on the device,
-// whose own threads store values through here.
+// The database's lock is held from the first read of the current value to
+// the end of the rule pass, so that two threads never test or validate
+// against a state the other is changing.
 #include <cstring>
 
 #include "db/db_cdatabase.h"
@@ -91,6 +90,7 @@ EDBSTS CDatabase::SetCurrentLong(CDbDatum* a_pdbdatum, int a_iValue, bool a_blFo
     OSLOG(OS_LOG_PROGRAM, "Bad container...");
     return (EDBSTS)6;
   }
+  DbLock lock(this);
   int current = a_pdbdatum->GetCurrentLong();
   if (a_iValue == current && !a_blForce && !GetSetAlwaysStores() &&
       !(a_pdbdatum->GetContainerType() == DB_CONTAINERTYPE_ENUM && EnumIsSelectionList(a_pdbdatum))) {
@@ -123,6 +123,7 @@ EDBSTS CDatabase::SetCurrentLongIgnoreAccess(CDbDatum* a_pdbdatum, int a_iValue)
     OSLOG(OS_LOG_ERROR, "Bad container...");
     return (EDBSTS)6;
   }
+  DbLock lock(this);
   if (a_pdbdatum->GetCurrentLong() == a_iValue && !TestDbState(DB_STATE_HOSTCOMMAND) &&
       !TestDbState(DB_STATE_GUIDISPATCHER))
     return DB_STS_SUCCESS;
