@@ -487,6 +487,7 @@ class CDatabase {
   void MakeXmlBinOrder(int* a_aiOrder);
   EDBSTS MakeXmlWindowOrder(const DbMakeXmlSeries& a_series);
   bool MakeXmlStartingAddressValid();
+  EDBSTS StoreValidatedString(CDbDatum* a_pdbdatum, const char* a_szValue, bool a_blForce);
   // What the setting objects ask about the model, answered from the store.
   static const DbModelQueries* ModelQueries();
 
