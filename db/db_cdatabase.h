@@ -220,6 +220,45 @@ class CDatabase {
   void SorterSaveProfile();
   bool SorterIsProfileModified();
 
+  // Settings by identifier, in the current window: the machine object when
+  // the model supports it there, else the current camera bin's.
+  CDbDatum* Find(EDBID a_edbid);
+  CDbDatum* FindInBin(EDBBIN a_edbbin, EDBID a_edbid);
+  CDbDatum* FindMachineOrBin(EDBBIN a_edbbin, EDBID a_edbid);
+  EDBID_FIRMWARE GetFirmware();
+  // The window and window-bin the user works on.
+  EDBID_WINDOW GetWindow();
+  EDBID_WINDOW GetWindow(CDbDatum* a_pdbdatum);
+  EDBID_WINDOWBIN GetWindowBin();
+
+  // Operations the setting rules share.
+  void BuildDefaultEnumFromDbConfig(CDbDatum* a_pdbdatum, const char* a_szPrefix, bool a_blSkipNone);
+  void FixDefaultEnumFromDbConfig(CDbDatum* a_pdbdatum, EDBCONFIGTARGET a_etarget, const char* a_szPrefix);
+  EDBSTS BuildOrderedListFromDbConfig(CDbDatum* a_pdbdatum, int a_iFirst, int a_iLast, const char* a_szKey,
+                                      EDBCONFIGTARGET a_etarget);
+  EDBSTS TurnPrintingOnOff(EDBID a_edbid, CDbDatum* a_pdbdatum, int a_iIndexingFormat);
+  static bool IsPrintStringEmpty(const char* a_szString, int a_iCount);
+  static bool IsPrintStringE(const char* a_szString, int a_iCount);
+  static bool IsPrintStringEF(const char* a_szString, int a_iCount);
+  static int StringContains(const char* a_szString, int a_iCount, char a_cFind);
+  static bool IsSameList(const long* a_plA, long a_lCountA, const long* a_plB, long a_lCountB);
+  bool IsStampGraphicSizeValid(const char* a_szPath);
+  void SetBarcodeSearchRegion(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, int a_iOffsetX, int a_iOffsetY,
+                              int a_iWidth, int a_iHeight);
+  void SetFrameAngle(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, int a_iXOffset, int a_iYOffset, int a_iWidth,
+                     int a_iHeight, int a_iAngle);
+  EDBSTS DeleteAllWindows();
+  EDBACCESS FixAccessEdgeFill(CDbDatum* a_pdbdatum);
+  EDBSTS SetAccessMetersAndCals(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly, const char* a_szKey,
+                                const char* a_szListKey);
+  EDBSTS SetAccessMeters(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly);
+  EDBSTS SetAccessDiag(CDbDatum* a_pdbdatum, const char* a_szName);
+
+  // Access of one setting object; a window proxy without its own reports
+  // its window-0 object's.
+  EDBACCESS GetAccess(CDbDatum* a_pdbdatum);
+  EDBSTS SetAccess(CDbDatum* a_pdbdatum, EDBACCESS a_edbaccess);
+
   // The catalogue of setting objects.
   void NewMachine();
   void NewCamera();
