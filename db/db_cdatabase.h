@@ -1,5 +1,7 @@
-// The settings database: owns the model configuration, the profile list,
-// the sorter, the reply task and the device-component mailbox, builds the
+// The settings database: owns the setting dictionary, the labels, the
+// component versions, the model configuration, the profile list, the
+// sorter, the reply task and the device-component mailbox and the records
+// its neighbours share through it, builds the
 // catalogue of setting objects into the process-wide datum table, and runs
 // the passes that apply the model's rules after a change.
 //
@@ -11,12 +13,14 @@
 #define DB_CDATABASE_H
 
 #include "db/db_cdbconfig.h"
+#include "db/db_cdblookup.h"
 #include "db/db_cdbsorter.h"
+#include "db/db_dbrecords.h"
 #include "db/db_def.h"
 #include "os/os_types.h"
 
 class CDbDatum;
-struct DbLookup2;
+class CDbVersion;
 struct DbModelQueries;
 class CDbEnum;
 class CDbRange;
@@ -57,6 +61,7 @@ class CDatabase {
   bool IsConstructed();
 
   EDBSTS Load(unsigned int a_edbapi, EDBLOADMETHOD a_edbloadmethod, const char* a_szLoader, bool a_blFlag);
+  EDBSTS LoadLookup(EDBAPI a_edbapi, EDBLOADMETHOD a_edbloadmethod, const char* a_szLoader);
 
   // The lock.
   void Lock();
@@ -67,6 +72,7 @@ class CDatabase {
   CDbSorter* GetDbSorter();
   CDbNotify* GetDbNotify();
   CDbMakeXml* GetDbMakeXml();
+  CDbVersion* GetDbVersion();
   COsXmlTask* GetXmlTask();
   int GetWindowMax();
   const char* GetModelName(EDBID_FIRMWARE a_edbidfirmware);
@@ -79,6 +85,14 @@ class CDatabase {
   EDBSCANSOURCE GetScanSource();
   void SetCopyImages(int a_iCopyImages);
   DbOverride* GetOverride();
+  DbEcdoCustomSettings* GetEcdoCustomSettings();
+  DbColorTableHeader* DeviceGetColorTableHeader();
+  DbEcdoHeader* DeviceGetEcdoHeader();
+  DbEcdoCustomHeader* DeviceGetEcdoCustomHeader();
+  // The debug and simulation texts the interface-open handlers write and
+  // the device layer reads.
+  DbDebug* GetDebug();
+  DbSimulation* GetSimulation();
   EDBSTS SetEncryptionProfile(const char* a_szName);
   const char* GetEncryptionProfile();
   bool GetSetAlwaysStores();
@@ -191,6 +205,17 @@ class CDatabase {
                                bool a_blComponent, EDBID_FIRMWARE a_edbidfirmware);
   void ConfigDump();
 
+  // The setting dictionary and the labels.
+  DbLookup2* LookupEdbid(EDBID a_edbid);
+  DbLookup2* LookupLexicon(const char* a_szLexicon);
+  DbLookup2* LookupDriverLexicon(const char* a_szDriverLexicon);
+  DbLookupEnum* LookupDbEnum(DbLookup2* a_pdblookup2, int a_iValue);
+  DbLookupEnum* LookupDbEnumIndex(DbLookup2* a_pdblookup2, int a_iIndex);
+  DbLookupEnum* LookupLexiconEnum(const DbLookup2* a_pdblookup2, const char* a_szLexicon);
+  void LookupDump(const char* a_szName);
+  const char* LabelGet(const char* a_szLabelId, const char* a_szFallback, int a_iIndex);
+  EOSSTS UpdateLabels();
+
   // The profile list.
   EDBSTS ProfileSetCurrent(const char* a_szName);
   EDBSTS ProfileSetCurrent(const char* a_szGroup, const char* a_szFile, unsigned int a_u32Size);
@@ -254,10 +279,58 @@ class CDatabase {
   EDBSTS SetAccessMeters(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly);
   EDBSTS SetAccessDiag(CDbDatum* a_pdbdatum, const char* a_szName);
 
+  // The value road: get callback, skip of an unchanged value, validation on
+  // the window-0 object, store with its marks and set callback, rule pass.
+  EDBSTS SetCurrentLong(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce);
+  EDBSTS ForceCurrentLong(CDbDatum* a_pdbdatum, int a_iValue);
+  EDBSTS SetCurrentLongIgnoreAccess(CDbDatum* a_pdbdatum, int a_iValue);
+  EDBSTS SetWindow(EDBID_WINDOW a_edbidwindow);
+  EDBSTS SetCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue);
+  EDBSTS ForceCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue);
+  EDBSTS RangeSetCurrent(CDbDatum* a_pdbdatum, int a_iValue, int a_iMin, int a_iMax, int a_iStep);
+  EDBSTS RangeSetDefault(CDbDatum* a_pdbdatum, int a_iValue, int a_iMin, int a_iMax, int a_iStep);
+  EDBSTS ResetCurrent(CDbDatum* a_pdbdatum);
+  int GetCurrentLong(CDbDatum* a_pdbdatum);
+  int GetCurrentLongNoCallback(CDbDatum* a_pdbdatum);
+  int GetDefaultLong(CDbDatum* a_pdbdatum);
+  int GetProfileLong(CDbDatum* a_pdbdatum);
+  int GetPreviousLong(CDbDatum* a_pdbdatum);
+  int GetRestoreLong(CDbDatum* a_pdbdatum);
+  EDBSTS SetProfilesLong(CDbDatum* a_pdbdatum, int a_iValue);
+  const char* GetCurrentString(CDbDatum* a_pdbdatum);
+  const char* GetDefaultString(CDbDatum* a_pdbdatum);
+  const char* GetProfilesString(CDbDatum* a_pdbdatum);
+  EDBSTS UpdateProfilesString(CDbDatum* a_pdbdatum);
   // Access of one setting object; a window proxy without its own reports
   // its window-0 object's.
   EDBACCESS GetAccess(CDbDatum* a_pdbdatum);
   EDBSTS SetAccess(CDbDatum* a_pdbdatum, EDBACCESS a_edbaccess);
+  unsigned int GetDeviceData(CDbDatum* a_pdbdatum);
+  bool IsValueMatch(CDbDatum* a_pdbdatumA, CDbDatum* a_pdbdatumB);
+
+  // The same by identifier, on the object Find gives.
+  int GetCurrentLongFromId(EDBID a_edbid);
+  int GetDefaultLongFromId(EDBID a_edbid);
+  int GetRestoreLongFromId(EDBID a_edbid);
+  EDBSTS SetCurrentLongFromId(EDBID a_edbid, int a_iValue, bool a_blForce);
+  EDBSTS ForceCurrentLongFromId(EDBID a_edbid, int a_iValue);
+  int GetCurrentLongFromIdBin(EDBID a_edbid, EDBBIN a_edbbin);
+  EDBSTS SetCurrentLongFromIdBin(EDBID a_edbid, EDBBIN a_edbbin, int a_iValue);
+  const char* GetCurrentStringFromId(EDBID a_edbid);
+  const char* GetCurrentStringNoCallback(EDBID a_edbid);
+  EDBSTS SetCurrentStringFromId(EDBID a_edbid, const char* a_szValue);
+  EDBSTS ForceCurrentStringFromId(EDBID a_edbid, const char* a_szValue);
+  EDBSTS ResetCurrentFromId(EDBID a_edbid);
+  EDBSTS ValidateLongFromId(EDBID a_edbid, int a_iValue);
+  int EnumGetCurrentItemCount(EDBID a_edbid);
+  int GetContainerTypeFromId(EDBID a_edbid);
+  EDBACCESS GetAccessFromId(EDBID a_edbid, EDBBIN a_edbbin);
+  EDBSTS SetAccessFromId(EDBID a_edbid, EDBACCESS a_edbaccess);
+  CDbDatum* FindFromName(EDBBIN a_edbbin, const char* a_szName);
+  EDBSTS RegisterCallback(EDBCALLBACK a_edbcallback, EDBID a_edbid, EDBBIN a_edbbin, EOSSTS (*a_pfn)(void*),
+                          void* a_pvUserData);
+  void DeviceUpdateAll();
+  CDbDatum* IsAnyWasModified(EDBID a_edbid);
 
   // The catalogue of setting objects.
   void NewMachine();
@@ -269,10 +342,18 @@ class CDatabase {
 
  private:
   bool Build();
+  // An entry of the colour-table or dropout list, for the label loader.
+  static const char* DeviceListEntry(int a_edblabellist, int a_iIndex, unsigned int* a_pu32Value);
   void MakeBookends(EDBID a_edbid, const char* a_szName, CDbDatum** a_apdbdatum);
   void DeleteBookends(CDbDatum** a_apdbdatum);
   CDbEnum* Window0Enum(CDbDatum* a_pdbdatum, bool a_blTested);
   CDbRange* Window0Range(CDbDatum* a_pdbdatum, const char* a_szNullMessage);
+  // A setting class's own operations, by its container kind.
+  static EDBSTS ValidateLong(CDbDatum* a_pdbdatum, int a_iWindow, int a_iValue);
+  static void FixCurrentOf(CDbDatum* a_pdbdatum);
+  // Validation, then store and pass, under the lock, of a value that
+  // passed the checks in front of it.
+  EDBSTS StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce, bool a_blTolerateNotModifiable);
   // What the setting objects ask about the model, answered from the store.
   static const DbModelQueries* ModelQueries();
 

@@ -158,6 +158,7 @@ class CDbDatum {
   int CopyCurrentLong(int a_iValue);
   void FixDefaultResetLong(int a_iValue);
   void UpdateProfilesLong() { m_long.iProfile = m_long.iCurrent; }
+  void SetProfileLong(int a_iValue) { m_long.iProfile = a_iValue; }
   void Remember();
   void Restore();
   bool CompareCurrentWithRestoreValue();

@@ -1,19 +1,45 @@
 // A settings database built in a private folder, with a few setting objects
 // of the tests' own put into its table after construction: a range whose
 // rule counts its passes and may store another setting, a meter and a
-// device fact.
+// device fact.  A database may also read the built library's resources and
+// take on one of the two simulated models.
 #ifndef TEST_CDATABASE_SUPPORT_H
 #define TEST_CDATABASE_SUPPORT_H
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbrange.h"
+#include "os/os_coscfg.h"
 #include "tests/support/platform_test.h"
 
 namespace dbobjtest {
+
+// A database made after this reads its resources from the built library.
+inline void UseLibrary(COsCfg* a_pcfg) { a_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH); }
+
+// What a simulated model's device reports of itself, with elements of the
+// caller's own added inside <reportinquiry>.
+inline std::string SimulatedInquiry(const std::string& a_model, const std::string& a_extra) {
+  std::string camera = a_model == "simduplex"
+                           ? "<enum><id>cameratype</id><value>front</value><value>rear</value></enum>"
+                           : "<enum><id>cameratype</id><value>front</value></enum>";
+  return "<reportinquiry><string><id>model</id><value>" + a_model + "</value></string>" + camera + a_extra +
+         "</reportinquiry>";
+}
+
+// Merges the model's section of the library's DBCONFIG and its inquiry into
+// the database's configuration, as a session begin does.
+inline bool MergeModel(CDatabase* a_pdatabase, const std::string& a_model, const std::string& a_extra = "") {
+  std::string inquiry = SimulatedInquiry(a_model, a_extra);
+  a_pdatabase->ConfigSetString("model", a_model.c_str(), DB_CONFIG_TARGET_ADF);
+  return a_pdatabase->ConfigLoadReportInquiry(inquiry.c_str(), 0, false, false, DB_FIRMWARE_ADF) &&
+         a_pdatabase->ConfigProcessReportInquiry(nullptr, nullptr);
+}
 
 // A range setting whose rule records what it saw.
 class CountingRange : public CDbRange {
@@ -44,6 +70,7 @@ class DatabaseTest : public testsupport::PlatformTest {
     Destroy();
     PlatformTest::TearDown();
   }
+  void UseLibrary() { dbobjtest::UseLibrary(m_cfg); }
   CDatabase* Build() {
     m_database = std::make_unique<CDatabase>();
     return m_database.get();
@@ -80,6 +107,30 @@ class DatabaseTest : public testsupport::PlatformTest {
     m_datums.push_back(range);
     return range;
   }
+  // A driver's configuration store in place of the utility's: the driver's
+  // own section 1001 with tags 1001 to 1022, as its entry code hands them
+  // to the store, and its directory layout rooted in the test's own folder.
+  void MakeDriverConfiguration() {
+    for (unsigned int tag = 1001; tag <= 1022; tag++) m_tagNames.push_back("Tag" + std::to_string(tag));
+    for (unsigned int i = 0; i < m_tagNames.size(); i++) m_tags.push_back({m_tagNames[i].c_str(), 1001 + i});
+    m_tags.push_back({nullptr, 1000});
+    m_sections = {{"dsIdentity", 1001}, {nullptr, 1000}};
+    m_tagData.assign(2 * 23, nullptr);
+    char arguments[256];
+    snprintf(arguments, sizeof arguments,
+             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
+             "</arguments>",
+             (const void*)m_sections.data(), (const void*)m_tags.data(), (const void*)m_tagData.data());
+    delete m_cfg;
+    OsCfgVersion version = {};
+    testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
+    m_cfg = new COsCfg("dbobj", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
+    testsupport::ExpectPrivateLayout(m_cfg);
+  }
+  std::vector<std::string> m_tagNames;
+  std::vector<OsCfgLookup> m_tags;
+  std::vector<OsCfgLookup> m_sections;
+  std::vector<const char*> m_tagData;
   std::unique_ptr<CDatabase> m_database;
   std::vector<CDbDatum*> m_datums;
   DbLookup2 m_records[16];

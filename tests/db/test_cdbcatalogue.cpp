@@ -15,6 +15,7 @@
 #include "db/db_cdatabase.h"
 #include "db/db_cdbcatalogue.h"
 #include "db/id/db_id_classes.h"
+#include "tests/db/test_cdatabase_support.h"
 #include "tests/support/platform_test.h"
 
 namespace {
@@ -297,7 +298,7 @@ size_t IndexAfter(const std::vector<Trace>& a_traces, size_t a_from, const std::
 }
 
 TEST_F(CatalogueThroughDatabase, TracesEveryObjectBetweenTheEndMarkers) {
-  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
+  dbobjtest::UseLibrary(m_cfg);
   auto database = std::make_unique<CDatabase>();
   ASSERT_TRUE(database->IsConstructed());
   std::vector<Trace> made = ParseTraces(LogText());

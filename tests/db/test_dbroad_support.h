@@ -26,6 +26,11 @@ class RoadTest : public dbobjtest::DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
+    Rebuild();
+  }
+  // A fresh database with the current window and window-bin settings.
+  virtual void Rebuild() {
+    Destroy();
     m_db = Build();
     ASSERT_TRUE(m_db->IsConstructed());
     // The current window and window-bin: window 0, bitonal front.
@@ -67,6 +72,17 @@ class RoadTest : public dbobjtest::DatabaseTest {
     return &record;
   }
 
+  // The dictionary links every object of a setting to its record: the
+  // search bin's and the window proxies' too.
+  static void Link(EDBID a_edbid, const std::vector<int>& a_bins, DbLookup2* a_pdblookup2) {
+    At(0, a_edbid, DB_BIN_SEARCH)->SetLookup2(a_pdblookup2);
+    for (int bin : a_bins)
+      for (int window = 1; window < DB_WINDOW_COUNT; window++) {
+        CDbDatum* proxy = CDbDatum::DbDatumFindQuick(window, a_edbid, bin);
+        if (proxy && proxy->GetWindow() == window) proxy->SetLookup2(a_pdblookup2);
+      }
+  }
+
   // An enumeration in the given bins of window 0 with its lists and value;
   // values without words are named by their decimal text.
   void Enum(EDBID a_edbid, const std::vector<int>& a_bins, EDBACCESS a_edbaccess, const std::vector<int>& a_items,
@@ -75,6 +91,7 @@ class RoadTest : public dbobjtest::DatabaseTest {
     if (words.empty())
       for (int item : a_items) words.push_back(std::to_string(item));
     DbLookup2* record = Record(a_edbid, nullptr, words, a_words.empty() ? a_items : std::vector<int>{});
+    Link(a_edbid, a_bins, record);
     for (int bin : a_bins) {
       CDbEnum* e = EnumAt(a_edbid, bin);
       ASSERT_EQ(DB_CONTAINERTYPE_ENUM, e->GetContainerType()) << a_edbid;
@@ -94,6 +111,7 @@ class RoadTest : public dbobjtest::DatabaseTest {
   void Range(EDBID a_edbid, const std::vector<int>& a_bins, EDBACCESS a_edbaccess, int a_iMin, int a_iMax,
              int a_iStep, int a_iCurrent) {
     DbLookup2* record = Record(a_edbid, nullptr, {}, {});
+    Link(a_edbid, a_bins, record);
     for (int bin : a_bins) {
       CDbRange* r = RangeAt(a_edbid, bin);
       ASSERT_EQ(DB_CONTAINERTYPE_RANGE, r->GetContainerType()) << a_edbid;

@@ -23,6 +23,7 @@
 #include "db/db_cdbmakexml.h"
 #include "db/id/db_id_classes.h"
 #include "os/os_cosxmltask.h"
+#include "tests/db/test_cdatabase_support.h"
 #include "tests/db/test_dbcatalogue_support.h"
 
 namespace dbscenario {
@@ -33,15 +34,6 @@ struct Model {
   const char* szName = "simduplex";
   const char* szInquiry = "";
 };
-
-// What each simulated model's device reports of itself.
-inline std::string Inquiry(const Model& a_model) {
-  std::string camera = std::string(a_model.szName) == "simduplex"
-                           ? "<enum><id>cameratype</id><value>front</value><value>rear</value></enum>"
-                           : "<enum><id>cameratype</id><value>front</value></enum>";
-  return "<reportinquiry><string><id>model</id><value>" + std::string(a_model.szName) + "</value></string>" + camera +
-         a_model.szInquiry + "</reportinquiry>";
-}
 
 // A setting as the row needs it before the sets: its access in the listed
 // bins, its lists (enum: the items; range: min, max, step), current value
@@ -164,8 +156,7 @@ class Runner : public testsupport::PlatformTest {
 
   void SetUp() override {
     PlatformTest::SetUp();
-    // The database reads its resources from the built library.
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
+    dbobjtest::UseLibrary(m_cfg);
     g_journal.clear();
   }
   void TearDown() override {
@@ -177,10 +168,7 @@ class Runner : public testsupport::PlatformTest {
   void Build(const Model& a_model) {
     m_database = std::make_unique<CDatabase>();
     ASSERT_TRUE(m_database->IsConstructed());
-    std::string inquiry = Inquiry(a_model);
-    m_database->ConfigSetString("model", a_model.szName, DB_CONFIG_TARGET_ADF);
-    ASSERT_TRUE(m_database->ConfigLoadReportInquiry(inquiry.c_str(), 0, false, false, DB_FIRMWARE_ADF));
-    ASSERT_TRUE(m_database->ConfigProcessReportInquiry(nullptr, nullptr)) << a_model.szName;
+    ASSERT_TRUE(dbobjtest::MergeModel(m_database.get(), a_model.szName, a_model.szInquiry)) << a_model.szName;
   }
 
   static CDbDatum* Cell(int a_iWindow, int a_edbid, int a_iBin) {
