@@ -20,10 +20,7 @@ bool ChangedId(int a_edbid) {
   return modified && modified->GetId() == a_edbid;
 }
 
-int Current(EDBID a_edbid) {
-  CDbDatum* datum = Db()->Find(a_edbid);
-  return datum ? datum->GetCurrentLong() : 0;
-}
+int Current(EDBID a_edbid) { return Db()->GetCurrentLongFromId(a_edbid); }
 
 long PreviewSubstitute(long a_lValue, long a_lSubstitute) {
   return Current(DB_ID_PREVIEWMODE) == DB_ID_PREVIEWMODE_ENUM_TRUE ? a_lSubstitute : a_lValue;
