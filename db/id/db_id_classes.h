@@ -66,6 +66,7 @@
 #include "db/id/db_id_stampfirstpageonly.h"
 #include "db/id/db_id_stampgraphic.h"
 #include "db/id/db_id_stampgraphicalignment.h"
+#include "db/id/db_id_stampgraphicfilename.h"
 #include "db/id/db_id_stampopacity.h"
 #include "db/id/db_id_stamporientation.h"
 #include "db/id/db_id_stamppositionx.h"

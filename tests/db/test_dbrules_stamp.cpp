@@ -4,10 +4,13 @@
 // minute against Python's calendar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "db/id/db_id_stampgraphicfilename.h"
 #include "db/id/db_idrule_printerclock.h"
 #include "db/id/db_idrule_stamp.h"
 #include "tests/db/test_dbscenario_support.h"
@@ -188,6 +191,128 @@ TEST_F(StampRules, WithTheStampKeyTheProfilesAccessStays) {
   for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) dbscenario::FixDefault(d);
   for (EDBID id : {DB_ID_STAMPTEXT, DB_ID_STAMPBORDER, DB_ID_STAMPTEXTTEMPLATE, DB_ID_STAMPTEXTSIZE})
     EXPECT_EQ(CDbDatum::DbDatumFind(0, id, kM)->GetAccess(), DB_ACCESS_READWRITE) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// The first bytes of a PNG file of the given size: the signature and the
+// header chunk the size test reads.
+std::string Png(unsigned int a_u32Width, unsigned int a_u32Height) {
+  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (unsigned int v : {a_u32Width, a_u32Height})
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += (char)((v >> shift) & 0xff);
+  bytes += std::string(9, '\0');
+  return bytes;
+}
+
+const char kGraphics[] =
+    "<supported><id>stamp</id></supported>"
+    "<enum><id>stampgraphicfileformat</id><value>png</value><value>jpg</value></enum>"
+    "<range><id>stampgraphicsize</id><rangemin>1</rangemin><rangemax>10000</rangemax></range>";
+
+class StampGraphics : public dbscenario::Runner {
+ protected:
+  void TearDown() override {
+    if (m_pdatum) m_pdatum->FreeDynamicLookup2EnumTable();
+    dbscenario::Runner::TearDown();
+  }
+  // The folder with the given files (name, bytes; empty bytes: a folder).
+  std::string Folder(const std::vector<std::pair<std::string, std::string>>& a_files) {
+    Build({"simduplex", kGraphics});
+    Give({DB_ID_STAMPGRAPHIC, {kM}, DB_ACCESS_READWRITE, {1, 2}, 2, nullptr});
+    Give({DB_ID_STAMPGRAPHICFILENAME, {kM}, DB_ACCESS_READWRITE, {1}, 1, nullptr});
+    m_pdatum = static_cast<CSTAMPGRAPHICFILENAME*>(CDbDatum::DbDatumFind(0, DB_ID_STAMPGRAPHICFILENAME, kM));
+    // The profile list gives no user folder here: the rows build from a
+    // folder of their own.
+    std::string folder = m_dir.path() + "/stamps";
+    std::filesystem::create_directories(folder);
+    for (const auto& file : a_files) {
+      std::string path = folder + "/" + file.first;
+      if (file.second.empty())
+        std::filesystem::create_directory(path);
+      else
+        testsupport::WriteFileText(path, file.second);
+    }
+    return folder;
+  }
+  int BuildList(const std::string& a_folder) {
+    DbLock lock(m_database.get());
+    return BuildListFromFolderContents(m_pdatum, a_folder.c_str());
+  }
+  std::vector<std::string> Listed() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < m_pdatum->GetCurrentItemCount(); i++)
+      paths.push_back(m_database->LookupDbEnum(m_pdatum->GetLookup2(), m_pdatum->GetCurrentItem(i))->szLexicon);
+    return paths;
+  }
+  CSTAMPGRAPHICFILENAME* m_pdatum = nullptr;
+};
+
+TEST_F(StampGraphics, OnlyPngFilesWithinTheSizeAreListed) {
+  std::string folder = Folder({{"a.png", Png(50, 50)},
+                               {"b.png", Png(200, 200)},
+                               {"c.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(40, 'j')},
+                               {"x.png", ""}});
+  EXPECT_EQ(BuildList(folder), 0);
+  EXPECT_EQ(Listed(), std::vector<std::string>({folder + "/a.png"}));
+  EXPECT_EQ(m_pdatum->GetCurrentLongNoCallback(), 2);
+  EXPECT_EQ(CountFolderContents(m_pdatum, folder.c_str()), 1u);
+  // The path reaches the device in CDATA.
+  m_pdatum->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
+  std::string xml = CaptureXml({{DB_ID_STAMPGRAPHICFILENAME, kM}});
+  EXPECT_NE(xml.find("<![CDATA[" + folder + "/a.png]]>"), std::string::npos) << xml;
+}
+
+TEST_F(StampGraphics, ANameWithTwoFormatsIsListedTwiceAndAMiddleExtensionCounts) {
+  std::string folder = Folder({{"e.jpg.png", Png(10, 10)}, {"f.png.bak", Png(10, 10)}});
+  BuildList(folder);
+  std::vector<std::string> listed = Listed();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, std::vector<std::string>({folder + "/e.jpg.png", folder + "/e.jpg.png", folder + "/f.png.bak"}));
+  EXPECT_EQ(CountFolderContents(m_pdatum, folder.c_str()), 3u);
+}
+
+TEST_F(StampGraphics, ASelectionSurvivesARebuildAndFallsBackWhenItsFileGoes) {
+  std::string folder = Folder({{"a.png", Png(10, 10)}, {"b.png", Png(10, 10)}});
+  BuildList(folder);
+  std::vector<std::string> listed = Listed();
+  ASSERT_EQ(listed.size(), 2u);
+  m_pdatum->SetCurrentLong(3);
+  std::string chosen = listed[1];
+  testsupport::WriteFileText(folder + "/c.png", Png(10, 10));
+  EXPECT_EQ(CountFolderContents(m_pdatum, folder.c_str()), 3u);
+  BuildList(folder);
+  EXPECT_EQ(Listed().size(), 3u);
+  EXPECT_STREQ(m_database->LookupDbEnum(m_pdatum->GetLookup2(), m_pdatum->GetCurrentLongNoCallback())->szLexicon,
+               chosen.c_str());
+  std::filesystem::remove(folder + "/" + chosen.substr(chosen.rfind('/') + 1));
+  BuildList(folder);
+  EXPECT_EQ(m_pdatum->GetCurrentLongNoCallback(), 2) << "the first listed file";
+  for (const char* name : {"/a.png", "/b.png", "/c.png"}) std::filesystem::remove(folder + name);
+  BuildList(folder);
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(m_pdatum->GetCurrentLongNoCallback(), 0);
+}
+
+TEST_F(StampGraphics, APathHoldingTheCdataEndIsSplitForTheDevice) {
+  std::string folder = Folder({{"q]]>x.png", Png(10, 10)}});
+  BuildList(folder);
+  ASSERT_EQ(Listed(), std::vector<std::string>({folder + "/q]]>x.png"}));
+  m_pdatum->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
+  std::string xml = CaptureXml({{DB_ID_STAMPGRAPHICFILENAME, kM}});
+  EXPECT_NE(xml.find("q]]]]><![CDATA[>x.png]]>"), std::string::npos) << xml;
+}
+
+TEST_F(StampGraphics, WithoutAUserProfileFolderNothingIsListedAndNothingIsRead) {
+  Folder({{"a.png", Png(10, 10)}});
+  char path[512];
+  GetStampGraphicPath(m_pdatum, path);
+  EXPECT_STREQ(path, "");
+  EXPECT_EQ(m_pdatum->FixDefault(), OS_STS_SUCCESS);
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(CountFolderContents(m_pdatum, ""), 0u);
 }
 
 }  // namespace
