@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "db/db_cdatabase.h"
+#include "db/db_cdatabasebody.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbenum.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
 
 namespace {
 
@@ -300,3 +302,35 @@ EDBSTS CDatabase::DeleteAllWindows() {
       }
   return DB_STS_SUCCESS;
 }
+
+// The table ends at the first entry without a name.
+bool CDatabase::IsEcdoMultipleColor(int a_edbidecdo) {
+  const DbEcdoHeader* table = DeviceGetEcdoHeader();
+  for (const DbEcdoEntry& entry : table->aentry) {
+    if (!entry.szName[0]) return false;
+    if ((int)entry.u32Value == a_edbidecdo) return strcmp(entry.szType, "vmcdo") == 0;
+  }
+  return false;
+}
+
+namespace {
+
+void SetLastError(CDatabase* a_pdatabase, char* a_szField, const char* a_szLabelId) {
+  a_szField[0] = 0;
+  if (!a_szLabelId || !a_szLabelId[0]) return;
+  const char* label = a_pdatabase->LabelGet(a_szLabelId, "???", -1);
+  COsString::SStrPrintf(a_szField, DB_LAST_ERROR_SIZE, "%s", label ? label : "???");
+}
+
+}  // namespace
+
+void CDatabase::SetLastPrinterError(const char* a_szLabelId) {
+  SetLastError(this, m_pdatabasebody->szLastPrinterError, a_szLabelId);
+}
+
+void CDatabase::SetLastImageAddressError(const char* a_szLabelId) {
+  SetLastError(this, m_pdatabasebody->szLastIaError, a_szLabelId);
+}
+
+const char* CDatabase::GetLastPrinterError() { return m_pdatabasebody->szLastPrinterError; }
+const char* CDatabase::GetLastImageAddressError() { return m_pdatabasebody->szLastIaError; }

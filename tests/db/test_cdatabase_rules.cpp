@@ -295,3 +295,30 @@ TEST_F(Rules, MeterAndDiagnosticAccessFollowTheUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Rules, EcdoTableAndLastErrors) {
+  DbEcdoHeader* table = m_db->DeviceGetEcdoHeader();
+  table->aentry[0] = DbEcdoEntry{5, "red", "", "", "vmcdo"};
+  table->aentry[1] = DbEcdoEntry{6, "green", "", "", "cdo"};
+  table->aentry[3] = DbEcdoEntry{8, "past the end", "", "", "vmcdo"};
+  EXPECT_TRUE(m_db->IsEcdoMultipleColor(5));
+  EXPECT_FALSE(m_db->IsEcdoMultipleColor(6));
+  EXPECT_FALSE(m_db->IsEcdoMultipleColor(7));
+  EXPECT_FALSE(m_db->IsEcdoMultipleColor(8));
+  // A full table without an end.
+  for (int i = 0; i < DB_ECDO_ENTRIES; i++) table->aentry[i] = DbEcdoEntry{(unsigned int)i + 100, "x", "", "", "cdo"};
+  EXPECT_FALSE(m_db->IsEcdoMultipleColor(99));
+
+  m_db->SetLastPrinterError("NoSuchLabel");
+  EXPECT_STREQ("???", m_db->GetLastPrinterError());
+  m_db->SetLastPrinterError("");
+  EXPECT_STREQ("", m_db->GetLastPrinterError());
+  m_db->SetLastImageAddressError("NoSuchLabel");
+  EXPECT_STREQ("???", m_db->GetLastImageAddressError());
+  m_db->SetLastImageAddressError(nullptr);
+  EXPECT_STREQ("", m_db->GetLastImageAddressError());
+}
+
+}  // namespace
