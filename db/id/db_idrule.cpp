@@ -33,9 +33,9 @@ long CfgNumber(unsigned int a_u32Section, unsigned int a_u32Tag) {
 
 namespace {
 
-void RangeFrom(CDbRange* a_pdbrange, const char* a_szKey, bool a_blKeepDefault) {
-  int min = (int)Db()->ConfigRangeGetMin(a_szKey, DB_CONFIG_TARGET_SCANNER);
-  int max = (int)Db()->ConfigRangeGetMax(a_szKey, DB_CONFIG_TARGET_SCANNER);
+void RangeFrom(CDbRange* a_pdbrange, const char* a_szKey, bool a_blKeepDefault, EDBCONFIGTARGET a_etarget) {
+  int min = (int)Db()->ConfigRangeGetMin(a_szKey, a_etarget);
+  int max = (int)Db()->ConfigRangeGetMax(a_szKey, a_etarget);
   int value = min;
   if (a_blKeepDefault) {
     value = a_pdbrange->GetDefaultLong();
@@ -48,8 +48,10 @@ void RangeFrom(CDbRange* a_pdbrange, const char* a_szKey, bool a_blKeepDefault) 
 
 }  // namespace
 
-void RangeFromModel(CDbRange* a_pdbrange, const char* a_szKey) { RangeFrom(a_pdbrange, a_szKey, false); }
+void RangeFromModel(CDbRange* a_pdbrange, const char* a_szKey) { RangeFrom(a_pdbrange, a_szKey, false, DB_CONFIG_TARGET_SCANNER); }
 
-void RangeFromModelClamped(CDbRange* a_pdbrange, const char* a_szKey) { RangeFrom(a_pdbrange, a_szKey, true); }
+void RangeFromModelClamped(CDbRange* a_pdbrange, const char* a_szKey, EDBCONFIGTARGET a_etarget) {
+  RangeFrom(a_pdbrange, a_szKey, true, a_etarget);
+}
 
 }  // namespace dbidrule

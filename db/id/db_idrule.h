@@ -39,8 +39,9 @@ long CfgNumber(unsigned int a_u32Section, unsigned int a_u32Tag);
 void RangeFromModel(CDbRange* a_pdbrange, const char* a_szKey);
 
 // As above, but the default value is the old default kept inside the
-// model's range.
-void RangeFromModelClamped(CDbRange* a_pdbrange, const char* a_szKey);
+// model's range (of the scanner, or of the copy of one unit).
+void RangeFromModelClamped(CDbRange* a_pdbrange, const char* a_szKey,
+                           EDBCONFIGTARGET a_etarget = DB_CONFIG_TARGET_SCANNER);
 
 // While a preview runs the device gets the substitute instead of the value.
 long PreviewSubstitute(long a_lValue, long a_lSubstitute);
