@@ -115,4 +115,106 @@ TEST_F(PrintingRules, LoweringTheWidthSetsAWideCounterBackToZero) {
   EXPECT_EQ(Datum(DB_ID_PRINTERINDEX)->GetCurrentLongNoCallback(), 0);
 }
 
+// Printing switched with the indexing format, and the switches' accesses.
+class PrintingSwitches : public PrintingRules {
+ protected:
+  // The imprinter model of the fixture (off), its paper source and test,
+  // the print-on-image switches and input document when the model prints on
+  // the image.
+  void Switches(const char* a_szInquiry, int a_iPrinterOn) {
+    Build({"simduplex", a_szInquiry});
+    const Given given[] = {
+        {DB_ID_INDEXINGFORMAT, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4, 5}, 1, nullptr},
+        {DB_ID_PRINTERENABLED, {kM}, DB_ACCESS_READWRITE, {1, 2}, a_iPrinterOn, nullptr},
+        {DB_ID_PRINTERTEST, {kM}, DB_ACCESS_READWRITE, {1, 2}, 1, nullptr},
+        {DB_ID_PAPERSOURCE, {kM}, DB_ACCESS_READWRITE, {1, 2, 3}, 1, nullptr},
+        {DB_ID_INPUTDOCUMENT, {kM}, DB_ACCESS_READWRITE, {1, 2, 3}, 1, nullptr},
+        {DB_ID_PRINTONIMAGEFRONT, {kM}, DB_ACCESS_READWRITE, {1, 2}, 1, nullptr},
+        {DB_ID_PRINTONIMAGEREAR, {kM}, DB_ACCESS_READWRITE, {1, 2}, 1, nullptr},
+        {DB_ID_PRINTERDATEFORMAT, {kM}, DB_ACCESS_DISABLED, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 1, nullptr},
+        {DB_ID_PRINTERPOSITION, {kM}, DB_ACCESS_READWRITE, {0, 1000, 1}, 0, nullptr},
+        {DB_ID_PRINTERWRITESEQUENCESTRING, {kM}, DB_ACCESS_READWRITE, {}, 0, nullptr},
+    };
+    for (const Given& g : given) Give(g);
+    Datum(DB_ID_PRINTERWRITESEQUENCESTRING)->SetSizetMaxString(40);
+  }
+  int Set(EDBID a_edbid, int a_iValue) { return Apply({0, a_edbid, kM, a_iValue, false}); }
+  static int Value(EDBID a_edbid) { return Datum(a_edbid)->GetCurrentLongNoCallback(); }
+  static int Access(EDBID a_edbid) { return (int)Datum(a_edbid)->GetAccess(); }
+};
+
+TEST_F(PrintingSwitches, AnIndexingFormatTurnsTheImprinterOnAndAnIndexingOnlyStringTurnsItOff) {
+  Switches("", 1);
+  EXPECT_EQ(Set(DB_ID_INDEXINGFORMAT, 3), 0);
+  EXPECT_EQ(Value(DB_ID_PRINTERENABLED), 2);
+  EXPECT_EQ(Access(DB_ID_PRINTERDATEFORMAT), DB_ACCESS_READWRITE);
+  const struct {
+    const char* szSegment;
+    int iPrinter;
+    int iAccess;
+  } kCases[] = {
+      {"E FZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", 1, DB_ACCESS_DISABLED},
+      {"EZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", 1, DB_ACCESS_DISABLED},
+      {"ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", 1, DB_ACCESS_DISABLED},
+      {"E FAZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", 2, DB_ACCESS_READWRITE},
+  };
+  for (const auto& c : kCases) {
+    Datum(DB_ID_INDEXINGFORMAT)->CopyCurrentLong(3);
+    Datum(DB_ID_PRINTERENABLED)->CopyCurrentLong(2);
+    Datum(DB_ID_PRINTERDATEFORMAT)->SetAccess(DB_ACCESS_READWRITE);
+    Text(DB_ID_PRINTERWRITESEQUENCESTRING)->CopyCurrentString(c.szSegment);
+    EXPECT_EQ(Set(DB_ID_INDEXINGFORMAT, 1), 0) << c.szSegment;
+    EXPECT_EQ(Value(DB_ID_PRINTERENABLED), c.iPrinter) << c.szSegment;
+    EXPECT_EQ(Access(DB_ID_PRINTERDATEFORMAT), c.iAccess) << c.szSegment;
+  }
+}
+
+TEST_F(PrintingSwitches, WhileAProfileIsAppliedTheIndexingFormatSwitchesNothing) {
+  Switches("", 1);
+  m_database->SetDbState(DB_STATE_PROFILELOAD);
+  EXPECT_EQ(Set(DB_ID_INDEXINGFORMAT, 2), 0);
+  m_database->ClearDbState(DB_STATE_PROFILELOAD);
+  EXPECT_EQ(Value(DB_ID_INDEXINGFORMAT), 2);
+  EXPECT_EQ(Value(DB_ID_PRINTERENABLED), 1);
+}
+
+TEST_F(PrintingSwitches, PrintOnImageTurnsOnTheFrontOnlyAndFollowsTheScannedSides) {
+  Switches("<supported><id>printonimage</id></supported>", 1);
+  ASSERT_TRUE(m_database->ConfigExists("printonimage", DB_CONFIG_TARGET_SCANNER));
+  EXPECT_EQ(Set(DB_ID_INDEXINGFORMAT, 2), 0);
+  // The imprinter's pass comes first and turns it on; the front then sees
+  // printing on and stays as it was.
+  EXPECT_EQ(Value(DB_ID_PRINTERENABLED), 2);
+  EXPECT_EQ(Value(DB_ID_PRINTONIMAGEREAR), 1);
+  Datum(DB_ID_PRINTERENABLED)->SetAccess(DB_ACCESS_UNDEFINED);
+  Datum(DB_ID_INDEXINGFORMAT)->CopyCurrentLong(1);
+  EXPECT_EQ(Set(DB_ID_INDEXINGFORMAT, 4), 0);
+  EXPECT_EQ(Value(DB_ID_PRINTONIMAGEFRONT), 2);
+  EXPECT_EQ(Value(DB_ID_PRINTONIMAGEREAR), 1);
+  EXPECT_EQ(Set(DB_ID_INPUTDOCUMENT, 3), 0);
+  EXPECT_EQ(Access(DB_ID_PRINTONIMAGEFRONT), DB_ACCESS_READWRITEDISABLED);
+  EXPECT_EQ(Access(DB_ID_PRINTONIMAGEREAR), DB_ACCESS_READWRITE);
+  EXPECT_EQ(Set(DB_ID_INPUTDOCUMENT, 1), 0);
+  EXPECT_EQ(Access(DB_ID_PRINTONIMAGEFRONT), DB_ACCESS_READWRITE);
+  EXPECT_EQ(Access(DB_ID_PRINTONIMAGEREAR), DB_ACCESS_READWRITE);
+}
+
+// On the flatbed the imprinter and its test are disabled; the position
+// stays read-write only while the test is on.
+TEST_F(PrintingSwitches, OnTheFlatbedTheImprinterIsDisabledAndSoIsItsPosition) {
+  Switches("", 2);
+  EXPECT_EQ(Set(DB_ID_PAPERSOURCE, 3), 0);
+  EXPECT_EQ(Access(DB_ID_PRINTERENABLED), DB_ACCESS_DISABLED);
+  EXPECT_EQ(Access(DB_ID_PRINTERTEST), DB_ACCESS_DISABLED);
+  EXPECT_EQ(Access(DB_ID_PRINTERPOSITION), DB_ACCESS_DISABLED);
+}
+
+TEST_F(PrintingSwitches, OnTheFlatbedThePositionStaysWhileThePrinterTestIsOn) {
+  Switches("", 2);
+  Datum(DB_ID_PRINTERTEST)->CopyCurrentLong(2);
+  EXPECT_EQ(Set(DB_ID_PAPERSOURCE, 3), 0);
+  EXPECT_EQ(Access(DB_ID_PRINTERENABLED), DB_ACCESS_DISABLED);
+  EXPECT_EQ(Access(DB_ID_PRINTERPOSITION), DB_ACCESS_READWRITE);
+}
+
 }  // namespace
