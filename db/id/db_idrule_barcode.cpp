@@ -184,6 +184,22 @@ EOSSTS BarcodeFitRegion(CDbRange* a_pdbrange) {
   return OS_STS_SUCCESS;
 }
 
+EOSSTS BarcodeRegionCurrent(CDbRange* a_pdbrange) {
+  int id = a_pdbrange->GetId();
+  // The width, like the list settings, waits for a profile to be applied
+  // whole; the height and the offsets do not.
+  if (id == DB_ID_BARCODESEARCHREGIONWIDTH && ProfileLoading()) return OS_STS_SUCCESS;
+  if (ChangedId(DB_ID_BARCODEENABLE) || ChangedId(DB_ID_BARCODESEARCHAREA)) return BarcodeRegionAccess(a_pdbrange);
+  int partner = id == DB_ID_BARCODESEARCHREGIONHEIGHT  ? DB_ID_BARCODESEARCHREGIONOFFSETY
+                : id == DB_ID_BARCODESEARCHREGIONWIDTH ? DB_ID_BARCODESEARCHREGIONOFFSETX
+                                                       : 0;
+  if (!partner) return BarcodeChangedOnSameSide(a_pdbrange, id) ? BarcodeCopyChanged(a_pdbrange) : OS_STS_SUCCESS;
+  if (BarcodeChangedOnSide(a_pdbrange, id) || BarcodeChangedOnSide(a_pdbrange, partner) ||
+      ChangedId(DB_ID_PHYSICALHEIGHTADJUST))
+    return BarcodeFitRegion(a_pdbrange);
+  return OS_STS_SUCCESS;
+}
+
 EOSSTS BarcodeCopySelection(int a_edbbinSource, int a_edbbinTarget) {
   CDbDatum* source = CDbDatum::DbDatumFind(0, DB_ID_BARCODETYPE, a_edbbinSource);
   CDbDatum* target = CDbDatum::DbDatumFind(0, DB_ID_BARCODETYPE, a_edbbinTarget);

@@ -56,6 +56,12 @@ EOSSTS BarcodeRegionDefault(CDbRange* a_pdbrange);
 // (height: vertical, width: horizontal).
 EOSSTS BarcodeFitRegion(CDbRange* a_pdbrange);
 
+// The change-pass reactions of a region setting: its access follows the
+// switch and the search area; an offset takes the other bin's offset of its
+// side, an extent is fitted when it or its offset changes on its side or
+// the usable height changes.
+EOSSTS BarcodeRegionCurrent(CDbRange* a_pdbrange);
+
 // Make the target bin's symbology set the source bin's, in its order.
 EOSSTS BarcodeCopySelection(int a_edbbinSource, int a_edbbinTarget);
 
