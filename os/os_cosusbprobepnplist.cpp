@@ -79,6 +79,23 @@ EOSSTS COsUsbProbePnpList::ProbeDevices() {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> Poll failed...");
     return sts;
   }
+  return ReadPollText();
+}
+
+EOSSTS COsUsbProbePnpList::ProbeText(const char* a_szText) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (!m_table.IsValid()) return OS_STS_FAIL;
+  size_t length = a_szText ? strlen(a_szText) : 0;
+  if (length >= sizeof m_szPoll) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> change text of %d bytes is too long...", (int)length);
+    return OS_STS_BUFFER_TOO_SMALL;
+  }
+  memset(m_szPoll, 0, sizeof m_szPoll);
+  if (length) memcpy(m_szPoll, a_szText, length);
+  return ReadPollText();
+}
+
+EOSSTS COsUsbProbePnpList::ReadPollText() {
   m_table.ClearOnline();
   char* content = new (std::nothrow) char[kDeviceText];
   if (!content) return OS_STS_FAIL;

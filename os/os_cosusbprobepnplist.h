@@ -29,6 +29,9 @@ class COsUsbProbePnpList {
   // 0 a device was selected, 6 none was, 1 no sort scratch, else the failed
   // poll's code.
   EOSSTS Probe();
+  // The probe over a change text as a poll of the list gives one: each
+  // <device> element of it is read, matched and entered.
+  EOSSTS ProbeText(const char* a_szText);
   bool IsSimulation();
   OsUsbInfo* GetFirst();
   OsUsbInfo* GetNext();
@@ -43,6 +46,7 @@ class COsUsbProbePnpList {
  private:
   struct Found;
   EOSSTS ProbeDevices();
+  EOSSTS ReadPollText();
   EOSSTS Simulate();
   bool ReadDevice(const char* a_szContent, OsUsbFind* a_prec);
   void MergeFilter(OsUsbFind* a_prec);
