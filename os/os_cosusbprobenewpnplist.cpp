@@ -174,7 +174,14 @@ EOSSTS COsUsbProbeNewPnpList::Simulate() {
   OsUsbInfo* online = m_table.Online(0);
   COsString::SStrCpy(online->osusbfind.szSerialNumber, sizeof online->osusbfind.szSerialNumber, "0000000000000000");
   OsUsbInfo* source = m_table.SimulationSource(false);
-  if (source) COsDeviceList::Update(&record, &source->osusbfind);
+  if (source) {
+    // The registration as it was read: its filter copy is marked "not
+    // connected", which a simulated device is not.
+    OsUsbFind registration;
+    memcpy(&registration, &source->osusbfind, sizeof registration);
+    registration.eosusbconnection = OS_USBCONNECTION_UNDEFINED;
+    COsDeviceList::Update(&record, &registration);
+  }
   COsDeviceList::Update(&online->osusbfind, &record);
   const OsUsbFind& f = online->osusbfind;
   OSLOGDBG(OS_LOG_INFO, "usbpnp>>> probe: <%s> <%s> 0x%04x <%s> (simulation)", f.szModelName, f.szDeviceFileName,
