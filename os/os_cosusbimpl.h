@@ -102,6 +102,8 @@ class COsUsbImpl {
                    bool a_blMonitorButtons, char* a_szStatus, size_t a_sizeStatus, bool a_blMonitorFile,
                    bool a_blSkipStaleFilters);
   EOSSTS Init(int a_iWires, const char* a_szDeviceList, const char* a_szConfig, COsFile* a_posfile);
+  // Closes and deletes the per-pipe sockets of the current network device.
+  void FreeSockets();
 
   // Finding.
   EOSSTS FindFirst(OsUsbFind* a_posusbfind, const char* a_szGroup);

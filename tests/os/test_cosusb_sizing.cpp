@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "os/os_cosmonitor.h"
+#include "os/os_cossocket.h"
 #include "os/os_cosusbimpl.h"
 #include "tests/os/test_cosusb_support.h"
 
@@ -72,6 +74,58 @@ TEST_F(Sizing, OtherWires) {
   EXPECT_EQ(0u, m_body.CalculateMaxChunkSize((EOSUSBWIRE)3, false));
   EXPECT_TRUE(Logged("unrecognized eosusbwire...3"));
   EXPECT_EQ(4096u, m_body.CalculateMaxChunkSize(OS_USBPIPE_1394, true)) << "an unknown wire keeps the stored size";
+}
+
+TEST_F(Sizing, NetworkChunkFitsTheSocketsReceiveBuffer) {
+  Device(OS_USBWIRE_ETHER, 0);
+  COsSocket* socket = new COsSocket();
+  ASSERT_EQ(OS_STS_SUCCESS, socket->Create("127.0.0.1", "0", OS_SOCKETTYPE_TCP, "chunk"));
+  m_device.aposocket[OS_USBPIPE_BULKIN] = socket;
+  // Far more than the kernel gives a socket: the chunk shrinks to what the
+  // socket reports.
+  Cfg(OS_CFGTAG_FORCE_MAXCHUNKSOCKET, "0x40000000");
+  size_t chunk = m_body.CalculateMaxChunkSize(OS_USBWIRE_ETHER, false);
+  int send = 0, receive = 0;
+  ASSERT_EQ(OS_STS_SUCCESS, socket->GetBufferSizes(&send, &receive));
+  EXPECT_LT(chunk, 0x40000000u);
+  EXPECT_EQ((size_t)receive, chunk);
+  // Bit 31 leaves the socket alone.
+  Cfg(OS_CFGTAG_FORCE_MAXCHUNKSOCKET, "0x80001000");
+  EXPECT_EQ(0x1000u, m_body.CalculateMaxChunkSize(OS_USBWIRE_ETHER, false));
+  int after = 0;
+  socket->GetBufferSizes(&send, &after);
+  EXPECT_EQ(receive, after);
+  m_body.FreeSockets();
+  EXPECT_EQ(nullptr, m_device.aposocket[OS_USBPIPE_BULKIN]);
+}
+
+TEST_F(Sizing, FreeSocketsClosesTheLockOrderBackwardsThenTheRest) {
+  Device(OS_USBWIRE_USB, 0x200);
+  OsUsbState* st = m_body.State();
+  st->au8NetState[0] = st->au8NetState[1] = 1;
+  st->au8PipeFlags[3] = 1;
+  m_body.FreeSockets();
+  EXPECT_EQ(0, st->au8NetState[0] + st->au8NetState[1]);
+  EXPECT_EQ(1, st->au8PipeFlags[3]) << "a USB device only has its network state cleared";
+
+  Device(OS_USBWIRE_WIFI, 0);
+  COsSocket* sockets[13] = {};
+  for (unsigned int pipe : {1u, 2u, 8u, 9u}) m_device.aposocket[pipe] = sockets[pipe] = new COsSocket();
+  st->aeosusbpipeOrder[0] = OS_USBPIPE_LOCKOUT;
+  st->aeosusbpipeOrder[1] = OS_USBPIPE_LOCKIN;
+  testsupport::WriteFileText(m_logPath, "");
+  m_body.FreeSockets();
+  for (void* socket : m_device.aposocket) EXPECT_EQ(nullptr, socket);
+  EXPECT_EQ(0, st->au8PipeFlags[3]);
+  std::string log = LogText();
+  std::vector<size_t> at;
+  for (unsigned int pipe : {8u, 9u, 1u, 2u}) {
+    char line[64];
+    snprintf(line, sizeof line, "addr:%p delete-object", (void*)sockets[pipe]);
+    at.push_back(log.find(line));
+    EXPECT_NE(std::string::npos, at.back()) << pipe;
+  }
+  for (size_t i = 1; i < at.size(); ++i) EXPECT_LT(at[i - 1], at[i]) << "last locked first, then by pipe";
 }
 
 TEST_F(Sizing, TimeoutsArePerPipeAndBounded) {
