@@ -212,8 +212,9 @@ enum EOSUSBREMOTECONTROL : unsigned int {
 typedef int (*OsUsbMonitorCallback)(const char* a_szText, void* a_pvArgument);
 
 // The device-access facade: a handle on its body.  The static services need
-// no facade object.
-class COsUsb {
+// no facade object.  Device code loaded at run time calls it, so the class
+// is exported.
+class OS_EXPORT COsUsb {
  public:
   COsUsb(COsResource* a_posresource, const char* a_szDeviceFileName, const char* a_szDeviceFriendlyName,
          const char* a_szSerialNumber, bool a_blSkipClose, EOSUSBMONITORMODE a_eosusbmonitormode,

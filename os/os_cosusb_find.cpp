@@ -33,7 +33,7 @@ void CopyText(char (&a_szTo)[N], const char (&a_szFrom)[N]) {
 
 void LogRecord(const OsUsbFind* a_p) {
   if (!g_poslog || !g_poslog->GetDebugLevel()) return;
-  OSLOG(OS_LOG_DEVICE, "");
+  OSLOG(OS_LOG_DEVICE, "%s", "");
   OSLOG(OS_LOG_DEVICE, "usb>>> eosusbwire:             0x%x", (unsigned)a_p->eosusbwire);
   OSLOG(OS_LOG_DEVICE, "usb>>> eosusbversion:          %d", (int)a_p->eosusbversion);
   OSLOG(OS_LOG_DEVICE, "usb>>> lVid:                   0x%04x", (unsigned)a_p->lVid);
@@ -200,7 +200,7 @@ const char* COsUsbImpl::GetWire(OsUsbFind* a_posusbfind, char* a_szWire, size_t 
   if (!find) return "WIRE-???";
   switch (find->eosusbwire) {
     case OS_USBWIRE_USB:
-      switch (find->eosusbversion) {
+      switch ((unsigned int)find->eosusbversion) {
         case 0x100: return "USBSCAN/1.0";
         case OS_USBVERSION_11: return "USBSCAN/1.1";
         case OS_USBVERSION_20: return "USBSCAN/2.0";

@@ -180,7 +180,7 @@ EOSSTS COsUsbImpl::DeviceIoSimulation(unsigned int a_eosusbioctl, EOSUSBPIPE a_e
     OSLOG(OS_LOG_ERROR, "usb>>> no simulation callback for pipe...%d", (int)a_eosusbpipe);
     return OS_STS_FAIL;
   }
-  OsUsbSimulationCallback callback = reinterpret_cast<OsUsbSimulationCallback>(stored);
+  OsUsbSimulationCallback callback = reinterpret_cast<OsUsbSimulationCallback>(reinterpret_cast<void (*)()>(stored));
   return callback(a_eosusbioctl, 0, a_pvCommand, a_u32Command, a_pvData, a_u32Data, a_pu32Returned, a_u32Value,
                   a_pvCompletion, a_posthread);
 }

@@ -145,7 +145,9 @@ TEST_F(Facade, MonitorModesBuildTheirMonitor) {
     // Without a probe Init gives the facade a device of its own.
     EXPECT_EQ(OS_STS_SUCCESS, usb.Init(OS_USBWIRE_ETHER, nullptr, "<simulation>true</simulation>", nullptr));
     EXPECT_EQ(mode != 4, st->posusbinfo != nullptr) << mode;
-    if (mode != 4) EXPECT_EQ(120000, usb.SetTimeout(OS_USBPIPE_BULKIN, 5000));
+    if (mode != 4) {
+      EXPECT_EQ(120000, usb.SetTimeout(OS_USBPIPE_BULKIN, 5000));
+    }
   }
 }
 

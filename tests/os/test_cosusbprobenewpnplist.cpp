@@ -103,7 +103,9 @@ TEST_F(ServiceListProbe, FirstDevicesSerialRangeDecidesOnline) {
     OsUsbFind found = {};
     EXPECT_EQ(c.blOnline, probe->Online(&found, nullptr)) << c.szSerial << " " << c.szSkip;
     EXPECT_EQ(c.blOnline ? 1 : 0, OnlineCount()) << c.szSerial;
-    if (c.blOnline) EXPECT_STREQ(c.szSerial, found.szSerialNumber);
+    if (c.blOnline) {
+      EXPECT_STREQ(c.szSerial, found.szSerialNumber);
+    }
   }
 }
 
