@@ -52,16 +52,22 @@ void LogRecord(const OsUsbFind* a_p) {
 
 }  // namespace
 
-EOSSTS COsUsbImpl::FindFirst(OsUsbFind* a_posusbfind, const char* a_szGroup) {
-  OSLOGDBG(OS_LOG_INFO, "usb>>> COsUsbImpl::FindFirst...");
+// Finding is refused while a device is open and without a record to fill.
+bool COsUsbImpl::FindAllowed(OsUsbFind* a_posusbfind) {
   if (m_pstate->u32Open) {
     OSLOG(OS_LOG_ERROR, "usb>>> device is already open...");
-    return OS_STS_FAIL;
+    return false;
   }
   if (!a_posusbfind) {
     OSLOG(OS_LOG_ERROR, "usb>>> a_posusbfind is null...");
-    return OS_STS_FAIL;
+    return false;
   }
+  return true;
+}
+
+EOSSTS COsUsbImpl::FindFirst(OsUsbFind* a_posusbfind, const char* a_szGroup) {
+  OSLOGDBG(OS_LOG_INFO, "usb>>> COsUsbImpl::FindFirst...");
+  if (!FindAllowed(a_posusbfind)) return OS_STS_FAIL;
   COsUsbProbe* probe = m_pstate->posusbprobe;
   if (!probe) {
     OSLOG(OS_LOG_ERROR, "usb>>> no probe, nothing can be found...");
@@ -92,14 +98,7 @@ EOSSTS COsUsbImpl::FindNext(OsUsbFind* a_posusbfind, const char* a_szGroup) {
     OSLOG(OS_LOG_ERROR, "usb>>> must call FindFirst first...");
     return OS_STS_FAIL;
   }
-  if (m_pstate->u32Open) {
-    OSLOG(OS_LOG_ERROR, "usb>>> device is already open...");
-    return OS_STS_FAIL;
-  }
-  if (!a_posusbfind) {
-    OSLOG(OS_LOG_ERROR, "usb>>> a_posusbfind is null...");
-    return OS_STS_FAIL;
-  }
+  if (!FindAllowed(a_posusbfind)) return OS_STS_FAIL;
   OsUsbInfo* device = m_pstate->posusbprobe->GetNext();
   while (device && !WantedGroup(device, a_szGroup)) device = m_pstate->posusbprobe->GetNext();
   if (!device) {

@@ -144,6 +144,7 @@ class COsUsbImpl {
 
  private:
   COsUsbPnpList* PnpList();
+  bool FindAllowed(OsUsbFind* a_posusbfind);
   bool BuildLockTasks();
   bool RegisterInPnpList(COsResource* a_posresource, const char* a_szDeviceFileName,
                          const char* a_szDeviceFriendlyName, const char* a_szSerialNumber);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "os/os_copenusb.h"
+#include "os/os_cosdevicelist_impl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosusb.h"
@@ -33,23 +34,14 @@ const char COsUsbProbeLegacy::s_szTemplate[] =
 
 namespace {
 
-const char* Content(OsXmlCallback* a_posxmlcallback) {
-  return a_posxmlcallback && a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
-}
-
-template <size_t N>
-void Copy(char (&a_szField)[N], OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(a_szField, N, Content(a_posxmlcallback));
-}
+using osdevicelist::Content;
+using osdevicelist::Copy;
+using osdevicelist::ReadId;
 
 // Fields whose first value is kept: a later element does not replace it.
 template <size_t N>
 void CopyFirst(char (&a_szField)[N], OsXmlCallback* a_posxmlcallback) {
   if (!a_szField[0]) Copy(a_szField, a_posxmlcallback);
-}
-
-int32_t ReadId(OsXmlCallback* a_posxmlcallback) {
-  return (int32_t)(COsString::StrToFastHex(Content(a_posxmlcallback)) & 0xFFFF);
 }
 
 }  // namespace

@@ -67,17 +67,7 @@ EOSSTS COsUsbProbeNewPnpList::RegisterDevicesForProbe(const char* a_szDeviceList
     OSLOG(OS_LOG_ERROR, "usbpnp>>> Load failed...");
     return OS_STS_FAIL;
   }
-  OsUsbFind* record = m_poslistRegistrations->LinkGetFirstAndLock("COsUsbProbeNewPnpList::RegisterDevicesForProbe",
-                                                                  __FILE__, __LINE__, true);
-  for (; record; record = m_poslistRegistrations->LinkGetNext(record)) {
-    OsUsbInfo* entry = m_table.NextFilter(record->szModelName);
-    if (!entry) break;
-    memcpy(&entry->osusbfind, record, sizeof *record);
-    entry->u32EntryState = 1;
-    entry->osusbfind.eosusbconnection = OS_USBCONNECTION_DISCONNECTED;
-    m_table.CommitFilter();
-  }
-  m_poslistRegistrations->LinkUnlock();
+  m_table.FillFilters(m_poslistRegistrations, "COsUsbProbeNewPnpList::RegisterDevicesForProbe");
   return OS_STS_SUCCESS;
 }
 
@@ -232,16 +222,4 @@ bool COsUsbProbeNewPnpList::Online(OsUsbFind* a_posusbfind, COsFile*) {
   return k != 0;
 }
 
-#define NEWPNP_LOCKED(result, call)               \
-  result COsUsbProbeNewPnpList::call {            \
-    std::lock_guard<std::mutex> guard(m_mutex);   \
-    return m_table.call;                          \
-  }
-
-NEWPNP_LOCKED(bool, IsSimulation())
-NEWPNP_LOCKED(OsUsbInfo*, GetFirst())
-NEWPNP_LOCKED(OsUsbInfo*, GetNext())
-NEWPNP_LOCKED(OsUsbInfo*, GetFirstOnline())
-NEWPNP_LOCKED(OsUsbInfo*, GetNextOnline())
-NEWPNP_LOCKED(OsUsbInfo*, GetFirstFilter())
-NEWPNP_LOCKED(OsUsbInfo*, GetNextFilter())
+OS_PROBE_LOCKED_WALKS(COsUsbProbeNewPnpList)

@@ -51,17 +51,7 @@ EOSSTS COsUsbProbePnpList::RegisterDevicesForProbe(const char* a_szDeviceList, c
     delete list;
     return OS_STS_FAIL;
   }
-  OsUsbFind* record =
-      list->LinkGetFirstAndLock("COsUsbProbePnpList::RegisterDevicesForProbe", __FILE__, __LINE__, true);
-  for (; record; record = list->LinkGetNext(record)) {
-    OsUsbInfo* entry = m_table.NextFilter(record->szModelName);
-    if (!entry) break;
-    memcpy(&entry->osusbfind, record, sizeof *record);
-    entry->u32EntryState = 1;
-    entry->osusbfind.eosusbconnection = OS_USBCONNECTION_DISCONNECTED;
-    m_table.CommitFilter();
-  }
-  list->LinkUnlock();
+  m_table.FillFilters(list, "COsUsbProbePnpList::RegisterDevicesForProbe");
   delete list;
   return OS_STS_SUCCESS;
 }
@@ -249,16 +239,4 @@ void COsUsbProbePnpList::MergeFilter(OsUsbFind* a_prec) {
 
 EOSSTS COsUsbProbePnpList::Simulate() { return m_table.Simulate(false); }
 
-#define PNP_LOCKED(result, call)                  \
-  result COsUsbProbePnpList::call {               \
-    std::lock_guard<std::mutex> guard(m_mutex);   \
-    return m_table.call;                          \
-  }
-
-PNP_LOCKED(bool, IsSimulation())
-PNP_LOCKED(OsUsbInfo*, GetFirst())
-PNP_LOCKED(OsUsbInfo*, GetNext())
-PNP_LOCKED(OsUsbInfo*, GetFirstOnline())
-PNP_LOCKED(OsUsbInfo*, GetNextOnline())
-PNP_LOCKED(OsUsbInfo*, GetFirstFilter())
-PNP_LOCKED(OsUsbInfo*, GetNextFilter())
+OS_PROBE_LOCKED_WALKS(COsUsbProbePnpList)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/os_cosdevicelist.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
@@ -86,6 +87,19 @@ EOSSTS COsUsbProbeTable::Simulate(bool a_blUsbOnly) {
   m_u32OnlinePosition = 1;
   OSLOGDBG(OS_LOG_INFO, "usbpnp>>> probe exit...");
   return OS_STS_SUCCESS;
+}
+
+void COsUsbProbeTable::FillFilters(COsDeviceList* a_poslist, const char* a_szOwner) {
+  OsUsbFind* record = a_poslist->LinkGetFirstAndLock(a_szOwner, __FILE__, __LINE__, true);
+  for (; record; record = a_poslist->LinkGetNext(record)) {
+    OsUsbInfo* entry = NextFilter(record->szModelName);
+    if (!entry) break;
+    memcpy(&entry->osusbfind, record, sizeof *record);
+    entry->u32EntryState = 1;
+    entry->osusbfind.eosusbconnection = OS_USBCONNECTION_DISCONNECTED;
+    CommitFilter();
+  }
+  a_poslist->LinkUnlock();
 }
 
 void COsUsbProbeTable::ClearFilters() {

@@ -10,6 +10,8 @@
 #include "os/os_cosusbpipe.h"
 #include "os/os_types.h"
 
+class COsDeviceList;
+
 class COsUsbProbeTable {
  public:
   static const unsigned int kEntries = 32;
@@ -38,6 +40,9 @@ class COsUsbProbeTable {
   // Filling.  The next free entry of a table, zeroed; null (and the surplus
   // logged) when the table is full.
   void ClearFilters();
+  // Every record of the list becomes the next filter entry, registered and
+  // not connected, as far as the table has room.
+  void FillFilters(COsDeviceList* a_poslist, const char* a_szOwner);
   OsUsbInfo* NextFilter(const char* a_szWhat);
   void CommitFilter() { ++m_u32FilterCount; }
   unsigned int FilterCount() const { return m_u32FilterCount; }
@@ -81,6 +86,22 @@ class COsUsbProbeTable {
   unsigned int m_u32FilterCursor = 0;
   bool m_blFirst = false;
 };
+
+// The walks of a probe whose tables its monitor threads change, each under
+// the probe's lock.
+#define OS_PROBE_LOCKED(cls, result, call)      \
+  result cls::call {                            \
+    std::lock_guard<std::mutex> guard(m_mutex); \
+    return m_table.call;                        \
+  }
+#define OS_PROBE_LOCKED_WALKS(cls)                    \
+  OS_PROBE_LOCKED(cls, bool, IsSimulation())          \
+  OS_PROBE_LOCKED(cls, OsUsbInfo*, GetFirst())        \
+  OS_PROBE_LOCKED(cls, OsUsbInfo*, GetNext())         \
+  OS_PROBE_LOCKED(cls, OsUsbInfo*, GetFirstOnline())  \
+  OS_PROBE_LOCKED(cls, OsUsbInfo*, GetNextOnline())   \
+  OS_PROBE_LOCKED(cls, OsUsbInfo*, GetFirstFilter())  \
+  OS_PROBE_LOCKED(cls, OsUsbInfo*, GetNextFilter())
 
 // Whether an entry is in use: its wire is set.
 inline bool OsUsbProbeInUse(const OsUsbInfo* a_posusbinfo) { return a_posusbinfo->osusbfind.eosusbwire != 0; }

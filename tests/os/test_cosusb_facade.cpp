@@ -319,22 +319,12 @@ TEST_F(Facade, FacadeThreadDestroyedWhileItsMonitorFiresOnAPnpListChange) {
     std::atomic<bool> stop{false};
     std::thread writer([&stop] {
       for (int i = 0; !stop && i < 400; ++i) {
-        HarnessDevice device;
-        device.szFriendlyName = "Writer " + std::to_string(i);
-        OsUsbFind record = {};
-        record.eosusbwire = OS_USBWIRE_USB;
-        record.blComplete = true;
-        strcpy(record.szGroup, "models");
-        strcpy(record.szModelName, "model1");
-        strcpy(record.szDeviceType, "adf");
-        strcpy(record.szDeviceFileName, "w1");
-        strcpy(record.szDeviceFriendlyName, device.szFriendlyName.c_str());
-        record.lVid = 0x40;
-        record.lPid = 0x102;
-        char entry[4096];
-        BuildPnpListEntry(entry, sizeof entry, &record, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr);
-        COsUsbPnpList list(nullptr, entry, nullptr);
+        std::string name = "w" + std::to_string(i);
+        PnpDevice device;
+        device.szName = name.c_str();
+        device.lPid = 0x102;
+        std::string entry = PnpEntryOf(device);
+        COsUsbPnpList list(nullptr, entry.c_str(), nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     });

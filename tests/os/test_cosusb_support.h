@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 
+#include "os/os_cosusbpnplist.h"
 #include "tests/support/platform_test.h"
 
 // A program the build placed beside the driver, by its path below the
@@ -51,6 +53,38 @@ inline bool StartScannerService(testsupport::ChildProcess* a_pservice, const std
                                 const std::string& a_lists, const std::string& a_name, const std::string& a_output) {
   return a_pservice->Start({a_program, "--lists", a_lists, "--name", a_name, "--model", "model1"}, a_output) &&
          a_pservice->WaitForOutput(a_output, "ready 1", 10000);
+}
+
+// A device as another process registers it in the plug-and-play list.
+struct PnpDevice {
+  EOSUSBWIRE eosusbwire = OS_USBWIRE_USB;
+  const char* szGroup = "models";
+  const char* szModel = "model1";
+  const char* szSerial = "1001";
+  const char* szName = "dev1";  // device file name, or mDNS name on a network wire
+  int32_t lVid = 0x40;
+  int32_t lPid = 0x101;
+};
+
+inline std::string PnpEntryOf(const PnpDevice& a_device) {
+  OsUsbFind record = {};
+  record.eosusbwire = a_device.eosusbwire;
+  record.blComplete = true;
+  strcpy(record.szGroup, a_device.szGroup);
+  strcpy(record.szModelName, a_device.szModel);
+  strcpy(record.szDeviceType, strcmp(a_device.szGroup, "models") ? "flatbedaccessory" : "adf");
+  strcpy(record.szDeviceFriendlyName, a_device.szModel);
+  strcpy(record.szSerialNumber, a_device.szSerial);
+  if (a_device.eosusbwire == OS_USBWIRE_USB)
+    strcpy(record.szDeviceFileName, a_device.szName);
+  else
+    strcpy(record.szMdnsName, a_device.szName);
+  record.lVid = a_device.lVid;
+  record.lPid = a_device.lPid;
+  char entry[4096];
+  BuildPnpListEntry(entry, sizeof entry, &record, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr);
+  return entry;
 }
 
 class DeviceAccessTest : public testsupport::PlatformTest {

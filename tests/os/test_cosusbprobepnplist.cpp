@@ -16,37 +16,6 @@
 
 namespace {
 
-struct Device {
-  EOSUSBWIRE eosusbwire = OS_USBWIRE_USB;
-  const char* szGroup = "models";
-  const char* szModel = "model1";
-  const char* szSerial = "1001";
-  const char* szName = "dev1";  // device file name, or mDNS name on a network wire
-  int32_t lVid = 0x40;
-  int32_t lPid = 0x101;
-};
-
-std::string EntryOf(const Device& a_device) {
-  OsUsbFind record = {};
-  record.eosusbwire = a_device.eosusbwire;
-  record.blComplete = true;
-  strcpy(record.szGroup, a_device.szGroup);
-  strcpy(record.szModelName, a_device.szModel);
-  strcpy(record.szDeviceType, strcmp(a_device.szGroup, "models") ? "flatbedaccessory" : "adf");
-  strcpy(record.szDeviceFriendlyName, a_device.szModel);
-  strcpy(record.szSerialNumber, a_device.szSerial);
-  if (a_device.eosusbwire == OS_USBWIRE_USB)
-    strcpy(record.szDeviceFileName, a_device.szName);
-  else
-    strcpy(record.szMdnsName, a_device.szName);
-  record.lVid = a_device.lVid;
-  record.lPid = a_device.lPid;
-  char entry[4096];
-  BuildPnpListEntry(entry, sizeof entry, &record, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                    nullptr);
-  return entry;
-}
-
 class PnpProbe : public DeviceAccessTest {
  protected:
   void TearDown() override {
@@ -56,8 +25,8 @@ class PnpProbe : public DeviceAccessTest {
   }
 
   // Another process's registration of a device, for as long as it is kept.
-  COsUsbPnpList* Own(const Device& a_device) {
-    std::string entry = EntryOf(a_device);
+  COsUsbPnpList* Own(const PnpDevice& a_device) {
+    std::string entry = PnpEntryOf(a_device);
     m_owners.push_back(std::make_unique<COsUsbPnpList>(nullptr, entry.c_str(), nullptr));
     return m_owners.back().get();
   }
@@ -78,13 +47,13 @@ class PnpProbe : public DeviceAccessTest {
 };
 
 TEST_F(PnpProbe, FlatbedListedBeforeItsScannerComesSecond) {
-  Device flatbed;
+  PnpDevice flatbed;
   flatbed.szGroup = "flatbed";
   flatbed.szModel = "fb1";
   flatbed.szName = "fbdev";
   flatbed.lPid = 0x201;
   Own(flatbed);
-  Own(Device());
+  Own(PnpDevice());
   COsUsbProbePnpList* probe = Probe();
   ASSERT_EQ(OS_STS_SUCCESS, probe->Probe());
   OsUsbInfo* first = probe->GetFirst();
@@ -103,7 +72,7 @@ TEST_F(PnpProbe, FlatbedListedBeforeItsScannerComesSecond) {
 }
 
 TEST_F(PnpProbe, RemovedFromTheWireInUseIsOffline) {
-  COsUsbPnpList* owner = Own(Device());
+  COsUsbPnpList* owner = Own(PnpDevice());
   COsUsbProbePnpList* probe = Probe();
   ASSERT_EQ(OS_STS_SUCCESS, probe->Probe());
   OsUsbFind found = {};
@@ -116,7 +85,7 @@ TEST_F(PnpProbe, RemovedFromTheWireInUseIsOffline) {
 
 TEST_F(PnpProbe, RemovedOnAnotherWireWhileAddedOnUsbMovesToUsb) {
   Cfg(OS_CFGTAG_FORCE_ONLINEIGNOREWIRE, "1");
-  Device wired;
+  PnpDevice wired;
   wired.eosusbwire = OS_USBWIRE_ETHER;
   wired.szName = "scanner._scanner._tcp.local";
   COsUsbPnpList* owner = Own(wired);
@@ -124,7 +93,7 @@ TEST_F(PnpProbe, RemovedOnAnotherWireWhileAddedOnUsbMovesToUsb) {
   ASSERT_EQ(OS_STS_SUCCESS, probe->Probe());
   ASSERT_EQ(OS_USBWIRE_ETHER, probe->GetFirst()->osusbfind.eosusbwire);
   owner->Remove();
-  Device usb;
+  PnpDevice usb;
   usb.szName = "usbdev";
   Own(usb);
   OsUsbFind found = {};
@@ -137,7 +106,7 @@ TEST_F(PnpProbe, ThirtyThreeDevicesKeepThirtyTwo) {
   std::vector<std::string> names;
   for (int i = 0; i < 33; ++i) names.push_back("dev" + std::to_string(i));
   for (const std::string& name : names) {
-    Device device;
+    PnpDevice device;
     device.szName = name.c_str();
     Own(device);
   }
@@ -189,7 +158,7 @@ TEST_F(PnpProbe, DeviceTextsMissingWhatTheirWireNeedsAreSkipped) {
 }
 
 TEST_F(PnpProbe, ServiceListFileNamedByTheMonitor) {
-  Own(Device());
+  Own(PnpDevice());
   COsUsbProbePnpList* probe = Probe();
   ASSERT_EQ(OS_STS_SUCCESS, probe->Probe());
   std::string path = m_dir / "common/model1.pnp.list";
