@@ -89,6 +89,11 @@ TEST_F(Facade, QueryFacadeHasLockFilesAndAProbeButNoEntry) {
   // No device until Init: a time-out cannot be set yet.
   EXPECT_EQ(0, usb.SetTimeout(OS_USBPIPE_BULKIN, 5000));
   EXPECT_TRUE(Logged("usb>>> COsUsbImpl::SetTimeout: must call init first..."));
+  // The check before an open reads the running library's configuration,
+  // or in the test program the list Init kept.
+  EXPECT_TRUE(body->Validate(nullptr));
+  Cfg(OS_CFGTAG_APPLICATION, "/usr/bin/usbtst");
+  EXPECT_TRUE(body->Validate(nullptr));
 }
 
 TEST_F(Facade, PlugAndPlayEntryFromTheConfigurationsFriendlyName) {
