@@ -1,15 +1,17 @@
 // The setting catalogue beside plain code: building and destroying every
 // setting object of the machine, camera and window levels (1,187 objects,
 // traced off) beside allocating, zeroing and freeing the same number of
-// blocks of the same sizes; and one change pass over the whole catalogue
-// (every accessible datum's FixCurrent, found by walking the datum table)
-// beside the same virtual calls over a ready-made pointer array.
+// blocks of the same sizes; and one change pass of the database over the
+// whole catalogue (its lock and state, every accessible datum's FixCurrent,
+// found by walking the datum table) beside the same virtual calls over a
+// ready-made pointer array.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "db/db_cdatabase.h"
 #include "db/db_cdbcatalogue.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbenum.h"
@@ -83,33 +85,28 @@ void FixCurrentOf(CDbDatum* a_pdbdatum) {
   }
 }
 
-// The catalogue once, every window-0 datum made accessible.
-void AccessibleCatalogue() {
-  static bool s_built = false;
-  if (s_built) return;
-  s_built = true;
+// A database once, every window-0 datum of its catalogue made accessible.
+CDatabase* AccessibleDatabase() {
+  static CDatabase* s_database = nullptr;
+  if (s_database) return s_database;
   Platform();
-  CDbCatalogue::NewMachine();
-  CDbCatalogue::NewCamera();
-  CDbCatalogue::NewWindow();
+  s_database = new CDatabase;
   for (CDbDatum* p : TableObjects())
     if (p->GetWindow() == 0) p->SetAccess(DB_ACCESS_READWRITE);
+  return s_database;
 }
 
 void BM_FixCurrentPass_Catalogue(benchmark::State& a_state) {
-  AccessibleCatalogue();
+  CDatabase* database = AccessibleDatabase();
   int64_t visited = 0;
-  for (auto _ : a_state) {
-    CDbDatum::SetDbState(DB_STATE_FIXCURRENTALL);
-    for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d), visited++) FixCurrentOf(d);
-    CDbDatum::ClearDbState(DB_STATE_FIXCURRENTALL);
-  }
-  a_state.SetItemsProcessed(visited);
+  for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) visited++;
+  for (auto _ : a_state) database->FixCurrentAll(nullptr);
+  a_state.SetItemsProcessed(visited * (int64_t)a_state.iterations());
 }
 BENCHMARK(BM_FixCurrentPass_Catalogue);
 
 void BM_FixCurrentPass_PointerArray(benchmark::State& a_state) {
-  AccessibleCatalogue();
+  AccessibleDatabase();
   std::vector<CDbDatum*> datums;
   for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) datums.push_back(d);
   int64_t visited = 0;

@@ -8,7 +8,9 @@
 
 #include "db/db_cdatabasebody.h"
 #include "db/db_cdbdatum.h"
+#include "db/db_cdblabel.h"
 #include "db/db_cdbprofilelist.h"
+#include "db/db_cdbversion.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -45,8 +47,12 @@ bool CDatabase::Build() {
     return false;
   }
   body->posxmltask = OsMemNew(COsXmlTask, nullptr, DB_REPLY_TASK_SIZE);
+  body->pdbversion = OsMemNew(CDbVersion);
   memset(CDbDatum::ms_pdatumcommon->apdbdatum, 0, sizeof CDbDatum::ms_pdatumcommon->apdbdatum);
   CDbDatum::SetDatabase(this);
+  body->pdblookup = OsMemNew(CDbLookup);
+  body->pdblabel = OsMemNew(CDbLabel);
+  if (body->pdblabel) CDbLabel::SetDeviceLists(DeviceListEntry);
   body->pdbprofilelist = OsMemNew(CDbProfileList, this, 64u);
   body->pdbconfig = OsMemNew(CDbConfig, this);
   if (body->pdbconfig) CDbDatum::SetModelQueries(ModelQueries());
@@ -58,7 +64,8 @@ bool CDatabase::Build() {
   MakeBookends(kLastId, "LAST", body->apdbdatumLast);
   body->pdbnotify = CDbDatum::GetDbNotify();
   body->edbscansource = DB_SCANSOURCE_UNKNOWN;
-  return body->posxmltask && body->pdbprofilelist && body->pdbconfig && body->pdbsorter && body->pdbnotify &&
+  return body->posxmltask && body->pdbversion && body->pdblookup && body->pdblabel && body->pdbprofilelist &&
+         body->pdbconfig && body->pdbsorter && body->pdbnotify &&
          body->apdbdatumUndefined[0] && body->apdbdatumUndefined[1] && body->apdbdatumLast[0] &&
          body->apdbdatumLast[1];
 }
@@ -81,6 +88,10 @@ void CDatabase::DeleteBookends(CDbDatum** a_apdbdatum) {
 CDatabase::~CDatabase() {
   DatabaseBody* body = m_pdatabasebody;
   if (!body) return;
+  if (body->pdblabel) CDbLabel::SetDeviceLists(nullptr);
+  OsMemDelete(body->pdblabel);
+  OsMemDelete(body->pdblookup);
+  OsMemDelete(body->pdbversion);
   OsMemDelete(body->posxmltask);
   OsMemDelete(body->pdbprofilelist);
   if (CDbDatum::GetModelQueries() == ModelQueries()) CDbDatum::SetModelQueries(nullptr);
@@ -104,14 +115,26 @@ CDatabase::~CDatabase() {
 
 bool CDatabase::IsConstructed() { return m_pdatabasebody && m_pdatabasebody->blConstructed; }
 
+// The dictionary's status does not fail the load: a library without its
+// LOOKUP resource still answers with settings that have no records.
 EDBSTS CDatabase::Load(unsigned int a_edbapi, EDBLOADMETHOD a_edbloadmethod, const char* a_szLoader, bool) {
   OSLOGDBG(OS_LOG_TRACE, ">>> CDatabase::Load(%d,%s)", (int)a_edbloadmethod, a_szLoader ? a_szLoader : "");
   if (a_edbapi != 1) {
     OSLOG(OS_LOG_ERROR, "Unrecognized api...%d", (int)a_edbapi);
     return DB_STS_BADARGUMENT;
   }
+  LoadLookup(DB_API_1, a_edbloadmethod, a_szLoader);
   m_pdatabasebody->pdbprofilelist->Load();
   return DB_STS_SUCCESS;
+}
+
+EDBSTS CDatabase::LoadLookup(EDBAPI a_edbapi, EDBLOADMETHOD a_edbloadmethod, const char* a_szLoader) {
+  if (a_edbapi != DB_API_1) {
+    OSLOG(OS_LOG_ERROR, "Unrecognized API...%d %d", (int)a_edbapi, (int)a_edbloadmethod);
+    return DB_STS_BADARGUMENT;
+  }
+  DbLock lock(this);
+  return (EDBSTS)m_pdatabasebody->pdblookup->Open2(DB_API_1, a_szLoader, nullptr, 0, true);
 }
 
 void CDatabase::Lock() { m_pdatabasebody->mutex.lock(); }
@@ -122,6 +145,7 @@ CDbConfig* CDatabase::GetDbConfig() { return m_pdatabasebody->pdbconfig; }
 CDbSorter* CDatabase::GetDbSorter() { return m_pdatabasebody->pdbsorter; }
 CDbNotify* CDatabase::GetDbNotify() { return m_pdatabasebody->pdbnotify; }
 CDbMakeXml* CDatabase::GetDbMakeXml() { return CDbDatum::GetDbMakeXml(); }
+CDbVersion* CDatabase::GetDbVersion() { return m_pdatabasebody->pdbversion; }
 COsXmlTask* CDatabase::GetXmlTask() { return m_pdatabasebody->posxmltask; }
 int CDatabase::GetWindowMax() { return CDbDatum::GetWindowCount(); }
 
@@ -167,6 +191,14 @@ void CDatabase::SetScanSource(EDBSCANSOURCE a_edbscansource) { m_pdatabasebody->
 EDBSCANSOURCE CDatabase::GetScanSource() { return m_pdatabasebody->edbscansource; }
 void CDatabase::SetCopyImages(int a_iCopyImages) { m_pdatabasebody->iCopyImages = a_iCopyImages; }
 DbOverride* CDatabase::GetOverride() { return &m_pdatabasebody->dboverride; }
+DbEcdoCustomSettings* CDatabase::GetEcdoCustomSettings() { return &m_pdatabasebody->dbecdocustomsettings; }
+DbColorTableHeader* CDatabase::DeviceGetColorTableHeader() {
+  return &m_pdatabasebody->colortable.dbcolortableheader;
+}
+DbEcdoHeader* CDatabase::DeviceGetEcdoHeader() { return &m_pdatabasebody->dbecdoheader; }
+DbEcdoCustomHeader* CDatabase::DeviceGetEcdoCustomHeader() { return &m_pdatabasebody->dbecdocustomheader; }
+DbDebug* CDatabase::GetDebug() { return &m_pdatabasebody->dbdebug; }
+DbSimulation* CDatabase::GetSimulation() { return &m_pdatabasebody->dbsimulation; }
 
 EDBSTS CDatabase::SetEncryptionProfile(const char* a_szName) {
   char* field = m_pdatabasebody->szEncryptionProfile;

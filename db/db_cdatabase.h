@@ -1,5 +1,7 @@
-// The settings database: owns the model configuration, the profile list,
-// the sorter, the reply task and the device-component mailbox, builds the
+// The settings database: owns the setting dictionary, the labels, the
+// component versions, the model configuration, the profile list, the
+// sorter, the reply task and the device-component mailbox and the records
+// its neighbours share through it, builds the
 // catalogue of setting objects into the process-wide datum table, and runs
 // the passes that apply the model's rules after a change.
 //
@@ -11,12 +13,14 @@
 #define DB_CDATABASE_H
 
 #include "db/db_cdbconfig.h"
+#include "db/db_cdblookup.h"
 #include "db/db_cdbsorter.h"
+#include "db/db_dbrecords.h"
 #include "db/db_def.h"
 #include "os/os_types.h"
 
 class CDbDatum;
-struct DbLookup2;
+class CDbVersion;
 struct DbModelQueries;
 class CDbEnum;
 class CDbRange;
@@ -57,6 +61,7 @@ class CDatabase {
   bool IsConstructed();
 
   EDBSTS Load(unsigned int a_edbapi, EDBLOADMETHOD a_edbloadmethod, const char* a_szLoader, bool a_blFlag);
+  EDBSTS LoadLookup(EDBAPI a_edbapi, EDBLOADMETHOD a_edbloadmethod, const char* a_szLoader);
 
   // The lock.
   void Lock();
@@ -67,6 +72,7 @@ class CDatabase {
   CDbSorter* GetDbSorter();
   CDbNotify* GetDbNotify();
   CDbMakeXml* GetDbMakeXml();
+  CDbVersion* GetDbVersion();
   COsXmlTask* GetXmlTask();
   int GetWindowMax();
   const char* GetModelName(EDBID_FIRMWARE a_edbidfirmware);
@@ -79,6 +85,14 @@ class CDatabase {
   EDBSCANSOURCE GetScanSource();
   void SetCopyImages(int a_iCopyImages);
   DbOverride* GetOverride();
+  DbEcdoCustomSettings* GetEcdoCustomSettings();
+  DbColorTableHeader* DeviceGetColorTableHeader();
+  DbEcdoHeader* DeviceGetEcdoHeader();
+  DbEcdoCustomHeader* DeviceGetEcdoCustomHeader();
+  // The debug and simulation texts the interface-open handlers write and
+  // the device layer reads.
+  DbDebug* GetDebug();
+  DbSimulation* GetSimulation();
   EDBSTS SetEncryptionProfile(const char* a_szName);
   const char* GetEncryptionProfile();
   bool GetSetAlwaysStores();
@@ -191,6 +205,17 @@ class CDatabase {
                                bool a_blComponent, EDBID_FIRMWARE a_edbidfirmware);
   void ConfigDump();
 
+  // The setting dictionary and the labels.
+  DbLookup2* LookupEdbid(EDBID a_edbid);
+  DbLookup2* LookupLexicon(const char* a_szLexicon);
+  DbLookup2* LookupDriverLexicon(const char* a_szDriverLexicon);
+  DbLookupEnum* LookupDbEnum(DbLookup2* a_pdblookup2, int a_iValue);
+  DbLookupEnum* LookupDbEnumIndex(DbLookup2* a_pdblookup2, int a_iIndex);
+  DbLookupEnum* LookupLexiconEnum(const DbLookup2* a_pdblookup2, const char* a_szLexicon);
+  void LookupDump(const char* a_szName);
+  const char* LabelGet(const char* a_szLabelId, const char* a_szFallback, int a_iIndex);
+  EOSSTS UpdateLabels();
+
   // The profile list.
   EDBSTS ProfileSetCurrent(const char* a_szName);
   EDBSTS ProfileSetCurrent(const char* a_szGroup, const char* a_szFile, unsigned int a_u32Size);
@@ -230,6 +255,8 @@ class CDatabase {
 
  private:
   bool Build();
+  // An entry of the colour-table or dropout list, for the label loader.
+  static const char* DeviceListEntry(int a_edblabellist, int a_iIndex, unsigned int* a_pu32Value);
   void MakeBookends(EDBID a_edbid, const char* a_szName, CDbDatum** a_apdbdatum);
   void DeleteBookends(CDbDatum** a_apdbdatum);
   CDbEnum* Window0Enum(CDbDatum* a_pdbdatum, bool a_blTested);

@@ -5,9 +5,13 @@
 #include <mutex>
 
 #include "db/db_cdatabase.h"
+#include "db/db_dbrecords.h"
 
 class CDbDatum;
+class CDbLabel;
+class CDbLookup;
 class CDbNotify;
+class CDbVersion;
 class CDbProfileList;
 class CDbSorter;
 class COsXmlTask;
@@ -15,6 +19,7 @@ class COsXmlTask;
 const unsigned int DB_REPLY_TASK_SIZE = 0x60000;
 const int DB_MODEL_NAME_SIZE = 32;
 const int DB_ENCRYPTION_PROFILE_SIZE = 2048;
+const int DB_LAST_ERROR_SIZE = 1024;
 
 // One message waiting to be relayed between the two device components.
 struct DbMailbox {
@@ -25,22 +30,36 @@ struct DbMailbox {
 struct DatabaseBody {
   std::recursive_mutex mutex;
   bool blConstructed = false;
+  CDbLookup* pdblookup = nullptr;
+  CDbLabel* pdblabel = nullptr;
   CDbNotify* pdbnotify = nullptr;
+  CDbVersion* pdbversion = nullptr;
   CDbProfileList* pdbprofilelist = nullptr;
   CDbConfig* pdbconfig = nullptr;
   CDbSorter* pdbsorter = nullptr;
   COsXmlTask* posxmltask = nullptr;
   int iTaskId = 0;
   int iReplyId = 0;
+  char szLastIaError[DB_LAST_ERROR_SIZE] = {};
+  char szLastPrinterError[DB_LAST_ERROR_SIZE] = {};
   EDBSCANSOURCE edbscansource = DB_SCANSOURCE_UNKNOWN;
   int iCopyImages = 0;
   bool blSetAlwaysStores = false;
   DbOverride dboverride = {};
   EDBID_FIRMWARE edbidfirmwareForceDownload = DB_FIRMWARE_NONE;
+  DbEcdoCustomSettings dbecdocustomsettings = {};
   DbMailbox amailbox[2] = {};
   char aszModelName[DB_FIRMWARE_COUNT][DB_MODEL_NAME_SIZE] = {};
   char aszWire[DB_FIRMWARE_COUNT][DB_MODEL_NAME_SIZE] = {};
+  DbDebug dbdebug = {};
+  DbSimulation dbsimulation = {};
   char szEncryptionProfile[DB_ENCRYPTION_PROFILE_SIZE] = {};
+  union {
+    DbColorTableHeader dbcolortableheader;
+    unsigned char au8Area[DB_COLORTABLE_AREA_SIZE];
+  } colortable = {};
+  DbEcdoHeader dbecdoheader = {};
+  DbEcdoCustomHeader dbecdocustomheader = {};
   CDbDatum* apdbdatumUndefined[2] = {};
   CDbDatum* apdbdatumLast[2] = {};
 };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "db/db_cdbnotify.h"
+#include "db/db_cdbversion.h"
+#include "os/os_coslocale.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosxmltask.h"
 #include "tests/db/test_cdatabase_support.h"
@@ -120,6 +122,9 @@ TEST_F(Database, FailedMemberFailsTheConstructionAndTearsDownCleanly) {
     EXPECT_NE(nullptr, db->GetDbSorter()) << at;
     EXPECT_NE(nullptr, db->GetXmlTask()) << at;
     EXPECT_NE(nullptr, db->GetDbNotify()) << at;
+    EXPECT_NE(nullptr, db->GetDbVersion()) << at;
+    EXPECT_EQ(nullptr, db->LookupEdbid(DB_ID_XRESOLUTION)) << "a dictionary that was never opened";
+    EXPECT_NE(nullptr, db->LabelGet("colortable", "fallback", -1)) << at;
     db->CreateTaskReportStatus("success", nullptr, true);
   }
   EXPECT_GE(failures, 5);
@@ -308,6 +313,69 @@ TEST_F(Database, ForwardersReachTheMembers) {
   EXPECT_TRUE(db->SorterSetXml(DB_GROUP_SORTALL, nullptr, true));
   EXPECT_FALSE(db->SorterSetXml(DB_GROUP_SORTALL, "<sortbarcode/>", false));
   EXPECT_TRUE(Logged("Error setting Sorter data from Profile...14"));
+}
+
+TEST_F(Database, LoadOpensTheLibrarysDictionaryAndLabelsFollow) {
+  UseLibrary();
+  COsLocale locale;
+  locale.SetLanguage(OS_LANGUAGE_EN_USA);
+  CDatabase* db = Build();
+  ASSERT_TRUE(db->IsConstructed());
+  EXPECT_EQ(DB_STS_BADARGUMENT, db->LoadLookup((EDBAPI)2, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal"));
+  EXPECT_TRUE(Logged("Unrecognized API...2 1"));
+  EXPECT_EQ(nullptr, db->LookupEdbid(DB_ID_COLORTABLE));
+  ASSERT_EQ(DB_STS_SUCCESS, db->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false));
+
+  DbLookup2* colortable = db->LookupEdbid(DB_ID_COLORTABLE);
+  ASSERT_NE(nullptr, colortable);
+  EXPECT_STREQ("colortable", colortable->szLexicon);
+  EXPECT_EQ(colortable, db->LookupLexicon("colortable"));
+  EXPECT_EQ(colortable, db->LookupDriverLexicon("colortable"));
+  EXPECT_EQ(colortable, CDbDatum::DbDatumFind(0, DB_ID_COLORTABLE, DB_BIN_SEARCH)->GetLookup2())
+      << "the setting objects point at their records";
+  EXPECT_STREQ("file01", db->LookupDbEnum(colortable, 3)->szLexicon);
+  EXPECT_EQ(4u, db->LookupDbEnumIndex(colortable, 1)->u32Value);
+  EXPECT_EQ(5u, db->LookupLexiconEnum(colortable, "file03")->u32Value);
+
+  // The scanner's colour tables and dropout entries name the values they
+  // stand for; the head entry of the colour tables and numbers up to 2 are
+  // passed over.
+  DbColorTableHeader* tables = db->DeviceGetColorTableHeader();
+  tables->aentry[0] = DbColorTableEntry{"", "(unknown)", 0, 5, "(unknown)"};
+  tables->aentry[1] = DbColorTableEntry{"", "Pictures", 3, 0, "Scanner pictures"};
+  DbEcdoHeader* ecdo = db->DeviceGetEcdoHeader();
+  ecdo->aentry[0] = DbEcdoEntry{2, "(none)", "(none)", "No dropout", "normal"};
+  ecdo->aentry[1] = DbEcdoEntry{62, "red", "red", "Scanner red", "normal"};
+  ASSERT_EQ(OS_STS_SUCCESS, db->UpdateLabels());
+  EXPECT_STREQ("Colortable", colortable->szLabel);
+  EXPECT_STREQ("Scanner pictures", db->LookupDbEnum(colortable, 3)->szLabel);
+  EXPECT_STREQ("File02", db->LookupDbEnum(colortable, 4)->szLabel);
+  DbLookup2* dropout = db->LookupEdbid(DB_ID_ECDO);
+  EXPECT_STREQ("Scanner red", db->LookupDbEnum(dropout, 62)->szLabel);
+  EXPECT_STRNE("No dropout", db->LookupDbEnum(dropout, 2)->szLabel);
+
+  EXPECT_STREQ("Colortable", db->LabelGet("colortable", "fallback", -1));
+  EXPECT_STREQ("fallback", db->LabelGet("no_such_label", "fallback", -1));
+  db->GetDbVersion()->SetVersionDriver("1.0.0.0");
+  EXPECT_STREQ("1.0.0.0", db->GetDbVersion()->GetVersionDriver());
+}
+
+TEST_F(Database, SharedRecordsStartEmptyAndStayWithTheDatabase) {
+  CDatabase* db = Build();
+  ASSERT_TRUE(db->IsConstructed());
+  EXPECT_EQ(0u, db->DeviceGetColorTableHeader()->aentry[0].u32Value);
+  EXPECT_STREQ("", db->DeviceGetEcdoHeader()->aentry[0].szName);
+  EXPECT_STREQ("", db->DeviceGetEcdoCustomHeader()->aentry[0].szName);
+  EXPECT_STREQ("", db->GetEcdoCustomSettings()->szEcdo);
+  EXPECT_STREQ("", db->GetDebug()->szLogging);
+  EXPECT_STREQ("", db->GetSimulation()->aflag[0].szId);
+  // Writers fill whole tables: the last of each is theirs to write.
+  snprintf(db->DeviceGetEcdoHeader()->aentry[DB_ECDO_ENTRIES - 1].szLabel, 1024, "%s", "last");
+  snprintf(db->DeviceGetEcdoCustomHeader()->aentry[DB_ECDO_CUSTOM_ENTRIES - 1].szType, 64, "%s", "discovery");
+  snprintf(db->GetSimulation()->aflag[DB_SIMULATION_FLAGS - 1].szText, 1024, "%s", "flag");
+  db->DeviceGetColorTableHeader()->aentry[DB_COLORTABLE_ENTRIES - 1].u32Value = 9;
+  EXPECT_EQ(db->DeviceGetEcdoHeader(), db->DeviceGetEcdoHeader());
+  EXPECT_STREQ("", db->GetSimulation()->aflag[DB_SIMULATION_FLAGS].szId) << "an empty id follows the last flag";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // A settings database built in a private folder, with a few setting objects
 // of the tests' own put into its table after construction: a range whose
 // rule counts its passes and may store another setting, a meter and a
-// device fact.
+// device fact.  A database may also read the built library's resources and
+// take on one of the two simulated models.
 #ifndef TEST_CDATABASE_SUPPORT_H
 #define TEST_CDATABASE_SUPPORT_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "db/db_cdatabase.h"
@@ -14,6 +16,28 @@
 #include "tests/support/platform_test.h"
 
 namespace dbobjtest {
+
+// A database made after this reads its resources from the built library.
+inline void UseLibrary(COsCfg* a_pcfg) { a_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH); }
+
+// What a simulated model's device reports of itself, with elements of the
+// caller's own added inside <reportinquiry>.
+inline std::string SimulatedInquiry(const std::string& a_model, const std::string& a_extra) {
+  std::string camera = a_model == "simduplex"
+                           ? "<enum><id>cameratype</id><value>front</value><value>rear</value></enum>"
+                           : "<enum><id>cameratype</id><value>front</value></enum>";
+  return "<reportinquiry><string><id>model</id><value>" + a_model + "</value></string>" + camera + a_extra +
+         "</reportinquiry>";
+}
+
+// Merges the model's section of the library's DBCONFIG and its inquiry into
+// the database's configuration, as a session begin does.
+inline bool MergeModel(CDatabase* a_pdatabase, const std::string& a_model, const std::string& a_extra = "") {
+  std::string inquiry = SimulatedInquiry(a_model, a_extra);
+  a_pdatabase->ConfigSetString("model", a_model.c_str(), DB_CONFIG_TARGET_ADF);
+  return a_pdatabase->ConfigLoadReportInquiry(inquiry.c_str(), 0, false, false, DB_FIRMWARE_ADF) &&
+         a_pdatabase->ConfigProcessReportInquiry(nullptr, nullptr);
+}
 
 // A range setting whose rule records what it saw.
 class CountingRange : public CDbRange {
@@ -44,6 +68,7 @@ class DatabaseTest : public testsupport::PlatformTest {
     Destroy();
     PlatformTest::TearDown();
   }
+  void UseLibrary() { dbobjtest::UseLibrary(m_cfg); }
   CDatabase* Build() {
     m_database = std::make_unique<CDatabase>();
     return m_database.get();

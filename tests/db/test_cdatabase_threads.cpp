@@ -4,6 +4,7 @@
 // and written through the forwarders, and every store gets its pass.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "tests/db/test_cdatabase_support.h"
@@ -55,6 +56,26 @@ TEST_F(DatabaseThreads, DatabasesBuiltOneAfterAnotherOnTwoThreads) {
   other.join();
   CDatabase* db = Build();
   EXPECT_TRUE(db->IsConstructed());
+}
+
+// Each simulated model's database, built, loaded and given its model, then
+// stored into from two threads and destroyed.
+TEST_F(DatabaseThreads, SimulatedModelsTakeStoresFromTwoThreads) {
+  UseLibrary();
+  for (const char* model : {"simduplex", "simsimplex"}) {
+    CDatabase* db = Build();
+    ASSERT_TRUE(db->IsConstructed());
+    ASSERT_EQ(DB_STS_SUCCESS, db->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false));
+    ASSERT_TRUE(dbobjtest::MergeModel(db, model)) << model;
+    CountingRange* brightness = AddRange(DB_ID_BRIGHTNESS, 0x4);
+    CountingRange* contrast = AddRange(DB_ID_CONTRAST, 0x8);
+    std::thread second(Store, db, contrast, 1);
+    Store(db, brightness, 0);
+    second.join();
+    EXPECT_EQ(2 * kStores, brightness->iFixCurrent) << model;
+    EXPECT_EQ(std::string(model) == "simduplex", db->ConfigExists("duplex", DB_CONFIG_TARGET_NONE));
+    Destroy();
+  }
 }
 
 }  // namespace

@@ -4,14 +4,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "db/db_cdatabase.h"
 #include "db/db_cdbcatalogue.h"
 #include "db/id/db_id_classes.h"
+#include "tests/db/test_cdatabase_support.h"
 #include "tests/support/platform_test.h"
 
 namespace {
@@ -43,6 +47,24 @@ struct Trace {
   std::string address;
   std::string what;  // the class of a creation line, "delete" for a deletion
 };
+
+// The object trace lines of a log text, in order.
+std::vector<Trace> ParseTraces(const std::string& a_text) {
+  std::istringstream in(a_text);
+  std::vector<Trace> traces;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t at = line.find("mem>>> addr:");
+    if (at == std::string::npos) continue;
+    std::string rest = line.substr(at + strlen("mem>>> addr:"));
+    Trace trace;
+    trace.address = rest.substr(0, rest.find(' '));
+    size_t created = rest.find("  new ");
+    trace.what = created != std::string::npos ? rest.substr(created + 6) : "delete";
+    traces.push_back(trace);
+  }
+  return traces;
+}
 
 class CatalogueBase : public testsupport::PlatformTest {
  protected:
@@ -76,20 +98,8 @@ class CatalogueBase : public testsupport::PlatformTest {
   // The catalogue's trace lines written since the last call.
   std::vector<Trace> Traces() {
     std::string text = LogText();
-    std::istringstream in(text.substr(m_offset));
+    std::vector<Trace> traces = ParseTraces(text.substr(m_offset));
     m_offset = text.size();
-    std::vector<Trace> traces;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      size_t at = line.find("mem>>> addr:");
-      if (at == std::string::npos) continue;
-      std::string rest = line.substr(at + strlen("mem>>> addr:"));
-      Trace trace;
-      trace.address = rest.substr(0, rest.find(' '));
-      size_t created = rest.find("  new ");
-      trace.what = created != std::string::npos ? rest.substr(created + 6) : "delete";
-      traces.push_back(trace);
-    }
     return traces;
   }
 
@@ -271,6 +281,51 @@ TEST_F(CatalogueQuiet, NoTraceAtDebugLevelZeroAndEverythingStillMade) {
   DeleteAll();
   EXPECT_TRUE(Traces().empty());
   EXPECT_EQ(CountCells(0, DB_WINDOW_COUNT - 1), 0);
+}
+
+// The database builds the catalogue between its own first and last objects:
+// the catalogue's lines come between them, machine, camera and window level
+// in their orders, and each of those objects is deleted once at teardown.
+class CatalogueThroughDatabase : public testsupport::PlatformTest {
+ protected:
+  CatalogueThroughDatabase() : PlatformTest({"dbcat", "db.log", 1, nullptr, true, true}) {}
+};
+
+size_t IndexAfter(const std::vector<Trace>& a_traces, size_t a_from, const std::string& a_class) {
+  for (size_t i = a_from; i < a_traces.size(); i++)
+    if (a_traces[i].what == a_class) return i;
+  return a_traces.size();
+}
+
+TEST_F(CatalogueThroughDatabase, TracesEveryObjectBetweenTheEndMarkers) {
+  dbobjtest::UseLibrary(m_cfg);
+  auto database = std::make_unique<CDatabase>();
+  ASSERT_TRUE(database->IsConstructed());
+  std::vector<Trace> made = ParseTraces(LogText());
+  size_t first = IndexOf(made, "CUNDEFINED");
+  ASSERT_LT(first + 1, made.size());
+  EXPECT_EQ(made[first + 1].what, "CUNDEFINED");
+  size_t begin = first + 2;
+  size_t end = IndexAfter(made, begin, "CLAST");
+  ASSERT_EQ(end - begin, 462u + 365u + 360u);
+  EXPECT_EQ(made[end + 1].what, "CLAST");
+  std::vector<Trace> catalogue(made.begin() + begin, made.begin() + end);
+  EXPECT_EQ(catalogue[0].what, "CACDLEARNMODE");
+  EXPECT_EQ(catalogue[461].what, "CXFERCOUNT");
+  EXPECT_EQ(Classes(catalogue, 462, 6), (std::vector<std::string>{"CADDBORDER", "CADDBORDER", "CADDBORDER",
+                                                                  "CADDBORDER", "CADDBORDER", "CAUTOCOLORAMOUNT"}));
+  EXPECT_EQ(catalogue[462 + 364].what, "CXRESOLUTION");
+  EXPECT_EQ(Classes(catalogue, 827, 6), (std::vector<std::string>{"CCAMERAENABLE", "CCAMERAENABLE", "CCAMERAENABLE",
+                                                                  "CCAMERAENABLE", "CCAMERAENABLE", "CDbDatum"}));
+  EXPECT_EQ(catalogue.back().what, "CDbDatum");
+
+  size_t before = made.size();
+  database.reset();
+  std::vector<Trace> all = ParseTraces(LogText());
+  std::multiset<std::string> deleted;
+  for (size_t i = before; i < all.size(); i++)
+    if (all[i].what == "delete") deleted.insert(all[i].address);
+  for (const Trace& trace : catalogue) EXPECT_EQ(deleted.count(trace.address), 1u) << trace.what;
 }
 
 // One allocation fails; the row gives which, and the cells expected empty.

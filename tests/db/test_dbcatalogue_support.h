@@ -99,6 +99,13 @@ const Entry kCatalogue[] = {
 const EDBID kWindowSettings[] = {DB_ID_FRAMEWIDTH, DB_ID_IMAGEFORMAT};
 const int kProxyWindows = 2;
 
+// Whether xmllint reads the text, written to the path, as well-formed XML.
+inline int XmlLint(const std::string& a_path, const std::string& a_text) {
+  testsupport::WriteFileText(a_path, a_text);
+  std::string output;
+  return testsupport::RunProgram({"xmllint", "--noout", a_path}, &output);
+}
+
 class CatalogueTest : public testsupport::PlatformTest {
  protected:
   CatalogueTest() : PlatformTest(kSetup) {}
@@ -200,13 +207,7 @@ class CatalogueTest : public testsupport::PlatformTest {
     task->FinalizeTask();
     return task->GetTaskBuffer();
   }
-  // Whether xmllint reads the text as well-formed XML.
-  int XmlLint(const std::string& a_text) {
-    std::string path = m_dir / "device.xml";
-    testsupport::WriteFileText(path, a_text);
-    std::string output;
-    return testsupport::RunProgram({"xmllint", "--noout", path}, &output);
-  }
+  int XmlLint(const std::string& a_text) { return dbtest::XmlLint(m_dir / "device.xml", a_text); }
 
   // Clears every mark the catalogue's construction left.
   static void ClearMarks() { Notify()->ResetAll(DB_NOTIFY_ALL); }

@@ -1,7 +1,8 @@
 // The contract between the passes and the setting classes, as rows of the
 // scenario runner: which datums the passes visit, what a rule's own store
 // does, what a rule reads during a pass, which datum counts as modified, the
-// forced set, the host's constraint and the camera-bin support test.
+// forced set, the model's constraint and the camera-bin support test, on
+// databases of the two simulated models.
 #include <gtest/gtest.h>
 
 #include "tests/db/test_dbscenario_support.h"
@@ -78,20 +79,24 @@ const Scenario kScenarios[] = {
      {{0, kB, kM, dbscenario::kValue, {2}}},
      {"current 3/1 modified=0"},
      {0}},
-    {"constrain keeps the host's words in their order",
-     {{}, {{"imageformat", {"bw"}}, {"app_resolution_action", {"constrain"}}, {"app_resolution", {"300", "100"}}}},
-     {{DB_ID_XRESOLUTION, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {100, 200, 300}, 200, "resolution"}},
+    {"constrain keeps the model's words in the store's order, not the setting's",
+     {"simsimplex",
+      "<enum><id>app_resolution_action</id><value>constrain</value></enum>"
+      "<enum><id>app_resolution</id><value>300</value><value>1200</value></enum>"},
+     {{DB_ID_XRESOLUTION, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {100, 200, 300, 1200}, 200, "resolution"}},
      {},
      true,
      0,
      {},
-     {{0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kDefaultList, {300, 100}},
-      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kList, {300, 100}},
-      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kValue, {300}}},
+     {{0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kDefaultList, {1200, 300}},
+      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kList, {1200, 300}},
+      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kValue, {1200}}},
      {},
      {}},
     {"constrain with no word in the current list constrains nothing",
-     {{}, {{"imageformat", {"bw"}}, {"app_resolution_action", {"constrain"}}, {"app_resolution", {"600"}}}},
+     {"simsimplex",
+      "<enum><id>app_resolution_action</id><value>constrain</value></enum>"
+      "<enum><id>app_resolution</id><value>600</value></enum>"},
      {{DB_ID_XRESOLUTION, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {100, 200, 300}, 200, "resolution"}},
      {},
      true,
@@ -102,7 +107,7 @@ const Scenario kScenarios[] = {
      {},
      {}},
     {"bitonal without duplex drops the rear bin only",
-     {{}, {{"imageformat", {"bw"}}}},
+     {"simsimplex"},
      {{DB_ID_XRESOLUTION, {2, 3, 4}, DB_ACCESS_READWRITE, {100, 200}, 100, nullptr},
       {DB_ID_BRIGHTNESS, {2, 3}, DB_ACCESS_READWRITE, {0, 100, 1}, 50, nullptr}},
      {},
@@ -167,6 +172,23 @@ INSTANTIATE_TEST_SUITE_P(Rows, RuleContract, ::testing::ValuesIn(kScenarios));
 
 class RuleContractSteps : public dbscenario::Runner {};
 
+TEST_F(RuleContractSteps, TheDatabaseHoldsTheLibrarysSectionOfTheModel) {
+  struct Case {
+    const char* szModel;
+    const char* szDialog;
+    bool blDuplex;
+  } cases[] = {{"simduplex", "Simulated duplex scanner with flatbed", true},
+               {"simsimplex", "Simulated simplex bitonal feeder scanner", false}};
+  for (const Case& c : cases) {
+    Build({c.szModel});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_STREQ(m_database->ConfigGetString("modelnamedialog", DB_CONFIG_TARGET_NONE), c.szDialog);
+    EXPECT_EQ(m_database->ConfigExists("duplex", DB_CONFIG_TARGET_NONE), c.blDuplex) << c.szModel;
+    EXPECT_EQ(m_database->ConfigRangeGetMax("zoomtofitwidth", DB_CONFIG_TARGET_NONE), 21300) << "the common section";
+    m_database.reset();
+  }
+}
+
 TEST_F(RuleContractSteps, NoGetCallbackDuringThePass) {
   dbtest::CallbackLog calls;
   Scenario scenario = {"a rule reads a device-owned value",
@@ -212,7 +234,7 @@ TEST_F(RuleContractSteps, AccessGivenLaterBringsTheDatumIntoTheNextPass) {
 
 TEST_F(RuleContractSteps, CapturesTheDeviceConfigurationArguments) {
   Scenario scenario = {"",
-                       {{}, {{"imageformat", {"bw"}}}},
+                       {"simsimplex"},
                        {{DB_ID_XRESOLUTION, {2}, DB_ACCESS_READWRITE, {100, 200}, 100, nullptr}},
                        {},
                        false,

@@ -1,8 +1,10 @@
-// A scenario runner for the setting rules.  It builds the whole catalogue,
-// gives the settings a row names their dictionary record, access, list or
-// range, applies a list of sets (id, window, bin, value) in a database state
-// and compares values, lists, ranges and accesses per window and bin with a
-// table of expectations; it can also capture the device configuration
+// A scenario runner for the setting rules.  It builds a settings database
+// for a model (the library's own DBCONFIG section of that model and an
+// inquiry text of the device's), gives the settings a row names their
+// dictionary record, access, list or range, applies a list of sets (id,
+// window, bin, value) in a database state with the database's own change
+// pass, and compares values, lists, ranges and accesses per window and bin
+// with a table of expectations; it can also capture the device configuration
 // arguments of settings.  A rule's edge cases become rows of a table.
 //
 // Tests that need to watch the passes put rule doubles in cells: objects of
@@ -13,16 +15,25 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "db/db_cdbcatalogue.h"
+#include "db/db_cdatabase.h"
 #include "db/db_cdbmakexml.h"
 #include "db/id/db_id_classes.h"
 #include "os/os_cosxmltask.h"
+#include "tests/db/test_cdatabase_support.h"
 #include "tests/db/test_dbcatalogue_support.h"
 
 namespace dbscenario {
+
+// The model a row runs on: a section of the library's DBCONFIG and what the
+// device's inquiry adds to it (elements inside <reportinquiry>).
+struct Model {
+  const char* szName = "simduplex";
+  const char* szInquiry = "";
+};
 
 // A setting as the row needs it before the sets: its access in the listed
 // bins, its lists (enum: the items; range: min, max, step), current value
@@ -67,7 +78,7 @@ struct Expect {
 
 struct Scenario {
   const char* szName;
-  dbtest::Model model;
+  Model model;
   std::vector<Given> given;
   std::vector<Rule> rules;
   bool blDefaultPass;  // FixDefault of every accessible datum before the sets
@@ -137,38 +148,27 @@ inline void FixDefault(CDbDatum* a_pdbdatum) {
   }
 }
 
-// The change pass as the database runs it after a stored value: no pass
-// inside a pass; every accessible window-0 datum in id and bin order, the
-// changed one named as modified.
-inline void ChangePass(CDbDatum* a_pdbdatum) {
-  if (CDbDatum::TestDbState(DB_STATE_FIXCURRENTALL)) return;
-  g_journal.push_back("pass");
-  CDbDatum::SetDbState(DB_STATE_FIXCURRENTALL);
-  a_pdbdatum->SetModified();
-  for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) FixCurrent(d);
-  CDbDatum::ClearModified();
-  CDbDatum::ClearDbState(DB_STATE_FIXCURRENTALL);
-}
+const testsupport::PlatformSetup kSetup = {"dbscenario", "db.log", 0, nullptr, true, true};
 
 class Runner : public testsupport::PlatformTest {
  protected:
-  Runner() : PlatformTest(dbtest::kSetup) {}
+  Runner() : PlatformTest(kSetup) {}
 
   void SetUp() override {
     PlatformTest::SetUp();
-    ASSERT_TRUE(CDbDatum::AllocTable());
-    CDbCatalogue::NewMachine();
-    CDbCatalogue::NewCamera();
-    CDbCatalogue::NewWindow();
+    dbobjtest::UseLibrary(m_cfg);
     g_journal.clear();
   }
   void TearDown() override {
-    CDbDatum::SetModelQueries(nullptr);
-    CDbCatalogue::DeleteMachine();
-    CDbCatalogue::DeleteCamera();
-    CDbCatalogue::DeleteWindow();
-    CDbDatum::Shutdown();
+    m_database.reset();
     PlatformTest::TearDown();
+  }
+
+  // The database of the model, its section merged with the inquiry.
+  void Build(const Model& a_model) {
+    m_database = std::make_unique<CDatabase>();
+    ASSERT_TRUE(m_database->IsConstructed());
+    ASSERT_TRUE(dbobjtest::MergeModel(m_database.get(), a_model.szName, a_model.szInquiry)) << a_model.szName;
   }
 
   static CDbDatum* Cell(int a_iWindow, int a_edbid, int a_iBin) {
@@ -232,8 +232,11 @@ class Runner : public testsupport::PlatformTest {
   }
 
   // A set as the database makes it: validated on the window-0 datum with the
-  // window being set, stored in the datum of that window, then the pass.
+  // window being set, stored in the datum of that window, then the
+  // database's change pass, all under its lock.  The journal marks each
+  // pass the set starts.
   int Apply(const Set& a_set) {
+    DbLock lock(m_database.get());
     CDbDatum* datum = CDbDatum::DbDatumFind(a_set.iWindow, a_set.edbid, a_set.iBin);
     CDbDatum* base = CDbDatum::DbDatumFind(0, a_set.edbid, a_set.iBin);
     if (!datum || !base) return -1;
@@ -243,7 +246,8 @@ class Runner : public testsupport::PlatformTest {
     if (a_set.blForce) {
       FixCurrent(base);
     } else {
-      ChangePass(datum);
+      if (!m_database->TestDbState(DB_STATE_FIXCURRENTALL)) g_journal.push_back("pass");
+      m_database->FixCurrentAll(datum);
     }
     return 0;
   }
@@ -274,17 +278,17 @@ class Runner : public testsupport::PlatformTest {
 
   void Run(const Scenario& a_scenario) {
     SCOPED_TRACE(a_scenario.szName);
-    dbtest::g_model = a_scenario.model;
-    CDbDatum::SetModelQueries(&dbtest::kModelQueries);
+    Build(a_scenario.model);
+    if (HasFatalFailure()) return;
     for (const Rule& rule : a_scenario.rules) PutRule(rule);
     for (const Given& given : a_scenario.given) Give(given);
     if (a_scenario.blDefaultPass)
       for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) FixDefault(d);
     g_journal.clear();
-    if (a_scenario.iState) CDbDatum::SetDbState(a_scenario.iState);
+    if (a_scenario.iState) m_database->SetDbState(a_scenario.iState);
     std::vector<int> results;
     for (const Set& set : a_scenario.sets) results.push_back(Apply(set));
-    if (a_scenario.iState) CDbDatum::ClearDbState(a_scenario.iState);
+    if (a_scenario.iState) m_database->ClearDbState(a_scenario.iState);
     if (!a_scenario.results.empty()) {
       EXPECT_EQ(results, a_scenario.results);
     }
@@ -296,8 +300,9 @@ class Runner : public testsupport::PlatformTest {
     }
   }
 
-  // The device configuration arguments the settings write, in order.
-  static std::string CaptureXml(const std::vector<std::pair<EDBID, int>>& a_cells) {
+  // The device configuration arguments the settings write, in order, in a
+  // task xmllint reads as well-formed.
+  std::string CaptureXml(const std::vector<std::pair<EDBID, int>>& a_cells) {
     COsXmlTask* task = CDbDatum::GetDbMakeXml()->GetXmlTask();
     task->StartTask(0, 0, nullptr);
     task->StartCommand("setconfig", 1);
@@ -312,9 +317,12 @@ class Runner : public testsupport::PlatformTest {
     }
     task->FinalizeCommand("setconfig");
     task->FinalizeTask();
-    return task->GetTaskBuffer();
+    std::string xml = task->GetTaskBuffer();
+    EXPECT_EQ(dbtest::XmlLint(m_dir / "device.xml", xml), 0) << xml;
+    return xml;
   }
 
+  std::unique_ptr<CDatabase> m_database;
   std::map<int, DbLookup2> m_records;
   std::map<int, std::string> m_texts;
   std::map<int, std::vector<DbLookupEnum>> m_values;
