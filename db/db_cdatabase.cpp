@@ -8,7 +8,9 @@
 
 #include "db/db_cdatabasebody.h"
 #include "db/db_cdbdatum.h"
+#include "db/db_cdbframe.h"
 #include "db/db_cdblabel.h"
+#include "db/db_cdbia.h"
 #include "db/db_cdbprofilelist.h"
 #include "db/db_cdbversion.h"
 #include "os/os_coscfg.h"
@@ -53,6 +55,7 @@ bool CDatabase::Build() {
   body->pdblookup = OsMemNew(CDbLookup);
   body->pdblabel = OsMemNew(CDbLabel);
   if (body->pdblabel) CDbLabel::SetDeviceLists(DeviceListEntry);
+  body->pdbframe = OsMemNew(CDbFrame);
   body->pdbprofilelist = OsMemNew(CDbProfileList, this, 64u);
   body->pdbconfig = OsMemNew(CDbConfig, this);
   if (body->pdbconfig) CDbDatum::SetModelQueries(ModelQueries());
@@ -64,7 +67,8 @@ bool CDatabase::Build() {
   MakeBookends(kLastId, "LAST", body->apdbdatumLast);
   body->pdbnotify = CDbDatum::GetDbNotify();
   body->edbscansource = DB_SCANSOURCE_UNKNOWN;
-  return body->posxmltask && body->pdbversion && body->pdblookup && body->pdblabel && body->pdbprofilelist &&
+  return body->posxmltask && body->pdbversion && body->pdblookup && body->pdblabel && body->pdbframe &&
+         body->pdbprofilelist &&
          body->pdbconfig && body->pdbsorter && body->pdbnotify &&
          body->apdbdatumUndefined[0] && body->apdbdatumUndefined[1] && body->apdbdatumLast[0] &&
          body->apdbdatumLast[1];
@@ -90,6 +94,7 @@ CDatabase::~CDatabase() {
   if (!body) return;
   if (body->pdblabel) CDbLabel::SetDeviceLists(nullptr);
   OsMemDelete(body->pdblabel);
+  OsMemDelete(body->pdbframe);
   OsMemDelete(body->pdblookup);
   OsMemDelete(body->pdbversion);
   OsMemDelete(body->posxmltask);
@@ -97,6 +102,7 @@ CDatabase::~CDatabase() {
   if (CDbDatum::GetModelQueries() == ModelQueries()) CDbDatum::SetModelQueries(nullptr);
   OsMemDelete(body->pdbconfig);
   OsMemDelete(body->pdbsorter);
+  OsMemDelete(body->pdbia);
   for (DbMailbox& slot : body->amailbox) {
     OsMemFree(slot.szText);
     slot.szText = nullptr;
@@ -143,6 +149,15 @@ void CDatabase::Unlock() { m_pdatabasebody->mutex.unlock(); }
 
 CDbConfig* CDatabase::GetDbConfig() { return m_pdatabasebody->pdbconfig; }
 CDbSorter* CDatabase::GetDbSorter() { return m_pdatabasebody->pdbsorter; }
+CDbIa* CDatabase::GetDbIa() { return m_pdatabasebody->pdbia; }
+
+bool CDatabase::MakeDbIa() {
+  if (m_pdatabasebody->pdbia || !ConfigEnumExists("indexingformat", "none", DB_CONFIG_TARGET_SCANNER)) return true;
+  m_pdatabasebody->pdbia = OsMemNew(CDbIa, this);
+  if (m_pdatabasebody->pdbia) return true;
+  OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+  return false;
+}
 CDbNotify* CDatabase::GetDbNotify() { return m_pdatabasebody->pdbnotify; }
 CDbMakeXml* CDatabase::GetDbMakeXml() { return CDbDatum::GetDbMakeXml(); }
 CDbVersion* CDatabase::GetDbVersion() { return m_pdatabasebody->pdbversion; }

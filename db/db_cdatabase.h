@@ -21,14 +21,22 @@
 
 class CDbDatum;
 class CDbVersion;
+struct DbLookup2;
+struct DbLookupEnum;
 struct DbModelQueries;
 class CDbEnum;
 class CDbRange;
 class CDbNotify;
 class CDbMakeXml;
+class CDbIa;
 class CDbProfileList;
 class COsXmlTask;
 struct DatabaseBody;
+struct DbMakeXmlSeries;
+
+// A send procedure of the device layer: sends the device-XML task just
+// finished; 0 on success, 7 when the device reports itself disconnected.
+typedef EOSSTS (*DbSendProc)(void*);
 
 enum EDBSCANSOURCE : unsigned int {
   DB_SCANSOURCE_UNKNOWN = 1,
@@ -97,6 +105,10 @@ class CDatabase {
   const char* GetEncryptionProfile();
   bool GetSetAlwaysStores();
   unsigned int SorterGetMaxBufferSize();
+
+  // Writes every window-0 setting, bin by bin, into a text file of the log
+  // folder named after a_szName (or "VsqDbFixed") with the time of day.
+  EDBSTS Dump(const char* a_szName);
 
   // Reply task and mailbox.
   void CreateTaskReportStatus(const char* a_szStatus, COsXmlTask* a_posxmltask, bool a_blFinalize);
@@ -245,6 +257,185 @@ class CDatabase {
   void SorterSaveProfile();
   bool SorterIsProfileModified();
 
+  // Settings by identifier, in the current window: the machine object when
+  // the model supports it there, else the current camera bin's.
+  CDbDatum* Find(EDBID a_edbid);
+  CDbDatum* FindInBin(EDBBIN a_edbbin, EDBID a_edbid);
+  CDbDatum* FindMachineOrBin(EDBBIN a_edbbin, EDBID a_edbid);
+  EDBID_FIRMWARE GetFirmware();
+  // The window and window-bin the user works on.
+  EDBID_WINDOW GetWindow();
+  EDBID_WINDOW GetWindow(CDbDatum* a_pdbdatum);
+  EDBID_WINDOWBIN GetWindowBin();
+  int GetCameraIndex();
+  int GetCameraEnable(EDBBIN a_edbbin);
+  int GetNumCameraEnable();
+  void SetCurrentWindowBin();
+  EDBSTS DeleteCurrentWindow(EDBID_WINDOWBIN a_edbidwindowbin);
+  bool NeedScanFromFlatbed(bool a_blIgnoreFlatbedModel);
+  const char* GetCurrentDeviceType();
+  int GetFeederLoaded();
+  int GetOutputImageCountGivenPageCount(int a_iPages);
+  int IsDefinedCropbox(EDBBIN a_edbbin);
+  int GetAdjustedFrame(CDbDatum* a_pdbdatum);
+  int GetCroppingForPreview(int a_edbidcroppingmode);
+  int IsCroppingBoxAlignmentCenter(int a_edbidcroppingmode);
+  void ValidateSleeveDocument();
+
+  // Operations the setting rules share.
+  void BuildDefaultEnumFromDbConfig(CDbDatum* a_pdbdatum, const char* a_szPrefix, bool a_blSkipNone);
+  void FixDefaultEnumFromDbConfig(CDbDatum* a_pdbdatum, EDBCONFIGTARGET a_etarget, const char* a_szPrefix);
+  EDBSTS BuildOrderedListFromDbConfig(CDbDatum* a_pdbdatum, int a_iFirst, int a_iLast, const char* a_szKey,
+                                      EDBCONFIGTARGET a_etarget);
+  EDBSTS TurnPrintingOnOff(EDBID a_edbid, CDbDatum* a_pdbdatum, int a_iIndexingFormat);
+  static bool IsPrintStringEmpty(const char* a_szString, int a_iCount);
+  static bool IsPrintStringE(const char* a_szString, int a_iCount);
+  static bool IsPrintStringEF(const char* a_szString, int a_iCount);
+  static int StringContains(const char* a_szString, int a_iCount, char a_cFind);
+  static bool IsSameList(const long* a_plA, long a_lCountA, const long* a_plB, long a_lCountB);
+  bool IsStampGraphicSizeValid(const char* a_szPath);
+  void SetBarcodeSearchRegion(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, int a_iOffsetX, int a_iOffsetY,
+                              int a_iWidth, int a_iHeight);
+  void SetFrameAngle(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, int a_iXOffset, int a_iYOffset, int a_iWidth,
+                     int a_iHeight, int a_iAngle);
+  EDBSTS DeleteAllWindows();
+  bool IsEcdoMultipleColor(int a_edbidecdo);
+  // The label text of the last validation error of a printer string or an
+  // image address; an empty label id empties it.
+  void SetLastPrinterError(const char* a_szLabelId);
+  void SetLastImageAddressError(const char* a_szLabelId);
+  const char* GetLastPrinterError();
+  const char* GetLastImageAddressError();
+  EDBACCESS FixAccessEdgeFill(CDbDatum* a_pdbdatum);
+  EDBSTS SetAccessMetersAndCals(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly, const char* a_szKey,
+                                const char* a_szListKey);
+  EDBSTS SetAccessMeters(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly);
+  EDBSTS SetAccessDiag(CDbDatum* a_pdbdatum, const char* a_szName);
+
+  // The value road: get callback, skip of an unchanged value, validation on
+  // the window-0 object, store with its marks and set callback, rule pass.
+  EDBSTS SetCurrentLong(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce);
+  EDBSTS ForceCurrentLong(CDbDatum* a_pdbdatum, int a_iValue);
+  EDBSTS SetCurrentLongIgnoreAccess(CDbDatum* a_pdbdatum, int a_iValue);
+  EDBSTS SetWindow(EDBID_WINDOW a_edbidwindow);
+  EDBSTS SetCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue);
+  EDBSTS ForceCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue);
+  EDBSTS RangeSetCurrent(CDbDatum* a_pdbdatum, int a_iValue, int a_iMin, int a_iMax, int a_iStep);
+  EDBSTS RangeSetDefault(CDbDatum* a_pdbdatum, int a_iValue, int a_iMin, int a_iMax, int a_iStep);
+  EDBSTS ResetCurrent(CDbDatum* a_pdbdatum);
+  int GetCurrentLong(CDbDatum* a_pdbdatum);
+  int GetCurrentLongNoCallback(CDbDatum* a_pdbdatum);
+  int GetDefaultLong(CDbDatum* a_pdbdatum);
+  int GetProfileLong(CDbDatum* a_pdbdatum);
+  int GetPreviousLong(CDbDatum* a_pdbdatum);
+  int GetRestoreLong(CDbDatum* a_pdbdatum);
+  EDBSTS SetProfilesLong(CDbDatum* a_pdbdatum, int a_iValue);
+  const char* GetCurrentString(CDbDatum* a_pdbdatum);
+  const char* GetDefaultString(CDbDatum* a_pdbdatum);
+  const char* GetProfilesString(CDbDatum* a_pdbdatum);
+  EDBSTS UpdateProfilesString(CDbDatum* a_pdbdatum);
+  // The model-load pass, and the sheet height that frames and presets keep
+  // within.
+  void FixDefaultAll();
+  void FixRangeFromPhysicalHeightAdjust(CDbDatum* a_pdbdatum, bool a_blLowerOnly);
+  void FixImagePresetFromPhysicalHeightAdjust(CDbDatum* a_pdbdatum);
+  int GetHeightMax(CDbDatum* a_pdbdatum);
+  EDBSTS ReloadEcdo();
+
+  // Frame geometry.
+  int IsValidFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight, int a_iAngle, int a_iMinWidth,
+                   int a_iMinHeight, int a_iPhysicalWidth, int a_iPhysicalHeight);
+  int ConvertWindowSizeFromFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight);
+  int Convert1200FromSupportedSizes(int a_edbidsupportedsizes, bool a_blCentre, int a_iWidth, int a_iHeight,
+                                    EDBID a_edbidSide);
+  void ConvertLoadCustomSupportedSizes();
+  int ConvertSupportedSizesFromCurrentFrame();
+
+  // Access of one setting object; a window proxy without its own reports
+  // its window-0 object's.
+  EDBACCESS GetAccess(CDbDatum* a_pdbdatum);
+  EDBSTS SetAccess(CDbDatum* a_pdbdatum, EDBACCESS a_edbaccess);
+  unsigned int GetDeviceData(CDbDatum* a_pdbdatum);
+  bool IsValueMatch(CDbDatum* a_pdbdatumA, CDbDatum* a_pdbdatumB);
+
+  // The same by identifier, on the object Find gives.
+  int GetCurrentLongFromId(EDBID a_edbid);
+  int GetDefaultLongFromId(EDBID a_edbid);
+  int GetRestoreLongFromId(EDBID a_edbid);
+  EDBSTS SetCurrentLongFromId(EDBID a_edbid, int a_iValue, bool a_blForce);
+  EDBSTS ForceCurrentLongFromId(EDBID a_edbid, int a_iValue);
+  int GetCurrentLongFromIdBin(EDBID a_edbid, EDBBIN a_edbbin);
+  EDBSTS SetCurrentLongFromIdBin(EDBID a_edbid, EDBBIN a_edbbin, int a_iValue);
+  const char* GetCurrentStringFromId(EDBID a_edbid);
+  const char* GetCurrentStringNoCallback(EDBID a_edbid);
+  EDBSTS SetCurrentStringFromId(EDBID a_edbid, const char* a_szValue);
+  EDBSTS ForceCurrentStringFromId(EDBID a_edbid, const char* a_szValue);
+  EDBSTS ResetCurrentFromId(EDBID a_edbid);
+  EDBSTS ValidateLongFromId(EDBID a_edbid, int a_iValue);
+  int EnumGetCurrentItemCount(EDBID a_edbid);
+  int GetContainerTypeFromId(EDBID a_edbid);
+  EDBACCESS GetAccessFromId(EDBID a_edbid, EDBBIN a_edbbin);
+  EDBSTS SetAccessFromId(EDBID a_edbid, EDBACCESS a_edbaccess);
+  CDbDatum* FindFromName(EDBBIN a_edbbin, const char* a_szName);
+  EDBSTS RegisterCallback(EDBCALLBACK a_edbcallback, EDBID a_edbid, EDBBIN a_edbbin, EOSSTS (*a_pfn)(void*),
+                          void* a_pvUserData);
+  void DeviceUpdateAll();
+  CDbDatum* IsAnyWasModified(EDBID a_edbid);
+  // Imprinter strings.  Fills four output strings of 512 characters from
+  // the print template; 4 for an invalid template, format or length.
+  EOSSTS ConstructPrinterStrings(char (*a_aszOut)[512], char* a_szTemplate, long a_lDelimiter, long a_lDateFormat,
+                                 long a_lCounter, long a_lDigits, long a_lIndexFormat, long a_lTimeFormat,
+                                 long a_lDocumentIndex, long a_lSheetIndex, const char* a_szMessage1,
+                                 const char* a_szMessage2, const char* a_szMessage3, const char* a_szMessage4,
+                                 const char* a_szMessage5, const char* a_szMessage6, const char* a_szAddressA,
+                                 const char* a_szAddressB, const char* a_szAddressC, const char* a_szAddressD);
+  // The preview text of one code into a buffer of 512 characters.
+  EOSSTS ConvertPrinterSequenceToSimulation(char a_cCode, char* a_szText);
+  EOSSTS UpdatePrintString(CDbDatum* a_pdbdatum, int a_iIndexingFormat);
+  void FixAccessPrinterDatum(CDbDatum* a_pdbdatum, EDBID a_edbidChanged, int a_iChangedValue);
+  bool IsPhysicalPrintingEnabled();
+  bool IsDigitalPrintingEnabled();
+  unsigned long StringGetMaxLength(EDBID a_edbid);
+
+  // The image-address rules: null until the model-load pass makes them.
+  CDbIa* GetDbIa();
+  // Makes the rules, once, for a model that lists the indexing format
+  // "none"; the model-load pass calls it.  False when they could not be made.
+  bool MakeDbIa();
+
+  // The device configuration series, sent through the image-processing and
+  // the device library's send procedures (either may be null); 0 when all
+  // was sent, 15 when the device library reported itself disconnected on
+  // the machine, sorter or stamp settings, 1 for any other failure.
+  EDBSTS MakeXmlAll(DbSendProc a_pfnZibro, DbSendProc a_pfnDevice, void* a_pvContext);
+  int MakeXmlBarCodeSubCommand(COsXmlTask* a_posxmltask, char* a_szCamera);
+  int MakeXmlAddArgument(COsXmlTask* a_posxmltask, EDBID a_edbid, EDBBIN a_edbbin, const char* a_szName);
+  void GetPatchToggleState(EDBBIN a_edbbin, char* a_szBuffer, int a_iSize);
+  bool KeepStampingPreviewImageRear();
+  bool GetNeedSendWindowAdd(EDBBIN a_edbbin, EDBID_WINDOW a_edbidwindow, unsigned int a_edbdevicedata, char* a_szBuffer,
+                            int a_iSize);
+
+  // Copying across image kinds, sides and bins.
+  EDBSTS CopyImageToImage(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  EDBSTS CopySideToSide(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  void CopyFromSrcBinToDstBin(EDBBIN a_edbbinSrc, EDBBIN a_edbbinDst);
+  void CopyImagesDifferent(bool a_blForce);
+  void CopySidesDifferent();
+  EDBSTS FixImagesDifferent(bool a_blSuppressCopy);
+  CDbDatum* GetLinkedImage(CDbDatum* a_pdbdatum);
+  CDbDatum* GetLinkedSide(CDbDatum* a_pdbdatum);
+  CDbDatum* GetDatumSameSide(CDbDatum* a_pdbdatum);
+  CDbDatum* GetDatumOtherSide(CDbDatum* a_pdbdatum);
+  bool IsCurrentOtherStreamMatch(CDbDatum* a_pdbdatum);
+  bool IsCurrentOtherSideMatch(CDbDatum* a_pdbdatum);
+  int IsFrontAndRearIdentical(EDBBIN a_edbbin);
+
+  // Stamp graphics: the request names the file as the content of
+  // "stampgraphicfilename".  Add copies it into the stamp folder and selects
+  // it; delete removes a graphic of the folder.  1 when refused.
+  EDBSTS StampGraphicAdd(const char* a_szXml);
+  EDBSTS StampGraphicDelete(const char* a_szXml);
+
   // The catalogue of setting objects.
   void NewMachine();
   void NewCamera();
@@ -261,6 +452,41 @@ class CDatabase {
   void DeleteBookends(CDbDatum** a_apdbdatum);
   CDbEnum* Window0Enum(CDbDatum* a_pdbdatum, bool a_blTested);
   CDbRange* Window0Range(CDbDatum* a_pdbdatum, const char* a_szNullMessage);
+  // A setting class's own operations, by its container kind.
+  static EDBSTS ValidateLong(CDbDatum* a_pdbdatum, int a_iWindow, int a_iValue);
+  static void FixCurrentOf(CDbDatum* a_pdbdatum);
+  // The sheet height frames must keep within, in 1/1200 inch.
+  int SheetHeightLimit(bool a_blProfileLoadTakesModel);
+  // Validation, then store and pass, under the lock, of a value that
+  // passed the checks in front of it.
+  EDBSTS StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce, bool a_blTolerateNotModifiable);
+  // The stamp folder, a path of DB_STAMP_PATH_SIZE; false (logged) without
+  // a user profile directory.
+  bool StampFolder(char* a_szFolder);
+  void StampGraphicRelist(const char* a_szSelect);
+  // The current value of a setting of a window and bin when it is there
+  // and accessible, else the fallback.
+  int WindowLong(int a_iWindow, EDBID a_edbid, int a_edbbin, int a_iFallback);
+  // The steps of the copies.
+  EDBSTS CopyEcdo(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  EDBSTS CopyValue(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc, bool a_blLogFailure);
+  bool CopyBinSetting(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  // The steps of the device configuration series.
+  void MakeXmlDatum(CDbDatum* a_pdbdatumWriter, CDbDatum* a_pdbdatumValue);
+  void MakeXmlSettings(const EDBID* a_aedbid, int a_iCount, int a_edbbin);
+  int MakeXmlSetConfigPasses();
+  EDBSTS MakeXmlSetConfig(const DbMakeXmlSeries& a_series);
+  EDBSTS MakeXmlSorter(const DbMakeXmlSeries& a_series);
+  EDBSTS MakeXmlStampConfig(const DbMakeXmlSeries& a_series);
+  bool MakeXmlBinInUse(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin);
+  bool MakeXmlSkipsBin(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin);
+  void MakeXmlCameraNames(DbMakeXmlSeries* a_pseries);
+  EDBSTS MakeXmlCreateCamera(const DbMakeXmlSeries& a_series, char* a_szCamera);
+  EDBSTS MakeXmlWindowAdd(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin, int* a_piCount);
+  void MakeXmlFindRegions(COsXmlTask* a_posxmltask);
+  void MakeXmlBinOrder(int* a_aiOrder);
+  EDBSTS MakeXmlWindowOrder(const DbMakeXmlSeries& a_series);
+  bool MakeXmlStartingAddressValid();
   // What the setting objects ask about the model, answered from the store.
   static const DbModelQueries* ModelQueries();
 

@@ -8,6 +8,7 @@
 #include "db/db_dbrecords.h"
 
 class CDbDatum;
+class CDbFrame;
 class CDbLabel;
 class CDbLookup;
 class CDbNotify;
@@ -32,11 +33,13 @@ struct DatabaseBody {
   bool blConstructed = false;
   CDbLookup* pdblookup = nullptr;
   CDbLabel* pdblabel = nullptr;
+  CDbFrame* pdbframe = nullptr;
   CDbNotify* pdbnotify = nullptr;
   CDbVersion* pdbversion = nullptr;
   CDbProfileList* pdbprofilelist = nullptr;
   CDbConfig* pdbconfig = nullptr;
   CDbSorter* pdbsorter = nullptr;
+  CDbIa* pdbia = nullptr;
   COsXmlTask* posxmltask = nullptr;
   int iTaskId = 0;
   int iReplyId = 0;

@@ -158,6 +158,7 @@ class CDbDatum {
   int CopyCurrentLong(int a_iValue);
   void FixDefaultResetLong(int a_iValue);
   void UpdateProfilesLong() { m_long.iProfile = m_long.iCurrent; }
+  void SetProfileLong(int a_iValue) { m_long.iProfile = a_iValue; }
   void Remember();
   void Restore();
   bool CompareCurrentWithRestoreValue();
@@ -185,12 +186,14 @@ class CDbDatum {
   EOSSTS FixDefault();
   void FreeDynamicLookup2EnumTable();
 
+  // A value of the setting's dictionary record, by number or by word.
+  static const DbLookupEnum* FindEnumByValue(const DbLookup2* a_pdblookup2, int a_iValue);
+  static const DbLookupEnum* FindEnumByLexicon(const DbLookup2* a_pdblookup2, const char* a_szLexicon);
+
  protected:
   static bool ShouldEmit(unsigned int a_u32DeviceData, unsigned int a_edbdevicedata);
   static void AddXmlArgument(const char* a_szName, const char* a_szText);
   const char* XmlLexicon() const;
-  static const DbLookupEnum* FindEnumByValue(const DbLookup2* a_pdblookup2, int a_iValue);
-  static const DbLookupEnum* FindEnumByLexicon(const DbLookup2* a_pdblookup2, const char* a_szLexicon);
   static CDbDatum** Slot(int a_iWindow, int a_edbid, int a_edbbin);
   void Notify(unsigned int a_edbnotify, bool a_blSet);
   bool IsProfileRelevant() const;

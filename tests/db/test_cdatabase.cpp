@@ -67,27 +67,7 @@ TEST_F(Database, BuiltWithItsEndMarkersAndDefaults) {
 }
 
 TEST_F(Database, SetAlwaysStoresFollowsTheConfigurationTag) {
-  // The driver's own section 1001 with tags 1001 to 1022, as its entry code
-  // hands them to the configuration store.
-  std::vector<std::string> names;
-  std::vector<OsCfgLookup> tags;
-  for (unsigned int tag = 1001; tag <= 1022; tag++) names.push_back("Tag" + std::to_string(tag));
-  for (unsigned int i = 0; i < names.size(); i++) tags.push_back({names[i].c_str(), 1001 + i});
-  tags.push_back({nullptr, 1000});
-  std::vector<OsCfgLookup> sections = {{"dsIdentity", 1001}, {nullptr, 1000}};
-  std::vector<const char*> data(2 * 23, nullptr);
-  char arguments[256];
-  snprintf(arguments, sizeof arguments,
-           "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
-           "</arguments>",
-           (const void*)sections.data(), (const void*)tags.data(), (const void*)data.data());
-  delete m_cfg;
-  OsCfgVersion version = {};
-  // A driver's configuration makes its directory layout: rooted in the
-  // test's own folder.
-  testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
-  m_cfg = new COsCfg("dbobj", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
-  testsupport::ExpectPrivateLayout(m_cfg);
+  MakeDriverConfiguration();
   struct Case {
     const char* szValue;
     bool blExpected;

@@ -6,6 +6,7 @@
 #ifndef TEST_CDATABASE_SUPPORT_H
 #define TEST_CDATABASE_SUPPORT_H
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbrange.h"
+#include "os/os_coscfg.h"
 #include "tests/support/platform_test.h"
 
 namespace dbobjtest {
@@ -105,6 +107,30 @@ class DatabaseTest : public testsupport::PlatformTest {
     m_datums.push_back(range);
     return range;
   }
+  // A driver's configuration store in place of the utility's: the driver's
+  // own section 1001 with tags 1001 to 1022, as its entry code hands them
+  // to the store, and its directory layout rooted in the test's own folder.
+  void MakeDriverConfiguration() {
+    for (unsigned int tag = 1001; tag <= 1022; tag++) m_tagNames.push_back("Tag" + std::to_string(tag));
+    for (unsigned int i = 0; i < m_tagNames.size(); i++) m_tags.push_back({m_tagNames[i].c_str(), 1001 + i});
+    m_tags.push_back({nullptr, 1000});
+    m_sections = {{"dsIdentity", 1001}, {nullptr, 1000}};
+    m_tagData.assign(2 * 23, nullptr);
+    char arguments[256];
+    snprintf(arguments, sizeof arguments,
+             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
+             "</arguments>",
+             (const void*)m_sections.data(), (const void*)m_tags.data(), (const void*)m_tagData.data());
+    delete m_cfg;
+    OsCfgVersion version = {};
+    testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
+    m_cfg = new COsCfg("dbobj", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
+    testsupport::ExpectPrivateLayout(m_cfg);
+  }
+  std::vector<std::string> m_tagNames;
+  std::vector<OsCfgLookup> m_tags;
+  std::vector<OsCfgLookup> m_sections;
+  std::vector<const char*> m_tagData;
   std::unique_ptr<CDatabase> m_database;
   std::vector<CDbDatum*> m_datums;
   DbLookup2 m_records[16];

@@ -81,7 +81,7 @@ struct Scenario {
   Model model;
   std::vector<Given> given;
   std::vector<Rule> rules;
-  bool blDefaultPass;  // FixDefault of every accessible datum before the sets
+  bool blDefaultPass;  // the database's model-load pass before the sets
   int iState;          // a database state held during the sets (0 none)
   std::vector<Set> sets;
   std::vector<Expect> expect;
@@ -231,25 +231,24 @@ class Runner : public testsupport::PlatformTest {
     rule->SetName(name);
   }
 
-  // A set as the database makes it: validated on the window-0 datum with the
-  // window being set, stored in the datum of that window, then the
-  // database's change pass, all under its lock.  The journal marks each
-  // pass the set starts.
+  // A set as a host makes it: the database's value road (get callback, skip
+  // of an unchanged value, validation on the window-0 datum with the
+  // window being set, store in the datum of that window, then the change
+  // pass, or only the window-0 datum's own FixCurrent when forced).  The
+  // journal marks each pass the set starts.
   int Apply(const Set& a_set) {
-    DbLock lock(m_database.get());
     CDbDatum* datum = CDbDatum::DbDatumFind(a_set.iWindow, a_set.edbid, a_set.iBin);
-    CDbDatum* base = CDbDatum::DbDatumFind(0, a_set.edbid, a_set.iBin);
-    if (!datum || !base) return -1;
-    int result = Validate(base, a_set.iWindow, a_set.iValue);
-    if (result != 0) return result;
-    datum->SetCurrentLong(a_set.iValue);
-    if (a_set.blForce) {
-      FixCurrent(base);
-    } else {
-      if (!m_database->TestDbState(DB_STATE_FIXCURRENTALL)) g_journal.push_back("pass");
-      m_database->FixCurrentAll(datum);
-    }
-    return 0;
+    if (!datum || !CDbDatum::DbDatumFind(0, a_set.edbid, a_set.iBin)) return -1;
+    bool inPass = m_database->TestDbState(DB_STATE_FIXCURRENTALL) != 0;
+    int before = datum->GetCurrentLongNoCallback();
+    bool storesUnchanged = m_database->GetSetAlwaysStores() ||
+                           (datum->GetContainerType() == DB_CONTAINERTYPE_ENUM && m_database->EnumIsSelectionList(datum));
+    size_t mark = g_journal.size();
+    int result = m_database->SetCurrentLong(datum, a_set.iValue, a_set.blForce);
+    bool stored = result == 0 ? (before != a_set.iValue || storesUnchanged)
+                              : datum->GetCurrentLongNoCallback() != before;
+    if (stored && !a_set.blForce && !inPass) g_journal.insert(g_journal.begin() + (long)mark, "pass");
+    return result;
   }
 
   std::vector<int> Observe(const Expect& a_expect) {
@@ -282,8 +281,7 @@ class Runner : public testsupport::PlatformTest {
     if (HasFatalFailure()) return;
     for (const Rule& rule : a_scenario.rules) PutRule(rule);
     for (const Given& given : a_scenario.given) Give(given);
-    if (a_scenario.blDefaultPass)
-      for (CDbDatum* d = CDbDatum::DbDatumFindFirst(); d; d = CDbDatum::DbDatumFindNext(d)) FixDefault(d);
+    if (a_scenario.blDefaultPass) m_database->FixDefaultAll();
     g_journal.clear();
     if (a_scenario.iState) m_database->SetDbState(a_scenario.iState);
     std::vector<int> results;
