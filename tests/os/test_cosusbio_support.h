@@ -24,7 +24,7 @@ class DeviceIoTest : public DeviceAccessTest {
  protected:
   // A session facade for no particular device, as device code makes one.
   static COsUsb* NewSessionFacade() {
-    return new COsUsb(nullptr, nullptr, nullptr, nullptr, true, OS_USBMONITORMODE_NONE, nullptr, nullptr, nullptr,
+    return new COsUsb(nullptr, nullptr, nullptr, nullptr, false, OS_USBMONITORMODE_NONE, nullptr, nullptr, nullptr,
                       nullptr, false, nullptr, 0, false);
   }
 
