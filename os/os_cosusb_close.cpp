@@ -5,6 +5,8 @@
 
 #include "os/os_copenusb.h"
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosmonitor.h"
 #include "os/os_cossocket.h"
 #include "os/os_cossync.h"
 #include "os/os_costhread.h"
@@ -157,22 +159,19 @@ static void Drop(T*& a_p) {
   a_p = nullptr;
 }
 
-// Owned objects go in a fixed order: the OpenUSB binding only after the
-// close has stopped every user of it.
+// Owned objects go in a fixed order: the monitor first, since it may call
+// back into the facade; then the close, which stops every user of the
+// OpenUSB binding; then the threads and events of the transfers; the rest
+// of the body last.
 void COsUsbImpl::Destructor(bool a_blFull) {
   OsUsbState* st = m_pstate;
+  OsMemDelete(st->posmonitor);
   Close(false, "COsUsbImpl::~COsUsbImpl", __LINE__);
-  Drop(st->popenusb);
-  if (a_blFull) Drop(st->posfileMonitor);
   Drop(st->posthreadInterrupt);
   Drop(st->posthreadConnection);
-  Drop(st->posfileDeviceLock);
-  Drop(st->posfileSecondLock);
-  Drop(st->posfileThirdLock);
-  Drop(st->posxmltaskLockInquiry);
-  Drop(st->posxmltaskLock);
-  Drop(st->posxmltaskThird);
   DeleteEvents(st);
+  if (!a_blFull) st->blMonitorFileBorrowed = true;
+  Destroy();
 }
 
 // ---------------------------------------------------------------------------

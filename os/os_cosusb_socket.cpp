@@ -111,7 +111,7 @@ static EOSSTS FramedRead(COsUsbImpl* a_pimpl, EOSUSBIOCTL a_ioctl, const OsUsbIo
   a_pimpl->Log(OS_USBSTYLE_COMMAND, a_ioctl, a_r.pbCommand, a_r.sizeCommand, a_r.pbData, a_r.sizeData, nullptr,
                timeout);
   if (st->blSimulation)
-    return a_pimpl->DeviceIoSimulation(a_ioctl, pipe, 0, a_r.pbCommand, a_r.sizeCommand, a_r.pbData, a_r.sizeData,
+    return a_pimpl->SimulateTransfer(a_ioctl, pipe, a_r.pbCommand, a_r.sizeCommand, a_r.pbData, a_r.sizeData,
                                        a_r.psizeTransferred);
   if (a_ioctl == OS_USBIOCTL_LOCKIN && !SocketOf(st, pipe) && x->blResourceUnlockSent) {
     x->blResourceUnlockSent = false;
@@ -177,7 +177,7 @@ static EOSSTS FramedWrite(COsUsbImpl* a_pimpl, EOSUSBIOCTL a_ioctl, const OsUsbI
   x->blResourceUnlockSent = false;
   bool lockout = a_ioctl == OS_USBIOCTL_LOCKOUT;
   if (st->blSimulation)
-    return a_pimpl->DeviceIoSimulation(a_ioctl, pipe, 0, a_r.pbCommand, a_r.sizeCommand, a_r.pbData, a_r.sizeData,
+    return a_pimpl->SimulateTransfer(a_ioctl, pipe, a_r.pbCommand, a_r.sizeCommand, a_r.pbData, a_r.sizeData,
                                        a_r.psizeTransferred);
   bool unlock = Contains(a_r.pbData, a_r.sizeData, "<resourceunlock>");
   bool lock = Contains(a_r.pbData, a_r.sizeData, "<resourcelock>");

@@ -121,7 +121,7 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
                                  size_t* a_psizeTransferred, openusb_request_callback_t a_pfnDone,
                                  unsigned int a_u32TimeoutMs) {
   if (m_pstate->blSimulation)
-    return DeviceIoSimulation(OsUsbIoctlForPipe(a_eosusbpipe), a_eosusbpipe, 0, nullptr, 0, a_pbData, a_size,
+    return SimulateTransfer(OsUsbIoctlForPipe(a_eosusbpipe), a_eosusbpipe, nullptr, 0, a_pbData, a_size,
                               a_psizeTransferred);
   OsUsbInfo* info = m_pstate->posusbinfo;
   OsUsbPipeIo* pio = &m_pstate->osusbxfer.apipe[a_eosusbpipe];
@@ -274,7 +274,7 @@ static EOSSTS UsbControl(COsUsbImpl* a_pimpl, const OsUsbIoRequest& a_r, unsigne
     return OS_STS_FAIL;
   }
   if (st->blSimulation)
-    return a_pimpl->DeviceIoSimulation(OS_USBIOCTL_CONTROL, OS_USBPIPE_CONTROL, 0, a_r.pbCommand, a_r.sizeCommand,
+    return a_pimpl->SimulateTransfer(OS_USBIOCTL_CONTROL, OS_USBPIPE_CONTROL, a_r.pbCommand, a_r.sizeCommand,
                                        a_r.pbData, a_r.sizeData, a_r.psizeTransferred);
   uint32_t maxCtrl = st->posusbinfo->u32MaxCtrlXfer;
   if (maxCtrl && maxCtrl < wLength)

@@ -77,20 +77,6 @@ enum EOSUSBSTYLE : unsigned int {
   OS_USBSTYLE_COMMANDDATA = 3,
 };
 
-// Callback kinds device code registers; 1 is the interrupt packet, 2 the
-// connection change.
-enum EOSUSBCALLBACK : unsigned int {
-  OS_USBCALLBACK_UNDEFINED = 0,
-  OS_USBCALLBACK_INTERRUPT = 1,
-  OS_USBCALLBACK_CONNECTIONCHANGED = 2,
-};
-
-// Asked of the platform's remote-control hook before event reads.
-enum EOSUSBREMOTECONTROL : unsigned int {
-  OS_USBREMOTECONTROL_UNDEFINED = 0,
-  OS_USBREMOTECONTROL_PAUSE = 1,
-};
-
 // The pipe each request works on, indexed by the request (54 is the end).
 extern const EOSUSBPIPE g_aeosusbpipeForIoctl[OS_USBIOCTL_LAST + 1];
 // The request a pipe's bulk transfer is, for the device simulation.

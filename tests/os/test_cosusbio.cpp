@@ -214,11 +214,11 @@ TEST_F(DeviceIo, LockFileIsNamedAfterTheDeviceAndHeldAcrossProcesses) {
   pid_t child = fork();
   if (child == 0) {
     // Another process's facade for the same device.
-    COsUsb other;
+    COsUsb* other = NewSessionFacade();
     OsUsbInfo info = *m_pinfo;
-    other.Body()->State()->posusbinfo = &info;
-    other.Body()->State()->posfileDeviceLock = new COsFile();
-    _exit(other.Lock(0));
+    other->Body()->State()->posusbinfo = &info;
+    Replace(&other->Body()->State()->posfileDeviceLock, new COsFile());
+    _exit(other->Lock(0));
   }
   int status = 0;
   waitpid(child, &status, 0);

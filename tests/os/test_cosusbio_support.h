@@ -22,6 +22,18 @@
 
 class DeviceIoTest : public DeviceAccessTest {
  protected:
+  // A session facade for no particular device, as device code makes one.
+  static COsUsb* NewSessionFacade() {
+    return new COsUsb(nullptr, nullptr, nullptr, nullptr, false, OS_USBMONITORMODE_NONE, nullptr, nullptr, nullptr,
+                      nullptr, false, nullptr, 0, false);
+  }
+
+  template <typename T>
+  static void Replace(T** a_pp, T* a_p) {
+    OsMemDelete(*a_pp);
+    *a_pp = a_p;
+  }
+
   void SetUp() override {
     DeviceAccessTest::SetUp();
     Cfg(OS_CFGTAG_COMMONDIRECTORY, m_dir / "common");
@@ -36,16 +48,17 @@ class DeviceIoTest : public DeviceAccessTest {
     Cfg(OS_CFGTAG_FORCE_NETCONNECTECHO, "1");
     Cfg(OS_CFGTAG_FORCE_NETPINGLOCKTIMEOUT, "100");
     Cfg(OS_CFGTAG_FORCE_USBRESET, "1");
-    m_pusb = new COsUsb();
+    m_pusb = NewSessionFacade();
     m_pimpl = m_pusb->Body();
     m_pst = m_pimpl->State();
     m_pinfo = static_cast<OsUsbInfo*>(calloc(1, sizeof(OsUsbInfo)));
     m_pst->posusbinfo = m_pinfo;
     for (auto& t : m_pst->au32Timeout) t = 120000;
-    m_pst->posfileDeviceLock = new COsFile();
-    m_pst->posxmltaskLockInquiry = Request(true);
-    m_pst->posxmltaskLock = Request(false);
-    m_pst->posxmltaskThird = new COsXmlTask();
+    // The tests steer the lock through files and tasks of their own.
+    Replace(&m_pst->posfileDeviceLock, new COsFile());
+    Replace(&m_pst->posxmltaskLockInquiry, Request(true));
+    Replace(&m_pst->posxmltaskLock, Request(false));
+    Replace(&m_pst->posxmltaskThird, new COsXmlTask());
     m_pinfo->osusbfind.lVid = 0x1234;
     m_pinfo->osusbfind.lPid = 0x00AB;
     strcpy(m_pinfo->osusbfind.szSerialNumber, "AB12");

@@ -39,4 +39,5 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
   EXPECT_TRUE(packageOperations.count("_ZN8CPackage4PackEv"));
   for (const char* op : {"_ZN6COsUsb4LockEi", "_ZN6COsUsb6UnlockEv", "_ZN6COsUsb5CloseEbPKcl"})
     EXPECT_TRUE(deviceAccess.count(op)) << op << " is not exported";
+  EXPECT_TRUE(deviceAccess.count("_ZN6COsUsb18FindFirstConnectedEP9OsUsbFindPKc"));
 }
