@@ -10,6 +10,7 @@
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbframe.h"
 #include "db/db_cdblabel.h"
+#include "db/db_cdbia.h"
 #include "db/db_cdbprofilelist.h"
 #include "db/db_cdbversion.h"
 #include "os/os_coscfg.h"
@@ -101,6 +102,7 @@ CDatabase::~CDatabase() {
   if (CDbDatum::GetModelQueries() == ModelQueries()) CDbDatum::SetModelQueries(nullptr);
   OsMemDelete(body->pdbconfig);
   OsMemDelete(body->pdbsorter);
+  OsMemDelete(body->pdbia);
   for (DbMailbox& slot : body->amailbox) {
     OsMemFree(slot.szText);
     slot.szText = nullptr;
@@ -147,6 +149,15 @@ void CDatabase::Unlock() { m_pdatabasebody->mutex.unlock(); }
 
 CDbConfig* CDatabase::GetDbConfig() { return m_pdatabasebody->pdbconfig; }
 CDbSorter* CDatabase::GetDbSorter() { return m_pdatabasebody->pdbsorter; }
+CDbIa* CDatabase::GetDbIa() { return m_pdatabasebody->pdbia; }
+
+bool CDatabase::MakeDbIa() {
+  if (m_pdatabasebody->pdbia || !ConfigEnumExists("indexingformat", "none", DB_CONFIG_TARGET_SCANNER)) return true;
+  m_pdatabasebody->pdbia = OsMemNew(CDbIa, this);
+  if (m_pdatabasebody->pdbia) return true;
+  OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+  return false;
+}
 CDbNotify* CDatabase::GetDbNotify() { return m_pdatabasebody->pdbnotify; }
 CDbMakeXml* CDatabase::GetDbMakeXml() { return CDbDatum::GetDbMakeXml(); }
 CDbVersion* CDatabase::GetDbVersion() { return m_pdatabasebody->pdbversion; }

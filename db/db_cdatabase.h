@@ -21,14 +21,22 @@
 
 class CDbDatum;
 class CDbVersion;
+struct DbLookup2;
+struct DbLookupEnum;
 struct DbModelQueries;
 class CDbEnum;
 class CDbRange;
 class CDbNotify;
 class CDbMakeXml;
+class CDbIa;
 class CDbProfileList;
 class COsXmlTask;
 struct DatabaseBody;
+struct DbMakeXmlSeries;
+
+// A send procedure of the device layer: sends the device-XML task just
+// finished; 0 on success, 7 when the device reports itself disconnected.
+typedef EOSSTS (*DbSendProc)(void*);
 
 enum EDBSCANSOURCE : unsigned int {
   DB_SCANSOURCE_UNKNOWN = 1,
@@ -97,6 +105,10 @@ class CDatabase {
   const char* GetEncryptionProfile();
   bool GetSetAlwaysStores();
   unsigned int SorterGetMaxBufferSize();
+
+  // Writes every window-0 setting, bin by bin, into a text file of the log
+  // folder named after a_szName (or "VsqDbFixed") with the time of day.
+  EDBSTS Dump(const char* a_szName);
 
   // Reply task and mailbox.
   void CreateTaskReportStatus(const char* a_szStatus, COsXmlTask* a_posxmltask, bool a_blFinalize);
@@ -369,6 +381,60 @@ class CDatabase {
                           void* a_pvUserData);
   void DeviceUpdateAll();
   CDbDatum* IsAnyWasModified(EDBID a_edbid);
+  // Imprinter strings.  Fills four output strings of 512 characters from
+  // the print template; 4 for an invalid template, format or length.
+  EOSSTS ConstructPrinterStrings(char (*a_aszOut)[512], char* a_szTemplate, long a_lDelimiter, long a_lDateFormat,
+                                 long a_lCounter, long a_lDigits, long a_lIndexFormat, long a_lTimeFormat,
+                                 long a_lDocumentIndex, long a_lSheetIndex, const char* a_szMessage1,
+                                 const char* a_szMessage2, const char* a_szMessage3, const char* a_szMessage4,
+                                 const char* a_szMessage5, const char* a_szMessage6, const char* a_szAddressA,
+                                 const char* a_szAddressB, const char* a_szAddressC, const char* a_szAddressD);
+  // The preview text of one code into a buffer of 512 characters.
+  EOSSTS ConvertPrinterSequenceToSimulation(char a_cCode, char* a_szText);
+  EOSSTS UpdatePrintString(CDbDatum* a_pdbdatum, int a_iIndexingFormat);
+  void FixAccessPrinterDatum(CDbDatum* a_pdbdatum, EDBID a_edbidChanged, int a_iChangedValue);
+  bool IsPhysicalPrintingEnabled();
+  bool IsDigitalPrintingEnabled();
+  unsigned long StringGetMaxLength(EDBID a_edbid);
+
+  // The image-address rules: null until the model-load pass makes them.
+  CDbIa* GetDbIa();
+  // Makes the rules, once, for a model that lists the indexing format
+  // "none"; the model-load pass calls it.  False when they could not be made.
+  bool MakeDbIa();
+
+  // The device configuration series, sent through the image-processing and
+  // the device library's send procedures (either may be null); 0 when all
+  // was sent, 15 when the device library reported itself disconnected on
+  // the machine, sorter or stamp settings, 1 for any other failure.
+  EDBSTS MakeXmlAll(DbSendProc a_pfnZibro, DbSendProc a_pfnDevice, void* a_pvContext);
+  int MakeXmlBarCodeSubCommand(COsXmlTask* a_posxmltask, char* a_szCamera);
+  int MakeXmlAddArgument(COsXmlTask* a_posxmltask, EDBID a_edbid, EDBBIN a_edbbin, const char* a_szName);
+  void GetPatchToggleState(EDBBIN a_edbbin, char* a_szBuffer, int a_iSize);
+  bool KeepStampingPreviewImageRear();
+  bool GetNeedSendWindowAdd(EDBBIN a_edbbin, EDBID_WINDOW a_edbidwindow, unsigned int a_edbdevicedata, char* a_szBuffer,
+                            int a_iSize);
+
+  // Copying across image kinds, sides and bins.
+  EDBSTS CopyImageToImage(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  EDBSTS CopySideToSide(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  void CopyFromSrcBinToDstBin(EDBBIN a_edbbinSrc, EDBBIN a_edbbinDst);
+  void CopyImagesDifferent(bool a_blForce);
+  void CopySidesDifferent();
+  EDBSTS FixImagesDifferent(bool a_blSuppressCopy);
+  CDbDatum* GetLinkedImage(CDbDatum* a_pdbdatum);
+  CDbDatum* GetLinkedSide(CDbDatum* a_pdbdatum);
+  CDbDatum* GetDatumSameSide(CDbDatum* a_pdbdatum);
+  CDbDatum* GetDatumOtherSide(CDbDatum* a_pdbdatum);
+  bool IsCurrentOtherStreamMatch(CDbDatum* a_pdbdatum);
+  bool IsCurrentOtherSideMatch(CDbDatum* a_pdbdatum);
+  int IsFrontAndRearIdentical(EDBBIN a_edbbin);
+
+  // Stamp graphics: the request names the file as the content of
+  // "stampgraphicfilename".  Add copies it into the stamp folder and selects
+  // it; delete removes a graphic of the folder.  1 when refused.
+  EDBSTS StampGraphicAdd(const char* a_szXml);
+  EDBSTS StampGraphicDelete(const char* a_szXml);
 
   // The catalogue of setting objects.
   void NewMachine();
@@ -394,6 +460,34 @@ class CDatabase {
   // Validation, then store and pass, under the lock, of a value that
   // passed the checks in front of it.
   EDBSTS StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce, bool a_blTolerateNotModifiable);
+  // The stamp folder, a path of DB_STAMP_PATH_SIZE; false (logged) without
+  // a user profile directory.
+  bool StampFolder(char* a_szFolder);
+  void StampGraphicRelist(const char* a_szSelect);
+  // The current value of a setting of a window and bin when it is there
+  // and accessible, else the fallback.
+  int WindowLong(int a_iWindow, EDBID a_edbid, int a_edbbin, int a_iFallback);
+  // The steps of the copies.
+  EDBSTS CopyEcdo(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  EDBSTS CopyValue(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc, bool a_blLogFailure);
+  bool CopyBinSetting(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  // The steps of the device configuration series.
+  void MakeXmlDatum(CDbDatum* a_pdbdatumWriter, CDbDatum* a_pdbdatumValue);
+  void MakeXmlSettings(const EDBID* a_aedbid, int a_iCount, int a_edbbin);
+  int MakeXmlSetConfigPasses();
+  EDBSTS MakeXmlSetConfig(const DbMakeXmlSeries& a_series);
+  EDBSTS MakeXmlSorter(const DbMakeXmlSeries& a_series);
+  EDBSTS MakeXmlStampConfig(const DbMakeXmlSeries& a_series);
+  bool MakeXmlBinInUse(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin);
+  bool MakeXmlSkipsBin(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin);
+  void MakeXmlCameraNames(DbMakeXmlSeries* a_pseries);
+  EDBSTS MakeXmlCreateCamera(const DbMakeXmlSeries& a_series, char* a_szCamera);
+  EDBSTS MakeXmlWindowAdd(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin, int* a_piCount);
+  void MakeXmlFindRegions(COsXmlTask* a_posxmltask);
+  void MakeXmlBinOrder(int* a_aiOrder);
+  EDBSTS MakeXmlWindowOrder(const DbMakeXmlSeries& a_series);
+  bool MakeXmlStartingAddressValid();
+  EDBSTS StoreValidatedString(CDbDatum* a_pdbdatum, const char* a_szValue, bool a_blForce);
   // What the setting objects ask about the model, answered from the store.
   static const DbModelQueries* ModelQueries();
 

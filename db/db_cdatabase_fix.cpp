@@ -10,6 +10,7 @@
 #include "db/db_cdbprofilelist.h"
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
+#include "db/db_dbcontainer.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -20,25 +21,11 @@ bool StateInRange(int a_edbstate) {
   return false;
 }
 
-// Calls the pass's operation of the datum's own value class.
-template <class Enum, class Range, class String>
-void ForEachDatum(Enum a_enum, Range a_range, String a_string) {
-  for (CDbDatum* datum = CDbDatum::DbDatumFindFirst(); datum; datum = CDbDatum::DbDatumFindNext(datum)) {
-    switch (datum->GetContainerType()) {
-      case DB_CONTAINERTYPE_ENUM:
-        a_enum(static_cast<CDbEnum*>(datum));
-        break;
-      case DB_CONTAINERTYPE_RANGE:
-        a_range(static_cast<CDbRange*>(datum));
-        break;
-      case DB_CONTAINERTYPE_STRING:
-        a_string(static_cast<CDbString*>(datum));
-        break;
-      default:
-        OSLOG(OS_LOG_ERROR, "Unrecognized container type...");
-        break;
-    }
-  }
+// Calls the pass's operation of each datum's own value class.
+template <class Op>
+void ForEachDatum(Op a_op) {
+  for (CDbDatum* datum = CDbDatum::DbDatumFindFirst(); datum; datum = CDbDatum::DbDatumFindNext(datum))
+    if (!DbWithContainer(datum, a_op)) OSLOG(OS_LOG_ERROR, "Unrecognized container type...");
 }
 
 }  // namespace
@@ -62,16 +49,14 @@ void CDatabase::FixCurrentAll(CDbDatum* a_pdbdatum) {
   if (TestDbState(DB_STATE_FIXCURRENTALL)) return;
   CDbDatum::SetDbState(DB_STATE_FIXCURRENTALL);
   if (a_pdbdatum) a_pdbdatum->SetModified();
-  ForEachDatum([](CDbEnum* e) { e->FixCurrent(); }, [](CDbRange* r) { r->FixCurrent(); },
-               [](CDbString* s) { s->FixCurrent(); });
+  ForEachDatum([](auto* a_pdatum) { a_pdatum->FixCurrent(); });
   CDbDatum::ClearModified();
   CDbDatum::ClearDbState(DB_STATE_FIXCURRENTALL);
 }
 
 void CDatabase::FixAccessAll() {
   DbLock lock(this);
-  ForEachDatum([](CDbEnum* e) { e->FixAccess(); }, [](CDbRange* r) { r->FixAccess(); },
-               [](CDbString* s) { s->FixAccess(); });
+  ForEachDatum([](auto* a_pdatum) { a_pdatum->FixAccess(); });
 }
 
 void CDatabase::FixDefaultReset(CDbDatum* a_pdbdatum) {
@@ -80,19 +65,7 @@ void CDatabase::FixDefaultReset(CDbDatum* a_pdbdatum) {
     return;
   }
   DbLock lock(this);
-  switch (a_pdbdatum->GetContainerType()) {
-    case DB_CONTAINERTYPE_ENUM:
-      static_cast<CDbEnum*>(a_pdbdatum)->FixDefaultReset();
-      break;
-    case DB_CONTAINERTYPE_RANGE:
-      static_cast<CDbRange*>(a_pdbdatum)->FixDefaultReset();
-      break;
-    case DB_CONTAINERTYPE_STRING:
-      static_cast<CDbString*>(a_pdbdatum)->FixDefaultReset();
-      break;
-    default:
-      break;
-  }
+  DbWithContainer(a_pdbdatum, [](auto* a_pdatum) { a_pdatum->FixDefaultReset(); });
 }
 
 void CDatabase::Remember(CDbDatum* a_pdbdatum) {

@@ -11,6 +11,7 @@
 #include "db/db_cdbprofilelist.h"
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
+#include "db/db_dbcontainer.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -18,23 +19,13 @@ namespace {
 // A setting's own default rule, then its fresh value recorded as what the
 // current profile holds.
 void FixDefaultAndRecord(CDbDatum* a_pdbdatum) {
-  switch (a_pdbdatum->GetContainerType()) {
-    case DB_CONTAINERTYPE_ENUM:
-      static_cast<CDbEnum*>(a_pdbdatum)->FixDefault();
-      a_pdbdatum->SetProfileLong(a_pdbdatum->GetCurrentLong());
-      break;
-    case DB_CONTAINERTYPE_RANGE:
-      static_cast<CDbRange*>(a_pdbdatum)->FixDefault();
-      a_pdbdatum->SetProfileLong(a_pdbdatum->GetCurrentLong());
-      break;
-    case DB_CONTAINERTYPE_STRING:
-      static_cast<CDbString*>(a_pdbdatum)->FixDefault();
-      a_pdbdatum->UpdateProfilesString();
-      break;
-    default:
-      OSLOG(OS_LOG_PROGRAM, "Unrecognized container type...");
-      break;
-  }
+  bool known = DbWithContainer(a_pdbdatum, [](auto* a_pdatum) { a_pdatum->FixDefault(); });
+  if (!known)
+    OSLOG(OS_LOG_PROGRAM, "Unrecognized container type...");
+  else if (a_pdbdatum->GetDataType() == DB_DATATYPE_STRING)
+    a_pdbdatum->UpdateProfilesString();
+  else
+    a_pdbdatum->SetProfileLong(a_pdbdatum->GetCurrentLong());
 }
 
 }  // namespace
@@ -44,6 +35,7 @@ void FixDefaultAndRecord(CDbDatum* a_pdbdatum) {
 void CDatabase::FixDefaultAll() {
   DbLock lock(this);
   OSLOGDBG(OS_LOG_INFO, "db>>> fixdefaultall starting...");
+  if (!MakeDbIa()) return;
   EDBCONFIGTARGET target = DB_CONFIG_TARGET_ADF;
   if (!ConfigExists("model", DB_CONFIG_TARGET_ADF) && ConfigExists("model", DB_CONFIG_TARGET_FLATBED))
     target = DB_CONFIG_TARGET_FLATBED;
@@ -60,10 +52,13 @@ void CDatabase::FixDefaultAll() {
   if (IsIdSupported(DB_ID_WINDOW) && window) FixDefaultAndRecord(window);
   for (CDbDatum* datum = CDbDatum::DbDatumFindFirst(); datum; datum = CDbDatum::DbDatumFindNext(datum))
     if (datum->GetId() != DB_ID_WINDOW) FixDefaultAndRecord(datum);
+  const bool dump = g_poslog && g_poslog->GetIsDump();
+  if (dump) Dump("VsqDbFactoryDefaults.txt");
   if (m_pdatabasebody->pdbprofilelist->SetCurrent(nullptr) != DB_STS_SUCCESS)
     OSLOG(OS_LOG_PROGRAM, "db>>> fixdefaultall had an error...");
   NotifyResetProfiles();
   FixAccessAll();
+  if (dump) Dump("VsqDbInitial.txt");
   OSLOGDBG(OS_LOG_INFO, "db>>> fixdefaultall completed...");
 }
 

@@ -3,10 +3,9 @@
 // object, the store with its marks and set callback, then the rule pass),
 // and every read of a current value runs the get callback first.
 //
-// The database's lock is held from the validation to the end of the rule
-// pass, so that two threads never validate against a state the other is
-// changing.  The get callback runs before it: it may wait on the device,
-// whose own threads store values through here.
+// The database's lock is held from the first read of the current value to
+// the end of the rule pass, so that two threads never test or validate
+// against a state the other is changing.
 #include <cstring>
 
 #include "db/db_cdatabase.h"
@@ -14,6 +13,7 @@
 #include "db/db_cdbenum.h"
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
+#include "db/db_dbcontainer.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -45,19 +45,7 @@ EDBSTS CDatabase::ValidateLong(CDbDatum* a_pdbdatum, int a_iWindow, int a_iValue
 }
 
 void CDatabase::FixCurrentOf(CDbDatum* a_pdbdatum) {
-  switch (a_pdbdatum->GetContainerType()) {
-    case DB_CONTAINERTYPE_ENUM:
-      static_cast<CDbEnum*>(a_pdbdatum)->FixCurrent();
-      break;
-    case DB_CONTAINERTYPE_RANGE:
-      static_cast<CDbRange*>(a_pdbdatum)->FixCurrent();
-      break;
-    case DB_CONTAINERTYPE_STRING:
-      static_cast<CDbString*>(a_pdbdatum)->FixCurrent();
-      break;
-    default:
-      break;
-  }
+  DbWithContainer(a_pdbdatum, [](auto* a_pdatum) { a_pdatum->FixCurrent(); });
 }
 
 // The snap of the two timeouts applies to a value out of range only: a
@@ -102,6 +90,7 @@ EDBSTS CDatabase::SetCurrentLong(CDbDatum* a_pdbdatum, int a_iValue, bool a_blFo
     OSLOG(OS_LOG_PROGRAM, "Bad container...");
     return (EDBSTS)6;
   }
+  DbLock lock(this);
   int current = a_pdbdatum->GetCurrentLong();
   if (a_iValue == current && !a_blForce && !GetSetAlwaysStores() &&
       !(a_pdbdatum->GetContainerType() == DB_CONTAINERTYPE_ENUM && EnumIsSelectionList(a_pdbdatum))) {
@@ -134,6 +123,7 @@ EDBSTS CDatabase::SetCurrentLongIgnoreAccess(CDbDatum* a_pdbdatum, int a_iValue)
     OSLOG(OS_LOG_ERROR, "Bad container...");
     return (EDBSTS)6;
   }
+  DbLock lock(this);
   if (a_pdbdatum->GetCurrentLong() == a_iValue && !TestDbState(DB_STATE_HOSTCOMMAND) &&
       !TestDbState(DB_STATE_GUIDISPATCHER))
     return DB_STS_SUCCESS;
@@ -167,38 +157,10 @@ struct TextCopy {
 
 }  // namespace
 
-EDBSTS CDatabase::SetCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue) {
-  if (!a_pdbdatum || a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_STRING) {
-    OSLOG(OS_LOG_PROGRAM, "Bad container...");
-    return a_pdbdatum ? (EDBSTS)6 : DB_STS_FAIL;
-  }
-  TextCopy proposed(a_szValue);
-  if (!proposed.blFits) {
-    OSLOG(OS_LOG_ERROR, "Proposed string value is too long for %s...", GetName(a_pdbdatum));
-    return DB_STS_BADVALUE;
-  }
-  DbLock lock(this);
-  CDbString* datum = static_cast<CDbString*>(a_pdbdatum);
-  EDBSTS sts = (EDBSTS)datum->Validate(datum->GetWindow(), proposed.szText);
-  const char* store = proposed.szText;
-  if (sts == DB_STS_NOTAVAILABLE) {
-    const char* current = datum->GetCurrentStringNoCallback();
-    if (current && strcmp(current, proposed.szText) != 0) {
-      OSLOGDBG(OS_LOG_INFO, "Proposed string value ('%s') denied. Using original value ('%s')...", proposed.szText,
-               current);
-      store = current;
-    }
-  } else if (sts != DB_STS_SUCCESS) {
-    return sts;
-  }
-  TextCopy stored(store);
-  sts = (EDBSTS)datum->SetCurrentString(stored.szText);
-  if (sts != DB_STS_SUCCESS) return sts;
-  FixCurrentAll(datum);
-  return DB_STS_SUCCESS;
-}
-
-EDBSTS CDatabase::ForceCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue) {
+// A text the setting may not take now: an ordinary set stores the current
+// text again (and still runs the pass), a forced one stores the proposed
+// text.
+EDBSTS CDatabase::StoreValidatedString(CDbDatum* a_pdbdatum, const char* a_szValue, bool a_blForce) {
   if (!a_pdbdatum || a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_STRING) {
     OSLOG(OS_LOG_PROGRAM, "Bad container...");
     return a_pdbdatum ? (EDBSTS)6 : DB_STS_FAIL;
@@ -212,10 +174,26 @@ EDBSTS CDatabase::ForceCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue
   CDbString* datum = static_cast<CDbString*>(a_pdbdatum);
   EDBSTS sts = (EDBSTS)datum->Validate(datum->GetWindow(), proposed.szText);
   if (sts != DB_STS_SUCCESS && sts != DB_STS_NOTAVAILABLE) return sts;
-  sts = (EDBSTS)datum->SetCurrentString(proposed.szText);
+  const char* store = proposed.szText;
+  const char* current = datum->GetCurrentStringNoCallback();
+  if (sts == DB_STS_NOTAVAILABLE && !a_blForce && current && strcmp(current, proposed.szText) != 0) {
+    OSLOGDBG(OS_LOG_INFO, "Proposed string value ('%s') denied. Using original value ('%s')...", proposed.szText,
+             current);
+    store = current;
+  }
+  TextCopy stored(store);
+  sts = (EDBSTS)datum->SetCurrentString(stored.szText);
   if (sts != DB_STS_SUCCESS) return sts;
   FixCurrentAll(datum);
   return DB_STS_SUCCESS;
+}
+
+EDBSTS CDatabase::SetCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue) {
+  return StoreValidatedString(a_pdbdatum, a_szValue, false);
+}
+
+EDBSTS CDatabase::ForceCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue) {
+  return StoreValidatedString(a_pdbdatum, a_szValue, true);
 }
 
 EDBSTS CDatabase::RangeSetCurrent(CDbDatum* a_pdbdatum, int a_iValue, int a_iMin, int a_iMax, int a_iStep) {
@@ -253,23 +231,27 @@ EDBSTS CDatabase::ResetCurrent(CDbDatum* a_pdbdatum) {
   }
   OSLOGDBG(OS_LOG_TRACE, ">>> CDatabase::ResetCurrent(%s)", GetName(a_pdbdatum));
   DbLock lock(this);
-  switch (a_pdbdatum->GetContainerType()) {
-    case DB_CONTAINERTYPE_ENUM:
-      static_cast<CDbEnum*>(a_pdbdatum)->Reset();
-      break;
-    case DB_CONTAINERTYPE_RANGE:
-      static_cast<CDbRange*>(a_pdbdatum)->Reset();
-      break;
-    case DB_CONTAINERTYPE_STRING:
-      static_cast<CDbString*>(a_pdbdatum)->Reset();
-      break;
-    default:
-      OSLOG(OS_LOG_ERROR, "Bad container...");
-      return (EDBSTS)6;
+  if (!DbWithContainer(a_pdbdatum, [](auto* a_pdatum) { a_pdatum->Reset(); })) {
+    OSLOG(OS_LOG_ERROR, "Bad container...");
+    return (EDBSTS)6;
   }
   FixCurrentAll(a_pdbdatum);
   return DB_STS_SUCCESS;
 }
+
+namespace {
+
+// A value of the datum, or the neutral result (logged) for a missing one.
+template <class Result, class Get>
+Result OfDatum(CDbDatum* a_pdbdatum, EOSLOGFLAG a_eflag, Result a_result, Get a_get) {
+  if (!a_pdbdatum) {
+    OSLOG(a_eflag, "Bad a_hdbdatum...");
+    return a_result;
+  }
+  return a_get(a_pdbdatum);
+}
+
+}  // namespace
 
 #define DATUM_OR(datum, kind, result)          \
   do {                                         \
@@ -280,33 +262,22 @@ EDBSTS CDatabase::ResetCurrent(CDbDatum* a_pdbdatum) {
   } while (0)
 
 int CDatabase::GetCurrentLong(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_PROGRAM, 0);
-  return a_pdbdatum->GetCurrentLong();
+  return OfDatum(a_pdbdatum, OS_LOG_PROGRAM, 0, [](CDbDatum* a_p) { return a_p->GetCurrentLong(); });
 }
-
 int CDatabase::GetCurrentLongNoCallback(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
-  return a_pdbdatum->GetCurrentLongNoCallback();
+  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetCurrentLongNoCallback(); });
 }
-
 int CDatabase::GetDefaultLong(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
-  return a_pdbdatum->GetDefaultLong();
+  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetDefaultLong(); });
 }
-
 int CDatabase::GetProfileLong(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
-  return a_pdbdatum->GetProfileLong();
+  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetProfileLong(); });
 }
-
 int CDatabase::GetPreviousLong(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
-  return a_pdbdatum->GetPreviousLong();
+  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetPreviousLong(); });
 }
-
 int CDatabase::GetRestoreLong(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
-  return a_pdbdatum->GetRestoreLong();
+  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetRestoreLong(); });
 }
 
 EDBSTS CDatabase::SetProfilesLong(CDbDatum* a_pdbdatum, int a_iValue) {
@@ -316,18 +287,14 @@ EDBSTS CDatabase::SetProfilesLong(CDbDatum* a_pdbdatum, int a_iValue) {
 }
 
 const char* CDatabase::GetCurrentString(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
-  return a_pdbdatum->GetCurrentString();
+  return OfDatum<const char*>(a_pdbdatum, OS_LOG_ERROR, nullptr, [](CDbDatum* a_p) { return a_p->GetCurrentString(); });
 }
-
 const char* CDatabase::GetDefaultString(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
-  return a_pdbdatum->GetDefaultString();
+  return OfDatum<const char*>(a_pdbdatum, OS_LOG_ERROR, nullptr, [](CDbDatum* a_p) { return a_p->GetDefaultString(); });
 }
-
 const char* CDatabase::GetProfilesString(CDbDatum* a_pdbdatum) {
-  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
-  return a_pdbdatum->GetProfilesString();
+  return OfDatum<const char*>(a_pdbdatum, OS_LOG_ERROR, nullptr,
+                              [](CDbDatum* a_p) { return a_p->GetProfilesString(); });
 }
 
 EDBSTS CDatabase::UpdateProfilesString(CDbDatum* a_pdbdatum) {

@@ -39,6 +39,7 @@ struct DatabaseBody {
   CDbProfileList* pdbprofilelist = nullptr;
   CDbConfig* pdbconfig = nullptr;
   CDbSorter* pdbsorter = nullptr;
+  CDbIa* pdbia = nullptr;
   COsXmlTask* posxmltask = nullptr;
   int iTaskId = 0;
   int iReplyId = 0;

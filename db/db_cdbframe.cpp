@@ -79,11 +79,12 @@ bool ReadNumber(const char* a_szToken, long* a_plValue) {
   return true;
 }
 
-// One line "name unit a b c d": the size in 1/1200 inch, false when a token
-// is missing or a number does not fit.
-bool ParseUserSize(const char* a_szLine, int* a_piWidth, int* a_piHeight) {
+}  // namespace
+
+bool CDbFrame::ParseUserSize(const char* a_szLine, int* a_piWidth, int* a_piHeight) {
   char copy[1024];
-  snprintf(copy, sizeof copy, "%s", a_szLine);
+  if (!a_szLine || strlen(a_szLine) >= sizeof copy) return false;
+  memcpy(copy, a_szLine, strlen(a_szLine) + 1);
   char* save = nullptr;
   const char* tokens[6] = {};
   int count = 0;
@@ -101,8 +102,6 @@ bool ParseUserSize(const char* a_szLine, int* a_piWidth, int* a_piHeight) {
   *a_piHeight = (int)height;
   return true;
 }
-
-}  // namespace
 
 int CDbFrame::IsValidFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight, int a_iAngle,
                            int a_iMinWidth, int a_iMinHeight, int a_iPhysicalWidth, int a_iPhysicalHeight) {

@@ -32,6 +32,9 @@ class CDbFrame {
                                        EDBID a_edbidSide);
   static int CvtLongFromEdbidXnativeResolution(EDBID_XNATIVERESOLUTION a_iResolution);
   static void LoadCustomSupportedSizes();
+  // One configuration line "name unit a b c d": the size in 1/1200 inch;
+  // false when a token is missing or a number does not fit.
+  static bool ParseUserSize(const char* a_szLine, int* a_piWidth, int* a_piHeight);
 
   // The row of a preset value, 0 to 85.
   static DbSupportedSize GetSupportedSize(int a_iPreset);

@@ -144,18 +144,7 @@ DbLookupEnum* CDbLookupImpl::FindLabelEnum(DbLookup2* a_pdblookup2, char* a_szLa
 
 bool CDbLookupImpl::DumpPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szFile,
                              const OsTimeRecord& a_time) {
-  char stamp[32];
-  COsString::SStrPrintf(stamp, sizeof stamp, "_%02d%02d%02d%03d", a_time.u16Hour, a_time.u16Minute, a_time.u16Second,
-                        a_time.u16Milliseconds);
-  char name[OS_PATH_SIZE];
-  if (!a_szFile) {
-    COsString::SStrPrintf(name, sizeof name, "VsqDbLookup%s.txt", stamp);
-  } else {
-    const char* dot = strrchr(a_szFile, '.');
-    const int stem = dot ? (int)(dot - a_szFile) : (int)strlen(a_szFile);
-    if (COsString::SStrPrintf(name, sizeof name, "%.*s%s%s", stem, a_szFile, stamp, dot ? dot : "") < 0) return false;
-  }
-  return OsFilePathJoin(a_szPath, a_u32Size, a_szFolder, name);
+  return DbDumpPath(a_szPath, a_u32Size, a_szFolder, a_szFile, "VsqDbLookup", a_time);
 }
 
 void CDbLookupImpl::Dump(const char* a_szFile) {

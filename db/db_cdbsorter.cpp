@@ -19,3 +19,13 @@ const char* CDbSorter::GetAll(EDB_SORTER_DATATYPE, bool) { return nullptr; }
 void CDbSorter::SaveProfile() {}
 
 bool CDbSorter::IsProfileModified() { return false; }
+
+bool CDbSorter::FeatureExists(EDB_SORTER_FEATURE) { return false; }
+
+const char* CDbSorter::GetFeatureName(EDB_SORTER_FEATURE a_edbsorterfeature) {
+  static const char* const names[] = {"barcode", "multifeed", "patch", "size"};
+  if (a_edbsorterfeature < DB_SORTER_FEATURE_BARCODE || a_edbsorterfeature > DB_SORTER_FEATURE_SIZE) return nullptr;
+  return names[a_edbsorterfeature - DB_SORTER_FEATURE_BARCODE];
+}
+
+char* CDbSorter::ReconstructXML(EDB_SORTER_FEATURE, bool) { return nullptr; }

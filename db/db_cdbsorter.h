@@ -35,6 +35,12 @@ class CDbSorter {
   const char* GetAll(EDB_SORTER_DATATYPE a_edbsorterdatatype, bool a_blFlag);
   void SaveProfile();
   bool IsProfileModified();
+  bool FeatureExists(EDB_SORTER_FEATURE a_edbsorterfeature);
+  // "barcode", "multifeed", "patch" or "size"; null for other values.
+  static const char* GetFeatureName(EDB_SORTER_FEATURE a_edbsorterfeature);
+  // The feature's configuration for the device, allocated for the caller
+  // to free with OsMemFree; null when there is nothing to send.
+  char* ReconstructXML(EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport);
 
  private:
   CDatabase* m_pdatabase;

@@ -5,6 +5,12 @@
 
 #include "db/db_cdbdatum.h"
 
+// Who proposes a value.
+enum EDBCALLER : int {
+  DB_CALLER_HOST = 1,
+  DB_CALLER_GUI = 2,
+};
+
 class CDbString : public CDbDatum {
  public:
   CDbString();
@@ -17,6 +23,12 @@ class CDbString : public CDbDatum {
                             const char* a_szPrevious, const char* a_szProfile);
   virtual void Reset();
   virtual EOSSTS Validate(int a_iWindow, const char* a_szValue);
+  // Validation told who proposes the text, for the settings that only one
+  // caller may write; the others validate as for anyone.
+  virtual EOSSTS ValidateFrom(int a_iWindow, const char* a_szValue, EDBCALLER a_edbcaller) {
+    (void)a_edbcaller;
+    return Validate(a_iWindow, a_szValue);
+  }
   virtual EOSSTS FixAccess();
   virtual EOSSTS FixCurrent();
   virtual EOSSTS FixDefault();

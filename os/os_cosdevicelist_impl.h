@@ -7,6 +7,28 @@
 #include <string>
 
 #include "os/os_cosdevicelist.h"
+#include "os/os_cosstring.h"
+
+// What the device-list readers' handlers share.
+namespace osdevicelist {
+
+// The text of the element a handler is called for; empty without one.
+inline const char* Content(OsXmlCallback* a_posxmlcallback) {
+  return a_posxmlcallback && a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
+}
+
+// The text into its field when it fits (else logged and left as it was).
+template <size_t N>
+void Copy(char (&a_szField)[N], OsXmlCallback* a_posxmlcallback) {
+  COsString::SStrCpy(a_szField, N, Content(a_posxmlcallback));
+}
+
+// A vendor or product id: hexadecimal with or without "0x", low 16 bits.
+inline int32_t ReadId(OsXmlCallback* a_posxmlcallback) {
+  return (int32_t)(COsString::StrToFastHex(Content(a_posxmlcallback)) & 0xFFFF);
+}
+
+}  // namespace osdevicelist
 
 struct OsDeviceListSink {
   char* szBuffer = nullptr;       // fixed mode

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "os/os_cosdevicelist.h"
+#include "os/os_cosdevicelist_impl.h"
 #include "os/os_cosdnsresolver.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
@@ -89,23 +90,14 @@ const char COsDeviceList::s_szDeviceListTemplate[] =
 
 namespace {
 
-const char* Content(OsXmlCallback* a_posxmlcallback) {
-  return a_posxmlcallback && a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
-}
+using osdevicelist::Content;
+using osdevicelist::Copy;
+using osdevicelist::ReadId;
 
 // Fields whose reading keeps at most the first characters that fit.
 template <size_t N>
 void CutCopy(char (&a_szField)[N], const char* a_szText, size_t a_maxLength) {
   snprintf(a_szField, N, "%.*s", (int)a_maxLength, a_szText);
-}
-
-template <size_t N>
-void Copy(char (&a_szField)[N], OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(a_szField, N, Content(a_posxmlcallback));
-}
-
-int32_t ReadId(OsXmlCallback* a_posxmlcallback) {
-  return (int32_t)(COsString::StrToFastHex(Content(a_posxmlcallback)) & 0xFFFF);
 }
 
 EOSSOCKETTLS ReadTls(const char* a_szText) {

@@ -225,7 +225,9 @@ EOSLANGUAGE COsLocale::GetRegisteredLanguage(EOSLANGUAGE a_eLanguage) {
 }
 
 EOSSTS COsLocale::RegisterLanguage(EOSLANGUAGE a_eLanguage, int a_iBits, bool a_blReset) {
-  if (!RowWithin(a_eLanguage, OS_LANGUAGE_LAST)) {
+  // The end row of the table is no language: registering it would mark it
+  // supported and let the language list name it.
+  if (!RowWithin(a_eLanguage, kLastLanguage)) {
     LOCLOG(OS_LOG_ERROR, "RegisterLanguage bad arg (%d)...", (int)a_eLanguage);
     return OS_STS_BAD_ARGUMENT;
   }

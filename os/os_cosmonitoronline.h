@@ -5,19 +5,10 @@
 
 #include <atomic>
 
+#include "os/os_cosusb.h"
 #include "os/os_types.h"
 
 class COsFile;
-
-// The monitor mode of a device-access facade: 0 device session, 1 filter
-// client, 2 the device monitor service, 3 change client, 4 online client.
-enum EOSUSBMONITORMODE : unsigned int {
-  OS_USBMONITORMODE_NONE = 0,
-  OS_USBMONITORMODE_FILTER = 1,
-  OS_USBMONITORMODE_SERVICE = 2,
-  OS_USBMONITORMODE_CALLBACK = 3,
-  OS_USBMONITORMODE_ONLINE = 4,
-};
 
 class COsMonitorOnline {
  public:

@@ -22,7 +22,7 @@ const OsUsbLookup s_aosusblookupwireFriendly[19] = {
     {"14", 14},       {"15", 15},   {"staticip", 16}, {"last", 17}, {nullptr, 0},
 };
 
-void COsUsb::WaitForWia() {}
+void COsUsb::WaitForWia(COsUsb*) {}
 
 // Resolvers are made per query and released by their users: nothing stays.
 void OsUsbCleanupStatic() {}

@@ -175,16 +175,85 @@ extern const OsUsbLookup s_aosusblookupwire[19];
 extern const OsUsbLookup s_aosusblookupwireFriendly[19];
 
 class COsUsbImpl;
+class COsFile;
+class COsResource;
 struct OsUsbInfo;
+enum EOSUSBIOCTL : unsigned int;
+enum EOSUSBPIPE : unsigned int;
+
+// What a facade is built for.
+enum EOSUSBMONITORMODE : unsigned int {
+  OS_USBMONITORMODE_NONE = 0,      // device session
+  OS_USBMONITORMODE_FILTER = 1,    // registers its device list as a filter
+  OS_USBMONITORMODE_SERVICE = 2,   // the device monitor service itself
+  OS_USBMONITORMODE_CALLBACK = 3,  // told of device-list changes
+  OS_USBMONITORMODE_ONLINE = 4,    // only asks whether the scanner service runs
+};
+
+// Kinds of callback: 1, 4 and 5 are kept per pipe, the others once for the
+// device.
+enum EOSUSBCALLBACK : unsigned int {
+  OS_USBCALLBACK_UNDEFINED = 0,
+  OS_USBCALLBACK_INTERRUPT = 1,
+  OS_USBCALLBACK_CONNECTIONCHANGED = 2,
+  OS_USBCALLBACK_3 = 3,
+  OS_USBCALLBACK_4 = 4,
+  OS_USBCALLBACK_SIMULATION = 5,
+  OS_USBCALLBACK_6 = 6,
+  OS_USBCALLBACK_7 = 7,
+  OS_USBCALLBACK_8 = 8,
+};
+
+enum EOSUSBREMOTECONTROL : unsigned int {
+  OS_USBREMOTECONTROL_UNDEFINED = 0,
+  OS_USBREMOTECONTROL_PAUSE = 1,
+  OS_USBREMOTECONTROL_RESUME = 2,
+};
+
+typedef int (*OsUsbMonitorCallback)(const char* a_szText, void* a_pvArgument);
 
 // The device-access facade: a handle on its body.  The static services need
-// no facade object.
-class COsUsb {
+// no facade object.  Device code loaded at run time calls it, so the class
+// is exported.
+class OS_EXPORT COsUsb {
  public:
-  COsUsb();
+  COsUsb(COsResource* a_posresource, const char* a_szDeviceFileName, const char* a_szDeviceFriendlyName,
+         const char* a_szSerialNumber, bool a_blSkipClose, EOSUSBMONITORMODE a_eosusbmonitormode,
+         const char* a_szDeviceList, const char* a_szMonitorName, OsUsbMonitorCallback a_pfnMonitorCallback,
+         const void* a_pvMonitorArgument, bool a_blMonitorButtons, char* a_szStatus, size_t a_sizeStatus,
+         bool a_blSkipStaleFilters);
   ~COsUsb();
   COsUsb(const COsUsb&) = delete;
   COsUsb& operator=(const COsUsb&) = delete;
+
+  // Binds the facade to a device library and the wires it may use.
+  EOSSTS Init(int a_iWires, const char* a_szDeviceList, const char* a_szConfig, COsFile* a_posfile);
+
+  // Finding: 0 found, 6 nothing (more) of the group, 1 refused.
+  EOSSTS FindFirstConnected(OsUsbFind* a_posusbfind, const char* a_szGroup);
+  EOSSTS FindNextConnected(OsUsbFind* a_posusbfind, const char* a_szGroup);
+  EOSSTS FindFirstDeviceSelection(OsUsbFind* a_posusbfind);
+  EOSSTS FindNextDeviceSelection(OsUsbFind* a_posusbfind);
+  EOSSTS FindFirstConstraint(OsUsbFind* a_posusbfind);
+  EOSSTS FindNextConstraint(OsUsbFind* a_posusbfind);
+  // The record's wire and version as a short text; a null record names the
+  // current device.  The text belongs to the calling thread and holds until
+  // its next call; the second form writes into the caller's buffer.
+  const char* GetWire(OsUsbFind* a_posusbfind);
+  const char* GetWire(OsUsbFind* a_posusbfind, char* a_szWire, size_t a_size);
+
+  // Time-outs, session flags and callbacks.
+  int SetTimeout(EOSUSBPIPE a_eosusbpipe, int a_iTimeout);
+  void SetSessionEndFlag();
+  void SetDisconnectWontUnlock(bool a_blWontUnlock);
+  EOSSTS DeviceIsReady();
+  EOSSTS SetDeviceConnection(EOSUSBCONNECTION a_eosusbconnection);
+  unsigned int IsLocked();
+  EOSSTS RegisterCallback(EOSUSBPIPE a_eosusbpipe, EOSUSBCALLBACK a_eosusbcallback, EOSSTS (*a_pfn)(void*),
+                          void* a_pvArgument);
+  EOSSTS RemoteControl(int a_iVid, int a_iPid, char* a_szSerialNumber, EOSUSBPIPE a_eosusbpipe,
+                       EOSUSBREMOTECONTROL a_eosusbremotecontrol, unsigned long a_u32Size, unsigned char* a_pbData);
+  const char* PnpGetChange();
 
   // The plug-and-play list through the facade's own list object.
   EOSSTS PnpAdd(const char* a_szEntry);
@@ -192,6 +261,16 @@ class COsUsb {
   EOSSTS PnpGetSerialNumbers(char* a_szBuffer, size_t a_size);
   EOSSTS IsResourceAvailable(const char* a_szDeviceFileName);
   EOSSTS GnuGetInfo(unsigned long a_handle, unsigned long a_devid, OsUsbInfo* a_info);
+
+  // Called by device code loaded at run time: the device lock, transfers
+  // and the close (retried for about a second while another close runs).
+  OS_EXPORT EOSSTS Lock(int a_iTimeout);
+  OS_EXPORT EOSSTS Unlock();
+  OS_EXPORT EOSSTS Ioctl(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size_t a_sizeCommand,
+                         unsigned char* a_pbData, size_t a_sizeData, size_t* a_psizeTransferred,
+                         unsigned int a_u32TimeoutMs);
+  OS_EXPORT EOSSTS Close(bool a_blDisconnect, const char* a_szFile, long a_lLine);
+  COsUsbImpl* Body() { return m_posusbimpl; }
 
   // Wireless network names; true on success.
   static bool SsidNameClear(OsUsbSsidName* a_possidname);
@@ -217,7 +296,7 @@ class COsUsb {
   // frees it with OsMemFree.
   static char* DeviceConfig(const char* a_szLibrary);
   // Returns at once: there is no WIA side on this platform.
-  static void WaitForWia();
+  static void WaitForWia(COsUsb* a_posusb);
 
  private:
   COsUsbImpl* m_posusbimpl;

@@ -12,4 +12,31 @@ long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag);
 // "." or "..".
 bool OsUsbIsSafeComponent(const char* a_szName);
 
+// The buffers of one device request, as the transfers pass them on.
+struct OsUsbIoRequest {
+  unsigned char* pbCommand;
+  size_t sizeCommand;
+  unsigned char* pbData;
+  size_t sizeData;
+  size_t* psizeTransferred;
+};
+
+class COsThread;
+class COsUsbImpl;
+enum EOSUSBIOCTL : unsigned int;
+
+// The parameter requests shared by USB and network devices; false when the
+// request is not one of them.
+bool OsUsbParamIoctl(COsUsbImpl* a_pimpl, EOSUSBIOCTL a_ioctl, const OsUsbIoRequest& a_r, bool a_blNetwork,
+                     EOSSTS* a_psts);
+// Hands an event request to the event thread and waits until it is taken.
+EOSSTS OsUsbPostInterrupt(COsUsbImpl* a_pimpl, const OsUsbIoRequest& a_r);
+bool OsUsbThreadEnded(COsThread* a_posthread);
+void OsUsbWakeThread(COsThread* a_posthread);
+void OsUsbYield();
+// The connection state of a device record, read and written by transfer,
+// completion and event threads alike.
+unsigned int OsUsbConnection(const void* a_posusbinfo);
+void OsUsbSetConnectionState(void* a_posusbinfo, unsigned int a_u32State);
+
 #endif

@@ -14,8 +14,7 @@ COsUsbImpl::COsUsbImpl() : m_pstate(static_cast<OsUsbState*>(calloc(1, sizeof(Os
 
 COsUsbImpl::~COsUsbImpl() {
   if (!m_pstate) return;
-  delete m_pstate->posusbpnplist;
-  delete m_pstate->popenusb;
+  Destructor(true);
   free(m_pstate);
 }
 
@@ -64,16 +63,6 @@ EOSSTS COsUsbImpl::IsResourceAvailable(const char* a_szDeviceFileName) {
 
 // ---------------------------------------------------------------------------
 // The handle: every operation reaches the body or reports its absence.
-
-COsUsb::COsUsb() : m_posusbimpl(new (std::nothrow) COsUsbImpl()) {
-  if (m_posusbimpl && !m_posusbimpl->IsValid()) {
-    delete m_posusbimpl;
-    m_posusbimpl = nullptr;
-  }
-  if (m_posusbimpl) m_posusbimpl->State()->posusb = this;
-}
-
-COsUsb::~COsUsb() { delete m_posusbimpl; }
 
 EOSSTS COsUsb::PnpAdd(const char* a_szEntry) {
   OS_BODY_OR_RETURN(m_posusbimpl, OS_LOG_ERROR, "usb>>> m_posusbimpl is null...", OS_STS_BUSY);

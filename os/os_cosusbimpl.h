@@ -4,29 +4,27 @@
 #ifndef OS_COSUSBIMPL_H
 #define OS_COSUSBIMPL_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "os/os_cosusb.h"
 #include "os/os_cosusbpipe.h"
+#include "os/os_cosusbxfer.h"
 #include "os/os_types.h"
 
 class COsFile;
+class COsMonitor;
+class COsResource;
 class COsThread;
 class COsUsb;
 class COsUsbPnpList;
+class COsUsbProbe;
 class COsXmlTask;
 struct COpenUsb;
 
-// What the facade is built for.
-enum EOSUSBMONITORMODE : unsigned int {
-  OS_USBMONITORMODE_NONE = 0,      // device session
-  OS_USBMONITORMODE_FILTER = 1,    // registers its device list as a filter
-  OS_USBMONITORMODE_SERVICE = 2,   // the device monitor service itself
-  OS_USBMONITORMODE_CHANGE = 3,    // told of device-list changes
-  OS_USBMONITORMODE_ONLINE = 4,    // only asks whether the scanner service runs
-};
-
-typedef EOSSTS (*OsUsbCallback)(void* a_pvArgument);
+// A callback of device code; it receives an OsUsbCallback record.
+typedef EOSSTS (*OsUsbCallbackProc)(void* a_pvArgument);
 
 struct OsUsbState {
   COsUsb* posusb;
@@ -37,19 +35,20 @@ struct OsUsbState {
   uint32_t au32Timeout[13];
   uint32_t u32TimeStamp;
   bool blSkipClose;
-  bool blSessionEnd;
+  // Read by the connection and interrupt threads while device code sets them.
+  std::atomic<bool> blSessionEnd;
   uint32_t aeosusbpipeOrder[13];
   uint8_t au8PipeFlags[13];
   COsXmlTask* posxmltaskLockInquiry;
   COsXmlTask* posxmltaskLock;
   COsXmlTask* posxmltaskThird;
   uint8_t au8NetState[2];
-  bool blDeviceReady;
+  std::atomic<bool> blDeviceReady;
   bool blSimulation;
   uint16_t u16NetVersion;
   uint64_t u64ChunkSize;
   char* szPnpChange;
-  OsUsbCallback apfnCallback[14][10];
+  OsUsbCallbackProc apfnCallback[14][10];
   void* apvCallbackArgument[14][10];
   COsThread* posthreadConnection;
   COsThread* posthreadInterrupt;
@@ -57,12 +56,12 @@ struct OsUsbState {
   COsFile* posfileSecondLock;
   COsFile* posfileThirdLock;
   COsUsbPnpList* posusbpnplist;
-  void* posusbprobe;
+  COsUsbProbe* posusbprobe;
   COsFile* posfileMonitor;
   bool blMonitorFileBorrowed;
   bool blPnpListMonitor;
   bool blDebugUsb;
-  bool blDisconnectWontUnlock;
+  std::atomic<bool> blDisconnectWontUnlock;
   bool blInterruptState;
   char* szDeviceList;
   char* szConfiguration;
@@ -71,22 +70,76 @@ struct OsUsbState {
   COsFile* posfileDeviceLibrary;
   int32_t iDeviceLockInterval;
   char szPcId[64];
-  uint32_t eosusbconnection;
-  uint32_t u32LockCount;
-  void* posmonitor;
+  std::atomic<uint32_t> eosusbconnection;
+  std::atomic<uint32_t> u32LockCount;
+  COsMonitor* posmonitor;
   bool bl16KLimit;
   COpenUsb* popenusb;
+  OsUsbXferState osusbxfer;
+  // Construction, initialisation and finding.
+  OsUsbInfo* posusbinfoOwned;      // the zero-filled current device Init made for a facade without a probe
+  bool blCurrentFromProbe;
 };
 
 class COsUsbImpl {
  public:
+  // A bare body: the zero-filled state record alone.
   COsUsbImpl();
+  // The body of a facade, built for its monitor mode.
+  COsUsbImpl(COsUsb* a_posusb, COsResource* a_posresource, const char* a_szDeviceFileName,
+             const char* a_szDeviceFriendlyName, const char* a_szSerialNumber, bool a_blSkipClose,
+             EOSUSBMONITORMODE a_eosusbmonitormode, const char* a_szDeviceList, const char* a_szMonitorName,
+             OsUsbMonitorCallback a_pfnMonitorCallback, const void* a_pvMonitorArgument, bool a_blMonitorButtons,
+             char* a_szStatus, size_t a_sizeStatus, bool a_blSkipStaleFilters);
   ~COsUsbImpl();
   COsUsbImpl(const COsUsbImpl&) = delete;
   COsUsbImpl& operator=(const COsUsbImpl&) = delete;
-  // False when the state record could not be had.
-  bool IsValid() const { return m_pstate != nullptr; }
+  // False when the state record could not be had or construction failed.
+  bool IsValid() const { return m_pstate != nullptr && m_blConstructed; }
   OsUsbState* State() { return m_pstate; }
+
+  // False when a step that the facade cannot do without failed.
+  bool Constructor(COsUsb* a_posusb, COsResource* a_posresource, const char* a_szDeviceFileName,
+                   const char* a_szDeviceFriendlyName, const char* a_szSerialNumber, bool a_blSkipClose,
+                   EOSUSBMONITORMODE a_eosusbmonitormode, const char* a_szDeviceList, const char* a_szMonitorName,
+                   OsUsbMonitorCallback a_pfnMonitorCallback, const void* a_pvMonitorArgument,
+                   bool a_blMonitorButtons, char* a_szStatus, size_t a_sizeStatus, bool a_blMonitorFile,
+                   bool a_blSkipStaleFilters);
+  EOSSTS Init(int a_iWires, const char* a_szDeviceList, const char* a_szConfig, COsFile* a_posfile);
+  // Closes and deletes the per-pipe sockets of the current network device.
+  void FreeSockets();
+
+  // Finding.
+  EOSSTS FindFirst(OsUsbFind* a_posusbfind, const char* a_szGroup);
+  EOSSTS FindNext(OsUsbFind* a_posusbfind, const char* a_szGroup);
+  EOSSTS CopyOsUsbFindFromOsUsbInfo(OsUsbFind* a_posusbfind, OsUsbInfo* a_posusbinfo);
+  bool Validate(OsUsbFind* a_posusbfind);
+  const char* GetWire(OsUsbFind* a_posusbfind, char* a_szWire, size_t a_size);
+  EOSSTS GetDeviceInfo(unsigned char* a_pbBuffer, size_t a_sizeBuffer, size_t* a_psizeReturned);
+  COsUsbProbe* Probe() { return m_pstate->posusbprobe; }
+
+  // Transfer sizing, time-outs and session state.
+  size_t CalculateMaxChunkSize(EOSUSBWIRE a_eosusbwire, bool a_blCached);
+  int SetTimeout(EOSUSBPIPE a_eosusbpipe, int a_iTimeout);
+  void SetSessionEndFlag();
+  void SetDisconnectWontUnlock(bool a_blWontUnlock);
+  EOSSTS DeviceIsReady();
+  EOSSTS SetDeviceConnection(EOSUSBCONNECTION a_eosusbconnection);
+  unsigned int IsDeviceLocked();
+  EOSSTS RegisterCallback(EOSUSBPIPE a_eosusbpipe, EOSUSBCALLBACK a_eosusbcallback, OsUsbCallbackProc a_pfn,
+                          void* a_pvArgument);
+  EOSSTS DeviceIoSimulation(unsigned int a_eosusbioctl, EOSUSBPIPE a_eosusbpipe, unsigned long a_u32Zero,
+                            void* a_pvCommand, unsigned long a_u32Command, void* a_pvData, unsigned long a_u32Data,
+                            unsigned long* a_pu32Returned, unsigned long a_u32Value, void* a_pvCompletion,
+                            COsThread* a_posthread);
+  // A transfer of the simulated device, in the transfer path's sizes.
+  EOSSTS SimulateTransfer(EOSUSBIOCTL a_eosusbioctl, EOSUSBPIPE a_eosusbpipe, void* a_pvCommand, size_t a_sizeCommand,
+                          void* a_pvData, size_t a_sizeData, size_t* a_psizeTransferred);
+  EOSSTS RemoteControl(int a_iVid, int a_iPid, char* a_szSerialNumber, EOSUSBPIPE a_eosusbpipe,
+                       EOSUSBREMOTECONTROL a_eosusbremotecontrol, unsigned long a_u32Size, unsigned char* a_pbData);
+  EOSSTS RemoteControl(OsUsbInfo* a_posusbinfo, EOSUSBPIPE a_eosusbpipe, EOSUSBREMOTECONTROL a_eosusbremotecontrol);
+  EOSSTS UsbResetAll(int a_iReset);
+  const char* PnpGetChange();
 
   EOSSTS PnpAdd(const char* a_szEntry);
   void PnpRemove();
@@ -96,9 +149,54 @@ class COsUsbImpl {
   // body's OpenUSB binding.
   EOSSTS GnuGetInfo(unsigned long a_handle, unsigned long a_devid, OsUsbInfo* a_info);
 
+  // Transfers, the device lock, the network open and the close.
+  EOSSTS Ioctl(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size_t a_sizeCommand, unsigned char* a_pbData,
+               size_t a_sizeData, size_t* a_psizeTransferred, bool a_blFlag, unsigned int a_u32TimeoutMs);
+  EOSSTS IoctlSocket(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size_t a_sizeCommand,
+                     unsigned char* a_pbData, size_t a_sizeData, size_t* a_psizeTransferred, bool a_blAssumeConnected,
+                     unsigned int a_u32TimeoutMs);
+  EOSSTS BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbData, size_t a_size, size_t* a_psizeTransferred,
+                       openusb_request_callback_t a_pfnDone, unsigned int a_u32TimeoutMs);
+  void IoctlCallback(EOSUSBPIPE a_eosusbpipe, int a_iOpenUsbStatus, size_t a_sizeTransferred, size_t a_sizeRequested);
+  static int32_t OsUsbIoctlBulkInCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlBulkOutCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlImageFrontCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlImageRearCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlBulkInterruptCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlLockInCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlLockOutCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlMgrInCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlMgrOutCallback(openusb_request_handle_t a_handle);
+  static int32_t OsUsbIoctlBulkOutInterruptCallback(openusb_request_handle_t a_handle);
+  static void* OsUsbInterruptThreadFriend(void* a_pvThread);
+  void InterruptThread(COsThread* a_posthread);
+  void InterruptSocketThread(COsThread* a_posthread);
+  void Log(EOSUSBSTYLE a_eosusbstyle, EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size_t a_sizeCommand,
+           unsigned char* a_pbData, size_t a_sizeData, size_t* a_psizeReturned, unsigned int a_uTimeout);
+  EOSSTS DeviceLock(int a_iTimeout, const char* a_szCaller, bool a_blFlag, bool a_blReconnect, bool a_blLockHeld,
+                    unsigned short* a_pu16Vid, unsigned short* a_pu16Pid, bool a_blReset);
+  EOSSTS DeviceUnlock(bool a_blForce, bool a_blLockHeld);
+  EOSSTS OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blConnectAndLock, bool a_blLockHeld);
+  EOSSTS OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQuiet, bool a_blKeepLock, bool a_blLockHeld);
+  EOSSTS Close(bool a_blDisconnect, const char* a_szFile, int a_iLine);
+  void Destructor(bool a_blFull);
+
  private:
   COsUsbPnpList* PnpList();
+  bool FindAllowed(OsUsbFind* a_posusbfind);
+  bool BuildLockTasks();
+  bool RegisterInPnpList(COsResource* a_posresource, const char* a_szDeviceFileName,
+                         const char* a_szDeviceFriendlyName, const char* a_szSerialNumber);
+  bool PrepareDeviceAccess(bool a_blSkipClose, bool a_blThirdLockFile);
+  bool CreateProbe();
+  EOSSTS BindOpenUsb();
+  EOSSTS KeepTexts(const char* a_szDeviceList, const char* a_szConfig, COsFile* a_posfile);
+  EOSSTS RegisterSimulationCallback(COsFile* a_posfile);
+  // Deletes what the construction and Init made.
+  void Destroy();
+
   OsUsbState* m_pstate;
+  bool m_blConstructed = true;
 };
 
 #endif

@@ -23,6 +23,8 @@ typedef uint64_t openusb_dev_handle_t;
 #define OPENUSB_BADARG (-8)
 #define OPENUSB_UNKNOWN_DEVICE (-11)
 #define OPENUSB_NOT_SUPPORTED (-15)
+#define OPENUSB_IO_TIMEOUT (-62)
+#define OPENUSB_IO_CANCELLED (-63)
 
 #pragma pack(push, 1)
 struct usb_string_desc {
@@ -111,8 +113,53 @@ typedef struct openusb_dev_data {
 typedef void (*openusb_debug_callback_t)(openusb_handle_t handle, const char* fmt, va_list args);
 typedef int (*openusb_event_callback_t)(openusb_handle_t handle, openusb_devid_t devid, int event, void* arg);
 
-// Transfer requests: the device-access layer fills them; the stand-in
-// completes none.
+// Transfer requests: the device-access layer fills a handle and one of the
+// three requests it points to; the result comes back in the request.
+typedef struct openusb_request_result {
+  int32_t status;
+  uint32_t transferred_bytes;
+} openusb_request_result_t;
+
+typedef struct openusb_ctrl_setup {
+  uint8_t bmRequestType;
+  uint8_t bRequest;
+  uint16_t wValue;
+  uint16_t wIndex;
+} openusb_ctrl_setup_t;
+
+typedef struct openusb_ctrl_request {
+  openusb_ctrl_setup_t setup;
+  uint8_t* payload;
+  uint32_t length;
+  uint32_t timeout;
+  uint32_t flags;
+  openusb_request_result_t result;
+  void* next;
+} openusb_ctrl_request_t;
+
+typedef struct openusb_intr_request {
+  uint16_t interval;
+  uint8_t* payload;
+  uint32_t length;
+  uint32_t timeout;
+  uint32_t flags;
+  openusb_request_result_t result;
+  void* next;
+} openusb_intr_request_t;
+
+typedef struct openusb_bulk_request {
+  uint8_t* payload;
+  uint32_t length;
+  uint32_t timeout;
+  uint32_t flags;
+  openusb_request_result_t result;
+  void* next;
+} openusb_bulk_request_t;
+
+struct openusb_request_handle;
+// Called on the library's own thread when an asynchronous request ends.
+typedef int32_t (*openusb_request_callback_t)(struct openusb_request_handle* handle);
+
 typedef struct openusb_request_handle {
   openusb_dev_handle_t dev;
   uint8_t interface;
@@ -194,6 +241,11 @@ int32_t openusb_wait(uint32_t num_reqs, openusb_request_handle_t* handles, openu
 int32_t openusb_poll(uint32_t num_reqs, openusb_request_handle_t* handles, openusb_request_handle_t* handle);
 int32_t openusb_start(openusb_request_handle_t handle);
 int32_t openusb_stop(openusb_request_handle_t handle);
+
+// The stand-in's own read-back for tests: bytes an endpoint moved so far and
+// the number of transfers it ran.
+uint64_t openusb_sim_bytes(uint8_t endpoint);
+uint32_t openusb_sim_transfers(uint8_t endpoint);
 
 #ifdef __cplusplus
 }

@@ -1,12 +1,21 @@
 // A stand-in OpenUSB: it serves a table of simulated devices read from the
 // text file that OPENUSB_SIM_DEVICES names (see devices.txt for the format).
-// Descriptors come back as the real library gives them; no transfer ever
-// completes.
+// Descriptors come back as the real library gives them.  Transfers: bulk-in
+// endpoints are an endless source of page bytes (byte k of an endpoint's
+// stream is k & 0xFF), bulk-out endpoints a sink that counts, control reads
+// fill their length, interrupt reads deliver the queued packets; "script"
+// lines make one numbered transfer of an endpoint short, time out, fail or
+// hang until it is aborted.  Asynchronous requests complete on a thread of
+// the library's own.
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "openusb.h"
@@ -31,9 +40,17 @@ struct Device {
   std::vector<Interface> interfaces;
 };
 
+// What one numbered transfer of an endpoint does instead of the usual.
+struct Scripted {
+  enum Kind { kShort, kTimeout, kError, kHang } kind = kShort;
+  int32_t value = 0;
+};
+
 struct Table {
   bool failInit = false;
   bool failDevids = false;
+  std::map<std::pair<uint8_t, uint32_t>, Scripted> script;  // (endpoint, 1-based number)
+  std::deque<std::vector<uint8_t>> packets;
   std::vector<std::string> debug;
   std::vector<Device> devices;
 };
@@ -77,7 +94,23 @@ std::string Rest(const char* a_line, const char* a_word) {
 void ParseLine(Table* a_table, const char* a_line) {
   Device* dev = a_table->devices.empty() ? nullptr : &a_table->devices.back();
   unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!strncmp(a_line, "fail init", 9)) {
+  char word[16] = {};
+  int value = 0;
+  if (sscanf(a_line, "script %x %u %15s %d", &a, &b, word, &value) >= 3) {
+    Scripted step;
+    step.kind = !strcmp(word, "short") ? Scripted::kShort : !strcmp(word, "timeout") ? Scripted::kTimeout
+                : !strcmp(word, "error")  ? Scripted::kError : Scripted::kHang;
+    step.value = value;
+    a_table->script[{(uint8_t)a, b}] = step;
+  } else if (!strncmp(a_line, "packet ", 7)) {
+    std::vector<uint8_t> bytes;
+    for (const char* p = a_line + 7; sscanf(p, "%x", &a) == 1;) {
+      bytes.push_back((uint8_t)a);
+      while (*p == ' ') ++p;
+      while (*p && *p != ' ') ++p;
+    }
+    a_table->packets.push_back(bytes);
+  } else if (!strncmp(a_line, "fail init", 9)) {
     a_table->failInit = true;
   } else if (!strncmp(a_line, "fail devids", 11)) {
     a_table->failDevids = true;
@@ -137,11 +170,148 @@ void SendDebug(openusb_handle_t a_handle, const char* a_szFormat, ...) {
 
 int32_t Unsupported() { return OPENUSB_NOT_SUPPORTED; }
 
+
+// ---------------------------------------------------------------------------
+// Transfers.
+
+struct Xfer {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<openusb_request_handle_t> queue;   // asynchronous requests to complete
+  std::vector<openusb_request_handle_t> hung;   // wait for an abort
+  std::vector<openusb_request_handle_t> aborted;
+  std::map<uint8_t, uint32_t> count;            // transfers per endpoint
+  std::map<uint8_t, uint64_t> offset;           // stream position per endpoint
+  std::thread worker;
+  bool stop = false;
+};
+
+Xfer s_xfer;
+
+openusb_request_result_t* ResultOf(openusb_request_handle_t a_h) {
+  switch (a_h->type) {
+    case USB_TYPE_CONTROL: return &static_cast<openusb_ctrl_request_t*>(a_h->req)->result;
+    case USB_TYPE_INTERRUPT: return &static_cast<openusb_intr_request_t*>(a_h->req)->result;
+    default: return &static_cast<openusb_bulk_request_t*>(a_h->req)->result;
+  }
+}
+
+void Fill(uint8_t a_ep, uint8_t* a_p, uint32_t a_len) {
+  uint64_t& at = s_xfer.offset[a_ep];
+  for (uint32_t i = 0; i < a_len; ++i) a_p[i] = (uint8_t)(at + i);
+  at += a_len;
+}
+
+// Runs one bulk or control request under the transfer lock; false when it
+// is to hang until aborted.
+bool Serve(openusb_request_handle_t a_h) {
+  uint8_t* payload = nullptr;
+  uint32_t length = 0;
+  bool in = (a_h->endpoint & 0x80) != 0;
+  if (a_h->type == USB_TYPE_CONTROL) {
+    auto* c = static_cast<openusb_ctrl_request_t*>(a_h->req);
+    payload = c->payload, length = c->length, in = (c->setup.bmRequestType & 0x80) != 0;
+  } else {
+    auto* b = static_cast<openusb_bulk_request_t*>(a_h->req);
+    payload = b->payload, length = b->length;
+  }
+  openusb_request_result_t* result = ResultOf(a_h);
+  uint32_t number = ++s_xfer.count[a_h->endpoint];
+  Scripted step;
+  step.value = (int32_t)length;
+  {
+    std::lock_guard<std::mutex> guard(s_mutex);
+    auto it = s_table.script.find({a_h->endpoint, number});
+    if (it != s_table.script.end()) step = it->second;
+  }
+  result->status = 0, result->transferred_bytes = 0;
+  switch (step.kind) {
+    case Scripted::kHang: return false;
+    case Scripted::kTimeout: result->status = OPENUSB_IO_TIMEOUT; return true;
+    case Scripted::kError: result->status = step.value; return true;
+    case Scripted::kShort: break;
+  }
+  uint32_t moved = (uint32_t)step.value < length ? (uint32_t)step.value : length;
+  if (in && payload) Fill(a_h->endpoint, payload, moved);
+  if (!in) s_xfer.offset[a_h->endpoint] += moved;
+  result->transferred_bytes = moved;
+  return true;
+}
+
+void Complete(openusb_request_handle_t a_h) {
+  if (a_h->cb) reinterpret_cast<openusb_request_callback_t>(a_h->cb)(a_h);
+}
+
+void Worker() {
+  std::unique_lock<std::mutex> lock(s_xfer.mutex);
+  for (;;) {
+    s_xfer.cv.wait(lock, [] { return s_xfer.stop || !s_xfer.queue.empty(); });
+    if (s_xfer.queue.empty()) return;
+    openusb_request_handle_t h = s_xfer.queue.front();
+    s_xfer.queue.pop_front();
+    if (!Serve(h)) {
+      s_xfer.hung.push_back(h);
+      continue;
+    }
+    lock.unlock();
+    Complete(h);
+    lock.lock();
+  }
+}
+
+void StopWorker() {
+  {
+    std::lock_guard<std::mutex> guard(s_xfer.mutex);
+    s_xfer.stop = true;
+  }
+  s_xfer.cv.notify_all();
+  if (s_xfer.worker.joinable()) s_xfer.worker.join();
+  std::lock_guard<std::mutex> guard(s_xfer.mutex);
+  s_xfer.queue.clear(), s_xfer.hung.clear(), s_xfer.aborted.clear();
+  s_xfer.count.clear(), s_xfer.offset.clear();
+  s_xfer.stop = false;
+}
+
+bool TakeAborted(openusb_request_handle_t a_h) {
+  for (auto it = s_xfer.aborted.begin(); it != s_xfer.aborted.end(); ++it)
+    if (*it == a_h) {
+      s_xfer.aborted.erase(it);
+      return true;
+    }
+  return false;
+}
+
+// An interrupt read: the next queued packet, or a wait until one comes or
+// the read is aborted.
+int32_t InterruptRead(openusb_request_handle_t a_h) {
+  auto* r = static_cast<openusb_intr_request_t*>(a_h->req);
+  std::unique_lock<std::mutex> lock(s_xfer.mutex);
+  for (;;) {
+    if (TakeAborted(a_h)) return r->result.status = OPENUSB_IO_CANCELLED;
+    {
+      std::lock_guard<std::mutex> guard(s_mutex);
+      if (!s_table.packets.empty()) {
+        std::vector<uint8_t> packet = s_table.packets.front();
+        s_table.packets.pop_front();
+        uint32_t n = packet.size() < r->length ? (uint32_t)packet.size() : r->length;
+        if (r->payload) memcpy(r->payload, packet.data(), n);
+        r->result.transferred_bytes = n;
+        return r->result.status = 0;
+      }
+    }
+    s_xfer.cv.wait(lock);
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
 int32_t openusb_init(uint32_t, openusb_handle_t* handle) {
+  {
+    std::lock_guard<std::mutex> xguard(s_xfer.mutex);
+    s_xfer.count.clear(), s_xfer.offset.clear(), s_xfer.aborted.clear();
+  }
   std::lock_guard<std::mutex> guard(s_mutex);
   if (!handle) return OPENUSB_BADARG;
   Load();
@@ -151,6 +321,7 @@ int32_t openusb_init(uint32_t, openusb_handle_t* handle) {
 }
 
 void openusb_fini(openusb_handle_t) {
+  StopWorker();
   std::lock_guard<std::mutex> guard(s_mutex);
   s_debug = nullptr;
 }
@@ -355,13 +526,60 @@ int32_t openusb_get_raw_desc(openusb_handle_t, openusb_devid_t, uint8_t, uint8_t
 void openusb_free_raw_desc(uint8_t* buffer) { free(buffer); }
 void* usbi_find_handle(openusb_dev_handle_t) { return nullptr; }
 int32_t usb_clear_halt(void*, uint32_t) { return Unsupported(); }
-int32_t openusb_xfer_wait(openusb_request_handle_t) { return Unsupported(); }
-int32_t openusb_xfer_aio(openusb_request_handle_t) { return Unsupported(); }
+int32_t openusb_xfer_wait(openusb_request_handle_t handle) {
+  if (!handle || !handle->req) return OPENUSB_BADARG;
+  if (handle->type == USB_TYPE_INTERRUPT) return InterruptRead(handle);
+  std::unique_lock<std::mutex> lock(s_xfer.mutex);
+  if (!Serve(handle)) {
+    s_xfer.hung.push_back(handle);
+    s_xfer.cv.wait(lock, [&] { return TakeAborted(handle); });
+    return ResultOf(handle)->status = OPENUSB_IO_CANCELLED;
+  }
+  return ResultOf(handle)->status;
+}
+
+int32_t openusb_xfer_aio(openusb_request_handle_t handle) {
+  if (!handle || !handle->req) return OPENUSB_BADARG;
+  std::lock_guard<std::mutex> guard(s_xfer.mutex);
+  if (!s_xfer.worker.joinable()) s_xfer.worker = std::thread(Worker);
+  s_xfer.queue.push_back(handle);
+  s_xfer.cv.notify_all();
+  return OPENUSB_SUCCESS;
+}
 int32_t openusb_ctrl_xfer(openusb_dev_handle_t, uint8_t, uint8_t, void*) { return Unsupported(); }
 int32_t openusb_intr_xfer(openusb_dev_handle_t, uint8_t, uint8_t, void*) { return Unsupported(); }
 int32_t openusb_bulk_xfer(openusb_dev_handle_t, uint8_t, uint8_t, void*) { return Unsupported(); }
 int32_t openusb_isoc_xfer(openusb_dev_handle_t, uint8_t, uint8_t, void*) { return Unsupported(); }
-int32_t openusb_abort(openusb_request_handle_t) { return OPENUSB_SUCCESS; }
+// A hanging asynchronous request completes at once as cancelled; a waiting
+// synchronous one is woken to report it.
+int32_t openusb_abort(openusb_request_handle_t handle) {
+  if (!handle) return OPENUSB_BADARG;
+  std::unique_lock<std::mutex> lock(s_xfer.mutex);
+  for (auto it = s_xfer.hung.begin(); it != s_xfer.hung.end(); ++it) {
+    if (*it != handle) continue;
+    s_xfer.hung.erase(it);
+    if (handle->type == USB_TYPE_INTERRUPT || !handle->cb || handle->type == USB_TYPE_CONTROL) break;
+    ResultOf(handle)->status = OPENUSB_IO_CANCELLED;
+    ResultOf(handle)->transferred_bytes = 0;
+    lock.unlock();
+    Complete(handle);
+    return OPENUSB_SUCCESS;
+  }
+  s_xfer.aborted.push_back(handle);
+  s_xfer.cv.notify_all();
+  return OPENUSB_SUCCESS;
+}
+
+// What the tests read back: bytes an endpoint moved and its transfer count.
+uint64_t openusb_sim_bytes(uint8_t endpoint) {
+  std::lock_guard<std::mutex> guard(s_xfer.mutex);
+  return s_xfer.offset[endpoint];
+}
+
+uint32_t openusb_sim_transfers(uint8_t endpoint) {
+  std::lock_guard<std::mutex> guard(s_xfer.mutex);
+  return s_xfer.count[endpoint];
+}
 int32_t openusb_wait(uint32_t, openusb_request_handle_t*, openusb_request_handle_t*) { return Unsupported(); }
 int32_t openusb_poll(uint32_t, openusb_request_handle_t*, openusb_request_handle_t*) { return Unsupported(); }
 int32_t openusb_start(openusb_request_handle_t) { return Unsupported(); }

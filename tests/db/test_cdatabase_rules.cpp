@@ -213,6 +213,8 @@ TEST_F(Rules, FrameAndRegionStoredInOneCallOfAWindow) {
   m_db->SetFrameAngle(1, DB_BIN_LAST, 1, 1, 1, 1, 1);
   EXPECT_EQ(1, pass->iFixCurrent);
 
+  // The height's own rule keeps the region within the usable sheet.
+  Range(DB_ID_PHYSICALHEIGHTADJUST, kMachine, DB_ACCESS_READWRITE, 0, 100000, 1, 50000);
   Range(DB_ID_BARCODESEARCHREGIONOFFSETX, kCameras, DB_ACCESS_READWRITE, 0, 100000, 1, 0);
   Range(DB_ID_BARCODESEARCHREGIONHEIGHT, kCameras, DB_ACCESS_READWRITE, 0, 100000, 1, 0);
   m_db->SetBarcodeSearchRegion(0, DB_BIN_BITONAL_REAR, 7, 8, 9, 10);

@@ -14,22 +14,13 @@
 
 namespace {
 
-std::string BuiltStandIn() {
-  std::string lib = DRV_LIBRARY_PATH;
-  return lib.substr(0, lib.rfind('/')) + "/sim/openusb/libopenusb.so";
-}
-
 class OpenUsb : public DeviceAccessTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "installing the OpenUSB stand-in in /usr/local/lib needs root";
     std::string output;
     // A traced run leaves the installing to the test that traces it.
-    int rc = getenv("DRV_OPENUSB_UNDER_STRACE")
-                 ? 0
-                 : testsupport::RunProgram(
-                       {"bash", std::string(DRV_SOURCE_DIR) + "/tools/install-openusb.sh", BuiltStandIn()}, &output);
-    if (rc == 3) GTEST_SKIP() << "a libopenusb.so that is not the stand-in is installed: " << output;
+    int rc = getenv("DRV_OPENUSB_UNDER_STRACE") ? 0 : InstallOpenUsb(&output);
+    if (rc == 2 || rc == 3) GTEST_SKIP() << output;
     ASSERT_EQ(0, rc) << output;
     DeviceAccessTest::SetUp();
     m_devices = m_dir / "devices.txt";

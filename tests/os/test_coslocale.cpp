@@ -123,6 +123,9 @@ TEST_F(LocaleTest, RegisteringFrenchWithItsVariants) {
   EXPECT_EQ(OS_LANGUAGE_DE_DEU, m_locale->GetLanguageId(nullptr));
   EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsLocale::RegisterLanguage(L(132), 3, false));
   EXPECT_TRUE(Logged("RegisterLanguage bad arg (132)..."));
+  // The table's end row is refused like any number past the languages.
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsLocale::RegisterLanguage(L(131), 3, false));
+  EXPECT_TRUE(Logged("RegisterLanguage bad arg (131)..."));
 }
 
 TEST_F(LocaleTest, RegisteringByName) {

@@ -38,21 +38,10 @@ class ScannerService : public DeviceAccessTest {
                                std::string("[dsidentity]\nForceProbe=") + a_szValue + "\n");
   }
 
-  // The service's program where an installation keeps it.
-  std::string InstallService() {
-    mkdir((m_dir / "system/vsscannerservice").c_str(), 0755);
-    std::string program = m_dir / "system/vsscannerservice/vsscannerservice";
-    std::string script = testsupport::ReadFileText(DRV_SOURCE_DIR "/sim/scannersvc/vsscannerservice");
-    testsupport::WriteFileText(program, script);
-    chmod(program.c_str(), 0755);
-    return program;
-  }
+  std::string InstallService() { return InstallScannerService(m_dir / "system"); }
 
   bool StartService(testsupport::ChildProcess* a_pservice) {
-    std::string out = m_dir / "service.out";
-    return a_pservice->Start({InstallService(), "--lists", Lists(), "--name", m_serviceName, "--model", "model1"},
-                             out) &&
-           a_pservice->WaitForOutput(out, "ready 1", 10000);
+    return StartScannerService(a_pservice, InstallService(), Lists(), m_serviceName, m_dir / "service.out");
   }
 
   // Runs the function in a child process, so that each case gets its own

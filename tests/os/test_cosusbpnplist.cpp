@@ -365,7 +365,8 @@ TEST_F(PnpList, ShortEntryKeepsDeviceTextInsideItsElements) {
 }
 
 TEST_F(PnpList, FacadeWrappers) {
-  COsUsb usb;
+  COsUsb usb(nullptr, nullptr, nullptr, nullptr, true, OS_USBMONITORMODE_NONE, nullptr, nullptr, nullptr, nullptr,
+             false, nullptr, 0, false);
   EXPECT_EQ(OS_STS_FAIL, usb.PnpAdd(Entry("m", "d1").c_str()));
   EXPECT_TRUE(Logged("PnpAdd called at a bad time..."));
   EXPECT_EQ(OS_STS_FILE_NOT_FOUND, usb.IsResourceAvailable("d1"));

@@ -11,7 +11,7 @@
 TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
   std::string out;
   ASSERT_EQ(0, testsupport::RunProgram({"nm", "-D", "--defined-only", DRV_LIBRARY_PATH}, &out));
-  std::set<std::string> found, packageOperations;
+  std::set<std::string> found, packageOperations, deviceAccess;
   std::istringstream lines(out);
   std::string addr, kind, name;
   while (lines >> addr >> kind >> name) {
@@ -20,6 +20,11 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
     // The package builder is a class interface for programs that load us.
     if (name.rfind("_ZN8CPackage", 0) == 0) {
       packageOperations.insert(name);
+      continue;
+    }
+    // The device-access operations device code loaded at run time calls.
+    if (name.rfind("_ZN6COsUsb", 0) == 0) {
+      deviceAccess.insert(name);
       continue;
     }
     // Sanitizer bookkeeping symbols of the test build.
@@ -32,4 +37,7 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
   for (const auto& e : expected) EXPECT_TRUE(found.count(e)) << e << " is not exported";
   for (const auto& f : found) EXPECT_TRUE(expected.count(f)) << f << " should not be exported";
   EXPECT_TRUE(packageOperations.count("_ZN8CPackage4PackEv"));
+  for (const char* op : {"_ZN6COsUsb4LockEi", "_ZN6COsUsb6UnlockEv", "_ZN6COsUsb5CloseEbPKcl"})
+    EXPECT_TRUE(deviceAccess.count(op)) << op << " is not exported";
+  EXPECT_TRUE(deviceAccess.count("_ZN6COsUsb18FindFirstConnectedEP9OsUsbFindPKc"));
 }

@@ -1,0 +1,37 @@
+#include "db/id/db_id_calibratekeepimage.h"
+
+#include "db/id/db_idrule.h"
+#include "os/os_coslog.h"
+
+EOSSTS CCALIBRATEKEEPIMAGE::FixAccess() {
+  switch (dbidrule::Current(DB_ID_CALIBRATIONTYPE)) {
+    case DB_ID_CALIBRATIONTYPE_ENUM_IMAGE:
+    case DB_ID_CALIBRATIONTYPE_ENUM_MECHANICAL:
+    case DB_ID_CALIBRATIONTYPE_ENUM_MAGNIFICATION:
+      SetAccess(DB_ACCESS_READWRITE);
+      break;
+    case DB_ID_CALIBRATIONTYPE_ENUM_UDDS:
+    case DB_ID_CALIBRATIONTYPE_ENUM_MAGNIFICATIONTEST:
+    case DB_ID_CALIBRATIONTYPE_ENUM_LCDCONTRAST:
+    case DB_ID_CALIBRATIONTYPE_ENUM_IMAGENOTARGET:
+    case DB_ID_CALIBRATIONTYPE_ENUM_PATCHREADER:
+    case DB_ID_CALIBRATIONTYPE_ENUM_MICROPHONETEST:
+    case DB_ID_CALIBRATIONTYPE_ENUM_TOUCHSCREEN:
+      SetCurrentLong(DB_ID_CALIBRATEKEEPIMAGE_ENUM_FALSE);
+      SetAccess(DB_ACCESS_DISABLED);
+      break;
+    case DB_ID_CALIBRATIONTYPE_ENUM_GETRAWIMAGE:
+      SetCurrentLong(DB_ID_CALIBRATEKEEPIMAGE_ENUM_TRUE);
+      SetAccess(DB_ACCESS_DISABLED);
+      break;
+    default:
+      OSLOG(OS_LOG_PROGRAM, "Unrecognized calibrationtype...%d", dbidrule::Current(DB_ID_CALIBRATIONTYPE));
+      break;
+  }
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CCALIBRATEKEEPIMAGE::FixCurrent() {
+  if (dbidrule::ChangedId(DB_ID_CALIBRATIONTYPE)) FixAccess();
+  return OS_STS_SUCCESS;
+}

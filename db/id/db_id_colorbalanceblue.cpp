@@ -1,0 +1,10 @@
+#include "db/id/db_id_colorbalanceblue.h"
+
+#include "db/id/db_id_colorbalancered.h"
+#include "db/id/db_id_rulehelp.h"
+
+using namespace dbrule;
+
+EOSSTS CCOLORBALANCEBLUE::FixAccess() { return CCOLORBALANCERED::BalanceAccess(this); }
+
+EOSSTS CCOLORBALANCEBLUE::FixCurrent() { return CCOLORBALANCERED::BalanceCurrent(this); }

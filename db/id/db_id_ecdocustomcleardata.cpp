@@ -1,0 +1,25 @@
+#include "db/id/db_id_ecdocustomcleardata.h"
+
+#include "db/id/db_id_rulehelp.h"
+
+using namespace dbrule;
+
+// Without entries from the scanner there is no dropout at all; without
+// custom dropout the learning settings are not offered.
+bool CECDOCUSTOMCLEARDATA::IsDropoutOffered(CDbDatum* a_pdbdatum) {
+  if (!(Db()->ConfigGetNumber("gotecdovalues", DB_CONFIG_TARGET_SCANNER) == 1)) {
+    a_pdbdatum->SetAccess(DB_ACCESS_UNDEFINED);
+    return false;
+  }
+  if (!Config("ecdocustom")) a_pdbdatum->SetAccess(DB_ACCESS_UNDEFINED);
+  return true;
+}
+
+EOSSTS CECDOCUSTOMCLEARDATA::FixDefault() {
+  if (!IsDropoutOffered(this)) return OS_STS_SUCCESS;
+  return CDbEnum::FixDefault();
+}
+
+void CECDOCUSTOMCLEARDATA::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
+  if (CDbDatum::TestDbState(DB_STATE_ECDOLEARN)) CDbEnum::MakeXml(a_lValue, a_edbdevicedata);
+}

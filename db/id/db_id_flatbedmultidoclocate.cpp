@@ -1,0 +1,29 @@
+#include "db/id/db_id_flatbedmultidoclocate.h"
+
+#include "db/id/db_id_rulehelp.h"
+
+using namespace dbrule;
+
+EOSSTS CFLATBEDMULTIDOCLOCATE::FixAccess() {
+  if (Read(DB_ID_PAPERSOURCE, DB_BIN_MACHINE) == DB_ID_PAPERSOURCE_ENUM_ADF) return SwitchOff(this);
+  if (IsOnAndEditable(DB_ID_IMAGEMERGE)) return SwitchOff(this);
+  if (Read(DB_ID_TOGGLEPATCH, DB_BIN_MACHINE) == 1) {
+    SetAccess(DB_ACCESS_READWRITE);
+    return OS_STS_SUCCESS;
+  }
+  if (IsReadWrite(DB_ID_TOGGLEPATCH, DB_BIN_MACHINE)) return SwitchOff(this);
+  SetAccess(DB_ACCESS_READWRITE);
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CFLATBEDMULTIDOCLOCATE::FixCurrent() {
+  if (ChangedAny({DB_ID_AUTOCOLORCONTENT, DB_ID_IMAGEMERGE, DB_ID_INPUTDOCUMENT, DB_ID_PAPERSOURCE,
+                  DB_ID_SIDESDIFFERENT, DB_ID_SLEEVEDOCUMENT, DB_ID_TOGGLEPATCH}))
+    FixAccess();
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CFLATBEDMULTIDOCLOCATE::FixDefault() {
+  SetAccess(Config("flatbedmultidoclocate") ? DB_ACCESS_READWRITE : DB_ACCESS_UNDEFINED);
+  return OS_STS_SUCCESS;
+}

@@ -1,0 +1,11 @@
+#include "db/id/db_id_foregroundboldnessmode.h"
+
+#include "db/id/db_id_backgroundadjustmode.h"
+#include "db/id/db_id_rulehelp.h"
+
+using namespace dbrule;
+
+EOSSTS CFOREGROUNDBOLDNESSMODE::FixDefault() {
+  return CBACKGROUNDADJUSTMODE::BuildModeList(this, "foregroundboldnessmode",
+                                              DB_ID_FOREGROUNDBOLDNESSMODE_ENUM_AUTOMATIC + 1);
+}

@@ -1,0 +1,23 @@
+#include "db/id/db_id_indicators.h"
+
+#include "db/id/db_id_indicatorhost.h"
+#include "db/id/db_id_rulehelp.h"
+
+using namespace dbrule;
+using namespace dbindicator;
+
+EOSSTS CINDICATORS::FixDefault() {
+  long force = Force(kForceIndicators);
+  int value = kFalse;
+  if (force == 1)
+    value = kTrue;
+  else if (force == 2)
+    value = IsSaneTwain() ? kFalse : IsNewProtocol() ? kTrue : 0;
+  else if (force == 3)
+    value = 0;
+  if (value) {
+    SetDefaultLong(value);
+    SetCurrentLong(value);
+  }
+  return OS_STS_SUCCESS;
+}

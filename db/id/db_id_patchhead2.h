@@ -1,0 +1,18 @@
+// Patch reader head 2: the image-address engine decides it and keeps one head on.
+#ifndef DB_ID_PATCHHEAD2_H
+#define DB_ID_PATCHHEAD2_H
+
+#include "db/db_cdbenum.h"
+
+class CPATCHHEAD2 : public CDbEnum {
+ public:
+  using CDbEnum::CDbEnum;
+  ~CPATCHHEAD2() override {}
+  EOSSTS FixAccess() override;
+  EOSSTS FixCurrent() override;
+  EOSSTS FixDefault() override;
+  EOSSTS Validate(int a_iWindow, int a_iValue) override;
+  void MakeXml(long a_lValue, unsigned int a_edbdevicedata) override;
+};
+
+#endif

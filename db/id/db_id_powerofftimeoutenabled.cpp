@@ -1,0 +1,16 @@
+#include "db/id/db_id_powerofftimeoutenabled.h"
+
+#include "db/id/db_id_rulehelp.h"
+
+using namespace dbrule;
+
+EOSSTS CPOWEROFFTIMEOUTENABLED::FixAccess() {
+  if (GetAccess() == DB_ACCESS_UNDEFINED) return OS_STS_SUCCESS;
+  SetAccess(Db()->IsIdSupported(DB_ID_POWEROFFTIMEOUT) ? DB_ACCESS_READWRITE : DB_ACCESS_UNDEFINED);
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CPOWEROFFTIMEOUTENABLED::FixDefault() {
+  if (!Config("powerofftimeoutenabled")) SetAccess(DB_ACCESS_UNDEFINED);
+  return OS_STS_SUCCESS;
+}

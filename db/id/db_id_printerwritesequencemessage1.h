@@ -1,0 +1,18 @@
+// Message 1 of the print string: accepted only when the print strings still
+// fit with it.
+#ifndef DB_ID_PRINTERWRITESEQUENCEMESSAGE1_H
+#define DB_ID_PRINTERWRITESEQUENCEMESSAGE1_H
+
+#include "db/db_cdbstring.h"
+
+class CPRINTERWRITESEQUENCEMESSAGE1 : public CDbString {
+ public:
+  using CDbString::CDbString;
+  ~CPRINTERWRITESEQUENCEMESSAGE1() override {}
+  EOSSTS FixAccess() override;
+  EOSSTS FixCurrent() override;
+  EOSSTS FixDefault() override;
+  EOSSTS Validate(int a_iWindow, const char* a_szValue) override;
+};
+
+#endif

@@ -1,0 +1,18 @@
+// Message 2 of the print string: accepted only when the print strings still
+// fit with it.
+#ifndef DB_ID_PRINTERWRITESEQUENCEMESSAGE2_H
+#define DB_ID_PRINTERWRITESEQUENCEMESSAGE2_H
+
+#include "db/db_cdbstring.h"
+
+class CPRINTERWRITESEQUENCEMESSAGE2 : public CDbString {
+ public:
+  using CDbString::CDbString;
+  ~CPRINTERWRITESEQUENCEMESSAGE2() override {}
+  EOSSTS FixAccess() override;
+  EOSSTS FixCurrent() override;
+  EOSSTS FixDefault() override;
+  EOSSTS Validate(int a_iWindow, const char* a_szValue) override;
+};
+
+#endif

@@ -1,0 +1,18 @@
+// Message 3 of the print string: accepted only when the print strings still
+// fit with it.
+#ifndef DB_ID_PRINTERWRITESEQUENCEMESSAGE3_H
+#define DB_ID_PRINTERWRITESEQUENCEMESSAGE3_H
+
+#include "db/db_cdbstring.h"
+
+class CPRINTERWRITESEQUENCEMESSAGE3 : public CDbString {
+ public:
+  using CDbString::CDbString;
+  ~CPRINTERWRITESEQUENCEMESSAGE3() override {}
+  EOSSTS FixAccess() override;
+  EOSSTS FixCurrent() override;
+  EOSSTS FixDefault() override;
+  EOSSTS Validate(int a_iWindow, const char* a_szValue) override;
+};
+
+#endif

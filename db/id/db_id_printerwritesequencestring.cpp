@@ -1,0 +1,134 @@
+#include "db/id/db_id_printerwritesequencestring.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "db/db_cdbia.h"
+#include "db/id/db_idrule.h"
+#include "db/id/db_idrule_printer.h"
+#include "os/os_coslog.h"
+#include "os/os_cosstring.h"
+
+namespace {
+
+const char kLayout160[] = "iawritesequence160";
+const unsigned long kChunk = 40;
+const int kSegments = 4;
+
+bool HasLevelField(const std::string& a_str) {
+  for (char c : a_str)
+    if (toupper((unsigned char)c) >= 'A' && toupper((unsigned char)c) <= 'D') return true;
+  return false;
+}
+
+// Chunk n (0 to 3) of the template, as the device takes it.
+std::string Chunk(const char* a_szTemplate, int a_iChunk) {
+  size_t length = strlen(a_szTemplate);
+  size_t start = (size_t)a_iChunk * kChunk;
+  return start < length ? std::string(a_szTemplate + start, std::min(kChunk, (unsigned long)(length - start))) : "";
+}
+
+}  // namespace
+
+std::string ConvertPrintTemplate(const std::string& a_strTemplate, unsigned long a_u64Max, int a_iSegments) {
+  unsigned long length = COsString::SUtf8Len(a_strTemplate.c_str());
+  unsigned long segment = a_u64Max / (unsigned long)a_iSegments;
+  if (segment == 0 || length == a_u64Max) return a_strTemplate;
+  if (length < a_u64Max && length == segment) {
+    OSLOGDBG(OS_LOG_INFO, "Convert print string from non-IA to IA. before: %s", a_strTemplate.c_str());
+    std::string converted = std::string((a_iSegments - 1) * segment, 'Z') + a_strTemplate;
+    OSLOGDBG(OS_LOG_INFO, "Convert print string from non-IA to IA. afer: %s", converted.c_str());
+    return converted;
+  }
+  if (length > a_u64Max && length % segment == 0) {
+    OSLOGDBG(OS_LOG_INFO, "Convert print string from IA to non-IA. before: %s", a_strTemplate.c_str());
+    std::string last = a_strTemplate.substr((length / segment - 1) * segment, segment);
+    if (HasLevelField(last)) {
+      OSLOG(OS_LOG_PROGRAM, "Printer string has IA fields, so it has been cleared");
+      last.assign(segment, 'Z');
+    }
+    OSLOGDBG(OS_LOG_INFO, "Convert print string from IA to non-IA. afer: %s", last.c_str());
+    return last;
+  }
+  return a_strTemplate;
+}
+
+void CPRINTERWRITESEQUENCESTRING::ConvertLayout() {
+  // Every rule of the template counts four segments wherever the image
+  // address is supported.
+  int segments = dbidrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS) ? kSegments : 1;
+  std::string current = GetCurrentStringNoCallback();
+  std::string converted = ConvertPrintTemplate(current, GetSizetMaxString(), segments);
+  if (converted != current) CopyCurrentString(converted.c_str());
+}
+
+EOSSTS CPRINTERWRITESEQUENCESTRING::Validate(int a_iWindow, const char* a_szValue) {
+  (void)a_iWindow;
+  if (dbidrule::PrintingSkipDecides()) return OS_STS_SUCCESS;
+  if (!dbidrule::PrintingConfigured()) {
+    OSLOG(OS_LOG_PROGRAM, "Printing is not supported");
+    return (EOSSTS)DB_STS_FAIL;
+  }
+  if (dbidrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
+  if (!a_szValue) return (EOSSTS)DB_STS_BADVALUE;
+  dbidrule::PrintInputs inputs = dbidrule::StoredPrintInputs();
+  inputs.strTemplate = a_szValue;
+  unsigned long max = GetSizetMaxString();
+  if (COsString::SUtf8Len(a_szValue) > max) {
+    OSLOGDBG(OS_LOG_INFO, "Exceeds the limit of %d unique 'items' in a print string...", (int)max);
+    // The items past the limit are not checked (the caller's text is not
+    // ours to shorten).
+    inputs.strTemplate.resize(max);
+  }
+  if (!dbidrule::Db()->GetDbIa())
+    for (bool& present : inputs.ablField) present = false;
+  return dbidrule::CheckPrintInputs(inputs);
+}
+
+EOSSTS CPRINTERWRITESEQUENCESTRING::FixAccess() { return dbidrule::PrinterAccess(this); }
+
+EOSSTS CPRINTERWRITESEQUENCESTRING::FixCurrent() {
+  CDatabase* db = dbidrule::Db();
+  if (dbidrule::ChangedId(DB_ID_INDEXINGFORMAT)) {
+    int format = dbidrule::Current(DB_ID_INDEXINGFORMAT);
+    if (!db->TestDbState(DB_STATE_PROFILELOAD)) db->UpdatePrintString(this, format);
+    db->FixAccessPrinterDatum(this, DB_ID_INDEXINGFORMAT, format);
+  } else if (dbidrule::PrinterAccessTrigger()) {
+    FixAccess();
+  }
+  if (WasModified()) ConvertLayout();
+  CDbIa* ia = db->GetDbIa();
+  return ia ? ia->FixCurrent(this) : OS_STS_SUCCESS;
+}
+
+EOSSTS CPRINTERWRITESEQUENCESTRING::FixDefault() {
+  if (!dbidrule::PrintingConfigured()) SetAccess(DB_ACCESS_UNDEFINED);
+  if (!dbidrule::HasKey(kLayout160) || dbidrule::Db()->GetDbIa()) return OS_STS_SUCCESS;
+  // The 160-character layout needs the image address: without it the model
+  // takes one segment.
+  char first[64] = {0};
+  COsString::SStrNcpy(first, sizeof first, GetDefaultString(), kChunk);
+  SetSizetMaxString(kChunk);
+  SetDefaultString(first);
+  FixDefaultReset();
+  return OS_STS_SUCCESS;
+}
+
+void CPRINTERWRITESEQUENCESTRING::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
+  const char* text = (const char*)a_lValue;
+  if (!text) return;
+  if (!dbidrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS)) {
+    CDbDatum::MakeXml(a_lValue, a_edbdevicedata, "printerwritesequence1");
+    return;
+  }
+  bool allLevels = dbidrule::Current(DB_ID_PRINTERIMAGEADDRESSLEVEL) == DB_ID_PRINTERIMAGEADDRESSLEVEL_ENUM_ALLLEVELS;
+  if (!dbidrule::HasKey(kLayout160)) {
+    OSLOG(OS_LOG_PROGRAM, allLevels ? "Unsupported write sequence..." : "Unsupported write sequence length...");
+    return;
+  }
+  static const char* const kNames[] = {"printerwritesequence1", "printerwritesequence2", "printerwritesequence3"};
+  for (int i = 0; i < 3; i++) {
+    std::string chunk = Chunk(text, allLevels ? 3 : i);
+    CDbDatum::MakeXml((long)chunk.c_str(), a_edbdevicedata, kNames[i]);
+  }
+}

@@ -1,0 +1,53 @@
+#include "db/id/db_id_splitdocumentlength1.h"
+
+#include "db/id/db_id_rulehelp.h"
+
+using namespace dbrule;
+
+namespace {
+
+// Document splitting exists at all only when the model lists split counts.
+bool HasSplitting() { return Db()->ConfigEnumGetFirst("splitdocumentcount", DB_CONFIG_TARGET_SCANNER) != nullptr; }
+
+bool IsSplitOff() { return Read(DB_ID_SPLITDOCUMENTCOUNT, DB_BIN_MACHINE) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE; }
+
+}  // namespace
+
+// Both lengths take the model's bounds, capped by the physical sheet
+// height.
+EOSSTS CSPLITDOCUMENTLENGTH1::FixLengthDefault(CDbRange* a_pdbrange) {
+  if (!HasSplitting()) {
+    a_pdbrange->SetAccess(DB_ACCESS_UNDEFINED);
+    return OS_STS_SUCCESS;
+  }
+  CDatabase* db = Db();
+  if (!db->ConfigExists("splitdocumentlength_rangemax", DB_CONFIG_TARGET_SCANNER) &&
+      !db->ConfigExists("splitdocumentlength_rangemin", DB_CONFIG_TARGET_SCANNER))
+    return OS_STS_SUCCESS;
+  int min = (int)db->ConfigRangeGetMin("splitdocumentlength", DB_CONFIG_TARGET_SCANNER);
+  int max = (int)db->ConfigRangeGetMax("splitdocumentlength", DB_CONFIG_TARGET_SCANNER);
+  a_pdbrange->SetDefault(min, min, max, a_pdbrange->GetDefaultStep());
+  a_pdbrange->FixDefaultReset();
+  db->FixRangeFromPhysicalHeightAdjust(a_pdbrange, false);
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CSPLITDOCUMENTLENGTH1::FixAccess() {
+  SetAccess(IsSplitOff() ? DB_ACCESS_DISABLED : DB_ACCESS_READWRITE);
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CSPLITDOCUMENTLENGTH1::FixCurrent() {
+  CDbDatum* second;
+  if (Changed(DB_ID_SPLITDOCUMENTCOUNT)) {
+    FixAccess();
+  } else if (Changed(DB_ID_PHYSICALHEIGHTADJUST) || WasModified()) {
+    Db()->FixRangeFromPhysicalHeightAdjust(this, false);
+  } else if ((second = Changed(DB_ID_SPLITDOCUMENTLENGTH2))) {
+    int value = second->GetCurrentLong();
+    if (value < GetCurrentLong() && value >= GetMin()) SetCurrentLong(value);
+  }
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CSPLITDOCUMENTLENGTH1::FixDefault() { return FixLengthDefault(this); }

@@ -1,0 +1,17 @@
+#include "db/id/db_id_stamptextmessage2.h"
+
+#include "db/id/db_idrule.h"
+#include "db/id/db_idrule_stamp.h"
+
+EOSSTS CSTAMPTEXTMESSAGE2::FixAccess() {
+  return dbidrule::StampSwitchAccess(this, DB_ID_STAMPTEXT);
+}
+
+EOSSTS CSTAMPTEXTMESSAGE2::FixCurrent() {
+  if (dbidrule::ChangedId(DB_ID_STAMPTEXT)) FixAccess();
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CSTAMPTEXTMESSAGE2::FixDefault() {
+  return dbidrule::StampDefault(this);
+}

@@ -1,0 +1,49 @@
+// Releasing the per-pipe sockets of a network device: those the device lock
+// opened go in reverse order first, then any other still there.  Pipes that
+// carry data to the device close gracefully, so the peer reads all of it.
+#include "os/os_coslog.h"
+#include "os/os_cossocket.h"
+#include "os/os_cosusbimpl.h"
+
+namespace {
+
+bool IsNetworkWire(EOSUSBWIRE a_eosusbwire) {
+  return a_eosusbwire == OS_USBWIRE_ETHER || a_eosusbwire == OS_USBWIRE_WIFI || a_eosusbwire == OS_USBPIPE_STATICIP;
+}
+
+bool SendsToDevice(unsigned int a_u32Pipe) {
+  return a_u32Pipe == OS_USBPIPE_BULKOUT || a_u32Pipe == OS_USBPIPE_LOCKOUT || a_u32Pipe == OS_USBPIPE_MGROUT ||
+         a_u32Pipe == OS_USBPIPE_BULKOUTINTERRUPT;
+}
+
+void CloseSocket(OsUsbInfo* a_posusbinfo, unsigned int a_u32Pipe) {
+  if (!a_u32Pipe || a_u32Pipe >= OS_USBPIPE_PIPELAST) return;
+  COsSocket* socket = static_cast<COsSocket*>(a_posusbinfo->aposocket[a_u32Pipe]);
+  if (!socket) return;
+  socket->Close(SendsToDevice(a_u32Pipe));
+  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)socket);
+  delete socket;
+  a_posusbinfo->aposocket[a_u32Pipe] = nullptr;
+}
+
+}  // namespace
+
+void COsUsbImpl::FreeSockets() {
+  OSLOGDBG(OS_LOG_INFO, "usb>>> FreeSockets...");
+  // No frame stays half handed out, and the next lock is announced again.
+  OsUsbXferState* xfer = &m_pstate->osusbxfer;
+  for (OsUsbPipeIo& pipe : xfer->apipe) {
+    pipe.blPending = false;
+    pipe.u32PendingBytes = 0;
+  }
+  xfer->blResourceLockSent = false;
+  xfer->blResourceUnlockSent = false;
+  OsUsbInfo* device = m_pstate->posusbinfo;
+  if (device && IsNetworkWire(device->osusbfind.eosusbwire)) {
+    for (uint8_t& flag : m_pstate->au8PipeFlags) flag = 0;
+    if (m_pstate->aeosusbpipeOrder[0])
+      for (int i = OS_USBPIPE_PIPELAST - 1; i >= 0; --i) CloseSocket(device, m_pstate->aeosusbpipeOrder[i]);
+    for (unsigned int pipe = 1; pipe <= 12; ++pipe) CloseSocket(device, pipe);
+  }
+  m_pstate->au8NetState[0] = m_pstate->au8NetState[1] = 0;
+}

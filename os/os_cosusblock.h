@@ -1,0 +1,52 @@
+// One lock exchange with a scanner: the ping lock, the lock pipes and their
+// echo test, the resourcelock request and its answer, and the data pipes
+// that the answer names.
+#ifndef OS_COSUSBLOCK_H
+#define OS_COSUSBLOCK_H
+
+#include <cstddef>
+
+#include "os/os_types.h"
+
+class COsUsbImpl;
+struct OsUsbFind;
+struct OsUsbState;
+
+// "usb" + "%04x%04x%s.lock"; false when the name would not be one safe file
+// name.
+bool OsUsbLockFileName(const OsUsbFind* a_pfind, char* a_szName, size_t a_size);
+
+class OsUsbLockExchange {
+ public:
+  OsUsbLockExchange(COsUsbImpl* a_pimpl, bool a_blReconnect, unsigned short* a_pu16Vid, unsigned short* a_pu16Pid);
+  // 0 locked; on failure the reference is dropped and everything released.
+  EOSSTS Run();
+
+ private:
+  enum class Next { kDone, kAgain, kFail };
+  Next Pass(EOSSTS* a_psts);
+  EOSSTS LockPipes();
+  EOSSTS ConnectPipe(unsigned a_pipe, unsigned a_port, unsigned a_slot, const char* a_szName, unsigned a_tagConnect,
+                     unsigned a_tagEcho, int a_iTries);
+  EOSSTS Echo(unsigned a_pipe, unsigned a_tagEcho, const char* a_szPipeName);
+  Next OnReply(const char* a_szReply, EOSSTS* a_psts);
+  EOSSTS OnSuccess(const char* a_szReply);
+  EOSSTS ConnectDataPipes();
+  EOSSTS Fail(EOSSTS a_sts, const char* a_szWhat);
+  EOSSTS PingLock();
+  void PingUnlock();
+  void Retry();
+
+  COsUsbImpl* m_pimpl;
+  OsUsbState* m_pst;
+  bool m_blReconnect;
+  bool m_blConnected;
+  unsigned short* m_pu16Vid;
+  unsigned short* m_pu16Pid;
+  int m_iBusy;
+  int m_iOffline;
+  int m_iWaking;
+  char m_szToken[32];
+};
+
+#endif

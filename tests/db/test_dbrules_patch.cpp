@@ -1,0 +1,102 @@
+// Patch-type actions and the toggle patch as rows of the scenario runner:
+// the actions the model lists, one patch type per action, and the document
+// handling that turns the toggle patch off.
+#include <gtest/gtest.h>
+
+#include "tests/db/test_dbscenario_support.h"
+
+namespace {
+
+using dbscenario::Expect;
+using dbscenario::Given;
+using dbscenario::Scenario;
+
+const int kM = DB_BIN_MACHINE;
+// The runner's dictionary words are the values' numbers: "none" and
+// "endjob" of the actions, every toggle mode.
+const char kModel[] =
+    "<enum><id>patchtypeaction</id><value>1</value><value>4</value></enum>"
+    "<enum><id>patchtogglemode</id><value>1</value><value>2</value><value>3</value></enum>";
+
+std::vector<Given> Patches() {
+  return {{DB_ID_PATCHTYPE10, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4}, 1, nullptr},
+          {DB_ID_PATCHTYPE11, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4}, 1, nullptr},
+          {DB_ID_PATCHTYPE12, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4}, 1, nullptr},
+          {DB_ID_TOGGLEPATCH, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4, 5}, 2, "patchtogglemode"},
+          {DB_ID_CROPPINGMODE, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {1, 5}, 1, nullptr},
+          {DB_ID_FLATBEDMULTIDOCLOCATE, {kM}, DB_ACCESS_DISABLED, {1, 2}, 1, nullptr}};
+}
+
+Expect Value(EDBID a_edbid, int a_iValue) { return {0, a_edbid, kM, dbscenario::kValue, {a_iValue}}; }
+
+const Scenario kScenarios[] = {
+    {"each patch type offers the model's actions; the toggle patch the model's modes",
+     {"simduplex", kModel},
+     Patches(),
+     {},
+     true,
+     0,
+     {},
+     {{0, DB_ID_PATCHTYPE10, kM, dbscenario::kList, {1, 4}},
+      {0, DB_ID_TOGGLEPATCH, kM, dbscenario::kList, {1, 2, 3}},
+      {0, DB_ID_TOGGLEPATCH, kM, dbscenario::kAccess, {DB_ACCESS_READWRITE}}},
+     {},
+     {}},
+    {"without the model's actions the patch types are unsupported",
+     {"simduplex", ""},
+     Patches(),
+     {},
+     true,
+     0,
+     {},
+     {{0, DB_ID_PATCHTYPE10, kM, dbscenario::kAccess, {0}}, {0, DB_ID_TOGGLEPATCH, kM, dbscenario::kAccess, {0}}},
+     {},
+     {}},
+    {"the patch type changed last keeps the action; choosing 'none' changes nobody",
+     {"simduplex", kModel},
+     Patches(),
+     {},
+     false,
+     0,
+     {{0, DB_ID_PATCHTYPE10, kM, 4, false}, {0, DB_ID_PATCHTYPE11, kM, 4, false}, {0, DB_ID_PATCHTYPE12, kM, 1, false}},
+     {Value(DB_ID_PATCHTYPE10, 1), Value(DB_ID_PATCHTYPE11, 4), Value(DB_ID_PATCHTYPE12, 1)},
+     {},
+     {0, 0, 0}},
+    {"long paper turns the toggle patch off and automatic cropping does not bring it back",
+     {"simduplex", kModel},
+     Patches(),
+     {},
+     false,
+     0,
+     {{0, DB_ID_CROPPINGMODE, DB_BIN_BITONAL_FRONT, 5, false}, {0, DB_ID_CROPPINGMODE, DB_BIN_BITONAL_FRONT, 1, false}},
+     {Value(DB_ID_TOGGLEPATCH, 1)},
+     {},
+     {0, 0}},
+};
+
+class PatchRules : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(PatchRules, Row) { Run(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PatchRules, ::testing::ValuesIn(kScenarios));
+
+// A locate switched on while it may not be edited leaves the toggle patch;
+// a preview sends "none" while the setting keeps its mode.
+TEST_F(PatchRules, DisabledLocateKeepsTheTogglePatchAndPreviewSendsNone) {
+  Build({"simduplex", kModel});
+  for (const Given& given : Patches()) Give(given);
+  Give({DB_ID_PREVIEWMODE, {kM}, DB_ACCESS_READWRITE, {1, 2}, 2, nullptr});
+  CDbDatum* locate = CDbDatum::DbDatumFind(0, DB_ID_FLATBEDMULTIDOCLOCATE, kM);
+  locate->SetCurrentLong(2);
+  {
+    DbLock lock(m_database.get());
+    m_database->FixCurrentAll(locate);
+  }
+  CDbDatum* toggle = CDbDatum::DbDatumFind(0, DB_ID_TOGGLEPATCH, kM);
+  EXPECT_EQ(toggle->GetCurrentLongNoCallback(), 2);
+  toggle->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
+  std::string xml = CaptureXml({{DB_ID_TOGGLEPATCH, kM}});
+  EXPECT_NE(xml.find("<togglepatch>1</togglepatch>"), std::string::npos) << xml;
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+// Transfers, the device lock, the close and the I/O trace, over the OpenUSB
+// stand-in and the network scanner stand-in.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <thread>
+
+#include "os/os_coslog.h"
+#include "os/os_costhread.h"
+#include "os/os_costime.h"
+#include "tests/os/test_cosusbio_support.h"
+
+namespace {
+
+class DeviceIo : public DeviceIoTest {};
+
+// --- the trace --------------------------------------------------------------
+
+TEST_F(DeviceIo, TraceDataLineIsBoundedByTheDisplayLength) {
+  unsigned char data[512];
+  for (int i = 0; i < 512; ++i) data[i] = (unsigned char)i;
+  Cfg(OS_CFGTAG_DEBUGDISPLAYLENGTH, "16");
+  m_pimpl->Log(OS_USBSTYLE_RESULT, OS_USBIOCTL_BULKIN, nullptr, 0, data, sizeof(data), nullptr, 0);
+  EXPECT_TRUE(Logged("USBGET: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f")) << LogText();
+  EXPECT_FALSE(Logged("0f 10"));
+  Cfg(OS_CFGTAG_DEBUGDISPLAYLENGTH, "0");
+  m_pimpl->Log(OS_USBSTYLE_RESULT, OS_USBIOCTL_IMAGEFRONT, nullptr, 0, data, sizeof(data), nullptr, 0);
+  EXPECT_TRUE(Logged("USBGET:\n") || Logged("USBGET:\r\n")) << LogText();
+}
+
+TEST_F(DeviceIo, TraceStylesShowWhatTheRequestCarries) {
+  Cfg(OS_CFGTAG_DEBUGDISPLAYLENGTH, "16");
+  unsigned char in[8] = {0x80, 6, 0, 1, 0, 0, 18, 0}, out[8] = {0x00, 9, 1, 0, 0, 0, 0, 0};
+  unsigned char data[4] = {0xde, 0xad, 0xbe, 0xef};
+  m_pimpl->Log(OS_USBSTYLE_COMMAND, OS_USBIOCTL_BULKIN, nullptr, 0, data, 4, nullptr, 7);
+  EXPECT_TRUE(Logged("USBARG: ioctl:bulkin cmd:(nil)/0 data:")) << LogText();
+  EXPECT_TRUE(Logged("timeout:120000/7")) << LogText();
+  m_pimpl->Log(OS_USBSTYLE_RESULT, OS_USBIOCTL_BULKOUT, nullptr, 0, data, 4, nullptr, 0);
+  EXPECT_FALSE(Logged("USBPUT:"));
+  m_pimpl->Log(OS_USBSTYLE_COMMANDDATA, OS_USBIOCTL_BULKOUT, nullptr, 0, data, 4, nullptr, 0);
+  EXPECT_TRUE(Logged("USBPUT: de ad be ef"));
+  m_pimpl->Log(OS_USBSTYLE_RESULT, OS_USBIOCTL_CONTROL, in, 8, data, 4, nullptr, 0);
+  EXPECT_TRUE(Logged("USBCIN: de ad be ef"));
+  m_pimpl->Log(OS_USBSTYLE_RESULT, OS_USBIOCTL_CONTROL, out, 8, data, 4, nullptr, 0);
+  EXPECT_FALSE(Logged("USBCOU:"));
+}
+
+// --- the frame --------------------------------------------------------------
+
+TEST_F(DeviceIo, CraftedFrameHeadersAreRefused) {
+  struct Case {
+    uint32_t total;
+    uint16_t hlen;
+    bool ok;
+    uint32_t data;
+  } cases[] = {{16, 16, true, 0}, {100, 16, true, 84}, {15, 16, false, 0}, {0, 16, false, 0},
+               {100, 8, false, 0}, {100, 32, false, 0}, {0xFFFFFFFF, 16, true, 0xFFFFFFEF}};
+  for (const Case& c : cases) {
+    uint8_t header[16] = {};
+    OsUsbFrameHeader(header, 0, 7);
+    memcpy(header, &c.total, 4);
+    memcpy(header + 6, &c.hlen, 2);
+    OsUsbSocketHeader parsed;
+    uint32_t data = 0;
+    EXPECT_EQ(c.ok ? OS_STS_SUCCESS : OS_STS_FAIL, OsUsbFrameParse(header, 16, &parsed, &data)) << c.total;
+    if (c.ok) EXPECT_EQ(c.data, data);
+    if (c.ok) EXPECT_EQ(7u, parsed.u32LockId);
+  }
+}
+
+// --- USB ---------------------------------------------------------------------
+
+TEST_F(DeviceIo, BulkReadRunsInChunksAndEndsAtAShortOne) {
+  if (!OpenUsb(16384, "")) GTEST_SKIP() << m_skip;
+  std::vector<unsigned char> data(100000);
+  size_t moved = 0;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data.data(), data.size(), &moved, false, 0));
+  EXPECT_EQ(100000u, moved);
+  EXPECT_EQ(7u, m_pfnCount(0x81));
+  for (size_t i = 0; i < data.size(); i += 997) ASSERT_EQ((unsigned char)i, data[i]) << i;
+}
+
+TEST_F(DeviceIo, BulkReadWithAShortThirdChunk) {
+  if (!OpenUsb(16384, "script 81 3 short 1000\n")) GTEST_SKIP() << m_skip;
+  std::vector<unsigned char> data(100000);
+  size_t moved = 0;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data.data(), data.size(), &moved, false, 0));
+  EXPECT_EQ(33768u, moved);
+  EXPECT_EQ(3u, m_pfnCount(0x81));
+}
+
+TEST_F(DeviceIo, BulkWriteIsRepeatedAfterTimeouts) {
+  if (!OpenUsb(65536, "script 02 1 timeout\nscript 02 2 timeout\nscript 02 4 timeout\nscript 02 5 timeout\n"
+                      "script 02 6 timeout\n")) GTEST_SKIP() << m_skip;
+  std::vector<unsigned char> data(1000, 0x55);
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_BULKOUT, nullptr, 0, data.data(), data.size(), &moved, false, 0));
+  EXPECT_EQ(1000u, moved);
+  EXPECT_EQ(OS_STS_TIMEOUT, m_pimpl->Ioctl(OS_USBIOCTL_BULKOUT, nullptr, 0, data.data(), data.size(), &moved, false, 0));
+  EXPECT_EQ(6u, m_pfnCount(0x02));
+}
+
+TEST_F(DeviceIo, ParameterRequestsCheckTheirSizes) {
+  if (!OpenUsb(65536, "")) GTEST_SKIP() << m_skip;
+  unsigned char four[4] = {}, two[2] = {};
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_SUCCESS,
+            m_pimpl->Ioctl(OS_USBIOCTL_GETCHUNKSIZEINTERRUPT, nullptr, 0, four, 4, &moved, false, 0));
+  uint32_t value;
+  memcpy(&value, four, 4);
+  EXPECT_EQ(8u, value);
+  EXPECT_EQ(4u, moved);
+  EXPECT_EQ(OS_STS_FAIL, m_pimpl->Ioctl(OS_USBIOCTL_GETCHUNKSIZEINTERRUPT, nullptr, 0, two, 2, &moved, false, 0));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_SETMINIMUMDATAXFER, nullptr, 0, four, 4, &moved, false, 0));
+  EXPECT_EQ(0u, moved);
+  unsigned char timeout[4] = {0x88, 0x13, 0, 0};
+  EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_TIMEOUTBULKIN, timeout, 4, four, 4, &moved, false, 0));
+  memcpy(&value, four, 4);
+  EXPECT_EQ(120000u, value);
+  EXPECT_EQ(5000u, m_pst->au32Timeout[OS_USBPIPE_BULKIN]);
+}
+
+TEST_F(DeviceIo, ControlTransfersAreBoundedByTheBuffer) {
+  if (!OpenUsb(65536, "")) GTEST_SKIP() << m_skip;
+  unsigned char setup[8] = {0x80, 6, 0, 1, 0, 0, 18, 0};
+  unsigned char data[18];
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_CONTROL, setup, 8, data, sizeof(data), &moved, false, 0));
+  EXPECT_EQ(18u, moved);
+  EXPECT_EQ(OS_STS_FAIL, m_pimpl->Ioctl(OS_USBIOCTL_CONTROL, setup, 8, data, 10, &moved, false, 0));
+  EXPECT_TRUE(Logged("wLength exceeds the data buffer"));
+}
+
+TEST_F(DeviceIo, AZeroChunkIsRefused) {
+  if (!OpenUsb(0, "")) GTEST_SKIP() << m_skip;
+  unsigned char data[64];
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_FAIL, m_pimpl->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data, sizeof(data), &moved, false, 0));
+}
+
+TEST_F(DeviceIo, OfflineDeviceAcceptsOnlyTheEventCancel) {
+  if (!OpenUsb(65536, "")) GTEST_SKIP() << m_skip;
+  m_pinfo->osusbfind.eosusbconnection = OS_USBCONNECTION_DISCONNECTED;
+  unsigned char data[8];
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_CONNECTION, m_pimpl->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data, 8, &moved, false, 0));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_CANCELIOINTERRUPT, nullptr, 0, nullptr, 0, &moved, false, 0));
+}
+
+// Completions arrive on OpenUSB's thread while two pipes transfer at once.
+TEST_F(DeviceIo, ThreadCompletionsOnTwoPipes) {
+  if (!OpenUsb(4096, "")) GTEST_SKIP() << m_skip;
+  std::vector<unsigned char> a(50000), b(50000);
+  EOSSTS sa = OS_STS_FAIL, sb = OS_STS_FAIL;
+  std::thread other([&] { sa = m_pimpl->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, a.data(), a.size(), nullptr, false, 0); });
+  sb = m_pimpl->Ioctl(OS_USBIOCTL_IMAGEFRONT, nullptr, 0, b.data(), b.size(), nullptr, false, 0);
+  other.join();
+  EXPECT_EQ(OS_STS_SUCCESS, sa);
+  EXPECT_EQ(OS_STS_SUCCESS, sb);
+}
+
+EOSSTS CountEvents(void* a_pv) {
+  auto* record = static_cast<OsUsbCallback*>(a_pv);
+  auto* count = static_cast<std::atomic<int>*>(record->pvArgument);
+  if (!record->u32Error && record->u64Transferred == 2) ++*count;
+  return OS_STS_SUCCESS;
+}
+
+TEST_F(DeviceIo, ThreadUsbEventsReachTheCallbackUntilCancelled) {
+  if (!OpenUsb(65536, "packet 01 02\npacket 03 04\n")) GTEST_SKIP() << m_skip;
+  std::atomic<int> events{0};
+  m_pst->apfnCallback[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT] = CountEvents;
+  m_pst->apvCallbackArgument[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT] = &events;
+  m_pst->posthreadInterrupt = new COsThread();
+  ASSERT_EQ(OS_STS_SUCCESS, m_pst->posthreadInterrupt->Start("InterruptThread", COsUsbImpl::OsUsbInterruptThreadFriend,
+                                                             m_pimpl));
+  while (!m_pst->osusbxfer.blThreadStarted) COsTime::Sleep(1);
+  unsigned char buffer[8];
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_FAIL, m_pimpl->Ioctl(OS_USBIOCTL_INTERRUPT, nullptr, 0, buffer, 0, &moved, false, 0));
+  ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_INTERRUPT, nullptr, 0, buffer, 8, &moved, false, 0));
+  for (int i = 0; i < 500 && events < 2; ++i) COsTime::Sleep(2);
+  EXPECT_EQ(2, events.load());
+  EXPECT_EQ(OS_STS_FAIL, m_pimpl->Ioctl(OS_USBIOCTL_INTERRUPT, nullptr, 0, buffer, 8, &moved, false, 0));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Ioctl(OS_USBIOCTL_CANCELIOINTERRUPT, nullptr, 0, nullptr, 0, &moved, false, 0));
+  EXPECT_FALSE(Logged("timed out waiting for the interrupt to cancel"));
+}
+
+// A transfer still waiting when the close comes is aborted and completes
+// before the completion events go.
+TEST_F(DeviceIo, ThreadCloseWithATransferPending) {
+  if (!OpenUsb(65536, "script 81 1 hang\n")) GTEST_SKIP() << m_skip;
+  std::vector<unsigned char> data(1000);
+  EOSSTS sts = OS_STS_SUCCESS;
+  std::thread reader([&] { sts = m_pimpl->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data.data(), 1000, nullptr, false, 0); });
+  while (m_pfnCount(0x81) == 0) COsTime::Sleep(1);
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Close(false, __FILE__, __LINE__));
+  reader.join();
+  EXPECT_EQ(OS_STS_CANCELLED, sts);
+  EXPECT_EQ(0u, m_pst->u32Open);
+}
+
+// --- the lock file ------------------------------------------------------------
+
+TEST_F(DeviceIo, LockFileIsNamedAfterTheDeviceAndHeldAcrossProcesses) {
+  m_pinfo->osusbfind.eosusbwire = OS_USBWIRE_USB;
+  m_pinfo->osusbfind.eosusbconnection = OS_USBCONNECTION_CONNECTED;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Lock(0));
+  EXPECT_TRUE(testsupport::FileExists(m_dir / "common/usb123400abAB12.lock"));
+  std::string out;
+  testsupport::RunProgram({"lslocks", "-n", "-o", "PATH"}, &out);
+  EXPECT_NE(std::string::npos, out.find("usb123400abAB12.lock")) << out;
+  pid_t child = fork();
+  if (child == 0) {
+    // Another process's facade for the same device.
+    COsUsb* other = NewSessionFacade();
+    OsUsbInfo info = *m_pinfo;
+    other->Body()->State()->posusbinfo = &info;
+    Replace(&other->Body()->State()->posfileDeviceLock, new COsFile());
+    _exit(other->Lock(0));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(OS_STS_BUSY, WEXITSTATUS(status));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+}
+
+TEST_F(DeviceIo, ExportedIoctlRefusesMoreThanTheMaximumTransfer) {
+  if (!OpenUsb(65536, "")) GTEST_SKIP() << m_skip;
+  Cfg(OS_CFGTAG_FORCE_MAXCHUNKUSB, "65536");
+  std::vector<unsigned char> data(65537);
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_FAIL, m_pusb->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data.data(), data.size(), &moved, 0));
+  EXPECT_TRUE(Logged("usb>>> ioctl data size exceeds max chunk size...65537 > 65536"));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data.data(), 65536, &moved, 0));
+  EXPECT_EQ(65536u, moved);
+}
+
+TEST_F(DeviceIo, UsbDebuggingShowsTheLockInTheLogTree) {
+  m_pinfo->osusbfind.eosusbwire = OS_USBWIRE_USB;
+  m_pst->blDebugUsb = true;
+  mkdir((m_dir / "logs").c_str(), 0755);
+  mkdir((m_dir / "logs/device").c_str(), 0755);
+  Cfg(OS_CFGTAG_LOGDIRECTORY, m_dir / "logs/device");
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Lock(0));
+  EXPECT_TRUE(testsupport::FileExists(m_dir / "logs/usb123400abAB12.lock"));
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+  EXPECT_FALSE(testsupport::FileExists(m_dir / "logs/usb123400abAB12.lock"));
+}
+
+TEST_F(DeviceIo, ASerialNumberThatIsNoFileNameIsRefused) {
+  m_pinfo->osusbfind.eosusbwire = OS_USBWIRE_USB;
+  strcpy(m_pinfo->osusbfind.szSerialNumber, "../../x");
+  EXPECT_EQ(OS_STS_FAIL, m_pusb->Lock(0));
+  EXPECT_FALSE(testsupport::FileExists(m_dir / "x.lock"));
+}
+
+TEST_F(DeviceIo, ThreadLocksFromTwoThreads) {
+  m_pinfo->osusbfind.eosusbwire = OS_USBWIRE_USB;
+  m_pinfo->osusbfind.eosusbconnection = OS_USBCONNECTION_CONNECTED;
+  std::atomic<int> failures{0};
+  auto work = [&] {
+    for (int i = 0; i < 200; ++i) {
+      if (m_pusb->Lock(0) != OS_STS_SUCCESS) ++failures;
+      m_pusb->Unlock();
+    }
+  };
+  std::thread other(work);
+  work();
+  other.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(0u, m_pst->u32LockCount);
+}
+
+// --- the network scanner ------------------------------------------------------
+
+TEST_F(DeviceIo, NetworkScannerIsLockedAndReadInFramePieces) {
+  ASSERT_EQ(OS_STS_SUCCESS, OpenNet({"--page", "100", "--frame", "100"}));
+  EXPECT_EQ(4242u, m_pst->osusbxfer.u32LockId.load());
+  unsigned char data[30];
+  size_t moved = 0;
+  size_t expected[] = {30, 30, 30, 10};
+  for (size_t want : expected) {
+    ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->IoctlSocket(OS_USBIOCTL_BULKIN, nullptr, 0, data, 30, &moved, false, 0))
+        << LogText();
+    EXPECT_EQ(want, moved);
+  }
+  EXPECT_EQ(90, data[0]);
+  ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->IoctlSocket(OS_USBIOCTL_BULKOUT, nullptr, 0, data, 0, &moved, false, 0));
+  for (int i = 0; i < 200 && Record().find("bulkout") == std::string::npos; ++i) COsTime::Sleep(5);
+  EXPECT_NE(std::string::npos, Record().find("bulkout total=16 version=1 hlen=16 lockid=4242 ok=1")) << Record();
+}
+
+TEST_F(DeviceIo, ATimedOutFramedReadMarksTheDeviceDisconnected) {
+  ASSERT_EQ(OS_STS_SUCCESS, OpenNet({}));
+  m_pst->au32Timeout[OS_USBPIPE_BULKIN] = 50;
+  unsigned char data[30];
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_CONNECTION, m_pimpl->IoctlSocket(OS_USBIOCTL_BULKIN, nullptr, 0, data, 30, &moved, false, 0));
+  EXPECT_EQ(OS_USBCONNECTION_DISCONNECTED, (int)OsUsbConnection(m_pinfo));
+}
+
+TEST_F(DeviceIo, NestedLocksCountAndOnlyTheLastReleaseUnlocksTheScanner) {
+  ASSERT_EQ(OS_STS_SUCCESS, OpenNet({}));
+  std::string before = Record();
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Lock(0));
+  EXPECT_EQ(2u, m_pst->u32LockCount);
+  EXPECT_EQ(before, Record());
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+  EXPECT_EQ(0, Count(Record(), "<resourceunlock>"));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+  EXPECT_EQ(1, Count(Record(), "<resourceunlock>"));
+  EXPECT_EQ(0u, m_pst->u32LockCount);
+}
+
+TEST_F(DeviceIo, LockRepliesDecideTheOutcome) {
+  struct Case {
+    const char* replies;
+    EOSSTS sts;
+    int requests;
+  } cases[] = {{"waking:5:2", OS_STS_BUSY, 1},
+               {"busy,busy,busy", OS_STS_BUSY, 3},
+               {"notowner", (EOSSTS)16, 1},
+               {"busy,busy,success", OS_STS_SUCCESS, 3},
+               {"waking:4:2,success", OS_STS_SUCCESS, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replies);
+    // Each case is a scanner met for the first time.
+    if (!m_pst->posxmltaskLockInquiry) m_pst->posxmltaskLockInquiry = Request(true);
+    long long start = OsTimeMonotonicMs();
+    EXPECT_EQ(c.sts, OpenNet({"--replies", c.replies}));
+    EXPECT_EQ(c.requests, Count(Record(), "<resourcelock>")) << Record();
+    EXPECT_GE(OsTimeMonotonicMs() - start, 1000LL * (c.requests - 1));
+    m_pimpl->DeviceUnlock(true, false);
+    m_pst->u32Open = 0;
+    StopScanner();
+  }
+}
+
+TEST_F(DeviceIo, AScannerOfAnotherVendorIsRefused) {
+  EXPECT_EQ(OS_STS_CONNECTION, OpenNet({"--vid", "0x9999", "--pid", "0x00ab"}));
+  EXPECT_EQ(0u, m_pst->u32LockCount);
+}
+
+TEST_F(DeviceIo, ARecordAskingForTlsIsRefused) {
+  StartScanner({});
+  NetDevice();
+  m_pinfo->osusbfind.eossockettls = OS_SOCKETTLS_ON;
+  EXPECT_NE(OS_STS_SUCCESS, m_pimpl->OpenSocketAndDeviceLock(&m_open, true, false));
+  EXPECT_TRUE(Logged("asks for TLS"));
+}
+
+EOSSTS CountNetEvents(void* a_pv) {
+  auto* record = static_cast<OsUsbCallback*>(a_pv);
+  auto* count = static_cast<std::atomic<int>*>(record->pvArgument);
+  if (!record->u32Error) ++*count;
+  return OS_STS_SUCCESS;
+}
+
+TEST_F(DeviceIo, ThreadNetworkEventsReachTheCallback) {
+  StartScanner({"--order", "bulkout,bulkin,interrupt", "--events", "0102030405060708090a,0b0c"});
+  NetDevice();
+  m_open.apipe[4].eosusbpipe = OS_USBPIPE_INTERRUPT;
+  m_open.apipe[4].flags = OS_USBPIPEFLAGS_PAUSE;
+  m_open.blButtonEvents = 1;
+  std::atomic<int> events{0};
+  m_pst->apfnCallback[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT] = CountNetEvents;
+  m_pst->apvCallbackArgument[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT] = &events;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->OpenSocketAndDeviceLock(&m_open, true, false));
+  ASSERT_NE(nullptr, m_pst->posthreadInterrupt);
+  unsigned char buffer[4];
+  size_t moved = 0;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->IoctlSocket(OS_USBIOCTL_INTERRUPT, nullptr, 0, buffer, 4, &moved, false, 0));
+  for (int i = 0; i < 2500 && events < 2; ++i) COsTime::Sleep(2);
+  EXPECT_EQ(2, events.load()) << LogText();
+  EXPECT_EQ(0x0b, buffer[0]);
+}
+
+// --- the close ------------------------------------------------------------------
+
+TEST_F(DeviceIo, ACloseWhileAnotherRunsIsRefusedAndRetried) {
+  m_pst->u32Open = 1;
+  m_pst->osusbxfer.blCloseInProgress = true;
+  EXPECT_EQ(OS_STS_BUSY, m_pimpl->Close(false, __FILE__, __LINE__));
+  long long start = OsTimeMonotonicMs();
+  EXPECT_EQ(OS_STS_BUSY, m_pusb->Close(false, __FILE__, __LINE__));
+  EXPECT_GE(OsTimeMonotonicMs() - start, 900);
+  EXPECT_TRUE(Logged("Unable to fully close COsUsbImpl, exiting anyways..."));
+  m_pst->osusbxfer.blCloseInProgress = false;
+  EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Close(false, __FILE__, __LINE__));
+  EXPECT_EQ(0u, m_pst->u32Open);
+}
+
+TEST_F(DeviceIo, ClosingAnObjectNeverOpened) {
+  EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Close(false, __FILE__, __LINE__));
+  EXPECT_TRUE(Logged("usb>>> closing osusb (ppod->m_lIsOpen is 0)..."));
+}
+
+}  // namespace
