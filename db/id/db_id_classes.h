@@ -26,6 +26,7 @@
 #include "db/id/db_id_frameyoffset.h"
 #include "db/id/db_id_imageformat.h"
 #include "db/id/db_id_imagemerge.h"
+#include "db/id/db_id_imagesdifferent.h"
 #include "db/id/db_id_imageskewangle.h"
 #include "db/id/db_id_inputdocument.h"
 #include "db/id/db_id_intelligentdocumentprotection.h"

@@ -3,6 +3,7 @@
 #include "db/id/db_id_cropping.h"
 #include "db/id/db_id_presets.h"
 #include "db/id/db_id_rules.h"
+#include "os/os_coslog.h"
 
 namespace dbframe {
 
@@ -24,6 +25,17 @@ int PresetSize(CDatabase* a_pdatabase, CDbDatum* a_pdbdatum, int a_iPreset, int 
                                                     Machine(DB_ID_PHYSICALHEIGHTADJUST), a_pdbdatum->GetId());
 }
 
+// A frame side takes a preset's size; a preset without a size (one that
+// slipped past validation, as a profile's forced value can) keeps the
+// frame rather than storing a width or height of 0 below its minimum.
+void TakePreset(CDatabase* a_pdatabase, CDbDatum* a_pdbdatumFrame, int a_iPreset, int a_iMode) {
+  if (!dbpresets::HasSize(a_iPreset)) {
+    OSLOG(OS_LOG_ERROR, "db>>> frame kept, preset has no size...%d", a_iPreset);
+    return;
+  }
+  a_pdbdatumFrame->SetCurrentLong(PresetSize(a_pdatabase, a_pdbdatumFrame, a_iPreset, a_iMode));
+}
+
 void FitSheetHeight(CDbRange* a_pdbrange, bool a_blLowerOnly) {
   if (FollowsSheetHeight(a_pdbrange) && dbrules::Db())
     dbrules::Db()->FixRangeFromPhysicalHeightAdjust(a_pdbrange, a_blLowerOnly);
@@ -40,9 +52,9 @@ void CroppingModeChosen(CDatabase* a_pdatabase, CDbRange* a_pdbrange, CDbDatum* 
     int windowSize = dbrules::Read(dbpresets::InWindowOf(a_pdbdatumMode, DB_ID_WINDOWSIZE));
     int machine = Machine(DB_ID_SUPPORTEDSIZES);
     if (a_pdatabase->IsIdSupported(DB_ID_WINDOWSIZE) && windowSize != dbpresets::kNone) {
-      a_pdbrange->SetCurrentLong(PresetSize(a_pdatabase, a_pdbrange, windowSize, mode));
+      TakePreset(a_pdatabase, a_pdbrange, windowSize, mode);
     } else if (machine != dbpresets::kNone) {
-      a_pdbrange->SetCurrentLong(PresetSize(a_pdatabase, a_pdbrange, machine, mode));
+      TakePreset(a_pdatabase, a_pdbrange, machine, mode);
     } else if (mode == kLongPaper) {
       a_pdbrange->SetCurrentLong(IsYOffset(a_pdbrange)
                                      ? 0
@@ -120,14 +132,13 @@ EOSSTS FixCurrent(CDbRange* a_pdbrange) {
     FitSheetHeight(a_pdbrange, false);
   } else if (id == DB_ID_SUPPORTEDSIZES) {
     int mode = dbcropping::ModeOf(a_pdbrange);
-    int size = PresetSize(database, a_pdbrange, value, mode);
     for (int w = 0; w < CDbDatum::GetWindowCount(); w++) {
       CDbDatum* frame = CDbDatum::DbDatumFind(w, a_pdbrange->GetId(), a_pdbrange->GetBin());
-      if (frame) frame->SetCurrentLong(size);
+      if (frame) TakePreset(database, frame, value, mode);
     }
   } else if (id == DB_ID_WINDOWSIZE && value != dbpresets::kNone) {
     bool counts = modified->GetBin() == a_pdbrange->GetBin() || dbcropping::ModeOf(modified) == kLongPaper;
-    if (counts) a_pdbrange->SetCurrentLong(PresetSize(database, a_pdbrange, value, dbcropping::ModeOf(a_pdbrange)));
+    if (counts) TakePreset(database, a_pdbrange, value, dbcropping::ModeOf(a_pdbrange));
   }
   return OS_STS_SUCCESS;
 }

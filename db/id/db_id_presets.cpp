@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "db/id/db_id_rules.h"
+#include "os/os_coslog.h"
 
 namespace dbpresets {
 
@@ -35,6 +36,21 @@ bool CustomSizesAllowed() {
   CDbDatum* machine = CDbDatum::DbDatumFind(0, DB_ID_SUPPORTEDSIZES, DB_BIN_MACHINE);
   return machine && machine->GetContainerType() == DB_CONTAINERTYPE_ENUM &&
          static_cast<CDbEnum*>(machine)->HasCurrentItem(kNone);
+}
+
+bool HasSize(int a_iPreset) {
+  if (a_iPreset == kNone) return true;
+  CDatabase* database = dbrules::Db();
+  return database && database->Convert1200FromSupportedSizes(a_iPreset, false, 0, 0, DB_ID_FRAMEWIDTH) >= 1 &&
+         database->Convert1200FromSupportedSizes(a_iPreset, false, 0, 0, DB_ID_FRAMEHEIGHT) >= 1;
+}
+
+EOSSTS ValidatePreset(CDbEnum* a_pdbenum, int a_iWindow, int a_iValue) {
+  if (!HasSize(a_iValue)) {
+    OSLOG(OS_LOG_ERROR, "db>>> preset without a size refused...%d %d", (int)a_pdbenum->GetId(), a_iValue);
+    return (EOSSTS)DB_STS_BADVALUE;
+  }
+  return a_pdbenum->CDbEnum::Validate(a_iWindow, a_iValue);
 }
 
 bool BoxAllowed(int a_iMode) { return CDatabase::IsCroppingBoxAllow(a_iMode); }

@@ -17,6 +17,13 @@ const int kUserLast = 84;
 int BuildDefaultList(CDbEnum* a_pdbenum);
 // Whether custom frames are allowed: the machine preset offers "none".
 bool CustomSizesAllowed();
+// Whether a preset gives a frame: "none" keeps the frame, any other preset
+// must have a width and a height (an unknown preset or a user size that is
+// no longer defined has neither).
+bool HasSize(int a_iPreset);
+// The validation the two preset settings share: a preset without a size is
+// refused (4) before the frame could take a width or height of 0.
+EOSSTS ValidatePreset(CDbEnum* a_pdbenum, int a_iWindow, int a_iValue);
 // Whether the host may place a cropping box in that mode.
 bool BoxAllowed(int a_iMode);
 // The datum of a window setting in another datum's window and bin.

@@ -60,3 +60,5 @@ EOSSTS CSUPPORTEDSIZES::FixCurrent() {
   }
   return OS_STS_SUCCESS;
 }
+
+EOSSTS CSUPPORTEDSIZES::Validate(int a_iWindow, int a_iValue) { return dbpresets::ValidatePreset(this, a_iWindow, a_iValue); }

@@ -12,6 +12,7 @@ class CSUPPORTEDSIZES : public CDbEnum {
   EOSSTS FixAccess() override;
   EOSSTS FixCurrent() override;
   EOSSTS FixDefault() override;
+  EOSSTS Validate(int a_iWindow, int a_iValue) override;
 };
 
 #endif

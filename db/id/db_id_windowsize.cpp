@@ -71,3 +71,5 @@ EOSSTS CWINDOWSIZE::FixCurrent() {
   }
   return OS_STS_SUCCESS;
 }
+
+EOSSTS CWINDOWSIZE::Validate(int a_iWindow, int a_iValue) { return dbpresets::ValidatePreset(this, a_iWindow, a_iValue); }

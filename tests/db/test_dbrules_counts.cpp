@@ -73,24 +73,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, CountRules, ::testing::ValuesIn(kRows));
 
 class CountSteps : public dbscenario::Runner {
  protected:
-  // The driver's own identity section, with the forced counts the rules
-  // read by name.
+  // The forced counts the rules read by name from the driver's identity.
   void DriverConfiguration(const char* a_szSheets, const char* a_szImages) {
-    m_tags = {{"ForceSheetCount", 1001}, {"ForceImageCount", 1002}, {nullptr, 1000}};
-    m_sections = {{"dsIdentity", 1001}, {nullptr, 1000}};
-    m_data.assign(2 * 3, nullptr);
-    m_data[3 + 1] = a_szSheets;
-    m_data[3 + 2] = a_szImages;
-    char arguments[256];
-    snprintf(arguments, sizeof arguments,
-             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
-             "</arguments>",
-             (const void*)m_sections.data(), (const void*)m_tags.data(), (const void*)m_data.data());
-    delete m_cfg;
-    OsCfgVersion version = {};
-    testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
-    m_cfg = new COsCfg("dbrules", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
-    dbobjtest::UseLibrary(m_cfg);
+    DriverIdentity({{"ForceSheetCount", a_szSheets}, {"ForceImageCount", a_szImages}});
   }
   std::string Capture(EDBID a_edbid) {
     CDbDatum::DbDatumFind(0, a_edbid, kM)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
@@ -102,9 +87,6 @@ class CountSteps : public dbscenario::Runner {
     given.insert(given.end(), a_more.begin(), a_more.end());
     return given;
   }
-  std::vector<OsCfgLookup> m_tags;
-  std::vector<OsCfgLookup> m_sections;
-  std::vector<const char*> m_data;
 };
 
 TEST_F(CountSteps, SheetsBecomeImagesFromTheCamerasOnAModelThatDoesNotCountSheets) {

@@ -41,6 +41,30 @@ std::vector<Expect> FrameIs(int a_iBin, int a_iHeight, int a_iWidth, int a_iX, i
 }
 
 const Scenario kRows[] = {
+    // 80 is a user size this test never defines: a preset without a size.
+    {"a preset without a size is refused and the frame kept",
+     {},
+     Frames({2}, 2, {Limits(), HeightLimit(40800), Presets({1, 2, 80}, 1),
+                     {DB_ID_WINDOWSIZE, {2}, kRW, {1, 2, 80}, 1, nullptr}}),
+     {},
+     false,
+     0,
+     {{0, DB_ID_SUPPORTEDSIZES, kM, 80, false}, {0, DB_ID_WINDOWSIZE, 2, 80, false}},
+     {FrameIs(2, 1200, 1200, 0, 0)[0], FrameIs(2, 1200, 1200, 0, 0)[1], Is(DB_ID_SUPPORTEDSIZES, kM, 1),
+      Is(DB_ID_WINDOWSIZE, 2, 1)},
+     {},
+     {DB_STS_BADVALUE, DB_STS_BADVALUE}},
+    {"a window size without a size that slipped in keeps the frame when the cropping changes",
+     {},
+     Frames({2}, 1, {Limits(), HeightLimit(40800), Presets({1, 2}, 1),
+                     {DB_ID_WINDOWSIZE, {2}, kRW, {1, 2, 80}, 80, nullptr}}),
+     {},
+     false,
+     0,
+     {{0, DB_ID_CROPPINGMODE, 2, 2, false}},
+     FrameIs(2, 1200, 1200, 0, 0),
+     {},
+     {0}},
     {"the machine preset sets the frames of every window of the bin, centred as the cropping asks",
      {},
      Frames({2}, 2, {Limits(), HeightLimit(40800), Presets({1, 2, 18}, 1)}),
@@ -218,6 +242,20 @@ TEST_F(FrameSteps, UnitsFollowTheLocaleWithoutAForcedUnit) {
   Run({"", {}, {{DB_ID_UNITS, {kM}, kRW, {1, 2, 3}, 3, nullptr}}, {}, true, 0, {}, {}, {}, {}});
   int expected = COsLocale::GetMeasurement() == 1 ? 2 : 1;
   EXPECT_EQ(Observe(Is(DB_ID_UNITS, kM, 0)), std::vector<int>{expected});
+}
+
+TEST_F(FrameSteps, AForcedUnitWinsOverTheLocaleInAnyCase) {
+  const int locale = COsLocale::GetMeasurement() == 1 ? 2 : 1;
+  const struct {
+    const char* szForced;
+    int iUnits;
+  } cases[] = {{"CENTIMETERS", 2}, {"Inches", 1}, {"pixels", locale}, {"", locale}};
+  for (const auto& c : cases) {
+    m_database.reset();
+    DriverIdentity({{"ForceUnits", c.szForced}});
+    Run({"", {}, {{DB_ID_UNITS, {kM}, kRW, {1, 2, 3}, 3, nullptr}}, {}, true, 0, {}, {}, {}, {}});
+    EXPECT_EQ(Observe(Is(DB_ID_UNITS, kM, 0)), std::vector<int>{c.iUnits}) << c.szForced;
+  }
 }
 
 TEST_F(FrameSteps, APreviewWithFixedCroppingSendsTheWholeSheet) {
