@@ -327,14 +327,14 @@ TEST_F(Database, LoadOpensTheLibrarysDictionaryAndLabelsFollow) {
   ecdo->aentry[0] = DbEcdoEntry{2, "(none)", "(none)", "No dropout", "normal"};
   ecdo->aentry[1] = DbEcdoEntry{62, "red", "red", "Scanner red", "normal"};
   ASSERT_EQ(OS_STS_SUCCESS, db->UpdateLabels());
-  EXPECT_STREQ("Colortable", colortable->szLabel);
+  EXPECT_STREQ("Colour table", colortable->szLabel);
   EXPECT_STREQ("Scanner pictures", db->LookupDbEnum(colortable, 3)->szLabel);
-  EXPECT_STREQ("File02", db->LookupDbEnum(colortable, 4)->szLabel);
+  EXPECT_STREQ("Text", db->LookupDbEnum(colortable, 4)->szLabel);
   DbLookup2* dropout = db->LookupEdbid(DB_ID_ECDO);
   EXPECT_STREQ("Scanner red", db->LookupDbEnum(dropout, 62)->szLabel);
   EXPECT_STRNE("No dropout", db->LookupDbEnum(dropout, 2)->szLabel);
 
-  EXPECT_STREQ("Colortable", db->LabelGet("colortable", "fallback", -1));
+  EXPECT_STREQ("Colour table", db->LabelGet("colortable", "fallback", -1));
   EXPECT_STREQ("fallback", db->LabelGet("no_such_label", "fallback", -1));
   db->GetDbVersion()->SetVersionDriver("1.0.0.0");
   EXPECT_STREQ("1.0.0.0", db->GetDbVersion()->GetVersionDriver());

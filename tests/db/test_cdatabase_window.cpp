@@ -77,7 +77,8 @@ TEST_F(Windows, DeletingAWindowMovesTheOnesAboveDown) {
   EXPECT_EQ((std::vector<int>{2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 1}), enables);
   EXPECT_EQ(1, Value(10, DB_ID_CAMERAENABLE, DB_BIN_COLOR_REAR));
   EXPECT_EQ(2, m_db->GetWindow());
-  EXPECT_EQ(CDatabase::ComposeWindowBin(3, DB_BIN_BITONAL_FRONT), m_db->GetWindowBin());
+  // The window-bin follows the window it now names, keeping its camera.
+  EXPECT_EQ(CDatabase::ComposeWindowBin(2, DB_BIN_BITONAL_FRONT), m_db->GetWindowBin());
 }
 
 TEST_F(Windows, OutputImagesOfAPageCount) {

@@ -41,9 +41,11 @@ std::vector<Given> EdgeFillWord(std::vector<Given> a_given) {
 }
 
 // A frame of the given width (height 1000) in bins 2 and 3 of a sheet
-// 10200 wide and 14000 high, with the cropping mode given.
+// 10200 wide and 14000 high, with the cropping mode given. No page size is
+// chosen, so a change of cropping mode keeps the frame.
 std::vector<Given> Turned(int a_iWidth, int a_iCropping) {
   return {
+      G(DB_ID_SUPPORTEDSIZES, {M}, {1, 2}, 1),
       G(DB_ID_ORIENTATION, {2, 3}, {1, 2, 3, 4}, 1),          G(DB_ID_CROPPINGMODE, {2, 3}, {1, 2, 3, 5}, a_iCropping),
       G(DB_ID_FRAMEXOFFSET, {2, 3}, {0, 50000, 1}, 0),        G(DB_ID_FRAMEYOFFSET, {2, 3}, {0, 50000, 1}, 0),
       G(DB_ID_FRAMEWIDTH, {2, 3}, {100, 50000, 1}, a_iWidth), G(DB_ID_FRAMEHEIGHT, {2, 3}, {100, 50000, 1}, 1000),

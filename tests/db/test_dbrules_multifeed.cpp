@@ -23,9 +23,10 @@ const std::vector<int> kSources = {1, 2, 3};
 const EDBACCESS DIS = DB_ACCESS_DISABLED;
 
 // A length limit of 2400 .. 41400 at 20000 and a defined frame in the
-// bitonal front camera.
+// bitonal front camera, on a sheet long enough for any frame height here.
 std::vector<Given> Frames() {
   return {G(DB_ID_PAGESIZELIMIT, {M}, {2400, 41400, 1}, 20000),
+          G(DB_ID_PHYSICALHEIGHTADJUST, {M}, {0, 50000, 1}, 50000),
           G(DB_ID_CAMERAENABLE, {2}, kOffOn, 2),
           G(DB_ID_CROPPINGMODE, {2}, {1, 2}, 2),
           G(DB_ID_FRAMEYOFFSET, {2}, {0, 50000, 1}, 0),

@@ -320,7 +320,34 @@ class Runner : public testsupport::PlatformTest {
     return xml;
   }
 
+  // The driver's own identity section in place of the utility's
+  // configuration, with the named values the rules read from it (a null
+  // value leaves its tag unset).
+  void DriverIdentity(const std::vector<std::pair<const char*, const char*>>& a_values) {
+    m_identityTags.clear();
+    for (unsigned int i = 0; i < a_values.size(); i++) m_identityTags.push_back({a_values[i].first, 1001 + i});
+    m_identityTags.push_back({nullptr, 1000});
+    m_identitySections = {{"dsIdentity", 1001}, {nullptr, 1000}};
+    const size_t columns = a_values.size() + 1;
+    m_identityData.assign(2 * columns, nullptr);
+    for (unsigned int i = 0; i < a_values.size(); i++) m_identityData[columns + 1 + i] = a_values[i].second;
+    char arguments[256];
+    snprintf(arguments, sizeof arguments,
+             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
+             "</arguments>",
+             (const void*)m_identitySections.data(), (const void*)m_identityTags.data(),
+             (const void*)m_identityData.data());
+    delete m_cfg;
+    OsCfgVersion version = {};
+    testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
+    m_cfg = new COsCfg("dbrules", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
+    dbobjtest::UseLibrary(m_cfg);
+  }
+
   std::unique_ptr<CDatabase> m_database;
+  std::vector<OsCfgLookup> m_identityTags;
+  std::vector<OsCfgLookup> m_identitySections;
+  std::vector<const char*> m_identityData;
   std::map<int, DbLookup2> m_records;
   std::map<int, std::string> m_texts;
   std::map<int, std::vector<DbLookupEnum>> m_values;

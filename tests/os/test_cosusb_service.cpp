@@ -177,7 +177,10 @@ TEST_F(ScannerService, InstallerFoundByItsProcessName) {
   EXPECT_FALSE(COsUsb::IsInstallerRunning(0, &pid));
   EXPECT_EQ(0u, pid);
   testsupport::ChildProcess wizard;
-  ASSERT_TRUE(wizard.Start({"bash", "-c", "exec -a set_up_wizard.exe sleep 30"}, m_dir / "wizard.out"));
+  // The name is quoted apart in the shell's own command line, so only the
+  // program it becomes carries it: a search that lands while the shell is
+  // still exec'ing would otherwise find the shell and then nothing.
+  ASSERT_TRUE(wizard.Start({"bash", "-c", "exec -a set_up_\"\"wizard.exe sleep 30"}, m_dir / "wizard.out"));
   // Another program's installer seen first (a test program running beside
   // this one) gives way to ours once it has gone.
   bool found = false;

@@ -1,0 +1,3 @@
+#include "db/id/db_id_autoscan.h"
+
+EOSSTS CAUTOSCAN::FixDefault() { return CDbEnum::FixDefault(); }

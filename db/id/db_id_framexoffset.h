@@ -1,0 +1,19 @@
+// The frame's x offset in 1/1200 inch, per window and camera; its rules are
+// those every frame side shares.
+#ifndef DB_ID_FRAMEXOFFSET_H
+#define DB_ID_FRAMEXOFFSET_H
+
+#include "db/db_cdbrange.h"
+
+class CFRAMEXOFFSET : public CDbRange {
+ public:
+  using CDbRange::CDbRange;
+  ~CFRAMEXOFFSET() override {}
+  EOSSTS Validate(int a_iWindow, int a_iValue) override;
+  EOSSTS FixAccess() override;
+  EOSSTS FixCurrent() override;
+  EOSSTS FixDefault() override;
+  void MakeXml(long a_lValue, unsigned int a_edbdevicedata) override;
+};
+
+#endif

@@ -1,0 +1,17 @@
+#include "db/id/db_id_paperdestination.h"
+
+#include "db/id/db_id_feeder.h"
+#include "db/id/db_id_rules.h"
+
+EOSSTS CPAPERDESTINATION::FixDefault() {
+  CDbDatum::FixDefault();
+  if (GetAccess() == DB_ACCESS_UNDEFINED) return OS_STS_SUCCESS;
+  if (!dbfeeder::BuildFromModel(this, 1, 4, "paperdestination")) return OS_STS_SUCCESS;
+  FixDefaultReset();
+  return CDbEnum::FixDefault();
+}
+
+EOSSTS CPAPERDESTINATION::FixAccess() {
+  if (!dbrules::ConfigEnumGetFirstExists("paperdestination")) SetAccess(DB_ACCESS_UNDEFINED);
+  return OS_STS_SUCCESS;
+}

@@ -1,0 +1,198 @@
+// The paper source and feeder rules as rows of the scenario runner.
+#include <gtest/gtest.h>
+
+#include "tests/db/test_dbscenario_support.h"
+
+namespace {
+
+using dbscenario::Expect;
+using dbscenario::Given;
+using dbscenario::Scenario;
+
+const int kM = DB_BIN_MACHINE;
+const EDBACCESS kRW = DB_ACCESS_READWRITE;
+
+Given Source(std::vector<int> a_items, int a_iValue) { return {DB_ID_PAPERSOURCE, {kM}, kRW, a_items, a_iValue, nullptr}; }
+Expect Is(EDBID a_edbid, int a_iValue) { return {0, a_edbid, kM, dbscenario::kValue, {a_iValue}}; }
+Expect ListIs(EDBID a_edbid, std::vector<int> a_items) { return {0, a_edbid, kM, dbscenario::kList, a_items}; }
+Expect AccessIs(EDBID a_edbid, int a_iAccess) { return {0, a_edbid, kM, dbscenario::kAccess, {a_iAccess}}; }
+
+const char kFlatbedModel[] =
+    "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"
+    "<enum><id>papersource</id><value>2</value><value>4</value></enum>"
+    "<enum><id>papersourcedefaultflatbed</id><value>3</value></enum>";
+
+const Scenario kRows[] = {
+    {"a feeder-only model listing only the feeder ends with it alone, disabled",
+     {"simsimplex", "<enum><id>papersource</id><value>2</value></enum>"},
+     {Source({2}, 2)},
+     {},
+     true,
+     0,
+     {},
+     {ListIs(DB_ID_PAPERSOURCE, {2}), Is(DB_ID_PAPERSOURCE, 2),
+      AccessIs(DB_ID_PAPERSOURCE, DB_ACCESS_READWRITEDISABLED)},
+     {},
+     {}},
+    {"a flatbed model with feeder and elevator gains the flatbed, automatic and the elevator's twin",
+     {"simduplex", kFlatbedModel},
+     {Source({2, 4, 3}, 2)},
+     {},
+     true,
+     0,
+     {},
+     {ListIs(DB_ID_PAPERSOURCE, {2, 4, 3, 1, 10}), Is(DB_ID_PAPERSOURCE, 3), AccessIs(DB_ID_PAPERSOURCE, kRW)},
+     {},
+     {}},
+    {"long paper moves the flatbed to the feeder",
+     {},
+     {Source({2, 3}, 3), {DB_ID_CROPPINGMODE, {2}, kRW, {1, 5}, 1, nullptr}},
+     {},
+     false,
+     0,
+     {{0, DB_ID_CROPPINGMODE, 2, 5, false}},
+     {Is(DB_ID_PAPERSOURCE, 2)},
+     {},
+     {0}},
+    {"another cropping mode leaves the flatbed",
+     {},
+     {Source({2, 3}, 3), {DB_ID_CROPPINGMODE, {2}, kRW, {1, 2}, 1, nullptr}},
+     {},
+     false,
+     0,
+     {{0, DB_ID_CROPPINGMODE, 2, 2, false}},
+     {Is(DB_ID_PAPERSOURCE, 3)},
+     {},
+     {0}},
+    {"patch toggling moves the flatbed to automatic when offered",
+     {},
+     {Source({1, 2, 3}, 3), {DB_ID_TOGGLEPATCH, {kM}, kRW, {1, 2}, 1, nullptr}},
+     {},
+     false,
+     0,
+     {{0, DB_ID_TOGGLEPATCH, kM, 2, false}},
+     {Is(DB_ID_PAPERSOURCE, 1)},
+     {},
+     {0}},
+    {"both front cameras off move automatic to the feeder",
+     {},
+     {Source({1, 2, 3}, 1), {DB_ID_WINDOW, {kM}, kRW, {0}, 0, nullptr},
+      {DB_ID_CAMERAENABLE, {2, 3, 4}, kRW, {1, 2}, 1, nullptr}},
+     {},
+     false,
+     0,
+     {{0, DB_ID_CAMERAENABLE, 3, 2, false}},
+     {Is(DB_ID_PAPERSOURCE, 2)},
+     {},
+     {0}},
+    {"a single feeder mode is not offered",
+     {"simduplex", "<enum><id>feedermode</id><value>1</value></enum>"},
+     {{DB_ID_FEEDERMODE, {kM}, kRW, {1, 2, 3}, 1, nullptr}},
+     {},
+     true,
+     0,
+     {},
+     {AccessIs(DB_ID_FEEDERMODE, 0)},
+     {},
+     {}},
+    {"one document protection level: read-only after the default rule, read-write after the access pass",
+     {"simduplex", "<enum><id>intelligentdocumentprotection</id><value>3</value></enum>"},
+     {{DB_ID_INTELLIGENTDOCUMENTPROTECTION, {kM}, kRW, {1, 2, 3, 4}, 3, nullptr}},
+     {},
+     true,
+     0,
+     {},
+     {AccessIs(DB_ID_INTELLIGENTDOCUMENTPROTECTION, kRW)},
+     {},
+     {}},
+    {"document protection is hidden on the flatbed",
+     {},
+     {Source({2, 3}, 2), {DB_ID_INTELLIGENTDOCUMENTPROTECTION, {kM}, kRW, {1, 2}, 1, nullptr}},
+     {},
+     false,
+     0,
+     {{0, DB_ID_PAPERSOURCE, kM, 3, false}},
+     {AccessIs(DB_ID_INTELLIGENTDOCUMENTPROTECTION, DB_ACCESS_HIDDEN)},
+     {},
+     {0}},
+    // The store lists a key's words in their own order ("10" before "9",
+    // as "endofjob" before "stopfeeder"); the list keeps that order.
+    {"the paper-jam responses keep the model's order, the first the fallback",
+     {"simduplex", "<enum><id>paperjamresponse</id><value>9</value><value>10</value></enum>"},
+     {{DB_ID_PAPERJAMRESPONSE, {kM}, kRW, {9, 10}, 3, nullptr}},
+     {},
+     true,
+     0,
+     {},
+     {ListIs(DB_ID_PAPERJAMRESPONSE, {10, 9}), Is(DB_ID_PAPERJAMRESPONSE, 10)},
+     {},
+     {}},
+    {"without paper-jam responses the setting is not supported",
+     {"simduplex", ""},
+     {{DB_ID_PAPERJAMRESPONSE, {kM}, kRW, {1, 2}, 1, nullptr}},
+     {},
+     true,
+     0,
+     {},
+     {AccessIs(DB_ID_PAPERJAMRESPONSE, 0)},
+     {},
+     {}},
+    {"active feed and separation come from the model's lists, in value order",
+     {"simduplex", "<enum><id>adfactivefeed</id><value>3</value><value>1</value></enum>"},
+     {{DB_ID_ADFACTIVEFEED, {kM}, kRW, {1, 2, 3}, 1, nullptr}, {DB_ID_ADFSEPARATION, {kM}, kRW, {1, 2}, 1, nullptr}},
+     {},
+     true,
+     0,
+     {},
+     {ListIs(DB_ID_ADFACTIVEFEED, {1, 3}), AccessIs(DB_ID_ADFSEPARATION, 0)},
+     {},
+     {}},
+};
+
+class FeederRules : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(FeederRules, Row) { Run(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, FeederRules, ::testing::ValuesIn(kRows));
+
+class FeederSteps : public dbscenario::Runner {
+ protected:
+  std::string Written(int a_iValue) {
+    CDbDatum* source = CDbDatum::DbDatumFind(0, DB_ID_PAPERSOURCE, kM);
+    source->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
+    source->SetCurrentLong(a_iValue);
+    std::string xml = CaptureXml({{DB_ID_PAPERSOURCE, kM}});
+    size_t start = xml.find("<papersource>");
+    if (start == std::string::npos) return "";
+    start += 13;
+    return xml.substr(start, xml.find('<', start) - start);
+  }
+};
+
+TEST_F(FeederSteps, TheFeederSideHearsTheElevatorOfAFlatbedTwin) {
+  Run({"", {"simduplex", "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"},
+       {Source({1, 2, 3, 4, 7, 10}, 2)}, {}, false, 0, {}, {}, {}, {}});
+  EXPECT_EQ(Written(10), "4");
+  EXPECT_EQ(Written(1), "2");
+  EXPECT_EQ(Written(2), "2");
+  m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_ADF);
+  EXPECT_EQ(Written(3), "7") << "the flatbed chosen while the feeder scans";
+  m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_NONE);
+  m_database->SetDbState(DB_STATE_PREVIEW);
+  EXPECT_EQ(Written(10), "3") << "the flatbed scans";
+  m_database->ClearDbState(DB_STATE_PREVIEW);
+}
+
+TEST_F(FeederSteps, TheFlatbedWithoutElevatorsIsTheFeederOnTheFeederSide) {
+  Run({"", {"simduplex", "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"},
+       {Source({2, 3}, 2)}, {}, false, 0, {}, {}, {}, {}});
+  m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_ADF);
+  EXPECT_EQ(Written(3), "2");
+}
+
+TEST_F(FeederSteps, AModelWithoutFlatbedPartHearsTheValue) {
+  Run({"", {"simsimplex", ""}, {Source({2, 10}, 2)}, {}, false, 0, {}, {}, {}, {}});
+  EXPECT_EQ(Written(10), "10");
+}
+
+}  // namespace
