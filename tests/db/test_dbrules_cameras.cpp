@@ -6,13 +6,9 @@
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
-using dbscenario::Set;
+using namespace dbscenario;
+using namespace dbscenario::rows;
 
-const int kM = DB_BIN_MACHINE;
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
 const int kOff = DB_ID_CAMERAENABLE_ENUM_FALSE;
 const int kOn = DB_ID_CAMERAENABLE_ENUM_TRUE;
 
@@ -35,10 +31,6 @@ std::vector<Expect> CamerasAre(int a_iBf, int a_iBr, int a_iCf, int a_iCr) {
   std::vector<Expect> expect;
   for (int bin = 2; bin <= 5; bin++) expect.push_back({0, DB_ID_CAMERAENABLE, bin, dbscenario::kValue, {values[bin - 2]}});
   return expect;
-}
-Expect Is(EDBID a_edbid, int a_iBin, int a_iValue) { return {0, a_edbid, a_iBin, dbscenario::kValue, {a_iValue}}; }
-Expect AccessIs(EDBID a_edbid, int a_iBin, int a_iAccess) {
-  return {0, a_edbid, a_iBin, dbscenario::kAccess, {a_iAccess}};
 }
 std::vector<Expect> And(std::vector<Expect> a_first, std::vector<Expect> a_more) {
   a_first.insert(a_first.end(), a_more.begin(), a_more.end());

@@ -10,16 +10,12 @@
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
+using namespace dbscenario;
+using namespace dbscenario::rows;
 
-const int kM = DB_BIN_MACHINE;
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
 
 Given Sheets(int a_iValue) { return {DB_ID_PAGECOUNT, {kM}, kRW, {0, 100, 1}, a_iValue, nullptr}; }
 Given Images(int a_iValue) { return {DB_ID_XFERCOUNT, {kM}, kRW, {0, 100, 1}, a_iValue, nullptr}; }
-Expect Is(EDBID a_edbid, int a_iBin, int a_iValue) { return {0, a_edbid, a_iBin, dbscenario::kValue, {a_iValue}}; }
 Expect AccessIs(EDBID a_edbid, int a_iAccess) { return {0, a_edbid, kM, dbscenario::kAccess, {a_iAccess}}; }
 
 const Scenario kRows[] = {

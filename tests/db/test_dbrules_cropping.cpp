@@ -6,14 +6,10 @@
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
+using namespace dbscenario;
+using namespace dbscenario::rows;
 
-const int kM = DB_BIN_MACHINE;
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
 const EDBACCESS kDisabled = DB_ACCESS_DISABLED;
-const std::vector<int> kCameraBins = {2, 3, 4, 5};
 const std::vector<int> kModes = {1, 4, 8, 9, 2, 3, 5, 7};
 
 Given Modes(int a_iValue, std::vector<int> a_bins = kCameraBins) {
@@ -21,10 +17,6 @@ Given Modes(int a_iValue, std::vector<int> a_bins = kCameraBins) {
 }
 Given Deskew(int a_iValue) { return {DB_ID_AUTOMATICDESKEW, kCameraBins, kRW, {2, 1}, a_iValue, nullptr}; }
 Given Border(int a_iValue) { return {DB_ID_ADDBORDER, kCameraBins, kRW, {2, 1}, a_iValue, nullptr}; }
-Expect Is(EDBID a_edbid, int a_iBin, int a_iValue) { return {0, a_edbid, a_iBin, dbscenario::kValue, {a_iValue}}; }
-Expect AccessIs(EDBID a_edbid, int a_iBin, int a_iAccess) {
-  return {0, a_edbid, a_iBin, dbscenario::kAccess, {a_iAccess}};
-}
 std::vector<Expect> AllModes(int a_iValue) {
   std::vector<Expect> expect;
   for (int bin : kCameraBins) expect.push_back(Is(DB_ID_CROPPINGMODE, bin, a_iValue));

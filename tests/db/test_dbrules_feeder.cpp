@@ -5,12 +5,9 @@
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
+using namespace dbscenario;
+using namespace dbscenario::rows;
 
-const int kM = DB_BIN_MACHINE;
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
 
 Given Source(std::vector<int> a_items, int a_iValue) { return {DB_ID_PAPERSOURCE, {kM}, kRW, a_items, a_iValue, nullptr}; }
 Expect Is(EDBID a_edbid, int a_iValue) { return {0, a_edbid, kM, dbscenario::kValue, {a_iValue}}; }

@@ -12,12 +12,9 @@
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
-using dbscenario::Set;
+using namespace dbscenario;
+using namespace dbscenario::rows;
 
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
 const EDBACCESS kOff = DB_ACCESS_DISABLED;
 const int kNone = DB_ID_COMPRESSION_ENUM_NONE;
 const int kGroup4 = DB_ID_COMPRESSION_ENUM_GROUP4;

@@ -6,13 +6,9 @@
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
+using namespace dbscenario;
+using namespace dbscenario::rows;
 
-const int kM = DB_BIN_MACHINE;
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
-const std::vector<int> kCameraBins = {2, 3, 4, 5};
 
 // A frame of the given bins as the default profile gives it.
 std::vector<Given> Frames(std::vector<int> a_bins, int a_iMode, std::vector<Given> a_more = {}) {
@@ -31,9 +27,6 @@ Given HeightLimit(int a_iValue) {
 }
 Given Presets(std::vector<int> a_items, int a_iValue) {
   return {DB_ID_SUPPORTEDSIZES, {kM}, kRW, a_items, a_iValue, nullptr};
-}
-Expect Is(EDBID a_edbid, int a_iBin, int a_iValue, int a_iWindow = 0) {
-  return {a_iWindow, a_edbid, a_iBin, dbscenario::kValue, {a_iValue}};
 }
 std::vector<Expect> FrameIs(int a_iBin, int a_iHeight, int a_iWidth, int a_iX, int a_iY, int a_iWindow = 0) {
   return {Is(DB_ID_FRAMEHEIGHT, a_iBin, a_iHeight, a_iWindow), Is(DB_ID_FRAMEWIDTH, a_iBin, a_iWidth, a_iWindow),

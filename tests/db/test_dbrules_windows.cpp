@@ -7,13 +7,9 @@
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
-using dbscenario::Set;
+using namespace dbscenario;
+using namespace dbscenario::rows;
 
-const int kM = DB_BIN_MACHINE;
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
 
 std::vector<int> Span(int a_iFirst, int a_iLast) {
   std::vector<int> items;
