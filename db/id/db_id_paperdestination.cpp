@@ -6,8 +6,10 @@
 EOSSTS CPAPERDESTINATION::FixDefault() {
   CDbDatum::FixDefault();
   if (GetAccess() == DB_ACCESS_UNDEFINED) return OS_STS_SUCCESS;
+  // The builder has copied the list and kept the current value where the
+  // model still offers it, else taken the first: resetting to the default
+  // again could leave a value the model does not offer.
   if (!dbfeeder::BuildFromModel(this, 1, 4, "paperdestination")) return OS_STS_SUCCESS;
-  FixDefaultReset();
   return CDbEnum::FixDefault();
 }
 

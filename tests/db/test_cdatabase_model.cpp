@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "db/db_cdbmakexml.h"
+#include "os/os_cosxmltask.h"
 
 #include "tests/db/test_dbroad_support.h"
 #include "tests/db/test_dbscenario_support.h"
@@ -54,6 +59,38 @@ TEST_F(ModelLoad, BothSimulatedModels) {
     // No profile can be laid over the defaults yet: logged, and the pass
     // went on to its end.
     EXPECT_TRUE(Logged("db>>> fixdefaultall had an error..."));
+    m_database.reset();
+  }
+}
+
+// Every task of the device configuration a freshly loaded simulated model
+// sends is well-formed, and the series reaches the windows.
+struct SentTasks {
+  std::vector<std::string> texts;
+  static EOSSTS Send(void* a_pv) {
+    static_cast<SentTasks*>(a_pv)->texts.push_back(CDbDatum::GetDbMakeXml()->GetXmlTask()->GetTaskBuffer());
+    return OS_STS_SUCCESS;
+  }
+};
+
+TEST_F(ModelLoad, TheDeviceConfigurationOfBothSimulatedModelsIsWellFormed) {
+  for (const char* model : {"simsimplex", "simduplex"}) {
+    SCOPED_TRACE(model);
+    Build({model, ""});
+    ASSERT_FALSE(HasFatalFailure());
+    m_database->FixDefaultAll();
+    // No profile lies over the defaults yet: the bitonal front camera is
+    // switched on as a profile would.
+    Give({DB_ID_CAMERAENABLE, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {1, 2}, 2, nullptr});
+    SentTasks sent;
+    ASSERT_EQ(DB_STS_SUCCESS, m_database->MakeXmlAll(SentTasks::Send, SentTasks::Send, &sent));
+    std::string all;
+    for (const std::string& text : sent.texts) {
+      EXPECT_EQ(0, dbtest::XmlLint(m_dir / "task.xml", text)) << text;
+      all += text;
+    }
+    EXPECT_NE(std::string::npos, all.find("<setconfig>")) << all;
+    EXPECT_NE(std::string::npos, all.find("<windowadd>")) << all;
     m_database.reset();
   }
 }

@@ -123,6 +123,24 @@ TEST_F(LabelTest, IndexFormWalksTheTableInIdOrder) {
   }
 }
 
+// Fixed label fields (the colour-table names among them) take the longest
+// start of a translated text that ends on a character boundary.
+TEST(LabelFit, CutsTextsOnACharacterBoundary) {
+  const struct {
+    const char* szText;
+    unsigned long u64Room;
+    unsigned long u64Fit;
+  } cases[] = {
+      {"abc", 5, 3},                        // fits whole
+      {"abcdef", 4, 4},                     // plain bytes cut at the room
+      {"ab\xC3\xA4", 3, 2},                 // a two-byte letter across the edge goes whole
+      {"\xE2\x82\xAC\xE2\x82\xAC", 4, 3},  // so does a three-byte sign
+      {"\xE2\x82\xAC", 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.u64Fit, CDbLabelImpl::Utf8Fit(c.szText, strlen(c.szText), c.u64Room)) << c.szText << " " << c.u64Room;
+}
+
 TEST_F(LabelTest, ThreadsWalkingTheIndexKeepTheirOwnBlocks) {
   CDbLabelImpl labels;
   ASSERT_EQ(OS_STS_SUCCESS, Load(labels, OS_LANGUAGE_EN_USA, dbtest::LabelsText(kLanguages, kLabels)));
