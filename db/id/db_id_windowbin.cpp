@@ -66,9 +66,17 @@ EOSSTS CWINDOWBIN::FixDefault() {
 namespace {
 
 // Moves a current camera that is on the unwanted side to the other side.
+// A value outside the table (only a forced store can leave one) has no
+// other side and stays, as a bad value does when it is chosen.
 void KeepSide(CDbDatum* a_pdbdatum, bool a_blKeepFront) {
   int current = a_pdbdatum->GetCurrentLong();
-  if (IsFront(current) != a_blKeepFront) a_pdbdatum->SetCurrentLong(GetOppositeSide(current));
+  int opposite = GetOppositeSide(current);
+  if (IsFront(current) == a_blKeepFront) return;
+  if (opposite < 0) {
+    OSLOG(OS_LOG_ERROR, "trouble...windowbin %d has no other side", current);
+    return;
+  }
+  a_pdbdatum->SetCurrentLong(opposite);
 }
 
 // Whether the input document lets a one-sided sleeve move the camera: not
