@@ -133,9 +133,10 @@ class EditLineTmux : public cosfiletest::FileTest {
     for (size_t at = a_text.find(a_word); at != std::string::npos; at = a_text.find(a_word, at + 1)) ++count;
     return count;
   }
-  // Waits until the screen shows the word a_count times.
+  // Waits until the screen shows the word a_count times (a loaded machine
+  // may take seconds to start a sanitized console).
   bool WaitFor(const std::string& a_word, int a_count = 1) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1500; ++i) {
       if (Occurrences(Screen(), a_word) >= a_count) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
