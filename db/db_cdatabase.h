@@ -450,8 +450,18 @@ class CDatabase {
   static const char* DeviceListEntry(int a_edblabellist, int a_iIndex, unsigned int* a_pu32Value);
   void MakeBookends(EDBID a_edbid, const char* a_szName, CDbDatum** a_apdbdatum);
   void DeleteBookends(CDbDatum** a_apdbdatum);
+  // The window-0 object of a datum's id and bin, which holds its value list
+  // and bounds.
+  static CDbDatum* Window0(CDbDatum* a_pdbdatum);
   CDbEnum* Window0Enum(CDbDatum* a_pdbdatum, bool a_blTested);
   CDbRange* Window0Range(CDbDatum* a_pdbdatum, const char* a_szNullMessage);
+  // The enumeration a list builder works on; null (logged) for a missing
+  // setting, one without a dictionary record or one that is no enumeration.
+  static CDbEnum* ListOwner(CDbDatum* a_pdbdatum);
+  // The setting's own object of a window and bin, never the fallback object
+  // the quick finder answers where the table has none; with
+  // a_blSupported, only one the model supports.
+  CDbDatum* OwnInWindowBin(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, EDBID a_edbid, bool a_blSupported);
   // A setting class's own operations, by its container kind.
   static EDBSTS ValidateLong(CDbDatum* a_pdbdatum, int a_iWindow, int a_iValue);
   static void FixCurrentOf(CDbDatum* a_pdbdatum);

@@ -22,9 +22,9 @@ void LogMiss(int a_edbid, int a_iBin) {
 
 // The camera bin of the current window-bin; 0 when it names none.
 int CurrentCameraBin(CDatabase* a_pdatabase) {
-  EDBID_WINDOWBIN windowbin = a_pdatabase->GetWindowBin();
-  if (windowbin < 0 || windowbin >= DB_WINDOW_COUNT * 4) return DB_BIN_SEARCH;
-  return DB_BIN_BITONAL_FRONT + windowbin % 4;
+  EDBBIN bin = DB_BIN_SEARCH;
+  CDatabase::DecomposeWindowBin(a_pdatabase->GetWindowBin(), nullptr, &bin);
+  return bin;
 }
 
 }  // namespace

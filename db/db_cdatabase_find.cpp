@@ -23,9 +23,6 @@ bool AnyBinAccessible(int a_edbid, int a_iFirst, int a_iLast) {
   return false;
 }
 
-// The window-0 object of a datum.
-CDbDatum* Window0(CDbDatum* a_pdbdatum) { return CDbDatum::DbDatumFindQuick(0, a_pdbdatum->GetId(), a_pdbdatum->GetBin()); }
-
 bool WindowBinCheck(int a_iWindow, int a_iBin, int a_edbid) {
   if (a_iWindow < 0 || a_iWindow > kMaxWindow) {
     OSLOG(OS_LOG_ERROR, "Bad a_edbidwindow...%d %d %d", a_iWindow, a_iBin, a_edbid);
@@ -76,6 +73,12 @@ CDbDatum* CDatabase::FindInWindowBin(EDBID_WINDOWBIN a_edbidwindowbin, EDBID a_e
 CDbDatum* CDatabase::FindInWindowBin(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, EDBID a_edbid) {
   if (!WindowBinCheck(a_edbidwindow, a_edbbin, a_edbid)) return nullptr;
   return CDbDatum::DbDatumFindQuick(a_edbidwindow, a_edbid, a_edbbin);
+}
+
+CDbDatum* CDatabase::OwnInWindowBin(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, EDBID a_edbid, bool a_blSupported) {
+  CDbDatum* datum = FindInWindowBin(a_edbidwindow, a_edbbin, a_edbid);
+  if (!datum || datum->GetId() != a_edbid || (a_blSupported && !Accessible(datum))) return nullptr;
+  return datum;
 }
 
 bool CDatabase::IsIdSupported(EDBID a_edbid) {
@@ -145,6 +148,10 @@ const char* CDatabase::GetName(CDbDatum* a_pdbdatum) {
 
 // ---------------------------------------------------------------------------
 // Value lists and bounds.
+
+CDbDatum* CDatabase::Window0(CDbDatum* a_pdbdatum) {
+  return CDbDatum::DbDatumFindQuick(0, a_pdbdatum->GetId(), a_pdbdatum->GetBin());
+}
 
 // The window-0 enumeration of a datum; when tested, one that is not an
 // enumeration or not in this database is refused with its name.

@@ -25,14 +25,6 @@ void CDatabase::ConvertLoadCustomSupportedSizes() { m_pdatabasebody->pdbframe->L
 
 namespace {
 
-// A frame value of a window and camera the model supports; 0 otherwise.
-bool FrameValue(CDatabase* a_pdatabase, int a_iWindow, int a_iBin, EDBID a_edbid, int* a_piValue) {
-  CDbDatum* datum = a_pdatabase->FindInWindowBin(a_iWindow, (EDBBIN)a_iBin, a_edbid);
-  if (!datum || datum->GetId() != a_edbid || datum->GetAccess() == DB_ACCESS_UNDEFINED) return false;
-  *a_piValue = datum->GetCurrentLong();
-  return true;
-}
-
 // The first value found becomes the reference; a later one that differs
 // from it means the windows describe no single page.
 bool SameAsReference(int a_iValue, int* a_piReference) {
@@ -49,13 +41,17 @@ int CDatabase::ConvertSupportedSizesFromCurrentFrame() {
   int width = 0, height = 0;
   for (int window = 0; window < GetWindowMax(); window++)
     for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
-      int value = 0;
-      if (FrameValue(this, window, bin, DB_ID_IMAGESKEWANGLE, &value) && value != 0) return CDbFrame::kNone;
-      if (FrameValue(this, window, bin, DB_ID_FRAMEYOFFSET, &value) && value != 0) return CDbFrame::kNone;
-      if (FrameValue(this, window, bin, DB_ID_FRAMEWIDTH, &value) && !SameAsReference(value, &width))
-        return CDbFrame::kNone;
-      if (FrameValue(this, window, bin, DB_ID_FRAMEHEIGHT, &value) && !SameAsReference(value, &height))
-        return CDbFrame::kNone;
+      // A frame value of a window and camera the model supports.
+      auto value = [&](EDBID a_edbid, int* a_piValue) {
+        CDbDatum* datum = OwnInWindowBin(window, (EDBBIN)bin, a_edbid, true);
+        if (datum) *a_piValue = datum->GetCurrentLong();
+        return datum != nullptr;
+      };
+      int read = 0;
+      if (value(DB_ID_IMAGESKEWANGLE, &read) && read != 0) return CDbFrame::kNone;
+      if (value(DB_ID_FRAMEYOFFSET, &read) && read != 0) return CDbFrame::kNone;
+      if (value(DB_ID_FRAMEWIDTH, &read) && !SameAsReference(read, &width)) return CDbFrame::kNone;
+      if (value(DB_ID_FRAMEHEIGHT, &read) && !SameAsReference(read, &height)) return CDbFrame::kNone;
     }
   return ConvertWindowSizeFromFrame(0, 0, width, height);
 }

@@ -11,9 +11,7 @@
 #include "db/db_cdbia.h"
 #include "db/db_cdbmakexml.h"
 #include "db/db_cdbsorter.h"
-#include "db/db_cdbenum.h"
-#include "db/db_cdbrange.h"
-#include "db/db_cdbstring.h"
+#include "db/db_dbcontainer.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
@@ -155,23 +153,21 @@ EDBSTS SendDevice(const DbMakeXmlSeries& a_series, const char* a_szCommand) {
 
 }  // namespace
 
+namespace {
+
+// The value a setting class writes: a string setting's text, else the number.
+long XmlValue(CDbString*, CDbDatum* a_pdbdatum) { return (long)a_pdbdatum->GetCurrentString(); }
+long XmlValue(CDbDatum*, CDbDatum* a_pdbdatum) { return a_pdbdatum->GetCurrentLong(); }
+
+}  // namespace
+
 // One setting written by its window-0 object's class with the value of the
 // given object (a window's own, or the same).
 void CDatabase::MakeXmlDatum(CDbDatum* a_pdbdatumWriter, CDbDatum* a_pdbdatumValue) {
-  switch (a_pdbdatumWriter->GetContainerType()) {
-    case DB_CONTAINERTYPE_ENUM:
-      static_cast<CDbEnum*>(a_pdbdatumWriter)->MakeXml(a_pdbdatumValue->GetCurrentLong(), kDeviceKind);
-      break;
-    case DB_CONTAINERTYPE_RANGE:
-      static_cast<CDbRange*>(a_pdbdatumWriter)->MakeXml(a_pdbdatumValue->GetCurrentLong(), kDeviceKind);
-      break;
-    case DB_CONTAINERTYPE_STRING:
-      static_cast<CDbString*>(a_pdbdatumWriter)->MakeXml((long)a_pdbdatumValue->GetCurrentString(), kDeviceKind);
-      break;
-    default:
-      OSLOG(OS_LOG_ERROR, "Unrecognized container type...");
-      break;
-  }
+  if (!DbWithContainer(a_pdbdatumWriter, [&](auto* a_pwriter) {
+        a_pwriter->MakeXml(XmlValue(a_pwriter, a_pdbdatumValue), kDeviceKind);
+      }))
+    OSLOG(OS_LOG_ERROR, "Unrecognized container type...");
 }
 
 // The settings of a list, window 0 of one bin, as the setting classes

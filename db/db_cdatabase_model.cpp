@@ -81,17 +81,9 @@ int FrameValue(CDbDatum* a_pdbdatum, EDBID a_edbid) {
 }  // namespace
 
 void CDatabase::FixRangeFromPhysicalHeightAdjust(CDbDatum* a_pdbdatum, bool a_blLowerOnly) {
-  if (!a_pdbdatum) {
-    OSLOG(OS_LOG_ERROR, "a_hdbdatum is NULL");
-    return;
-  }
-  CDbDatum* base = CDbDatum::DbDatumFindQuick(0, a_pdbdatum->GetId(), a_pdbdatum->GetBin());
-  if (!base || base->GetContainerType() != DB_CONTAINERTYPE_RANGE) {
-    OSLOG(OS_LOG_ERROR, "a_hdbdatum not a range...%d", (int)a_pdbdatum->GetId());
-    return;
-  }
+  CDbRange* range = Window0Range(a_pdbdatum, "a_hdbdatum is NULL");
+  if (!range) return;
   DbLock lock(this);
-  CDbRange* range = static_cast<CDbRange*>(base);
   int limit = SheetHeightLimit(true);
   if (a_blLowerOnly && limit > range->GetMax()) return;
   limit = std::min(limit, range->GetDefaultMax());
@@ -119,7 +111,7 @@ void CDatabase::FixImagePresetFromPhysicalHeightAdjust(CDbDatum* a_pdbdatum) {
     OSLOG(OS_LOG_ERROR, "a_hdbdatum is NULL");
     return;
   }
-  CDbDatum* base = CDbDatum::DbDatumFindQuick(0, a_pdbdatum->GetId(), a_pdbdatum->GetBin());
+  CDbDatum* base = Window0(a_pdbdatum);
   if (!base || base->GetContainerType() != DB_CONTAINERTYPE_ENUM) {
     OSLOG(OS_LOG_ERROR, "%d isn't a CENUM...", (int)a_pdbdatum->GetId());
     return;
@@ -154,11 +146,6 @@ bool IsFrameBottomSetting(EDBID a_edbid) {
   }
 }
 
-CDbDatum* AccessibleIn(CDatabase* a_pdatabase, int a_iWindow, int a_iBin, EDBID a_edbid) {
-  CDbDatum* datum = a_pdatabase->FindInWindowBin(a_iWindow, (EDBBIN)a_iBin, a_edbid);
-  return (datum && datum->GetId() == a_edbid && datum->GetAccess() != DB_ACCESS_UNDEFINED) ? datum : nullptr;
-}
-
 }  // namespace
 
 // The bins are those whose crop box the user defines, judged on the current
@@ -179,13 +166,13 @@ int CDatabase::GetHeightMax(CDbDatum* a_pdbdatum) {
     for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
       if (!defined[bin]) continue;
       if (IsFrameBottomSetting(id)) {
-        CDbDatum* y = AccessibleIn(this, window, bin, DB_ID_FRAMEYOFFSET);
-        CDbDatum* h = AccessibleIn(this, window, bin, DB_ID_FRAMEHEIGHT);
+        CDbDatum* y = OwnInWindowBin(window, (EDBBIN)bin, DB_ID_FRAMEYOFFSET, true);
+        CDbDatum* h = OwnInWindowBin(window, (EDBBIN)bin, DB_ID_FRAMEHEIGHT, true);
         if (y && h) result = std::max(result, y->GetCurrentLong() + h->GetCurrentLong());
       } else if (id == DB_ID_SUPPORTEDSIZES) {
         return presetBottom(a_pdbdatum->GetCurrentLong());
       } else if (id == DB_ID_WINDOWSIZE) {
-        CDbDatum* size = AccessibleIn(this, window, bin, DB_ID_WINDOWSIZE);
+        CDbDatum* size = OwnInWindowBin(window, (EDBBIN)bin, DB_ID_WINDOWSIZE, true);
         if (size) result = std::max(result, presetBottom(size->GetCurrentLong()));
       }
     }

@@ -33,24 +33,6 @@ std::string ListKey(const DbLookup2* a_pdblookup2, const char* a_szName, const c
   return key;
 }
 
-// The enumeration a list builder works on; null (logged) for a missing
-// setting, one without a dictionary record or one that is no enumeration.
-CDbEnum* ListOwner(CDbDatum* a_pdbdatum) {
-  if (!a_pdbdatum) {
-    OSLOG(OS_LOG_PROGRAM, "a_hdbdatum is NULL");
-    return nullptr;
-  }
-  if (!a_pdbdatum->GetLookup2()) {
-    OSLOG(OS_LOG_PROGRAM, "pdblookup2 is NULL (%d)", (int)a_pdbdatum->GetId());
-    return nullptr;
-  }
-  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) {
-    OSLOG(OS_LOG_PROGRAM, "%d isn't a CENUM...", (int)a_pdbdatum->GetId());
-    return nullptr;
-  }
-  return static_cast<CDbEnum*>(a_pdbdatum);
-}
-
 // A printing switch is on when its machine object is read-write and true.
 bool SwitchOn(EDBID a_edbid) {
   CDbDatum* datum = CDbDatum::DbDatumFind(0, a_edbid, DB_BIN_MACHINE);
@@ -75,14 +57,23 @@ uint32_t BigEndian32(const unsigned char* a_pby) {
   return ((uint32_t)a_pby[0] << 24) | ((uint32_t)a_pby[1] << 16) | ((uint32_t)a_pby[2] << 8) | a_pby[3];
 }
 
-// The object of a window and bin, or null where the table has none (the
-// quick finder answers the fallback object there).
-CDbDatum* InWindowBin(CDatabase* a_pdatabase, EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, EDBID a_edbid) {
-  CDbDatum* datum = a_pdatabase->FindInWindowBin(a_edbidwindow, a_edbbin, a_edbid);
-  return (datum && datum->GetId() == a_edbid) ? datum : nullptr;
-}
-
 }  // namespace
+
+CDbEnum* CDatabase::ListOwner(CDbDatum* a_pdbdatum) {
+  if (!a_pdbdatum) {
+    OSLOG(OS_LOG_PROGRAM, "a_hdbdatum is NULL");
+    return nullptr;
+  }
+  if (!a_pdbdatum->GetLookup2()) {
+    OSLOG(OS_LOG_PROGRAM, "pdblookup2 is NULL (%d)", (int)a_pdbdatum->GetId());
+    return nullptr;
+  }
+  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) {
+    OSLOG(OS_LOG_PROGRAM, "%d isn't a CENUM...", (int)a_pdbdatum->GetId());
+    return nullptr;
+  }
+  return static_cast<CDbEnum*>(a_pdbdatum);
+}
 
 // So the list is what the document feeder offers and, on a model with a
 // flatbed, what both units offer.
@@ -256,7 +247,7 @@ void CDatabase::SetBarcodeSearchRegion(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbb
                 {DB_ID_BARCODESEARCHREGIONHEIGHT, a_iHeight}};
   DbLock lock(this);
   for (const auto& value : values) {
-    CDbDatum* datum = InWindowBin(this, a_edbidwindow, a_edbbin, value.edbid);
+    CDbDatum* datum = OwnInWindowBin(a_edbidwindow, a_edbbin, value.edbid, false);
     if (!datum) continue;
     datum->SetCurrentLong(value.iValue);
     FixCurrentAll(datum);
@@ -278,7 +269,7 @@ void CDatabase::SetFrameAngle(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, int a
   DbLock lock(this);
   CDbDatum* angle = nullptr;
   for (const auto& value : values) {
-    CDbDatum* datum = InWindowBin(this, a_edbidwindow, a_edbbin, value.edbid);
+    CDbDatum* datum = OwnInWindowBin(a_edbidwindow, a_edbbin, value.edbid, false);
     if (!datum) continue;
     datum->SetCurrentLong(value.iValue);
     if (value.edbid == DB_ID_IMAGESKEWANGLE) angle = datum;

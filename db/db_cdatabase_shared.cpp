@@ -4,7 +4,6 @@
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbenum.h"
-#include "os/os_coslog.h"
 
 namespace {
 
@@ -20,21 +19,10 @@ EDBCONFIGTARGET UnitTarget(CDatabase* a_pdatabase) {
 // offered.
 EDBSTS CDatabase::BuildOrderedListFromDbConfig(CDbDatum* a_pdbdatum, int a_iFirst, int a_iLast, const char* a_szKey,
                                                EDBCONFIGTARGET a_etarget) {
-  if (!a_pdbdatum) {
-    OSLOG(OS_LOG_PROGRAM, "a_hdbdatum is NULL");
-    return DB_STS_FAIL;
-  }
-  const DbLookup2* record = a_pdbdatum->GetLookup2();
-  if (!record) {
-    OSLOG(OS_LOG_PROGRAM, "pdblookup2 is NULL (%d)", (int)a_pdbdatum->GetId());
-    return DB_STS_FAIL;
-  }
-  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) {
-    OSLOG(OS_LOG_PROGRAM, "%d isn't a CENUM...", (int)a_pdbdatum->GetId());
-    return DB_STS_FAIL;
-  }
+  CDbEnum* datum = ListOwner(a_pdbdatum);
+  if (!datum) return DB_STS_FAIL;
   DbLock lock(this);
-  CDbEnum* datum = static_cast<CDbEnum*>(a_pdbdatum);
+  const DbLookup2* record = datum->GetLookup2();
   int remembered = datum->GetCurrentLong();
   datum->DeleteAllDefaultItems();
   for (int value = a_iFirst; value <= a_iLast; value++) {

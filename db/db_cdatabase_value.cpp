@@ -18,17 +18,23 @@
 
 namespace {
 
-bool IsLongContainer(CDbDatum* a_pdbdatum) {
+// The entry test of the long setters: a missing datum fails, one that holds
+// no number is a bad container; each logged as its caller words it.
+EDBSTS CheckLongDatum(CDbDatum* a_pdbdatum, EOSLOGFLAG a_eflag, const char* a_szMissing) {
+  if (!a_pdbdatum) {
+    OSLOG(a_eflag, "%s", a_szMissing);
+    return DB_STS_FAIL;
+  }
   int container = a_pdbdatum->GetContainerType();
-  return container == DB_CONTAINERTYPE_RANGE || container == DB_CONTAINERTYPE_ENUM;
+  if (container != DB_CONTAINERTYPE_RANGE && container != DB_CONTAINERTYPE_ENUM) {
+    OSLOG(a_eflag, "Bad container...");
+    return (EDBSTS)6;
+  }
+  return DB_STS_SUCCESS;
 }
 
 // The two timeouts the device may have narrowed since the host read them.
 bool IsSnappedTimeout(EDBID a_edbid) { return a_edbid == DB_ID_ENERGYSTAR || a_edbid == DB_ID_POWEROFFTIMEOUT; }
-
-CDbDatum* Window0(CDbDatum* a_pdbdatum) {
-  return CDbDatum::DbDatumFindQuick(0, a_pdbdatum->GetId(), a_pdbdatum->GetBin());
-}
 
 }  // namespace
 
@@ -82,14 +88,8 @@ EDBSTS CDatabase::StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blFo
 }
 
 EDBSTS CDatabase::SetCurrentLong(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce) {
-  if (!a_pdbdatum) {
-    OSLOG(OS_LOG_PROGRAM, "Bad a_hdbdatum...");
-    return DB_STS_FAIL;
-  }
-  if (!IsLongContainer(a_pdbdatum)) {
-    OSLOG(OS_LOG_PROGRAM, "Bad container...");
-    return (EDBSTS)6;
-  }
+  EDBSTS checked = CheckLongDatum(a_pdbdatum, OS_LOG_PROGRAM, "Bad a_hdbdatum...");
+  if (checked != DB_STS_SUCCESS) return checked;
   DbLock lock(this);
   int current = a_pdbdatum->GetCurrentLong();
   if (a_iValue == current && !a_blForce && !GetSetAlwaysStores() &&
@@ -102,27 +102,15 @@ EDBSTS CDatabase::SetCurrentLong(CDbDatum* a_pdbdatum, int a_iValue, bool a_blFo
 }
 
 EDBSTS CDatabase::ForceCurrentLong(CDbDatum* a_pdbdatum, int a_iValue) {
-  if (!a_pdbdatum) {
-    OSLOG(OS_LOG_ERROR, "Invalid HDBDATUM...");
-    return DB_STS_FAIL;
-  }
-  if (!IsLongContainer(a_pdbdatum)) {
-    OSLOG(OS_LOG_ERROR, "Bad container...");
-    return (EDBSTS)6;
-  }
+  EDBSTS checked = CheckLongDatum(a_pdbdatum, OS_LOG_ERROR, "Invalid HDBDATUM...");
+  if (checked != DB_STS_SUCCESS) return checked;
   OSLOGDBG(OS_LOG_TRACE, ">>> CDatabase::ForceCurrentLong(%s)", GetName(a_pdbdatum));
   return StoreValidated(a_pdbdatum, a_iValue, false, true);
 }
 
 EDBSTS CDatabase::SetCurrentLongIgnoreAccess(CDbDatum* a_pdbdatum, int a_iValue) {
-  if (!a_pdbdatum) {
-    OSLOG(OS_LOG_ERROR, "Bad a_hdbdatum...");
-    return DB_STS_FAIL;
-  }
-  if (!IsLongContainer(a_pdbdatum)) {
-    OSLOG(OS_LOG_ERROR, "Bad container...");
-    return (EDBSTS)6;
-  }
+  EDBSTS checked = CheckLongDatum(a_pdbdatum, OS_LOG_ERROR, "Bad a_hdbdatum...");
+  if (checked != DB_STS_SUCCESS) return checked;
   DbLock lock(this);
   if (a_pdbdatum->GetCurrentLong() == a_iValue && !TestDbState(DB_STATE_HOSTCOMMAND) &&
       !TestDbState(DB_STATE_GUIDISPATCHER))
@@ -239,45 +227,32 @@ EDBSTS CDatabase::ResetCurrent(CDbDatum* a_pdbdatum) {
   return DB_STS_SUCCESS;
 }
 
-namespace {
-
-// A value of the datum, or the neutral result (logged) for a missing one.
-template <class Result, class Get>
-Result OfDatum(CDbDatum* a_pdbdatum, EOSLOGFLAG a_eflag, Result a_result, Get a_get) {
-  if (!a_pdbdatum) {
-    OSLOG(a_eflag, "Bad a_hdbdatum...");
-    return a_result;
-  }
-  return a_get(a_pdbdatum);
-}
-
-}  // namespace
-
-#define DATUM_OR(datum, kind, result)          \
-  do {                                         \
-    if (!(datum)) {                            \
-      OSLOG((kind), "Bad a_hdbdatum...");      \
-      return result;                           \
-    }                                          \
-  } while (0)
+// A missing datum is logged and answers the neutral result.
+#define DATUM_OR(datum, kind, ...) OS_BODY_OR_RETURN(datum, kind, "Bad a_hdbdatum...", __VA_ARGS__)
 
 int CDatabase::GetCurrentLong(CDbDatum* a_pdbdatum) {
-  return OfDatum(a_pdbdatum, OS_LOG_PROGRAM, 0, [](CDbDatum* a_p) { return a_p->GetCurrentLong(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_PROGRAM, 0);
+  return a_pdbdatum->GetCurrentLong();
 }
 int CDatabase::GetCurrentLongNoCallback(CDbDatum* a_pdbdatum) {
-  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetCurrentLongNoCallback(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  return a_pdbdatum->GetCurrentLongNoCallback();
 }
 int CDatabase::GetDefaultLong(CDbDatum* a_pdbdatum) {
-  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetDefaultLong(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  return a_pdbdatum->GetDefaultLong();
 }
 int CDatabase::GetProfileLong(CDbDatum* a_pdbdatum) {
-  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetProfileLong(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  return a_pdbdatum->GetProfileLong();
 }
 int CDatabase::GetPreviousLong(CDbDatum* a_pdbdatum) {
-  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetPreviousLong(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  return a_pdbdatum->GetPreviousLong();
 }
 int CDatabase::GetRestoreLong(CDbDatum* a_pdbdatum) {
-  return OfDatum(a_pdbdatum, OS_LOG_ERROR, 0, [](CDbDatum* a_p) { return a_p->GetRestoreLong(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  return a_pdbdatum->GetRestoreLong();
 }
 
 EDBSTS CDatabase::SetProfilesLong(CDbDatum* a_pdbdatum, int a_iValue) {
@@ -287,14 +262,16 @@ EDBSTS CDatabase::SetProfilesLong(CDbDatum* a_pdbdatum, int a_iValue) {
 }
 
 const char* CDatabase::GetCurrentString(CDbDatum* a_pdbdatum) {
-  return OfDatum<const char*>(a_pdbdatum, OS_LOG_ERROR, nullptr, [](CDbDatum* a_p) { return a_p->GetCurrentString(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
+  return a_pdbdatum->GetCurrentString();
 }
 const char* CDatabase::GetDefaultString(CDbDatum* a_pdbdatum) {
-  return OfDatum<const char*>(a_pdbdatum, OS_LOG_ERROR, nullptr, [](CDbDatum* a_p) { return a_p->GetDefaultString(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
+  return a_pdbdatum->GetDefaultString();
 }
 const char* CDatabase::GetProfilesString(CDbDatum* a_pdbdatum) {
-  return OfDatum<const char*>(a_pdbdatum, OS_LOG_ERROR, nullptr,
-                              [](CDbDatum* a_p) { return a_p->GetProfilesString(); });
+  DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
+  return a_pdbdatum->GetProfilesString();
 }
 
 EDBSTS CDatabase::UpdateProfilesString(CDbDatum* a_pdbdatum) {

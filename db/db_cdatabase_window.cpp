@@ -4,11 +4,11 @@
 // preview cropping, folded sleeves and the deletion of a window.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "os/os_coslog.h"
+#include "os/os_costime.h"
 
 namespace {
 
@@ -189,16 +189,11 @@ std::atomic<bool> g_blFeederRead{false};
 std::atomic<int> g_iFeederLoaded{0};
 std::atomic<long long> g_i64FeederReadAt{0};
 
-long long MonotonicMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 int CDatabase::GetFeederLoaded() {
   OSLOGDBG(OS_LOG_TRACE, ">>> CDatabase::GetFeederLoaded()");
-  long long now = MonotonicMilliseconds();
+  long long now = OsTimeMonotonicMs();
   if (g_blFeederRead.load() && now < g_i64FeederReadAt.load() + 2000) return g_iFeederLoaded.load();
   int loaded = GetCurrentLongFromId(DB_ID_FEEDERLOADED);
   g_iFeederLoaded.store(loaded);
