@@ -1,5 +1,6 @@
 #include "db/id/db_id_imagemerge.h"
 
+#include "db/id/db_id_rulehelp.h"
 #include "db/id/db_id_rules.h"
 
 namespace {
@@ -27,16 +28,13 @@ bool CameraOnInLaterWindow() {
   return false;
 }
 
-bool IsGray(int a_edbbin) {
-  return dbrules::Holds(CDbDatum::DbDatumFind(0, DB_ID_IMAGEFORMAT, a_edbbin), DB_ID_IMAGEFORMAT_ENUM_GRAY_8);
-}
-
 // Merging takes exactly one image kind, the same on both sides, and both
 // colour images alike in grey or not.
 bool OneKindOnBothSides() {
   bool cf = dbrules::CameraOn(0, DB_BIN_COLOR_FRONT), cr = dbrules::CameraOn(0, DB_BIN_COLOR_REAR);
   bool bf = dbrules::CameraOn(0, DB_BIN_BITONAL_FRONT), br = dbrules::CameraOn(0, DB_BIN_BITONAL_REAR);
-  return cf == cr && bf == br && cr != br && IsGray(DB_BIN_COLOR_FRONT) == IsGray(DB_BIN_COLOR_REAR);
+  return cf == cr && bf == br && cr != br &&
+         dbrule::IsGrayOutput(DB_BIN_COLOR_FRONT) == dbrule::IsGrayOutput(DB_BIN_COLOR_REAR);
 }
 
 bool AutoColorOn() {
@@ -114,8 +112,6 @@ EOSSTS CIMAGEMERGE::FixCurrent() {
 }
 
 void CIMAGEMERGE::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDatabase* database = dbrules::Db();
-  bool preview = database && dbrules::Preview();
-  if (preview || GetAccess() != DB_ACCESS_READWRITE) a_lValue = DB_ID_IMAGEMERGE_ENUM_NONE;
+  if (dbrules::Preview() || GetAccess() != DB_ACCESS_READWRITE) a_lValue = DB_ID_IMAGEMERGE_ENUM_NONE;
   CDbEnum::MakeXml(a_lValue, a_edbdevicedata);
 }

@@ -1,7 +1,5 @@
 #include "db/id/db_id_multifeedsound.h"
 
-#include <cstring>
-
 #include "db/id/db_id_multifeed.h"
 #include "db/id/db_id_multifeedsoundfile.h"
 #include "db/id/db_id_rulehelp.h"
@@ -11,15 +9,6 @@
 
 using namespace dbrule;
 using namespace dbmultifeed;
-
-namespace {
-
-const char* LastComponent(const char* a_szText) {
-  const char* slash = strrchr(a_szText, '/');
-  return slash ? slash + 1 : a_szText;
-}
-
-}  // namespace
 
 // The user's sound folder and, as a source, the one of the current
 // profile's folder (the installed sounds unless the profile is the user's).
@@ -78,13 +67,13 @@ EOSSTS CMULTIFEEDSOUND::FixDefault() {
   char target[OS_PATH_SIZE];
   char resolved[OS_PATH_SIZE];
   const char* text = GetDefaultString();
-  COsString::SStrCpy(name, sizeof name, LastComponent(text ? text : ""));
-  if (!name[0] || COsString::SStrPrintf(target, sizeof target, "%s/%s", folders.szUser, name) < 0)
+  COsString::SStrCpy(name, sizeof name, dbsound::LastComponent(text ? text : ""));
+  if (!name[0] || !dbsound::Join(target, sizeof target, folders.szUser, name))
     return OS_STS_SUCCESS;
   SetDefaultString(target);
   const char* current = GetCurrentString();
   if (!COsFile::Exists(target) && folders.szInstalled[0] &&
-      dbsound::ResolveSound(LastComponent(current ? current : ""), folders.szInstalled, nullptr, resolved,
+      dbsound::ResolveSound(dbsound::LastComponent(current ? current : ""), folders.szInstalled, nullptr, resolved,
                             sizeof resolved))
     dbsound::CopySound(resolved, folders.szUser, target, sizeof target);
   FixDefaultReset();

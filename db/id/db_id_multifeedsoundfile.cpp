@@ -19,10 +19,6 @@ namespace {
 // A RIFF/WAVE header needs at least these bytes.
 const unsigned long kHeaderBytes = 12;
 
-bool Join(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szName) {
-  return COsString::SStrPrintf(a_szPath, a_u32Size, "%s/%s", a_szFolder, a_szName) >= 0;
-}
-
 // The folder's own resolved path, so that a resolved file can be compared
 // with it.
 bool RealFolder(const char* a_szFolder, char (&a_szReal)[PATH_MAX]) {
@@ -80,6 +76,15 @@ bool CopyBytes(const char* a_szSource, COsFile* a_posfile) {
 
 }  // namespace
 
+bool Join(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szName) {
+  return COsString::SStrPrintf(a_szPath, a_u32Size, "%s/%s", a_szFolder, a_szName) >= 0;
+}
+
+const char* LastComponent(const char* a_szPath) {
+  const char* slash = strrchr(a_szPath, '/');
+  return slash ? slash + 1 : a_szPath;
+}
+
 bool SoundsFolder(const char* a_szProfileFolder, char* a_szFolder, unsigned long a_u32Size) {
   if (!a_szProfileFolder || !a_szProfileFolder[0]) return false;
   return Join(a_szFolder, a_u32Size, a_szProfileFolder, "sounds");
@@ -113,9 +118,7 @@ bool ResolveSound(const char* a_szText, const char* a_szUserFolder, const char* 
 }
 
 EOSSTS CopySound(const char* a_szResolved, const char* a_szFolder, char* a_szTarget, unsigned long a_u32Size) {
-  const char* name = strrchr(a_szResolved, '/');
-  name = name ? name + 1 : a_szResolved;
-  if (!Join(a_szTarget, a_u32Size, a_szFolder, name)) return OS_STS_BUFFER_TOO_SMALL;
+  if (!Join(a_szTarget, a_u32Size, a_szFolder, LastComponent(a_szResolved))) return OS_STS_BUFFER_TOO_SMALL;
   if (SameFile(a_szResolved, a_szTarget)) return OS_STS_SUCCESS;
   COsFile file;
   char temp[OS_PATH_SIZE];

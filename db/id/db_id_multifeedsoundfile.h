@@ -14,6 +14,12 @@ namespace dbsound {
 // The largest sound file taken.
 const unsigned long kMaxSoundBytes = 8ul * 1024 * 1024;
 
+// "<folder>/<name>"; false when it does not fit.
+bool Join(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szName);
+
+// The part of a path after its last '/', or the whole text.
+const char* LastComponent(const char* a_szPath);
+
 // "<profile folder>/sounds"; false when the folder is unknown or too long.
 bool SoundsFolder(const char* a_szProfileFolder, char* a_szFolder, unsigned long a_u32Size);
 

@@ -2,6 +2,7 @@
 
 #include "db/id/db_id_multifeed.h"
 #include "db/id/db_id_rulehelp.h"
+#include "db/id/db_idrule.h"
 
 using namespace dbrule;
 using namespace dbmultifeed;
@@ -69,10 +70,7 @@ EOSSTS CPAGESIZELIMIT::FixDefault() {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }
-  int min = (int)db->ConfigRangeGetMin("multifeedlength", DB_CONFIG_TARGET_SCANNER);
-  int max = (int)db->ConfigRangeGetMax("multifeedlength", DB_CONFIG_TARGET_SCANNER);
-  SetDefault(Clamp(GetDefaultLong(), min, max), min, max, GetDefaultStep());
-  FixDefaultReset();
+  dbidrule::RangeFromModelClamped(this, "multifeedlength");
   db->FixRangeFromPhysicalHeightAdjust(this, false);
   return OS_STS_SUCCESS;
 }

@@ -1,5 +1,6 @@
 #include "db/id/db_id_presets.h"
 
+#include <climits>
 #include <vector>
 
 #include "db/id/db_id_rules.h"
@@ -9,10 +10,12 @@ namespace dbpresets {
 
 namespace {
 
+// Whether the preset has a width and a height, both within the sheet.
 bool Fits(CDatabase* a_pdatabase, int a_iPreset, long a_lWidth, long a_lHeight) {
   int width = a_pdatabase->Convert1200FromSupportedSizes(a_iPreset, false, 0, 0, DB_ID_FRAMEWIDTH);
+  if (width < 1 || width > a_lWidth) return false;
   int height = a_pdatabase->Convert1200FromSupportedSizes(a_iPreset, false, 0, 0, DB_ID_FRAMEHEIGHT);
-  return width >= 1 && height >= 1 && width <= a_lWidth && height <= a_lHeight;
+  return height >= 1 && height <= a_lHeight;
 }
 
 }  // namespace
@@ -41,8 +44,7 @@ bool CustomSizesAllowed() {
 bool HasSize(int a_iPreset) {
   if (a_iPreset == kNone) return true;
   CDatabase* database = dbrules::Db();
-  return database && database->Convert1200FromSupportedSizes(a_iPreset, false, 0, 0, DB_ID_FRAMEWIDTH) >= 1 &&
-         database->Convert1200FromSupportedSizes(a_iPreset, false, 0, 0, DB_ID_FRAMEHEIGHT) >= 1;
+  return database && Fits(database, a_iPreset, LONG_MAX, LONG_MAX);
 }
 
 EOSSTS ValidatePreset(CDbEnum* a_pdbenum, int a_iWindow, int a_iValue) {

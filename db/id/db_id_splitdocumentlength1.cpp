@@ -1,17 +1,11 @@
 #include "db/id/db_id_splitdocumentlength1.h"
 
 #include "db/id/db_id_rulehelp.h"
+#include "db/id/db_id_split.h"
+#include "db/id/db_idrule.h"
 
 using namespace dbrule;
-
-namespace {
-
-// Document splitting exists at all only when the model lists split counts.
-bool HasSplitting() { return Db()->ConfigEnumGetFirst("splitdocumentcount", DB_CONFIG_TARGET_SCANNER) != nullptr; }
-
-bool IsSplitOff() { return Read(DB_ID_SPLITDOCUMENTCOUNT, DB_BIN_MACHINE) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE; }
-
-}  // namespace
+using namespace dbsplit;
 
 // Both lengths take the model's bounds, capped by the physical sheet
 // height.
@@ -24,10 +18,7 @@ EOSSTS CSPLITDOCUMENTLENGTH1::FixLengthDefault(CDbRange* a_pdbrange) {
   if (!db->ConfigExists("splitdocumentlength_rangemax", DB_CONFIG_TARGET_SCANNER) &&
       !db->ConfigExists("splitdocumentlength_rangemin", DB_CONFIG_TARGET_SCANNER))
     return OS_STS_SUCCESS;
-  int min = (int)db->ConfigRangeGetMin("splitdocumentlength", DB_CONFIG_TARGET_SCANNER);
-  int max = (int)db->ConfigRangeGetMax("splitdocumentlength", DB_CONFIG_TARGET_SCANNER);
-  a_pdbrange->SetDefault(min, min, max, a_pdbrange->GetDefaultStep());
-  a_pdbrange->FixDefaultReset();
+  dbidrule::RangeFromModel(a_pdbrange, "splitdocumentlength");
   db->FixRangeFromPhysicalHeightAdjust(a_pdbrange, false);
   return OS_STS_SUCCESS;
 }

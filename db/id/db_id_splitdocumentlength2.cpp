@@ -1,15 +1,11 @@
 #include "db/id/db_id_splitdocumentlength2.h"
 
 #include "db/id/db_id_rulehelp.h"
+#include "db/id/db_id_split.h"
 #include "db/id/db_id_splitdocumentlength1.h"
 
 using namespace dbrule;
-
-namespace {
-
-bool IsSplitOff() { return Read(DB_ID_SPLITDOCUMENTCOUNT, DB_BIN_MACHINE) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE; }
-
-}  // namespace
+using namespace dbsplit;
 
 EOSSTS CSPLITDOCUMENTLENGTH2::FixAccess() {
   if (Read(DB_ID_SPLITDOCUMENTLENGTHMODE, DB_BIN_MACHINE) != DB_ID_SPLITDOCUMENTLENGTHMODE_ENUM_BETWEEN)

@@ -1,17 +1,10 @@
 #include "db/id/db_id_splitdocumentlengthmode.h"
 
 #include "db/id/db_id_rulehelp.h"
+#include "db/id/db_id_split.h"
 
 using namespace dbrule;
-
-namespace {
-
-// Document splitting exists at all only when the model lists split counts.
-bool HasSplitting() { return Db()->ConfigEnumGetFirst("splitdocumentcount", DB_CONFIG_TARGET_SCANNER) != nullptr; }
-
-bool IsSplitOff() { return Read(DB_ID_SPLITDOCUMENTCOUNT, DB_BIN_MACHINE) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE; }
-
-}  // namespace
+using namespace dbsplit;
 
 EOSSTS CSPLITDOCUMENTLENGTHMODE::FixAccess() {
   SetAccess(Db()->GetCurrentLongFromId(DB_ID_SPLITDOCUMENTCOUNT) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE

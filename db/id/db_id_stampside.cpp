@@ -1,5 +1,6 @@
 #include "db/id/db_id_stampside.h"
 
+#include "db/id/db_id_rulehelp.h"
 #include "db/id/db_idrule.h"
 #include "db/id/db_idrule_stamp.h"
 #include "os/os_coslog.h"
@@ -7,7 +8,7 @@
 void CSTAMPSIDE::FollowSide(int a_iSide, const char* a_szWhy) {
   if (GetCurrentLong() == a_iSide) return;
   OSLOGDBG(OS_LOG_INFO, "%s", a_szWhy);
-  SetCurrentLong(HasCurrentItem(a_iSide) ? a_iSide : GetDefaultLong());
+  SetCurrentLong(dbrule::PreferredOrDefault(this, a_iSide));
 }
 
 EOSSTS CSTAMPSIDE::FixCurrent() {

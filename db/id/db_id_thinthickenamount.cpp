@@ -1,6 +1,7 @@
 #include "db/id/db_id_thinthickenamount.h"
 
 #include "db/id/db_id_rulehelp.h"
+#include "db/id/db_idrule.h"
 
 using namespace dbrule;
 
@@ -11,9 +12,6 @@ EOSSTS CTHINTHICKENAMOUNT::FixDefault() {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }
-  int min = (int)db->ConfigRangeGetMin("thinthickenamount", DB_CONFIG_TARGET_SCANNER);
-  int max = (int)db->ConfigRangeGetMax("thinthickenamount", DB_CONFIG_TARGET_SCANNER);
-  SetDefault(Clamp(GetDefaultLong(), min, max), min, max, GetDefaultStep());
-  FixDefaultReset();
+  dbidrule::RangeFromModelClamped(this, "thinthickenamount");
   return OS_STS_SUCCESS;
 }

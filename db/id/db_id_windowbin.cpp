@@ -1,5 +1,6 @@
 #include "db/id/db_id_windowbin.h"
 
+#include "db/id/db_id_rulehelp.h"
 #include "db/id/db_id_rules.h"
 #include "os/os_coslog.h"
 
@@ -33,7 +34,7 @@ void OrderWindowCamera(CWINDOWBIN* a_pcwindowbin) {
   CDatabase::DecomposeWindowBin(current, &window, &bin);
   static const int kColorFirst[] = {2, 0, 3, 1};
   static const int kBitonalFirst[] = {0, 2, 1, 3};
-  const int* order = (bin == DB_BIN_COLOR_FRONT || bin == DB_BIN_COLOR_REAR) ? kColorFirst : kBitonalFirst;
+  const int* order = dbrule::IsColorBin(bin) ? kColorFirst : kBitonalFirst;
   int windows = WindowCount();
   a_pcwindowbin->DeleteAllCurrentItems();
   for (int w = 0; w < windows; w++)
