@@ -21,10 +21,6 @@
 
 namespace {
 
-bool IsNetWire(EOSUSBWIRE a_wire) {
-  return a_wire == OS_USBWIRE_ETHER || a_wire == OS_USBWIRE_WIFI || a_wire == OS_USBPIPE_STATICIP;
-}
-
 // The spin word is taken unless the caller already holds it.
 struct SpinGuard {
   void* volatile* word;
@@ -153,7 +149,7 @@ static bool ClaimInterface(OsUsbState* a_st) {
 static bool NeedsDeviceLayer(OsUsbState* a_st, bool a_blReconnect) {
   OsUsbInfo* info = a_st->posusbinfo;
   EOSUSBWIRE wire = info->osusbfind.eosusbwire;
-  if (IsNetWire(wire))
+  if (OsUsbIsNetworkWire(wire))
     return (a_blReconnect || !info->aposocket[OS_USBPIPE_LOCKIN]) &&
            a_st->osusbopen.apipe[OS_USBPIPE_LOCKIN].eosusbpipe == OS_USBPIPE_LOCKIN;
   return wire == OS_USBWIRE_USB && a_st->osusbxfer.blLockedThroughPipes;
@@ -212,7 +208,7 @@ static EOSSTS ReleaseDeviceLayer(COsUsbImpl* a_pimpl) {
   OsUsbState* st = a_pimpl->State();
   OsUsbXferState* x = &st->osusbxfer;
   EOSUSBWIRE wire = st->posusbinfo->osusbfind.eosusbwire;
-  bool net = IsNetWire(wire);
+  bool net = OsUsbIsNetworkWire(wire);
   if (!(net && st->posusbinfo->aposocket[OS_USBPIPE_LOCKIN]) && !(wire == OS_USBWIRE_USB && x->blLockedThroughPipes))
     return OS_STS_SUCCESS;
   x->blLockPipesHeld = false;
@@ -266,7 +262,7 @@ EOSSTS COsUsbImpl::DeviceUnlock(bool a_blForce, bool a_blLockHeld) {
     return OS_STS_SUCCESS;
   }
   EOSUSBWIRE wire = st->posusbinfo->osusbfind.eosusbwire;
-  if (!IsNetWire(wire) && wire != OS_USBWIRE_USB && wire != OS_USBPIPE_1394) {
+  if (!OsUsbIsNetworkWire(wire) && wire != OS_USBWIRE_USB && wire != OS_USBPIPE_1394) {
     OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceUnlock: unrecognized eosusbwire...%d", (int)wire);
     FreeSockets();
     return OS_STS_FAIL;

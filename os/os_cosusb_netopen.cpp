@@ -16,10 +16,6 @@
 
 namespace {
 
-bool IsNetWire(EOSUSBWIRE a_wire) {
-  return a_wire == OS_USBWIRE_ETHER || a_wire == OS_USBWIRE_WIFI || a_wire == OS_USBPIPE_STATICIP;
-}
-
 bool IsInterruptLine(const OsUsbOpenPipe& a_pipe) {
   return a_pipe.eosusbpipe == OS_USBPIPE_INTERRUPT || (a_pipe.flags & OS_USBPIPEFLAGS_BULKINTERRUPT);
 }
@@ -177,7 +173,7 @@ EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQ
   if (takeLock) COsSync::SpinLock(const_cast<void volatile**>(reinterpret_cast<void* volatile*>(&x->pvSpinConnection)));
   EOSSTS sts = OS_STS_SUCCESS;
   unsigned state = OsUsbConnection(st->posusbinfo);
-  bool net = IsNetWire(st->posusbinfo->osusbfind.eosusbwire);
+  bool net = OsUsbIsNetworkWire(st->posusbinfo->osusbfind.eosusbwire);
   if (a_eConnection == OS_USBCONNECTION_CONNECTED) {
     if (state == OS_USBCONNECTION_CONNECTED) {
       sts = ConnectionCallback(st, 3);

@@ -22,10 +22,6 @@ namespace {
 // most.
 const int kWakingPasses = 60;
 
-bool IsNetWire(EOSUSBWIRE a_wire) {
-  return a_wire == OS_USBWIRE_ETHER || a_wire == OS_USBWIRE_WIFI || a_wire == OS_USBPIPE_STATICIP;
-}
-
 unsigned Tag(unsigned a_u32Tag) { return (unsigned)OsUsbCfgLong(OS_CFGSECTION_MAIN, a_u32Tag); }
 
 // The echo switch: the configuration tag, or the environment when set.
@@ -279,7 +275,7 @@ EOSSTS OsUsbLockExchange::LockPipes() {
 OsUsbLockExchange::Next OsUsbLockExchange::Pass(EOSSTS* a_psts) {
   OsUsbXferState* x = &m_pst->osusbxfer;
   OsUsbInfo* info = m_pst->posusbinfo;
-  bool net = IsNetWire(info->osusbfind.eosusbwire);
+  bool net = OsUsbIsNetworkWire(info->osusbfind.eosusbwire);
   snprintf(m_szToken, sizeof(m_szToken), "%llu", (unsigned long long)OsTimeGetPerformanceTick());
   if (net && (m_blReconnect || !info->aposocket[OS_USBPIPE_LOCKIN])) {
     EOSSTS sts = LockPipes();
