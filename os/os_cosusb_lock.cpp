@@ -46,6 +46,14 @@ struct OwnerMark {
 
 }  // namespace
 
+EOSSTS OsUsbLockIo(COsUsbImpl* a_pimpl, bool a_blNetwork, EOSUSBIOCTL a_ioctl, unsigned char* a_pbData,
+                   size_t a_sizeData, size_t* a_psizeTransferred, bool a_blAssumeConnected) {
+  return a_blNetwork ? a_pimpl->IoctlSocket(a_ioctl, nullptr, 0, a_pbData, a_sizeData, a_psizeTransferred,
+                                            a_blAssumeConnected, 0)
+                     : a_pimpl->Ioctl(a_ioctl, nullptr, 0, a_pbData, a_sizeData, a_psizeTransferred,
+                                      a_blAssumeConnected, 0);
+}
+
 bool OsUsbLockFileName(const OsUsbFind* a_pfind, char* a_szName, size_t a_size) {
   // The serial number comes from the device: it must not lead the name out
   // of the common folder.
@@ -223,14 +231,11 @@ static EOSSTS ReleaseDeviceLayer(COsUsbImpl* a_pimpl) {
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceUnlock: %s", task->GetTaskBuffer());
   unsigned char* text = reinterpret_cast<unsigned char*>(task->GetTaskBuffer());
   size_t moved = 0;
-  EOSSTS sts = net ? a_pimpl->IoctlSocket(OS_USBIOCTL_LOCKOUT, nullptr, 0, text, task->Size(), &moved, false, 0)
-                   : a_pimpl->Ioctl(OS_USBIOCTL_LOCKOUT, nullptr, 0, text, task->Size(), &moved, false, 0);
+  EOSSTS sts = OsUsbLockIo(a_pimpl, net, OS_USBIOCTL_LOCKOUT, text, task->Size(), &moved, false);
   if (sts == OS_STS_SUCCESS) {
     char reply[512] = {};
-    sts = net ? a_pimpl->IoctlSocket(OS_USBIOCTL_LOCKIN, nullptr, 0, reinterpret_cast<unsigned char*>(reply),
-                                     sizeof(reply) - 1, &moved, false, 0)
-              : a_pimpl->Ioctl(OS_USBIOCTL_LOCKIN, nullptr, 0, reinterpret_cast<unsigned char*>(reply),
-                               sizeof(reply) - 1, &moved, false, 0);
+    sts = OsUsbLockIo(a_pimpl, net, OS_USBIOCTL_LOCKIN, reinterpret_cast<unsigned char*>(reply), sizeof(reply) - 1,
+                      &moved, false);
     if (sts != OS_STS_SUCCESS)
       OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceUnlock: failed to unlock the scanner, but we're going to keep going...%d",
             (int)sts);
