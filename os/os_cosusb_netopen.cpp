@@ -143,18 +143,12 @@ EOSSTS COsUsbImpl::OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blCon
 namespace {
 
 EOSSTS ConnectionCallback(OsUsbState* a_st, unsigned a_u32Event) {
-  OsUsbCallbackProc proc = a_st->apfnCallback[13][OS_USBCALLBACK_CONNECTIONCHANGED];
-  if (!proc || a_st->osusbxfer.blClosing || a_st->blSessionEnd) return OS_STS_CONNECTION;
+  if (!a_st->apfnCallback[kOsUsbDeviceCallbackRow][OS_USBCALLBACK_CONNECTIONCHANGED] || a_st->osusbxfer.blClosing ||
+      a_st->blSessionEnd)
+    return OS_STS_CONNECTION;
   OsUsbCallback record = {};
-  record.u64Size = sizeof(record);
-  record.eosusbcallback = OS_USBCALLBACK_CONNECTIONCHANGED;
-  record.pvArgument = a_st->apvCallbackArgument[13][OS_USBCALLBACK_CONNECTIONCHANGED];
   record.u32Event = a_u32Event;
-  record.posusb = a_st->posusb;
-  OSLOGDBG(OS_LOG_INFO, "usb>>> InvokeCallback begin (%d %d)", 13, 2);
-  EOSSTS sts = proc(&record);
-  OSLOGDBG(OS_LOG_INFO, "usb>>> InvokeCallback end   (%d %d) returned=%d", 13, 2, (int)sts);
-  return sts;
+  return OsUsbInvokeCallback(a_st, kOsUsbDeviceCallbackRow, OS_USBCALLBACK_CONNECTIONCHANGED, &record);
 }
 
 }  // namespace
