@@ -143,12 +143,11 @@ EOSSTS COsUsbImpl::OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blCon
 namespace {
 
 EOSSTS ConnectionCallback(OsUsbState* a_st, unsigned a_u32Event) {
-  if (!a_st->apfnCallback[kOsUsbDeviceCallbackRow][OS_USBCALLBACK_CONNECTIONCHANGED] || a_st->osusbxfer.blClosing ||
-      a_st->blSessionEnd)
-    return OS_STS_CONNECTION;
+  OsUsbCallbackProc proc = a_st->apfnCallback[kOsUsbDeviceCallbackRow][OS_USBCALLBACK_CONNECTIONCHANGED];
+  if (!proc || a_st->osusbxfer.blClosing || a_st->blSessionEnd) return OS_STS_CONNECTION;
   OsUsbCallback record = {};
   record.u32Event = a_u32Event;
-  return OsUsbInvokeCallback(a_st, kOsUsbDeviceCallbackRow, OS_USBCALLBACK_CONNECTIONCHANGED, &record);
+  return OsUsbInvokeCallback(a_st, kOsUsbDeviceCallbackRow, OS_USBCALLBACK_CONNECTIONCHANGED, proc, &record);
 }
 
 }  // namespace

@@ -85,10 +85,10 @@ struct OsUsbState {
   bool blCurrentFromProbe;
 };
 
-// Calls the callback a row of the table holds for a kind, with a record the
-// caller has filled but for its size, kind, argument and owner.
+// Calls a callback the caller took from a row of the table, with a record
+// the caller has filled but for its size, kind, argument and owner.
 EOSSTS OsUsbInvokeCallback(OsUsbState* a_st, unsigned int a_u32Row, EOSUSBCALLBACK a_eosusbcallback,
-                           OsUsbCallback* a_prec);
+                           OsUsbCallbackProc a_pfn, OsUsbCallback* a_prec);
 
 class COsUsbImpl {
  public:
