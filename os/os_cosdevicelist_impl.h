@@ -4,6 +4,7 @@
 #ifndef OS_COSDEVICELIST_IMPL_H
 #define OS_COSDEVICELIST_IMPL_H
 
+#include <cstring>
 #include <string>
 
 #include "os/os_cosdevicelist.h"
@@ -26,6 +27,12 @@ void Copy(char (&a_szField)[N], OsXmlCallback* a_posxmlcallback) {
 // A vendor or product id: hexadecimal with or without "0x", low 16 bits.
 inline int32_t ReadId(OsXmlCallback* a_posxmlcallback) {
   return (int32_t)(COsString::StrToFastHex(Content(a_posxmlcallback)) & 0xFFFF);
+}
+
+// The groups and device types a device list may name.
+inline bool IsKnownGroup(const char* a_szText) { return !strcmp(a_szText, "models") || !strcmp(a_szText, "flatbed"); }
+inline bool IsKnownDeviceType(const char* a_szText) {
+  return !strcmp(a_szText, "adf") || !strcmp(a_szText, "flatbedaccessory") || !strcmp(a_szText, "flatbedintegrated");
 }
 
 }  // namespace osdevicelist

@@ -173,7 +173,7 @@ DL_HANDLER(EnterDevicelistDevicePnp) {
 
 DL_HANDLER(EnterDevicelistDeviceGroup) {
   const char* text = Content(a_posxmlcallback);
-  if (!strcmp(text, "models") || !strcmp(text, "flatbed"))
+  if (osdevicelist::IsKnownGroup(text))
     COsString::SStrCpy(m_osusbfind.szGroup, sizeof m_osusbfind.szGroup, text);
   else
     OSLOGDBG(OS_LOG_INFO, "usbpnp>>> error unrecognized group...<%s>", text);
@@ -182,7 +182,7 @@ DL_HANDLER(EnterDevicelistDeviceGroup) {
 
 DL_HANDLER(EnterDevicelistDeviceDevicetype) {
   const char* text = Content(a_posxmlcallback);
-  if (!strcmp(text, "adf") || !strcmp(text, "flatbedaccessory") || !strcmp(text, "flatbedintegrated"))
+  if (osdevicelist::IsKnownDeviceType(text))
     COsString::SStrCpy(m_osusbfind.szDeviceType, sizeof m_osusbfind.szDeviceType, text);
   else
     OSLOGDBG(OS_LOG_INFO, "usbpnp>>> error unrecognized devicetype...<%s>", text);

@@ -5,6 +5,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_cosusb_impl.h"
+#include "os/os_cosusbpipe.h"
 
 // The name tables are indexed by the wire value; values that are not single
 // bits still get a row so that any value below "last" indexes safely.
@@ -37,4 +38,13 @@ long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag) {
 
 bool OsUsbIsSafeComponent(const char* a_szName) {
   return a_szName && a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") && strcmp(a_szName, "..");
+}
+
+bool OsUsbIsNetworkWire(EOSUSBWIRE a_eosusbwire) {
+  return a_eosusbwire == OS_USBWIRE_ETHER || a_eosusbwire == OS_USBWIRE_WIFI || a_eosusbwire == OS_USBPIPE_STATICIP;
+}
+
+bool OsUsbIsOutPipe(unsigned int a_u32Pipe) {
+  return a_u32Pipe == OS_USBPIPE_BULKOUT || a_u32Pipe == OS_USBPIPE_LOCKOUT || a_u32Pipe == OS_USBPIPE_MGROUT ||
+         a_u32Pipe == OS_USBPIPE_BULKOUTINTERRUPT;
 }

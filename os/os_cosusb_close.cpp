@@ -151,14 +151,6 @@ EOSSTS COsUsbImpl::Close(bool a_blDisconnect, const char* a_szFile, int a_iLine)
   return sts;
 }
 
-template <class T>
-static void Drop(T*& a_p) {
-  if (!a_p) return;
-  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)a_p);
-  delete a_p;
-  a_p = nullptr;
-}
-
 // Owned objects go in a fixed order: the monitor first, since it may call
 // back into the facade; then the close, which stops every user of the
 // OpenUSB binding; then the threads and events of the transfers; the rest
@@ -167,8 +159,8 @@ void COsUsbImpl::Destructor(bool a_blFull) {
   OsUsbState* st = m_pstate;
   OsMemDelete(st->posmonitor);
   Close(false, "COsUsbImpl::~COsUsbImpl", __LINE__);
-  Drop(st->posthreadInterrupt);
-  Drop(st->posthreadConnection);
+  OsMemDelete(st->posthreadInterrupt);
+  OsMemDelete(st->posthreadConnection);
   DeleteEvents(st);
   if (!a_blFull) st->blMonitorFileBorrowed = true;
   Destroy();

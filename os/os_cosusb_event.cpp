@@ -12,6 +12,19 @@
 #include "os/os_cosusb_impl.h"
 #include "os/os_cosusbimpl.h"
 
+EOSSTS OsUsbInvokeCallback(OsUsbState* a_st, unsigned int a_u32Row, EOSUSBCALLBACK a_eosusbcallback,
+                           OsUsbCallbackProc a_pfn, OsUsbCallback* a_prec) {
+  a_prec->u64Size = sizeof(*a_prec);
+  a_prec->eosusbcallback = a_eosusbcallback;
+  a_prec->pvArgument = a_st->apvCallbackArgument[a_u32Row][a_eosusbcallback];
+  a_prec->posusb = a_st->posusb;
+  OSLOGDBG(OS_LOG_INFO, "usb>>> InvokeCallback begin (%d %d)", (int)a_u32Row, (int)a_eosusbcallback);
+  EOSSTS sts = a_pfn(a_prec);
+  OSLOGDBG(OS_LOG_INFO, "usb>>> InvokeCallback end   (%d %d) returned=%d", (int)a_u32Row, (int)a_eosusbcallback,
+           (int)sts);
+  return sts;
+}
+
 namespace {
 
 // Calls the interrupt callback: a packet, or the final record after an
@@ -20,18 +33,12 @@ void InvokeEvent(OsUsbState* a_st, bool a_blError, void* a_pvData, uint64_t a_u6
   OsUsbCallbackProc proc = a_st->apfnCallback[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT];
   if (!proc || a_st->osusbxfer.blClosing) return;
   OsUsbCallback record = {};
-  record.u64Size = sizeof(record);
   record.eosusbpipe = OS_USBPIPE_INTERRUPT;
-  record.eosusbcallback = OS_USBCALLBACK_INTERRUPT;
-  record.pvArgument = a_st->apvCallbackArgument[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT];
   record.u32Timeout = a_blError ? 0 : a_st->au32Timeout[OS_USBPIPE_INTERRUPT];
   record.u32Error = a_blError ? 1 : 0;
   record.pvData = a_blError ? nullptr : a_pvData;
   record.u64Transferred = a_blError ? 0 : a_u64Bytes;
-  record.posusb = a_st->posusb;
-  OSLOGDBG(OS_LOG_INFO, "usb>>> InvokeCallback begin (%d %d)", 6, 1);
-  EOSSTS sts = proc(&record);
-  OSLOGDBG(OS_LOG_INFO, "usb>>> InvokeCallback end   (%d %d) returned=%d", 6, 1, (int)sts);
+  OsUsbInvokeCallback(a_st, OS_USBPIPE_INTERRUPT, OS_USBCALLBACK_INTERRUPT, proc, &record);
 }
 
 void LogPacket(const unsigned char* a_pb, uint64_t a_u64Bytes) {

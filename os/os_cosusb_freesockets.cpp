@@ -2,27 +2,19 @@
 // opened go in reverse order first, then any other still there.  Pipes that
 // carry data to the device close gracefully, so the peer reads all of it.
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
+#include "os/os_cosusb_impl.h"
 #include "os/os_cosusbimpl.h"
 
 namespace {
-
-bool IsNetworkWire(EOSUSBWIRE a_eosusbwire) {
-  return a_eosusbwire == OS_USBWIRE_ETHER || a_eosusbwire == OS_USBWIRE_WIFI || a_eosusbwire == OS_USBPIPE_STATICIP;
-}
-
-bool SendsToDevice(unsigned int a_u32Pipe) {
-  return a_u32Pipe == OS_USBPIPE_BULKOUT || a_u32Pipe == OS_USBPIPE_LOCKOUT || a_u32Pipe == OS_USBPIPE_MGROUT ||
-         a_u32Pipe == OS_USBPIPE_BULKOUTINTERRUPT;
-}
 
 void CloseSocket(OsUsbInfo* a_posusbinfo, unsigned int a_u32Pipe) {
   if (!a_u32Pipe || a_u32Pipe >= OS_USBPIPE_PIPELAST) return;
   COsSocket* socket = static_cast<COsSocket*>(a_posusbinfo->aposocket[a_u32Pipe]);
   if (!socket) return;
-  socket->Close(SendsToDevice(a_u32Pipe));
-  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)socket);
-  delete socket;
+  socket->Close(OsUsbIsOutPipe(a_u32Pipe));
+  OsMemDelete(socket);
   a_posusbinfo->aposocket[a_u32Pipe] = nullptr;
 }
 
@@ -39,7 +31,7 @@ void COsUsbImpl::FreeSockets() {
   xfer->blResourceLockSent = false;
   xfer->blResourceUnlockSent = false;
   OsUsbInfo* device = m_pstate->posusbinfo;
-  if (device && IsNetworkWire(device->osusbfind.eosusbwire)) {
+  if (device && OsUsbIsNetworkWire(device->osusbfind.eosusbwire)) {
     for (uint8_t& flag : m_pstate->au8PipeFlags) flag = 0;
     if (m_pstate->aeosusbpipeOrder[0])
       for (int i = OS_USBPIPE_PIPELAST - 1; i >= 0; --i) CloseSocket(device, m_pstate->aeosusbpipeOrder[i]);

@@ -12,6 +12,13 @@ long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag);
 // "." or "..".
 bool OsUsbIsSafeComponent(const char* a_szName);
 
+enum EOSUSBWIRE : unsigned int;
+// True for the wires reached over the network: Ethernet, Wi-Fi and a
+// static address.
+bool OsUsbIsNetworkWire(EOSUSBWIRE a_eosusbwire);
+// True for the pipes that carry data to the device.
+bool OsUsbIsOutPipe(unsigned int a_u32Pipe);
+
 // The buffers of one device request, as the transfers pass them on.
 struct OsUsbIoRequest {
   unsigned char* pbCommand;

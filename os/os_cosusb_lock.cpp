@@ -21,10 +21,6 @@
 
 namespace {
 
-bool IsNetWire(EOSUSBWIRE a_wire) {
-  return a_wire == OS_USBWIRE_ETHER || a_wire == OS_USBWIRE_WIFI || a_wire == OS_USBPIPE_STATICIP;
-}
-
 // The spin word is taken unless the caller already holds it.
 struct SpinGuard {
   void* volatile* word;
@@ -49,6 +45,14 @@ struct OwnerMark {
 };
 
 }  // namespace
+
+EOSSTS OsUsbLockIo(COsUsbImpl* a_pimpl, bool a_blNetwork, EOSUSBIOCTL a_ioctl, unsigned char* a_pbData,
+                   size_t a_sizeData, size_t* a_psizeTransferred, bool a_blAssumeConnected) {
+  return a_blNetwork ? a_pimpl->IoctlSocket(a_ioctl, nullptr, 0, a_pbData, a_sizeData, a_psizeTransferred,
+                                            a_blAssumeConnected, 0)
+                     : a_pimpl->Ioctl(a_ioctl, nullptr, 0, a_pbData, a_sizeData, a_psizeTransferred,
+                                      a_blAssumeConnected, 0);
+}
 
 bool OsUsbLockFileName(const OsUsbFind* a_pfind, char* a_szName, size_t a_size) {
   // The serial number comes from the device: it must not lead the name out
@@ -153,7 +157,7 @@ static bool ClaimInterface(OsUsbState* a_st) {
 static bool NeedsDeviceLayer(OsUsbState* a_st, bool a_blReconnect) {
   OsUsbInfo* info = a_st->posusbinfo;
   EOSUSBWIRE wire = info->osusbfind.eosusbwire;
-  if (IsNetWire(wire))
+  if (OsUsbIsNetworkWire(wire))
     return (a_blReconnect || !info->aposocket[OS_USBPIPE_LOCKIN]) &&
            a_st->osusbopen.apipe[OS_USBPIPE_LOCKIN].eosusbpipe == OS_USBPIPE_LOCKIN;
   return wire == OS_USBWIRE_USB && a_st->osusbxfer.blLockedThroughPipes;
@@ -212,7 +216,7 @@ static EOSSTS ReleaseDeviceLayer(COsUsbImpl* a_pimpl) {
   OsUsbState* st = a_pimpl->State();
   OsUsbXferState* x = &st->osusbxfer;
   EOSUSBWIRE wire = st->posusbinfo->osusbfind.eosusbwire;
-  bool net = IsNetWire(wire);
+  bool net = OsUsbIsNetworkWire(wire);
   if (!(net && st->posusbinfo->aposocket[OS_USBPIPE_LOCKIN]) && !(wire == OS_USBWIRE_USB && x->blLockedThroughPipes))
     return OS_STS_SUCCESS;
   x->blLockPipesHeld = false;
@@ -227,14 +231,11 @@ static EOSSTS ReleaseDeviceLayer(COsUsbImpl* a_pimpl) {
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceUnlock: %s", task->GetTaskBuffer());
   unsigned char* text = reinterpret_cast<unsigned char*>(task->GetTaskBuffer());
   size_t moved = 0;
-  EOSSTS sts = net ? a_pimpl->IoctlSocket(OS_USBIOCTL_LOCKOUT, nullptr, 0, text, task->Size(), &moved, false, 0)
-                   : a_pimpl->Ioctl(OS_USBIOCTL_LOCKOUT, nullptr, 0, text, task->Size(), &moved, false, 0);
+  EOSSTS sts = OsUsbLockIo(a_pimpl, net, OS_USBIOCTL_LOCKOUT, text, task->Size(), &moved, false);
   if (sts == OS_STS_SUCCESS) {
     char reply[512] = {};
-    sts = net ? a_pimpl->IoctlSocket(OS_USBIOCTL_LOCKIN, nullptr, 0, reinterpret_cast<unsigned char*>(reply),
-                                     sizeof(reply) - 1, &moved, false, 0)
-              : a_pimpl->Ioctl(OS_USBIOCTL_LOCKIN, nullptr, 0, reinterpret_cast<unsigned char*>(reply),
-                               sizeof(reply) - 1, &moved, false, 0);
+    sts = OsUsbLockIo(a_pimpl, net, OS_USBIOCTL_LOCKIN, reinterpret_cast<unsigned char*>(reply), sizeof(reply) - 1,
+                      &moved, false);
     if (sts != OS_STS_SUCCESS)
       OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceUnlock: failed to unlock the scanner, but we're going to keep going...%d",
             (int)sts);
@@ -266,7 +267,7 @@ EOSSTS COsUsbImpl::DeviceUnlock(bool a_blForce, bool a_blLockHeld) {
     return OS_STS_SUCCESS;
   }
   EOSUSBWIRE wire = st->posusbinfo->osusbfind.eosusbwire;
-  if (!IsNetWire(wire) && wire != OS_USBWIRE_USB && wire != OS_USBPIPE_1394) {
+  if (!OsUsbIsNetworkWire(wire) && wire != OS_USBWIRE_USB && wire != OS_USBPIPE_1394) {
     OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceUnlock: unrecognized eosusbwire...%d", (int)wire);
     FreeSockets();
     return OS_STS_FAIL;

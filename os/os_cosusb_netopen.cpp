@@ -16,10 +16,6 @@
 
 namespace {
 
-bool IsNetWire(EOSUSBWIRE a_wire) {
-  return a_wire == OS_USBWIRE_ETHER || a_wire == OS_USBWIRE_WIFI || a_wire == OS_USBPIPE_STATICIP;
-}
-
 bool IsInterruptLine(const OsUsbOpenPipe& a_pipe) {
   return a_pipe.eosusbpipe == OS_USBPIPE_INTERRUPT || (a_pipe.flags & OS_USBPIPEFLAGS_BULKINTERRUPT);
 }
@@ -147,18 +143,11 @@ EOSSTS COsUsbImpl::OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blCon
 namespace {
 
 EOSSTS ConnectionCallback(OsUsbState* a_st, unsigned a_u32Event) {
-  OsUsbCallbackProc proc = a_st->apfnCallback[13][OS_USBCALLBACK_CONNECTIONCHANGED];
+  OsUsbCallbackProc proc = a_st->apfnCallback[kOsUsbDeviceCallbackRow][OS_USBCALLBACK_CONNECTIONCHANGED];
   if (!proc || a_st->osusbxfer.blClosing || a_st->blSessionEnd) return OS_STS_CONNECTION;
   OsUsbCallback record = {};
-  record.u64Size = sizeof(record);
-  record.eosusbcallback = OS_USBCALLBACK_CONNECTIONCHANGED;
-  record.pvArgument = a_st->apvCallbackArgument[13][OS_USBCALLBACK_CONNECTIONCHANGED];
   record.u32Event = a_u32Event;
-  record.posusb = a_st->posusb;
-  OSLOGDBG(OS_LOG_INFO, "usb>>> InvokeCallback begin (%d %d)", 13, 2);
-  EOSSTS sts = proc(&record);
-  OSLOGDBG(OS_LOG_INFO, "usb>>> InvokeCallback end   (%d %d) returned=%d", 13, 2, (int)sts);
-  return sts;
+  return OsUsbInvokeCallback(a_st, kOsUsbDeviceCallbackRow, OS_USBCALLBACK_CONNECTIONCHANGED, proc, &record);
 }
 
 }  // namespace
@@ -177,7 +166,7 @@ EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQ
   if (takeLock) COsSync::SpinLock(const_cast<void volatile**>(reinterpret_cast<void* volatile*>(&x->pvSpinConnection)));
   EOSSTS sts = OS_STS_SUCCESS;
   unsigned state = OsUsbConnection(st->posusbinfo);
-  bool net = IsNetWire(st->posusbinfo->osusbfind.eosusbwire);
+  bool net = OsUsbIsNetworkWire(st->posusbinfo->osusbfind.eosusbwire);
   if (a_eConnection == OS_USBCONNECTION_CONNECTED) {
     if (state == OS_USBCONNECTION_CONNECTED) {
       sts = ConnectionCallback(st, 3);

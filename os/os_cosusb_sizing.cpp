@@ -15,7 +15,6 @@
 
 namespace {
 
-const unsigned int kDeviceRow = 13;
 const unsigned long kBit31 = 0x80000000UL;
 
 // The simulation callback is stored through the one-argument callback type
@@ -150,8 +149,8 @@ EOSSTS COsUsbImpl::RegisterCallback(EOSUSBPIPE a_eosusbpipe, EOSUSBCALLBACK a_eo
     case OS_USBCALLBACK_6:
     case OS_USBCALLBACK_7:
     case OS_USBCALLBACK_8:
-      m_pstate->apfnCallback[kDeviceRow][a_eosusbcallback] = a_pfn;
-      m_pstate->apvCallbackArgument[kDeviceRow][a_eosusbcallback] = a_pvArgument;
+      m_pstate->apfnCallback[kOsUsbDeviceCallbackRow][a_eosusbcallback] = a_pfn;
+      m_pstate->apvCallbackArgument[kOsUsbDeviceCallbackRow][a_eosusbcallback] = a_pvArgument;
       if (a_eosusbcallback == OS_USBCALLBACK_CONNECTIONCHANGED && m_pstate->blUseNewPnpList && m_pstate->posmonitor)
         m_pstate->posmonitor->MonitorNewPnpListSetCallback(a_pfn, a_pvArgument, m_pstate->posusb);
       return OS_STS_SUCCESS;
@@ -175,7 +174,7 @@ EOSSTS COsUsbImpl::DeviceIoSimulation(unsigned int a_eosusbioctl, EOSUSBPIPE a_e
                                       unsigned long a_u32Data, unsigned long* a_pu32Returned,
                                       unsigned long a_u32Value, void* a_pvCompletion, COsThread* a_posthread) {
   OsUsbCallbackProc stored =
-      a_eosusbpipe < 14 ? m_pstate->apfnCallback[a_eosusbpipe][OS_USBCALLBACK_SIMULATION] : nullptr;
+      a_eosusbpipe <= kOsUsbDeviceCallbackRow ? m_pstate->apfnCallback[a_eosusbpipe][OS_USBCALLBACK_SIMULATION] : nullptr;
   if (!stored) {
     OSLOG(OS_LOG_ERROR, "usb>>> no simulation callback for pipe...%d", (int)a_eosusbpipe);
     return OS_STS_FAIL;

@@ -13,11 +13,7 @@
 namespace {
 
 bool Contains(const unsigned char* a_pb, size_t a_size, const char* a_szText) {
-  size_t n = strlen(a_szText);
-  if (!a_pb || a_size < n) return false;
-  for (size_t i = 0; i + n <= a_size; ++i)
-    if (!memcmp(a_pb + i, a_szText, n)) return true;
-  return false;
+  return a_pb && memmem(a_pb, a_size, a_szText, strlen(a_szText));
 }
 
 COsSocket* SocketOf(OsUsbState* a_st, EOSUSBPIPE a_pipe) {

@@ -36,11 +36,6 @@ void OsUsbYield() { COsTime::Sleep(0); }
 
 namespace {
 
-bool IsOutPipe(EOSUSBPIPE a_pipe) {
-  return a_pipe == OS_USBPIPE_BULKOUT || a_pipe == OS_USBPIPE_LOCKOUT || a_pipe == OS_USBPIPE_MGROUT ||
-         a_pipe == OS_USBPIPE_BULKOUTINTERRUPT;
-}
-
 // The completion event of a pipe, made when the pipe first needs it.
 COsSync* DoneEvent(OsUsbPipeIo* a_pio) {
   if (a_pio->possyncDone) return a_pio->possyncDone;
@@ -150,7 +145,7 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
     pio->handle.dev = info->u64DeviceHandle;
     pio->handle.interface = m_pstate->osusbopen.interface;
     pio->handle.endpoint =
-        (uint8_t)(m_pstate->osusbopen.apipe[a_eosusbpipe].endpoint | (IsOutPipe(a_eosusbpipe) ? 0 : 0x80));
+        (uint8_t)(m_pstate->osusbopen.apipe[a_eosusbpipe].endpoint | (OsUsbIsOutPipe(a_eosusbpipe) ? 0 : 0x80));
     pio->handle.type = USB_TYPE_BULK;
     pio->request.bulk.payload = a_pbData + done;
     pio->request.bulk.length = (uint32_t)length;

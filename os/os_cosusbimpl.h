@@ -26,6 +26,10 @@ struct COpenUsb;
 // A callback of device code; it receives an OsUsbCallback record.
 typedef EOSSTS (*OsUsbCallbackProc)(void* a_pvArgument);
 
+// The callback table has a row per pipe and, after them, the row of the
+// callbacks that concern the whole device.
+constexpr unsigned int kOsUsbDeviceCallbackRow = OS_USBPIPE_PIPELAST;
+
 struct OsUsbState {
   COsUsb* posusb;
   uint32_t u32Open;
@@ -48,8 +52,8 @@ struct OsUsbState {
   uint16_t u16NetVersion;
   uint64_t u64ChunkSize;
   char* szPnpChange;
-  OsUsbCallbackProc apfnCallback[14][10];
-  void* apvCallbackArgument[14][10];
+  OsUsbCallbackProc apfnCallback[kOsUsbDeviceCallbackRow + 1][10];
+  void* apvCallbackArgument[kOsUsbDeviceCallbackRow + 1][10];
   COsThread* posthreadConnection;
   COsThread* posthreadInterrupt;
   COsFile* posfileDeviceLock;
@@ -80,6 +84,11 @@ struct OsUsbState {
   OsUsbInfo* posusbinfoOwned;      // the zero-filled current device Init made for a facade without a probe
   bool blCurrentFromProbe;
 };
+
+// Calls a callback the caller took from a row of the table, with a record
+// the caller has filled but for its size, kind, argument and owner.
+EOSSTS OsUsbInvokeCallback(OsUsbState* a_st, unsigned int a_u32Row, EOSUSBCALLBACK a_eosusbcallback,
+                           OsUsbCallbackProc a_pfn, OsUsbCallback* a_prec);
 
 class COsUsbImpl {
  public:

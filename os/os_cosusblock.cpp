@@ -22,10 +22,6 @@ namespace {
 // most.
 const int kWakingPasses = 60;
 
-bool IsNetWire(EOSUSBWIRE a_wire) {
-  return a_wire == OS_USBWIRE_ETHER || a_wire == OS_USBWIRE_WIFI || a_wire == OS_USBPIPE_STATICIP;
-}
-
 unsigned Tag(unsigned a_u32Tag) { return (unsigned)OsUsbCfgLong(OS_CFGSECTION_MAIN, a_u32Tag); }
 
 // The echo switch: the configuration tag, or the environment when set.
@@ -279,7 +275,7 @@ EOSSTS OsUsbLockExchange::LockPipes() {
 OsUsbLockExchange::Next OsUsbLockExchange::Pass(EOSSTS* a_psts) {
   OsUsbXferState* x = &m_pst->osusbxfer;
   OsUsbInfo* info = m_pst->posusbinfo;
-  bool net = IsNetWire(info->osusbfind.eosusbwire);
+  bool net = OsUsbIsNetworkWire(info->osusbfind.eosusbwire);
   snprintf(m_szToken, sizeof(m_szToken), "%llu", (unsigned long long)OsTimeGetPerformanceTick());
   if (net && (m_blReconnect || !info->aposocket[OS_USBPIPE_LOCKIN])) {
     EOSSTS sts = LockPipes();
@@ -298,17 +294,14 @@ OsUsbLockExchange::Next OsUsbLockExchange::Pass(EOSSTS* a_psts) {
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> %s", request->GetTaskBuffer());
   unsigned char* text = reinterpret_cast<unsigned char*>(request->GetTaskBuffer());
   size_t moved = 0;
-  EOSSTS sts = net ? m_pimpl->IoctlSocket(OS_USBIOCTL_LOCKOUT, nullptr, 0, text, request->Size(), &moved, true, 0)
-                   : m_pimpl->Ioctl(OS_USBIOCTL_LOCKOUT, nullptr, 0, text, request->Size(), &moved, true, 0);
+  EOSSTS sts = OsUsbLockIo(m_pimpl, net, OS_USBIOCTL_LOCKOUT, text, request->Size(), &moved, true);
   if (sts != OS_STS_SUCCESS) {
     *a_psts = Fail(sts, "failed to lock the scanner");
     return Next::kFail;
   }
   char reply[1024] = {};
-  sts = net ? m_pimpl->IoctlSocket(OS_USBIOCTL_LOCKIN, nullptr, 0, reinterpret_cast<unsigned char*>(reply),
-                                   sizeof(reply) - 1, &moved, true, 0)
-            : m_pimpl->Ioctl(OS_USBIOCTL_LOCKIN, nullptr, 0, reinterpret_cast<unsigned char*>(reply),
-                             sizeof(reply) - 1, &moved, true, 0);
+  sts = OsUsbLockIo(m_pimpl, net, OS_USBIOCTL_LOCKIN, reinterpret_cast<unsigned char*>(reply), sizeof(reply) - 1,
+                    &moved, true);
   if (sts != OS_STS_SUCCESS) {
     if ((sts == OS_STS_BUSY || sts == OS_STS_CONNECTION) && m_iOffline > 0) {
       OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: offline (we might be waking up)...(%d > 0)", m_iOffline);

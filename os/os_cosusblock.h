@@ -16,6 +16,12 @@ struct OsUsbState;
 // name.
 bool OsUsbLockFileName(const OsUsbFind* a_pfind, char* a_szName, size_t a_size);
 
+enum EOSUSBIOCTL : unsigned int;
+// A transfer on a lock pipe (the ioctl is the lock pipe's), over the
+// sockets for a network device and over USB otherwise.
+EOSSTS OsUsbLockIo(COsUsbImpl* a_pimpl, bool a_blNetwork, EOSUSBIOCTL a_ioctl, unsigned char* a_pbData,
+                   size_t a_sizeData, size_t* a_psizeTransferred, bool a_blAssumeConnected);
+
 class OsUsbLockExchange {
  public:
   OsUsbLockExchange(COsUsbImpl* a_pimpl, bool a_blReconnect, unsigned short* a_pu16Vid, unsigned short* a_pu16Pid);

@@ -117,7 +117,7 @@ PL_HANDLER(ExitDevicelistDevice) {
 PL_ENTRY(EnterDevicelistDeviceGroup)
 PL_HANDLER(EnterDevicelistDeviceGroup) {
   const char* text = Content(a_posxmlcallback);
-  if (strcmp(text, "models") && strcmp(text, "flatbed")) {
+  if (!osdevicelist::IsKnownGroup(text)) {
     OSLOG(OS_LOG_ERROR, "unrecognized group...<%s>", text);
     return OS_STS_FAIL;
   }
@@ -128,7 +128,7 @@ PL_HANDLER(EnterDevicelistDeviceGroup) {
 PL_ENTRY(EnterDevicelistDeviceDevicetype)
 PL_HANDLER(EnterDevicelistDeviceDevicetype) {
   const char* text = Content(a_posxmlcallback);
-  if (strcmp(text, "adf") && strcmp(text, "flatbedaccessory") && strcmp(text, "flatbedintegrated")) {
+  if (!osdevicelist::IsKnownDeviceType(text)) {
     OSLOG(OS_LOG_ERROR, "unrecognized devicetype...<%s>", text);
     return OS_STS_FAIL;
   }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "os/os_coscfg.h"
 #include "os/os_cosdevicelist.h"
@@ -22,22 +21,6 @@ const int kOnlineAttempts = 3;
 const int kOnlineWaitMs = 500;
 const int kOnlineLockWaitMs = 1000;
 
-COsDeviceList* NewList() {
-  COsDeviceList* list = new (std::nothrow) COsDeviceList();
-  if (!list) {
-    OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
-    return nullptr;
-  }
-  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p  size:%7d  new %s", (void*)list, (int)sizeof *list, "COsDeviceList");
-  return list;
-}
-
-void DeleteList(COsDeviceList* a_poslist) {
-  if (!a_poslist) return;
-  OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)a_poslist);
-  delete a_poslist;
-}
-
 }  // namespace
 
 COsUsbProbeNewPnpList::COsUsbProbeNewPnpList(const char* a_szListFile) {
@@ -47,13 +30,13 @@ COsUsbProbeNewPnpList::COsUsbProbeNewPnpList(const char* a_szListFile) {
     return;
   }
   COsString::SStrCpy(m_szPath, sizeof m_szPath, a_szListFile ? a_szListFile : "");
-  m_poslistRegistrations = NewList();
-  m_poslistRead = NewList();
+  m_poslistRegistrations = OsMemNew(COsDeviceList);
+  m_poslistRead = OsMemNew(COsDeviceList);
 }
 
 COsUsbProbeNewPnpList::~COsUsbProbeNewPnpList() {
-  DeleteList(m_poslistRead);
-  DeleteList(m_poslistRegistrations);
+  OsMemDelete(m_poslistRead);
+  OsMemDelete(m_poslistRegistrations);
   free(m_paPreviousOnline);
 }
 

@@ -7,6 +7,7 @@
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosdnsresolver.h"
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosusbpnplist.h"
 #include "os/os_cosxml.h"
@@ -32,8 +33,7 @@ COsUsbProbePnpList::COsUsbProbePnpList(COsUsb* a_posusb, COsUsbPnpList*) {
 }
 
 COsUsbProbePnpList::~COsUsbProbePnpList() {
-  if (m_posusbpnplist) OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)m_posusbpnplist);
-  delete m_posusbpnplist;
+  OsMemDelete(m_posusbpnplist);
 }
 
 EOSSTS COsUsbProbePnpList::RegisterDevicesForProbe(const char* a_szDeviceList, const char* a_szConfig) {

@@ -27,7 +27,6 @@ class COsUsbProbeTable {
   // model is cleared every time, the mark once set stays set.
   void ReadSimulationOptions(const char* a_szConfig);
   bool IsSimulation() const { return m_blSimulation; }
-  const char* SimulationModel() const { return m_szSimulationModel; }
   // The registered entry a simulation stands for, logging the choice;
   // null when the simulation model is empty.  With a_blUsbOnly the named
   // model must also be on the USB wire.
