@@ -13,6 +13,8 @@
 
 namespace {
 
+using testsupport::CountOf;
+
 class DeviceIo : public DeviceIoTest {};
 
 // --- the trace --------------------------------------------------------------
@@ -308,9 +310,9 @@ TEST_F(DeviceIo, NestedLocksCountAndOnlyTheLastReleaseUnlocksTheScanner) {
   EXPECT_EQ(2u, m_pst->u32LockCount);
   EXPECT_EQ(before, Record());
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
-  EXPECT_EQ(0, Count(Record(), "<resourceunlock>"));
+  EXPECT_EQ(0, CountOf(Record(), "<resourceunlock>"));
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
-  EXPECT_EQ(1, Count(Record(), "<resourceunlock>"));
+  EXPECT_EQ(1, CountOf(Record(), "<resourceunlock>"));
   EXPECT_EQ(0u, m_pst->u32LockCount);
 }
 
@@ -330,7 +332,7 @@ TEST_F(DeviceIo, LockRepliesDecideTheOutcome) {
     if (!m_pst->posxmltaskLockInquiry) m_pst->posxmltaskLockInquiry = Request(true);
     long long start = OsTimeMonotonicMs();
     EXPECT_EQ(c.sts, OpenNet({"--replies", c.replies}));
-    EXPECT_EQ(c.requests, Count(Record(), "<resourcelock>")) << Record();
+    EXPECT_EQ(c.requests, CountOf(Record(), "<resourcelock>")) << Record();
     EXPECT_GE(OsTimeMonotonicMs() - start, 1000LL * (c.requests - 1));
     m_pimpl->DeviceUnlock(true, false);
     m_pst->u32Open = 0;
