@@ -66,8 +66,10 @@ TEST_F(DeviceIo, CraftedFrameHeadersAreRefused) {
     OsUsbSocketHeader parsed;
     uint32_t data = 0;
     EXPECT_EQ(c.ok ? OS_STS_SUCCESS : OS_STS_FAIL, OsUsbFrameParse(header, 16, &parsed, &data)) << c.total;
-    if (c.ok) EXPECT_EQ(c.data, data);
-    if (c.ok) EXPECT_EQ(7u, parsed.u32LockId);
+    if (c.ok) {
+      EXPECT_EQ(c.data, data);
+      EXPECT_EQ(7u, parsed.u32LockId);
+    }
   }
 }
 
