@@ -4,7 +4,6 @@
 // driver's tables as its entry code does.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "db/id/db_id_language.h"
@@ -88,14 +87,9 @@ class IndicatorDefaults : public dbscenario::Runner {
     m_data[1 * (kTags + 1) + 9] = a_szWarmup;
     m_data[1 * (kTags + 1) + 10] = a_szIndicators;
     m_data[1 * (kTags + 1) + 14] = "0";
-    char text[256];
-    snprintf(text, sizeof text,
-             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
-             "</arguments>",
-             (const void*)kSections, (const void*)kTagNames, (const void*)m_data.data());
     delete m_cfg;
-    OsCfgVersion version = {};
-    m_cfg = new COsCfg(dbscenario::kSetup.szName, OS_CFG_ENTITY_UTILITY, text, &version, false, nullptr);
+    m_cfg =
+        dbobjtest::CfgOfTables(dbscenario::kSetup.szName, OS_CFG_ENTITY_UTILITY, kSections, kTagNames, m_data.data());
     testsupport::ExpectPrivateLayout(m_cfg);
     m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
     m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SANETWAINVERSION, a_szSaneTwain);

@@ -331,16 +331,10 @@ class Runner : public testsupport::PlatformTest {
     const size_t columns = a_values.size() + 1;
     m_identityData.assign(2 * columns, nullptr);
     for (unsigned int i = 0; i < a_values.size(); i++) m_identityData[columns + 1 + i] = a_values[i].second;
-    char arguments[256];
-    snprintf(arguments, sizeof arguments,
-             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
-             "</arguments>",
-             (const void*)m_identitySections.data(), (const void*)m_identityTags.data(),
-             (const void*)m_identityData.data());
     delete m_cfg;
-    OsCfgVersion version = {};
     testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
-    m_cfg = new COsCfg("dbrules", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
+    m_cfg = dbobjtest::CfgOfTables("dbrules", OS_CFG_ENTITY_DRIVER, m_identitySections.data(), m_identityTags.data(),
+                                   m_identityData.data());
     dbobjtest::UseLibrary(m_cfg);
   }
 
