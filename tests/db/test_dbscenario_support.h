@@ -348,20 +348,6 @@ class Runner : public testsupport::PlatformTest {
   std::map<int, std::vector<std::string>> m_words;
 };
 
-// The short words the rows of the rule tests are written in.
-namespace rows {
-
-const int kM = DB_BIN_MACHINE;
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
-const std::vector<int> kCameraBins = {DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR, DB_BIN_COLOR_FRONT, DB_BIN_COLOR_REAR};
-
-inline Expect Is(EDBID a_edbid, int a_iBin, int a_iValue, int a_iWindow = 0) {
-  return {a_iWindow, a_edbid, a_iBin, kValue, {a_iValue}};
-}
-inline Expect AccessIs(EDBID a_edbid, int a_iBin, int a_iAccess) { return {0, a_edbid, a_iBin, kAccess, {a_iAccess}}; }
-
-}  // namespace rows
-
 }  // namespace dbscenario
 
 #endif
