@@ -74,7 +74,9 @@ TEST_F(DatabaseDump, EachKindOfSettingHasItsLine) {
                           "DB_BIN_COLOR_REAR"}) {
     size_t found = text.find(std::string("\r\n") + bin + "\r\n", at);
     ASSERT_NE(std::string::npos, found) << bin;
-    if (at == 0) EXPECT_EQ(0u, found);
+    if (at == 0) {
+      EXPECT_EQ(0u, found);
+    }
     at = found + 1;
   }
   // An enum: its record line, then the current items and the default items.

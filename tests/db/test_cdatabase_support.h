@@ -22,6 +22,19 @@ namespace dbobjtest {
 // A database made after this reads its resources from the built library.
 inline void UseLibrary(COsCfg* a_pcfg) { a_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH); }
 
+// A configuration store of the entity that reads the given section, tag and
+// data tables, as an entry code hands them over.
+inline COsCfg* CfgOfTables(const char* a_szName, EOSCFGENTITY a_eEntity, const void* a_pSections, const void* a_pTags,
+                           const void* a_pData) {
+  char arguments[256];
+  snprintf(arguments, sizeof arguments,
+           "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
+           "</arguments>",
+           a_pSections, a_pTags, a_pData);
+  OsCfgVersion version = {};
+  return new COsCfg(a_szName, a_eEntity, arguments, &version, false, nullptr);
+}
+
 // What a simulated model's device reports of itself, with elements of the
 // caller's own added inside <reportinquiry>.
 inline std::string SimulatedInquiry(const std::string& a_model, const std::string& a_extra) {
@@ -116,15 +129,9 @@ class DatabaseTest : public testsupport::PlatformTest {
     m_tags.push_back({nullptr, 1000});
     m_sections = {{"dsIdentity", 1001}, {nullptr, 1000}};
     m_tagData.assign(2 * 23, nullptr);
-    char arguments[256];
-    snprintf(arguments, sizeof arguments,
-             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
-             "</arguments>",
-             (const void*)m_sections.data(), (const void*)m_tags.data(), (const void*)m_tagData.data());
     delete m_cfg;
-    OsCfgVersion version = {};
     testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
-    m_cfg = new COsCfg("dbobj", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
+    m_cfg = CfgOfTables("dbobj", OS_CFG_ENTITY_DRIVER, m_sections.data(), m_tags.data(), m_tagData.data());
     testsupport::ExpectPrivateLayout(m_cfg);
   }
   std::vector<std::string> m_tagNames;

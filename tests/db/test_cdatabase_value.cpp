@@ -82,7 +82,9 @@ TEST_F(ValueRoad, SkipOfAnUnchangedValue) {
     EXPECT_EQ(c.iValue, datum->GetCurrentLongNoCallback());
     EXPECT_EQ(c.iSetCallbacks, g_iSetCallbacks);
     EXPECT_EQ(c.iPasses, Passes());
-    if (!c.blSelectionList) EXPECT_EQ(c.iOwnRule, own->iFixCurrent);
+    if (!c.blSelectionList) {
+      EXPECT_EQ(c.iOwnRule, own->iFixCurrent);
+    }
     g_iSetCallbacks = 0;
   }
 }

@@ -5,21 +5,17 @@
 // databases of the two simulated models.
 #include <gtest/gtest.h>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
+using namespace dbrules;
 using dbscenario::Rule;
-using dbscenario::Scenario;
-using dbscenario::Set;
 
 // Machine-level enums the rows use as plain settings or rule doubles.
 const EDBID kA = DB_ID_ACDLEARNMODE;   // 1
 const EDBID kB = DB_ID_ADFACTIVEFEED;  // 3
 const EDBID kC = DB_ID_ADFSEPARATION;  // 4
-const int kM = DB_BIN_MACHINE;
 
 const Scenario kScenarios[] = {
     {"a datum with access 0 gets no FixCurrent",

@@ -5,17 +5,12 @@
 
 #include <algorithm>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
-using dbscenario::Set;
+using namespace dbrules;
 
-const int kM = DB_BIN_MACHINE;
-const std::vector<int> kCameras = {DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR, DB_BIN_COLOR_FRONT, DB_BIN_COLOR_REAR};
 const char kWords[] =
     "<enum><id>barcodesearcharea</id><value>entiredocument</value><value>partialdocument</value></enum>"
     "<enum><id>barcodesearchmode</id><value>horizontal</value><value>vertical</value></enum>";
@@ -24,17 +19,14 @@ const char kWords[] =
 // the given minimum height inside a usable height of 3300.
 std::vector<Given> Reading(int a_iOn, int a_iArea, int a_iHeightMin) {
   return {{DB_ID_PHYSICALHEIGHTADJUST, {kM}, DB_ACCESS_READWRITE, {600, 40800, 1}, 3300, nullptr},
-          {DB_ID_BARCODEENABLE, kCameras, DB_ACCESS_READWRITE, {1, 2}, a_iOn, nullptr},
-          {DB_ID_BARCODESEARCHAREA, kCameras, DB_ACCESS_READWRITE, {1, 2}, a_iArea, nullptr},
-          {DB_ID_BARCODECOUNT, kCameras, DB_ACCESS_DISABLED, {1, 6, 1}, 1, nullptr},
-          {DB_ID_BARCODESEARCHREGIONOFFSETX, kCameras, DB_ACCESS_READWRITE, {0, 10200, 1}, 0, nullptr},
-          {DB_ID_BARCODESEARCHREGIONOFFSETY, kCameras, DB_ACCESS_READWRITE, {0, 40800, 1}, 3000, nullptr},
-          {DB_ID_BARCODESEARCHREGIONWIDTH, kCameras, DB_ACCESS_READWRITE, {0, 10200, 1}, 2000, nullptr},
-          {DB_ID_BARCODESEARCHREGIONHEIGHT, kCameras, DB_ACCESS_READWRITE, {a_iHeightMin, 40800, 1}, std::max(300, a_iHeightMin), nullptr}};
+          {DB_ID_BARCODEENABLE, kCameraBins, DB_ACCESS_READWRITE, {1, 2}, a_iOn, nullptr},
+          {DB_ID_BARCODESEARCHAREA, kCameraBins, DB_ACCESS_READWRITE, {1, 2}, a_iArea, nullptr},
+          {DB_ID_BARCODECOUNT, kCameraBins, DB_ACCESS_DISABLED, {1, 6, 1}, 1, nullptr},
+          {DB_ID_BARCODESEARCHREGIONOFFSETX, kCameraBins, DB_ACCESS_READWRITE, {0, 10200, 1}, 0, nullptr},
+          {DB_ID_BARCODESEARCHREGIONOFFSETY, kCameraBins, DB_ACCESS_READWRITE, {0, 40800, 1}, 3000, nullptr},
+          {DB_ID_BARCODESEARCHREGIONWIDTH, kCameraBins, DB_ACCESS_READWRITE, {0, 10200, 1}, 2000, nullptr},
+          {DB_ID_BARCODESEARCHREGIONHEIGHT, kCameraBins, DB_ACCESS_READWRITE, {a_iHeightMin, 40800, 1}, std::max(300, a_iHeightMin), nullptr}};
 }
-
-Expect Access(EDBID a_edbid, int a_iBin, int a_iAccess) { return {0, a_edbid, a_iBin, dbscenario::kAccess, {a_iAccess}}; }
-Expect Value(EDBID a_edbid, int a_iBin, int a_iValue) { return {0, a_edbid, a_iBin, dbscenario::kValue, {a_iValue}}; }
 
 const int kBF = DB_BIN_BITONAL_FRONT, kBR = DB_BIN_BITONAL_REAR, kCF = DB_BIN_COLOR_FRONT, kCR = DB_BIN_COLOR_REAR;
 

@@ -2,12 +2,12 @@
 // follow the cameras, as rows of the scenario runner.
 #include <gtest/gtest.h>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
 using namespace dbscenario;
-using namespace dbscenario::rows;
+using namespace dbrules;
 
 const int kOff = DB_ID_CAMERAENABLE_ENUM_FALSE;
 const int kOn = DB_ID_CAMERAENABLE_ENUM_TRUE;
@@ -29,12 +29,8 @@ Given Different(int a_iValue) { return {DB_ID_IMAGESDIFFERENT, {kM}, kRW, {1, 2}
 std::vector<Expect> CamerasAre(int a_iBf, int a_iBr, int a_iCf, int a_iCr) {
   const int values[] = {a_iBf, a_iBr, a_iCf, a_iCr};
   std::vector<Expect> expect;
-  for (int bin = 2; bin <= 5; bin++) expect.push_back({0, DB_ID_CAMERAENABLE, bin, dbscenario::kValue, {values[bin - 2]}});
+  for (int bin = 2; bin <= 5; bin++) expect.push_back(Value(DB_ID_CAMERAENABLE, bin, values[bin - 2]));
   return expect;
-}
-std::vector<Expect> And(std::vector<Expect> a_first, std::vector<Expect> a_more) {
-  a_first.insert(a_first.end(), a_more.begin(), a_more.end());
-  return a_first;
 }
 
 const Scenario kRows[] = {
@@ -86,8 +82,8 @@ const Scenario kRows[] = {
      0,
      {{0, DB_ID_PAPERSOURCE, kM, 3, false}},
      And(CamerasAre(kOff, kOff, kOn, kOff),
-         {AccessIs(DB_ID_CAMERAENABLE, 3, DB_ACCESS_DISABLED), AccessIs(DB_ID_CAMERAENABLE, 5, DB_ACCESS_DISABLED),
-          AccessIs(DB_ID_CAMERAENABLE, 4, kRW)}),
+         {Access(DB_ID_CAMERAENABLE, 3, DB_ACCESS_DISABLED), Access(DB_ID_CAMERAENABLE, 5, DB_ACCESS_DISABLED),
+          Access(DB_ID_CAMERAENABLE, 4, kRW)}),
      {},
      {0}},
     {"the feeder again makes the rear cameras read-write and leaves them off",
@@ -98,7 +94,7 @@ const Scenario kRows[] = {
      0,
      {{0, DB_ID_PAPERSOURCE, kM, 3, false}, {0, DB_ID_PAPERSOURCE, kM, 2, false}},
      And(CamerasAre(kOff, kOff, kOn, kOff),
-         {AccessIs(DB_ID_CAMERAENABLE, 3, kRW), AccessIs(DB_ID_CAMERAENABLE, 5, kRW)}),
+         {Access(DB_ID_CAMERAENABLE, 3, kRW), Access(DB_ID_CAMERAENABLE, 5, kRW)}),
      {},
      {0, 0}},
     {"two-sided input with only the bitonal front on switches the bitonal rear on",
@@ -150,7 +146,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_IMAGEFORMAT, 5, 3, false}, {0, DB_ID_SLEEVEDOCUMENT, kM, 2, false}},
-     And(CamerasAre(kOff, kOff, kOn, kOn), {Is(DB_ID_IMAGEFORMAT, 5, 2), Is(DB_ID_WINDOWBIN, kM, 2)}),
+     And(CamerasAre(kOff, kOff, kOn, kOn), {Value(DB_ID_IMAGEFORMAT, 5, 2), Value(DB_ID_WINDOWBIN, kM, 2)}),
      {},
      {0, 0}},
     {"a folded sleeve with a bw current camera scans bitonal on both sides",
@@ -162,7 +158,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_SLEEVEDOCUMENT, kM, 2, false}},
-     And(CamerasAre(kOn, kOn, kOff, kOff), {Is(DB_ID_WINDOWBIN, kM, 0)}),
+     And(CamerasAre(kOn, kOn, kOff, kOff), {Value(DB_ID_WINDOWBIN, kM, 0)}),
      {},
      {0}},
     {"a bitonal model without duplex keeps only the bitonal front, switched on",
@@ -172,9 +168,9 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {Is(DB_ID_CAMERAENABLE, 2, kOn), AccessIs(DB_ID_CAMERAENABLE, 2, kRW),
-      AccessIs(DB_ID_CAMERAENABLE, 3, DB_ACCESS_UNDEFINED), AccessIs(DB_ID_CAMERAENABLE, 4, DB_ACCESS_UNDEFINED),
-      AccessIs(DB_ID_CAMERAENABLE, 5, DB_ACCESS_UNDEFINED)},
+     {Value(DB_ID_CAMERAENABLE, 2, kOn), Access(DB_ID_CAMERAENABLE, 2, kRW),
+      Access(DB_ID_CAMERAENABLE, 3, DB_ACCESS_UNDEFINED), Access(DB_ID_CAMERAENABLE, 4, DB_ACCESS_UNDEFINED),
+      Access(DB_ID_CAMERAENABLE, 5, DB_ACCESS_UNDEFINED)},
      {},
      {}},
     {"a model with both kinds keeps the loaded defaults and switches later windows off",
@@ -184,7 +180,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {{1, DB_ID_CAMERAENABLE, 2, dbscenario::kValue, {kOff}}, AccessIs(DB_ID_CAMERAENABLE, 4, kRW)},
+     {{1, DB_ID_CAMERAENABLE, 2, dbscenario::kValue, {kOff}}, Access(DB_ID_CAMERAENABLE, 4, kRW)},
      {},
      {}},
     // Input document, sides different and image merge.
@@ -195,7 +191,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {{0, DB_ID_INPUTDOCUMENT, kM, dbscenario::kDefaultList, {2}}, AccessIs(DB_ID_IMAGEMERGE, kM, 0)},
+     {{0, DB_ID_INPUTDOCUMENT, kM, dbscenario::kDefaultList, {2}}, Access(DB_ID_IMAGEMERGE, kM, 0)},
      {},
      {}},
     {"the input document defaults to the sides the cameras of window 0 scan",
@@ -205,7 +201,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {Is(DB_ID_INPUTDOCUMENT, kM, 3), {0, DB_ID_INPUTDOCUMENT, kM, dbscenario::kList, {1, 2, 3}}},
+     {Value(DB_ID_INPUTDOCUMENT, kM, 3), {0, DB_ID_INPUTDOCUMENT, kM, dbscenario::kList, {1, 2, 3}}},
      {},
      {}},
     {"the flatbed shrinks the input document to the front; the feeder restores the list in order",
@@ -215,7 +211,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_PAPERSOURCE, kM, 3, false}},
-     {Is(DB_ID_INPUTDOCUMENT, kM, 2), {0, DB_ID_INPUTDOCUMENT, kM, dbscenario::kList, {2}}},
+     {Value(DB_ID_INPUTDOCUMENT, kM, 2), {0, DB_ID_INPUTDOCUMENT, kM, dbscenario::kList, {2}}},
      {},
      {0}},
     {"back on the feeder the input document keeps the value it holds",
@@ -225,7 +221,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_PAPERSOURCE, kM, 3, false}, {0, DB_ID_PAPERSOURCE, kM, 2, false}},
-     {Is(DB_ID_INPUTDOCUMENT, kM, 2), {0, DB_ID_INPUTDOCUMENT, kM, dbscenario::kList, {1, 2, 3}}},
+     {Value(DB_ID_INPUTDOCUMENT, kM, 2), {0, DB_ID_INPUTDOCUMENT, kM, dbscenario::kList, {1, 2, 3}}},
      {},
      {0, 0}},
     {"a rear camera switched on makes the input two-sided",
@@ -235,7 +231,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CAMERAENABLE, 3, kOn, false}},
-     {Is(DB_ID_INPUTDOCUMENT, kM, 1)},
+     {Value(DB_ID_INPUTDOCUMENT, kM, 1)},
      {},
      {0}},
     {"with a single input document the cameras change nothing",
@@ -245,7 +241,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CAMERAENABLE, 3, kOn, false}},
-     {Is(DB_ID_INPUTDOCUMENT, kM, 2)},
+     {Value(DB_ID_INPUTDOCUMENT, kM, 2)},
      {},
      {0}},
     {"one-sided rear input enables printing on the rear and disables it on the front",
@@ -256,7 +252,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_INPUTDOCUMENT, kM, 3, false}},
-     {AccessIs(DB_ID_PRINTONIMAGEFRONT, kM, DB_ACCESS_READWRITEDISABLED), AccessIs(DB_ID_PRINTONIMAGEREAR, kM, kRW)},
+     {Access(DB_ID_PRINTONIMAGEFRONT, kM, DB_ACCESS_READWRITEDISABLED), Access(DB_ID_PRINTONIMAGEREAR, kM, kRW)},
      {},
      {0}},
     {"a two-sided sleeve makes the input two-sided, a one-sided one leaves it",
@@ -266,7 +262,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_SLEEVEDOCUMENT, kM, 3, false}, {0, DB_ID_SLEEVEDOCUMENT, kM, 5, false}},
-     {Is(DB_ID_INPUTDOCUMENT, kM, 1)},
+     {Value(DB_ID_INPUTDOCUMENT, kM, 1)},
      {},
      {0, 0}},
     {"a folded sleeve makes the sides alike and judges image merge again",
@@ -278,7 +274,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_SLEEVEDOCUMENT, kM, 2, false}},
-     {Is(DB_ID_SIDESDIFFERENT, kM, 1), AccessIs(DB_ID_IMAGEMERGE, kM, kRW)},
+     {Value(DB_ID_SIDESDIFFERENT, kM, 1), Access(DB_ID_IMAGEMERGE, kM, kRW)},
      {},
      {0}},
     {"image merge is read-write with one kind on both sides of one window",
@@ -290,7 +286,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_WINDOWBIN, kM, 1, false}},
-     {AccessIs(DB_ID_IMAGEMERGE, kM, kRW)},
+     {Access(DB_ID_IMAGEMERGE, kM, kRW)},
      {},
      {0}},
     {"image merge is disabled with a grey colour front and an RGB colour rear",
@@ -303,7 +299,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_WINDOWBIN, kM, 3, false}},
-     {AccessIs(DB_ID_IMAGEMERGE, kM, DB_ACCESS_READWRITEDISABLED)},
+     {Access(DB_ID_IMAGEMERGE, kM, DB_ACCESS_READWRITEDISABLED)},
      {},
      {0}},
     {"image merge is disabled with both kinds on one side",
@@ -315,7 +311,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_WINDOWBIN, kM, 1, false}},
-     {AccessIs(DB_ID_IMAGEMERGE, kM, DB_ACCESS_READWRITEDISABLED)},
+     {Access(DB_ID_IMAGEMERGE, kM, DB_ACCESS_READWRITEDISABLED)},
      {},
      {0}},
     {"both kinds switched on for one side make the images different",
@@ -325,7 +321,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CAMERAENABLE, 4, kOn, false}},
-     {Is(DB_ID_IMAGESDIFFERENT, kM, 2)},
+     {Value(DB_ID_IMAGESDIFFERENT, kM, 2)},
      {},
      {0}},
     {"one kind per side again makes the images alike",
@@ -335,7 +331,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CAMERAENABLE, 4, kOff, false}},
-     {Is(DB_ID_IMAGESDIFFERENT, kM, 1)},
+     {Value(DB_ID_IMAGESDIFFERENT, kM, 1)},
      {},
      {0}},
     {"automatic colour detection in any bin makes the images different",
@@ -345,7 +341,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_AUTOCOLORCONTENT, 3, 2, false}},
-     {Is(DB_ID_IMAGESDIFFERENT, kM, 2)},
+     {Value(DB_ID_IMAGESDIFFERENT, kM, 2)},
      {},
      {0}},
     {"patch toggling makes the images different",
@@ -355,7 +351,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_TOGGLEPATCH, kM, 2, false}},
-     {Is(DB_ID_IMAGESDIFFERENT, kM, 2)},
+     {Value(DB_ID_IMAGESDIFFERENT, kM, 2)},
      {},
      {0}},
     {"while a profile loads the images keep the value it brings",
@@ -365,7 +361,7 @@ const Scenario kRows[] = {
      false,
      DB_STATE_PROFILELOAD,
      {{0, DB_ID_CAMERAENABLE, 4, kOn, false}},
-     {Is(DB_ID_IMAGESDIFFERENT, kM, 1)},
+     {Value(DB_ID_IMAGESDIFFERENT, kM, 1)},
      {},
      {0}},
     {"image merge from the model's list keeps its words in value order",
@@ -375,8 +371,8 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {AccessIs(DB_ID_IMAGEMERGE, kM, DB_ACCESS_READWRITEDISABLED), {0, DB_ID_IMAGEMERGE, kM, dbscenario::kList, {1, 4}},
-      Is(DB_ID_IMAGEMERGE, kM, 1)},
+     {Access(DB_ID_IMAGEMERGE, kM, DB_ACCESS_READWRITEDISABLED), {0, DB_ID_IMAGEMERGE, kM, dbscenario::kList, {1, 4}},
+      Value(DB_ID_IMAGEMERGE, kM, 1)},
      {},
      {}},
 };
@@ -400,7 +396,7 @@ TEST_F(CameraSteps, TheInputDocumentFollowsTheSidesTheCamerasScan) {
   Run({"", {}, Cameras(kOn, kOn, kOff, kOff, {Input(1)}), {}, false, 0,
        {{0, DB_ID_CAMERAENABLE, 3, kOff, false}, {0, DB_ID_CAMERAENABLE, 3, kOn, false},
         {0, DB_ID_CAMERAENABLE, 2, kOff, false}},
-       {Is(DB_ID_INPUTDOCUMENT, kM, 3)}, {}, {0, 0, 0}});
+       {Value(DB_ID_INPUTDOCUMENT, kM, 3)}, {}, {0, 0, 0}});
   EXPECT_EQ(Apply({0, DB_ID_CAMERAENABLE, 3, kOff, false}), DB_STS_BADARGUMENT) << "the last camera stays on";
 }
 

@@ -13,7 +13,6 @@ namespace {
 
 using namespace dbrules;
 
-const std::vector<int> kCameras = {2, 3, 4, 5};
 const std::vector<int> kLevels = {1, 2, 3, 4, 5};
 const std::vector<int> kOffOn = {1, 2};
 const EDBACCESS DIS = DB_ACCESS_DISABLED;
@@ -21,9 +20,9 @@ const EDBACCESS RWD = DB_ACCESS_READWRITEDISABLED;
 const EDBACCESS RWH = DB_ACCESS_READWRITEHIDDEN;
 
 std::vector<Given> AutoColor(int a_iLevel) {
-  return {G(DB_ID_AUTOCOLORAMOUNT, kCameras, {0, 200, 1}, 50), G(DB_ID_AUTOCOLORCONTENT, kCameras, kLevels, a_iLevel),
-          G(DB_ID_AUTOCOLORTHRESHOLD, kCameras, {0, 100, 1}, 50),
-          G(DB_ID_AUTOCOLORIGNOREBACKGROUND, kCameras, kOffOn, 1)};
+  return {G(DB_ID_AUTOCOLORAMOUNT, kCameraBins, {0, 200, 1}, 50), G(DB_ID_AUTOCOLORCONTENT, kCameraBins, kLevels, a_iLevel),
+          G(DB_ID_AUTOCOLORTHRESHOLD, kCameraBins, {0, 100, 1}, 50),
+          G(DB_ID_AUTOCOLORIGNOREBACKGROUND, kCameraBins, kOffOn, 1)};
 }
 std::vector<Given> With(std::vector<Given> a_given, std::vector<Given> a_more) {
   a_given.insert(a_given.end(), a_more.begin(), a_more.end());
@@ -37,27 +36,27 @@ const Scenario kRows[] = {
          Value(DB_ID_AUTOCOLORTHRESHOLD, 2, 20), Value(DB_ID_AUTOCOLORCONTENT, 2, 2),
          Value(DB_ID_AUTOCOLORCONTENT, 3, 5), Value(DB_ID_AUTOCOLORAMOUNT, 3, 50),
          Access(DB_ID_AUTOCOLORAMOUNT, 4, DIS), Access(DB_ID_AUTOCOLORTHRESHOLD, 4, DIS),
-         Access(DB_ID_AUTOCOLORIGNOREBACKGROUND, 4, RW)}),
+         Access(DB_ID_AUTOCOLORIGNOREBACKGROUND, 4, kRW)}),
     Row("custom keeps the values and opens them; none restores the defaults", "", AutoColor(3), false,
         {S(DB_ID_AUTOCOLORCONTENT, 4, 5), S(DB_ID_AUTOCOLORAMOUNT, 4, 77)},
-        {Value(DB_ID_AUTOCOLORAMOUNT, 4, 77), Value(DB_ID_AUTOCOLORAMOUNT, 2, 77), Access(DB_ID_AUTOCOLORAMOUNT, 4, RW),
-         Access(DB_ID_AUTOCOLORTHRESHOLD, 4, RW)}),
+        {Value(DB_ID_AUTOCOLORAMOUNT, 4, 77), Value(DB_ID_AUTOCOLORAMOUNT, 2, 77), Access(DB_ID_AUTOCOLORAMOUNT, 4, kRW),
+         Access(DB_ID_AUTOCOLORTHRESHOLD, 4, kRW)}),
     Row("level none sets amount and threshold back", "", AutoColor(4), false, {S(DB_ID_AUTOCOLORCONTENT, 5, 1)},
         {Value(DB_ID_AUTOCOLORAMOUNT, 5, 50), Value(DB_ID_AUTOCOLORTHRESHOLD, 3, 50),
          Access(DB_ID_AUTOCOLORIGNOREBACKGROUND, 5, DIS)}),
     Row("a bitonal front camera in window 3 beside the colour one switches detection off", "",
-        With(AutoColor(3), {G(DB_ID_CAMERAENABLE, kCameras, kOffOn, 1)}), false,
+        With(AutoColor(3), {G(DB_ID_CAMERAENABLE, kCameraBins, kOffOn, 1)}), false,
         {S(DB_ID_CAMERAENABLE, 4, 2), S(DB_ID_CAMERAENABLE, 2, 2, 3)},
         {Value(DB_ID_AUTOCOLORCONTENT, 2, 1), Value(DB_ID_AUTOCOLORCONTENT, 4, 1),
          Value(DB_ID_AUTOCOLORCONTENT, 3, 3)}),
     Row("one-sided front input switches detection off on the front only", "",
-        With(AutoColor(3), {G(DB_ID_CAMERAENABLE, kCameras, kOffOn, 2), G(DB_ID_INPUTDOCUMENT, {M}, {1, 2, 3}, 1)}),
-        false, {S(DB_ID_INPUTDOCUMENT, M, 2)},
+        With(AutoColor(3), {G(DB_ID_CAMERAENABLE, kCameraBins, kOffOn, 2), G(DB_ID_INPUTDOCUMENT, {kM}, {1, 2, 3}, 1)}),
+        false, {S(DB_ID_INPUTDOCUMENT, kM, 2)},
         {Value(DB_ID_AUTOCOLORCONTENT, 2, 1), Value(DB_ID_AUTOCOLORCONTENT, 4, 1), Value(DB_ID_AUTOCOLORCONTENT, 3, 3),
          Value(DB_ID_AUTOCOLORCONTENT, 5, 3)}),
     Row("two-sided input with both image kinds switches every camera off", "",
-        With(AutoColor(3), {G(DB_ID_CAMERAENABLE, {2, 5}, kOffOn, 2), G(DB_ID_INPUTDOCUMENT, {M}, {1, 2, 3}, 2)}),
-        false, {S(DB_ID_INPUTDOCUMENT, M, 1)},
+        With(AutoColor(3), {G(DB_ID_CAMERAENABLE, {2, 5}, kOffOn, 2), G(DB_ID_INPUTDOCUMENT, {kM}, {1, 2, 3}, 2)}),
+        false, {S(DB_ID_INPUTDOCUMENT, kM, 1)},
         {Value(DB_ID_AUTOCOLORCONTENT, 2, 1), Value(DB_ID_AUTOCOLORCONTENT, 3, 1), Value(DB_ID_AUTOCOLORCONTENT, 4, 1),
          Value(DB_ID_AUTOCOLORCONTENT, 5, 1)}),
     Row("ignore background exists only where the model names it", "", AutoColor(3), true, {},
@@ -74,18 +73,18 @@ const Scenario kRows[] = {
          G(DB_ID_COLORBALANCERED, {4}, {0, 255, 1}, 128), G(DB_ID_COLORBALANCEGREEN, {4}, {0, 255, 1}, 128),
          G(DB_ID_COLORBALANCEAUTOMATICAGGRESSIVENESS, {4}, {0, 10, 1}, 5)},
         false, {S(DB_ID_COLORBALANCEMODE, 4, 2)},
-        {Access(DB_ID_COLORBALANCERED, 4, RW), Access(DB_ID_COLORBALANCEGREEN, 4, RW),
+        {Access(DB_ID_COLORBALANCERED, 4, kRW), Access(DB_ID_COLORBALANCEGREEN, 4, kRW),
          Access(DB_ID_COLORBALANCEAUTOMATICAGGRESSIVENESS, 4, DIS)}),
     Row("automatic balance disables the hand values and opens the strength", "",
         {G(DB_ID_IMAGEFORMAT, {4}, {1, 2, 3}, 3), G(DB_ID_COLORBALANCEMODE, {4}, {1, 2, 3, 4}, 2),
          G(DB_ID_COLORBALANCERED, {4}, {0, 255, 1}, 128),
          G(DB_ID_COLORBALANCEAUTOMATICAGGRESSIVENESS, {4}, {0, 10, 1}, 5)},
         false, {S(DB_ID_COLORBALANCEMODE, 4, 4)},
-        {Access(DB_ID_COLORBALANCERED, 4, RWD), Access(DB_ID_COLORBALANCEAUTOMATICAGGRESSIVENESS, 4, RW)}),
+        {Access(DB_ID_COLORBALANCERED, 4, RWD), Access(DB_ID_COLORBALANCEAUTOMATICAGGRESSIVENESS, 4, kRW)}),
     Row("bitonal contrast only with the contrast halftones", "",
         {G(DB_ID_HALFTONES, {2, 3}, {2, 3, 9, 24}, 2), G(DB_ID_CONTRAST, {2, 3}, {0, 100, 1}, 50)}, false,
         {S(DB_ID_HALFTONES, 2, 24), S(DB_ID_HALFTONES, 3, 3)},
-        {Access(DB_ID_CONTRAST, 2, RW), Access(DB_ID_CONTRAST, 3, DIS)}),
+        {Access(DB_ID_CONTRAST, 2, kRW), Access(DB_ID_CONTRAST, 3, DIS)}),
     Row("colour brightness and contrast follow the manual brightness mode", "",
         {G(DB_ID_COLORBRIGHTNESSMODE, {4}, {1, 2, 3}, 1), G(DB_ID_BRIGHTNESS, {4}, {0, 100, 1}, 50),
          G(DB_ID_CONTRAST, {4}, {0, 100, 1}, 50)},
@@ -103,7 +102,7 @@ const Scenario kRows[] = {
         {G(DB_ID_BACKGROUNDADJUSTMODE, {4}, {1, 2, 3, 4}, 1), G(DB_ID_BACKGROUNDADJUSTAPPLYTO, {4}, {1, 2, 3}, 1, DIS),
          G(DB_ID_BACKGROUNDADJUSTAGGRESSIVENESS, {4}, {0, 10, 1}, 5, DIS)},
         false, {S(DB_ID_BACKGROUNDADJUSTMODE, 4, 4)},
-        {Access(DB_ID_BACKGROUNDADJUSTAPPLYTO, 4, RW), Access(DB_ID_BACKGROUNDADJUSTAGGRESSIVENESS, 4, RW)}),
+        {Access(DB_ID_BACKGROUNDADJUSTAPPLYTO, 4, kRW), Access(DB_ID_BACKGROUNDADJUSTAGGRESSIVENESS, 4, kRW)}),
     Row("include non-dropped is hidden on a colour camera without gray output", "",
         {G(DB_ID_IMAGEFORMAT, {4}, {1, 2, 3}, 2), G(DB_ID_ECDO, {2, 4}, {2, 3}, 3),
          G(DB_ID_ECDOINCLUDENONDROPPED, {2, 4}, kOffOn, 1)},
@@ -111,16 +110,16 @@ const Scenario kRows[] = {
         {Access(DB_ID_ECDOINCLUDENONDROPPED, 4, RWH), Access(DB_ID_ECDOINCLUDENONDROPPED, 2, RWH)}),
     Row("a dropout chosen opens include non-dropped", "",
         {G(DB_ID_ECDO, {2}, {2, 3}, 2), G(DB_ID_ECDOINCLUDENONDROPPED, {2}, kOffOn, 1, RWH)}, false,
-        {S(DB_ID_ECDO, 2, 3)}, {Access(DB_ID_ECDOINCLUDENONDROPPED, 2, RW)}),
+        {S(DB_ID_ECDO, 2, 3)}, {Access(DB_ID_ECDOINCLUDENONDROPPED, 2, kRW)}),
     Row("the two bitonal cameras keep one filter processing", "", {G(DB_ID_FILTERPROCESSING, {2, 3, 4}, kOffOn, 2)},
         false, {S(DB_ID_FILTERPROCESSING, 2, 1)},
         {Value(DB_ID_FILTERPROCESSING, 3, 1), Value(DB_ID_FILTERPROCESSING, 4, 2)}),
     Row("the filter background of a colour camera follows gray output", "",
         {G(DB_ID_IMAGEFORMAT, {4}, {1, 2, 3}, 2), G(DB_ID_FILTERBACKGROUND, {2, 4}, {0, 255, 1}, 10)}, false,
-        {S(DB_ID_IMAGEFORMAT, 4, 3)}, {Access(DB_ID_FILTERBACKGROUND, 4, DIS), Access(DB_ID_FILTERBACKGROUND, 2, RW)}),
+        {S(DB_ID_IMAGEFORMAT, 4, 3)}, {Access(DB_ID_FILTERBACKGROUND, 4, DIS), Access(DB_ID_FILTERBACKGROUND, 2, kRW)}),
     Row("without dropout entries the learning settings are not offered", "",
-        {G(DB_ID_ECDOCUSTOMCLEARDATA, {M}, kOffOn, 1), G(DB_ID_ECDOTREATASCOLOR, {2}, kOffOn, 1)}, true, {},
-        {Access(DB_ID_ECDOCUSTOMCLEARDATA, M, DB_ACCESS_UNDEFINED)}),
+        {G(DB_ID_ECDOCUSTOMCLEARDATA, {kM}, kOffOn, 1), G(DB_ID_ECDOTREATASCOLOR, {2}, kOffOn, 1)}, true, {},
+        {Access(DB_ID_ECDOCUSTOMCLEARDATA, kM, DB_ACCESS_UNDEFINED)}),
 };
 
 class ColorRules : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};
@@ -132,14 +131,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, ColorRules, ::testing::ValuesIn(kRows), dbrules::
 // What the device is told of automatic colour detection.
 TEST_F(ColorRules, AutoColorDetectArgument) {
   Run(Row("", "",
-          With(AutoColor(3), {G(DB_ID_CAMERAENABLE, kCameras, kOffOn, 1), G(DB_ID_PREVIEWMODE, {M}, kOffOn, 1)}), false,
+          With(AutoColor(3), {G(DB_ID_CAMERAENABLE, kCameraBins, kOffOn, 1), G(DB_ID_PREVIEWMODE, {kM}, kOffOn, 1)}), false,
           {}, {}));
   CDbDatum::DbDatumFind(0, DB_ID_AUTOCOLORCONTENT, 4)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   EXPECT_NE(CaptureXml({{DB_ID_AUTOCOLORCONTENT, 4}}).find("<autocolordetect>on<"), std::string::npos);
   CDbDatum::DbDatumFind(0, DB_ID_CAMERAENABLE, 2)->CopyCurrentLong(2);
   CDbDatum::DbDatumFind(0, DB_ID_CAMERAENABLE, 4)->CopyCurrentLong(2);
   EXPECT_NE(CaptureXml({{DB_ID_AUTOCOLORCONTENT, 4}}).find("<autocolordetect>detectonly<"), std::string::npos);
-  CDbDatum::DbDatumFind(0, DB_ID_PREVIEWMODE, M)->CopyCurrentLong(2);
+  CDbDatum::DbDatumFind(0, DB_ID_PREVIEWMODE, kM)->CopyCurrentLong(2);
   EXPECT_NE(CaptureXml({{DB_ID_AUTOCOLORCONTENT, 4}}).find("<autocolordetect>off<"), std::string::npos);
 }
 
@@ -233,8 +232,8 @@ TEST_F(DropoutTables, StandardAndCustomExcludeEachOther) {
   Fill(3, {"a", "b"});
   Enum(DB_ID_ECDO, 2)->FixDefault();
   Enum(DB_ID_ECDOCUSTOM, 2)->FixDefault();
-  Enum(DB_ID_ECDO, 2)->SetAccess(RW);
-  Enum(DB_ID_ECDOCUSTOM, 2)->SetAccess(RW);
+  Enum(DB_ID_ECDO, 2)->SetAccess(kRW);
+  Enum(DB_ID_ECDOCUSTOM, 2)->SetAccess(kRW);
   ASSERT_EQ(Apply(S(DB_ID_ECDO, 2, 4)), 0);
   ASSERT_EQ(Apply(S(DB_ID_ECDOCUSTOM, 2, 3)), 0);
   EXPECT_EQ(Enum(DB_ID_ECDO, 2)->GetCurrentLong(), 2);
@@ -252,11 +251,11 @@ TEST_F(DropoutTables, StandardAndCustomExcludeEachOther) {
 TEST_F(DropoutTables, StrengthAndTreatAsColorFollowTheEntryType) {
   Fill(3, {});
   Enum(DB_ID_ECDO, 2)->FixDefault();
-  Enum(DB_ID_ECDO, 2)->SetAccess(RW);
+  Enum(DB_ID_ECDO, 2)->SetAccess(kRW);
   CDbDatum* strength = CDbDatum::DbDatumFind(0, DB_ID_ECDOAGGRESSIVENESS, 2);
   CDbDatum* treat = CDbDatum::DbDatumFind(0, DB_ID_ECDOTREATASCOLOR, 2);
   ASSERT_EQ(Apply(S(DB_ID_ECDO, 2, 3)), 0);
-  EXPECT_EQ(strength->GetAccess(), RW);
+  EXPECT_EQ(strength->GetAccess(), kRW);
   ASSERT_EQ(Apply(S(DB_ID_ECDO, 2, 4)), 0);
   EXPECT_EQ(strength->GetAccess(), DIS);
   ASSERT_EQ(Apply(S(DB_ID_ECDO, 2, 2)), 0);
@@ -265,7 +264,7 @@ TEST_F(DropoutTables, StrengthAndTreatAsColorFollowTheEntryType) {
   Enum(DB_ID_ECDO, 2)->CopyCurrentLong(4);
   static_cast<CDbEnum*>(treat)->FixAccess();
   m_database->ClearDbState(DB_STATE_FIXCURRENTALL);
-  EXPECT_EQ(treat->GetAccess(), RW);
+  EXPECT_EQ(treat->GetAccess(), kRW);
 }
 
 // Multiple-colour dropout never lands on a colour camera by copying, and the

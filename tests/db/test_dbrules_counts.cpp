@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
 using namespace dbscenario;
-using namespace dbscenario::rows;
-
+using namespace dbrules;
 
 Given Sheets(int a_iValue) { return {DB_ID_PAGECOUNT, {kM}, kRW, {0, 100, 1}, a_iValue, nullptr}; }
 Given Images(int a_iValue) { return {DB_ID_XFERCOUNT, {kM}, kRW, {0, 100, 1}, a_iValue, nullptr}; }
-Expect AccessIs(EDBID a_edbid, int a_iAccess) { return {0, a_edbid, kM, dbscenario::kAccess, {a_iAccess}}; }
 
 const Scenario kRows[] = {
     {"a sheet count clears the image count",
@@ -26,7 +24,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_PAGECOUNT, kM, 5, false}},
-     {Is(DB_ID_PAGECOUNT, kM, 5), Is(DB_ID_XFERCOUNT, kM, 0)},
+     {Value(DB_ID_PAGECOUNT, kM, 5), Value(DB_ID_XFERCOUNT, kM, 0)},
      {},
      {0}},
     {"an image count clears the sheet count",
@@ -36,7 +34,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_XFERCOUNT, kM, 3, false}},
-     {Is(DB_ID_PAGECOUNT, kM, 0), Is(DB_ID_XFERCOUNT, kM, 3)},
+     {Value(DB_ID_PAGECOUNT, kM, 0), Value(DB_ID_XFERCOUNT, kM, 3)},
      {},
      {0}},
     {"long paper clears both counts",
@@ -46,7 +44,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_XFERCOUNT, kM, 3, false}, {0, DB_ID_CROPPINGMODE, 2, 5, false}},
-     {Is(DB_ID_PAGECOUNT, kM, 0), Is(DB_ID_XFERCOUNT, kM, 0)},
+     {Value(DB_ID_PAGECOUNT, kM, 0), Value(DB_ID_XFERCOUNT, kM, 0)},
      {},
      {0, 0}},
     {"the flatbed disables counts above one",
@@ -56,7 +54,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_PAPERSOURCE, kM, 3, false}},
-     {AccessIs(DB_ID_PAGECOUNT, DB_ACCESS_DISABLED), AccessIs(DB_ID_XFERCOUNT, DB_ACCESS_READWRITEDISABLED)},
+     {Access(DB_ID_PAGECOUNT, kM, DB_ACCESS_DISABLED), Access(DB_ID_XFERCOUNT, kM, DB_ACCESS_READWRITEDISABLED)},
      {},
      {0}},
 };
@@ -136,7 +134,7 @@ TEST_F(CountSteps, TheImageCountStandsBackForASheetCountAndYieldsToTheForcedOne)
 TEST_F(CountSteps, ForceRepeatPlatenKeepsCountsEditableOnTheFlatbed) {
   m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_REPEATPLATEN, "1");
   Run({"", {}, {Sheets(2), Images(3), {DB_ID_PAPERSOURCE, {kM}, kRW, {2, 3}, 2, nullptr}}, {}, false, 0,
-       {{0, DB_ID_PAPERSOURCE, kM, 3, false}}, {AccessIs(DB_ID_PAGECOUNT, kRW), AccessIs(DB_ID_XFERCOUNT, kRW)}, {},
+       {{0, DB_ID_PAPERSOURCE, kM, 3, false}}, {Access(DB_ID_PAGECOUNT, kM, kRW), Access(DB_ID_XFERCOUNT, kM, kRW)}, {},
        {0}});
 }
 

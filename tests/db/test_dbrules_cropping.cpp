@@ -2,12 +2,12 @@
 // backgrounds and the rotation, as rows of the scenario runner.
 #include <gtest/gtest.h>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
 using namespace dbscenario;
-using namespace dbscenario::rows;
+using namespace dbrules;
 
 const EDBACCESS kDisabled = DB_ACCESS_DISABLED;
 const std::vector<int> kModes = {1, 4, 8, 9, 2, 3, 5, 7};
@@ -19,12 +19,8 @@ Given Deskew(int a_iValue) { return {DB_ID_AUTOMATICDESKEW, kCameraBins, kRW, {2
 Given Border(int a_iValue) { return {DB_ID_ADDBORDER, kCameraBins, kRW, {2, 1}, a_iValue, nullptr}; }
 std::vector<Expect> AllModes(int a_iValue) {
   std::vector<Expect> expect;
-  for (int bin : kCameraBins) expect.push_back(Is(DB_ID_CROPPINGMODE, bin, a_iValue));
+  for (int bin : kCameraBins) expect.push_back(Value(DB_ID_CROPPINGMODE, bin, a_iValue));
   return expect;
-}
-std::vector<Expect> And(std::vector<Expect> a_first, std::vector<Expect> a_more) {
-  a_first.insert(a_first.end(), a_more.begin(), a_more.end());
-  return a_first;
 }
 
 const Scenario kRows[] = {
@@ -55,7 +51,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, 2, 3, false}},
-     {Is(DB_ID_CROPPINGMODE, 2, 3), Is(DB_ID_CROPPINGMODE, 3, 1), Is(DB_ID_CROPPINGMODE, 5, 1)},
+     {Value(DB_ID_CROPPINGMODE, 2, 3), Value(DB_ID_CROPPINGMODE, 3, 1), Value(DB_ID_CROPPINGMODE, 5, 1)},
      {},
      {0}},
     {"a sheet count ends long paper in every bin; no count leaves it",
@@ -95,8 +91,8 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_IMAGEEDGEFILL, 4, 5, false}},
-     {Is(DB_ID_CROPPINGMODE, 4, 1), Is(DB_ID_AUTOMATICDESKEW, 4, 2), AccessIs(DB_ID_AUTOMATICDESKEW, 4, kRW),
-      Is(DB_ID_CROPPINGMODE, 2, 2), Is(DB_ID_AUTOMATICDESKEW, 2, 1)},
+     {Value(DB_ID_CROPPINGMODE, 4, 1), Value(DB_ID_AUTOMATICDESKEW, 4, 2), Access(DB_ID_AUTOMATICDESKEW, 4, kRW),
+      Value(DB_ID_CROPPINGMODE, 2, 2), Value(DB_ID_AUTOMATICDESKEW, 2, 1)},
      {},
      {0}},
     {"fixed cropping turns deskew off and disables it",
@@ -106,8 +102,8 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, 2, 2, false}},
-     {Is(DB_ID_AUTOMATICDESKEW, 2, 1), AccessIs(DB_ID_AUTOMATICDESKEW, 2, kDisabled), Is(DB_ID_AUTOMATICDESKEW, 3, 2),
-      AccessIs(DB_ID_AUTOMATICDESKEW, 3, kRW)},
+     {Value(DB_ID_AUTOMATICDESKEW, 2, 1), Access(DB_ID_AUTOMATICDESKEW, 2, kDisabled), Value(DB_ID_AUTOMATICDESKEW, 3, 2),
+      Access(DB_ID_AUTOMATICDESKEW, 3, kRW)},
      {},
      {0}},
     {"relative cropping turns deskew on and disables it",
@@ -117,7 +113,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, 2, 3, false}},
-     {Is(DB_ID_AUTOMATICDESKEW, 2, 2), AccessIs(DB_ID_AUTOMATICDESKEW, 2, kDisabled)},
+     {Value(DB_ID_AUTOMATICDESKEW, 2, 2), Access(DB_ID_AUTOMATICDESKEW, 2, kDisabled)},
      {},
      {0}},
     {"cropping mode none is unrecognised: deskew keeps its value and access",
@@ -127,7 +123,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, 2, 7, false}},
-     {Is(DB_ID_AUTOMATICDESKEW, 2, 2), AccessIs(DB_ID_AUTOMATICDESKEW, 2, kRW)},
+     {Value(DB_ID_AUTOMATICDESKEW, 2, 2), Access(DB_ID_AUTOMATICDESKEW, 2, kRW)},
      {},
      {0}},
     {"long paper switches the border off in every bin",
@@ -137,7 +133,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, 3, 5, false}},
-     {Is(DB_ID_ADDBORDER, 2, 1), AccessIs(DB_ID_ADDBORDER, 2, kDisabled), Is(DB_ID_ADDBORDER, 5, 1)},
+     {Value(DB_ID_ADDBORDER, 2, 1), Access(DB_ID_ADDBORDER, 2, kDisabled), Value(DB_ID_ADDBORDER, 5, 1)},
      {},
      {0}},
     {"the cropping modes are those the model lists",
@@ -157,8 +153,8 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {AccessIs(DB_ID_BACKGROUND, 2, DB_ACCESS_READONLY), {0, DB_ID_BACKGROUND, 2, dbscenario::kList, {2}},
-      AccessIs(DB_ID_BACKGROUND, 3, DB_ACCESS_UNDEFINED), AccessIs(DB_ID_BACKGROUND, 5, DB_ACCESS_UNDEFINED)},
+     {Access(DB_ID_BACKGROUND, 2, DB_ACCESS_READONLY), {0, DB_ID_BACKGROUND, 2, dbscenario::kList, {2}},
+      Access(DB_ID_BACKGROUND, 3, DB_ACCESS_UNDEFINED), Access(DB_ID_BACKGROUND, 5, DB_ACCESS_UNDEFINED)},
      {},
      {}},
     {"a front background follows the other kind of the same side only",
@@ -168,7 +164,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_BACKGROUND, 2, 2, false}},
-     {Is(DB_ID_BACKGROUND, 4, 2), Is(DB_ID_BACKGROUND, 3, 1)},
+     {Value(DB_ID_BACKGROUND, 4, 2), Value(DB_ID_BACKGROUND, 3, 1)},
      {},
      {0}},
     {"a model without flatbed has no flatbed background",
@@ -178,7 +174,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {AccessIs(DB_ID_BACKGROUNDPLATEN, kM, DB_ACCESS_UNDEFINED)},
+     {Access(DB_ID_BACKGROUNDPLATEN, kM, DB_ACCESS_UNDEFINED)},
      {},
      {}},
 };

@@ -4,7 +4,6 @@
 // driver's tables as its entry code does.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "db/id/db_id_language.h"
@@ -22,29 +21,29 @@ Scenario Simplex(Scenario a_scenario) {
 
 const Scenario kRows[] = {
     Simplex(Row("without a flatbed of any kind the firmware is fixed to the feeder", "",
-                {G(DB_ID_FIRMWARE, {M}, {2}, 2)}, true, {},
-                {List(DB_ID_FIRMWARE, M, {1}), Value(DB_ID_FIRMWARE, M, 1),
-                 Access(DB_ID_FIRMWARE, M, DB_ACCESS_READWRITEDISABLED)})),
-    Row("a flatbed reported by inquiry only takes the feeder when offered", "", {G(DB_ID_FIRMWARE, {M}, {1, 2}, 2)},
-        true, {}, {Value(DB_ID_FIRMWARE, M, 1), Access(DB_ID_FIRMWARE, M, RW)}),
+                {G(DB_ID_FIRMWARE, {kM}, {2}, 2)}, true, {},
+                {List(DB_ID_FIRMWARE, kM, {1}), Value(DB_ID_FIRMWARE, kM, 1),
+                 Access(DB_ID_FIRMWARE, kM, DB_ACCESS_READWRITEDISABLED)})),
+    Row("a flatbed reported by inquiry only takes the feeder when offered", "", {G(DB_ID_FIRMWARE, {kM}, {1, 2}, 2)},
+        true, {}, {Value(DB_ID_FIRMWARE, kM, 1), Access(DB_ID_FIRMWARE, kM, kRW)}),
     Row("a flatbed model defaults to the flatbed", "<string><id>modeldirectoryflatbed</id><value>fb</value></string>",
-        {G(DB_ID_FIRMWARE, {M}, {1, 2}, 1)}, true, {}, {Value(DB_ID_FIRMWARE, M, 2)}),
+        {G(DB_ID_FIRMWARE, {kM}, {1, 2}, 1)}, true, {}, {Value(DB_ID_FIRMWARE, kM, 2)}),
     Row("an integrated flatbed keeps the profile's firmware",
         "<string><id>modeldirectoryflatbed</id><value>fb</value></string>"
         "<string><id>devicetypeflatbed</id><value>flatbedintegrated</value></string>",
-        {G(DB_ID_FIRMWARE, {M}, {1, 2}, 1)}, true, {}, {Value(DB_ID_FIRMWARE, M, 1)}),
-    Row("a log list of one value is read-only", "", {G(DB_ID_LOG, {M}, {7}, 7)}, true, {},
-        {Access(DB_ID_LOG, M, DB_ACCESS_READONLY), Value(DB_ID_LOG, M, 7)}),
-    Row("the log type starts at the end-of-line log", "", {G(DB_ID_LOG, {M}, {6, 2, 13, 7}, 6)}, true, {},
-        {Access(DB_ID_LOG, M, RW), Value(DB_ID_LOG, M, 7), List(DB_ID_LOG, M, {6, 2, 13, 7})}),
-    Row("preview update needs a preview", "", {G(DB_ID_PREVIEWUPDATE, {M}, {1, 2}, 1)}, true, {},
-        {Access(DB_ID_PREVIEWUPDATE, M, DB_ACCESS_UNDEFINED)}),
+        {G(DB_ID_FIRMWARE, {kM}, {1, 2}, 1)}, true, {}, {Value(DB_ID_FIRMWARE, kM, 1)}),
+    Row("a log list of one value is read-only", "", {G(DB_ID_LOG, {kM}, {7}, 7)}, true, {},
+        {Access(DB_ID_LOG, kM, DB_ACCESS_READONLY), Value(DB_ID_LOG, kM, 7)}),
+    Row("the log type starts at the end-of-line log", "", {G(DB_ID_LOG, {kM}, {6, 2, 13, 7}, 6)}, true, {},
+        {Access(DB_ID_LOG, kM, kRW), Value(DB_ID_LOG, kM, 7), List(DB_ID_LOG, kM, {6, 2, 13, 7})}),
+    Row("preview update needs a preview", "", {G(DB_ID_PREVIEWUPDATE, {kM}, {1, 2}, 1)}, true, {},
+        {Access(DB_ID_PREVIEWUPDATE, kM, DB_ACCESS_UNDEFINED)}),
     Row("warning and warmup alone turn the warm-up message on", "",
-        {G(DB_ID_INDICATORSMODE, {M}, {1, 3, 5}, 1), G(DB_ID_INDICATORSWARMUP, {M}, {1, 2}, 1)}, false,
-        {S(DB_ID_INDICATORSMODE, M, 3)}, {Value(DB_ID_INDICATORSWARMUP, M, 2)}),
+        {G(DB_ID_INDICATORSMODE, {kM}, {1, 3, 5}, 1), G(DB_ID_INDICATORSWARMUP, {kM}, {1, 2}, 1)}, false,
+        {S(DB_ID_INDICATORSMODE, kM, 3)}, {Value(DB_ID_INDICATORSWARMUP, kM, 2)}),
     Row("info among the modes turns the warm-up message off", "",
-        {G(DB_ID_INDICATORSMODE, {M}, {1, 2, 3, 5}, 1), G(DB_ID_INDICATORSWARMUP, {M}, {1, 2}, 2)}, false,
-        {S(DB_ID_INDICATORSMODE, M, 3)}, {Value(DB_ID_INDICATORSWARMUP, M, 1)}),
+        {G(DB_ID_INDICATORSMODE, {kM}, {1, 2, 3, 5}, 1), G(DB_ID_INDICATORSWARMUP, {kM}, {1, 2}, 2)}, false,
+        {S(DB_ID_INDICATORSMODE, kM, 3)}, {Value(DB_ID_INDICATORSWARMUP, kM, 1)}),
 };
 
 class DeviceStateRules : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};
@@ -56,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DeviceStateRules, ::testing::ValuesIn(kRows), dbr
 // The serial number is the GUI's to write: a proposal tells who makes it.
 TEST_F(DeviceStateRules, OnlyTheGuiWritesTheSerialNumber) {
   Run(Row("", "", {}, false, {}, {}));
-  CDbString* serial = static_cast<CDbString*>(CDbDatum::DbDatumFind(0, DB_ID_SERIALNUMBER, M));
+  CDbString* serial = static_cast<CDbString*>(CDbDatum::DbDatumFind(0, DB_ID_SERIALNUMBER, kM));
   serial->FixAccess();
   EXPECT_EQ(serial->GetAccess(), DB_ACCESS_READWRITE);
   EXPECT_EQ(serial->ValidateFrom(0, "SN1", DB_CALLER_GUI), OS_STS_SUCCESS);
@@ -88,31 +87,26 @@ class IndicatorDefaults : public dbscenario::Runner {
     m_data[1 * (kTags + 1) + 9] = a_szWarmup;
     m_data[1 * (kTags + 1) + 10] = a_szIndicators;
     m_data[1 * (kTags + 1) + 14] = "0";
-    char text[256];
-    snprintf(text, sizeof text,
-             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
-             "</arguments>",
-             (const void*)kSections, (const void*)kTagNames, (const void*)m_data.data());
     delete m_cfg;
-    OsCfgVersion version = {};
-    m_cfg = new COsCfg(dbscenario::kSetup.szName, OS_CFG_ENTITY_UTILITY, text, &version, false, nullptr);
+    m_cfg =
+        dbobjtest::CfgOfTables(dbscenario::kSetup.szName, OS_CFG_ENTITY_UTILITY, kSections, kTagNames, m_data.data());
     testsupport::ExpectPrivateLayout(m_cfg);
     m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
     m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SANETWAINVERSION, a_szSaneTwain);
   }
   void Defaults() {
     Run(Row("", "",
-            {G(DB_ID_INDICATORS, {M}, {1, 2}, 1), G(DB_ID_INDICATORSMODE, {M}, {1, 2, 3, 4, 5}, 1),
-             G(DB_ID_INDICATORSWARMUP, {M}, {1, 2}, 1)},
+            {G(DB_ID_INDICATORS, {kM}, {1, 2}, 1), G(DB_ID_INDICATORSMODE, {kM}, {1, 2, 3, 4, 5}, 1),
+             G(DB_ID_INDICATORSWARMUP, {kM}, {1, 2}, 1)},
             true, {}, {}));
   }
   std::vector<int> Modes() {
-    CDbEnum* modes = static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, DB_ID_INDICATORSMODE, M));
+    CDbEnum* modes = static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, DB_ID_INDICATORSMODE, kM));
     std::vector<int> items;
     for (int i = 0; i < modes->GetCurrentItemCount(); i++) items.push_back(modes->GetCurrentItem(i));
     return items;
   }
-  static int Value(EDBID a_edbid) { return CDbDatum::DbDatumFind(0, a_edbid, M)->GetCurrentLongNoCallback(); }
+  static int Value(EDBID a_edbid) { return CDbDatum::DbDatumFind(0, a_edbid, kM)->GetCurrentLongNoCallback(); }
 
   static const OsCfgLookup kSections[];
   static const OsCfgLookup kTagNames[];
@@ -205,17 +199,17 @@ class LanguageRules : public dbscenario::Runner {
 };
 
 TEST_F(LanguageRules, ListFromTheLocaleAndAutoFallsBackToEnglish) {
-  Run(Row("", "", {G(DB_ID_LANGUAGE, {M}, {OS_LANGUAGE_DE_DEU}, OS_LANGUAGE_DE_DEU)}, true, {},
-          {List(DB_ID_LANGUAGE, M, {OS_LANGUAGE_AUTO, 65, 66, 67, 68, 69})}));
-  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, M, OS_LANGUAGE_LAST)), DB_STS_BADVALUE);
-  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, M, OS_LANGUAGE_AUTO)), 0);
-  CDbDatum* language = CDbDatum::DbDatumFind(0, DB_ID_LANGUAGE, M);
+  Run(Row("", "", {G(DB_ID_LANGUAGE, {kM}, {OS_LANGUAGE_DE_DEU}, OS_LANGUAGE_DE_DEU)}, true, {},
+          {List(DB_ID_LANGUAGE, kM, {OS_LANGUAGE_AUTO, 65, 66, 67, 68, 69})}));
+  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, kM, OS_LANGUAGE_LAST)), DB_STS_BADVALUE);
+  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, kM, OS_LANGUAGE_AUTO)), 0);
+  CDbDatum* language = CDbDatum::DbDatumFind(0, DB_ID_LANGUAGE, kM);
   EXPECT_EQ(language->GetCurrentLongNoCallback(), OS_LANGUAGE_EN_USA);
   EXPECT_EQ(m_locale->GetLanguageId(nullptr), OS_LANGUAGE_EN_USA);
   // The device hears the locale's language by its word.
   language->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
-  EXPECT_NE(CaptureXml({{DB_ID_LANGUAGE, M}}).find("<language>en_usa<"), std::string::npos);
-  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, M, 66)), 0);
+  EXPECT_NE(CaptureXml({{DB_ID_LANGUAGE, kM}}).find("<language>en_usa<"), std::string::npos);
+  EXPECT_EQ(Apply(S(DB_ID_LANGUAGE, kM, 66)), 0);
   EXPECT_EQ(m_locale->GetLanguageId(nullptr), 66);
 }
 

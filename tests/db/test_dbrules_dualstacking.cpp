@@ -4,16 +4,12 @@
 // bounds keep each other in order.
 #include <gtest/gtest.h>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
-using dbscenario::Set;
+using namespace dbrules;
 
-const int kM = DB_BIN_MACHINE;
 const char kRanges[] =
     "<range><id>dualstackinglength1</id><rangemin>1000</rangemin><rangemax>5000</rangemax></range>"
     "<range><id>dualstackinglength2</id><rangemin>1000</rangemin><rangemax>5000</rangemax></range>";
@@ -29,9 +25,6 @@ std::vector<Given> Stacking(int a_iSwitch, int a_iMode, int a_iFirst, int a_iSec
           {DB_ID_DUALSTACKINGPATCHTYPE10, {kM}, DB_ACCESS_READWRITE, {1, 2}, 1, nullptr}};
 }
 
-Expect Access(EDBID a_edbid, int a_iAccess) { return {0, a_edbid, kM, dbscenario::kAccess, {a_iAccess}}; }
-Expect Value(EDBID a_edbid, int a_iValue) { return {0, a_edbid, kM, dbscenario::kValue, {a_iValue}}; }
-
 const Scenario kScenarios[] = {
     {"a model without dual stacking offers none of its settings",
      {"simsimplex", kRanges},
@@ -40,10 +33,10 @@ const Scenario kScenarios[] = {
      true,
      0,
      {},
-     {Access(DB_ID_DUALSTACKINGENABLED, 0), Access(DB_ID_DUALSTACKINGLENGTHMODE, 0),
-      Access(DB_ID_DUALSTACKINGLENGTH1, 0), Access(DB_ID_DUALSTACKINGLENGTH2, 0),
-      Access(DB_ID_DUALSTACKINGMULTIFEED, 0), Access(DB_ID_DUALSTACKINGPATCHTYPE1, 0),
-      Access(DB_ID_DUALSTACKINGPATCHTYPE10, 0)},
+     {Access(DB_ID_DUALSTACKINGENABLED, kM, 0), Access(DB_ID_DUALSTACKINGLENGTHMODE, kM, 0),
+      Access(DB_ID_DUALSTACKINGLENGTH1, kM, 0), Access(DB_ID_DUALSTACKINGLENGTH2, kM, 0),
+      Access(DB_ID_DUALSTACKINGMULTIFEED, kM, 0), Access(DB_ID_DUALSTACKINGPATCHTYPE1, kM, 0),
+      Access(DB_ID_DUALSTACKINGPATCHTYPE10, kM, 0)},
      {},
      {}},
     {"the model's ranges set both bounds to their minimum; patch types 10 to 15 need their own key",
@@ -53,10 +46,10 @@ const Scenario kScenarios[] = {
      true,
      0,
      {},
-     {Value(DB_ID_DUALSTACKINGLENGTH1, 1000), Value(DB_ID_DUALSTACKINGLENGTH2, 1000),
+     {Value(DB_ID_DUALSTACKINGLENGTH1, kM, 1000), Value(DB_ID_DUALSTACKINGLENGTH2, kM, 1000),
       {0, DB_ID_DUALSTACKINGLENGTH2, kM, dbscenario::kRange, {1000, 5000, 1}},
-      Access(DB_ID_DUALSTACKINGENABLED, DB_ACCESS_READWRITE), Access(DB_ID_DUALSTACKINGPATCHTYPE1, 4),
-      Access(DB_ID_DUALSTACKINGPATCHTYPE10, 0)},
+      Access(DB_ID_DUALSTACKINGENABLED, kM, DB_ACCESS_READWRITE), Access(DB_ID_DUALSTACKINGPATCHTYPE1, kM, 4),
+      Access(DB_ID_DUALSTACKINGPATCHTYPE10, kM, 0)},
      {},
      {}},
     {"without the model's range the profile's range and value stay",
@@ -66,7 +59,7 @@ const Scenario kScenarios[] = {
      true,
      0,
      {},
-     {Value(DB_ID_DUALSTACKINGLENGTH2, 3000), {0, DB_ID_DUALSTACKINGLENGTH2, kM, dbscenario::kRange, {0, 9000, 1}}},
+     {Value(DB_ID_DUALSTACKINGLENGTH2, kM, 3000), {0, DB_ID_DUALSTACKINGLENGTH2, kM, dbscenario::kRange, {0, 9000, 1}}},
      {},
      {}},
     {"patch types 10 to 15 with their key follow the switch",
@@ -76,7 +69,7 @@ const Scenario kScenarios[] = {
      true,
      0,
      {{0, DB_ID_DUALSTACKINGENABLED, kM, 1, false}},
-     {Access(DB_ID_DUALSTACKINGPATCHTYPE10, DB_ACCESS_DISABLED)},
+     {Access(DB_ID_DUALSTACKINGPATCHTYPE10, kM, DB_ACCESS_DISABLED)},
      {},
      {0}},
     {"the first bound pushes the second up and the second pulls the first down",
@@ -86,7 +79,7 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_DUALSTACKINGLENGTH1, kM, 4000, false}, {0, DB_ID_DUALSTACKINGLENGTH2, kM, 1500, false}},
-     {Value(DB_ID_DUALSTACKINGLENGTH1, 1500), Value(DB_ID_DUALSTACKINGLENGTH2, 1500)},
+     {Value(DB_ID_DUALSTACKINGLENGTH1, kM, 1500), Value(DB_ID_DUALSTACKINGLENGTH2, kM, 1500)},
      {},
      {0, 0}},
     {"a bound below the other's range leaves the other alone, out of order",
@@ -96,7 +89,7 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_DUALSTACKINGLENGTH2, kM, 800, false}},
-     {Value(DB_ID_DUALSTACKINGLENGTH1, 2000), Value(DB_ID_DUALSTACKINGLENGTH2, 800)},
+     {Value(DB_ID_DUALSTACKINGLENGTH1, kM, 2000), Value(DB_ID_DUALSTACKINGLENGTH2, kM, 800)},
      {},
      {0}},
     {"the switch off disables every member; the second bound stays as the mode says",
@@ -106,9 +99,9 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_DUALSTACKINGENABLED, kM, 1, false}},
-     {Access(DB_ID_DUALSTACKINGLENGTHMODE, 1), Access(DB_ID_DUALSTACKINGMULTIFEED, 1),
-      Access(DB_ID_DUALSTACKINGPATCHTYPE1, 1), Access(DB_ID_DUALSTACKINGLENGTH1, 1),
-      Access(DB_ID_DUALSTACKINGLENGTH2, 1)},
+     {Access(DB_ID_DUALSTACKINGLENGTHMODE, kM, 1), Access(DB_ID_DUALSTACKINGMULTIFEED, kM, 1),
+      Access(DB_ID_DUALSTACKINGPATCHTYPE1, kM, 1), Access(DB_ID_DUALSTACKINGLENGTH1, kM, 1),
+      Access(DB_ID_DUALSTACKINGLENGTH2, kM, 1)},
      {},
      {0}},
     {"mode 'lessthan' hides the second bound and uses the first; 'none' disables the first",
@@ -118,7 +111,7 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_DUALSTACKINGLENGTHMODE, kM, 2, false}},
-     {Access(DB_ID_DUALSTACKINGLENGTH1, 4), Access(DB_ID_DUALSTACKINGLENGTH2, DB_ACCESS_HIDDEN)},
+     {Access(DB_ID_DUALSTACKINGLENGTH1, kM, 4), Access(DB_ID_DUALSTACKINGLENGTH2, kM, DB_ACCESS_HIDDEN)},
      {},
      {0}},
     {"mode 'none' leaves the first bound disabled",
@@ -128,7 +121,7 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_DUALSTACKINGLENGTHMODE, kM, 1, false}},
-     {Access(DB_ID_DUALSTACKINGLENGTH1, 1), Access(DB_ID_DUALSTACKINGLENGTH2, DB_ACCESS_HIDDEN)},
+     {Access(DB_ID_DUALSTACKINGLENGTH1, kM, 1), Access(DB_ID_DUALSTACKINGLENGTH2, kM, DB_ACCESS_HIDDEN)},
      {},
      {0}},
 };

@@ -1,18 +1,14 @@
 // The paper source and feeder rules as rows of the scenario runner.
 #include <gtest/gtest.h>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
 using namespace dbscenario;
-using namespace dbscenario::rows;
-
+using namespace dbrules;
 
 Given Source(std::vector<int> a_items, int a_iValue) { return {DB_ID_PAPERSOURCE, {kM}, kRW, a_items, a_iValue, nullptr}; }
-Expect Is(EDBID a_edbid, int a_iValue) { return {0, a_edbid, kM, dbscenario::kValue, {a_iValue}}; }
-Expect ListIs(EDBID a_edbid, std::vector<int> a_items) { return {0, a_edbid, kM, dbscenario::kList, a_items}; }
-Expect AccessIs(EDBID a_edbid, int a_iAccess) { return {0, a_edbid, kM, dbscenario::kAccess, {a_iAccess}}; }
 
 const char kFlatbedModel[] =
     "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"
@@ -27,8 +23,8 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {ListIs(DB_ID_PAPERSOURCE, {2}), Is(DB_ID_PAPERSOURCE, 2),
-      AccessIs(DB_ID_PAPERSOURCE, DB_ACCESS_READWRITEDISABLED)},
+     {List(DB_ID_PAPERSOURCE, kM, {2}), Value(DB_ID_PAPERSOURCE, kM, 2),
+      Access(DB_ID_PAPERSOURCE, kM, DB_ACCESS_READWRITEDISABLED)},
      {},
      {}},
     {"a flatbed model with feeder and elevator gains the flatbed, automatic and the elevator's twin",
@@ -38,7 +34,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {ListIs(DB_ID_PAPERSOURCE, {2, 4, 3, 1, 10}), Is(DB_ID_PAPERSOURCE, 3), AccessIs(DB_ID_PAPERSOURCE, kRW)},
+     {List(DB_ID_PAPERSOURCE, kM, {2, 4, 3, 1, 10}), Value(DB_ID_PAPERSOURCE, kM, 3), Access(DB_ID_PAPERSOURCE, kM, kRW)},
      {},
      {}},
     {"a destination the model does not offer gives way to the first one it lists",
@@ -48,7 +44,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {ListIs(DB_ID_PAPERDESTINATION, {2, 3}), Is(DB_ID_PAPERDESTINATION, 2)},
+     {List(DB_ID_PAPERDESTINATION, kM, {2, 3}), Value(DB_ID_PAPERDESTINATION, kM, 2)},
      {},
      {}},
     {"long paper moves the flatbed to the feeder",
@@ -58,7 +54,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, 2, 5, false}},
-     {Is(DB_ID_PAPERSOURCE, 2)},
+     {Value(DB_ID_PAPERSOURCE, kM, 2)},
      {},
      {0}},
     {"another cropping mode leaves the flatbed",
@@ -68,7 +64,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, 2, 2, false}},
-     {Is(DB_ID_PAPERSOURCE, 3)},
+     {Value(DB_ID_PAPERSOURCE, kM, 3)},
      {},
      {0}},
     {"patch toggling moves the flatbed to automatic when offered",
@@ -78,7 +74,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_TOGGLEPATCH, kM, 2, false}},
-     {Is(DB_ID_PAPERSOURCE, 1)},
+     {Value(DB_ID_PAPERSOURCE, kM, 1)},
      {},
      {0}},
     {"both front cameras off move automatic to the feeder",
@@ -89,7 +85,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CAMERAENABLE, 3, 2, false}},
-     {Is(DB_ID_PAPERSOURCE, 2)},
+     {Value(DB_ID_PAPERSOURCE, kM, 2)},
      {},
      {0}},
     {"a single feeder mode is not offered",
@@ -99,7 +95,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {AccessIs(DB_ID_FEEDERMODE, 0)},
+     {Access(DB_ID_FEEDERMODE, kM, 0)},
      {},
      {}},
     {"one document protection level: read-only after the default rule, read-write after the access pass",
@@ -109,7 +105,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {AccessIs(DB_ID_INTELLIGENTDOCUMENTPROTECTION, kRW)},
+     {Access(DB_ID_INTELLIGENTDOCUMENTPROTECTION, kM, kRW)},
      {},
      {}},
     {"document protection is hidden on the flatbed",
@@ -119,7 +115,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_PAPERSOURCE, kM, 3, false}},
-     {AccessIs(DB_ID_INTELLIGENTDOCUMENTPROTECTION, DB_ACCESS_HIDDEN)},
+     {Access(DB_ID_INTELLIGENTDOCUMENTPROTECTION, kM, DB_ACCESS_HIDDEN)},
      {},
      {0}},
     // The store lists a key's words in their own order ("10" before "9",
@@ -131,7 +127,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {ListIs(DB_ID_PAPERJAMRESPONSE, {10, 9}), Is(DB_ID_PAPERJAMRESPONSE, 10)},
+     {List(DB_ID_PAPERJAMRESPONSE, kM, {10, 9}), Value(DB_ID_PAPERJAMRESPONSE, kM, 10)},
      {},
      {}},
     {"without paper-jam responses the setting is not supported",
@@ -141,7 +137,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {AccessIs(DB_ID_PAPERJAMRESPONSE, 0)},
+     {Access(DB_ID_PAPERJAMRESPONSE, kM, 0)},
      {},
      {}},
     {"active feed and separation come from the model's lists, in value order",
@@ -151,7 +147,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {ListIs(DB_ID_ADFACTIVEFEED, {1, 3}), AccessIs(DB_ID_ADFSEPARATION, 0)},
+     {List(DB_ID_ADFACTIVEFEED, kM, {1, 3}), Access(DB_ID_ADFSEPARATION, kM, 0)},
      {},
      {}},
 };

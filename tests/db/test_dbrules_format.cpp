@@ -8,12 +8,12 @@
 
 #include "db/db_dbrecords.h"
 #include "db/id/db_id_compression.h"
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
 using namespace dbscenario;
-using namespace dbscenario::rows;
+using namespace dbrules;
 
 const EDBACCESS kOff = DB_ACCESS_DISABLED;
 const int kNone = DB_ID_COMPRESSION_ENUM_NONE;
@@ -24,7 +24,6 @@ const char kNoCompression[] = "<enum><id>compressionallowed</id><value>false</va
 Given Compression(std::vector<int> a_bins, std::vector<int> a_items, int a_iValue) {
   return {DB_ID_COMPRESSION, a_bins, kRW, a_items, a_iValue, nullptr};
 }
-Expect AccessOf(EDBID a_edbid, int a_iBin, int a_iAccess) { return {0, a_edbid, a_iBin, dbscenario::kAccess, {a_iAccess}}; }
 
 const Scenario kRows[] = {
     {"compression forbidden by the host leaves only none in every camera bin",
@@ -57,8 +56,8 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_COMPRESSION, 2, kGroup4, false}, {0, DB_ID_COMPRESSION, 4, kJpeg, false}},
-     {AccessOf(DB_ID_PIXELFLAVORCODES, 2, kRW), AccessOf(DB_ID_PIXELFLAVORCODES, 3, kOff),
-      AccessOf(DB_ID_PIXELFLAVORCODES, 4, kOff)},
+     {Access(DB_ID_PIXELFLAVORCODES, 2, kRW), Access(DB_ID_PIXELFLAVORCODES, 3, kOff),
+      Access(DB_ID_PIXELFLAVORCODES, 4, kOff)},
      {},
      {0, 0}},
     {"none after group4 disables the codes again",
@@ -68,7 +67,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_COMPRESSION, 2, kNone, false}},
-     {AccessOf(DB_ID_PIXELFLAVORCODES, 2, kOff)},
+     {Access(DB_ID_PIXELFLAVORCODES, 2, kOff)},
      {},
      {0}},
     {"jpeg in the colour front makes its JPEG quality read-write, the rear follows its own",
@@ -78,7 +77,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_COMPRESSION, 4, kJpeg, false}},
-     {AccessOf(DB_ID_JPEGQUALITY, 4, kRW), AccessOf(DB_ID_JPEGQUALITY, 5, kOff)},
+     {Access(DB_ID_JPEGQUALITY, 4, kRW), Access(DB_ID_JPEGQUALITY, 5, kOff)},
      {},
      {0}},
     {"JPEG quality is left alone while a profile is applied",
@@ -88,7 +87,7 @@ const Scenario kRows[] = {
      false,
      DB_STATE_PROFILELOAD,
      {{0, DB_ID_COMPRESSION, 4, kJpeg, false}},
-     {AccessOf(DB_ID_JPEGQUALITY, 4, kOff)},
+     {Access(DB_ID_JPEGQUALITY, 4, kOff)},
      {},
      {0}},
     {"a bitonal model loses grey from the image format list",
@@ -140,7 +139,7 @@ const Scenario kRows[] = {
      true,
      0,
      {},
-     {AccessOf(DB_ID_COLORTABLE, 4, DB_ACCESS_UNDEFINED), AccessOf(DB_ID_COLORTABLE, 5, DB_ACCESS_UNDEFINED)},
+     {Access(DB_ID_COLORTABLE, 4, DB_ACCESS_UNDEFINED), Access(DB_ID_COLORTABLE, 5, DB_ACCESS_UNDEFINED)},
      {},
      {}},
 };
@@ -184,7 +183,7 @@ TEST_F(FormatSteps, ForbiddenCompressionDisablesJpegQualityWhateverTheCompressio
        {Compression({4}, {kNone, kJpeg}, kJpeg), {DB_ID_JPEGQUALITY, {4}, kRW, {10, 12}, 12, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
   static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, DB_ID_JPEGQUALITY, 4))->FixAccess();
-  EXPECT_EQ(Observe(AccessOf(DB_ID_JPEGQUALITY, 4, 0)), std::vector<int>{kOff});
+  EXPECT_EQ(Observe(Access(DB_ID_JPEGQUALITY, 4, 0)), std::vector<int>{kOff});
 }
 
 TEST_F(FormatSteps, SaneTwainVersionForbidsCompression) {

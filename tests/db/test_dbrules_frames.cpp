@@ -2,13 +2,12 @@
 // rows of the scenario runner.
 #include <gtest/gtest.h>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
 using namespace dbscenario;
-using namespace dbscenario::rows;
-
+using namespace dbrules;
 
 // A frame of the given bins as the default profile gives it.
 std::vector<Given> Frames(std::vector<int> a_bins, int a_iMode, std::vector<Given> a_more = {}) {
@@ -29,8 +28,8 @@ Given Presets(std::vector<int> a_items, int a_iValue) {
   return {DB_ID_SUPPORTEDSIZES, {kM}, kRW, a_items, a_iValue, nullptr};
 }
 std::vector<Expect> FrameIs(int a_iBin, int a_iHeight, int a_iWidth, int a_iX, int a_iY, int a_iWindow = 0) {
-  return {Is(DB_ID_FRAMEHEIGHT, a_iBin, a_iHeight, a_iWindow), Is(DB_ID_FRAMEWIDTH, a_iBin, a_iWidth, a_iWindow),
-          Is(DB_ID_FRAMEXOFFSET, a_iBin, a_iX, a_iWindow), Is(DB_ID_FRAMEYOFFSET, a_iBin, a_iY, a_iWindow)};
+  return {Value(DB_ID_FRAMEHEIGHT, a_iBin, a_iHeight, a_iWindow), Value(DB_ID_FRAMEWIDTH, a_iBin, a_iWidth, a_iWindow),
+          Value(DB_ID_FRAMEXOFFSET, a_iBin, a_iX, a_iWindow), Value(DB_ID_FRAMEYOFFSET, a_iBin, a_iY, a_iWindow)};
 }
 
 const Scenario kRows[] = {
@@ -43,8 +42,8 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_SUPPORTEDSIZES, kM, 80, false}, {0, DB_ID_WINDOWSIZE, 2, 80, false}},
-     {FrameIs(2, 1200, 1200, 0, 0)[0], FrameIs(2, 1200, 1200, 0, 0)[1], Is(DB_ID_SUPPORTEDSIZES, kM, 1),
-      Is(DB_ID_WINDOWSIZE, 2, 1)},
+     {FrameIs(2, 1200, 1200, 0, 0)[0], FrameIs(2, 1200, 1200, 0, 0)[1], Value(DB_ID_SUPPORTEDSIZES, kM, 1),
+      Value(DB_ID_WINDOWSIZE, 2, 1)},
      {},
      {DB_STS_BADVALUE, DB_STS_BADVALUE}},
     {"a window size without a size that slipped in keeps the frame when the cropping changes",
@@ -65,8 +64,8 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_SUPPORTEDSIZES, kM, 2, false}},
-     {Is(DB_ID_FRAMEXOFFSET, 2, 2100), Is(DB_ID_FRAMEXOFFSET, 2, 2100, 1), Is(DB_ID_FRAMEWIDTH, 2, 10200, 3),
-      Is(DB_ID_FRAMEHEIGHT, 2, 13200, 10)},
+     {Value(DB_ID_FRAMEXOFFSET, 2, 2100), Value(DB_ID_FRAMEXOFFSET, 2, 2100, 1), Value(DB_ID_FRAMEWIDTH, 2, 10200, 3),
+      Value(DB_ID_FRAMEHEIGHT, 2, 13200, 10)},
      {},
      {0}},
     {"long paper with no presets takes the frame of the bin it was chosen in",
@@ -79,8 +78,8 @@ const Scenario kRows[] = {
      0,
      {{0, DB_ID_FRAMEWIDTH, 2, 6000, false}, {0, DB_ID_FRAMEYOFFSET, 4, 1200, false},
       {0, DB_ID_CROPPINGMODE, 2, 5, false}},
-     {Is(DB_ID_FRAMEWIDTH, 3, 6000), Is(DB_ID_FRAMEWIDTH, 5, 6000), Is(DB_ID_FRAMEYOFFSET, 4, 0),
-      Is(DB_ID_CROPPINGMODE, 5, 5)},
+     {Value(DB_ID_FRAMEWIDTH, 3, 6000), Value(DB_ID_FRAMEWIDTH, 5, 6000), Value(DB_ID_FRAMEYOFFSET, 4, 0),
+      Value(DB_ID_CROPPINGMODE, 5, 5)},
      {},
      {0, 0, 0}},
     {"long paper with a letter window size gives every bin the letter frame",
@@ -92,7 +91,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, 2, 5, false}},
-     {Is(DB_ID_FRAMEWIDTH, 5, 10200), Is(DB_ID_FRAMEHEIGHT, 3, 13200), Is(DB_ID_FRAMEXOFFSET, 4, 2100)},
+     {Value(DB_ID_FRAMEWIDTH, 5, 10200), Value(DB_ID_FRAMEHEIGHT, 3, 13200), Value(DB_ID_FRAMEXOFFSET, 4, 2100)},
      {},
      {0}},
     {"an x offset that pushes the frame past the sheet is refused inside its range",
@@ -103,7 +102,7 @@ const Scenario kRows[] = {
      0,
      {{0, DB_ID_FRAMEWIDTH, 2, 10200, false}, {0, DB_ID_FRAMEXOFFSET, 2, 6000, false},
       {0, DB_ID_FRAMEXOFFSET, 2, 4200, false}},
-     {Is(DB_ID_FRAMEXOFFSET, 2, 4200)},
+     {Value(DB_ID_FRAMEXOFFSET, 2, 4200)},
      {},
      {0, DB_STS_BADVALUE, 0}},
     {"a window size of none never changes the frame; a preset squares the skew",
@@ -115,7 +114,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_WINDOWSIZE, 2, 1, false}},
-     {Is(DB_ID_FRAMEWIDTH, 2, 1200), Is(DB_ID_IMAGESKEWANGLE, 2, 500)},
+     {Value(DB_ID_FRAMEWIDTH, 2, 1200), Value(DB_ID_IMAGESKEWANGLE, 2, 500)},
      {},
      {0}},
     {"a letter window size sets the frame and squares the skew",
@@ -127,7 +126,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_WINDOWSIZE, 2, 2, false}},
-     {Is(DB_ID_FRAMEWIDTH, 2, 10200), Is(DB_ID_FRAMEHEIGHT, 2, 13200), Is(DB_ID_IMAGESKEWANGLE, 2, 0)},
+     {Value(DB_ID_FRAMEWIDTH, 2, 10200), Value(DB_ID_FRAMEHEIGHT, 2, 13200), Value(DB_ID_IMAGESKEWANGLE, 2, 0)},
      {},
      {0}},
     {"a sheet shorter than the frame lowers the height's range and the height",
@@ -137,7 +136,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_FRAMEHEIGHT, 2, 13200, false}, {0, DB_ID_PHYSICALHEIGHTADJUST, kM, 12000, false}},
-     {Is(DB_ID_FRAMEHEIGHT, 2, 12000), {0, DB_ID_FRAMEHEIGHT, 2, dbscenario::kRange, {1200, 12000, 12}}},
+     {Value(DB_ID_FRAMEHEIGHT, 2, 12000), {0, DB_ID_FRAMEHEIGHT, 2, dbscenario::kRange, {1200, 12000, 12}}},
      {},
      {0, 0}},
     // Presets.
@@ -168,7 +167,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_PHYSICALHEIGHTADJUST, kM, 12000, false}},
-     {{0, DB_ID_SUPPORTEDSIZES, kM, dbscenario::kList, {1, 9}}, Is(DB_ID_SUPPORTEDSIZES, kM, 1)},
+     {{0, DB_ID_SUPPORTEDSIZES, kM, dbscenario::kList, {1, 9}}, Value(DB_ID_SUPPORTEDSIZES, kM, 1)},
      {},
      {0}},
     {"window sizes that differ make the machine preset none",
@@ -178,7 +177,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_WINDOWSIZE, 4, 18, false}},
-     {Is(DB_ID_SUPPORTEDSIZES, kM, 1)},
+     {Value(DB_ID_SUPPORTEDSIZES, kM, 1)},
      {},
      {0}},
     {"a machine preset chosen reaches every window size of every bin",
@@ -188,7 +187,7 @@ const Scenario kRows[] = {
      false,
      0,
      {{0, DB_ID_SUPPORTEDSIZES, kM, 18, false}},
-     {Is(DB_ID_WINDOWSIZE, 2, 18), Is(DB_ID_WINDOWSIZE, 4, 18), Is(DB_ID_WINDOWSIZE, 4, 18, 2)},
+     {Value(DB_ID_WINDOWSIZE, 2, 18), Value(DB_ID_WINDOWSIZE, 4, 18), Value(DB_ID_WINDOWSIZE, 4, 18, 2)},
      {},
      {0}},
 };
@@ -227,7 +226,7 @@ TEST_F(TwelveInches, ALetterDefaultIsNotCentredForRelativeCropping) {
 
 TEST_F(TwelveInches, ThePhysicalWidthIsTheSheetWidthFixed) {
   Load({{DB_ID_PHYSICALWIDTH, {kM}, DB_ACCESS_READONLY, {10000, 10000, 0}, 10000, nullptr}});
-  EXPECT_EQ(Observe(Is(DB_ID_PHYSICALWIDTH, kM, 14400)), std::vector<int>{14400});
+  EXPECT_EQ(Observe(Value(DB_ID_PHYSICALWIDTH, kM, 14400)), std::vector<int>{14400});
   EXPECT_EQ(Observe({0, DB_ID_PHYSICALWIDTH, kM, dbscenario::kRange, {}}), (std::vector<int>{14400, 14400, 0}));
 }
 
@@ -236,15 +235,15 @@ TEST_F(FrameSteps, FramesOfOnePageInTheOnlyWindowMakeTheMachinePresetThatPage) {
   CDbDatum::SetWindowCount(1);
   EXPECT_EQ(Apply({0, DB_ID_FRAMEWIDTH, 2, 10200, false}), 0);
   EXPECT_EQ(Apply({0, DB_ID_FRAMEHEIGHT, 2, 13200, false}), 0);
-  EXPECT_EQ(Observe(Is(DB_ID_SUPPORTEDSIZES, kM, 0)), std::vector<int>{2});
+  EXPECT_EQ(Observe(Value(DB_ID_SUPPORTEDSIZES, kM, 0)), std::vector<int>{2});
   EXPECT_EQ(Apply({0, DB_ID_FRAMEYOFFSET, 2, 120, false}), 0);
-  EXPECT_EQ(Observe(Is(DB_ID_SUPPORTEDSIZES, kM, 0)), std::vector<int>{1}) << "a frame off the top is no preset";
+  EXPECT_EQ(Observe(Value(DB_ID_SUPPORTEDSIZES, kM, 0)), std::vector<int>{1}) << "a frame off the top is no preset";
 }
 
 TEST_F(FrameSteps, UnitsFollowTheLocaleWithoutAForcedUnit) {
   Run({"", {}, {{DB_ID_UNITS, {kM}, kRW, {1, 2, 3}, 3, nullptr}}, {}, true, 0, {}, {}, {}, {}});
   int expected = COsLocale::GetMeasurement() == 1 ? 2 : 1;
-  EXPECT_EQ(Observe(Is(DB_ID_UNITS, kM, 0)), std::vector<int>{expected});
+  EXPECT_EQ(Observe(Value(DB_ID_UNITS, kM, 0)), std::vector<int>{expected});
 }
 
 TEST_F(FrameSteps, AForcedUnitWinsOverTheLocaleInAnyCase) {
@@ -257,7 +256,7 @@ TEST_F(FrameSteps, AForcedUnitWinsOverTheLocaleInAnyCase) {
     m_database.reset();
     DriverIdentity({{"ForceUnits", c.szForced}});
     Run({"", {}, {{DB_ID_UNITS, {kM}, kRW, {1, 2, 3}, 3, nullptr}}, {}, true, 0, {}, {}, {}, {}});
-    EXPECT_EQ(Observe(Is(DB_ID_UNITS, kM, 0)), std::vector<int>{c.iUnits}) << c.szForced;
+    EXPECT_EQ(Observe(Value(DB_ID_UNITS, kM, 0)), std::vector<int>{c.iUnits}) << c.szForced;
   }
 }
 

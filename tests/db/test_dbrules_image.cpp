@@ -8,7 +8,6 @@ namespace {
 
 using namespace dbrules;
 
-const std::vector<int> kCameras = {2, 3, 4, 5};
 const std::vector<int> kHalftones = {1, 2, 3, 9, 24, 25};
 const EDBACCESS DIS = DB_ACCESS_DISABLED;
 const EDBACCESS RWD = DB_ACCESS_READWRITEDISABLED;
@@ -45,17 +44,17 @@ std::vector<Given> EdgeFillWord(std::vector<Given> a_given) {
 // chosen, so a change of cropping mode keeps the frame.
 std::vector<Given> Turned(int a_iWidth, int a_iCropping) {
   return {
-      G(DB_ID_SUPPORTEDSIZES, {M}, {1, 2}, 1),
+      G(DB_ID_SUPPORTEDSIZES, {kM}, {1, 2}, 1),
       G(DB_ID_ORIENTATION, {2, 3}, {1, 2, 3, 4}, 1),          G(DB_ID_CROPPINGMODE, {2, 3}, {1, 2, 3, 5}, a_iCropping),
       G(DB_ID_FRAMEXOFFSET, {2, 3}, {0, 50000, 1}, 0),        G(DB_ID_FRAMEYOFFSET, {2, 3}, {0, 50000, 1}, 0),
       G(DB_ID_FRAMEWIDTH, {2, 3}, {100, 50000, 1}, a_iWidth), G(DB_ID_FRAMEHEIGHT, {2, 3}, {100, 50000, 1}, 1000),
-      G(DB_ID_PHYSICALWIDTH, {M}, {0, 50000, 1}, 10200),      G(DB_ID_PHYSICALHEIGHTADJUST, {M}, {0, 50000, 1}, 14000)};
+      G(DB_ID_PHYSICALWIDTH, {kM}, {0, 50000, 1}, 10200),      G(DB_ID_PHYSICALHEIGHTADJUST, {kM}, {0, 50000, 1}, 14000)};
 }
 
 const Scenario kRows[] = {
     Row("white fill with all sides on: the others follow the top width", "", Edges(2, 2), false,
         {S(DB_ID_IMAGEEDGEFILLALLSIDES, 2, 1), S(DB_ID_IMAGEEDGEFILLALLSIDES, 2, 2), S(DB_ID_IMAGEEDGETOP, 2, 250)},
-        {Access(DB_ID_IMAGEEDGETOP, 2, RW), Access(DB_ID_IMAGEEDGEBOTTOM, 2, RWD), Access(DB_ID_IMAGEEDGELEFT, 2, RWD),
+        {Access(DB_ID_IMAGEEDGETOP, 2, kRW), Access(DB_ID_IMAGEEDGEBOTTOM, 2, RWD), Access(DB_ID_IMAGEEDGELEFT, 2, RWD),
          Access(DB_ID_IMAGEEDGERIGHT, 2, RWD), Value(DB_ID_IMAGEEDGEBOTTOM, 2, 250), Value(DB_ID_IMAGEEDGELEFT, 2, 250),
          Value(DB_ID_IMAGEEDGERIGHT, 2, 250), Value(DB_ID_IMAGEEDGEFILLALLSIZE, 2, 2)}),
     Row("turning all sides on takes the top width in that bin only", "", Edges(2, 1), false,
@@ -81,19 +80,19 @@ const Scenario kRows[] = {
          S(DB_ID_CROPPINGMODE, 2, 2)},
         {Value(DB_ID_ORIENTATION, 2, 3), Access(DB_ID_ORIENTATION, 2, RWD)}, {DB_STS_NOTAVAILABLE, 0, 0, 0}),
     Row("a turned frame that fits leaves orientation read-write", "", Turned(1000, 2), false,
-        {S(DB_ID_ORIENTATION, 2, 4), S(DB_ID_CROPPINGMODE, 2, 3)}, {Access(DB_ID_ORIENTATION, 2, RW)}, {0, 0}),
+        {S(DB_ID_ORIENTATION, 2, 4), S(DB_ID_CROPPINGMODE, 2, 3)}, {Access(DB_ID_ORIENTATION, 2, kRW)}, {0, 0}),
     Row("long paper in one bin sets the orientation access of the others", "", Turned(20000, 2), false,
         {S(DB_ID_CROPPINGMODE, 2, 5)}, {Access(DB_ID_ORIENTATION, 3, RWD), Access(DB_ID_ORIENTATION, 2, RWD)}),
     Row("fixed to relative in one bin leaves the other bins", "", Turned(20000, 2), false,
-        {S(DB_ID_CROPPINGMODE, 2, 3)}, {Access(DB_ID_ORIENTATION, 3, RW), Access(DB_ID_ORIENTATION, 2, RWD)}),
+        {S(DB_ID_CROPPINGMODE, 2, 3)}, {Access(DB_ID_ORIENTATION, 3, kRW), Access(DB_ID_ORIENTATION, 2, RWD)}),
     Row("lumacut on the rear camera disables the threshold and opens the filters", "", Bitonal(2), false,
         {S(DB_ID_HALFTONES, 3, 24)},
-        {Access(DB_ID_THRESHOLD, 3, DIS), Access(DB_ID_IMAGEFILTER, 3, RW), Access(DB_ID_NOISEFILTER, 3, RW),
-         Access(DB_ID_THRESHOLD, 2, RW)}),
+        {Access(DB_ID_THRESHOLD, 3, DIS), Access(DB_ID_IMAGEFILTER, 3, kRW), Access(DB_ID_NOISEFILTER, 3, kRW),
+         Access(DB_ID_THRESHOLD, 2, kRW)}),
     Row("a dither disables the filters and the threshold", "", Bitonal(2), false, {S(DB_ID_HALFTONES, 2, 9)},
         {Access(DB_ID_THRESHOLD, 2, DIS), Access(DB_ID_IMAGEFILTER, 2, DIS), Access(DB_ID_NOISEFILTER, 2, DIS)}),
     Row("fixed thresholding opens the threshold", "", Bitonal(9), false, {S(DB_ID_HALFTONES, 2, 3)},
-        {Access(DB_ID_THRESHOLD, 2, RW), Access(DB_ID_IMAGEFILTER, 2, RW)}),
+        {Access(DB_ID_THRESHOLD, 2, kRW), Access(DB_ID_IMAGEFILTER, 2, kRW)}),
     Row("the quality-checked lumacut needs the host's support", "", Bitonal(25), true, {},
         {List(DB_ID_HALFTONES, 2, {1, 2, 3, 9, 24})}),
     Row("the host's support keeps the quality-checked lumacut",
@@ -115,16 +114,16 @@ const Scenario kRows[] = {
         {Access(DB_ID_TEXTENHANCEMENT, 2, DB_ACCESS_UNDEFINED)}),
     Row("streak removal strength follows its switch", "",
         {G(DB_ID_STREAKREMOVALENABLED, {2}, {1, 2}, 1), G(DB_ID_STREAKREMOVALAGGRESSIVENESS, {2}, {0, 10, 1}, 5, DIS)},
-        false, {S(DB_ID_STREAKREMOVALENABLED, 2, 2)}, {Access(DB_ID_STREAKREMOVALAGGRESSIVENESS, 2, RW)}),
+        false, {S(DB_ID_STREAKREMOVALENABLED, 2, 2)}, {Access(DB_ID_STREAKREMOVALAGGRESSIVENESS, 2, kRW)}),
     Row("per side (as the simulated models keep them), only the same side's other camera follows", "",
-        {G(DB_ID_MEDIATYPE, kCameras, {1, 2, 3, 4}, 1)}, false, {S(DB_ID_MEDIATYPE, 4, 3)},
+        {G(DB_ID_MEDIATYPE, kCameraBins, {1, 2, 3, 4}, 1)}, false, {S(DB_ID_MEDIATYPE, 4, 3)},
         {Value(DB_ID_MEDIATYPE, 2, 3), Value(DB_ID_MEDIATYPE, 3, 1), Value(DB_ID_MEDIATYPE, 5, 1)}),
     Row("colour table 4 means text on plain paper", "",
-        {G(DB_ID_COLORTABLE, {4}, {1, 2, 3, 4, 5}, 1), G(DB_ID_DEVICEDLL, {M}, {}, 0),
+        {G(DB_ID_COLORTABLE, {4}, {1, 2, 3, 4, 5}, 1), G(DB_ID_DEVICEDLL, {kM}, {}, 0),
          G(DB_ID_DOCUMENTTYPE, {4}, {1, 2, 3}, 1), G(DB_ID_MEDIATYPE, {4}, {1, 2, 4}, 1)},
         false, {S(DB_ID_COLORTABLE, 4, 4)}, {Value(DB_ID_DOCUMENTTYPE, 4, 3), Value(DB_ID_MEDIATYPE, 4, 4)}),
     Row("colour table 3 means a photo on glossy paper, not while a profile loads", "",
-        {G(DB_ID_COLORTABLE, {4}, {1, 2, 3, 4, 5}, 1), G(DB_ID_DEVICEDLL, {M}, {}, 0),
+        {G(DB_ID_COLORTABLE, {4}, {1, 2, 3, 4, 5}, 1), G(DB_ID_DEVICEDLL, {kM}, {}, 0),
          G(DB_ID_DOCUMENTTYPE, {4}, {1, 2, 3}, 3), G(DB_ID_MEDIATYPE, {4}, {1, 2, 4}, 4)},
         false, {S(DB_ID_COLORTABLE, 4, 3)}, {Value(DB_ID_DOCUMENTTYPE, 4, 3), Value(DB_ID_MEDIATYPE, 4, 4)}, {},
         DB_STATE_PROFILELOAD),
@@ -132,13 +131,13 @@ const Scenario kRows[] = {
         {G(DB_ID_BLANKPAGEMODE, {4}, {1, 2, 3}, 2), G(DB_ID_BLANKPAGESIZE, {4}, {0, 100, 1}, 5),
          G(DB_ID_BLANKPAGECONTENT, {4}, {0, 100, 1}, 5)},
         false, {S(DB_ID_BLANKPAGEMODE, 4, 1)},
-        {Access(DB_ID_BLANKPAGESIZE, 4, RW), Access(DB_ID_BLANKPAGECONTENT, 4, DIS)}),
+        {Access(DB_ID_BLANKPAGESIZE, 4, kRW), Access(DB_ID_BLANKPAGECONTENT, 4, DIS)}),
     Row("blank pages by content; a size change disables the content threshold", "",
         {G(DB_ID_BLANKPAGEMODE, {4}, {1, 2, 3}, 2), G(DB_ID_BLANKPAGESIZE, {4}, {0, 100, 1}, 5),
          G(DB_ID_BLANKPAGECONTENT, {4}, {0, 100, 1}, 5), G(DB_ID_BLANKPAGECONTENT, {2}, {0, 100, 1}, 5)},
         false, {S(DB_ID_BLANKPAGEMODE, 4, 3), S(DB_ID_BLANKPAGESIZE, 4, 7)},
         {Access(DB_ID_BLANKPAGESIZE, 4, DB_ACCESS_READWRITEDISABLED), Access(DB_ID_BLANKPAGECONTENT, 4, DIS),
-         Access(DB_ID_BLANKPAGECONTENT, 2, RW)}),
+         Access(DB_ID_BLANKPAGECONTENT, 2, kRW)}),
 };
 
 class ImageRules : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};
@@ -166,10 +165,10 @@ TEST_F(ImageRules, BlankPageArguments) {
 // A model that does not keep the document type per side carries one value
 // on all cameras.
 TEST_F(ImageRules, DocumentTypeOnAllCameras) {
-  Run(Row("", "", {G(DB_ID_DOCUMENTTYPE, kCameras, {1, 2, 3, 4}, 2)}, false, {}, {}));
+  Run(Row("", "", {G(DB_ID_DOCUMENTTYPE, kCameraBins, {1, 2, 3, 4}, 2)}, false, {}, {}));
   m_database->ConfigDelete("documentmediatypeperside", DB_CONFIG_TARGET_SCANNER);
   ASSERT_EQ(Apply(S(DB_ID_DOCUMENTTYPE, 4, 3)), 0);
-  for (int bin : kCameras) EXPECT_EQ(CDbDatum::DbDatumFind(0, DB_ID_DOCUMENTTYPE, bin)->GetCurrentLong(), 3) << bin;
+  for (int bin : kCameraBins) EXPECT_EQ(CDbDatum::DbDatumFind(0, DB_ID_DOCUMENTTYPE, bin)->GetCurrentLong(), 3) << bin;
 }
 
 // A document type named by the host's override command is what the device

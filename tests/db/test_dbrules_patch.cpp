@@ -3,15 +3,12 @@
 // handling that turns the toggle patch off.
 #include <gtest/gtest.h>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
+using namespace dbrules;
 
-const int kM = DB_BIN_MACHINE;
 // The runner's dictionary words are the values' numbers: "none" and
 // "endjob" of the actions, every toggle mode.
 const char kModel[] =
@@ -26,8 +23,6 @@ std::vector<Given> Patches() {
           {DB_ID_CROPPINGMODE, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {1, 5}, 1, nullptr},
           {DB_ID_FLATBEDMULTIDOCLOCATE, {kM}, DB_ACCESS_DISABLED, {1, 2}, 1, nullptr}};
 }
-
-Expect Value(EDBID a_edbid, int a_iValue) { return {0, a_edbid, kM, dbscenario::kValue, {a_iValue}}; }
 
 const Scenario kScenarios[] = {
     {"each patch type offers the model's actions; the toggle patch the model's modes",
@@ -59,7 +54,7 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_PATCHTYPE10, kM, 4, false}, {0, DB_ID_PATCHTYPE11, kM, 4, false}, {0, DB_ID_PATCHTYPE12, kM, 1, false}},
-     {Value(DB_ID_PATCHTYPE10, 1), Value(DB_ID_PATCHTYPE11, 4), Value(DB_ID_PATCHTYPE12, 1)},
+     {Value(DB_ID_PATCHTYPE10, kM, 1), Value(DB_ID_PATCHTYPE11, kM, 4), Value(DB_ID_PATCHTYPE12, kM, 1)},
      {},
      {0, 0, 0}},
     {"long paper turns the toggle patch off and automatic cropping does not bring it back",
@@ -69,7 +64,7 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_CROPPINGMODE, DB_BIN_BITONAL_FRONT, 5, false}, {0, DB_ID_CROPPINGMODE, DB_BIN_BITONAL_FRONT, 1, false}},
-     {Value(DB_ID_TOGGLEPATCH, 1)},
+     {Value(DB_ID_TOGGLEPATCH, kM, 1)},
      {},
      {0, 0}},
 };

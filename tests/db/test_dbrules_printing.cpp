@@ -5,14 +5,12 @@
 
 #include <string>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 #include "tests/support/support.h"
 
 namespace {
 
-using dbscenario::Given;
-
-const int kM = DB_BIN_MACHINE;
+using namespace dbrules;
 
 class PrintingRules : public dbscenario::Runner {
  protected:

@@ -3,16 +3,11 @@
 // decides again when the addressed unit changes.
 #include <gtest/gtest.h>
 
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
-using dbscenario::Set;
-
-const int kM = DB_BIN_MACHINE;
+using namespace dbrules;
 
 // The feeder offers the tray and the elevator, the flatbed its carriage;
 // the feeder names its meters, the flatbed does not.
@@ -34,8 +29,6 @@ std::vector<Given> Service() {
           {DB_ID_CALIBRATEKEEPIMAGE, {kM}, DB_ACCESS_READWRITE, {1, 2}, 1, nullptr}};
 }
 
-Expect Access(EDBID a_edbid, int a_iAccess) { return {0, a_edbid, kM, dbscenario::kAccess, {a_iAccess}}; }
-
 const Scenario kScenarios[] = {
     {"the feeder offers what its own diagnostic list names and hides the rest",
      {"simduplex", kUnits},
@@ -44,8 +37,8 @@ const Scenario kScenarios[] = {
      true,
      0,
      {},
-     {Access(DB_ID_DIAGTRAY, 4), Access(DB_ID_DIAGELEVATOR, 4), Access(DB_ID_DIAGFLATBED, 2),
-      Access(DB_ID_DIAGCLEANMODE, 2)},
+     {Access(DB_ID_DIAGTRAY, kM, 4), Access(DB_ID_DIAGELEVATOR, kM, 4), Access(DB_ID_DIAGFLATBED, kM, 2),
+      Access(DB_ID_DIAGCLEANMODE, kM, 2)},
      {},
      {}},
     {"switching the addressed unit to the flatbed decides every diagnostic from the flatbed's list",
@@ -55,8 +48,8 @@ const Scenario kScenarios[] = {
      true,
      0,
      {{0, DB_ID_FIRMWARE, kM, 2, false}},
-     {Access(DB_ID_DIAGTRAY, 2), Access(DB_ID_DIAGELEVATOR, 2), Access(DB_ID_DIAGFLATBED, 4),
-      Access(DB_ID_DIAGCLEANMODE, 2)},
+     {Access(DB_ID_DIAGTRAY, kM, 2), Access(DB_ID_DIAGELEVATOR, kM, 2), Access(DB_ID_DIAGFLATBED, kM, 4),
+      Access(DB_ID_DIAGCLEANMODE, kM, 2)},
      {},
      {0}},
     {"calibration choices decide the keep-image setting",
@@ -66,7 +59,7 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_CALIBRATIONTYPE, kM, 7, false}},
-     {{0, DB_ID_CALIBRATEKEEPIMAGE, kM, dbscenario::kValue, {2}}, Access(DB_ID_CALIBRATEKEEPIMAGE, 1)},
+     {{0, DB_ID_CALIBRATEKEEPIMAGE, kM, dbscenario::kValue, {2}}, Access(DB_ID_CALIBRATEKEEPIMAGE, kM, 1)},
      {},
      {0}},
     {"udds forces keep-image off; image gives the choice back with its value kept",
@@ -76,7 +69,7 @@ const Scenario kScenarios[] = {
      false,
      0,
      {{0, DB_ID_CALIBRATIONTYPE, kM, 3, false}, {0, DB_ID_CALIBRATIONTYPE, kM, 1, false}},
-     {{0, DB_ID_CALIBRATEKEEPIMAGE, kM, dbscenario::kValue, {1}}, Access(DB_ID_CALIBRATEKEEPIMAGE, 4)},
+     {{0, DB_ID_CALIBRATEKEEPIMAGE, kM, dbscenario::kValue, {1}}, Access(DB_ID_CALIBRATEKEEPIMAGE, kM, 4)},
      {},
      {0, 0}},
 };

@@ -13,17 +13,12 @@
 #include "db/id/db_id_stampgraphicfilename.h"
 #include "db/id/db_idrule_printerclock.h"
 #include "db/id/db_idrule_stamp.h"
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 #include "tests/support/support.h"
 
 namespace {
 
-using dbscenario::Expect;
-using dbscenario::Given;
-using dbscenario::Scenario;
-using dbscenario::Set;
-
-const int kM = DB_BIN_MACHINE;
+using namespace dbrules;
 
 std::set<std::string> PythonLines(const std::string& a_script) {
   std::string output;

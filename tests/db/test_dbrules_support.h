@@ -16,12 +16,13 @@ using dbscenario::Given;
 using dbscenario::Scenario;
 using dbscenario::Set;
 
-const int M = DB_BIN_MACHINE;
-const EDBACCESS RW = DB_ACCESS_READWRITE;
+const int kM = DB_BIN_MACHINE;
+const EDBACCESS kRW = DB_ACCESS_READWRITE;
+const std::vector<int> kCameraBins = {DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR, DB_BIN_COLOR_FRONT, DB_BIN_COLOR_REAR};
 
 // An enum with its items, or a range with {min, max, step}, in the bins.
 inline Given G(EDBID a_edbid, std::vector<int> a_bins, std::vector<int> a_items, int a_iCurrent,
-               EDBACCESS a_access = RW) {
+               EDBACCESS a_access = kRW) {
   return Given{a_edbid, a_bins, a_access, a_items, a_iCurrent, nullptr};
 }
 inline Expect Value(EDBID a_edbid, int a_iBin, int a_iValue, int a_iWindow = 0) {
@@ -35,6 +36,11 @@ inline Expect Range(EDBID a_edbid, int a_iBin, int a_iMin, int a_iMax, int a_iSt
 }
 inline Expect List(EDBID a_edbid, int a_iBin, std::vector<int> a_items) {
   return Expect{0, a_edbid, a_iBin, dbscenario::kList, a_items};
+}
+// The expectations of both lists, the first list's first.
+inline std::vector<Expect> And(std::vector<Expect> a_first, std::vector<Expect> a_more) {
+  a_first.insert(a_first.end(), a_more.begin(), a_more.end());
+  return a_first;
 }
 inline Set S(EDBID a_edbid, int a_iBin, int a_iValue, int a_iWindow = 0) {
   return Set{a_iWindow, a_edbid, a_iBin, a_iValue, false};

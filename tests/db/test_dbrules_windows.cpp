@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "db/id/db_id_windowbin.h"
-#include "tests/db/test_dbscenario_support.h"
+#include "tests/db/test_dbrules_support.h"
 
 namespace {
 
 using namespace dbscenario;
-using namespace dbscenario::rows;
-
+using namespace dbrules;
 
 std::vector<int> Span(int a_iFirst, int a_iLast) {
   std::vector<int> items;

@@ -331,16 +331,10 @@ class Runner : public testsupport::PlatformTest {
     const size_t columns = a_values.size() + 1;
     m_identityData.assign(2 * columns, nullptr);
     for (unsigned int i = 0; i < a_values.size(); i++) m_identityData[columns + 1 + i] = a_values[i].second;
-    char arguments[256];
-    snprintf(arguments, sizeof arguments,
-             "<arguments><cfgsectionptr>%p</cfgsectionptr><cfgtagptr>%p</cfgtagptr><cfgdataptr>%p</cfgdataptr>"
-             "</arguments>",
-             (const void*)m_identitySections.data(), (const void*)m_identityTags.data(),
-             (const void*)m_identityData.data());
     delete m_cfg;
-    OsCfgVersion version = {};
     testsupport::ScopedEnv root("VSQ_SHGETFOLDERPATH", m_dir.path().c_str());
-    m_cfg = new COsCfg("dbrules", OS_CFG_ENTITY_DRIVER, arguments, &version, false, nullptr);
+    m_cfg = dbobjtest::CfgOfTables("dbrules", OS_CFG_ENTITY_DRIVER, m_identitySections.data(), m_identityTags.data(),
+                                   m_identityData.data());
     dbobjtest::UseLibrary(m_cfg);
   }
 
@@ -353,20 +347,6 @@ class Runner : public testsupport::PlatformTest {
   std::map<int, std::vector<DbLookupEnum>> m_values;
   std::map<int, std::vector<std::string>> m_words;
 };
-
-// The short words the rows of the rule tests are written in.
-namespace rows {
-
-const int kM = DB_BIN_MACHINE;
-const EDBACCESS kRW = DB_ACCESS_READWRITE;
-const std::vector<int> kCameraBins = {DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR, DB_BIN_COLOR_FRONT, DB_BIN_COLOR_REAR};
-
-inline Expect Is(EDBID a_edbid, int a_iBin, int a_iValue, int a_iWindow = 0) {
-  return {a_iWindow, a_edbid, a_iBin, kValue, {a_iValue}};
-}
-inline Expect AccessIs(EDBID a_edbid, int a_iBin, int a_iAccess) { return {0, a_edbid, a_iBin, kAccess, {a_iAccess}}; }
-
-}  // namespace rows
 
 }  // namespace dbscenario
 

@@ -18,6 +18,7 @@
 
 namespace {
 
+using testsupport::CountOf;
 using testsupport::ReadFileText;
 using testsupport::RunProgram;
 using testsupport::WriteFileText;
@@ -128,16 +129,11 @@ class EditLineTmux : public cosfiletest::FileTest {
     Tmux({"capture-pane", "-p", "-S", "-100"}, &out);
     return out;
   }
-  static int Occurrences(const std::string& a_text, const std::string& a_word) {
-    int count = 0;
-    for (size_t at = a_text.find(a_word); at != std::string::npos; at = a_text.find(a_word, at + 1)) ++count;
-    return count;
-  }
   // Waits until the screen shows the word a_count times (a loaded machine
   // may take seconds to start a sanitized console).
   bool WaitFor(const std::string& a_word, int a_count = 1) {
     for (int i = 0; i < 1500; ++i) {
-      if (Occurrences(Screen(), a_word) >= a_count) return true;
+      if (CountOf(Screen(), a_word) >= (size_t)a_count) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -180,7 +176,7 @@ TEST_F(EditLineTmux, WithoutLibeditThePlainPromptServes) {
   Keys({"Up", "Enter"});
   Keys({"after", "Enter"});
   ASSERT_TRUE(WaitFor("got<after>")) << Screen();
-  EXPECT_EQ(Occurrences(Screen(), "got<hello>"), 1) << Screen();
+  EXPECT_EQ(CountOf(Screen(), "got<hello>"), 1u) << Screen();
   Keys({"quit", "Enter"});
   EXPECT_TRUE(WaitFor("console ends")) << Screen();
 }

@@ -14,13 +14,9 @@
 
 namespace {
 
-class OsUsbRecord : public DeviceAccessTest {};
+using testsupport::CountOf;
 
-size_t Count(const std::string& a_text, const std::string& a_needle) {
-  size_t count = 0;
-  for (size_t at = a_text.find(a_needle); at != std::string::npos; at = a_text.find(a_needle, at + 1)) ++count;
-  return count;
-}
+class OsUsbRecord : public DeviceAccessTest {};
 
 }  // namespace
 
@@ -165,11 +161,11 @@ TEST_F(OsUsbPing, RefusedPortTriesThreeTimesAndThrottlesTheNotFoundLine) {
                             OS_SOCKETTLS_OFF));
   EXPECT_STREQ("", address);
   std::string log = LogText();
-  EXPECT_EQ(3u, Count(log, "connect failed"));
-  EXPECT_EQ(1u, Count(log, "Scanner not found"));
+  EXPECT_EQ(3u, CountOf(log, "connect failed"));
+  EXPECT_EQ(1u, CountOf(log, "Scanner not found"));
   // Another host within the throttle period writes no second line.
   EXPECT_FALSE(COsUsb::Ping("127.0.0.2", port, 0, 1, 500, nullptr, nullptr, 0, true, OS_SOCKETTLS_OFF));
-  EXPECT_EQ(1u, Count(LogText(), "Scanner not found"));
+  EXPECT_EQ(1u, CountOf(LogText(), "Scanner not found"));
   // No tries, or no time-out, answers at once.
   EXPECT_TRUE(COsUsb::Ping("127.0.0.1", port, 0, 0, 500, nullptr, nullptr, 0, true, OS_SOCKETTLS_OFF));
   EXPECT_TRUE(COsUsb::Ping("127.0.0.1", port, 0, 3, 0, nullptr, nullptr, 0, true, OS_SOCKETTLS_OFF));

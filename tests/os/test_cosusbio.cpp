@@ -13,6 +13,8 @@
 
 namespace {
 
+using testsupport::CountOf;
+
 class DeviceIo : public DeviceIoTest {};
 
 // --- the trace --------------------------------------------------------------
@@ -64,8 +66,10 @@ TEST_F(DeviceIo, CraftedFrameHeadersAreRefused) {
     OsUsbSocketHeader parsed;
     uint32_t data = 0;
     EXPECT_EQ(c.ok ? OS_STS_SUCCESS : OS_STS_FAIL, OsUsbFrameParse(header, 16, &parsed, &data)) << c.total;
-    if (c.ok) EXPECT_EQ(c.data, data);
-    if (c.ok) EXPECT_EQ(7u, parsed.u32LockId);
+    if (c.ok) {
+      EXPECT_EQ(c.data, data);
+      EXPECT_EQ(7u, parsed.u32LockId);
+    }
   }
 }
 
@@ -308,9 +312,9 @@ TEST_F(DeviceIo, NestedLocksCountAndOnlyTheLastReleaseUnlocksTheScanner) {
   EXPECT_EQ(2u, m_pst->u32LockCount);
   EXPECT_EQ(before, Record());
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
-  EXPECT_EQ(0, Count(Record(), "<resourceunlock>"));
+  EXPECT_EQ(0, CountOf(Record(), "<resourceunlock>"));
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
-  EXPECT_EQ(1, Count(Record(), "<resourceunlock>"));
+  EXPECT_EQ(1, CountOf(Record(), "<resourceunlock>"));
   EXPECT_EQ(0u, m_pst->u32LockCount);
 }
 
@@ -330,7 +334,7 @@ TEST_F(DeviceIo, LockRepliesDecideTheOutcome) {
     if (!m_pst->posxmltaskLockInquiry) m_pst->posxmltaskLockInquiry = Request(true);
     long long start = OsTimeMonotonicMs();
     EXPECT_EQ(c.sts, OpenNet({"--replies", c.replies}));
-    EXPECT_EQ(c.requests, Count(Record(), "<resourcelock>")) << Record();
+    EXPECT_EQ(c.requests, CountOf(Record(), "<resourcelock>")) << Record();
     EXPECT_GE(OsTimeMonotonicMs() - start, 1000LL * (c.requests - 1));
     m_pimpl->DeviceUnlock(true, false);
     m_pst->u32Open = 0;

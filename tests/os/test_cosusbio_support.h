@@ -100,12 +100,6 @@ class DeviceIoTest : public DeviceAccessTest {
 
   std::string Record() const { return testsupport::ReadFileText(m_record); }
 
-  static int Count(const std::string& a_text, const std::string& a_what) {
-    int n = 0;
-    for (size_t at = a_text.find(a_what); at != std::string::npos; at = a_text.find(a_what, at + 1)) ++n;
-    return n;
-  }
-
   // A network device described as the device list gives it, with the pipes
   // of its open description.
   void NetDevice() {

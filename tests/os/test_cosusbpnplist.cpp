@@ -19,6 +19,8 @@
 
 namespace {
 
+using testsupport::CountOf;
+
 std::string Entry(const std::string& a_model, const std::string& a_file, const std::string& a_extra = "") {
   return "<device><model>" + a_model + "</model><devicefilename>" + a_file + "</devicefilename>" + a_extra +
          "<usb></usb></device>";
@@ -86,11 +88,6 @@ class PnpList : public DeviceAccessTest {
     struct stat sb = {};
     stat(File().c_str(), &sb);
     return sb.st_mtim;
-  }
-  static size_t Count(const std::string& a_text, const std::string& a_what) {
-    size_t n = 0;
-    for (size_t at = a_text.find(a_what); at != std::string::npos; at = a_text.find(a_what, at + 1)) ++n;
-    return n;
   }
 };
 
@@ -207,10 +204,10 @@ TEST_F(PnpList, SlotLocksHoldAcrossProcessesAndDieWithTheirOwner) {
   EXPECT_NE(std::string::npos, locks.find("OFDLCK " + std::to_string(sb.st_ino) + " 4104")) << locks;
 
   std::string report = Poll(watcher.get());
-  EXPECT_EQ(1u, Count(report, "<device><pnp>added</pnp>")) << report;
+  EXPECT_EQ(1u, CountOf(report, "<device><pnp>added</pnp>")) << report;
   owner.Kill();
   report = Poll(watcher.get());
-  EXPECT_EQ(1u, Count(report, "<device><pnp>removed</pnp><model>m</model>")) << report;
+  EXPECT_EQ(1u, CountOf(report, "<device><pnp>removed</pnp><model>m</model>")) << report;
   EXPECT_EQ(std::string::npos, Reader().find("slot 1 "));
 }
 
@@ -223,25 +220,25 @@ TEST_F(PnpList, ChangeReport) {
   std::string report = Poll(watcher.get());
   // Two slots name one device: one addition; the entry without a model none.
   EXPECT_EQ(0u, report.find("<pnpchange>\n<device><pnp>added</pnp><model>m</model>")) << report;
-  EXPECT_EQ(1u, Count(report, "<pnp>added</pnp>")) << report;
+  EXPECT_EQ(1u, CountOf(report, "<pnp>added</pnp>")) << report;
   EXPECT_TRUE(Logged("usbpnp>>> missing modelname or (devicefilename and mdnsname and ipdns)...<"));
   b.reset();
   report = Poll(watcher.get());
-  EXPECT_EQ(0u, Count(report, "removed")) << "the device is still in slot 1: " << report;
+  EXPECT_EQ(0u, CountOf(report, "removed")) << "the device is still in slot 1: " << report;
   EXPECT_EQ("", Poll(watcher.get()));
 
   // Replacing the events part is an events change only.
   ASSERT_EQ(OS_STS_SUCCESS, a->UpdateEvents(1, nullptr, "<events>one</events>"));
   report = Poll(watcher.get());
-  EXPECT_EQ(1u, Count(report, "<device><pnp>events</pnp>")) << report;
+  EXPECT_EQ(1u, CountOf(report, "<device><pnp>events</pnp>")) << report;
   ASSERT_EQ(OS_STS_SUCCESS, a->UpdateEvents(1, nullptr, "<events>two</events>"));
   report = Poll(watcher.get());
-  EXPECT_EQ(1u, Count(report, "<device><pnp>events</pnp><model>m</model><devicefilename>d1</devicefilename>"
+  EXPECT_EQ(1u, CountOf(report, "<device><pnp>events</pnp><model>m</model><devicefilename>d1</devicefilename>"
                               "<usb></usb><events>two</events></device>"))
       << report;
-  EXPECT_EQ(0u, Count(report, "removed") + Count(report, "added")) << report;
+  EXPECT_EQ(0u, CountOf(report, "removed") + CountOf(report, "added")) << report;
   std::string file = testsupport::ReadFileText(File());
-  EXPECT_EQ(1u, Count(file, "<events>")) << "the part is replaced";
+  EXPECT_EQ(1u, CountOf(file, "<events>")) << "the part is replaced";
 
   std::vector<char> buffer(16);
   EXPECT_EQ(OS_STS_FAIL, watcher->Poll(buffer.data(), 0, true, false));
@@ -346,7 +343,7 @@ TEST_F(PnpList, ThreadsWithTheirOwnObjectsKeepEveryEntry) {
     });
   for (auto& thread : threads) thread.join();
   std::string report = Poll(watcher.get());
-  EXPECT_EQ(4u, Count(report, "<pnp>added</pnp>")) << report;
+  EXPECT_EQ(4u, CountOf(report, "<pnp>added</pnp>")) << report;
 }
 
 TEST_F(PnpList, ShortEntryKeepsDeviceTextInsideItsElements) {

@@ -98,6 +98,12 @@ bool FileExists(const std::string& a_path) {
   return lstat(a_path.c_str(), &st) == 0;
 }
 
+size_t CountOf(const std::string& a_text, const std::string& a_what) {
+  size_t count = 0;
+  for (size_t at = a_text.find(a_what); at != std::string::npos; at = a_text.find(a_what, at + 1)) ++count;
+  return count;
+}
+
 unsigned int ModeOf(const std::string& a_path) {
   struct stat st;
   return lstat(a_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;

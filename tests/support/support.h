@@ -29,6 +29,8 @@ int RunProgram(const std::vector<std::string>& a_args, std::string* a_pOutput,
 std::string ReadFileText(const std::string& a_path);
 void WriteFileText(const std::string& a_path, const std::string& a_text);
 bool FileExists(const std::string& a_path);
+// How often a_what stands in a_text, overlapping places counted.
+size_t CountOf(const std::string& a_text, const std::string& a_what);
 // Makes a chain of folders below a_base (which may not exist yet) whose
 // whole path is a_length characters long, and returns that path.
 std::string MakeFolderOfLength(const std::string& a_base, size_t a_length);
