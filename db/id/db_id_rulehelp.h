@@ -13,12 +13,13 @@
 #include "db/db_cdbnotify.h"
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
+#include "db/id/db_id_rules.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 
 namespace dbrule {
 
-inline CDatabase* Db() { return CDbDatum::GetDatabase(); }
+using dbrules::Db;
 
 // The datum of (id, bin) in a window (window 0 when the window has none of
 // its own), when the model offers it.
@@ -42,10 +43,7 @@ inline int Access(EDBID a_edbid, int a_iBin, int a_iWindow = 0) {
 inline bool IsReadWrite(EDBID a_edbid, int a_iBin) { return Access(a_edbid, a_iBin) == DB_ACCESS_READWRITE; }
 
 // The setting whose change started the running pass, when it is this one.
-inline CDbDatum* Changed(EDBID a_edbid) {
-  CDbDatum* modified = CDbDatum::GetModified();
-  return (modified && modified->GetId() == a_edbid) ? modified : nullptr;
-}
+inline CDbDatum* Changed(EDBID a_edbid) { return dbrules::ModifiedOf(a_edbid); }
 
 inline CDbDatum* ChangedInBin(EDBID a_edbid, int a_iBin) {
   CDbDatum* modified = Changed(a_edbid);
@@ -68,7 +66,7 @@ inline bool IsCameraBin(int a_iBin) { return a_iBin >= DB_BIN_BITONAL_FRONT && a
 inline bool IsColorBin(int a_iBin) { return a_iBin == DB_BIN_COLOR_FRONT || a_iBin == DB_BIN_COLOR_REAR; }
 
 // A model-configuration presence test on the whole scanner.
-inline bool Config(const char* a_szKey) { return Db() && Db()->ConfigExists(a_szKey, DB_CONFIG_TARGET_SCANNER); }
+inline bool Config(const char* a_szKey) { return dbrules::ConfigExists(a_szKey); }
 
 // The fallback an enum takes when a rule switches it back: `preferred`
 // when its list offers it, else the setting's default.
