@@ -1,5 +1,7 @@
 #include "db/id/db_idrule.h"
 
+#include <string>
+
 #include "db/id/db_id_rulehelp.h"
 #include "db/id/db_id_rules.h"
 
@@ -8,6 +10,11 @@ namespace dbidrule {
 CDatabase* Db() { return dbrules::Db(); }
 
 bool HasKey(const char* a_szKey) { return dbrules::ConfigExists(a_szKey); }
+
+bool HasRangeKeys(const char* a_szKey) {
+  std::string key(a_szKey);
+  return HasKey((key + "_rangemin").c_str()) && HasKey((key + "_rangemax").c_str());
+}
 
 EOSSTS SupportedWhen(CDbDatum* a_pdbdatum, bool a_blSupported) {
   if (!a_blSupported) a_pdbdatum->SetAccess(DB_ACCESS_UNDEFINED);
