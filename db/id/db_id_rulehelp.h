@@ -64,6 +64,8 @@ inline bool ChangedInBinAny(std::initializer_list<EDBID> a_ids, int a_iBin) {
 
 inline bool IsCameraBin(int a_iBin) { return a_iBin >= DB_BIN_BITONAL_FRONT && a_iBin <= DB_BIN_COLOR_REAR; }
 inline bool IsColorBin(int a_iBin) { return a_iBin == DB_BIN_COLOR_FRONT || a_iBin == DB_BIN_COLOR_REAR; }
+inline bool IsFrontBin(int a_iBin) { return a_iBin == DB_BIN_BITONAL_FRONT || a_iBin == DB_BIN_COLOR_FRONT; }
+inline bool IsRearBin(int a_iBin) { return a_iBin == DB_BIN_BITONAL_REAR || a_iBin == DB_BIN_COLOR_REAR; }
 
 // A model-configuration presence test on the whole scanner.
 inline bool Config(const char* a_szKey) { return dbrules::ConfigExists(a_szKey); }
