@@ -129,6 +129,34 @@ inline EOSSTS GrayOutputAccess(CDbDatum* a_pdbdatum) {
   return OS_STS_SUCCESS;
 }
 
+// The dropout settings exist only once the scanner has reported its
+// dropout entries.
+inline bool DropoutValuesLoaded() { return Db()->ConfigGetNumber("gotecdovalues", DB_CONFIG_TARGET_SCANNER) == 1; }
+
+// The first step of a dropout strength's access: true, with the access
+// decided, for a bin that is no camera (logged) and for a colour bin whose
+// output is not gray (hidden).
+inline bool DropoutAccessDecided(CDbDatum* a_pdbdatum) {
+  int bin = a_pdbdatum->GetBin();
+  if (!IsCameraBin(bin)) {
+    OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", bin);
+    return true;
+  }
+  if (IsColorBin(bin) && !IsGrayOutput(bin)) {
+    a_pdbdatum->SetAccess(DB_ACCESS_READWRITEHIDDEN);
+    return true;
+  }
+  return false;
+}
+
+// Whether the running pass changed a dropout choice or the image format of
+// the bin, or made the bin the window's.
+inline bool DropoutChoiceChanged(int a_iBin) {
+  CDbDatum* windowbin = Changed(DB_ID_WINDOWBIN);
+  return ChangedInBinAny({DB_ID_ECDO, DB_ID_ECDOCUSTOM, DB_ID_IMAGEFORMAT}, a_iBin) ||
+         (windowbin && CDatabase::GetBinFromWindowBin(windowbin->GetCurrentLong()) == a_iBin);
+}
+
 // Stores an access that a rule decides and, when it changes, marks the
 // setting's value list as changed so that the host and the GUI read it
 // again.
