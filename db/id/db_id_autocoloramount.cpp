@@ -44,10 +44,12 @@ EOSSTS CAUTOCOLORAMOUNT::FollowContentLevel(CDbRange* a_pdbrange) {
   return a_pdbrange->FixAccess();
 }
 
-EOSSTS CAUTOCOLORAMOUNT::FixAccess() {
-  SetAccess(Read(DB_ID_AUTOCOLORCONTENT, GetBin()) == DB_ID_AUTOCOLORCONTENT_ENUM_CUSTOM ? DB_ACCESS_READWRITE
-                                                                                         : DB_ACCESS_DISABLED);
+EOSSTS CAUTOCOLORAMOUNT::CustomLevelAccess(CDbRange* a_pdbrange) {
+  bool custom = Read(DB_ID_AUTOCOLORCONTENT, a_pdbrange->GetBin()) == DB_ID_AUTOCOLORCONTENT_ENUM_CUSTOM;
+  a_pdbrange->SetAccess(custom ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }
+
+EOSSTS CAUTOCOLORAMOUNT::FixAccess() { return CustomLevelAccess(this); }
 
 EOSSTS CAUTOCOLORAMOUNT::FixCurrent() { return FollowContentLevel(this); }

@@ -11,8 +11,10 @@ class CAUTOCOLORAMOUNT : public CDbRange {
   ~CAUTOCOLORAMOUNT() override {}
   EOSSTS FixAccess() override;
   EOSSTS FixCurrent() override;
-  // The amount and the threshold follow the content level alike.
+  // The amount and the threshold follow the content level alike, and only
+  // the custom level makes them editable.
   static EOSSTS FollowContentLevel(CDbRange* a_pdbrange);
+  static EOSSTS CustomLevelAccess(CDbRange* a_pdbrange);
 };
 
 #endif

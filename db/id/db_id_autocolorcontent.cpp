@@ -1,26 +1,17 @@
 #include "db/id/db_id_autocolorcontent.h"
 
 #include "db/id/db_id_rulehelp.h"
+#include "db/id/db_id_rules.h"
 #include "os/os_coslog.h"
 
 using namespace dbrule;
 
-namespace {
-
-bool IsOnInSomeWindow(int a_iBin) {
-  for (int window = 0; window < CDbDatum::GetWindowCount(); window++)
-    if (Read(DB_ID_CAMERAENABLE, a_iBin, window) == DB_ID_CAMERAENABLE_ENUM_TRUE) return true;
-  return false;
-}
-
-}  // namespace
-
 CAUTOCOLORCONTENT::Cameras CAUTOCOLORCONTENT::CamerasOn() {
   Cameras on;
-  on.blBitonalFront = IsOnInSomeWindow(DB_BIN_BITONAL_FRONT);
-  on.blBitonalRear = IsOnInSomeWindow(DB_BIN_BITONAL_REAR);
-  on.blColorFront = IsOnInSomeWindow(DB_BIN_COLOR_FRONT);
-  on.blColorRear = IsOnInSomeWindow(DB_BIN_COLOR_REAR);
+  on.blBitonalFront = dbrules::CameraOnInAnyWindow(DB_BIN_BITONAL_FRONT);
+  on.blBitonalRear = dbrules::CameraOnInAnyWindow(DB_BIN_BITONAL_REAR);
+  on.blColorFront = dbrules::CameraOnInAnyWindow(DB_BIN_COLOR_FRONT);
+  on.blColorRear = dbrules::CameraOnInAnyWindow(DB_BIN_COLOR_REAR);
   return on;
 }
 
@@ -74,7 +65,7 @@ EOSSTS CAUTOCOLORCONTENT::FixCurrent() {
   int twin = CDbDatum::GetBinSameSide(bin);
   int value = modified->GetCurrentLong();
   Cameras on = CamerasOn();
-  bool front = bin == DB_BIN_BITONAL_FRONT || bin == DB_BIN_COLOR_FRONT;
+  bool front = IsFrontBin(bin);
   switch (modified->GetId()) {
     case DB_ID_AUTOCOLORCONTENT:
       if (modified->GetBin() == twin) SetCurrentLong(value);
@@ -114,8 +105,7 @@ void CAUTOCOLORCONTENT::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
     word = "off";
   else if (Read(DB_ID_ACDLEARNMODE, DB_BIN_MACHINE, window) == DB_ID_ACDLEARNMODE_ENUM_TRUE)
     word = "learn";
-  else if (Read(DB_ID_CAMERAENABLE, GetBin(), window) == DB_ID_CAMERAENABLE_ENUM_TRUE &&
-           Read(DB_ID_CAMERAENABLE, twin, window) == DB_ID_CAMERAENABLE_ENUM_TRUE)
+  else if (dbrules::CameraOn(window, GetBin()) && dbrules::CameraOn(window, twin))
     word = "detectonly";
   CDbDatum::MakeXml((long)word, a_edbdevicedata, "autocolordetect");
 }

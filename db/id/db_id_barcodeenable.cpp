@@ -1,5 +1,6 @@
 #include "db/id/db_id_barcodeenable.h"
 
+#include "db/id/db_id_rulehelp.h"
 #include "db/id/db_idrule.h"
 #include "db/id/db_idrule_barcode.h"
 
@@ -10,8 +11,8 @@ EOSSTS CBARCODEENABLE::FixCurrent() {
 
 EOSSTS CBARCODEENABLE::FixDefault() {
   if (CDbDatum::FixDefault() != OS_STS_SUCCESS || GetAccess() == DB_ACCESS_UNDEFINED) return OS_STS_SUCCESS;
-  bool rear = GetBin() == DB_BIN_BITONAL_REAR || GetBin() == DB_BIN_COLOR_REAR;
-  if (!dbidrule::BarcodeAvailable() || (rear && !dbidrule::HasKey("duplex"))) SetAccess(DB_ACCESS_UNDEFINED);
+  if (!dbidrule::BarcodeAvailable() || (dbrule::IsRearBin(GetBin()) && !dbidrule::HasKey("duplex")))
+    SetAccess(DB_ACCESS_UNDEFINED);
   // A model load always leaves barcode reading off.
   SetDefaultLong(DB_ID_BARCODEENABLE_ENUM_FALSE);
   FixDefaultReset();

@@ -1,9 +1,5 @@
 #include "db/id/db_id_blankpagemode.h"
 
-#include "db/id/db_id_rulehelp.h"
-
-using namespace dbrule;
-
 void CBLANKPAGEMODE::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   CDbEnum::MakeXml(GetCurrentLong() == DB_ID_BLANKPAGEMODE_ENUM_SIZE ? DB_ID_BLANKPAGEMODE_ENUM_NONE : a_lValue,
                    a_edbdevicedata);

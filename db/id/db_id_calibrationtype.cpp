@@ -1,7 +1,5 @@
 #include "db/id/db_id_calibrationtype.h"
 
-#include <cstring>
-
 #include "db/id/db_idrule.h"
 
 namespace {
@@ -16,22 +14,14 @@ const int kFlatbedOutOnChange[] = {DB_ID_CALIBRATIONTYPE_ENUM_UDDS, DB_ID_CALIBR
                                    DB_ID_CALIBRATIONTYPE_ENUM_MAGNIFICATIONTEST,
                                    DB_ID_CALIBRATIONTYPE_ENUM_PATCHREADER};
 
-const DbLookupEnum* ValueOfWord(const DbLookup2* a_pdblookup2, const char* a_szWord) {
-  if (!a_pdblookup2 || !a_pdblookup2->pdblookupenum) return nullptr;
-  for (unsigned int i = 0; i < a_pdblookup2->u32EnumCount; i++) {
-    const char* lexicon = a_pdblookup2->pdblookupenum[i].szLexicon;
-    if (lexicon && strcmp(lexicon, a_szWord) == 0) return &a_pdblookup2->pdblookupenum[i];
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 int BuildListFromDbConfig(CCALIBRATIONTYPE* a_pdatum, EDBCONFIGTARGET a_etarget) {
   CDatabase* db = dbidrule::Db();
+  const DbLookup2* record = a_pdatum->GetLookup2();
   for (const char* word = db->ConfigEnumGetFirst(kList, a_etarget); word;
        word = db->ConfigEnumGetNext(kList, word, a_etarget)) {
-    const DbLookupEnum* value = ValueOfWord(a_pdatum->GetLookup2(), word);
+    const DbLookupEnum* value = record ? db->LookupLexiconEnum(record, word) : nullptr;
     if (value && a_pdatum->HasDefaultItem((int)value->u32Value)) a_pdatum->AddCurrentItem((int)value->u32Value);
   }
   return 0;

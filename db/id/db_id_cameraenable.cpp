@@ -1,5 +1,6 @@
 #include "db/id/db_id_cameraenable.h"
 
+#include "db/id/db_id_rulehelp.h"
 #include "db/id/db_id_rules.h"
 #include "os/os_coslog.h"
 
@@ -8,9 +9,6 @@ namespace {
 const int kOn = DB_ID_CAMERAENABLE_ENUM_TRUE;
 const int kOff = DB_ID_CAMERAENABLE_ENUM_FALSE;
 
-bool IsFrontBin(int a_edbbin) { return a_edbbin == DB_BIN_BITONAL_FRONT || a_edbbin == DB_BIN_COLOR_FRONT; }
-bool IsRearBin(int a_edbbin) { return a_edbbin == DB_BIN_BITONAL_REAR || a_edbbin == DB_BIN_COLOR_REAR; }
-
 // Which cameras are on in at least one window.
 struct Anywhere {
   bool cf, bf, cr, br;
@@ -18,15 +16,9 @@ struct Anywhere {
   bool Rear() const { return cr || br; }
 };
 
-bool OnAnywhere(int a_edbbin) {
-  for (int w = 0; w < CDbDatum::GetWindowCount(); w++)
-    if (dbrules::CameraOn(w, a_edbbin)) return true;
-  return false;
-}
-
 Anywhere ComputeAnywhere() {
-  return {OnAnywhere(DB_BIN_COLOR_FRONT), OnAnywhere(DB_BIN_BITONAL_FRONT), OnAnywhere(DB_BIN_COLOR_REAR),
-          OnAnywhere(DB_BIN_BITONAL_REAR)};
+  return {dbrules::CameraOnInAnyWindow(DB_BIN_COLOR_FRONT), dbrules::CameraOnInAnyWindow(DB_BIN_BITONAL_FRONT),
+          dbrules::CameraOnInAnyWindow(DB_BIN_COLOR_REAR), dbrules::CameraOnInAnyWindow(DB_BIN_BITONAL_REAR)};
 }
 
 void Store(CDbDatum* a_pdbdatum, int a_iValue) {
@@ -123,7 +115,7 @@ EOSSTS CCAMERAENABLE::Validate(int a_iWindow, int a_iValue) {
 
 // The flatbed has no rear side.
 EOSSTS CCAMERAENABLE::FixAccess() {
-  if (!IsRearBin(GetBin())) return OS_STS_SUCCESS;
+  if (!dbrule::IsRearBin(GetBin())) return OS_STS_SUCCESS;
   CDatabase* database = dbrules::Db();
   bool flatbed = database && dbrules::ReadId(DB_ID_PAPERSOURCE) == DB_ID_PAPERSOURCE_ENUM_FLATBED;
   SetAccess(flatbed ? DB_ACCESS_DISABLED : DB_ACCESS_READWRITE);
@@ -144,7 +136,7 @@ EOSSTS CCAMERAENABLE::FixDefault() {
     SetDefaultLong(kOn);
     FixDefaultReset();
   }
-  if (IsRearBin(GetBin()) && !dbrules::ConfigExists("duplex")) {
+  if (dbrule::IsRearBin(GetBin()) && !dbrules::ConfigExists("duplex")) {
     SetAccess(DB_ACCESS_UNDEFINED);
     SetDefaultLong(kOff);
     FixDefaultReset();
@@ -159,7 +151,7 @@ EOSSTS CCAMERAENABLE::FixCurrent() {
   Anywhere anywhere = ComputeAnywhere();
   int value = modified->GetCurrentLong();
   int bin = GetBin();
-  bool front = IsFrontBin(bin);
+  bool front = dbrule::IsFrontBin(bin);
   switch (modified->GetId()) {
     case DB_ID_PAPERSOURCE:
       if (value == DB_ID_PAPERSOURCE_ENUM_FLATBED) {

@@ -1,9 +1,6 @@
 #include "db/id/db_id_colorbalanceblue.h"
 
 #include "db/id/db_id_colorbalancered.h"
-#include "db/id/db_id_rulehelp.h"
-
-using namespace dbrule;
 
 EOSSTS CCOLORBALANCEBLUE::FixAccess() { return CCOLORBALANCERED::BalanceAccess(this); }
 

@@ -1,5 +1,6 @@
 #include "db/id/db_id_compression.h"
 
+#include "db/id/db_id_rulehelp.h"
 #include "db/id/db_id_rules.h"
 
 namespace {
@@ -7,8 +8,6 @@ namespace {
 const int kNone = DB_ID_COMPRESSION_ENUM_NONE;
 const int kGroup4 = DB_ID_COMPRESSION_ENUM_GROUP4;
 const int kJpeg = DB_ID_COMPRESSION_ENUM_JPEG;
-
-bool IsColorBin(int a_edbbin) { return a_edbbin == DB_BIN_COLOR_FRONT || a_edbbin == DB_BIN_COLOR_REAR; }
 
 }  // namespace
 
@@ -22,7 +21,7 @@ bool CCOMPRESSION::Compare(long a_lA, long a_lB) {
 }
 
 void CCOMPRESSION::Copy(long a_lValue) {
-  bool color = IsColorBin(GetBin());
+  bool color = dbrule::IsColorBin(GetBin());
   if (a_lValue == kGroup4 && color) a_lValue = kJpeg;
   if (a_lValue == kJpeg && !color) a_lValue = kGroup4;
   CopyCurrentLong((int)a_lValue);

@@ -12,10 +12,7 @@ EOSSTS CCONTRAST::FixAccess() {
                   ? DB_ACCESS_READWRITE
                   : DB_ACCESS_READWRITEDISABLED);
   } else if (IsCameraBin(bin)) {
-    int halftone = Read(DB_ID_HALFTONES, bin);
-    bool uses = halftone == DB_ID_HALFTONES_ENUM_ATP || halftone == DB_ID_HALFTONES_ENUM_LUMACUT ||
-                halftone == DB_ID_HALFTONES_ENUM_LUMACUTWITHQUALITYCHECK;
-    SetAccess(uses ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
+    SetAccess(IsContrastHalftone(Read(DB_ID_HALFTONES, bin)) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   } else {
     OSLOG(OS_LOG_PROGRAM, "Unknown bin ...%d", bin);
   }

@@ -1,14 +1,11 @@
 #include "db/id/db_id_croppingmode.h"
 
+#include "db/id/db_id_cropping.h"
 #include "db/id/db_id_rules.h"
 
 namespace {
 
 const int kLongPaper = DB_ID_CROPPINGMODE_ENUM_LONGPAPER;
-
-bool IsAutomaticFill(int a_iValue) {
-  return a_iValue == DB_ID_IMAGEEDGEFILL_ENUM_AUTOMATIC || a_iValue == DB_ID_IMAGEEDGEFILL_ENUM_AUTOMATICWITHTEAR;
-}
 
 }  // namespace
 
@@ -35,7 +32,7 @@ EOSSTS CCROPPINGMODE::FixCurrent() {
       }
       break;
     case DB_ID_IMAGEEDGEFILL:
-      if (modified->GetBin() == GetBin() && IsAutomaticFill(value) && current != DB_ID_CROPPINGMODE_ENUM_AUTOMATIC)
+      if (dbcropping::AutomaticFillChosen(this) && current != DB_ID_CROPPINGMODE_ENUM_AUTOMATIC)
         SetCurrentLong(DB_ID_CROPPINGMODE_ENUM_AUTOMATIC);
       break;
     case DB_ID_PAGECOUNT:

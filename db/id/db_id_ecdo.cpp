@@ -84,7 +84,7 @@ EOSSTS CECDO::FixCurrent() {
 
 EOSSTS CECDO::FixDefault() {
   CDatabase* db = Db();
-  if (db->ConfigGetNumber("gotecdovalues", DB_CONFIG_TARGET_SCANNER) != 1) {
+  if (!DropoutValuesLoaded()) {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "db/id/db_id_ecdo.h"
 #include "db/id/db_id_rulehelp.h"
-#include "os/os_coslog.h"
 
 using namespace dbrule;
 
@@ -22,21 +20,13 @@ EOSSTS SetFixAccess(CDatabase* a_pdatabase, CECDOAGGRESSIVENESS* a_pdatum, EDBBI
 }
 
 EOSSTS CECDOAGGRESSIVENESS::FixAccess() {
-  if (!IsCameraBin(GetBin())) {
-    OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", (int)GetBin());
-    return OS_STS_SUCCESS;
-  }
-  if (IsColorBin(GetBin()) && !IsGrayOutput(GetBin())) {
-    SetAccess(DB_ACCESS_READWRITEHIDDEN);
-    return OS_STS_SUCCESS;
-  }
-  if (!(Db()->ConfigGetNumber("gotecdovalues", DB_CONFIG_TARGET_SCANNER) == 1)) {
+  if (DropoutAccessDecided(this)) return OS_STS_SUCCESS;
+  if (!DropoutValuesLoaded()) {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }
   const DbEcdoEntry* table = Db()->DeviceGetEcdoHeader()->aentry;
-  const DbEcdoEntry* selected = CECDO::FindEntry(table, DB_ECDO_ENTRIES, (unsigned int)Read(DB_ID_ECDO, GetBin()));
-  bool selectedIsMultiColour = selected && strcmp(selected->szType, "vmcdo") == 0;
+  bool selectedIsMultiColour = Db()->IsEcdoMultipleColor(Read(DB_ID_ECDO, GetBin()));
   bool anyMultiColour = selectedIsMultiColour;
   for (int i = 0; i < DB_ECDO_ENTRIES && table[i].szName[0] && !anyMultiColour; i++)
     anyMultiColour = strcmp(table[i].szType, "vmcdo") == 0;
@@ -44,10 +34,7 @@ EOSSTS CECDOAGGRESSIVENESS::FixAccess() {
 }
 
 EOSSTS CECDOAGGRESSIVENESS::FixCurrent() {
-  CDbDatum* windowbin = Changed(DB_ID_WINDOWBIN);
-  if (ChangedInBinAny({DB_ID_ECDO, DB_ID_ECDOCUSTOM, DB_ID_IMAGEFORMAT}, GetBin()) ||
-      (windowbin && CDatabase::GetBinFromWindowBin(windowbin->GetCurrentLong()) == GetBin()))
-    FixAccess();
+  if (DropoutChoiceChanged(GetBin())) FixAccess();
   return OS_STS_SUCCESS;
 }
 

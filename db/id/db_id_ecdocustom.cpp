@@ -57,7 +57,7 @@ EOSSTS CECDOCUSTOM::FixCurrent() {
 
 EOSSTS CECDOCUSTOM::FixDefault() {
   CDatabase* db = Db();
-  if (db->ConfigGetNumber("gotecdovalues", DB_CONFIG_TARGET_SCANNER) != 1) {
+  if (!DropoutValuesLoaded()) {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }

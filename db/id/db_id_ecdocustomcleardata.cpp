@@ -7,7 +7,7 @@ using namespace dbrule;
 // Without entries from the scanner there is no dropout at all; without
 // custom dropout the learning settings are not offered.
 bool CECDOCUSTOMCLEARDATA::IsDropoutOffered(CDbDatum* a_pdbdatum) {
-  if (!(Db()->ConfigGetNumber("gotecdovalues", DB_CONFIG_TARGET_SCANNER) == 1)) {
+  if (!DropoutValuesLoaded()) {
     a_pdbdatum->SetAccess(DB_ACCESS_UNDEFINED);
     return false;
   }

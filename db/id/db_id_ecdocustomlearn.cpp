@@ -1,9 +1,6 @@
 #include "db/id/db_id_ecdocustomlearn.h"
 
 #include "db/id/db_id_ecdocustomcleardata.h"
-#include "db/id/db_id_rulehelp.h"
-
-using namespace dbrule;
 
 EOSSTS CECDOCUSTOMLEARN::FixDefault() {
   if (!CECDOCUSTOMCLEARDATA::IsDropoutOffered(this)) return OS_STS_SUCCESS;

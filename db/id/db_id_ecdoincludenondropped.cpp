@@ -1,7 +1,6 @@
 #include "db/id/db_id_ecdoincludenondropped.h"
 
 #include "db/id/db_id_rulehelp.h"
-#include "os/os_coslog.h"
 
 using namespace dbrule;
 
@@ -13,22 +12,12 @@ EOSSTS SetFixAccess(CDatabase* a_pdatabase, CECDOINCLUDENONDROPPED* a_pdatum, ED
 }
 
 EOSSTS CECDOINCLUDENONDROPPED::FixAccess() {
-  if (!IsCameraBin(GetBin())) {
-    OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", (int)GetBin());
-    return OS_STS_SUCCESS;
-  }
-  if (IsColorBin(GetBin()) && !IsGrayOutput(GetBin())) {
-    SetAccess(DB_ACCESS_READWRITEHIDDEN);
-    return OS_STS_SUCCESS;
-  }
+  if (DropoutAccessDecided(this)) return OS_STS_SUCCESS;
   return SetFixAccess(Db(), this, GetBin());
 }
 
 EOSSTS CECDOINCLUDENONDROPPED::FixCurrent() {
-  CDbDatum* windowbin = Changed(DB_ID_WINDOWBIN);
-  if (ChangedInBinAny({DB_ID_ECDO, DB_ID_ECDOCUSTOM, DB_ID_IMAGEFORMAT}, GetBin()) ||
-      (windowbin && CDatabase::GetBinFromWindowBin(windowbin->GetCurrentLong()) == GetBin()))
-    FixAccess();
+  if (DropoutChoiceChanged(GetBin())) FixAccess();
   return OS_STS_SUCCESS;
 }
 

@@ -6,12 +6,7 @@ using namespace dbrule;
 
 EOSSTS CFLATBEDMULTIDOCLOCATE::FixAccess() {
   if (Read(DB_ID_PAPERSOURCE, DB_BIN_MACHINE) == DB_ID_PAPERSOURCE_ENUM_ADF) return SwitchOff(this);
-  if (IsOnAndEditable(DB_ID_IMAGEMERGE)) return SwitchOff(this);
-  if (Read(DB_ID_TOGGLEPATCH, DB_BIN_MACHINE) == 1) {
-    SetAccess(DB_ACCESS_READWRITE);
-    return OS_STS_SUCCESS;
-  }
-  if (IsReadWrite(DB_ID_TOGGLEPATCH, DB_BIN_MACHINE)) return SwitchOff(this);
+  if (IsOnAndEditable(DB_ID_IMAGEMERGE) || IsOnAndEditable(DB_ID_TOGGLEPATCH)) return SwitchOff(this);
   SetAccess(DB_ACCESS_READWRITE);
   return OS_STS_SUCCESS;
 }

@@ -1,9 +1,6 @@
 #include "db/id/db_id_foregroundboldnessmode.h"
 
 #include "db/id/db_id_backgroundadjustmode.h"
-#include "db/id/db_id_rulehelp.h"
-
-using namespace dbrule;
 
 EOSSTS CFOREGROUNDBOLDNESSMODE::FixDefault() {
   return CBACKGROUNDADJUSTMODE::BuildModeList(this, "foregroundboldnessmode",

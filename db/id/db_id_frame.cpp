@@ -164,8 +164,7 @@ EOSSTS ValidateOffset(CDbRange* a_pdbrange, int a_iWindow, int a_iValue) {
 long DeviceValue(CDbRange* a_pdbrange, unsigned int a_edbdevicedata) {
   CDatabase* database = dbrules::Db();
   if (!database) return a_pdbrange->GetCurrentLong();
-  bool wholeSheet = a_edbdevicedata == DB_DEVICEDATA_FWADFFLATBED && dbrules::Preview() &&
-                    database->GetCroppingForPreview(dbcropping::ModeOf(a_pdbrange)) == DB_ID_CROPPINGMODE_ENUM_FIXED;
+  bool wholeSheet = a_edbdevicedata == DB_DEVICEDATA_FWADFFLATBED && dbcropping::PreviewIsFixed(a_pdbrange);
   if (!wholeSheet) return database->GetAdjustedFrame(a_pdbrange);
   bool flatbed = database->NeedScanFromFlatbed(false);
   switch (a_pdbrange->GetId()) {

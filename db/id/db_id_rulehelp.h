@@ -13,12 +13,13 @@
 #include "db/db_cdbnotify.h"
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
+#include "db/id/db_id_rules.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 
 namespace dbrule {
 
-inline CDatabase* Db() { return CDbDatum::GetDatabase(); }
+using dbrules::Db;
 
 // The datum of (id, bin) in a window (window 0 when the window has none of
 // its own), when the model offers it.
@@ -42,10 +43,7 @@ inline int Access(EDBID a_edbid, int a_iBin, int a_iWindow = 0) {
 inline bool IsReadWrite(EDBID a_edbid, int a_iBin) { return Access(a_edbid, a_iBin) == DB_ACCESS_READWRITE; }
 
 // The setting whose change started the running pass, when it is this one.
-inline CDbDatum* Changed(EDBID a_edbid) {
-  CDbDatum* modified = CDbDatum::GetModified();
-  return (modified && modified->GetId() == a_edbid) ? modified : nullptr;
-}
+inline CDbDatum* Changed(EDBID a_edbid) { return dbrules::ModifiedOf(a_edbid); }
 
 inline CDbDatum* ChangedInBin(EDBID a_edbid, int a_iBin) {
   CDbDatum* modified = Changed(a_edbid);
@@ -66,9 +64,11 @@ inline bool ChangedInBinAny(std::initializer_list<EDBID> a_ids, int a_iBin) {
 
 inline bool IsCameraBin(int a_iBin) { return a_iBin >= DB_BIN_BITONAL_FRONT && a_iBin <= DB_BIN_COLOR_REAR; }
 inline bool IsColorBin(int a_iBin) { return a_iBin == DB_BIN_COLOR_FRONT || a_iBin == DB_BIN_COLOR_REAR; }
+inline bool IsFrontBin(int a_iBin) { return a_iBin == DB_BIN_BITONAL_FRONT || a_iBin == DB_BIN_COLOR_FRONT; }
+inline bool IsRearBin(int a_iBin) { return a_iBin == DB_BIN_BITONAL_REAR || a_iBin == DB_BIN_COLOR_REAR; }
 
 // A model-configuration presence test on the whole scanner.
-inline bool Config(const char* a_szKey) { return Db() && Db()->ConfigExists(a_szKey, DB_CONFIG_TARGET_SCANNER); }
+inline bool Config(const char* a_szKey) { return dbrules::ConfigExists(a_szKey); }
 
 // The fallback an enum takes when a rule switches it back: `preferred`
 // when its list offers it, else the setting's default.
@@ -127,6 +127,34 @@ inline EOSSTS GrayOutputAccess(CDbDatum* a_pdbdatum) {
   else
     a_pdbdatum->SetAccess(!IsColorBin(bin) || IsGrayOutput(bin) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
+}
+
+// The dropout settings exist only once the scanner has reported its
+// dropout entries.
+inline bool DropoutValuesLoaded() { return Db()->ConfigGetNumber("gotecdovalues", DB_CONFIG_TARGET_SCANNER) == 1; }
+
+// The first step of a dropout strength's access: true, with the access
+// decided, for a bin that is no camera (logged) and for a colour bin whose
+// output is not gray (hidden).
+inline bool DropoutAccessDecided(CDbDatum* a_pdbdatum) {
+  int bin = a_pdbdatum->GetBin();
+  if (!IsCameraBin(bin)) {
+    OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", bin);
+    return true;
+  }
+  if (IsColorBin(bin) && !IsGrayOutput(bin)) {
+    a_pdbdatum->SetAccess(DB_ACCESS_READWRITEHIDDEN);
+    return true;
+  }
+  return false;
+}
+
+// Whether the running pass changed a dropout choice or the image format of
+// the bin, or made the bin the window's.
+inline bool DropoutChoiceChanged(int a_iBin) {
+  CDbDatum* windowbin = Changed(DB_ID_WINDOWBIN);
+  return ChangedInBinAny({DB_ID_ECDO, DB_ID_ECDOCUSTOM, DB_ID_IMAGEFORMAT}, a_iBin) ||
+         (windowbin && CDatabase::GetBinFromWindowBin(windowbin->GetCurrentLong()) == a_iBin);
 }
 
 // Stores an access that a rule decides and, when it changes, marks the

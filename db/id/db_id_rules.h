@@ -1,6 +1,6 @@
 // Small reads the setting rules share: the database the datums belong to,
 // the model configuration (a rule run without a database sees no model),
-// a configuration tag as a number, a camera switched on in one window, and
+// a configuration tag as a number, a camera switched on in a window, and
 // the copy of a value into the proxies of the other windows.
 #ifndef DB_ID_RULES_H
 #define DB_ID_RULES_H
@@ -66,12 +66,18 @@ inline bool Holds(CDbDatum* a_pdbdatum, int a_iValue) {
   return a_pdbdatum && a_pdbdatum->GetAccess() != DB_ACCESS_UNDEFINED && a_pdbdatum->GetCurrentLong() == a_iValue;
 }
 
-// A camera of one window counts as on when its datum takes part and is 2.
+// A camera of one window counts as on when its datum takes part and is 2;
+// a camera of a bin is on somewhere when it is on in at least one window.
 inline CDbDatum* Camera(int a_iWindow, int a_edbbin) {
   return CDbDatum::DbDatumFind(a_iWindow, DB_ID_CAMERAENABLE, a_edbbin);
 }
 inline bool CameraOn(int a_iWindow, int a_edbbin) {
   return Holds(Camera(a_iWindow, a_edbbin), DB_ID_CAMERAENABLE_ENUM_TRUE);
+}
+inline bool CameraOnInAnyWindow(int a_edbbin) {
+  for (int window = 0; window < CDbDatum::GetWindowCount(); window++)
+    if (CameraOn(window, a_edbbin)) return true;
+  return false;
 }
 
 // The changed datum of the running pass when it is of the id, else null.

@@ -1,34 +1,36 @@
 #include "db/id/db_idrule.h"
 
-#include <cstdlib>
+#include <string>
 
-#include "os/os_coscfg.h"
+#include "db/id/db_id_rulehelp.h"
+#include "db/id/db_id_rules.h"
 
 namespace dbidrule {
 
-CDatabase* Db() { return CDbDatum::GetDatabase(); }
+CDatabase* Db() { return dbrules::Db(); }
 
-bool HasKey(const char* a_szKey) { return Db()->ConfigExists(a_szKey, DB_CONFIG_TARGET_SCANNER); }
+bool HasKey(const char* a_szKey) { return dbrules::ConfigExists(a_szKey); }
+
+bool HasRangeKeys(const char* a_szKey) {
+  std::string key(a_szKey);
+  return HasKey((key + "_rangemin").c_str()) && HasKey((key + "_rangemax").c_str());
+}
 
 EOSSTS SupportedWhen(CDbDatum* a_pdbdatum, bool a_blSupported) {
   if (!a_blSupported) a_pdbdatum->SetAccess(DB_ACCESS_UNDEFINED);
   return OS_STS_SUCCESS;
 }
 
-bool ChangedId(int a_edbid) {
-  CDbDatum* modified = CDbDatum::GetModified();
-  return modified && modified->GetId() == a_edbid;
-}
+bool ChangedId(int a_edbid) { return dbrules::ModifiedOf((EDBID)a_edbid) != nullptr; }
 
-int Current(EDBID a_edbid) { return Db()->GetCurrentLongFromId(a_edbid); }
+int Current(EDBID a_edbid) { return dbrules::ReadId(a_edbid); }
 
-long PreviewSubstitute(long a_lValue, long a_lSubstitute) {
-  return Current(DB_ID_PREVIEWMODE) == DB_ID_PREVIEWMODE_ENUM_TRUE ? a_lSubstitute : a_lValue;
-}
+long PreviewSubstitute(long a_lValue, long a_lSubstitute) { return dbrules::Preview() ? a_lSubstitute : a_lValue; }
 
 long CfgNumber(unsigned int a_u32Section, unsigned int a_u32Tag) {
-  if (!g_poscfg) return 0;
-  return strtol(g_poscfg->Get(a_u32Section, a_u32Tag), COsCfg::GetThrowAwayPointer(), 0);
+  long value = 0;
+  dbrule::CfgNumber(a_u32Section, a_u32Tag, &value);
+  return value;
 }
 
 namespace {
@@ -36,12 +38,7 @@ namespace {
 void RangeFrom(CDbRange* a_pdbrange, const char* a_szKey, bool a_blKeepDefault, EDBCONFIGTARGET a_etarget) {
   int min = (int)Db()->ConfigRangeGetMin(a_szKey, a_etarget);
   int max = (int)Db()->ConfigRangeGetMax(a_szKey, a_etarget);
-  int value = min;
-  if (a_blKeepDefault) {
-    value = a_pdbrange->GetDefaultLong();
-    if (value < min) value = min;
-    if (value > max) value = max;
-  }
+  int value = a_blKeepDefault ? dbrule::Clamp(a_pdbrange->GetDefaultLong(), min, max) : min;
   a_pdbrange->SetDefault(value, min, max, a_pdbrange->GetDefaultStep());
   a_pdbrange->FixDefaultReset();
 }

@@ -18,6 +18,9 @@ CDatabase* Db();
 // Whether the model holds the key as given (the scanner as a whole).
 bool HasKey(const char* a_szKey);
 
+// Whether the model gives both ends of the key's range.
+bool HasRangeKeys(const char* a_szKey);
+
 // The setting stays as the default profile made it when supported, and is
 // made unsupported otherwise.
 EOSSTS SupportedWhen(CDbDatum* a_pdbdatum, bool a_blSupported);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "db/id/db_id_rules.h"
 #include "db/id/db_idrule.h"
 #include "os/os_coslog.h"
 
@@ -59,7 +60,7 @@ void SpreadToWindows(CDbDatum* a_pdbdatum) {
 }
 }  // namespace
 
-bool BarcodeListed(const char* a_szKey) { return Db()->ConfigEnumGetFirst(a_szKey, DB_CONFIG_TARGET_ADF) != nullptr; }
+bool BarcodeListed(const char* a_szKey) { return dbrules::ConfigEnumGetFirstExists(a_szKey, DB_CONFIG_TARGET_ADF); }
 
 bool BarcodeTypesListed() {
   for (const char* word = Db()->ConfigEnumGetFirst(kTypes, DB_CONFIG_TARGET_ADF); word;
@@ -71,8 +72,7 @@ bool BarcodeTypesListed() {
 bool BarcodeAvailable() { return BarcodeTypesListed() || ComponentTypes(); }
 
 bool BarcodeOn(CDbDatum* a_pdbdatum) {
-  CDbDatum* enable = Beside(a_pdbdatum, DB_ID_BARCODEENABLE);
-  return Supported(enable) && enable->GetCurrentLong() == DB_ID_BARCODEENABLE_ENUM_TRUE;
+  return dbrules::Holds(Beside(a_pdbdatum, DB_ID_BARCODEENABLE), DB_ID_BARCODEENABLE_ENUM_TRUE);
 }
 
 EOSSTS BarcodeAccess(CDbDatum* a_pdbdatum) {
@@ -91,8 +91,8 @@ EOSSTS BarcodeListAccess(CDbDatum* a_pdbdatum, const char* a_szKey) {
 }
 
 EOSSTS BarcodeRegionAccess(CDbDatum* a_pdbdatum) {
-  CDbDatum* area = Beside(a_pdbdatum, DB_ID_BARCODESEARCHAREA);
-  bool partial = Supported(area) && area->GetCurrentLong() == DB_ID_BARCODESEARCHAREA_ENUM_PARTIALDOCUMENT;
+  bool partial =
+      dbrules::Holds(Beside(a_pdbdatum, DB_ID_BARCODESEARCHAREA), DB_ID_BARCODESEARCHAREA_ENUM_PARTIALDOCUMENT);
   a_pdbdatum->SetAccess(BarcodeOn(a_pdbdatum) && partial ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }

@@ -1,7 +1,5 @@
 #include "db/id/db_idrule_dualstacking.h"
 
-#include <string>
-
 #include "db/id/db_idrule.h"
 
 namespace dbidrule {
@@ -31,9 +29,8 @@ EOSSTS DualStackingHighPatchAccess(CDbDatum* a_pdbdatum) {
 
 EOSSTS DualStackingLengthDefault(CDbRange* a_pdbrange, const char* a_szKey) {
   if (!HasKey(kDualStacking)) return SupportedWhen(a_pdbrange, false);
-  std::string key(a_szKey);
   // Without both ends the default profile's range and value stay.
-  if (HasKey((key + "_rangemax").c_str()) && HasKey((key + "_rangemin").c_str())) RangeFromModel(a_pdbrange, a_szKey);
+  if (HasRangeKeys(a_szKey)) RangeFromModel(a_pdbrange, a_szKey);
   return OS_STS_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 #include "db/id/db_idrule_patch.h"
 
+#include "db/id/db_id_rules.h"
 #include "db/id/db_idrule.h"
 
 namespace dbidrule {
@@ -8,7 +9,7 @@ namespace {
 const char kActions[] = "patchtypeaction";
 const int kLastAction = 5;
 
-bool ModelListsActions() { return Db()->ConfigEnumGetFirst(kActions, DB_CONFIG_TARGET_SCANNER) != nullptr; }
+bool ModelListsActions() { return dbrules::ConfigEnumGetFirstExists(kActions); }
 }  // namespace
 
 EOSSTS PatchTypeDefault(CDbEnum* a_pdbenum) {

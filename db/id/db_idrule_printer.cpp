@@ -72,10 +72,7 @@ EOSSTS PrintOnImageAccess(CDbDatum* a_pdbdatum, int a_iOneSided) {
   return OS_STS_SUCCESS;
 }
 
-bool PrintOnImagePositionSupported(const char* a_szKey) {
-  std::string key(a_szKey);
-  return HasKey("printonimage") && HasKey((key + "_rangemin").c_str()) && HasKey((key + "_rangemax").c_str());
-}
+bool PrintOnImagePositionSupported(const char* a_szKey) { return HasKey("printonimage") && HasRangeKeys(a_szKey); }
 
 EOSSTS CounterLengthTest(CDbRange* a_pdbrange, int a_iWindow, int a_iValue, const char* a_szMessage) {
   if (PrintingSkipDecides() || Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
