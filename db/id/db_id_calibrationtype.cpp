@@ -66,7 +66,7 @@ EOSSTS CCALIBRATIONTYPE::FixAccess() {
 EOSSTS CCALIBRATIONTYPE::FixCurrent() {
   if (WasModified() || !dbidrule::ChangedId(DB_ID_FIRMWARE)) return OS_STS_SUCCESS;
   // Unlike the session's default pass, a change follows the unit addressed.
-  bool flatbed = dbidrule::Db()->GetFirmware() == DB_ID_FIRMWARE_ENUM_FLATBED;
+  bool flatbed = dbidrule::Db()->GetFirmware() == DB_FIRMWARE_FLATBED;
   RebuildList(flatbed ? DB_CONFIG_TARGET_FLATBED : DB_CONFIG_TARGET_ADF, kFlatbedOutOnChange,
               (int)(sizeof kFlatbedOutOnChange / sizeof kFlatbedOutOnChange[0]));
   SettleList(true);

@@ -58,6 +58,15 @@ class NetScannerProcess {
     if (m_pid <= 0) return;
     close(m_stdin);
     kill(m_pid, SIGTERM);
+    // A scanner that ignores the request is killed after a bounded wait.
+    for (int waited = 0; waited < 5000; waited += 10) {
+      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+        m_pid = 0;
+        return;
+      }
+      usleep(10000);
+    }
+    kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
     m_pid = 0;
   }
