@@ -143,7 +143,9 @@ TEST_F(Dispatch, SerialNumbersAreCutAtTheFirstOddCharacter) {
   for (const Case& c : cases) {
     Db("<reportserialnumber><serialnumber>" + std::string(c.szReported) + "</serialnumber></reportserialnumber>");
     EXPECT_STREQ(c.szStored, m_db->ConfigGetString("serialnumber", DB_CONFIG_TARGET_SCANNER)) << c.szReported;
-    if (c.szLog) EXPECT_TRUE(Logged(c.szLog)) << c.szLog;
+    if (c.szLog) {
+      EXPECT_TRUE(Logged(c.szLog)) << c.szLog;
+    }
   }
   Db("<reportconfig><serialnumber>XY77</serialnumber></reportconfig>");
   EXPECT_STREQ("XY77", m_db->ConfigGetString("serialnumber", DB_CONFIG_TARGET_SCANNER));

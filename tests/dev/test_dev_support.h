@@ -105,6 +105,12 @@ class DeviceLayerTest : public testsupport::PlatformTest {
     datum->SetAccess(DB_ACCESS_READWRITE);
   }
 
+  // The device keeps the setting: its element is written into the device
+  // configuration.
+  static void DeviceData(EDBID a_edbid) {
+    CDbDatum::DbDatumFindQuick(0, a_edbid, DB_BIN_MACHINE)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
+  }
+
   std::string m_system;
   std::deque<std::string> m_values;
   std::unique_ptr<CDatabase> m_database;
