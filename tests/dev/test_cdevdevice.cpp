@@ -40,6 +40,10 @@ TEST_P(EachModel, OpensAndCompletesItsOpen) {
       EXPECT_EQ(DEV_FIRMWARE_BOTH, m_link->GetFirmware());
     }
     ASSERT_EQ(DEV_STS_SUCCESS, Begin());
+    if (!model.blFlatbed) {
+      EXPECT_NE(std::string::npos, feeder.Tasks().at(1).find("id='00000000000000000002'"))
+          << "the next task carries id 2";
+    }
     EXPECT_TRUE(m_database->ConfigExists("processreportinquirydone", DB_CONFIG_TARGET_SCANNER));
     EXPECT_TRUE(m_database->ConfigEnumExists("cameratype", "front", DB_CONFIG_TARGET_SCANNER));
     EXPECT_EQ(model.blFlatbed, m_database->ConfigExists("duplex", DB_CONFIG_TARGET_SCANNER));
