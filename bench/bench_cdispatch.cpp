@@ -6,9 +6,9 @@
 
 #include <fstream>
 #include <iterator>
-#include <pugixml.hpp>
 #include <string>
 
+#include "bench/bench_pugi.h"
 #include "db/db_cdatabase.h"
 #include "dev/dp/dp_cdispatch.h"
 #include "os/os_cosmem.h"
@@ -39,23 +39,6 @@ void OurProcess(benchmark::State& a_state, const std::string& a_text, bool a_blD
     EDPSTS edpsts =
         dispatch.Process(a_text.c_str(), a_blDatabase ? &database : (CDatabase*)nullptr, false, DB_FIRMWARE_ADF);
     benchmark::DoNotOptimize(edpsts);
-  }
-  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
-}
-
-long PugiVisit(const pugi::xml_node& a_node) {
-  long visited = 1 + (a_node.name()[0] != 0) + (a_node.child_value()[0] != 0);
-  for (pugi::xml_node child = a_node.first_child(); child; child = child.next_sibling())
-    if (child.type() == pugi::node_element) visited += PugiVisit(child);
-  return visited;
-}
-
-void PugiParseAndWalk(benchmark::State& a_state, const std::string& a_text) {
-  pugi::xml_document document;
-  for (auto _ : a_state) {
-    pugi::xml_parse_result result = document.load_buffer(a_text.data(), a_text.size());
-    benchmark::DoNotOptimize(result);
-    benchmark::DoNotOptimize(PugiVisit(document.document_element()));
   }
   a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
 }
