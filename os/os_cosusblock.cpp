@@ -1,5 +1,6 @@
 #include "os/os_cosusblock.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,15 +25,21 @@ const int kWakingPasses = 60;
 
 unsigned Tag(unsigned a_u32Tag) { return (unsigned)OsUsbCfgLong(OS_CFGSECTION_MAIN, a_u32Tag); }
 
-// The echo switch: the configuration tag, or the environment when set.
+// The echo switch, read once per process: the configuration tag, or the
+// environment when set.  Lock exchanges of several devices may read it
+// first at the same time.
+std::atomic<int> s_iEcho{-1};
+
 int EchoSwitch() {
-  static int s_echo = -1;
-  if (s_echo < 0) {
-    int tag = (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETCONNECTECHO);
-    const char* env = getenv("VSQ_NETCONNECTECHO");
-    s_echo = env && *env ? (int)strtol(env, nullptr, 10) : tag;
-  }
-  return s_echo;
+  int echo = s_iEcho.load();
+  if (echo >= 0) return echo;
+  int tag = (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETCONNECTECHO);
+  const char* env = getenv("VSQ_NETCONNECTECHO");
+  echo = env && *env ? (int)strtol(env, nullptr, 10) : tag;
+  if (echo < 0) echo = 0;
+  int unset = -1;
+  s_iEcho.compare_exchange_strong(unset, echo);
+  return s_iEcho.load();
 }
 
 // The content of an element, at most size - 1 characters; empty when absent.
@@ -102,6 +109,8 @@ const DataPipe* DataPipeOf(unsigned a_pipe) {
 }
 
 }  // namespace
+
+void OsUsbForgetEchoSwitch() { s_iEcho = -1; }
 
 OsUsbLockExchange::OsUsbLockExchange(COsUsbImpl* a_pimpl, bool a_blReconnect, unsigned short* a_pu16Vid,
                                      unsigned short* a_pu16Pid)
