@@ -10,6 +10,7 @@
 #define DEV_CDEVDATA_H
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "db/db_cdbconfig.h"
@@ -126,6 +127,7 @@ class CDevDataXml {
   // The folder of a facility's const.ini.
   bool ConstIniFolder(char* a_szFolder, unsigned long a_u32Size, bool a_blModelLevel, const char* a_szName,
                       const char* a_szUserName);
+  void ReleaseToOtherThreads();
   void TakeFacility(DevDataDebugInfo* a_pdebug, unsigned int a_u32Bit, unsigned int a_u32Level, bool a_blFromScanner,
                     bool a_blToApplication);
 
@@ -149,9 +151,10 @@ class CDevDataXml {
   DevDataDebugInfo* m_pdebug;
   DevDataForceInfo* m_pforce;
   // The data lock inside this process: the lock file keeps other processes
-  // out, this mutex the other threads sharing the store; a thread may take
-  // the lock again inside its own operation.
-  std::timed_mutex m_mutexDataLock;
+  // out, the owner thread the other threads sharing the store; the owner
+  // may take the lock again inside its own operation.
+  std::mutex m_mutexDataLock;
+  std::condition_variable m_cvDataLockReleased;
   std::atomic<unsigned long long> m_u64DataLockOwner;
   int m_iDataLockDepth;
 };

@@ -170,19 +170,23 @@ bool CDevDataXml::DataLock(const char* a_szLockFile) {
     m_iDataLockDepth++;
     return true;
   }
-  if (!m_mutexDataLock.try_lock_for(kThreadWait)) return false;
+  {
+    std::unique_lock<std::mutex> state(m_mutexDataLock);
+    if (!m_cvDataLockReleased.wait_for(state, kThreadWait, [this] { return m_u64DataLockOwner.load() == 0; }))
+      return false;
+    m_u64DataLockOwner.store(self);
+  }
   m_posfileDataLock = OsMemNew(COsFile);
   for (int attempt = 0; m_posfileDataLock && attempt < kLockAttempts; attempt++) {
     if (attempt) COsTime::Sleep(kLockPauseMs, __FILE__, __LINE__);
     if (m_posfileDataLock->Open(a_szLockFile, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_WRITE, OS_FILESHARE_EXCLUSIVE) ==
         OS_STS_SUCCESS) {
-      m_u64DataLockOwner.store(self);
       m_iDataLockDepth = 1;
       return true;
     }
   }
   OsMemDelete(m_posfileDataLock);
-  m_mutexDataLock.unlock();
+  ReleaseToOtherThreads();
   return false;
 }
 
@@ -190,8 +194,15 @@ void CDevDataXml::DataUnlock() {
   if (m_u64DataLockOwner.load() != COsThread::GetThreadId()) return;
   if (--m_iDataLockDepth > 0) return;
   OsMemDelete(m_posfileDataLock);
-  m_u64DataLockOwner.store(0);
-  m_mutexDataLock.unlock();
+  ReleaseToOtherThreads();
+}
+
+void CDevDataXml::ReleaseToOtherThreads() {
+  {
+    std::lock_guard<std::mutex> state(m_mutexDataLock);
+    m_u64DataLockOwner.store(0);
+  }
+  m_cvDataLockReleased.notify_all();
 }
 
 // ---------------------------------------------------------------------------
