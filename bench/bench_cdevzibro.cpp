@@ -98,9 +98,10 @@ class Installation {
   bool m_blReady = false;
 };
 
+// Made once; its folder goes when the program ends.
 Installation& Install() {
-  static Installation* s_installation = new Installation();
-  return *s_installation;
+  static Installation s_installation;
+  return s_installation;
 }
 
 // The link loaded with the given call mode and transport, then one setinput
