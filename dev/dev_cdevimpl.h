@@ -34,14 +34,16 @@ class CDevImpl {
   void SetDeviceStatusCallback(EDEVSTS a_edevsts);
 
   // The device-manager link.  The interface open creates it, opens each
-  // half through it and deletes it at the close: DevDeviceCreate makes the
+  // half through it and the body deletes it at its end: DevDeviceCreate makes the
   // link when there is none; DevDeviceOpenHalf loads a half's library and
-  // sends it interfaceopen, unloading it again when that fails;
+  // sends it interfaceopen, unloading it again when that fails (logging
+  // the step that failed with the text given);
   // DevDeviceDelete closes and unloads every half and deletes the link
   // (without the database's lock held).
   CDevDevice* GetDevDevice();
   EDEVSTS DevDeviceCreate();
-  EDEVSTS DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded);
+  EDEVSTS DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded,
+                            const char* a_szLoadFailed = nullptr, const char* a_szOpenFailed = nullptr);
   void DevDeviceDelete();
 
   // Vocabulary and state.
@@ -56,6 +58,8 @@ class CDevImpl {
   // Interface and session.
   EDEVSTS InterfaceOpen(EDEVDRIVER a_edevdriver, CDev* a_pdev);
   void InterfaceClose();
+  // The image-processing part of the open.
+  EOSSTS ZibroInterfaceOpen();
   EDEVSTS SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, COsThread* a_posthread);
   void SessionBounce();
   EDEVSTS ResourceLock();
@@ -157,6 +161,12 @@ class CDevImpl {
   EDEVSTS DiagnosticGetInputResult(DeviceLog* a_pdevicelog);
 
  private:
+  // The interface open's steps.
+  EDEVWIAMODE ChooseHalves(EDEVDRIVER a_edevdriver);
+  void CreateSessionObjects(CDev* a_pdev);
+  EOSSTS OpenZibroHalf(EDBID_FIRMWARE a_edbidfirmware, EDBID_FIRMWARE a_edbidfirmwareUnload);
+  EDEVSTS OpenDriverEvent();
+
   DevImplState* m_pstate;
 };
 
