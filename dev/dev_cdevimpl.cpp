@@ -6,6 +6,7 @@
 
 #include "dev/dev_cdevdata.h"
 #include "dev/dev_cdevdevice.h"
+#include "dev/dev_cdevdevice_links.h"
 #include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cimgqueue.h"
@@ -41,10 +42,15 @@ CDevImpl::CDevImpl(CDatabase* a_pdatabase, CDev* a_pdev, CDriver* a_pdriver, EOS
   m_pstate->devicecounters = DevScanCounters{1, 1, 1, 0};
   m_pstate->zibrocounters = DevScanCounters{1, 1, 1, 0};
   m_pstate->iImageCacheDepth = 1;
+  m_pstate->iPrinterIndex = 0;
+  m_pstate->scan.edevstsStop = DEV_STS_CANCEL;
+  // The device-manager library calls back with this body's address.
+  DevBodies::Register(this);
 }
 
 CDevImpl::~CDevImpl() {
   if (!m_pstate) return;
+  DevBodies::Unregister(this);
   // A scan thread still running would outlive the state it works on: it is
   // ended whether or not a driver owns the facade.
   if (m_pstate->pdriver || ScanIsScanning()) ScanEnd();
@@ -105,6 +111,8 @@ int CDevImpl::GetDeviceStatus() {
 }
 
 CDevDevice* CDevImpl::GetDevDevice() { return m_pstate->pdevdevice; }
+
+CDevZibro* CDevImpl::GetDevZibro() { return m_pstate->pdevzibro; }
 
 EDEVSTS CDevImpl::DevDeviceCreate() {
   if (m_pstate->pdevdevice) return DEV_STS_SUCCESS;
