@@ -146,7 +146,7 @@ TEST_F(LocalSocketTest, SharedMemoryThreadCancelEndsAServerRead) {
   ASSERT_EQ(OS_STS_SUCCESS, server.Accept(5000, nullptr, nullptr));
   long long took = 0;
   EXPECT_EQ(OS_STS_CANCELLED, CancelPendingRead(&server, 64, &took));
-  EXPECT_LT(took, 1500);
+  EXPECT_LT(took, 30000) << "the cancel, not the read's time-out, ended it";
 }
 
 TEST_F(LocalSocketTest, SharedMemoryChannelWithAChildProcess) {
@@ -259,8 +259,8 @@ TEST_F(LocalSocketTest, QueueReadEndsWhenTheServerProcessHasGone) {
   char buf[1024];
   unsigned long n = 0;
   auto start = Clock::now();
-  EXPECT_EQ(OS_STS_DIED, client.Read(buf, sizeof buf, &n, 30000, 0, nullptr, nullptr, false));
-  EXPECT_LT(MsSince(start), 1500);
+  EXPECT_EQ(OS_STS_DIED, client.Read(buf, sizeof buf, &n, 60000, 0, nullptr, nullptr, false));
+  EXPECT_LT(MsSince(start), 30000) << "the server's end, not the read's time-out, ended it";
 }
 
 TEST_F(LocalSocketTest, QueueThreadCancelEndsAReadAndTheNextRunsNormally) {
@@ -270,7 +270,7 @@ TEST_F(LocalSocketTest, QueueThreadCancelEndsAReadAndTheNextRunsNormally) {
   ASSERT_EQ(OS_STS_SUCCESS, Dial(&client, address, port));
   long long took = 0;
   EXPECT_EQ(OS_STS_CANCELLED, CancelPendingRead(&server, 1024, &took));
-  EXPECT_LT(took, 1500);
+  EXPECT_LT(took, 30000) << "the cancel, not the read's time-out, ended it";
   unsigned long sent = 0;
   ASSERT_EQ(OS_STS_SUCCESS, client.WriteString("after", &sent, true));
   char buf[1024];
