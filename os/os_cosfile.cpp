@@ -391,6 +391,13 @@ EOSSTS COsFile::Size64(unsigned long* a_pu64Bytes) {
     return OS_STS_FAIL;
   }
   FILE_OPEN_OR(OS_STS_BAD_ARGUMENT);
+  // A regular file's size is its status once pending writes are out: no
+  // seek, so a stream that has not read or written yet gets no buffer.
+  struct stat status;
+  if (fflush(st->pfile) == 0 && fstat(fileno(st->pfile), &status) == 0 && S_ISREG(status.st_mode)) {
+    *a_pu64Bytes = (unsigned long)status.st_size;
+    return OS_STS_SUCCESS;
+  }
   off_t here = ftello(st->pfile);
   if (here < 0 || fseeko(st->pfile, 0, SEEK_END) != 0) return OS_STS_FAIL;
   off_t end = ftello(st->pfile);
