@@ -91,6 +91,22 @@ TEST_F(LocalSocketTest, SharedMemoryNamesCarrySideTimeNameAndProcess) {
   EXPECT_EQ(0600u, testsupport::ModeOf(read) & 0777);
 }
 
+// Every endpoint of a log folder shares the one socket folder: the second
+// finds it made and is served all the same.
+TEST_F(LocalSocketTest, SharedMemoryEndpointsShareTheirFolder) {
+  COsSocket first, second, client;
+  ASSERT_EQ(OS_STS_SUCCESS, first.Create(nullptr, "0", OS_SOCKETTYPE_SHAREDMEMORY, "FIRST"));
+  ASSERT_EQ(OS_STS_SUCCESS, second.Create(nullptr, "0", OS_SOCKETTYPE_SHAREDMEMORY, "SECOND"));
+  char address[64], port[1100];
+  ASSERT_EQ(OS_STS_SUCCESS, second.GetAddress(address, sizeof address, port, sizeof port));
+  EXPECT_EQ(m_logDir + "/socket/", std::string(port).substr(0, m_logDir.size() + 8));
+  ASSERT_EQ(OS_STS_SUCCESS, Dial(&client, address, port));
+  ASSERT_EQ(OS_STS_SUCCESS, second.Accept(60000, nullptr, nullptr));
+  unsigned long sent = 0;
+  ASSERT_EQ(OS_STS_SUCCESS, client.WriteString("through the second", &sent, true));
+  EXPECT_EQ("through the second", ReadAll(&second, 64, nullptr, 18));
+}
+
 TEST_F(LocalSocketTest, SharedMemoryRecordIsReadInPartsAndOnlyTheLastFreesIt) {
   COsSocket server, client;
   std::string address, port;
