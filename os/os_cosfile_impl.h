@@ -166,6 +166,10 @@ bool SkippedByName(const char* a_szNameLower);
 bool SkippedByPath(const char* a_szAbsolutePath);
 bool SkippedImage(const char* a_szNameLower, const char* a_szAbsolutePath, bool a_blIncludeImages);
 
+// The log folder, where packaging keeps its temporary copies and proxies
+// and the reader its dump; null when none is configured, and then nothing
+// of the kind is written anywhere else.
+const char* PackageLogFolder();
 // Opens a file that is to be packaged on a_posfile: the file itself (a file
 // in use is tried twice, 100 ms apart, unless its name says it stays in
 // use), else a copy of it, else a proxy holding the text "Unable to package
