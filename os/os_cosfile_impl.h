@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "os/os_cosfile.h"
+#include "os/os_coslnk.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_costhread.h"
 
 // Every line of the file layer carries the same source name, whichever of
 // its sources writes it.
@@ -100,6 +102,15 @@ class COsFileImpl {
   static EOSSTS Decompress(const char* a_szOutput, unsigned long* a_pu64Written, COsFile* a_posfileInput,
                            unsigned long a_u64Limit, OsFilePackageCallback a_pfnCallback,
                            OsFilePackageProgress* a_pprogress);
+
+  // The monitor's events thread and its list of 512-byte items: each time
+  // the thread's event is set it takes every item off the list and drops
+  // it, until a command reaches the thread.  Nothing in the system starts
+  // it or fills the list yet; MonitorStop ends it with the monitor.
+  // Starts it with a new list; both are handed back.
+  EOSSTS MonitorEventsStart(COsLnk** a_pposlnkEvents, COsThread** a_pposthreadEvents);
+  static void* MonitorEventsLaunchpad(void* a_pvThread);
+  void MonitorEvents(COsThread* a_posthread);
 
   OsFileState* m_pstate;
 };
