@@ -312,6 +312,12 @@ EOSSTS COsFile::Write(const void* a_pBuffer, unsigned long a_u64Count, unsigned 
   }
   size_t put = fwrite(a_pBuffer, 1, a_u64Count, st->pfile);
   if (a_pu64Written) *a_pu64Written = put;
+  // Bytes that did not go (a full disk, a file too large) fail the write;
+  // the count tells how far it got.
+  if (put != a_u64Count) {
+    FILELOG(OS_LOG_ERROR, "Write failed...<%s> %lu of %lu", st->szName, (unsigned long)put, a_u64Count);
+    return OS_STS_IO_ERROR;
+  }
   return OS_STS_SUCCESS;
 }
 
