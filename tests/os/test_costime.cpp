@@ -493,6 +493,34 @@ TEST(TimerThreads, RestartAndDestroyFromOtherThreadsWhileTheCallbackReArms) {
   EXPECT_EQ(1, probe.mostInside);
 }
 
+// Destroyed from another thread while a callback runs long: the object
+// goes only once the callback has returned, so the thread never runs on a
+// body that is gone.
+TEST(TimerThreads, DestroyedWhileALongCallbackRunsWaitsForIt) {
+  struct Slow {
+    std::atomic<bool> inside{false}, release{false}, destroyed{false}, destroyedBeforeReturn{false};
+    static EOSSTS CallBack(void* a_pvArg) {
+      auto* slow = static_cast<Slow*>(a_pvArg);
+      slow->inside = true;
+      while (!slow->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      slow->destroyedBeforeReturn = slow->destroyed.load();
+      return OS_STS_SUCCESS;
+    }
+  } slow;
+  auto* timer = new COsTime;
+  ASSERT_EQ(OS_STS_SUCCESS, timer->TimerStart(1, Slow::CallBack, &slow));
+  ASSERT_TRUE(WaitFor([&] { return slow.inside.load(); }));
+  std::thread destroyer([&] {
+    delete timer;
+    slow.destroyed = true;
+  });
+  // A destructor that did not wait would be done long before this.
+  EXPECT_FALSE(WaitFor([&] { return slow.destroyed.load(); }, 0.3));
+  slow.release = true;
+  destroyer.join();
+  EXPECT_FALSE(slow.destroyedBeforeReturn);
+}
+
 // Deleted from its own callback: the body stays with the thread until it
 // ends, and the callback is not called again.
 TEST(TimerThreads, DeletedFromItsOwnCallback) {
