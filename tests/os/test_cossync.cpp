@@ -355,6 +355,24 @@ TEST_F(SyncTest, OpenerKeepsItsSlotUntilItsThreadEnds) {
   EXPECT_EQ(2, UsedSlots(file));
 }
 
+// A thread that ended holding two slots of a record: the next cleanup
+// frees both at once.
+TEST_F(SyncTest, OneCleanupFreesEverySlotOfADeadThread) {
+  COsSync creator;
+  ASSERT_EQ(OS_STS_SUCCESS, creator.EventCreate("twice", nullptr, false));
+  std::string file = SyncFile("event_twice");
+  auto first = std::make_unique<COsSync>(), second = std::make_unique<COsSync>();
+  std::thread t([&] {
+    first->EventOpen("twice");
+    second->EventOpen("twice");
+  });
+  t.join();
+  EXPECT_EQ(3, UsedSlots(file));
+  COsSync later;
+  ASSERT_EQ(OS_STS_SUCCESS, later.EventOpen("twice"));  // its registration cleans up once
+  EXPECT_EQ(2, UsedSlots(file)) << "the creator and the later opener";
+}
+
 TEST_F(SyncTest, DumpsDescribeTheLayoutAndARecord) {
   COsSync::Dump();
   std::string layout = testsupport::ReadFileText(m_logs + "/ossync.txt");
