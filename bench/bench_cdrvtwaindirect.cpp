@@ -18,7 +18,6 @@
 #include "db/db_cdbenum.h"
 #include "drv/drv_cdrvtwaindirect.h"
 #include "drv/drv_cdrvtwaindirectvendor.h"
-#include "os/os_coscfg.h"
 #include "os/os_cosjson.h"
 #include "os/os_cosmem.h"
 
@@ -51,23 +50,19 @@ const std::string kTask = "{\"actions\":[{\"action\":\"configure\",\"streams\":[
 // image format and resolutions a freshly reset scanner holds.
 struct Services {
   COsMem mem{OS_MEM_METHOD_MALLOC, 1};
-  COsCfg* pcfg = nullptr;
   CDatabase* pdatabase = nullptr;
   bool blLookup = false;
 
   Services() {
-    char folder[] = "/tmp/benchtd.XXXXXX";
-    if (mkdtemp(folder)) setenv("VSQ_SHGETFOLDERPATH", folder, 1);
-    OsCfgVersion version = {};
-    pcfg = new COsCfg("benchtwaindirect", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
-    static std::string library;
+    std::string library;
     char self[PATH_MAX] = "";
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) library = std::string(self, (size_t)length).substr(0, std::string(self, (size_t)length).rfind('/')) +
-                              "/libdrv.so";
-    pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, library.c_str());
+    if (length > 0) {
+      library.assign(self, (size_t)length);
+      library = library.substr(0, library.rfind('/')) + "/libdrv.so";
+    }
     pdatabase = new CDatabase();
-    blLookup = pdatabase->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false) == DB_STS_SUCCESS &&
+    blLookup = pdatabase->Load(1, DB_LOADMETHOD_RESOURCE, library.c_str(), false) == DB_STS_SUCCESS &&
                pdatabase->LookupEdbid(DB_ID_PAPERSOURCE);
     Give(DB_ID_PAPERSOURCE, DB_BIN_MACHINE, {2, 3}, 2);
     Give(DB_ID_INPUTDOCUMENT, DB_BIN_MACHINE, {1, 2, 3}, 1);
