@@ -134,9 +134,42 @@ void OursConfigureTask(benchmark::State& a_state) {
 
 using RapidWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
-void RapidString(RapidWriter& a_writer, const char* a_szName, const rapidjson::Value& a_value) {
-  a_writer.Key(a_szName);
-  a_writer.String(a_value.IsString() ? a_value.GetString() : "");
+// The levels below an action: the array that holds them, the word each
+// object echoes and the name it is given when the task gives none.
+struct RapidLevel {
+  const char* szArray;
+  const char* szWord;
+  const char* szName;
+};
+
+const RapidLevel kRapidLevels[] = {{"streams", nullptr, "stream0"},
+                                   {"sources", "source", "source0"},
+                                   {"pixelFormats", "pixelFormat", "pixelFormat0"},
+                                   {"attributes", "attribute", nullptr},
+                                   {"values", "value", nullptr}};
+const int kRapidLevelCount = (int)(sizeof kRapidLevels / sizeof kRapidLevels[0]);
+
+void RapidNodes(const rapidjson::Value& a_parent, int a_iLevel, RapidWriter& a_writer) {
+  const RapidLevel& level = kRapidLevels[a_iLevel];
+  a_writer.Key(level.szArray);
+  a_writer.StartArray();
+  for (const rapidjson::Value& node : a_parent[level.szArray].GetArray()) {
+    a_writer.StartObject();
+    if (level.szWord) {
+      a_writer.Key(level.szWord);
+      node[level.szWord].Accept(a_writer);
+    }
+    if (level.szName) {
+      a_writer.Key("name");
+      if (node.HasMember("name"))
+        node["name"].Accept(a_writer);
+      else
+        a_writer.String(level.szName);
+    }
+    if (a_iLevel + 1 < kRapidLevelCount) RapidNodes(node, a_iLevel + 1, a_writer);
+    a_writer.EndObject();
+  }
+  a_writer.EndArray();
 }
 
 // The same reply, walked out of the parsed task.
@@ -146,57 +179,14 @@ void RapidReply(const rapidjson::Document& a_task, RapidWriter& a_writer) {
   a_writer.StartArray();
   for (const rapidjson::Value& action : a_task["actions"].GetArray()) {
     a_writer.StartObject();
-    RapidString(a_writer, "action", action["action"]);
+    a_writer.Key("action");
+    action["action"].Accept(a_writer);
     a_writer.Key("results");
     a_writer.StartObject();
     a_writer.Key("success");
     a_writer.Bool(true);
     a_writer.EndObject();
-    a_writer.Key("streams");
-    a_writer.StartArray();
-    for (const rapidjson::Value& stream : action["streams"].GetArray()) {
-      a_writer.StartObject();
-      RapidString(a_writer, "name", stream["name"]);
-      a_writer.Key("sources");
-      a_writer.StartArray();
-      for (const rapidjson::Value& source : stream["sources"].GetArray()) {
-        a_writer.StartObject();
-        RapidString(a_writer, "source", source["source"]);
-        a_writer.Key("name");
-        a_writer.String("source0");
-        a_writer.Key("pixelFormats");
-        a_writer.StartArray();
-        for (const rapidjson::Value& pf : source["pixelFormats"].GetArray()) {
-          a_writer.StartObject();
-          RapidString(a_writer, "pixelFormat", pf["pixelFormat"]);
-          a_writer.Key("name");
-          a_writer.String("pixelFormat0");
-          a_writer.Key("attributes");
-          a_writer.StartArray();
-          for (const rapidjson::Value& attribute : pf["attributes"].GetArray()) {
-            a_writer.StartObject();
-            RapidString(a_writer, "attribute", attribute["attribute"]);
-            a_writer.Key("values");
-            a_writer.StartArray();
-            for (const rapidjson::Value& value : attribute["values"].GetArray()) {
-              a_writer.StartObject();
-              a_writer.Key("value");
-              value["value"].Accept(a_writer);
-              a_writer.EndObject();
-            }
-            a_writer.EndArray();
-            a_writer.EndObject();
-          }
-          a_writer.EndArray();
-          a_writer.EndObject();
-        }
-        a_writer.EndArray();
-        a_writer.EndObject();
-      }
-      a_writer.EndArray();
-      a_writer.EndObject();
-    }
-    a_writer.EndArray();
+    RapidNodes(action, 0, a_writer);
     a_writer.EndObject();
   }
   a_writer.EndArray();
