@@ -6,6 +6,7 @@
 
 #include "drv/drv_cdrvtwaindirect.h"
 #include "drv/drv_cdrvtwaindirect_jsontext.h"
+#include "drv/drv_cdrvtwaindirectvendor.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -138,7 +139,7 @@ bool CProcessSwordTask::CheckTopology(CSwordAction* a_pswordaction, const char* 
   char vendor[SWORD_TEXT_SIZE];
   ReadMember(a_szKey, "vendor", vendor, sizeof vendor, false);
   if (GetGuidOwner(vendor) == SWORD_VENDOR_FOREIGN) return true;
-  char key[kWordSize];
+  char key[SWORD_KEY_SIZE];
   for (size_t i = 0; i < sizeof kTopologyWords / sizeof kTopologyWords[0]; ++i) {
     const TopologyWord& word = kTopologyWords[i];
     if (allowed & (1u << i)) continue;
@@ -356,7 +357,8 @@ bool CProcessSwordTask::Deserialize(const char* a_szTask, const char* a_szScanne
     m_pswordtaskresponse->BuildLexiconTaskReply();
     return false;
   }
-  SetGuidScanner(a_szScannerVendor);
+  // The driver's own identity, when the caller names none.
+  SetGuidScanner(a_szScannerVendor && a_szScannerVendor[0] ? a_szScannerVendor : kTwainDirectVendorOwn);
   if (!NewTask()) {
     m_pswordtaskresponse->SetError("fail", "", "nomemory", -1, true);
     m_pswordtaskresponse->BuildLexiconTaskReply();
