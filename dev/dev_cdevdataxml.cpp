@@ -8,6 +8,7 @@
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdev.h"
 #include "dev/dev_cdevdata.h"
+#include "dev/dev_grammar.h"
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
@@ -64,15 +65,7 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
       m_iDataLockDepth(0) {
   m_posxml = OsMemNew(COsXml);
   m_posxmltask = OsMemNew(COsXmlTask, "CDevDataXml", kReplySize);
-  if (m_posxml) {
-    if (m_posxml->DispatchAddObject("this", "CDevDataXml", this) != OS_STS_SUCCESS) {
-      OSLOG(OS_LOG_PROGRAM, "DispatchAddObject failed...");
-      OsMemDelete(m_posxml);
-    } else if (m_posxml->DispatchLoad(kTemplate, (int)strlen(kTemplate)) != OS_STS_SUCCESS) {
-      OSLOG(OS_LOG_PROGRAM, "DispatchLoad failed...<%s>", kTemplate);
-      OsMemDelete(m_posxml);
-    }
-  }
+  if (m_posxml && !DevGrammarLoad(m_posxml, "CDevDataXml", this, kTemplate, OS_LOG_PROGRAM)) OsMemDelete(m_posxml);
   COsFile::PathSet(m_szRootPath, sizeof m_szRootPath, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH));
   COsFile::PathSet(m_szModelPath, sizeof m_szModelPath, m_szRootPath);
   COsFile::PathAppend(m_szModelPath, sizeof m_szModelPath, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
