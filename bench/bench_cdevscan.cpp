@@ -100,7 +100,10 @@ class Pipeline {
     Set(OS_CFGTAG_LOGDIRECTORY, m_root + "/logs");
     Set(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_root + "/common");
     Set(OS_CFGTAG_FORCE_ZIBROCALL, "1");
-    if (m_blReady) m_blReady = Open(lib + "/device.so");
+    // The settings dictionary is a resource of the library.
+    Set(OS_CFGTAG_DRIVERPATH, built + "/libdrv.so");
+    if (m_blReady) m_szFailed = Open(lib + "/device.so");
+    m_blReady = m_blReady && !m_szFailed;
   }
   ~Pipeline() {
     m_dev.reset();
@@ -112,6 +115,7 @@ class Pipeline {
     if (!m_root.empty()) nftw(m_root.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
   }
   bool Ready() const { return m_blReady; }
+  const char* Failed() const { return m_szFailed ? m_szFailed : "the stand-ins were not built"; }
 
   // One batch through the layer; the bytes of the images handed over.
   long long Scan() {
@@ -157,12 +161,14 @@ class Pipeline {
     m_cfg->Set(OS_CFGSECTION_MAIN, a_u32Tag, m_values.back().c_str());
   }
 
-  bool Open(const std::string& a_device) {
+  // Null when the layer is open, else what failed.
+  const char* Open(const std::string& a_device) {
     m_device = dlopen(a_device.c_str(), RTLD_NOW);
     m_batch = m_device ? (void (*)(int, const char*))dlsym(m_device, "DevicelibScanBatch") : nullptr;
-    if (!m_batch) return false;
+    if (!m_batch) return "the device stand-in did not load";
     m_database = std::make_unique<CDatabase>();
-    if (m_database->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false) != DB_STS_SUCCESS) return false;
+    if (m_database->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false) != DB_STS_SUCCESS)
+      return "the settings database did not load";
     Allow(DB_ID_FIRMWARE, {1, 2}, 1, DB_BIN_MACHINE, false);
     Allow(DB_ID_DEVICEONLINE, {1, 2}, 1, DB_BIN_MACHINE, false);
     Allow(DB_ID_INPUTDOCUMENT, {1, 2}, 1, DB_BIN_MACHINE, false);
@@ -174,16 +180,17 @@ class Pipeline {
       Allow(DB_ID_XRESOLUTION, {4, 8}, 8, bin, true);
     }
     m_dev = std::make_unique<CDev>(m_database.get(), nullptr, nullptr, nullptr, &m_pdevdata);
-    if (m_dev->InterfaceOpen(DEV_DRIVER_DEFAULT) != DEV_STS_SUCCESS) return false;
+    if (m_dev->InterfaceOpen(DEV_DRIVER_DEFAULT) != DEV_STS_SUCCESS) return "the interface did not open";
     m_impl = m_dev->GetDevImpl();
     CDevDevice* link = m_impl->GetDevDevice();
     if (link->SessionBegin(nullptr, DB_FIRMWARE_ADF, nullptr, nullptr) != DEV_STS_SUCCESS ||
         link->RegisterCallback(DB_FIRMWARE_ADF, "imageavailable", CDevImpl::CallBackImageAvailable, m_impl) !=
             DEV_STS_SUCCESS ||
         m_impl->GetDevZibro()->SessionBegin(DB_FIRMWARE_ADF) != OS_STS_SUCCESS)
-      return false;
+      return "the session did not begin";
     // The configuration names no frame: the stand-ins' pages are A4.
-    return m_database->MakeXmlAll(SendZibro, SendDevice, this) == DB_STS_SUCCESS;
+    if (m_database->MakeXmlAll(SendZibro, SendDevice, this) != DB_STS_SUCCESS) return "the configuration was refused";
+    return nullptr;
   }
   static EOSSTS SendDevice(void* a_pv) {
     Pipeline* pipeline = static_cast<Pipeline*>(a_pv);
@@ -209,6 +216,7 @@ class Pipeline {
   void (*m_batch)(int, const char*) = nullptr;
   std::deque<std::string> m_values;
   bool m_blReady = false;
+  const char* m_szFailed = nullptr;
 };
 
 Pipeline& Instance() {
@@ -224,7 +232,7 @@ long long BatchBytes() {
 
 void BM_ScanPipelineDuplexColourA4(benchmark::State& a_state) {
   if (!Instance().Ready() || BatchBytes() <= 0) {
-    a_state.SkipWithError("the device layer did not open on the stand-ins");
+    a_state.SkipWithError(Instance().Failed());
     return;
   }
   long long bytes = 0;

@@ -228,7 +228,7 @@ class CDevImpl {
   // job status is kept in *a_piJob.
   bool ScanThreadWaitForPaper(COsThread* a_posthread, int* a_piJob);
   bool ScanThreadDeviceBegin(COsThread* a_posthread, bool* a_pblDialog, int* a_piJob);
-  void ScanThreadLoop(COsThread* a_posthread, int* a_piJob, int* a_piMultifeed);
+  void ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed);
   void ScanThreadEnd(int a_iJob, bool a_blDialog, int a_iStartImages, int a_iStartPages, int a_iMultifeed,
                      const OsTimeRecord& a_ostimerecordStart);
   bool ScanThreadUserInput(int* a_piJob);

@@ -5,6 +5,7 @@
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "dev/dev_cdevimpl.h"
+#include "dev/dev_cdevimpl_report.h"
 #include "dev/dev_cdevimpl_state.h"
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
@@ -13,13 +14,6 @@
 namespace {
 
 const EDBBIN s_aedbbinCamera[] = {DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR, DB_BIN_COLOR_FRONT, DB_BIN_COLOR_REAR};
-
-// A number between the tags of the report, 0 when it is missing.
-long long ReportNumber(const char* a_szReport, const char* a_szOpen, const char* a_szClose) {
-  char text[32];
-  if (!COsXml::GetContent(a_szReport, a_szOpen, a_szClose, text, sizeof text, false)) return 0;
-  return strtoll(text, nullptr, 10);
-}
 
 }  // namespace
 
@@ -90,7 +84,7 @@ void CDevImpl::ScanStatisticsReset() {
 void CDevImpl::StatisticsUpdate(const char* a_szReport, int a_iImage, int a_iSheet) {
   if (!a_szReport || !a_szReport[0]) return;
   DevStatistics& statistics = m_pstate->statistics;
-  const long long size = ReportNumber(a_szReport, "<imagesize>", "</imagesize>");
+  const long long size = DevReportNumber(a_szReport, "imagesize");
   statistics.u32ImagesThisScan++;
   statistics.i64TotalBytes += size;
   statistics.iImageNumber = a_iImage;

@@ -12,6 +12,7 @@
 #include "db/db_cdbdatum.h"
 #include "dev/dev_cdevdevice.h"
 #include "dev/dev_cdevimpl.h"
+#include "dev/dev_cdevimpl_report.h"
 #include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cimgqueue.h"
@@ -27,22 +28,6 @@ namespace {
 
 const char s_szDriverSection[] = "dsIdentity";
 
-bool Has(const char* a_szReport, const char* a_szText) { return strstr(a_szReport, a_szText) != nullptr; }
-
-bool ValueIs(const char* a_szReport, const char* a_szName, const char* a_szExpected) {
-  char open[64], close[64], value[64];
-  COsString::SStrPrintf(open, sizeof open, "<%s>", a_szName);
-  COsString::SStrPrintf(close, sizeof close, "</%s>", a_szName);
-  return COsXml::GetContent(a_szReport, open, close, value, sizeof value, false) && strcmp(value, a_szExpected) == 0;
-}
-
-// The number between the tags; 0 when missing.
-long long Number(const char* a_szReport, const char* a_szOpen, const char* a_szClose) {
-  char value[32];
-  if (!COsXml::GetContent(a_szReport, a_szOpen, a_szClose, value, sizeof value, false)) return 0;
-  return strtoll(value, nullptr, 10);
-}
-
 bool EndBlankOutputsAtOnce() {
   char value[64] = "";
   if (!g_poscfg || g_poscfg->ConstIniGet(s_szDriverSection, "ForceImageEndBlankZibroImages", value, sizeof value) !=
@@ -55,21 +40,21 @@ bool EndBlankOutputsAtOnce() {
 
 bool CDevImpl::DiscardBlankImage(const char* a_szReport) {
   if (!a_szReport || ScanIsPreview()) return false;
-  const bool bitonal = ValueIs(a_szReport, "imageformat", "bw");
-  const bool rear = ValueIs(a_szReport, "cameratype", "rear");
+  const bool bitonal = DevReportValueIs(a_szReport, "imageformat", "bw");
+  const bool rear = DevReportValueIs(a_szReport, "cameratype", "rear");
   const EDBBIN edbbin = rear ? (bitonal ? DB_BIN_BITONAL_REAR : DB_BIN_COLOR_REAR)
                              : (bitonal ? DB_BIN_BITONAL_FRONT : DB_BIN_COLOR_FRONT);
   const DevScanState& scan = m_pstate->scan;
   switch (scan.aiBlankMode[edbbin]) {
     case 1: {
-      const long long size = Number(a_szReport, "<imagesize>", "</imagesize>");
+      const long long size = DevReportNumber(a_szReport, "imagesize");
       if (size > scan.aiBlankSize[edbbin]) return false;
       OSLOGDBG(OS_LOG_INFO, "imgqueue: discarding image based on size...%u <= %u", (unsigned int)size,
                (unsigned int)scan.aiBlankSize[edbbin]);
       return true;
     }
     case 3: {
-      const long long content = Number(a_szReport, "<blankimagecontent>", "</blankimagecontent>");
+      const long long content = DevReportNumber(a_szReport, "blankimagecontent");
       if (content > scan.aiBlankContent[edbbin]) return false;
       OSLOGDBG(OS_LOG_INFO, "imgqueue: discarding image based on content...%u <= %u", (unsigned int)content,
                (unsigned int)scan.aiBlankContent[edbbin]);
@@ -82,15 +67,15 @@ bool CDevImpl::DiscardBlankImage(const char* a_szReport) {
 
 bool CDevImpl::ScanDropDeviceImage(const char* a_szReport) {
   DevScanState& scan = m_pstate->scan;
-  if (ValueIs(a_szReport, "imagetype", "bafflebackground")) {
+  if (DevReportValueIs(a_szReport, "imagetype", "bafflebackground")) {
     OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (baffle)...");
-  } else if (scan.blToggle && ValueIs(a_szReport, "patchdetected", "true") &&
-             ValueIs(a_szReport, "patchtype", "patchtype4")) {
+  } else if (scan.blToggle && DevReportValueIs(a_szReport, "patchdetected", "true") &&
+             DevReportValueIs(a_szReport, "patchtype", "patchtype4")) {
     OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (toggle)...");
-  } else if (!Has(a_szReport, "<useraction>") && DiscardBlankImage(a_szReport)) {
+  } else if (!DevReportHas(a_szReport, "<useraction>") && DiscardBlankImage(a_szReport)) {
     OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (blank)...");
     scan.blBlankDiscarded = true;
-    if (ValueIs(a_szReport, "paperdestination", "parked")) scan.blParkedSheet = true;
+    if (DevReportValueIs(a_szReport, "paperdestination", "parked")) scan.blParkedSheet = true;
   } else {
     return false;
   }
@@ -163,21 +148,21 @@ EDEVSTS CDevImpl::ProcessImage(COsThread* a_posthread, EDEVSTS a_edevsts, const 
   }
   if (!zibro || !zibro->IsUsedToScan()) return DEV_STS_SUCCESS;
   const EDBID_FIRMWARE half = scan.edbidfirmwareScan;
-  if (ValueIs(a_szReport, "imagetype", "bafflebackground")) {
+  if (DevReportValueIs(a_szReport, "imagetype", "bafflebackground")) {
     const EDEVSTS edevsts = (EDEVSTS)zibro->SetBaffle(a_szReport);
     if (edevsts != DEV_STS_SUCCESS) return ProcessImageError(edevsts, "ScanThread: ZibroSetBaffle failed...%d");
     ImageEnd(a_szReport, true, false);
     return DEV_STS_SUCCESS;
   }
-  if (scan.blToggle && ValueIs(a_szReport, "patchdetected", "true")) {
-    if (ValueIs(a_szReport, "patchtype", "patchtype4")) {
+  if (scan.blToggle && DevReportValueIs(a_szReport, "patchdetected", "true")) {
+    if (DevReportValueIs(a_szReport, "patchtype", "patchtype4")) {
       const EDEVSTS edevsts = (EDEVSTS)zibro->SetToggle(a_szReport);
       if (edevsts != DEV_STS_SUCCESS) return ProcessImageError(edevsts, "ScanThread: ZibroSetToggle failed...%d");
     }
     ImageEnd(a_szReport, true, false);
     return DEV_STS_SUCCESS;
   }
-  const bool userAction = Has(a_szReport, "<useraction>");
+  const bool userAction = DevReportHas(a_szReport, "<useraction>");
   const bool counts = !userAction && !ScanIsPreview();
   if (counts) {
     state->devicecounters.iImage++;
@@ -199,14 +184,14 @@ EDEVSTS CDevImpl::ProcessImage(COsThread* a_posthread, EDEVSTS a_edevsts, const 
     if (!userAction && DiscardBlankImage(output)) {
       scan.blBlankDiscarded = true;
       state->pimgqueueOutput->Push(DEV_STS_BLANKIMAGE, nullptr, nullptr, 0, 0, 0, 0, false, true);
-      if (ValueIs(a_szReport, "paperdestination", "parked"))
+      if (DevReportValueIs(a_szReport, "paperdestination", "parked"))
         scan.blParkedSheet = true;
       else if (EndBlankOutputsAtOnce())
         ImageEnd(output, false, true);
       continue;
     }
     OSLOGDBG(OS_LOG_INFO, "imgqueue: ScanThread (Scan)...");
-    state->pimgqueueOutput->Push(a_edevsts, output, Has(a_szReport, "<useraction>show") ? a_szReport : nullptr,
+    state->pimgqueueOutput->Push(a_edevsts, output, DevReportHas(a_szReport, "<useraction>show") ? a_szReport : nullptr,
                                  counters.iImage, counters.iPage, counters.iPageImage, counters.iPageSide, false, true);
     if (!userAction) {
       OSLOGDBG(OS_LOG_INFO, "imgqueue: ScanThread (ImageEnd)...");

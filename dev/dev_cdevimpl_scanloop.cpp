@@ -9,6 +9,7 @@
 #include "dev/dev_cdevdata.h"
 #include "dev/dev_cdevdevice.h"
 #include "dev/dev_cdevimpl.h"
+#include "dev/dev_cdevimpl_report.h"
 #include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cimgqueue.h"
@@ -25,14 +26,6 @@ namespace {
 const int s_iQueueFullWaitMs = 100;
 const int s_iForever = -1;
 const EOSTHREADCMD s_eosthreadcmdEnd = (EOSTHREADCMD)5;
-
-bool Has(const char* a_szReport, const char* a_szText) { return strstr(a_szReport, a_szText) != nullptr; }
-
-bool ValueIs(const char* a_szReport, const char* a_szOpen, const char* a_szClose, const char* a_szExpected) {
-  char value[64];
-  return COsXml::GetContent(a_szReport, a_szOpen, a_szClose, value, sizeof value, false) &&
-         strcmp(value, a_szExpected) == 0;
-}
 
 const char* ErrorText(int a_iJob) {
   switch (a_iJob) {
@@ -65,7 +58,7 @@ bool IsOrdinaryEnd(int a_iJob) {
 
 }  // namespace
 
-void CDevImpl::ScanThreadLoop(COsThread* a_posthread, int* a_piJob, int* a_piMultifeed) {
+void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed) {
   DevImplState* state = m_pstate;
   DevScanState& scan = state->scan;
   CDevDevice* link = state->pdevdevice;
@@ -82,6 +75,7 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, int* a_piJob, int* a_piMul
     return;
   }
   char text[1] = "";
+  if (a_blDialog) link->MessageProc(DEV_DLG_SCANNING, DEV_MSG_CLEAR2, text, 0);
   link->MessageProc(DEV_DLG_SCANNING, DEV_MSG_SCANFROMFEEDERORFLATBED, text, 0);
   if (state->pdatabase->GetCurrentLongFromId(DB_ID_AUTOSCAN) == 1 && state->pdev)
     state->pdev->SetDriverEvent(DEV_EVENT_IMAGEAVAILABLE, nullptr);
@@ -151,11 +145,11 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, int* a_piJob, int* a_piMul
     bool missingReport = false;
     switch (edevsts) {
       case DEV_STS_SUCCESS:
-        missingReport = !Has(report, "<reportimage>");
+        missingReport = !DevReportHas(report, "<reportimage>");
         userAction = false;
         break;
       case DEV_STS_ECDOCUSTOMLEARNFAIL:
-        missingReport = !Has(report, "<reportimage>");
+        missingReport = !DevReportHas(report, "<reportimage>");
         break;
       case DEV_STS_ENDOFJOB:
         OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (DEV_STS_ENDOFJOB)...");
@@ -183,8 +177,8 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, int* a_piJob, int* a_piMul
       }
       case DEV_STS_USERACTION:
         userAction = true;
-        if (Has(report, "<useraction>show"))
-          missingReport = !Has(report, "<reportimage>");
+        if (DevReportHas(report, "<useraction>show"))
+          missingReport = !DevReportHas(report, "<reportimage>");
         else
           OSLOG(OS_LOG_INFO, "ScanThread: useraction button...");
         break;
@@ -215,10 +209,10 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, int* a_piJob, int* a_piMul
     }
     // A multifed document is counted once per printer index.
     if ((*a_piMultifeed == 0 || printerIndex != printerIndexBefore) &&
-        ValueIs(report, "<multifeed>", "</multifeed>", "true"))
+        DevReportValueIs(report, "multifeed", "true"))
       (*a_piMultifeed)++;
-    if (ValueIs(report, "<imagetype>", "</imagetype>", "bafflebackground")) baffle = true;
-    if (zibro && Has(report, "<reportimage>")) {
+    if (DevReportValueIs(report, "imagetype", "bafflebackground")) baffle = true;
+    if (zibro && DevReportHas(report, "<reportimage>")) {
       scan.blFailurePushed = false;
       const EDEVSTS processed = ProcessImage(a_posthread, edevsts, report);
       if (processed == DEV_STS_SUCCESS) continue;
@@ -328,7 +322,7 @@ void CDevImpl::ScanDeliverDeviceImage(EDEVSTS a_edevsts, const char* a_szReport)
   DevImplState* state = m_pstate;
   DevScanState& scan = state->scan;
   DevScanCounters& counters = state->devicecounters;
-  const bool userAction = Has(a_szReport, "<useraction>");
+  const bool userAction = DevReportHas(a_szReport, "<useraction>");
   scan.blImagesOutput = true;
   state->pimgqueueOutput->Push(a_edevsts, a_szReport, nullptr, counters.iImage, counters.iPage, counters.iPageImage,
                                counters.iPageSide, false, true);

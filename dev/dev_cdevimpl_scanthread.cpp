@@ -135,7 +135,7 @@ void CDevImpl::ScanThread(COsThread* a_posthread) {
     if (!(ScanIsPreview() && state->pdatabase->GetCurrentLongFromId(DB_ID_PREVIEWIMAGEACQUIRE) == 1))
       ScanGetCurrentFeederLoaded();
     if (ScanThreadWaitForPaper(a_posthread, &job) && ScanThreadDeviceBegin(a_posthread, &dialog, &job))
-      ScanThreadLoop(a_posthread, &job, &multifeed);
+      ScanThreadLoop(a_posthread, dialog, &job, &multifeed);
   }
   ScanThreadEnd(job, dialog, startImages, startPages, multifeed, start);
   scan.blThreadEnded = true;

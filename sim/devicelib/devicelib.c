@@ -177,23 +177,7 @@ static void CommandOf(const char* a_szTask, char* a_szCommand, size_t a_size) {
 
 /* The content of the first element of the name, CDATA removed. */
 static void ContentOf(const char* a_szTask, const char* a_szName, char* a_szValue, size_t a_size) {
-  char open[80], close[80];
-  snprintf(open, sizeof open, "<%s>", a_szName);
-  snprintf(close, sizeof close, "</%s>", a_szName);
-  a_szValue[0] = 0;
-  const char* start = strstr(a_szTask, open);
-  if (!start) return;
-  start += strlen(open);
-  const char* end = strstr(start, close);
-  if (!end) return;
-  if (!strncmp(start, "<![CDATA[", 9) && end - start >= 12 && !strncmp(end - 3, "]]>", 3)) {
-    start += 9;
-    end -= 3;
-  }
-  size_t n = (size_t)(end - start);
-  if (n >= a_size) n = a_size - 1;
-  memcpy(a_szValue, start, n);
-  a_szValue[n] = 0;
+  SimContent(a_szTask, a_szName, a_szValue, a_size);
 }
 
 static unsigned long long Hex(const char* a_sz) { return strtoull(a_sz, NULL, 16); }

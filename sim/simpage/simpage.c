@@ -19,7 +19,12 @@ void SimContent(const char* a_szTask, const char* a_szName, char* a_szValue, siz
   if (!start) return;
   start += strlen(open);
   const char* end = strstr(start, close);
-  if (!end || (size_t)(end - start) >= a_size) return;
+  if (!end) return;
+  if (!strncmp(start, "<![CDATA[", 9) && end - start >= 12 && !strncmp(end - 3, "]]>", 3)) {
+    start += 9;
+    end -= 3;
+  }
+  if ((size_t)(end - start) >= a_size) return;
   memcpy(a_szValue, start, (size_t)(end - start));
   a_szValue[end - start] = 0;
 }

@@ -27,7 +27,8 @@ struct SimWindows {
   struct SimWindow aWindow[SIM_WINDOWS];
 };
 
-/* The element's text of a task, empty when missing or too long. */
+/* The element's text of a task (CDATA removed), empty when missing or too
+ * long. */
 void SimContent(const char* a_szTask, const char* a_szName, char* a_szValue, size_t a_size);
 /* Takes a configuration task: a setconfig starts a new configuration, a
  * windowadd adds its window. */
