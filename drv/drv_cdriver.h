@@ -38,6 +38,10 @@ class CDriver {
   static EOSSTS PnpChangeProc(void* a_pvCallBackData);
   EOSSTS PnpChange(DevCallBackData* a_pdevcallbackdata);
 
+  // The window-list report: a whole task (or, without, a plain element)
+  // written into the task given, or into the database's reply task.
+  EOSSTS CmdReportWindowList(bool a_blWhole, COsXmlTask* a_posxmltask);
+
   CDrvAssistant* GetDrvAssistant();
   DeviceLog* GetDeviceLog();
   bool GotImage();

@@ -3,11 +3,14 @@
 // event-list poll answered with no lock while another task runs.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "db/db_cdbenum.h"
 #include "drv/drv_cdriver.h"
 #include "tests/drv/test_drv_support.h"
 
@@ -146,6 +149,77 @@ TEST_F(DriverTest, EventPollThreadAnswersWhileATaskRuns) {
   EXPECT_EQ(21, Field(pollReply, "id"));
   EXPECT_EQ(20, Field(pollReply, "reply"));
   EXPECT_EQ("success", Status(openReply));
+}
+
+}  // namespace
+
+namespace {
+
+// Windows on the front and rear bitonal cameras of the base window, the
+// front one enabled, both offering two image formats.
+void PrepareWindows(std::initializer_list<int> a_windowBins) {
+  for (int bin : {DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}) {
+    CDbEnum* format = static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, DB_ID_IMAGEFORMAT, bin));
+    CDbDatum* enable = CDbDatum::DbDatumFind(0, DB_ID_CAMERAENABLE, bin);
+    ASSERT_TRUE(format && enable);
+    format->SetAccess(DB_ACCESS_READWRITE);
+    format->DeleteAllCurrentItems();
+    format->AddCurrentItem(DB_ID_IMAGEFORMAT_ENUM_BW);
+    format->AddCurrentItem(DB_ID_IMAGEFORMAT_ENUM_GRAY_8);
+    format->SetCurrentLong(DB_ID_IMAGEFORMAT_ENUM_GRAY_8);
+    enable->SetAccess(DB_ACCESS_READWRITE);
+    enable->SetCurrentLong(bin == DB_BIN_BITONAL_FRONT ? 2 : 1);
+  }
+  CDbEnum* windowbin = static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, DB_ID_WINDOWBIN, DB_BIN_MACHINE));
+  windowbin->DeleteAllCurrentItems();
+  for (int item : a_windowBins) windowbin->AddCurrentItem(item);
+}
+
+TEST_F(DriverTest, WindowListReportsEachWindowWithItsFormats) {
+  Open();
+  PrepareWindows({DB_ID_WINDOWBIN_ENUM_BASE_BITONAL_FRONT, DB_ID_WINDOWBIN_ENUM_BASE_BITONAL_REAR});
+  COsXmlTask task;
+  ASSERT_EQ(OS_STS_SUCCESS, m_driver->CmdReportWindowList(true, &task));
+  const std::string reply = task.GetTaskBuffer();
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(reply.c_str()));
+  pugi::xml_node list = document.child("task").child("reportwindowlist");
+  std::vector<std::string> items;
+  for (pugi::xml_node item : list.children("windowitem")) {
+    items.push_back(std::string(item.child_value("windowtag")) + " " + item.child_value("cameratype") + " " +
+                    item.child_value("imageformat") + " " + item.child_value("windowenabled"));
+    EXPECT_STREQ("imageformat", item.child("enum").child_value("id"));
+    EXPECT_EQ(2, std::distance(item.child("enum").children("value").begin(), item.child("enum").children("value").end()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"frontbitonal_00 front gray_8 true", "rearbitonal_00 rear gray_8 false"}), items);
+
+  // As a plain element for another report, and failing whole on a bin
+  // that is no camera.
+  COsXmlTask plain;
+  ASSERT_EQ(OS_STS_SUCCESS, m_driver->CmdReportWindowList(false, &plain));
+  EXPECT_EQ(0u, std::string(plain.GetTaskBuffer()).find("\t<reportwindowlist>"));
+  PrepareWindows({DB_ID_WINDOWBIN_ENUM_BASE_BITONAL_FRONT, -1});
+  EXPECT_EQ(OS_STS_FAIL, m_driver->CmdReportWindowList(true, &task));
+  EXPECT_EQ("fail", Status(task.GetTaskBuffer()));
+  EXPECT_TRUE(Logged("unrecognized edbbin..."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTest, PnpChangesAreFilteredOnlyWhileASessionIsOpen) {
+  DevCallBackData data = {m_driver.get(), "<pnpchange><device><pnp>added</pnp><model>m1</model></device></pnpchange>"};
+  m_log->SetDsState(3);
+  EXPECT_EQ(OS_STS_SUCCESS, CDriver::PnpChangeProc(&data));
+  EXPECT_FALSE(Logged("before..."));
+  m_log->SetDsState(4);
+  CDriver::PnpChangeProc(&data);
+  EXPECT_TRUE(Logged("after...<<pnpchange><device><pnp>added</pnp><model>m1</model></device></pnpchange>>"));
+  DevCallBackData empty = {m_driver.get(), "<pnpchange></pnpchange>"};
+  CDriver::PnpChangeProc(&empty);
+  EXPECT_TRUE(Logged("pnp: discard empty list..."));
 }
 
 }  // namespace
