@@ -228,13 +228,10 @@ bool CDrvCommandFsm::GetDrvCommandFromTask(const CDrvTaskCommands* a_pcommands, 
           "CDrvCommandFsm::GetDrvCommandFromTask: The driver command argument pointer passed is a null pointer.");
     return false;
   }
-  for (int command = DRV_COMMAND_NONE + 1; command < DRV_COMMAND_LAST; ++command) {
-    if (a_pcommands->Has(command)) {
-      *a_ppdrvcommand = &s_adrvcommand[command];
-      return true;
-    }
-  }
-  return false;
+  const int command = a_pcommands->FirstOf(DRV_COMMAND_NONE + 1, DRV_COMMAND_LAST);
+  if (command == DRV_COMMAND_NONE) return false;
+  *a_ppdrvcommand = &s_adrvcommand[command];
+  return true;
 }
 
 bool CDrvCommandFsm::GetDrvCommandState(EDRVSTATE a_edrvstate, EDRVCOMMAND a_edrvcommand,

@@ -39,10 +39,11 @@ bool ChildContent(COsXml* a_posxml, const char* a_szChild, char* a_szContent, in
 
 namespace {
 
-// Every command's element name: the state machine's texts without their
-// brackets, then the names above.
+// Every command's element name and its length: the state machine's texts
+// without their brackets, then the names above.  Built once at load.
 struct CommandNames {
   char asz[DRV_TASKCOMMAND_LAST][32] = {};
+  size_t au32Length[DRV_TASKCOMMAND_LAST] = {};
   CommandNames() {
     for (int command = DRV_COMMAND_NONE + 1; command < DRV_COMMAND_LAST; ++command) {
       const char* text = s_adrvcommand[command].szCommand;
@@ -50,19 +51,18 @@ struct CommandNames {
     }
     for (int command = DRV_COMMAND_LAST; command < DRV_TASKCOMMAND_LAST; ++command)
       snprintf(asz[command], sizeof asz[command], "%s", kExtraNames[command - DRV_COMMAND_LAST]);
+    for (int command = DRV_COMMAND_NONE + 1; command < DRV_TASKCOMMAND_LAST; ++command)
+      au32Length[command] = strlen(asz[command]);
   }
 };
 
-const CommandNames& Names() {
-  static const CommandNames s_names;
-  return s_names;
-}
+const CommandNames s_names;
 
 }  // namespace
 
 const char* CDrvTaskCommands::Name(int a_iCommand) {
   if (a_iCommand <= DRV_COMMAND_NONE || a_iCommand >= DRV_TASKCOMMAND_LAST) return nullptr;
-  return Names().asz[a_iCommand];
+  return s_names.asz[a_iCommand];
 }
 
 void CDrvTaskCommands::Clear() {
@@ -90,11 +90,17 @@ EOSSTS CDrvTaskCommands::Read(COsXml* a_posxml) {
 }
 
 int CDrvTaskCommands::CommandOf(const char* a_szName, size_t a_u32Length) {
-  for (int command = DRV_COMMAND_NONE + 1; command < DRV_TASKCOMMAND_LAST; ++command) {
-    const char* name = Name(command);
-    if (strncmp(name, a_szName, a_u32Length) == 0 && name[a_u32Length] == 0) return command;
-  }
+  for (int command = DRV_COMMAND_NONE + 1; command < DRV_TASKCOMMAND_LAST; ++command)
+    if (s_names.au32Length[command] == a_u32Length && memcmp(s_names.asz[command], a_szName, a_u32Length) == 0)
+      return command;
   return DRV_COMMAND_NONE;
+}
+
+int CDrvTaskCommands::FirstOf(int a_iFirst, int a_iLast) const {
+  if (a_iFirst < 0 || a_iLast > 64 || a_iFirst >= a_iLast) return DRV_COMMAND_NONE;
+  uint64_t mask = m_u64Commands >> a_iFirst;
+  if (a_iLast - a_iFirst < 64) mask &= (uint64_t(1) << (a_iLast - a_iFirst)) - 1;
+  return mask ? a_iFirst + __builtin_ctzll(mask) : DRV_COMMAND_NONE;
 }
 
 void CDrvTaskCommands::NameCommand(int a_iCommand) {

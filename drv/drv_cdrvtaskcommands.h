@@ -52,6 +52,9 @@ class CDrvTaskCommands {
   // a_iCommand is an EDRVCOMMAND or an EDRVTASKCOMMAND.  A <setmany> also
   // names <set>, whose elements it holds.
   bool Has(int a_iCommand) const;
+  // The lowest command from a_iFirst up to (not including) a_iLast that
+  // the task names; DRV_COMMAND_NONE when there is none.
+  int FirstOf(int a_iFirst, int a_iLast) const;
   // An <export> whose <action> begins with "status".
   bool IsExportStatus() const { return m_blExportStatus; }
   // A <get> whose <id> is "eventlist".
