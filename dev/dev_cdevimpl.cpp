@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "dev/dev_cdevdevice.h"
 #include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_status.h"
 #include "os/os_cosimage.h"
@@ -44,6 +45,7 @@ CDevImpl::~CDevImpl() {
   if (m_pstate->pdriver) ScanEnd();
   OsMemDelete(m_pstate->posimage);
   InterfaceClose();
+  DevDeviceDelete();
   if (m_pstate->possyncEvent) m_pstate->possyncEvent->SimpleEventClose();
   OsMemDelete(m_pstate->posthreadSaveLog);
   OsMemDelete(m_pstate->posthreadDiagnostic);
@@ -83,7 +85,33 @@ void CDevImpl::MessageProc(EDEVDLG a_edevdlg, EDEVMSG a_edevmsg, char* a_szText,
   if (m_pstate->pfnMessageProc) m_pstate->pfnMessageProc(a_edevdlg, a_edevmsg, a_szText, a_iTimeout, a_edevbuttons);
 }
 
-int CDevImpl::GetDeviceStatus() { return DEV_DEVICESTATUS_NOTONLINE; }
+int CDevImpl::GetDeviceStatus() {
+  return m_pstate->pdevdevice ? m_pstate->pdevdevice->GetDeviceStatus() : DEV_DEVICESTATUS_NOTONLINE;
+}
+
+CDevDevice* CDevImpl::GetDevDevice() { return m_pstate->pdevdevice; }
+
+EDEVSTS CDevImpl::DevDeviceCreate() {
+  if (m_pstate->pdevdevice) return DEV_STS_SUCCESS;
+  m_pstate->pdevdevice = OsMemNew(CDevDevice, m_pstate->pdatabase, m_pstate->pdev);
+  return m_pstate->pdevdevice ? DEV_STS_SUCCESS : DEV_STS_LOWMEMORY;
+}
+
+EDEVSTS CDevImpl::DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded) {
+  CDevDevice* link = m_pstate->pdevdevice;
+  if (!link) return DEV_STS_FAIL;
+  EDEVSTS edevsts = link->Load(a_edbidfirmware, a_blRefuseLoaded);
+  if (edevsts != DEV_STS_SUCCESS) return edevsts;
+  edevsts = link->InterfaceOpen(a_edbidfirmware);
+  if (edevsts != DEV_STS_SUCCESS) link->Unload(a_edbidfirmware, m_pstate->pdevdata);
+  return edevsts;
+}
+
+void CDevImpl::DevDeviceDelete() {
+  if (!m_pstate->pdevdevice) return;
+  m_pstate->pdevdevice->Unload(m_pstate->pdevdevice->GetFirmware(), m_pstate->pdevdata);
+  OsMemDelete(m_pstate->pdevdevice);
+}
 
 bool CDevImpl::SetUpdateMeters(bool a_blUpdate) {
   const bool previous = m_pstate->blUpdateMeters;

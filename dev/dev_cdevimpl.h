@@ -11,6 +11,7 @@
 class CDatabase;
 class CDev;
 class CDevData;
+class CDevDevice;
 class CDriver;
 class COsThread;
 class COsXmlTask;
@@ -31,6 +32,17 @@ class CDevImpl {
   CDev* GetDev();
   DevMessageProc GetDeviceMessageProc();
   void SetDeviceStatusCallback(EDEVSTS a_edevsts);
+
+  // The device-manager link.  The interface open creates it, opens each
+  // half through it and deletes it at the close: DevDeviceCreate makes the
+  // link when there is none; DevDeviceOpenHalf loads a half's library and
+  // sends it interfaceopen, unloading it again when that fails;
+  // DevDeviceDelete closes and unloads every half and deletes the link
+  // (without the database's lock held).
+  CDevDevice* GetDevDevice();
+  EDEVSTS DevDeviceCreate();
+  EDEVSTS DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded);
+  void DevDeviceDelete();
 
   // Vocabulary and state.
   const char* GetLexiconStatus(EDEVSTS a_edevsts);
