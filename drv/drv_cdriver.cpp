@@ -9,6 +9,7 @@
 #include "db/db_cdbversion.h"
 #include "dev/dev_cdev.h"
 #include "drv/drv_cdriverstate.h"
+#include "drv/drv_cdrvassistant.h"
 #include "drv/drv_cdrvcommandfsm.h"
 #include "drv/drv_cdrvdispatch.h"
 #include "drv/drv_cdrvgui.h"
@@ -70,7 +71,8 @@ EOSSTS CDriver::Init(CDevData** a_ppdevdataPublished) {
   if (st->pdatabase) st->pdrvdispatch = OsMemNew(CDrvDispatch);
   if (st->pdrvdispatch) st->pdev = OsMemNew(CDev, st->pdatabase, this, nullptr, nullptr, a_ppdevdataPublished);
   if (st->pdev) st->pdrvgui = OsMemNew(CDrvGui, st->pdatabase, st->pdev, this);
-  if (st->pdrvgui) st->pdrvcommandfsm = OsMemNew(CDrvCommandFsm, st->pdrvgui);
+  if (st->pdrvgui) st->pdrvassistant = OsMemNew(CDrvAssistant, st->pdatabase, this);
+  if (st->pdrvassistant) st->pdrvcommandfsm = OsMemNew(CDrvCommandFsm, st->pdrvgui);
   if (!st->pdrvcommandfsm) {
     Cleanup();
     return OS_STS_FAIL;
@@ -89,6 +91,7 @@ void CDriver::Cleanup() {
   OsMemDelete(st->pdev);
   OsMemDelete(st->pdrvdispatch);
   OsMemDelete(st->pdrvcommandfsm);
+  OsMemDelete(st->pdrvassistant);
   OsMemDelete(st->pdrvgui);
   OsMemDelete(st->pdatabase);
   OsMemDelete(st->posxmltaskEventReply);

@@ -82,6 +82,8 @@ TEST_F(DriverTest, TextInsideAValueIsNoCommand) {
 }
 
 TEST_F(DriverTest, InterfaceCloseEndsTheDriverWhateverItsStatus) {
+  EXPECT_NE(nullptr, m_driver->GetDrvAssistant());
+  EXPECT_NE(nullptr, m_driver->GetDeviceLog());
   bool destroy = false;
   EXPECT_EQ("success", Status(Run(Task(1, "<interfaceclose/>"), &destroy)));
   EXPECT_TRUE(destroy);
