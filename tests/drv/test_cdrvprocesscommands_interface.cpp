@@ -10,6 +10,7 @@
 
 #include "db/db_cdatabase.h"
 #include "tests/drv/test_drv_support.h"
+#include "tests/support/devicelib_install.h"
 
 using drvtest::Element;
 using drvtest::Field;
@@ -168,6 +169,32 @@ TEST_F(StaticAddressTest, AMissingLibraryIsAnsweredFailAndTheOpenStands) {
   m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL, "../opt/simmodel");
   EXPECT_EQ("fail", Status(Open("<staticip><ipdns>10.0.0.7</ipdns></staticip>", &sts)));
   EXPECT_EQ("", Recorded());
+}
+
+}  // namespace
+
+namespace {
+
+// The device-manager stand-in installed under the name "device" answers
+// the static address's device list, and is closed and unloaded after.
+TEST_F(InterfaceOpenTest, StaticAddressThroughTheDeviceManagerStandIn) {
+  const std::string system = m_dir / "opt";
+  ASSERT_TRUE(testsupport::InstallDeviceLibrary(system, "simduplex", "device"));
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, system.c_str());
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL, "simduplex");
+  testsupport::DeviceLibrary standIn(system + "/simduplex/lib/device.so");
+  ASSERT_TRUE(standIn.IsLoaded());
+  EOSSTS sts = OS_STS_FAIL;
+  const std::string reply =
+      Open("<callername>scanapp</callername><staticip><ipdns>192.0.2.5</ipdns></staticip>", &sts);
+  EXPECT_EQ(OS_STS_SUCCESS, sts);
+  EXPECT_EQ("success", Status(reply));
+  EXPECT_NE(std::string::npos, Element(reply, "reportdevicelist").find("192.0.2.5"));
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+  const std::vector<std::string> tasks = standIn.Tasks();
+  ASSERT_EQ(2u, tasks.size());
+  EXPECT_NE(std::string::npos, tasks[0].find("<staticip>"));
+  EXPECT_NE(std::string::npos, tasks[1].find("<interfaceclose>"));
 }
 
 }  // namespace
