@@ -46,6 +46,22 @@ bool OpenClosedEntry(const char* a_szTask, const char** a_pszReply) {
   return commands.Has(DRV_COMMAND_INTERFACEOPEN) && DrvOsServicesStart(a_szTask);
 }
 
+const char* RefuseNullTask(const char* a_szMessage) {
+  OSLOG(OS_LOG_PROGRAM, "%s", a_szMessage);
+  return COsXmlTask::ReportStatusFail();
+}
+
+// An open whose object could not be made gives its reference back.
+const char* RefuseOpen() {
+  DrvOsServicesStop();
+  return COsXmlTask::ReportStatusFail();
+}
+
+// The reply of a task that did not end the object; fail for none.
+const char* ReplyOrFail(const char* a_szReply, const char* a_szNullMessage) {
+  return a_szReply ? a_szReply : RefuseNullTask(a_szNullMessage);
+}
+
 // The reply of a destroying call outlives the object that wrote it: it is
 // copied first.  A reply that does not fit leaves the previous copy.
 const char* CopyReply(char* a_szCopy, const char* a_szReply, const char* a_szNullMessage) {
@@ -104,42 +120,30 @@ const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvd
 
 OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
   errno = 0;
-  if (!a_szTask) {
-    OSLOG(OS_LOG_PROGRAM, "a_szTask is null");
-    return COsXmlTask::ReportStatusFail();
-  }
+  if (!a_szTask) return RefuseNullTask("a_szTask is null");
   if (!s_pdriver) {
     const char* reply = nullptr;
     if (!OpenClosedEntry(a_szTask, &reply)) return reply;
     if (s_blDataEntryUsedFirst) {
       OSLOG(OS_LOG_PROGRAM, "Cannot use DriverEntry after DataEntry has been used...");
-      DrvOsServicesStop();
-      return COsXmlTask::ReportStatusFail();
+      return RefuseOpen();
     }
     s_pdriver = OsMemNew(CDriver, &s_pdevdataDriverEntry);
     if (!s_pdriver || !s_pdriver->IsCreated()) {
       if (s_pdriver) OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
       OsMemDelete(s_pdriver);
       s_pdevdataDriverEntry = nullptr;
-      DrvOsServicesStop();
-      return COsXmlTask::ReportStatusFail();
+      return RefuseOpen();
     }
   }
   const char* reply = nullptr;
   if (s_pdriver->DriverEntry(a_szTask, &reply)) return DestroyDriver(reply, &s_pdriver);
-  if (!reply) {
-    OSLOG(OS_LOG_PROGRAM, "DriverEntry returned null...");
-    return COsXmlTask::ReportStatusFail();
-  }
-  return reply;
+  return ReplyOrFail(reply, "DriverEntry returned null...");
 }
 
 OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {
   errno = 0;
-  if (!a_szTask) {
-    OSLOG(OS_LOG_PROGRAM, "a_szXmlTask is NULL...");
-    return COsXmlTask::ReportStatusFail();
-  }
+  if (!a_szTask) return RefuseNullTask("a_szXmlTask is NULL...");
   if (!s_pdrvdeviceevent) {
     const char* reply = nullptr;
     if (!OpenClosedEntry(a_szTask, &reply)) return reply;
@@ -147,17 +151,12 @@ OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {
     if (!s_pdrvdeviceevent || s_pdrvdeviceevent->Init(a_szTask) != OS_STS_SUCCESS) {
       if (s_pdrvdeviceevent) OSLOG(OS_LOG_PROGRAM, "Init failed...");
       OsMemDelete(s_pdrvdeviceevent);
-      DrvOsServicesStop();
-      return COsXmlTask::ReportStatusFail();
+      return RefuseOpen();
     }
   }
   const char* reply = nullptr;
   if (s_pdrvdeviceevent->DeviceEvent(a_szTask, &reply)) return DestroyDeviceEvent(reply, &s_pdrvdeviceevent);
-  if (!reply) {
-    OSLOG(OS_LOG_PROGRAM, "ScannerEntry returned NULL");
-    return COsXmlTask::ReportStatusFail();
-  }
-  return reply;
+  return ReplyOrFail(reply, "ScannerEntry returned NULL");
 }
 
 OS_EXTERN_C void MagicLocalCfgFunction_NotUnique() {}

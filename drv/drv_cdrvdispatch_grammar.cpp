@@ -6,6 +6,42 @@
 #include "drv/drv_cdrvdispatch.h"
 
 // clang-format off
+// The elements of a set command: the same handlers serve a <set> alone and
+// each <set> of a <setmany>.
+#define DRV_GRAMMAR_SET_ELEMENTS \
+  "<id enter='drvprocesscommands.EnterSetId'/>" \
+  "<cameratype enter='drvprocesscommands.EnterSetCameratype'/>" \
+  "<windowtype enter='drvprocesscommands.EnterSetWindowtype'/>" \
+  "<valuecurrent enter='drvprocesscommands.EnterSetValuecurrent'/>" \
+  "<enum exit='drvprocesscommands.ExitSetEnum'>" \
+    "<value enter='drvprocesscommands.EnterSetEnumValue'/>" \
+  "</enum>" \
+  "<range exit='drvprocesscommands.ExitSetRange'>" \
+    "<rangemin enter='drvprocesscommands.EnterSetRangemin'/>" \
+    "<rangemax enter='drvprocesscommands.EnterSetRangemax'/>" \
+    "<rangestep enter='drvprocesscommands.EnterSetRangestep'/>" \
+  "</range>" \
+  "<datafile exit='drvprocesscommands.ExitSetDatafile'>" \
+    "<filename enter='drvprocesscommands.EnterSetFilename'/>" \
+    "<datasize enter='drvprocesscommands.EnterSetDatasize'/>" \
+    "<dataoffset enter='drvprocesscommands.EnterSetDataoffset'/>" \
+  "</datafile>" \
+  "<region exit='drvprocesscommands.ExitSetRegion'>" \
+    "<imageoffsetx enter='drvprocesscommands.EnterSetImageoffsetx'/>" \
+    "<imageoffsety enter='drvprocesscommands.EnterSetImageoffsety'/>" \
+    "<imagewidth enter='drvprocesscommands.EnterSetImagewidth'/>" \
+    "<imageheight enter='drvprocesscommands.EnterSetImageheight'/>" \
+    "<imageskewangle enter='drvprocesscommands.EnterSetImageskewangle'/>" \
+    "<range enter='drvprocesscommands.EnterSetRegionRange' exit='drvprocesscommands.ExitSetRegionRange'>" \
+      "<rangemin enter='drvprocesscommands.EnterSetRegionRangemin'/>" \
+      "<rangemax enter='drvprocesscommands.EnterSetRegionRangemax'/>" \
+      "<rangestep enter='drvprocesscommands.EnterSetRegionRangestep'/>" \
+    "</range>" \
+  "</region>" \
+  "<list enter='drvprocesscommands.EnterSetList' exit='drvprocesscommands.ExitSetList'>" \
+    "<value enter='drvprocesscommands.EnterSetListValue'/>" \
+  "</list>"
+
 const char CDrvDispatch::ms_szGrammar[] =
     "<task enter='this.EnterTask'>"
       "<getoutput exit='drvprocesscommands.ExitGetoutput'/>"
@@ -165,76 +201,14 @@ const char CDrvDispatch::ms_szGrammar[] =
         "</profileitem>"
       "</rename>"
       "<set enter='drvprocesscommands.EnterSet' exit='drvprocesscommands.ExitSet'>"
-        "<id enter='drvprocesscommands.EnterSetId'/>"
-        "<cameratype enter='drvprocesscommands.EnterSetCameratype'/>"
-        "<windowtype enter='drvprocesscommands.EnterSetWindowtype'/>"
-        "<valuecurrent enter='drvprocesscommands.EnterSetValuecurrent'/>"
-        "<enum exit='drvprocesscommands.ExitSetEnum'>"
-          "<value enter='drvprocesscommands.EnterSetEnumValue'/>"
-        "</enum>"
-        "<range exit='drvprocesscommands.ExitSetRange'>"
-          "<rangemin enter='drvprocesscommands.EnterSetRangemin'/>"
-          "<rangemax enter='drvprocesscommands.EnterSetRangemax'/>"
-          "<rangestep enter='drvprocesscommands.EnterSetRangestep'/>"
-        "</range>"
-        "<datafile exit='drvprocesscommands.ExitSetDatafile'>"
-          "<filename enter='drvprocesscommands.EnterSetFilename'/>"
-          "<datasize enter='drvprocesscommands.EnterSetDatasize'/>"
-          "<dataoffset enter='drvprocesscommands.EnterSetDataoffset'/>"
-        "</datafile>"
-        "<region exit='drvprocesscommands.ExitSetRegion'>"
-          "<imageoffsetx enter='drvprocesscommands.EnterSetImageoffsetx'/>"
-          "<imageoffsety enter='drvprocesscommands.EnterSetImageoffsety'/>"
-          "<imagewidth enter='drvprocesscommands.EnterSetImagewidth'/>"
-          "<imageheight enter='drvprocesscommands.EnterSetImageheight'/>"
-          "<imageskewangle enter='drvprocesscommands.EnterSetImageskewangle'/>"
-          "<range enter='drvprocesscommands.EnterSetRegionRange' exit='drvprocesscommands.ExitSetRegionRange'>"
-            "<rangemin enter='drvprocesscommands.EnterSetRegionRangemin'/>"
-            "<rangemax enter='drvprocesscommands.EnterSetRegionRangemax'/>"
-            "<rangestep enter='drvprocesscommands.EnterSetRegionRangestep'/>"
-          "</range>"
-        "</region>"
-        "<list enter='drvprocesscommands.EnterSetList' exit='drvprocesscommands.ExitSetList'>"
-          "<value enter='drvprocesscommands.EnterSetListValue'/>"
-        "</list>"
+        DRV_GRAMMAR_SET_ELEMENTS
         "<profileitem enter='drvprocesscommands.EnterSetProfileitem' exit='drvprocesscommands.ExitSetProfileitem'>"
           "<value enter='drvprocesscommands.EnterSetProfileitemValue'/>"
         "</profileitem>"
       "</set>"
       "<setmany enter='drvprocesscommands.EnterSetmany' exit='drvprocesscommands.ExitSetmany'>"
         "<set enter='drvprocesscommands.EnterSetmanySet' exit='drvprocesscommands.ExitSetmanySet'>"
-          "<id enter='drvprocesscommands.EnterSetId'/>"
-          "<cameratype enter='drvprocesscommands.EnterSetCameratype'/>"
-          "<windowtype enter='drvprocesscommands.EnterSetWindowtype'/>"
-          "<valuecurrent enter='drvprocesscommands.EnterSetValuecurrent'/>"
-          "<enum exit='drvprocesscommands.ExitSetEnum'>"
-            "<value enter='drvprocesscommands.EnterSetEnumValue'/>"
-          "</enum>"
-          "<range exit='drvprocesscommands.ExitSetRange'>"
-            "<rangemin enter='drvprocesscommands.EnterSetRangemin'/>"
-            "<rangemax enter='drvprocesscommands.EnterSetRangemax'/>"
-            "<rangestep enter='drvprocesscommands.EnterSetRangestep'/>"
-          "</range>"
-          "<datafile exit='drvprocesscommands.ExitSetDatafile'>"
-            "<filename enter='drvprocesscommands.EnterSetFilename'/>"
-            "<datasize enter='drvprocesscommands.EnterSetDatasize'/>"
-            "<dataoffset enter='drvprocesscommands.EnterSetDataoffset'/>"
-          "</datafile>"
-          "<region exit='drvprocesscommands.ExitSetRegion'>"
-            "<imageoffsetx enter='drvprocesscommands.EnterSetImageoffsetx'/>"
-            "<imageoffsety enter='drvprocesscommands.EnterSetImageoffsety'/>"
-            "<imagewidth enter='drvprocesscommands.EnterSetImagewidth'/>"
-            "<imageheight enter='drvprocesscommands.EnterSetImageheight'/>"
-            "<imageskewangle enter='drvprocesscommands.EnterSetImageskewangle'/>"
-            "<range enter='drvprocesscommands.EnterSetRegionRange' exit='drvprocesscommands.ExitSetRegionRange'>"
-              "<rangemin enter='drvprocesscommands.EnterSetRegionRangemin'/>"
-              "<rangemax enter='drvprocesscommands.EnterSetRegionRangemax'/>"
-              "<rangestep enter='drvprocesscommands.EnterSetRegionRangestep'/>"
-            "</range>"
-          "</region>"
-          "<list enter='drvprocesscommands.EnterSetList' exit='drvprocesscommands.ExitSetList'>"
-            "<value enter='drvprocesscommands.EnterSetListValue'/>"
-          "</list>"
+          DRV_GRAMMAR_SET_ELEMENTS
         "</set>"
       "</setmany>"
       "<setocpbuttons exit='drvprocesscommands.ExitSetocpbuttons'/>"

@@ -31,6 +31,14 @@ const char kGlobalPrefix[] = "Global\\";
 // A text that goes raw into the element content of a task.
 bool HasMarkup(const char* a_szText) { return strpbrk(a_szText, "<>&") != nullptr; }
 
+// Copies an element's text into a field of the database's debug or
+// simulation block; a text that does not fit leaves the field as it was.
+template <size_t N>
+EOSSTS StoreText(char (&a_szField)[N], const OsXmlCallback* a_posxmlcallback) {
+  COsString::SStrCpy(a_szField, N, a_posxmlcallback->szContent);
+  return OS_STS_SUCCESS;
+}
+
 // The text read as a decimal number, as atoi reads it but held to an int.
 int ReadLevel(const char* a_szText) {
   long value = strtol(a_szText, nullptr, 10);
@@ -86,8 +94,7 @@ EOSSTS CDrvProcessCommands::EnterInterfaceopenVersioncallername(OsXmlCallback* a
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenDebugLogging(OsXmlCallback* a_posxmlcallback) {
-  DbDebug* debug = m_pbody->pdbdebug;
-  if (debug) COsString::SStrCpy(debug->szLogging, sizeof debug->szLogging, a_posxmlcallback->szContent);
+  if (m_pbody->pdbdebug) StoreText(m_pbody->pdbdebug->szLogging, a_posxmlcallback);
   if (strcmp(a_posxmlcallback->szContent, "on") == 0 && g_poslog) g_poslog->SetDebugLevel(1);
   return OS_STS_SUCCESS;
 }
@@ -102,34 +109,23 @@ EOSSTS CDrvProcessCommands::EnterInterfaceopenDebugLogginglevel(OsXmlCallback* a
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenDebugImagesfromscanner(OsXmlCallback* a_posxmlcallback) {
-  DbDebug* debug = m_pbody->pdbdebug;
-  if (debug)
-    COsString::SStrCpy(debug->szImagesFromScanner, sizeof debug->szImagesFromScanner, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return m_pbody->pdbdebug ? StoreText(m_pbody->pdbdebug->szImagesFromScanner, a_posxmlcallback) : OS_STS_SUCCESS;
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenDebugImagestoapp(OsXmlCallback* a_posxmlcallback) {
-  DbDebug* debug = m_pbody->pdbdebug;
-  if (debug) COsString::SStrCpy(debug->szImagesToApp, sizeof debug->szImagesToApp, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return m_pbody->pdbdebug ? StoreText(m_pbody->pdbdebug->szImagesToApp, a_posxmlcallback) : OS_STS_SUCCESS;
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenSimulateSimulation(OsXmlCallback* a_posxmlcallback) {
-  DbSimulation* sim = m_pbody->pdbsimulation;
-  if (sim) COsString::SStrCpy(sim->szSimulation, sizeof sim->szSimulation, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return m_pbody->pdbsimulation ? StoreText(m_pbody->pdbsimulation->szSimulation, a_posxmlcallback) : OS_STS_SUCCESS;
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenSimulateSimmodel(OsXmlCallback* a_posxmlcallback) {
-  DbSimulation* sim = m_pbody->pdbsimulation;
-  if (sim) COsString::SStrCpy(sim->szModel, sizeof sim->szModel, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return m_pbody->pdbsimulation ? StoreText(m_pbody->pdbsimulation->szModel, a_posxmlcallback) : OS_STS_SUCCESS;
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenSimulateSimflatbed(OsXmlCallback* a_posxmlcallback) {
-  DbSimulation* sim = m_pbody->pdbsimulation;
-  if (sim) COsString::SStrCpy(sim->szFlatbed, sizeof sim->szFlatbed, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return m_pbody->pdbsimulation ? StoreText(m_pbody->pdbsimulation->szFlatbed, a_posxmlcallback) : OS_STS_SUCCESS;
 }
 
 // The flag being filled; null, with the task refused, once the table is
@@ -148,22 +144,19 @@ DbSimulationFlag* CDrvProcessCommands::CurrentSimulationFlag() {
 EOSSTS CDrvProcessCommands::EnterInterfaceopenSimulateSimflagId(OsXmlCallback* a_posxmlcallback) {
   DbSimulationFlag* flag = CurrentSimulationFlag();
   if (!flag) return m_pbody->pdbsimulation ? OS_STS_FAIL : OS_STS_SUCCESS;
-  COsString::SStrCpy(flag->szId, sizeof flag->szId, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return StoreText(flag->szId, a_posxmlcallback);
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenSimulateSimflagValue(OsXmlCallback* a_posxmlcallback) {
   DbSimulationFlag* flag = CurrentSimulationFlag();
   if (!flag) return m_pbody->pdbsimulation ? OS_STS_FAIL : OS_STS_SUCCESS;
-  COsString::SStrCpy(flag->szValue, sizeof flag->szValue, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return StoreText(flag->szValue, a_posxmlcallback);
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenSimulateSimflagText(OsXmlCallback* a_posxmlcallback) {
   DbSimulationFlag* flag = CurrentSimulationFlag();
   if (!flag) return m_pbody->pdbsimulation ? OS_STS_FAIL : OS_STS_SUCCESS;
-  COsString::SStrCpy(flag->szText, sizeof flag->szText, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return StoreText(flag->szText, a_posxmlcallback);
 }
 
 EOSSTS CDrvProcessCommands::ExitInterfaceopenSimulateSimflag(OsXmlCallback*) {
