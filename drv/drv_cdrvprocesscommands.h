@@ -51,7 +51,7 @@ class CDrvProcessCommands {
   EOSSTS PendingArgument(OsXmlCallback* a_posxmlcallback);
 
   // The interface open.
-  void ConfigSetString(const char* a_szKey, const char* a_szValue);
+  EOSSTS ConfigSetString(const char* a_szKey, const char* a_szValue);
   DbSimulationFlag* CurrentSimulationFlag();
   EOSSTS StoreStaticAddressText(const char* a_szKey, const char* a_szText, bool a_blCdata);
   void OpenStaticAddress();

@@ -59,8 +59,9 @@ void CDrvProcessCommands::Cleanup() {
   if (m_pbody->pdev) m_pbody->pdev->InterfaceClose();
 }
 
-void CDrvProcessCommands::ConfigSetString(const char* a_szKey, const char* a_szValue) {
+EOSSTS CDrvProcessCommands::ConfigSetString(const char* a_szKey, const char* a_szValue) {
   m_pbody->pdatabase->ConfigSetString(a_szKey, a_szValue, DB_CONFIG_TARGET_SCANNER);
+  return OS_STS_SUCCESS;
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopen(OsXmlCallback*) {
@@ -172,23 +173,19 @@ EOSSTS CDrvProcessCommands::EnterInterfaceopenUsenomedia(OsXmlCallback* a_posxml
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenDevicefilename(OsXmlCallback* a_posxmlcallback) {
-  ConfigSetString("devicefilename", a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return ConfigSetString("devicefilename", a_posxmlcallback->szContent);
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenResourceDevicefilename(OsXmlCallback* a_posxmlcallback) {
-  ConfigSetString("devicefilename", a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return ConfigSetString("devicefilename", a_posxmlcallback->szContent);
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenResourceDevicefriendlyname(OsXmlCallback* a_posxmlcallback) {
-  ConfigSetString("devicefriendlyname", a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return ConfigSetString("devicefriendlyname", a_posxmlcallback->szContent);
 }
 
 EOSSTS CDrvProcessCommands::EnterInterfaceopenResourceSerialnumber(OsXmlCallback* a_posxmlcallback) {
-  ConfigSetString("serialnumber", a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return ConfigSetString("serialnumber", a_posxmlcallback->szContent);
 }
 
 // The address and the lock ports are written into the task the device
