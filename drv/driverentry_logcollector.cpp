@@ -20,6 +20,10 @@ namespace {
 const unsigned long kCheckFilesSize = 65536;
 
 COsLogCollector* s_poslogcollector = nullptr;
+// The collector started the platform services itself.  Services another
+// entry runs are neither started again (that would replace the objects it
+// uses) nor stopped under it.
+bool s_blStartedServices = false;
 char s_szReply[kCheckFilesSize];
 
 const char* const kProductFiles[] = {"/opt/velmora", "/usr/local/lib/twain/velmora", "/usr/local/lib/libopenusb.so",
@@ -111,7 +115,10 @@ OS_EXTERN_C const char* LogCollector(const char* a_szTask) {
   switch (CollectorCommand(a_szTask)) {
     case kOpen:
       COsCfg::SetEnv("VSQ_NOLOGGING", "1");
-      OsServicesStart(nullptr);
+      if (!g_posmem && !s_blStartedServices) {
+        OsServicesStart(nullptr);
+        s_blStartedServices = true;
+      }
       return COsXmlTask::ReportStatusSuccess();
     case kCheckFiles:
       return CheckFiles();
@@ -122,7 +129,8 @@ OS_EXTERN_C const char* LogCollector(const char* a_szTask) {
       return COsXmlTask::ReportStatusSuccess();
     case kClose:
       StopCollector();
-      OsServicesStop();
+      if (s_blStartedServices) OsServicesStop();
+      s_blStartedServices = false;
       return COsXmlTask::ReportStatusSuccess();
     default:
       return COsXmlTask::ReportStatusFail();

@@ -207,3 +207,21 @@ TEST_F(EntryTest, CheckFilesAgreesWithLsof) {
 }
 
 }  // namespace
+
+namespace {
+
+// The collector does not start the services again under an open driver,
+// nor stop them under it.
+TEST_F(EntryTest, TheCollectorLeavesTheDriversServicesAlone) {
+  const std::vector<std::string> replies =
+      Host({{"DriverEntry", {Task(1, kOpenStatic)}},
+            {"LogCollector", {Task(2, "<interfaceopen/>"), Task(3, "<logend/>"), Task(4, "<interfaceclose/>")}},
+            {"DriverEntry", {Task(5, "<get><id>eventlist</id></get>"), Task(6, "<interfaceclose/>")}}});
+  ASSERT_EQ(6u, replies.size());
+  EXPECT_EQ("success", Status(replies[0]));
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ("success", Status(replies[i])) << i;
+  EXPECT_EQ(5, drvtest::Field(replies[4], "id"));
+  EXPECT_EQ("success", Status(replies[5]));
+}
+
+}  // namespace
