@@ -223,6 +223,45 @@ const char* CDriver::FinishReply(const char* a_szTask, EOSSTS a_eosstsStatus) {
   return reply;
 }
 
+// The device side of a task's admission: the offline check, the resource
+// lock commands the driver object answers itself, the wait for the WIA
+// bridge and the device lock.  False when the task has been answered (and
+// the interface unlocked) without running.
+bool CDriver::PrepareDevice(const CDrvTaskCommands& a_commands, const char* a_szTask, const char** a_pszReply,
+                            bool* a_pblLockTaken) {
+  DriverState* st = m_pdriverstate;
+  bool disconnected = false;
+  const bool needsLock = NeedsDeviceLock(a_commands, &disconnected);
+  if (disconnected) {
+    *a_pszReply = AnswerAndUnlock(a_szTask, "disconnected", "DriverEntry.resourcelock");
+    return false;
+  }
+  if (a_commands.Has(DRV_TASKCOMMAND_RESOURCELOCK)) {
+    // Only a lock that was had keeps the device lock across tasks.
+    const bool locked = st->pdev->ResourceLock() == DEV_STS_SUCCESS;
+    if (locked) st->blHostHoldsResourceLock = true;
+    *a_pszReply = AnswerAndUnlock(a_szTask, locked ? "success" : "fail", "DriverEntry.resourcelock");
+    return false;
+  }
+  if (a_commands.Has(DRV_TASKCOMMAND_RESOURCEUNLOCK)) {
+    st->pdev->ResourceUnlock();
+    *a_pszReply = AnswerAndUnlock(a_szTask, "success", "DriverEntry.resourcelock");
+    return false;
+  }
+  if (a_commands.Has(DRV_COMMAND_SESSIONBEGIN) && !COsCfg::IsWia() &&
+      !COsUsb::IsVsScannerServiceAvailable(false, nullptr))
+    COsUsb::WaitForWia(nullptr);
+  return !needsLock || st->blHostHoldsResourceLock || LockDevice(a_commands, a_szTask, a_pszReply, a_pblLockTaken);
+}
+
+// The device lock taken for the task goes; without one, a <scanend>
+// releases the lock held since <scanbegin>, unless the host holds it.
+void CDriver::ReleaseDevice(const CDrvTaskCommands& a_commands, bool a_blLockTaken) {
+  DriverState* st = m_pdriverstate;
+  if (a_blLockTaken || (!st->blHostHoldsResourceLock && a_commands.Has(DRV_COMMAND_SCANEND)))
+    st->pdev->ResourceUnlock();
+}
+
 bool CDriver::DriverEntry(const char* a_szTask, const char** a_pszReply) {
   DriverState* st = m_pdriverstate;
   *a_pszReply = COsXmlTask::ReportStatusFail();
@@ -239,45 +278,15 @@ bool CDriver::DriverEntry(const char* a_szTask, const char** a_pszReply) {
   CDrvTaskCommands commands;
   EOSSTS sts = st->pdrvdispatch->Load(a_szTask, &commands);
   bool lockTaken = false;
-  if (sts == OS_STS_SUCCESS && st->pdev) {
-    bool disconnected = false;
-    const bool needsLock = NeedsDeviceLock(commands, &disconnected);
-    if (disconnected) {
-      *a_pszReply = AnswerAndUnlock(a_szTask, "disconnected", "DriverEntry.resourcelock");
-      return false;
-    }
-    if (commands.Has(DRV_TASKCOMMAND_RESOURCELOCK)) {
-      // Only a lock that was had keeps the device lock across tasks.
-      const bool locked = st->pdev->ResourceLock() == DEV_STS_SUCCESS;
-      if (locked) st->blHostHoldsResourceLock = true;
-      *a_pszReply = AnswerAndUnlock(a_szTask, locked ? "success" : "fail", "DriverEntry.resourcelock");
-      return false;
-    }
-    if (commands.Has(DRV_TASKCOMMAND_RESOURCEUNLOCK)) {
-      st->pdev->ResourceUnlock();
-      *a_pszReply = AnswerAndUnlock(a_szTask, "success", "DriverEntry.resourcelock");
-      return false;
-    }
-    if (commands.Has(DRV_COMMAND_SESSIONBEGIN) && !COsCfg::IsWia() &&
-        !COsUsb::IsVsScannerServiceAvailable(false, nullptr))
-      COsUsb::WaitForWia(nullptr);
-    if (needsLock && !st->blHostHoldsResourceLock && !LockDevice(commands, a_szTask, a_pszReply, &lockTaken))
-      return false;
-  }
   if (sts == OS_STS_SUCCESS) {
-    sts = st->pdrvdispatch->Process(a_szTask);
+    if (!PrepareDevice(commands, a_szTask, a_pszReply, &lockTaken)) return false;
+    sts = st->pdrvdispatch->ProcessLoaded();
     st->pdrvcommandfsm->ChangeState(sts);
   }
   *a_pszReply = FinishReply(a_szTask, sts);
-  const bool destroy = commands.Has(DRV_COMMAND_INTERFACECLOSE) ||
-                       (sts == OS_STS_FAIL && commands.Has(DRV_COMMAND_INTERFACEOPEN));
-
-  if (lockTaken)
-    st->pdev->ResourceUnlock();
-  else if (!st->blHostHoldsResourceLock && commands.Has(DRV_COMMAND_SCANEND) && st->pdev)
-    st->pdev->ResourceUnlock();
+  ReleaseDevice(commands, lockTaken);
   InterfaceUnlock("DriverEntry.normal");
-  return destroy;
+  return commands.Has(DRV_COMMAND_INTERFACECLOSE) || (sts == OS_STS_FAIL && commands.Has(DRV_COMMAND_INTERFACEOPEN));
 }
 
 EOSSTS CDriver::PnpChangeProc(void* a_pvCallBackData) {

@@ -57,6 +57,9 @@ class CDriver {
   const char* AnswerAndUnlock(const char* a_szTask, const char* a_szStatus, const char* a_szCaller);
   bool LockDevice(const CDrvTaskCommands& a_commands, const char* a_szTask, const char** a_pszReply,
                   bool* a_pblTaken);
+  bool PrepareDevice(const CDrvTaskCommands& a_commands, const char* a_szTask, const char** a_pszReply,
+                     bool* a_pblLockTaken);
+  void ReleaseDevice(const CDrvTaskCommands& a_commands, bool a_blLockTaken);
   const char* FinishReply(const char* a_szTask, EOSSTS a_eosstsStatus);
   void WriteStatusReply(const char* a_szTask, const char* a_szStatus);
   void InterfaceLock();

@@ -83,21 +83,33 @@ EOSSTS CDrvDispatch::Load(const char* a_szTask, CDrvTaskCommands* a_pcommands) {
 }
 
 EOSSTS CDrvDispatch::Process(const char* a_szTask) {
+  const EOSSTS sts = Load(a_szTask, nullptr);
+  return sts == OS_STS_SUCCESS ? ProcessLoaded() : Failed(sts, a_szTask);
+}
+
+EOSSTS CDrvDispatch::ProcessLoaded() {
   CDrvDispatchImpl* impl = m_pdrvdispatchimpl;
   OS_BODY_OR_RETURN(impl, OS_LOG_PROGRAM, "m_pdrvdispatchimpl is null...", OS_STS_FAIL);
-  EOSSTS sts = impl->szLoadedTask == a_szTask && a_szTask ? OS_STS_SUCCESS : Load(a_szTask, nullptr);
+  // The task is walked once: its text is the caller's and lasts only this call.
+  const char* task = impl->szLoadedTask;
   impl->szLoadedTask = nullptr;
-  if (sts == OS_STS_SUCCESS) sts = impl->posxml->Dispatch(impl);
-  if (sts == OS_STS_SUCCESS) return sts;
-  OSLOGDBG(OS_LOG_INFO, "DocumentLoadAndDispatch failed...<%d>", (int)sts);
+  if (!task) return OS_STS_PARSE;
+  const EOSSTS sts = impl->posxml->Dispatch(impl);
+  return sts == OS_STS_SUCCESS ? sts : Failed(sts, task);
+}
+
+// A task that stopped: logged, and a failing <setmany> undoes every value
+// of its transaction and answers badvalue.
+EOSSTS CDrvDispatch::Failed(EOSSTS a_eosstsStatus, const char* a_szTask) {
+  CDrvDispatchImpl* impl = m_pdrvdispatchimpl;
+  OSLOGDBG(OS_LOG_INFO, "DocumentLoadAndDispatch failed...<%d>", (int)a_eosstsStatus);
   OSLOGDBG(OS_LOG_INFO, "a_szXml = %s", a_szTask ? a_szTask : "");
-  // A failing <set> of a <setmany> undoes every value of the transaction.
   if (impl->commands.Has(DRV_TASKCOMMAND_SETMANY) && impl->pdatabase) {
     impl->pdatabase->RestoreAll();
     impl->pdatabase->ClearDbState(DB_STATE_HOSTCOMMAND);
     impl->pdatabase->CreateTaskReportStatus("badvalue", nullptr, true);
   }
-  return sts;
+  return a_eosstsStatus;
 }
 
 EOSSTS CDrvDispatchImpl::EnterTask(OsXmlCallback* a_posxmlcallback) {

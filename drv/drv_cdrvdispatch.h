@@ -40,14 +40,18 @@ class CDrvDispatch {
 
   EOSSTS Init(CDrvCommandFsm* a_pdrvcommandfsm, CDatabase* a_pdatabase, CDev* a_pdev, CDrvGui* a_pdrvgui,
               CDriver* a_pdriver);
-  // Parses the task once and names its commands; 18 when it cannot be
-  // parsed.  A Process of the same task then walks the parsed document.
+  // Parses the task and names its commands; 18 when it cannot be parsed.
   EOSSTS Load(const char* a_szTask, CDrvTaskCommands* a_pcommands);
+  // Walks the task of the last Load against the grammar.
+  EOSSTS ProcessLoaded();
+  // Load and walk in one.
   EOSSTS Process(const char* a_szTask);
 
   static const char ms_szGrammar[];
 
  private:
+  EOSSTS Failed(EOSSTS a_eosstsStatus, const char* a_szTask);
+
   CDrvDispatchImpl* m_pdrvdispatchimpl;
 };
 

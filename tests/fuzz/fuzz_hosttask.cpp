@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
   driver->database.GetXmlTask()->Clear();
   CDrvTaskCommands commands;
   EOSSTS sts = driver->dispatch.Load(text.c_str(), &commands);
-  if (sts == OS_STS_SUCCESS) sts = driver->dispatch.Process(text.c_str());
+  if (sts == OS_STS_SUCCESS) sts = driver->dispatch.ProcessLoaded();
   driver->fsm.ChangeState(sts);
   return 0;
 }
