@@ -1,11 +1,13 @@
 // The task entry points DriverEntry and DeviceEvent, the process-wide
-// objects behind them and the reference-counted start and stop of the
-// platform services.  A host calls each entry point from one thread at a
+// objects behind them, the answers every entry gives while closed and when
+// it ends, and the reference-counted start and stop of the platform
+// services.  A host calls each entry point from one thread at a
 // time (the event-list poll of DriverEntry excepted, which reads only).
 #include "drv/driverentry.h"
 
 #include <cerrno>
 
+#include "drv/driverentry_shared.h"
 #include "drv/drv_cdriver.h"
 #include "drv/drv_cdrvdevicevent.h"
 #include "drv/drv_cdrvtaskcommands.h"
@@ -23,18 +25,16 @@ bool s_blDataEntryUsedFirst = false;
 
 namespace {
 
-const unsigned long kReplyCopySize = 1024;
-
 CDriver* s_pdriver = nullptr;
 CDrvDeviceEvent* s_pdrvdeviceevent = nullptr;
 int s_iOsReferenceCount = 0;
 bool s_blEverStarted = false;
-char s_szReplyDriverEntry[kReplyCopySize];
-char s_szReplyDeviceEvent[kReplyCopySize];
+char s_szReplyDriverEntry[DRV_REPLY_COPY_SIZE];
+char s_szReplyDeviceEvent[DRV_REPLY_COPY_SIZE];
 
-// A closed entry point: interfaceclose is answered success, interfaceopen
-// takes a services reference (true), anything else is answered fail.
-bool OpenClosedEntry(const char* a_szTask, const char** a_pszReply) {
+}  // namespace
+
+bool DrvOpenClosedEntry(const char* a_szTask, const char** a_pszReply) {
   // The services may not run yet: the task is scanned, not parsed.
   CDrvTaskCommands commands;
   commands.Scan(a_szTask);
@@ -46,34 +46,29 @@ bool OpenClosedEntry(const char* a_szTask, const char** a_pszReply) {
   return commands.Has(DRV_COMMAND_INTERFACEOPEN) && DrvOsServicesStart(a_szTask);
 }
 
-const char* RefuseNullTask(const char* a_szMessage) {
+const char* DrvRefuseNullTask(const char* a_szMessage) {
   OSLOG(OS_LOG_PROGRAM, "%s", a_szMessage);
   return COsXmlTask::ReportStatusFail();
 }
 
-// An open whose object could not be made gives its reference back.
-const char* RefuseOpen() {
+const char* DrvRefuseOpen() {
   DrvOsServicesStop();
   return COsXmlTask::ReportStatusFail();
 }
 
-// The reply of a task that did not end the object; fail for none.
-const char* ReplyOrFail(const char* a_szReply, const char* a_szNullMessage) {
-  return a_szReply ? a_szReply : RefuseNullTask(a_szNullMessage);
+// An empty text is no reply either: a host cannot read it.
+const char* DrvReplyOrFail(const char* a_szReply, const char* a_szNullMessage) {
+  return a_szReply && a_szReply[0] ? a_szReply : DrvRefuseNullTask(a_szNullMessage);
 }
 
-// The reply of a destroying call outlives the object that wrote it: it is
-// copied first.  A reply that does not fit leaves the previous copy.
-const char* CopyReply(char* a_szCopy, const char* a_szReply, const char* a_szNullMessage) {
-  if (!a_szReply) {
+const char* DrvCopyDestroyReply(char* a_szCopy, const char* a_szReply, const char* a_szNullMessage) {
+  if (!a_szReply || !a_szReply[0]) {
     OSLOG(OS_LOG_PROGRAM, "%s", a_szNullMessage);
     a_szReply = COsXmlTask::ReportStatusSuccess();
   }
-  COsString::SStrCpy(a_szCopy, kReplyCopySize, a_szReply);
+  COsString::SStrCpy(a_szCopy, DRV_REPLY_COPY_SIZE, a_szReply);
   return a_szCopy;
 }
-
-}  // namespace
 
 bool DrvOsServicesStart(const char* a_szTask) {
   if (++s_iOsReferenceCount > 1) return true;
@@ -82,6 +77,8 @@ bool DrvOsServicesStart(const char* a_szTask) {
     return false;
   }
   s_blEverStarted = true;
+  // The defaults are the same at every start; written only before the
+  // store reads them, never under the threads of running services.
   DrvCfgWriteDefaults();
   OsServicesProcessInterfaceOpen(a_szTask, false);
   char arguments[256];
@@ -102,7 +99,7 @@ bool DrvOsServicesStop() {
 
 const char* DestroyDriver(const char* a_szReply, CDriver** a_ppdriver) {
   if (!*a_ppdriver) return COsXmlTask::ReportStatusSuccess();
-  const char* copy = CopyReply(s_szReplyDriverEntry, a_szReply, "a_szReply is null");
+  const char* copy = DrvCopyDestroyReply(s_szReplyDriverEntry, a_szReply, "a_szReply is null");
   s_pdevdataDriverEntry = nullptr;
   OsMemDelete(*a_ppdriver);
   DrvOsServicesStop();
@@ -110,7 +107,7 @@ const char* DestroyDriver(const char* a_szReply, CDriver** a_ppdriver) {
 }
 
 const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvdeviceevent) {
-  const char* copy = CopyReply(s_szReplyDeviceEvent, a_szReply, "a_szReplyTask is NULL...");
+  const char* copy = DrvCopyDestroyReply(s_szReplyDeviceEvent, a_szReply, "a_szReplyTask is NULL...");
   if (*a_ppdrvdeviceevent) {
     OsMemDelete(*a_ppdrvdeviceevent);
     DrvOsServicesStop();
@@ -120,43 +117,43 @@ const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvd
 
 OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
   errno = 0;
-  if (!a_szTask) return RefuseNullTask("a_szTask is null");
+  if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
   if (!s_pdriver) {
     const char* reply = nullptr;
-    if (!OpenClosedEntry(a_szTask, &reply)) return reply;
+    if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
     if (s_blDataEntryUsedFirst) {
       OSLOG(OS_LOG_PROGRAM, "Cannot use DriverEntry after DataEntry has been used...");
-      return RefuseOpen();
+      return DrvRefuseOpen();
     }
     s_pdriver = OsMemNew(CDriver, &s_pdevdataDriverEntry);
     if (!s_pdriver || !s_pdriver->IsCreated()) {
       if (s_pdriver) OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
       OsMemDelete(s_pdriver);
       s_pdevdataDriverEntry = nullptr;
-      return RefuseOpen();
+      return DrvRefuseOpen();
     }
   }
   const char* reply = nullptr;
   if (s_pdriver->DriverEntry(a_szTask, &reply)) return DestroyDriver(reply, &s_pdriver);
-  return ReplyOrFail(reply, "DriverEntry returned null...");
+  return DrvReplyOrFail(reply, "DriverEntry returned null...");
 }
 
 OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {
   errno = 0;
-  if (!a_szTask) return RefuseNullTask("a_szXmlTask is NULL...");
+  if (!a_szTask) return DrvRefuseNullTask("a_szXmlTask is NULL...");
   if (!s_pdrvdeviceevent) {
     const char* reply = nullptr;
-    if (!OpenClosedEntry(a_szTask, &reply)) return reply;
+    if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
     s_pdrvdeviceevent = OsMemNew(CDrvDeviceEvent);
     if (!s_pdrvdeviceevent || s_pdrvdeviceevent->Init(a_szTask) != OS_STS_SUCCESS) {
       if (s_pdrvdeviceevent) OSLOG(OS_LOG_PROGRAM, "Init failed...");
       OsMemDelete(s_pdrvdeviceevent);
-      return RefuseOpen();
+      return DrvRefuseOpen();
     }
   }
   const char* reply = nullptr;
   if (s_pdrvdeviceevent->DeviceEvent(a_szTask, &reply)) return DestroyDeviceEvent(reply, &s_pdrvdeviceevent);
-  return ReplyOrFail(reply, "ScannerEntry returned NULL");
+  return DrvReplyOrFail(reply, "ScannerEntry returned NULL");
 }
 
 OS_EXTERN_C void MagicLocalCfgFunction_NotUnique() {}

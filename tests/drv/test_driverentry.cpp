@@ -104,6 +104,23 @@ TEST_F(EntryTest, ADriverClosedCannotOpenAgain) {
   EXPECT_EQ("fail", Status(replies[3]));
 }
 
+// Device data that DataEntry made of its own keeps DriverEntry closed for
+// the rest of the process; DataEntry itself closes as any entry does.
+TEST_F(EntryTest, DriverEntryStaysClosedOnceDataEntryMadeItsOwnData) {
+  const std::vector<std::string> replies =
+      Host({{"DataEntry", {Task(1, "<interfaceopen/>")}},
+            {"DriverEntry", {Task(2, kOpenStatic)}},
+            {"DataEntry", {Task(3, "<interfaceclose></interfaceclose>"), Task(4, "<interfaceclose/>"), Task(5, "<get/>")}}});
+  ASSERT_EQ(5u, replies.size());
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[1]);
+  std::string found;
+  EXPECT_EQ(0, RunProgram({"grep", "-rlF", "Cannot use DriverEntry after DataEntry has been used...", m_dir.path()},
+                          &found));
+  EXPECT_EQ("success", Status(replies[2]));
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusSuccess()) + "\n", replies[3]);
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[4]);
+}
+
 // Two entries share the services: closing one leaves them running for the
 // other.
 TEST_F(EntryTest, EntriesShareTheServices) {
