@@ -16,17 +16,13 @@
 #include "drv/drv_cdrvgui.h"
 #include "drv/drv_cdrvprocesscommands.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
-#include "drv/drv_configtext.h"
+#include "drv/drv_interfacereply.h"
 #include "os/os_coscfg.h"
-#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosxmltask.h"
 #include "os/os_servicesplatform.h"
 
 namespace {
-
-const char kGlobalPrefix[] = "Global\\";
 
 // A text that goes raw into the element content of a task.
 bool HasMarkup(const char* a_szText) { return strpbrk(a_szText, "<>&") != nullptr; }
@@ -251,30 +247,9 @@ EOSSTS CDrvProcessCommands::OpenInterface() {
 }
 
 void CDrvProcessCommands::WriteOpenReply() {
-  CDatabase* database = m_pbody->pdatabase;
-  char eventName[64] = "";
-  const char* name = m_pbody->pdev->GetDriverEventName();
-  if (g_blIsROZU && (!name || strncasecmp(name, kGlobalPrefix, sizeof kGlobalPrefix - 1) != 0))
-    COsString::SStrPrintf(eventName, sizeof eventName, "%s%s", kGlobalPrefix, name ? name : "");
-  else
-    COsString::SStrCpy(eventName, sizeof eventName, name ? name : "");
-
-  char* directory = m_pbody->szGeneral;
-  const char* profiles = database->ProfileGetUserProfileDirectory();
-  if (!OsFilePathJoin(directory, DRV_TEXT_SIZE, profiles ? profiles : "",
-                      DrvConfigText(database, "callername")))
-    directory[0] = 0;
-  if (directory[0] && !COsFile::Exists(directory)) COsFile::Create(directory);
-
-  COsXmlTask* task = database->GetXmlTask();
-  task->StartTask(database->GetTaskId(), database->GetReplyId(), "success");
-  task->StartCommand("reporteventname", 1);
-  task->AddArgument("eventname", eventName);
-  task->FinalizeCommand("reporteventname");
-  task->StartCommand("reportinterface", 1);
-  task->AddArgument("profiledirectory", directory);
-  task->FinalizeCommand("reportinterface");
-  task->FinalizeTask();
+  DrvWriteInterfaceReply(m_pbody->pdatabase, m_pbody->pdev->GetDriverEventName(),
+                         m_pbody->pdatabase->ProfileGetUserProfileDirectory(), m_pbody->szGeneral,
+                         sizeof m_pbody->szGeneral);
 }
 
 EOSSTS CDrvProcessCommands::ExitInterfaceclose(OsXmlCallback*) {

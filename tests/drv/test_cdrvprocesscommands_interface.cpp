@@ -9,6 +9,7 @@
 #include <string>
 
 #include "db/db_cdatabase.h"
+#include "drv/drv_interfacereply.h"
 #include "tests/drv/test_drv_support.h"
 #include "tests/support/devicelib_install.h"
 
@@ -111,6 +112,57 @@ TEST_F(InterfaceOpenTest, AFailedOpenStopsAndTheCloseAnswersSuccess) {
   EXPECT_EQ("success", Status(reply));
   EXPECT_EQ(DRV_STATE_CLOSED, m_fsm->GetCurrentState());
   EXPECT_TRUE(drvtest::WellFormed(m_dir, reply));
+}
+
+// The reply of an interface that opened names the event and the caller's
+// folder of the profile directory, which it makes; the default caller is
+// "rozu".  Without a profile directory it names none and makes nothing.
+TEST_F(InterfaceOpenTest, TheOpenReplyNamesTheEventAndTheCallersProfileFolder) {
+  const std::string profiles = m_dir / "profiles";
+  mkdir(profiles.c_str(), 0755);
+  for (const std::string& caller : {"", "scanapp"}) {
+    Open(caller.empty() ? "" : "<callername>" + caller + "</callername>");
+    char directory[1024];
+    DrvWriteInterfaceReply(m_database.get(), "drvevent", profiles.c_str(), directory, sizeof directory);
+    const std::string reply = m_database->GetXmlTask()->GetTaskBuffer();
+    EXPECT_EQ("success", Status(reply));
+    EXPECT_EQ(m_database->GetTaskId(), Field(reply, "id"));
+    EXPECT_EQ(1, Field(reply, "reply"));
+    EXPECT_EQ("drvevent", Element(Element(reply, "reporteventname"), "eventname"));
+    const std::string folder = Element(Element(reply, "reportinterface"), "profiledirectory");
+    const std::string expected = "/" + (caller.empty() ? std::string("rozu") : caller);
+    ASSERT_GT(folder.size(), expected.size()) << reply;
+    EXPECT_EQ(expected, folder.substr(folder.size() - expected.size()));
+    EXPECT_TRUE(testsupport::FileExists(folder)) << folder;
+    EXPECT_EQ(profiles + expected, folder);
+    EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+  }
+  char directory[1024];
+  DrvWriteInterfaceReply(m_database.get(), "drvevent", "", directory, sizeof directory);
+  const std::string reply = m_database->GetXmlTask()->GetTaskBuffer();
+  EXPECT_EQ("success", Status(reply));
+  EXPECT_EQ("", Element(Element(reply, "reportinterface"), "profiledirectory"));
+  EXPECT_FALSE(testsupport::FileExists("/rozu"));
+}
+
+// Under an ROZU host the event lives in the global namespace.
+TEST(InterfaceReply, EventNamesUnderAnRozuHost) {
+  struct Case {
+    const char* szName;
+    bool blRozu;
+    const char* szExpected;
+  } cases[] = {{"drvevent", true, "Global\\drvevent"}, {"global\\drvevent", true, "global\\drvevent"},
+               {"GLOBAL\\x", true, "GLOBAL\\x"},       {"drvevent", false, "drvevent"},
+               {nullptr, true, "Global\\"},              {"Global", true, "Global\\Global"}};
+  for (const Case& c : cases) {
+    char name[64];
+    DrvHostEventName(c.szName, c.blRozu, name, sizeof name);
+    EXPECT_STREQ(c.szExpected, name) << (c.szName ? c.szName : "(null)");
+  }
+  // A name that does not fit is none rather than a cut one.
+  char name[64];
+  DrvHostEventName(std::string(60, 'e').c_str(), true, name, sizeof name);
+  EXPECT_STREQ("", name);
 }
 
 class StaticAddressTest : public InterfaceOpenTest {
