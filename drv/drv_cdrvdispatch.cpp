@@ -75,7 +75,8 @@ EOSSTS CDrvDispatch::Load(const char* a_szTask, CDrvTaskCommands* a_pcommands) {
   impl->szLoadedTask = nullptr;
   impl->commands.Clear();
   if (a_pcommands) a_pcommands->Clear();
-  if (!a_szTask || !impl->posxml || impl->posxml->DocumentLoad(a_szTask) != OS_STS_SUCCESS) return OS_STS_PARSE;
+  if (!a_szTask || !impl->posxml || impl->posxml->DocumentLoad(a_szTask) != OS_STS_SUCCESS)
+    return Failed(OS_STS_PARSE, a_szTask);
   impl->commands.Read(impl->posxml);
   impl->szLoadedTask = a_szTask;
   if (a_pcommands) *a_pcommands = impl->commands;
@@ -84,7 +85,7 @@ EOSSTS CDrvDispatch::Load(const char* a_szTask, CDrvTaskCommands* a_pcommands) {
 
 EOSSTS CDrvDispatch::Process(const char* a_szTask) {
   const EOSSTS sts = Load(a_szTask, nullptr);
-  return sts == OS_STS_SUCCESS ? ProcessLoaded() : Failed(sts, a_szTask);
+  return sts == OS_STS_SUCCESS ? ProcessLoaded() : sts;
 }
 
 EOSSTS CDrvDispatch::ProcessLoaded() {
