@@ -113,6 +113,28 @@ TEST_F(DriverTest, AFailedResourceLockKeepsPerTaskLocking) {
   EXPECT_EQ("success", Status(Run(Task(4, "<resourceunlock/>"))));
 }
 
+// With a session open and the device not online, a task that would take
+// the device lock is answered disconnected without running; the session
+// end and the device-status notice still reach the dispatcher.
+TEST_F(DriverTest, AnOfflineDeviceAnswersDisconnectedSaveTheSessionEndAndNotice) {
+  Open();
+  m_log->SetDsState(4);
+  const size_t attempts = LogCount("ResourceLock failed...");
+  const std::string set = Run(Task(2, "<set><id>resolution</id></set>"));
+  EXPECT_EQ("disconnected", Status(set));
+  EXPECT_EQ(2, Field(set, "reply"));
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, set)) << set;
+  EXPECT_EQ(attempts, LogCount("ResourceLock failed..."));
+  // A text that names the notice inside a value is no notice.
+  EXPECT_EQ("disconnected",
+            Status(Run(Task(3, "<set><valuecurrent><![CDATA[<notifydevicestatus>]]></valuecurrent></set>"))));
+  // The session end publishes the closed session last.
+  for (const char* body : {"<notifydevicestatus><deviceonline>false</deviceonline></notifydevicestatus>",
+                           "<sessionend/>"})
+    EXPECT_NE("disconnected", Status(Run(Task(4, body)))) << body;
+  m_log->SetDsState(3);
+}
+
 TEST_F(DriverTest, TheEventPollIsAnsweredFromItsOwnReply) {
   const std::string poll = Run(Task(9, "<get><id>eventlist</id></get>", 4));
   EXPECT_EQ(9, Field(poll, "id"));
