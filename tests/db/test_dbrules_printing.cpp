@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "db/id/db_id_printerwritesequencestring.h"
 #include "tests/db/test_dbrules_support.h"
 #include "tests/support/support.h"
 
@@ -88,6 +89,21 @@ TEST_F(PrintingRules, AOneSegmentTemplateMovesToTheLastOfFourSegments) {
   ASSERT_EQ(text.size(), 40u);
   SetText(DB_ID_PRINTERWRITESEQUENCESTRING, text);
   EXPECT_EQ(std::string(Text(DB_ID_PRINTERWRITESEQUENCESTRING)->GetCurrentString()), std::string(120, 'Z') + text);
+}
+
+// The template's length counts characters: a conversion cuts it at a
+// character boundary, never inside a multi-byte character.
+TEST(PrintTemplate, LayoutConversionCutsWholeCharacters) {
+  const std::string e = "\xC3\xA9";
+  std::string four = "a";
+  for (int i = 0; i < 39; i++) four += e;
+  four += std::string(10, 'Z');
+  EXPECT_EQ(std::string(10, 'Z'), ConvertPrintTemplate(four, 40, 4));
+  std::string last;
+  for (int i = 0; i < 10; i++) last += e;
+  EXPECT_EQ(last, ConvertPrintTemplate(std::string(40, 'Z') + last, 40, 4));
+  // One segment of multi-byte characters moves to the last of four.
+  EXPECT_EQ(std::string(30, 'Z') + last, ConvertPrintTemplate(last, 40, 4));
 }
 
 TEST_F(PrintingRules, TheCounterMustFitItsWidthOnlyWhilePrinting) {
