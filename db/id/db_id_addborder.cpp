@@ -33,5 +33,5 @@ EOSSTS CADDBORDER::FixCurrent() {
 
 void CADDBORDER::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   bool send = GetAccess() == DB_ACCESS_READWRITE && !dbrules::Preview();
-  CDbEnum::MakeXml(send ? a_lValue : DB_ID_ADDBORDER_ENUM_FALSE, a_edbdevicedata);
+  CDbEnum::MakeXml(send ? a_lValue : (long)DB_ID_ADDBORDER_ENUM_FALSE, a_edbdevicedata);
 }

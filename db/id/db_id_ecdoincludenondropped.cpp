@@ -29,5 +29,5 @@ EOSSTS CECDOINCLUDENONDROPPED::FixDefault() {
 void CECDOINCLUDENONDROPPED::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   if (GetAccess() != DB_ACCESS_READWRITE) return;
   bool preview = Read(DB_ID_PREVIEWMODE, DB_BIN_MACHINE) == 2;
-  CDbEnum::MakeXml(preview ? DB_ID_ECDOINCLUDENONDROPPED_ENUM_FALSE : a_lValue, a_edbdevicedata);
+  CDbEnum::MakeXml(preview ? (long)DB_ID_ECDOINCLUDENONDROPPED_ENUM_FALSE : a_lValue, a_edbdevicedata);
 }

@@ -3,5 +3,5 @@
 #include "db/id/db_id_rules.h"
 
 void CORTHOGONALROTATE::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDbEnum::MakeXml(dbrules::Preview() ? DB_ID_ORTHOGONALROTATE_ENUM_0_DEGREES : a_lValue, a_edbdevicedata);
+  CDbEnum::MakeXml(dbrules::Preview() ? (long)DB_ID_ORTHOGONALROTATE_ENUM_0_DEGREES : a_lValue, a_edbdevicedata);
 }
