@@ -55,14 +55,16 @@ void CDatabase::FixCurrentOf(CDbDatum* a_pdbdatum) {
 }
 
 // The snap of the two timeouts applies to a value out of range only: a
-// timeout that is not modifiable now keeps its value like any other.
+// timeout that is not modifiable now keeps its value like any other.  A
+// forced set stores a value the setting may not take now (and says so with
+// 14) and runs only that setting's own fix-up.
 EDBSTS CDatabase::StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce, bool a_blTolerateNotModifiable) {
   DbLock lock(this);
   CDbDatum* base = Window0(a_pdbdatum);
   EDBSTS sts = ValidateLong(base, a_pdbdatum->GetWindow(), a_iValue);
   if (a_blTolerateNotModifiable) {
     if (sts != DB_STS_SUCCESS && sts != DB_STS_NOTAVAILABLE) return sts;
-  } else if (sts != DB_STS_SUCCESS) {
+  } else if (sts != DB_STS_SUCCESS && !(a_blForce && sts == DB_STS_NOTAVAILABLE)) {
     if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_RANGE || sts != DB_STS_BADVALUE ||
         !IsSnappedTimeout(a_pdbdatum->GetId()))
       return sts;

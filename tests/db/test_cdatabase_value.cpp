@@ -162,6 +162,29 @@ TEST_F(ValueRoad, ReadOnlyRefusedUnlessForcedOrAccessIgnored) {
   EXPECT_EQ(4, Passes());
 }
 
+// The forced set (the language of a session begin) stores a value the
+// setting may not take now, says so, and runs only the setting's own rule.
+TEST_F(ValueRoad, ForcedSetStoresANotModifiableValueAndRunsOnlyItsOwnRule) {
+  dbobjtest::CountingRange* own = AddRange(DB_ID_BRIGHTNESS, 0x4, DB_ACCESS_READONLY);
+  own->SetCurrent(2, 0, 10, 1);
+  own->CopyCurrentLong(2);
+  own->RegisterCallback(DB_CALLBACK_SETLONG, CountSet, nullptr);
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, m_db->SetCurrentLong(own, 3, true));
+  EXPECT_EQ(3, own->GetCurrentLongNoCallback());
+  EXPECT_EQ(1, g_iSetCallbacks);
+  EXPECT_EQ(1, own->iFixCurrent);
+  EXPECT_EQ(0, Passes());
+  // Without force nothing is stored.
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, m_db->SetCurrentLong(own, 4, false));
+  EXPECT_EQ(3, own->GetCurrentLongNoCallback());
+  EXPECT_EQ(1, own->iFixCurrent);
+  // A modifiable setting still refuses, forced or not, a value outside its
+  // range.
+  own->SetAccess(DB_ACCESS_READWRITE);
+  EXPECT_EQ(DB_STS_BADVALUE, m_db->SetCurrentLong(own, 11, true));
+  EXPECT_EQ(3, own->GetCurrentLongNoCallback());
+}
+
 TEST_F(ValueRoad, WindowProxiesValidateOnTheirWindowZeroObject) {
   Range(DB_ID_FRAMEWIDTH, kCameras, DB_ACCESS_READWRITE, 1200, 14400, 12, 10200);
   CDbDatum* proxy = At(3, DB_ID_FRAMEWIDTH, DB_BIN_COLOR_REAR);
