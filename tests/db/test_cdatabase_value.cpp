@@ -247,9 +247,10 @@ TEST_F(ValueRoad, StringsValidatedOnACopyAndKeptWhenNotModifiable) {
   EXPECT_STREQ("new text", proposed);
   EXPECT_STREQ("NEW TEXT", text->GetCurrentStringNoCallback());
   EXPECT_EQ(1, Passes());
-  // Not modifiable: the current text is stored again, and the pass runs.
+  // Not modifiable: the current text is stored again, the pass runs, and
+  // the caller learns that its text was not taken.
   text->SetAccess(DB_ACCESS_READONLY);
-  EXPECT_EQ(DB_STS_SUCCESS, m_db->SetCurrentString(text, "other"));
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, m_db->SetCurrentString(text, "other"));
   EXPECT_STREQ("NEW TEXT", text->GetCurrentStringNoCallback());
   EXPECT_EQ(2, Passes());
   // Forced: the proposed text is stored.
@@ -259,6 +260,29 @@ TEST_F(ValueRoad, StringsValidatedOnACopyAndKeptWhenNotModifiable) {
   std::string tooLong(2000, 'x');
   EXPECT_EQ(DB_STS_BADVALUE, m_db->ForceCurrentString(text, tooLong.c_str()));
   EXPECT_STREQ("FORCED", text->GetCurrentStringNoCallback());
+}
+
+// A host text goes into the device configuration: one that no XML
+// document may hold is refused as a bad value, by every string setter.
+TEST_F(ValueRoad, HostTextsThatNoXmlDocumentMayHoldAreRefused) {
+  CDbString* text = static_cast<CDbString*>(At(0, DB_ID_STAMPTEXTMESSAGE1, DB_BIN_MACHINE));
+  text->InitString(DB_ID_STAMPTEXTMESSAGE1, DB_BIN_MACHINE, DB_ACCESS_READWRITE, 0, 64, "old", "old", "old", "old");
+  struct Case {
+    const char* szText;
+    EDBSTS edbsts;
+  } cases[] = {{"a\x01z", DB_STS_BADVALUE},         {"bell\x07", DB_STS_BADVALUE},
+               {"esc\x1B[0m", DB_STS_BADVALUE},     {"broken \xC3(", DB_STS_BADVALUE},
+               {"\xEF\xBF\xBE", DB_STS_BADVALUE}, {"tab\tline\ncr\r", DB_STS_SUCCESS},
+               {"caf\xC3\xA9", DB_STS_SUCCESS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.szText)));
+    const std::string before = text->GetCurrentStringNoCallback();
+    EXPECT_EQ(c.edbsts, m_db->SetCurrentString(text, c.szText));
+    EXPECT_EQ(c.edbsts, m_db->ForceCurrentString(text, c.szText));
+    EXPECT_EQ(c.edbsts, m_db->SetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, c.szText));
+    EXPECT_EQ(c.edbsts, m_db->ForceCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, c.szText));
+    EXPECT_STREQ(c.edbsts == DB_STS_SUCCESS ? c.szText : before.c_str(), text->GetCurrentStringNoCallback());
+  }
 }
 
 TEST_F(ValueRoad, RangeBoundsResetAndPlainGetters) {
