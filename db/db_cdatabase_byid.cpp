@@ -3,8 +3,11 @@
 // window) and the thin operations built on them.
 #include <strings.h>
 
+#include <string>
+
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
+#include "db/db_dbxmltext.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -132,12 +135,14 @@ EDBSTS CDatabase::SetCurrentStringFromId(EDBID a_edbid, const char* a_szValue) {
   return sts;
 }
 
+// The device's road: characters no XML document may hold are replaced.
 EDBSTS CDatabase::ForceCurrentStringFromId(EDBID a_edbid, const char* a_szValue) {
   CDbDatum* datum = Supported(this, a_edbid);
   if (!datum) return DB_STS_FAIL;
-  if (!IsStorableText(datum, a_szValue)) return DB_STS_BADVALUE;
+  std::string cleaned = a_szValue ? a_szValue : "";
+  DbXmlTextClean(&cleaned[0]);
   DbLock lock(this);
-  EDBSTS sts = (EDBSTS)datum->ForceCurrentString(a_szValue);
+  EDBSTS sts = (EDBSTS)datum->ForceCurrentString(a_szValue ? cleaned.c_str() : nullptr);
   if (sts == DB_STS_SUCCESS) FixCurrentAll(datum);
   return sts;
 }

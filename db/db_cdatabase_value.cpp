@@ -158,9 +158,10 @@ bool CDatabase::IsStorableText(CDbDatum* a_pdbdatum, const char* a_szText) {
 
 // A text the setting may not take now: an ordinary set stores the current
 // text again, still runs the pass and answers 14; a forced one stores the
-// proposed text.  A text no XML document may hold (a control character,
-// broken UTF-8) is refused outright: it would spoil the device
-// configuration.
+// proposed text.  A character no XML document may hold (a control
+// character, broken UTF-8) would spoil the device configuration: the host's
+// and the GUI's ordinary sets are refused for it, while the forced set, the
+// device's road, stores the text with each such character replaced.
 EDBSTS CDatabase::StoreValidatedString(CDbDatum* a_pdbdatum, const char* a_szValue, bool a_blForce) {
   if (!a_pdbdatum || a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_STRING) {
     OSLOG(OS_LOG_PROGRAM, "Bad container...");
@@ -171,7 +172,10 @@ EDBSTS CDatabase::StoreValidatedString(CDbDatum* a_pdbdatum, const char* a_szVal
     OSLOG(OS_LOG_ERROR, "Proposed string value is too long for %s...", GetName(a_pdbdatum));
     return DB_STS_BADVALUE;
   }
-  if (!IsStorableText(a_pdbdatum, proposed.szText)) return DB_STS_BADVALUE;
+  if (a_blForce)
+    DbXmlTextClean(proposed.szText);
+  else if (!IsStorableText(a_pdbdatum, proposed.szText))
+    return DB_STS_BADVALUE;
   DbLock lock(this);
   CDbString* datum = static_cast<CDbString*>(a_pdbdatum);
   EDBSTS sts = (EDBSTS)datum->Validate(datum->GetWindow(), proposed.szText);

@@ -262,26 +262,35 @@ TEST_F(ValueRoad, StringsValidatedOnACopyAndKeptWhenNotModifiable) {
   EXPECT_STREQ("FORCED", text->GetCurrentStringNoCallback());
 }
 
-// A host text goes into the device configuration: one that no XML
-// document may hold is refused as a bad value, by every string setter.
-TEST_F(ValueRoad, HostTextsThatNoXmlDocumentMayHoldAreRefused) {
+// A text goes into the device configuration: one that no XML document may
+// hold is refused as a bad value when the host or the GUI sets it, and
+// stored with each such character replaced when the device reports it (the
+// forced setters).
+TEST_F(ValueRoad, TextsNoXmlDocumentMayHoldAreRefusedFromTheHostAndCleanedFromTheDevice) {
   CDbString* text = static_cast<CDbString*>(At(0, DB_ID_STAMPTEXTMESSAGE1, DB_BIN_MACHINE));
   text->InitString(DB_ID_STAMPTEXTMESSAGE1, DB_BIN_MACHINE, DB_ACCESS_READWRITE, 0, 64, "old", "old", "old", "old");
   struct Case {
     const char* szText;
-    EDBSTS edbsts;
-  } cases[] = {{"a\x01z", DB_STS_BADVALUE},         {"bell\x07", DB_STS_BADVALUE},
-               {"esc\x1B[0m", DB_STS_BADVALUE},     {"broken \xC3(", DB_STS_BADVALUE},
-               {"\xEF\xBF\xBE", DB_STS_BADVALUE}, {"tab\tline\ncr\r", DB_STS_SUCCESS},
-               {"caf\xC3\xA9", DB_STS_SUCCESS}};
+    const char* szFromDevice;  // null: every setter takes the text as it is
+  } cases[] = {{"a\x01z", "a?z"},
+               {"bell\x07", "bell?"},
+               {"esc\x1B[0m", "esc?[0m"},
+               {"broken \xC3(", "broken ?("},
+               {"\xEF\xBF\xBE", "???"},
+               {"tab\tline\ncr\r", nullptr},
+               {"caf\xC3\xA9", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.szText)));
-    const std::string before = text->GetCurrentStringNoCallback();
-    EXPECT_EQ(c.edbsts, m_db->SetCurrentString(text, c.szText));
-    EXPECT_EQ(c.edbsts, m_db->ForceCurrentString(text, c.szText));
-    EXPECT_EQ(c.edbsts, m_db->SetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, c.szText));
-    EXPECT_EQ(c.edbsts, m_db->ForceCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, c.szText));
-    EXPECT_STREQ(c.edbsts == DB_STS_SUCCESS ? c.szText : before.c_str(), text->GetCurrentStringNoCallback());
+    const EDBSTS host = c.szFromDevice ? DB_STS_BADVALUE : DB_STS_SUCCESS;
+    text->CopyCurrentString("old");
+    EXPECT_EQ(host, m_db->SetCurrentString(text, c.szText));
+    EXPECT_EQ(host, m_db->SetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, c.szText));
+    EXPECT_STREQ(c.szFromDevice ? "old" : c.szText, text->GetCurrentStringNoCallback());
+    EXPECT_EQ(DB_STS_SUCCESS, m_db->ForceCurrentString(text, c.szText));
+    EXPECT_STREQ(c.szFromDevice ? c.szFromDevice : c.szText, text->GetCurrentStringNoCallback());
+    text->CopyCurrentString("old");
+    EXPECT_EQ(DB_STS_SUCCESS, m_db->ForceCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, c.szText));
+    EXPECT_STREQ(c.szFromDevice ? c.szFromDevice : c.szText, text->GetCurrentStringNoCallback());
   }
 }
 
