@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "db/db_cdbia.h"
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -79,7 +79,7 @@ std::string ConvertPrintTemplate(const std::string& a_strTemplate, unsigned long
 void CPRINTERWRITESEQUENCESTRING::ConvertLayout() {
   // Every rule of the template counts four segments wherever the image
   // address is supported.
-  int segments = dbidrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS) ? kSegments : 1;
+  int segments = dbrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS) ? kSegments : 1;
   std::string current = GetCurrentStringNoCallback();
   std::string converted = ConvertPrintTemplate(current, GetSizetMaxString(), segments);
   if (converted != current) CopyCurrentString(converted.c_str());
@@ -87,14 +87,14 @@ void CPRINTERWRITESEQUENCESTRING::ConvertLayout() {
 
 EOSSTS CPRINTERWRITESEQUENCESTRING::Validate(int a_iWindow, const char* a_szValue) {
   (void)a_iWindow;
-  if (dbidrule::PrintingSkipDecides()) return OS_STS_SUCCESS;
-  if (!dbidrule::PrintingConfigured()) {
+  if (dbrule::PrintingSkipDecides()) return OS_STS_SUCCESS;
+  if (!dbrule::PrintingConfigured()) {
     OSLOG(OS_LOG_PROGRAM, "Printing is not supported");
     return (EOSSTS)DB_STS_FAIL;
   }
-  if (dbidrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
+  if (dbrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
   if (!a_szValue) return (EOSSTS)DB_STS_BADVALUE;
-  dbidrule::PrintInputs inputs = dbidrule::StoredPrintInputs();
+  dbrule::PrintInputs inputs = dbrule::StoredPrintInputs();
   inputs.strTemplate = a_szValue;
   unsigned long max = GetSizetMaxString();
   if (CharCount(a_szValue) > max) {
@@ -103,20 +103,20 @@ EOSSTS CPRINTERWRITESEQUENCESTRING::Validate(int a_iWindow, const char* a_szValu
     // ours to shorten).
     inputs.strTemplate.resize(CharsToBytes(inputs.strTemplate, max));
   }
-  if (!dbidrule::Db()->GetDbIa())
+  if (!dbrule::Db()->GetDbIa())
     for (bool& present : inputs.ablField) present = false;
-  return dbidrule::CheckPrintInputs(inputs);
+  return dbrule::CheckPrintInputs(inputs);
 }
 
-EOSSTS CPRINTERWRITESEQUENCESTRING::FixAccess() { return dbidrule::PrinterAccess(this); }
+EOSSTS CPRINTERWRITESEQUENCESTRING::FixAccess() { return dbrule::PrinterAccess(this); }
 
 EOSSTS CPRINTERWRITESEQUENCESTRING::FixCurrent() {
-  CDatabase* db = dbidrule::Db();
-  if (dbidrule::ChangedId(DB_ID_INDEXINGFORMAT)) {
-    int format = dbidrule::Current(DB_ID_INDEXINGFORMAT);
+  CDatabase* db = dbrule::Db();
+  if (dbrule::Changed(DB_ID_INDEXINGFORMAT)) {
+    int format = dbrule::Current(DB_ID_INDEXINGFORMAT);
     if (!db->TestDbState(DB_STATE_PROFILELOAD)) db->UpdatePrintString(this, format);
     db->FixAccessPrinterDatum(this, DB_ID_INDEXINGFORMAT, format);
-  } else if (dbidrule::PrinterAccessTrigger()) {
+  } else if (dbrule::PrinterAccessTrigger()) {
     FixAccess();
   }
   if (WasModified()) ConvertLayout();
@@ -125,8 +125,8 @@ EOSSTS CPRINTERWRITESEQUENCESTRING::FixCurrent() {
 }
 
 EOSSTS CPRINTERWRITESEQUENCESTRING::FixDefault() {
-  if (!dbidrule::PrintingConfigured()) SetAccess(DB_ACCESS_UNDEFINED);
-  if (!dbidrule::HasKey(kLayout160) || dbidrule::Db()->GetDbIa()) return OS_STS_SUCCESS;
+  if (!dbrule::PrintingConfigured()) SetAccess(DB_ACCESS_UNDEFINED);
+  if (!dbrule::HasKey(kLayout160) || dbrule::Db()->GetDbIa()) return OS_STS_SUCCESS;
   // The 160-character layout needs the image address: without it the model
   // takes one segment.
   const std::string first = Characters(GetDefaultString(), 0, kChunk);
@@ -139,12 +139,12 @@ EOSSTS CPRINTERWRITESEQUENCESTRING::FixDefault() {
 void CPRINTERWRITESEQUENCESTRING::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   const char* text = (const char*)a_lValue;
   if (!text) return;
-  if (!dbidrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS)) {
+  if (!dbrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS)) {
     CDbDatum::MakeXml(a_lValue, a_edbdevicedata, "printerwritesequence1");
     return;
   }
-  bool allLevels = dbidrule::Current(DB_ID_PRINTERIMAGEADDRESSLEVEL) == DB_ID_PRINTERIMAGEADDRESSLEVEL_ENUM_ALLLEVELS;
-  if (!dbidrule::HasKey(kLayout160)) {
+  bool allLevels = dbrule::Current(DB_ID_PRINTERIMAGEADDRESSLEVEL) == DB_ID_PRINTERIMAGEADDRESSLEVEL_ENUM_ALLLEVELS;
+  if (!dbrule::HasKey(kLayout160)) {
     OSLOG(OS_LOG_PROGRAM, allLevels ? "Unsupported write sequence..." : "Unsupported write sequence length...");
     return;
   }
