@@ -112,11 +112,10 @@ TEST_F(MultifeedSound, RefusedProposals) {
   WriteFileText(big, Wave("big"));
   ASSERT_EQ(truncate(big.c_str(), (off_t)dbrule::sound::kMaxSoundBytes + 1), 0);
   EXPECT_FALSE(Resolve("big.wav")) << "above the size limit";
-  char nested[OS_PATH_SIZE];
-  snprintf(nested, sizeof nested, "%s/sub", m_installed);
-  mkdir(nested, 0755);
-  WriteFileText(std::string(nested) + "/deep.wav", Wave("deep"));
-  EXPECT_FALSE(Resolve(std::string(nested) + "/deep.wav")) << "only directly in the folder";
+  const std::string nested = std::string(m_installed) + "/sub";
+  mkdir(nested.c_str(), 0755);
+  WriteFileText(nested + "/deep.wav", Wave("deep"));
+  EXPECT_FALSE(Resolve(nested + "/deep.wav")) << "only directly in the folder";
 }
 
 }  // namespace
