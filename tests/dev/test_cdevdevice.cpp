@@ -2,7 +2,6 @@
 // halves, numbering and routing tasks, the online state, the completion of
 // an open and the task catalogue's edge cases.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,6 +40,10 @@ TEST_P(EachModel, OpensAndCompletesItsOpen) {
       EXPECT_EQ(DEV_FIRMWARE_BOTH, m_link->GetFirmware());
     }
     ASSERT_EQ(DEV_STS_SUCCESS, Begin());
+    if (!model.blFlatbed) {
+      EXPECT_NE(std::string::npos, feeder.Tasks().at(1).find("id='00000000000000000002'"))
+          << "the next task carries id 2";
+    }
     EXPECT_TRUE(m_database->ConfigExists("processreportinquirydone", DB_CONFIG_TARGET_SCANNER));
     EXPECT_TRUE(m_database->ConfigEnumExists("cameratype", "front", DB_CONFIG_TARGET_SCANNER));
     EXPECT_EQ(model.blFlatbed, m_database->ConfigExists("duplex", DB_CONFIG_TARGET_SCANNER));
@@ -395,6 +398,36 @@ TEST_F(DeviceLink, ReadsIntoTheCallersRecordsAndBuffers) {
   log.u32LogType = 999;
   EXPECT_EQ(DEV_STS_FAIL, m_link->GetLog(&log));
   EXPECT_TRUE(Logged("Unable to find the lookup for logtype..."));
+}
+
+// The driver core asks the model's library named "device" which scanners
+// a static address names, in a fixed task of its own, and closes it again.
+TEST_F(DeviceLink, TheDeviceLibraryAnswersAStaticAddressWithItsDeviceList) {
+  ASSERT_TRUE(testsupport::InstallDeviceLibraries(m_system, "device", false));
+  ASSERT_TRUE(testsupport::InstallDeviceLibrary(m_system, "named", "other"));
+  char open[4096];
+  snprintf(open, sizeof open,
+           "<task bytes='00000000000000000256' id='00000000000000000001' reply='00000000000000000000'>\n"
+           "\t<interfaceopen>\n\t\t<callername>%s</callername>\n\t\t<staticip>\n"
+           "\t\t\t<ipdns><![CDATA[%s]]></ipdns>\n\t\t\t<lockportout>%s</lockportout>\n"
+           "\t\t\t<lockportin>%s</lockportin>\n\t\t</staticip>\n\t</interfaceopen>\n</task>",
+           "rozu", "10.1.2.3", "5001", "5002");
+  char close[] =
+      "<task bytes='00000000000000000256' id='00000000000000000001' reply='00000000000000000000'>\n"
+      "\t<interfaceclose>\n\t</interfaceclose>\n</task>";
+  testsupport::DeviceLibrary device(LibraryPath("simsimplex"));
+  ASSERT_NE(nullptr, device.pfnScannerEntry);
+  std::string reply = device.pfnScannerEntry(open);
+  EXPECT_NE(std::string::npos, reply.find("<status>success</status>"));
+  const size_t list = reply.find("<reportdevicelist>");
+  ASSERT_NE(std::string::npos, list) << reply;
+  EXPECT_NE(std::string::npos, reply.find("<ipdns><![CDATA[10.1.2.3]]></ipdns>", list));
+  EXPECT_NE(std::string::npos, reply.find("<lockportin>5002</lockportin>", list));
+  EXPECT_NE(std::string::npos, std::string(device.pfnScannerEntry(close)).find("<status>success</status>"));
+  testsupport::DeviceLibrary other(LibraryPath("named", "other"));
+  ASSERT_NE(nullptr, other.pfnScannerEntry);
+  EXPECT_EQ(std::string::npos, std::string(other.pfnScannerEntry(open)).find("<reportdevicelist>"))
+      << "only the library named device knows static addresses";
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ class DeviceLibrary {
     Bind(pfnTaskCount, "DevicelibTaskCount");
     Bind(pfnTask, "DevicelibTask");
     Bind(pfnReset, "DevicelibReset");
+    Bind(pfnScannerEntry, "ScannerEntry");
   }
   ~DeviceLibrary() {
     if (m_handle) dlclose(m_handle);
@@ -112,6 +113,7 @@ class DeviceLibrary {
   int (*pfnTaskCount)() = nullptr;
   const char* (*pfnTask)(int) = nullptr;
   void (*pfnReset)() = nullptr;
+  char* (*pfnScannerEntry)(char*) = nullptr;
 
  private:
   template <class F>
