@@ -380,32 +380,42 @@ TEST_F(DeviceIo, NestedLocksCountAndOnlyTheLastReleaseUnlocksTheScanner) {
   EXPECT_EQ(0u, m_pst->u32LockCount);
 }
 
-TEST_F(DeviceIo, LockRepliesDecideTheOutcome) {
-  std::string lockFile = m_dir / "common/usb123400abAB12.lock";
-  struct Case {
-    const char* replies;
-    EOSSTS sts;
-    int requests;
-    std::string logged;
-  } cases[] = {{"waking:5:2", OS_STS_BUSY, 1, "usb>>> COsUsbImpl::DeviceLock: ResourceLock: waking...(ref=0)...4"},
-               {"busy,busy,busy", OS_STS_BUSY, 3, "usb>>> COsUsbImpl::DeviceLock: scanner reports busy..." + lockFile},
-               {"notowner", (EOSSTS)16, 1, "usb>>> COsUsbImpl::DeviceLock: scanner reports notowner..." + lockFile},
-               {"busy,busy,success", OS_STS_SUCCESS, 3, "usb>>> COsUsbImpl::DeviceLock: busy...(1 > 0)"},
-               {"waking:4:2,success", OS_STS_SUCCESS, 2, "usb>>> COsUsbImpl::DeviceLock: waking...<4> <2>"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.replies);
-    // Each case is a scanner met for the first time.
-    if (!m_pst->posxmltaskLockInquiry) m_pst->posxmltaskLockInquiry = Request(true);
-    long long start = OsTimeMonotonicMs();
-    EXPECT_EQ(c.sts, OpenNet({"--replies", c.replies}));
-    EXPECT_EQ(c.requests, CountOf(Record(), "<resourcelock>")) << Record();
-    EXPECT_GE(OsTimeMonotonicMs() - start, 1000LL * (c.requests - 1));
-    EXPECT_TRUE(Logged(c.logged)) << c.logged;
-    m_pimpl->DeviceUnlock(true, false);
-    m_pst->u32Open = 0;
-    StopScanner();
-  }
+// What the scanner answers to the lock requests decides the outcome.  Each
+// case starts a scanner of its own and waits out the retry pauses, so each
+// is a test of its own and the cases run side by side.
+struct LockReplyCase {
+  const char* szReplies;
+  EOSSTS sts;
+  int iRequests;
+  const char* szLogged;
+  bool blLoggedWithLockFile;  // the line ends with the lock file's path
+};
+
+class LockReply : public DeviceIoTest, public ::testing::WithParamInterface<LockReplyCase> {};
+
+TEST_P(LockReply, DecidesTheOutcome) {
+  const LockReplyCase& c = GetParam();
+  std::string logged = c.szLogged;
+  if (c.blLoggedWithLockFile) logged += std::string(m_dir / "common/usb123400abAB12.lock");
+  long long start = OsTimeMonotonicMs();
+  EXPECT_EQ(c.sts, OpenNet({"--replies", c.szReplies}));
+  EXPECT_EQ(c.iRequests, CountOf(Record(), "<resourcelock>")) << Record();
+  EXPECT_GE(OsTimeMonotonicMs() - start, 1000LL * (c.iRequests - 1));
+  EXPECT_TRUE(Logged(logged)) << logged;
+  m_pimpl->DeviceUnlock(true, false);
+  m_pst->u32Open = 0;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceIo, LockReply,
+    ::testing::Values(
+        LockReplyCase{"waking:5:2", OS_STS_BUSY, 1, "usb>>> COsUsbImpl::DeviceLock: ResourceLock: waking...(ref=0)...4",
+                      false},
+        LockReplyCase{"busy,busy,busy", OS_STS_BUSY, 3, "usb>>> COsUsbImpl::DeviceLock: scanner reports busy...", true},
+        LockReplyCase{"notowner", (EOSSTS)16, 1, "usb>>> COsUsbImpl::DeviceLock: scanner reports notowner...", true},
+        LockReplyCase{"busy,busy,success", OS_STS_SUCCESS, 3, "usb>>> COsUsbImpl::DeviceLock: busy...(1 > 0)", false},
+        LockReplyCase{"waking:4:2,success", OS_STS_SUCCESS, 2, "usb>>> COsUsbImpl::DeviceLock: waking...<4> <2>",
+                      false}));
 
 // A lock pipe whose echo does not come back is named as the lock pipe it
 // is, and the failure names the lock file.
