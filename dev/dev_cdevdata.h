@@ -191,6 +191,10 @@ class CDevData {
   void CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, EDEVSTS a_edevsts,
                          const OsTimeRecord* a_posStart, unsigned int a_u32Multifeeds, unsigned int a_u32Images,
                          unsigned int a_u32Sheets);
+  // Writes a history file as XML: 0 when a scan was written, 14 when none
+  // (also for no history path: an empty document), 1 on failure, when no
+  // XML file is left.
+  EOSSTS UnpackScanHistory(const char* a_szXmlFile, const char* a_szHistoryFile, const OsTimeRecord* a_posStartAfter);
   EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
   EOSSTS GetFileSetScanIni(char* a_szFile, unsigned long a_u32Size);
   static const char* GetScannerConfigModel(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);
