@@ -116,7 +116,8 @@ EOSSTS CDevHistoryReader::Unpack(const unsigned char* a_pu8Data, size_t a_u64Siz
     if (!Item(tag)) return OS_STS_FAIL;
   }
   CloseScan();
-  if (m_blHistoryOpen) *m_pxml += "</history>";
+  OpenHistory();
+  *m_pxml += "</history>";
   return m_blScanWritten ? OS_STS_SUCCESS : OS_STS_NOT_FOUND;
 }
 
@@ -144,8 +145,7 @@ bool CDevHistoryReader::Item(unsigned char a_u8Tag) {
     case kTagSerialNumber:
       if (!Take(kNameSize, &value)) return false;
       m_serialNumber = FieldText(value, kNameSize);
-      if (!m_blHistoryOpen) *m_pxml += "<history>\n";
-      m_blHistoryOpen = true;
+      OpenHistory();
       return true;
     case kTagModel:
       if (!Take(kNameSize, &value)) return false;
@@ -285,7 +285,16 @@ bool CDevHistoryReader::Time(unsigned char a_u8Tag) {
   return true;
 }
 
+// The document element opens with the first serial number, or before the
+// first scan or at the end of a file that lacks one, so that whatever the
+// file holds the document is whole.
+void CDevHistoryReader::OpenHistory() {
+  if (!m_blHistoryOpen) *m_pxml += "<history>\n";
+  m_blHistoryOpen = true;
+}
+
 void CDevHistoryReader::OpenScan() {
+  OpenHistory();
   *m_pxml += "\t<scan>\n";
   m_blScanOpen = true;
   m_blScanWritten = true;

@@ -37,6 +37,7 @@ class CDevHistoryReader {
   bool AttributesTable();
   bool StatusTable();
   bool Time(unsigned char a_u8Tag);
+  void OpenHistory();
   void OpenScan();
   void CloseScan();
   void Line(const char* a_szName, const std::string& a_value);

@@ -112,6 +112,12 @@ def read_history(data):
     attributes, statuses = {}, {}
     last_snapshot = None
     record = None
+
+    def header():
+        if not history['headers']:
+            history['headers'].append({})
+        return history['headers'][-1]
+
     while cursor.left():
         tag = chr(cursor.number(1))
         if tag == '0':
@@ -128,21 +134,31 @@ def read_history(data):
         elif tag == 'a':
             history['headers'].append({'version': cursor.number(2)})
         elif tag == 'b':
-            history['headers'][-1]['driverversion'] = cursor.number(4)
+            header()['driverversion'] = cursor.number(4)
         elif tag == 'c':
-            history['headers'][-1]['lexiconsize'] = len(cursor.text_item())
+            header()['lexiconsize'] = len(cursor.text_item())
         elif tag == 'd':
-            attributes = {int(i): int(m) for i, m in pairs(cursor.text_item(), 'db', 'm')}
-            history['headers'][-1]['attributes'] = {str(k): v for k, v in attributes.items()}
+            attributes = {}
+            previous, wrap = 0, 0
+            for i, m in pairs(cursor.text_item(), 'db', 'm'):
+                # Ids rise: one smaller than the one before has wrapped past 255.
+                if int(i) < previous and not wrap:
+                    wrap = 256
+                previous = int(i)
+                attributes[int(i) + wrap] = int(m)
+            header()['attributes'] = {str(k): v for k, v in attributes.items()}
         elif tag == 'e':
             statuses = {int(i): t for i, t in pairs(cursor.text_item(), 'edevsts', 't')}
-            history['headers'][-1]['statuses'] = len(statuses)
+            header()['statuses'] = len(statuses)
         elif 'A' <= tag <= 'F':
             stored = ord(tag) - ord('A') + 1
             start = list(cursor.take(6))
             end = start[:6 - stored] + list(cursor.take(stored))
             record = {'tag': tag, 'start': time_text(start), 'end': time_text(end)}
             history['records'].append(record)
+        elif tag not in 'GHIJKLMNOPQRSTUVWXYZz':
+            # An item this reader does not know: a length and its bytes.
+            cursor.text_item()
         elif record is None:
             raise BadHistory('record item %r before any time item' % tag)
         elif tag == 'G':
@@ -152,6 +168,8 @@ def read_history(data):
                 raise BadHistory('application name without its end')
             record['application'] = cursor.take(end + 1)[:-1].decode('latin-1')
         elif 'H' <= tag <= 'M':
+            if 'applications' not in history:
+                raise BadHistory('application slot without a table')
             record['application'] = history['applications'][ord(tag) - ord('H')]
             record['slot'] = ord(tag) - ord('H')
         elif tag in 'NOPQRSTUV':
@@ -172,8 +190,6 @@ def read_history(data):
                 raise BadHistory("'z' with no snapshot before it")
             record['same'] = True
             record['snapshot'] = read_snapshot(last_snapshot, attributes)
-        else:
-            raise BadHistory('unknown tag %r' % tag)
     return history
 
 
