@@ -76,6 +76,15 @@ struct DevDataForceInfo {
   char szUserName[256];
 };
 
+// The record of a history command (manageget, manageclear).
+struct DevDataManage {
+  char szId[128];
+  char szSerialNumber[128];
+  char szTimeDate[32];
+  char szFileName[512];
+  char szUserName[256];
+};
+
 class CDevData;
 
 class CDevDataXml {
@@ -114,6 +123,12 @@ class CDevDataXml {
                          const OsTimeRecord* a_posStart, unsigned int a_u32Multifeeds, unsigned int a_u32Images,
                          unsigned int a_u32Sheets);
   EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
+
+  // Scan histories (dev_cdevdataxml_history.cpp): one device's history
+  // extracted to the record's file, or deleted; every history below the
+  // source converted.  Each answers its status word.
+  const char* ManageHistoryFromSerialNumber(bool a_blClear, const DevDataManage* a_pmanage);
+  const char* HistoryToXml(const char* a_szSource, const char* a_szDestination);
 
   // Debug settings (dev_cdevdataxml_debug.cpp).
   EOSSTS SetGetDebug(bool a_blSet, DevDataDebugInfo* a_pdebug);

@@ -4,6 +4,7 @@
 // output xmllint must accept; damaged and crafted files are refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -451,6 +452,82 @@ TEST_F(DevHistory, ThreadsOfOneStoreAppendTheirRecordsOneAtATime) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ((std::vector<std::string>{"[1, 2, 3, 4, 11, 12, 13, 14]", "1"}),
             PythonRead(History(), {"sorted(r['images'] for r in h['records'])", "len(h['headers'])"}));
+}
+
+DevDataManage Manage(const char* a_szSerial, const std::string& a_file, const char* a_szTimeDate = "") {
+  DevDataManage manage = {};
+  snprintf(manage.szId, sizeof manage.szId, "historyforserialnumber");
+  snprintf(manage.szSerialNumber, sizeof manage.szSerialNumber, "%s", a_szSerial);
+  snprintf(manage.szTimeDate, sizeof manage.szTimeDate, "%s", a_szTimeDate);
+  snprintf(manage.szFileName, sizeof manage.szFileName, "%s", a_file.c_str());
+  return manage;
+}
+
+TEST_F(DevHistory, ManageGetExtractsADevicesHistoryAndManageClearDeletesIt) {
+  Run({3, 2, 0, DEV_STS_ENDOFJOB});
+  CDevDataXml* commands = m_data->GetDevDataXml();
+  const std::string out = m_dir / "history.xml";
+  DevDataManage get = Manage("SN1001", out);
+  EXPECT_STREQ("success", commands->ManageHistoryFromSerialNumber(false, &get));
+  std::string xml = ReadFileText(out), lint;
+  EXPECT_NE(std::string::npos, xml.find("<totalimagecount>3</totalimagecount>")) << xml;
+  EXPECT_EQ(0, RunProgram({"xmllint", "--noout", out}, &lint));
+  DevDataManage later = Manage("SN1001", out, "2999/01/01 00:00:00");
+  EXPECT_STREQ("nodata", commands->ManageHistoryFromSerialNumber(false, &later));
+  EXPECT_EQ("<history>\n</history>", ReadFileText(out)) << "the file had a global block";
+  // A serial number that is no plain folder name gets no data lock.
+  struct {
+    DevDataManage manage;
+    const char* szWord;
+    const char* szLogged;
+  } refused[] = {
+      {Manage("", out), "fail", "History serial number is missing"},
+      {Manage("SN1001", ""), "fail", "History destination is missing"},
+      {Manage("SN1001", out, "yesterday"), "fail", "History timedate is not valid"},
+      {Manage("SN1001", m_dir / "nowhere/h.xml"), "fail", "History destination path doesn't exists"},
+      {Manage("../SN1001", out), "busy", "not a folder name"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_STREQ(r.szWord, commands->ManageHistoryFromSerialNumber(false, &r.manage)) << r.szLogged;
+    EXPECT_TRUE(Logged(r.szLogged)) << r.szLogged;
+  }
+  DevDataManage clear = Manage("SN1001", "");
+  EXPECT_STREQ("success", commands->ManageHistoryFromSerialNumber(true, &clear));
+  EXPECT_FALSE(FileExists(History()));
+  EXPECT_STREQ("success", commands->ManageHistoryFromSerialNumber(true, &clear)) << "nothing left to delete";
+  EXPECT_STREQ("nodata", commands->ManageHistoryFromSerialNumber(false, &get));
+  EXPECT_EQ("<history>\n</history>", ReadFileText(out));
+}
+
+TEST_F(DevHistory, HistoryToXmlConvertsEveryHistoryBelowAFolder) {
+  Run({3, 2, 0, DEV_STS_ENDOFJOB});
+  const std::string history = ReadFileText(History());
+  const std::string source = m_dir / "src", destination = m_dir / "dst";
+  std::string deep = source + "/deep";
+  for (int level = 0; level < 70; level++) deep += "/d";
+  ASSERT_EQ(0, RunProgram({"mkdir", "-p", source + "/a", source + "/b/c", deep, destination}, nullptr));
+  WriteFileText(source + "/a/X_1.hst", history);
+  WriteFileText(source + "/b/c/Y_2.HST", history);
+  WriteFileText(source + "/b/Z_3.hst.20261215101010123", history);
+  WriteFileText(deep + "/W_4.hst", history);
+  ASSERT_EQ(0, symlink(source.c_str(), (source + "/loop").c_str()));
+  WriteFileText(destination + "/X_1.000000.xml", "taken");
+  CDevDataXml* commands = m_data->GetDevDataXml();
+  EXPECT_STREQ("success", commands->HistoryToXml(source.c_str(), destination.c_str()));
+  std::string lint;
+  for (const char* name : {"/X_1.000001.xml", "/Y_2.000000.xml"}) {
+    EXPECT_NE(std::string::npos, ReadFileText(destination + name).find("<scan>")) << name;
+    EXPECT_EQ(0, RunProgram({"xmllint", "--noout", destination + name}, &lint)) << name;
+  }
+  EXPECT_EQ("taken", ReadFileText(destination + "/X_1.000000.xml"));
+  EXPECT_FALSE(FileExists(destination + "/Z_3.000000.xml")) << "a file put aside is no history";
+  EXPECT_FALSE(FileExists(destination + "/W_4.000000.xml")) << "deeper than the search records reach";
+  EXPECT_TRUE(Logged("History folder too deep"));
+  EXPECT_FALSE(FileExists(destination + "/X_1.000002.xml")) << "the link back to the source is not followed";
+
+  EXPECT_STREQ("success", commands->HistoryToXml(source.c_str(), nullptr));
+  EXPECT_NE(std::string::npos, ReadFileText(source + "/a/X_1.xml").find("<scan>")) << "beside the history";
+  EXPECT_STREQ("fail", commands->HistoryToXml(nullptr, nullptr));
 }
 
 }  // namespace
