@@ -19,6 +19,7 @@
 #include "os/os_costime.h"
 #include "dev/dev_cdevdata.h"
 #include "tests/dev/test_dev_support.h"
+#include "tests/dev/test_history_support.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ using testsupport::FileExists;
 using testsupport::ReadFileText;
 using testsupport::RunProgram;
 using testsupport::WriteFileText;
-
-const std::string kPythonReader = std::string(DRV_SOURCE_DIR) + "/tools/hstread.py";
+using historytest::PythonAccepts;
+using historytest::PythonRead;
 
 OsTimeRecord Now(long long a_i64SecondsBack = 0) {
   time_t now = time(nullptr) - (time_t)a_i64SecondsBack;
@@ -71,33 +72,6 @@ class DevHistory : public devtest::DeviceLayerTest {
     OsTimeRecord start = Now(a_i64SecondsBack);
     m_data->CreateScanHistory(DB_FIRMWARE_ADF, m_database.get(), a_job.edevsts, &start, a_job.u32Multifeeds,
                               a_job.u32Images, a_job.u32Sheets);
-  }
-
-  // Python expressions over what the independent reader makes of a file
-  // (the history as h), evaluated in one run; texts stay as they are,
-  // anything else is given as JSON.  Empty when the reader refused the file.
-  std::vector<std::string> PythonRead(const std::string& a_path, const std::vector<std::string>& a_expressions) {
-    static const char kEvaluate[] =
-        "import json,sys\n"
-        "sys.path.insert(0,sys.argv[1])\n"
-        "import hstread\n"
-        "h=hstread.read_history(open(sys.argv[2],'rb').read())\n"
-        "for e in sys.argv[3:]:\n"
-        "  v=eval(e)\n"
-        "  print(v if isinstance(v,str) else json.dumps(v,sort_keys=True))\n";
-    std::vector<std::string> args = {"python3", "-c", kEvaluate, std::string(DRV_SOURCE_DIR) + "/tools", a_path};
-    args.insert(args.end(), a_expressions.begin(), a_expressions.end());
-    std::string out;
-    if (RunProgram(args, &out) != 0) return {};
-    std::vector<std::string> values;
-    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
-      values.push_back(out.substr(at, end - at));
-    return values;
-  }
-  // The reader as a program: true when it takes the file.
-  bool PythonAccepts(const std::string& a_path) {
-    std::string out;
-    return RunProgram({"python3", kPythonReader, a_path}, &out) == 0 && out.find("\"records\"") != std::string::npos;
   }
 
   // The driver's conversion, checked by xmllint.
