@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dev/dev_cdevdata.h"
-#include "os/os_coscfg.h"
 #include "tests/dev/test_history_support.h"
 #include "tests/dev/test_scan_support.h"
 
@@ -31,8 +30,7 @@ TEST_F(HistoryOfAScan, TheScanThreadRecordsTheJobItRan) {
   ASSERT_FALSE(outputs.empty());
   ASSERT_EQ(DEV_STS_ENDOFJOB, outputs.back().edevsts);
 
-  const std::string file =
-      std::string(g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH)) + "/simduplex/data/SN42/Ovik_2600_SN42.hst";
+  const std::string file = m_dir / "root/simduplex/data/SN42/Ovik_2600_SN42.hst";
   ASSERT_TRUE(testsupport::FileExists(file)) << file;
   EXPECT_EQ((std::vector<std::string>{"1", "[6, 3, \"ENDOFJOB\"]"}),
             PythonRead(file, {"len(h['records'])",
