@@ -118,10 +118,6 @@ class CDevDataXml {
   CDev* GetDev() { return m_pdev; }
 
   // The ROZU driver name of the library's configuration, looked up once.
-  // Appends the job's record to the half's scan history file.
-  void CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, EDEVSTS a_edevsts,
-                         const OsTimeRecord* a_posStart, unsigned int a_u32Multifeeds, unsigned int a_u32Images,
-                         unsigned int a_u32Sheets);
   EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
 
   // Scan histories (dev_cdevdataxml_history.cpp): one device's history

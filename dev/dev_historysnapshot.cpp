@@ -92,7 +92,7 @@ void PutId(std::string* a_psnapshot, unsigned int a_u32Id) {
 }
 
 // One value coded by its attribute byte; imprinter messages keep only their
-// length, so that what a user prints never lands in a log file.
+// length, so that what a user prints on documents stays out of the history.
 void PutDatumValue(std::string* a_psnapshot, CDbDatum* a_pdbdatum, unsigned char a_u8Attribute, bool a_blMask) {
   switch (a_u8Attribute & kAttributeTypeMask) {
     case DB_CONTAINERTYPE_RANGE:
