@@ -1,5 +1,7 @@
 // A scan history file read back as an XML document, for utilities that
 // extract a device's history or convert every history below a folder.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "dev/dev_cdevdata.h"
@@ -33,12 +35,20 @@ EOSSTS Convert(const char* a_szHistoryFile, const OsTimeRecord* a_posStartAfter,
   return sts;
 }
 
+// Whether both names lead to one file: the XML file is made first, and
+// made over the history it would destroy what it is to show.
+bool IsSameFile(const char* a_szA, const char* a_szB) {
+  struct stat a, b;
+  return a_szA && a_szB && stat(a_szA, &a) == 0 && stat(a_szB, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 EOSSTS CDevData::UnpackScanHistory(const char* a_szXmlFile, const char* a_szHistoryFile,
                                    const OsTimeRecord* a_posStartAfter) {
-  if (!a_szXmlFile || !a_szXmlFile[0]) {
-    OSLOG(OS_LOG_ERROR, "Open failed...<>");
+  if (!a_szXmlFile || !a_szXmlFile[0] || IsSameFile(a_szXmlFile, a_szHistoryFile)) {
+    OSLOG(OS_LOG_ERROR, "Open failed...<%s>", a_szXmlFile ? a_szXmlFile : "");
     return OS_STS_FAIL;
   }
   COsFile file;

@@ -318,6 +318,21 @@ TEST_F(DevHistory, AFileWithABrokenGlobalBlockIsPutAside) {
   EXPECT_EQ(std::vector<std::string>{"1"}, PythonRead(History(), {"len(h['records'])"})) << "the next job starts a new file";
 }
 
+TEST_F(DevHistory, AStoredSnapshotLengthBeyondAnySnapshotIsNotRead) {
+  Run({1, 1, 0, DEV_STS_ENDOFJOB});
+  std::string file = ReadFileText(History());
+  std::string location;
+  devhistory::PutU32(&location, 10);
+  devhistory::PutU32(&location, 100000);
+  file.replace(devhistory::kOffsetLastSnapshot, 8, location);
+  WriteFileText(History(), file);
+  Run({2, 1, 0, DEV_STS_ENDOFJOB});
+  EXPECT_EQ((std::vector<std::string>{"[false, false]", "true"}),
+            PythonRead(History(), {"[r.get('same', False) for r in h['records']]",
+                                   "h['lastsnapshot'] == [h['records'][1]['snapshotoffset'], 1]"}))
+      << "the snapshot is written in full and its place recorded";
+}
+
 TEST_F(DevHistory, ATooLargeSnapshotIsLeftOutOfTheRecord) {
   const EDBID texts[] = {DB_ID_STAMPTEXTMESSAGE1, DB_ID_STAMPTEXTMESSAGE2, DB_ID_STAMPTEXTMESSAGE3,
                          DB_ID_STAMPTEXTMESSAGE4, DB_ID_STAMPTEXTMESSAGE5};
@@ -362,6 +377,9 @@ TEST_F(DevHistory, DamagedAndCraftedFilesAreHandledSafely) {
     EXPECT_FALSE(PythonAccepts(bad)) << "the independent reader refuses it too: " << cut;
   }
   EXPECT_TRUE(Logged("Overflow...<" + bad + ">"));
+  WriteFileText(bad, good);
+  EXPECT_EQ(OS_STS_FAIL, m_data->UnpackScanHistory(bad.c_str(), bad.c_str(), nullptr));
+  EXPECT_EQ(good, ReadFileText(bad)) << "an XML file named as the history leaves the history alone";
   // A record appended by hand: its status beyond the table, a snapshot longer
   // than any the writer makes, an unknown tag skipped by its length.
   struct {
@@ -376,6 +394,8 @@ TEST_F(DevHistory, DamagedAndCraftedFilesAreHandledSafely) {
        "<totalimagecount>5</totalimagecount>"},
       {std::string("A\x7E\x0C\x0F\x0A\x00\x00\x01Gno end", 15), OS_STS_FAIL, nullptr},
       {std::string("X\x03\x00\xFF", 4), OS_STS_FAIL, nullptr},
+      {std::string("c\x03\x00\x00\x00" "abc", 8), OS_STS_FAIL, nullptr},
+      {std::string("d\x07\x00\x00\x00<db><i>", 12), OS_STS_FAIL, nullptr},
   };
   for (const auto& c : crafted) {
     WriteFileText(bad, good + c.tail);
