@@ -252,32 +252,32 @@ std::string HistoryFileName(const char* a_szModel, const char* a_szSerialNumber)
 }
 
 // Appends the job's record (after a header when one is due) to the file,
-// starting the file when it is new.
-void AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_szModel, uint32_t a_u32Version,
+// starting the file when it is new; false when no record was written.
+bool AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_szModel, uint32_t a_u32Version,
                   const JobRecord& a_job) {
   GlobalState state = {};
   state.blNew = !COsFile::Exists(a_szPath);
   COsFile file;
   if (file.Open(a_szPath, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_READWRITE, OS_FILESHARE_EXCLUSIVE) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Open failed...<%s>", a_szPath);
-    return;
+    return false;
   }
   if (state.blNew) {
     std::string block = GlobalBlock(a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER), a_szModel, a_u32Version);
     if (!WriteAt(&file, 0, block.data(), block.size())) {
       OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
-      return;
+      return false;
     }
   } else if (!ReadGlobalBlock(&file, a_u32Version, &state)) {
     PutAside(&file, a_szPath);
-    return;
+    return false;
   }
   Attributes attributes;
   ComputeAttributes(a_pdatabase, &attributes);
   unsigned long size = 0;
   if (file.Size(&size) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Size failed...<%s>", a_szPath);
-    return;
+    return false;
   }
   std::string bytes;
   if (state.blNew || state.blVersionChanged) PutHeader(&bytes, a_u32Version, attributes);
@@ -292,7 +292,7 @@ void AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_sz
   PutSnapshot(&bytes, size, a_pdatabase, attributes, &state, &moved);
   if (!WriteAt(&file, size, bytes.data(), bytes.size())) {
     OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
-    return;
+    return false;
   }
   if (moved) {
     std::string location;
@@ -302,6 +302,7 @@ void AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_sz
       OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
   }
   file.Flush();
+  return true;
 }
 
 }  // namespace
@@ -327,8 +328,7 @@ void CDevData::CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pd
   }
   COsFile::PathAppend(path, sizeof path, HistoryFileName(model, serial).c_str());
   JobRecord job = {*a_posStart, end, a_edevsts, a_u32Images, a_u32Sheets, a_u32Multifeeds};
-  AppendRecord(path, a_pdatabase, model, version, job);
-  CopySharedDeviceDirectory();
+  if (AppendRecord(path, a_pdatabase, model, version, job)) CopySharedDeviceDirectory();
   m_pdevdataxml->DataUnlock();
 }
 
