@@ -293,6 +293,15 @@ TEST_F(DevHistory, TheHistoryCanBeSwitchedOff) {
   EXPECT_TRUE(Logged("CreateScanHistory has been disabled..."));
 }
 
+TEST_F(DevHistory, TheSharedDeviceFolderIsCopiedToTheOtherOneAfterEachRecord) {
+  ASSERT_EQ(0, RunProgram({"mkdir", "-p", m_dir / "shared/sub"}, nullptr));
+  WriteFileText(m_dir / "shared/sub/note.txt", "kept");
+  Cfg(OS_CFGTAG_DEVICEDIRECTORYSHARED, m_dir / "shared");
+  Cfg(OS_CFGTAG_LEGACYDEVICEDIRECTORY, m_dir / "legacy");
+  Run({1, 1, 0, DEV_STS_ENDOFJOB});
+  EXPECT_EQ("kept", ReadFileText(m_dir / "legacy/sub/note.txt"));
+}
+
 TEST_F(DevHistory, ADriverUpdateRewritesTheVersionAndAddsAHeader) {
   Run({1, 1, 0, DEV_STS_ENDOFJOB});
   std::string file = ReadFileText(History());
