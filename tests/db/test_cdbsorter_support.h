@@ -3,9 +3,11 @@
 #ifndef TEST_CDBSORTER_SUPPORT_H
 #define TEST_CDBSORTER_SUPPORT_H
 
+#include <memory>
 #include <string>
 
 #include "db/db_cdbsorter.h"
+#include "os/os_coslocale.h"
 #include "os/os_cosmem.h"
 #include "tests/db/test_cdatabase_support.h"
 
@@ -24,9 +26,15 @@ class SorterTest : public dbobjtest::DatabaseTest {
     EXPECT_TRUE(db->IsConstructed());
     EXPECT_EQ(DB_STS_SUCCESS, db->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false));
     EXPECT_TRUE(dbobjtest::MergeModel(db, "simduplex", a_blocks));
+    if (!m_locale) m_locale = std::make_unique<COsLocale>();
+    EXPECT_EQ(OS_STS_SUCCESS, db->UpdateLabels());
     return db->GetDbSorter();
   }
   CDbSorter* MakeMultifeed() { return Make(kMultifeedInquiry); }
+  void TearDown() override {
+    DatabaseTest::TearDown();
+    m_locale.reset();
+  }
   // A new text of the sorter's, taken and freed.
   static std::string Take(char* a_szText) {
     if (!a_szText) return "(null)";
@@ -41,6 +49,7 @@ class SorterTest : public dbobjtest::DatabaseTest {
     std::string output;
     return testsupport::RunProgram({"xmllint", "--noout", path}, &output) == 0;
   }
+  std::unique_ptr<COsLocale> m_locale;
 };
 
 }  // namespace sortertest
