@@ -54,3 +54,30 @@ echo "== 5. the resources appended to libdrv.so after it linked (name, bytes)"
 "$build/tools/osresource" list "$lib" | sed 's/^/   /'
 "$build/tools/osresource" get "$lib" LOOKUP "$root/lookup.edres"
 echo "   the dictionary's header: $(head -c 56 "$root/lookup.edres")"
+
+echo
+echo "== 6. a host opens the driver on the simulated duplex model and closes it"
+# A private installation: the model's folder holds the library; the
+# override file moves the whole layout (installation and writable trees)
+# under demo-out/.
+install="$root/opt/velmora/simduplex"
+mkdir -p "$install/lib"
+ln -sf "$lib" "$install/libdrv.so"
+[ -e "$(dirname "$lib")/devnotify.dll.so" ] && ln -sf "$(dirname "$lib")/devnotify.dll.so" "$install/devnotify.dll.so"
+printf '[main]\nroot=%s\nwriteable=%s\n' "$root" "$root" > "$root/override.ini"
+cat > "$root/tasks/driver-open-close.xml" <<XML
+<task bytes='00000000000000000000' id='00000000000000000001' reply='00000000000000000000'>
+	<interfaceopen>
+		<callername>demo</callername>
+		<debug><logging>on</logging></debug>
+		<simulate><simulation>on</simulation><simmodel>simduplex</simmodel></simulate>
+	</interfaceopen>
+</task>
+----
+<task bytes='00000000000000000000' id='00000000000000000002' reply='00000000000000000000'>
+	<interfaceclose>
+	</interfaceclose>
+</task>
+XML
+VSQ_OVERRIDEINI="$root/override.ini" "$host" "$install/libdrv.so" osxml "$root/tasks/driver.xml" \
+  tasks DriverEntry "$root/tasks/driver-open-close.xml" | sed 's/^/   /'

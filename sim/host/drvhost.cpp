@@ -6,6 +6,8 @@
 //   stop                 OsServicesStop when the count falls back to 0
 //   args                 print the published services arguments
 //   task ENTRY FILE      send the task in FILE to ENTRY and print the reply
+//   tasks ENTRY FILE     send each task of FILE to ENTRY in turn and print
+//                        each reply; tasks are separated by lines "----"
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -60,6 +62,9 @@ class Host {
       else if (step == "task") {
         const char* entry = next();
         ok = Task(entry, next());
+      } else if (step == "tasks") {
+        const char* entry = next();
+        ok = Tasks(entry, next());
       } else {
         fprintf(stderr, "drvhost: unknown step %s\n", step.c_str());
         ok = false;
@@ -118,9 +123,45 @@ class Host {
     if (!a_szEntry || !a_szFile || !ReadFile(a_szFile, &task)) return false;
     auto fn = Find<EntryFn>(m_pvLib, a_szEntry);
     if (!fn) return false;
-    const char* reply = fn(task.c_str());
-    printf("%s reply:\n%s\n", a_szEntry, reply ? reply : "(null)");
+    Send(fn, a_szEntry, task);
     return true;
+  }
+
+  bool Tasks(const char* a_szEntry, const char* a_szFile) {
+    std::string text;
+    if (!a_szEntry || !a_szFile || !ReadFile(a_szFile, &text)) return false;
+    auto fn = Find<EntryFn>(m_pvLib, a_szEntry);
+    if (!fn) return false;
+    for (const std::string& task : SplitTasks(text)) Send(fn, a_szEntry, task);
+    return true;
+  }
+
+  static void Send(EntryFn a_fn, const char* a_szEntry, const std::string& a_task) {
+    const char* reply = a_fn(a_task.c_str());
+    printf("%s reply:\n%s\n", a_szEntry, reply ? reply : "(null)");
+    fflush(stdout);
+  }
+
+  // The tasks of a file: the text between lines that hold only "----";
+  // parts holding nothing but white space are no tasks.
+  static std::vector<std::string> SplitTasks(const std::string& a_text) {
+    std::vector<std::string> tasks;
+    std::string current, line;
+    std::istringstream lines(a_text);
+    auto flush = [&]() {
+      if (current.find_first_not_of(" \t\r\n") != std::string::npos) tasks.push_back(current);
+      current.clear();
+    };
+    while (std::getline(lines, line)) {
+      if (line == "----" || line == "----\r") {
+        flush();
+        continue;
+      }
+      current += line;
+      current += '\n';
+    }
+    flush();
+    return tasks;
   }
 
   void* m_pvLib;

@@ -33,7 +33,8 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
   }
   const std::set<std::string> expected = {"OsServicesStart", "OsServicesStop", "OsServicesSetArguments",
                                           "OsServicesProcessInterfaceOpen", "g_szOsXml",
-                                          "DbcEntry"};
+                                          "DbcEntry", "DriverEntry", "DataEntry", "DeviceEvent",
+                                          "LogCollector", "MagicLocalCfgFunction_NotUnique"};
   for (const auto& e : expected) EXPECT_TRUE(found.count(e)) << e << " is not exported";
   for (const auto& f : found) EXPECT_TRUE(expected.count(f)) << f << " should not be exported";
   EXPECT_TRUE(packageOperations.count("_ZN8CPackage4PackEv"));

@@ -1,0 +1,159 @@
+// The task entry points DriverEntry and DeviceEvent, the process-wide
+// objects behind them, the answers every entry gives while closed and when
+// it ends, and the reference-counted start and stop of the platform
+// services.  A host calls each entry point from one thread at a
+// time (the event-list poll of DriverEntry excepted, which reads only).
+#include "drv/driverentry.h"
+
+#include <cerrno>
+
+#include "drv/driverentry_shared.h"
+#include "drv/drv_cdriver.h"
+#include "drv/drv_cdrvdevicevent.h"
+#include "drv/drv_cdrvtaskcommands.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
+#include "os/os_cosxmltask.h"
+#include "os/os_services.h"
+
+bool g_blIsROZU = false;
+
+// Shared with DataEntry, which borrows the driver's device data.
+CDevData* s_pdevdataDriverEntry = nullptr;
+bool s_blDataEntryUsedFirst = false;
+
+namespace {
+
+CDriver* s_pdriver = nullptr;
+CDrvDeviceEvent* s_pdrvdeviceevent = nullptr;
+int s_iOsReferenceCount = 0;
+bool s_blEverStarted = false;
+char s_szReplyDriverEntry[DRV_REPLY_COPY_SIZE];
+char s_szReplyDeviceEvent[DRV_REPLY_COPY_SIZE];
+
+}  // namespace
+
+bool DrvOpenClosedEntry(const char* a_szTask, const char** a_pszReply) {
+  // The services may not run yet: the task is scanned, not parsed.
+  CDrvTaskCommands commands;
+  commands.Scan(a_szTask);
+  if (commands.Has(DRV_COMMAND_INTERFACECLOSE)) {
+    *a_pszReply = COsXmlTask::ReportStatusSuccess();
+    return false;
+  }
+  *a_pszReply = COsXmlTask::ReportStatusFail();
+  return commands.Has(DRV_COMMAND_INTERFACEOPEN) && DrvOsServicesStart(a_szTask);
+}
+
+const char* DrvRefuseNullTask(const char* a_szMessage) {
+  OSLOG(OS_LOG_PROGRAM, "%s", a_szMessage);
+  return COsXmlTask::ReportStatusFail();
+}
+
+const char* DrvRefuseOpen() {
+  DrvOsServicesStop();
+  return COsXmlTask::ReportStatusFail();
+}
+
+// An empty text is no reply either: a host cannot read it.
+const char* DrvReplyOrFail(const char* a_szReply, const char* a_szNullMessage) {
+  return a_szReply && a_szReply[0] ? a_szReply : DrvRefuseNullTask(a_szNullMessage);
+}
+
+const char* DrvCopyDestroyReply(char* a_szCopy, const char* a_szReply, const char* a_szNullMessage) {
+  if (!a_szReply || !a_szReply[0]) {
+    OSLOG(OS_LOG_PROGRAM, "%s", a_szNullMessage);
+    a_szReply = COsXmlTask::ReportStatusSuccess();
+  }
+  COsString::SStrCpy(a_szCopy, DRV_REPLY_COPY_SIZE, a_szReply);
+  return a_szCopy;
+}
+
+bool DrvOsServicesStart(const char* a_szTask) {
+  if (++s_iOsReferenceCount > 1) return true;
+  if (s_blEverStarted) {
+    s_iOsReferenceCount = 0;
+    return false;
+  }
+  s_blEverStarted = true;
+  // The defaults are the same at every start; written only before the
+  // store reads them, never under the threads of running services.
+  DrvCfgWriteDefaults();
+  OsServicesProcessInterfaceOpen(a_szTask, false);
+  char arguments[256];
+  DrvCfgArguments(arguments, sizeof arguments);
+  OsServicesStart(arguments);
+  return true;
+}
+
+bool DrvOsServicesStop() {
+  if (s_iOsReferenceCount < 2) {
+    s_iOsReferenceCount = 0;
+    OsServicesStop();
+    return true;
+  }
+  --s_iOsReferenceCount;
+  return false;
+}
+
+const char* DestroyDriver(const char* a_szReply, CDriver** a_ppdriver) {
+  if (!*a_ppdriver) return COsXmlTask::ReportStatusSuccess();
+  const char* copy = DrvCopyDestroyReply(s_szReplyDriverEntry, a_szReply, "a_szReply is null");
+  s_pdevdataDriverEntry = nullptr;
+  OsMemDelete(*a_ppdriver);
+  DrvOsServicesStop();
+  return copy;
+}
+
+const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvdeviceevent) {
+  const char* copy = DrvCopyDestroyReply(s_szReplyDeviceEvent, a_szReply, "a_szReplyTask is NULL...");
+  if (*a_ppdrvdeviceevent) {
+    OsMemDelete(*a_ppdrvdeviceevent);
+    DrvOsServicesStop();
+  }
+  return copy;
+}
+
+OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
+  errno = 0;
+  if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
+  if (!s_pdriver) {
+    const char* reply = nullptr;
+    if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
+    if (s_blDataEntryUsedFirst) {
+      OSLOG(OS_LOG_PROGRAM, "Cannot use DriverEntry after DataEntry has been used...");
+      return DrvRefuseOpen();
+    }
+    s_pdriver = OsMemNew(CDriver, &s_pdevdataDriverEntry);
+    if (!s_pdriver || !s_pdriver->IsCreated()) {
+      if (s_pdriver) OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+      OsMemDelete(s_pdriver);
+      s_pdevdataDriverEntry = nullptr;
+      return DrvRefuseOpen();
+    }
+  }
+  const char* reply = nullptr;
+  if (s_pdriver->DriverEntry(a_szTask, &reply)) return DestroyDriver(reply, &s_pdriver);
+  return DrvReplyOrFail(reply, "DriverEntry returned null...");
+}
+
+OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {
+  errno = 0;
+  if (!a_szTask) return DrvRefuseNullTask("a_szXmlTask is NULL...");
+  if (!s_pdrvdeviceevent) {
+    const char* reply = nullptr;
+    if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
+    s_pdrvdeviceevent = OsMemNew(CDrvDeviceEvent);
+    if (!s_pdrvdeviceevent || s_pdrvdeviceevent->Init(a_szTask) != OS_STS_SUCCESS) {
+      if (s_pdrvdeviceevent) OSLOG(OS_LOG_PROGRAM, "Init failed...");
+      OsMemDelete(s_pdrvdeviceevent);
+      return DrvRefuseOpen();
+    }
+  }
+  const char* reply = nullptr;
+  if (s_pdrvdeviceevent->DeviceEvent(a_szTask, &reply)) return DestroyDeviceEvent(reply, &s_pdrvdeviceevent);
+  return DrvReplyOrFail(reply, "ScannerEntry returned NULL");
+}
+
+OS_EXTERN_C void MagicLocalCfgFunction_NotUnique() {}

@@ -1,0 +1,44 @@
+// The library's task entry points, the process-wide objects behind them,
+// the reference-counted start and stop of the platform services that
+// DriverEntry, DataEntry and DeviceEvent share, and the driver's own
+// configuration table handed to the platform at start.
+#ifndef DRV_DRIVERENTRY_H
+#define DRV_DRIVERENTRY_H
+
+#include "os/os_types.h"
+
+class CDriver;
+class CDrvDeviceEvent;
+
+OS_EXTERN_C const char* DriverEntry(const char* a_szTask);
+OS_EXTERN_C const char* DataEntry(const char* a_szTask);
+OS_EXTERN_C const char* DeviceEvent(const char* a_szTask);
+OS_EXTERN_C const char* LogCollector(const char* a_szTask);
+OS_EXTERN_C void MagicLocalCfgFunction_NotUnique();
+
+bool DrvOsServicesStart(const char* a_szTask);
+bool DrvOsServicesStop();
+const char* DestroyDriver(const char* a_szReply, CDriver** a_ppdriver);
+const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvdeviceevent);
+
+// True in a process whose host is an ROZU data source: event names then
+// live in the global namespace.
+extern bool g_blIsROZU;
+
+// The driver's own configuration sections and the tags its code reads by
+// number.
+enum : unsigned int {
+  DRV_CFGSECTION_DSIDENTITY = 1001,
+  DRV_CFGSECTION_IMAGES = 1002,
+  DRV_CFGSECTION_ENCRYPTIONPROFILES = 1003,
+  DRV_CFGTAG_DEVSAVE = 1033,
+  DRV_CFGTAG_APPSAVE = 1034,
+};
+
+// The three tables as the platform's configuration store reads them, and
+// the arguments text that hands them over.  The defaults are written into
+// the data table by DrvCfgWriteDefaults.
+void DrvCfgWriteDefaults();
+bool DrvCfgArguments(char* a_szArguments, unsigned long a_u32Size);
+
+#endif

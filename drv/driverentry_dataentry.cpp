@@ -1,0 +1,69 @@
+// The DataEntry entry: device data without a scanning session.  While the
+// driver is open, DataEntry works on the driver's device data; otherwise it
+// makes device data of its own, after which DriverEntry refuses to open.
+#include <cerrno>
+
+#include "dev/dev_cdevdata.h"
+#include "drv/driverentry.h"
+#include "drv/driverentry_shared.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosxmltask.h"
+
+namespace {
+
+CDevData* s_pdevdata = nullptr;
+bool s_blUsingDriverEntryDevData = false;
+char s_szReplyDataEntry[DRV_REPLY_COPY_SIZE];
+
+// The device data of an open: the driver's when it has some, else a store
+// of its own.  False when no store could be had.
+bool OpenDevData() {
+  if (s_pdevdataDriverEntry) {
+    s_pdevdata = s_pdevdataDriverEntry;
+    s_blUsingDriverEntryDevData = true;
+    return true;
+  }
+  s_pdevdata = OsMemNew(CDevData, nullptr, nullptr);
+  if (s_pdevdata && !s_pdevdata->IsConstructed()) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+    OsMemDelete(s_pdevdata);
+  }
+  if (!s_pdevdata) return false;
+  s_blDataEntryUsedFirst = true;
+  return true;
+}
+
+}  // namespace
+
+const char* DestroyDevData(const char* a_szReply, CDevData** a_ppdevdata) {
+  if (!*a_ppdevdata) return COsXmlTask::ReportStatusSuccess();
+  const char* copy = DrvCopyDestroyReply(s_szReplyDataEntry, a_szReply, "a_szReply is null");
+  if (s_blUsingDriverEntryDevData) {
+    // Borrowed: the driver deletes its own device data.
+    *a_ppdevdata = nullptr;
+    s_blUsingDriverEntryDevData = false;
+  } else {
+    OsMemDelete(*a_ppdevdata);
+  }
+  DrvOsServicesStop();
+  return copy;
+}
+
+OS_EXTERN_C const char* DataEntry(const char* a_szTask) {
+  errno = 0;
+  if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
+  if (s_blUsingDriverEntryDevData && !s_pdevdataDriverEntry) {
+    OSLOG(OS_LOG_PROGRAM, "DriverEntry was closed before DataEntry");
+    DestroyDevData(nullptr, &s_pdevdata);
+    return COsXmlTask::ReportStatusFail();
+  }
+  if (!s_pdevdata) {
+    const char* reply = nullptr;
+    if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
+    if (!OpenDevData()) return DrvRefuseOpen();
+  }
+  const char* reply = nullptr;
+  if (s_pdevdata->DataEntry(a_szTask, &reply)) return DestroyDevData(reply, &s_pdevdata);
+  return DrvReplyOrFail(reply, "DriverEntry returned null...");
+}

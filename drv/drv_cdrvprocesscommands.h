@@ -1,0 +1,70 @@
+// The command object: one member function per handler of the host-command
+// grammar, each reached through an exported static twin that the XML
+// dispatcher finds by its mangled name.  Argument handlers copy a
+// command's elements into the body's fields; the command's own handler
+// carries it out through the database, the device facade, the GUI bridge and
+// the driver object, and writes the reply into the database's reply task.
+#ifndef DRV_CDRVPROCESSCOMMANDS_H
+#define DRV_CDRVPROCESSCOMMANDS_H
+
+#include "db/db_def.h"
+#include "drv/drv_cdrvprocesscommands_handlers.h"
+#include "os/os_cosxml.h"
+#include "os/os_types.h"
+
+class CDatabase;
+class CDev;
+class CDriver;
+class CDrvCommandFsm;
+class CDrvGui;
+struct DbSimulationFlag;
+struct DrvProcessCommandsBody;
+
+class CDrvProcessCommands {
+ public:
+  CDrvProcessCommands();
+  ~CDrvProcessCommands();
+  CDrvProcessCommands(const CDrvProcessCommands&) = delete;
+  CDrvProcessCommands& operator=(const CDrvProcessCommands&) = delete;
+
+  EOSSTS Init(CDrvCommandFsm* a_pdrvcommandfsm, CDatabase* a_pdatabase, CDev* a_pdev, CDrvGui* a_pdrvgui,
+              CDriver* a_pdriver);
+  bool HasBody() const { return m_pbody != nullptr; }
+
+  static const char* GetLexiconStatusFromEdbsts(EDBSTS a_edbsts);
+
+  // The interface open's pieces that the session begin reuses.
+  EOSSTS InitializeDatabase();
+  void Cleanup();
+
+#define DRV_DECLARE_HANDLER(name, kind)     \
+  EOSSTS name(OsXmlCallback* a_posxmlcallback); \
+  static OS_EXPORT EOSSTS CDrvProcessCommands_##name(OsXmlCallback* a_posxmlcallback);
+  DRV_HANDLERS_ALL(DRV_DECLARE_HANDLER)
+#undef DRV_DECLARE_HANDLER
+
+ private:
+  // A command whose handlers are not carried out here answers fail and
+  // stops the task, so the state machine takes its fail row; its argument
+  // handlers take nothing.
+  EOSSTS PendingCommand(OsXmlCallback* a_posxmlcallback);
+  EOSSTS PendingArgument(OsXmlCallback* a_posxmlcallback);
+
+  // The interface open.
+  EOSSTS ConfigSetString(const char* a_szKey, const char* a_szValue);
+  DbSimulationFlag* CurrentSimulationFlag();
+  EOSSTS StoreStaticAddressText(const char* a_szKey, const char* a_szText, bool a_blCdata);
+  void OpenStaticAddress();
+  EOSSTS OpenInterface();
+  void WriteOpenReply();
+  void ApplyImageSaveSwitch(char* a_szSwitch, unsigned long a_u32Size, unsigned int a_u32Tag);
+  void ReplyStatus(const char* a_szStatus);
+
+  DrvProcessCommandsBody* m_pbody;
+};
+
+// The member of a group that is not carried out here yet.
+#define DRV_PENDING_HANDLER(name, kind) \
+  EOSSTS CDrvProcessCommands::name(OsXmlCallback* a_posxmlcallback) { return Pending##kind(a_posxmlcallback); }
+
+#endif

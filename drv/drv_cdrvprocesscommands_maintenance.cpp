@@ -1,0 +1,6 @@
+// The handlers of calibration, diagnostics, firmware download and consumable
+// meters.  These commands are not carried out by the driver yet: each answers
+// fail and leaves the command state as it was.
+#include "drv/drv_cdrvprocesscommands.h"
+
+DRV_HANDLERS_MAINTENANCE(DRV_PENDING_HANDLER)

@@ -1,0 +1,5 @@
+// The handlers of session begin and end.  These commands are not carried out
+// by the driver yet: each answers fail and leaves the command state as it was.
+#include "drv/drv_cdrvprocesscommands.h"
+
+DRV_HANDLERS_SESSION(DRV_PENDING_HANDLER)

@@ -1,0 +1,5 @@
+// The handlers of set and setmany.  These commands are not carried out by the
+// driver yet: each answers fail and leaves the command state as it was.
+#include "drv/drv_cdrvprocesscommands.h"
+
+DRV_HANDLERS_SET(DRV_PENDING_HANDLER)

@@ -1,0 +1,129 @@
+// The host-command grammar and its dispatcher: every binding names an
+// exported twin, the task element numbers the reply and asks the state
+// machine, handlers run in document order until one stops the task.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <set>
+#include <string>
+
+#include "drv/drv_cdrvdispatch.h"
+#include "drv/drv_cdrvprocesscommands.h"
+#include "tests/drv/test_drv_support.h"
+
+using drvtest::Field;
+using drvtest::Status;
+using drvtest::Task;
+
+namespace {
+
+class DispatchTest : public drvtest::DispatchTest {};
+
+void CountElements(const pugi::xml_node& a_node, int* a_piElements, int* a_piBindings,
+                   std::set<std::string>* a_pHandlers) {
+  for (pugi::xml_node child : a_node.children()) {
+    ++*a_piElements;
+    for (const char* kind : {"enter", "exit"}) {
+      std::string binding = child.attribute(kind).value();
+      if (binding.rfind("drvprocesscommands.", 0) != 0) continue;
+      ++*a_piBindings;
+      a_pHandlers->insert(binding.substr(sizeof "drvprocesscommands." - 1));
+    }
+    CountElements(child, a_piElements, a_piBindings, a_pHandlers);
+  }
+}
+
+// The grammar read by an independent parser, and every handler it binds
+// found among the library's exported twins.
+TEST_F(DispatchTest, GrammarBindsEveryHandlerToAnExportedTwin) {
+  pugi::xml_document grammar;
+  ASSERT_TRUE(grammar.load_string(CDrvDispatch::ms_szGrammar));
+  pugi::xml_node task = grammar.child("task");
+  EXPECT_STREQ("this.EnterTask", task.attribute("enter").value());
+  int commands = 0, elements = 0, bindings = 0;
+  std::set<std::string> handlers;
+  for (pugi::xml_node command : task.children()) (void)command, ++commands;
+  CountElements(task, &elements, &bindings, &handlers);
+  EXPECT_EQ(61, commands);
+  EXPECT_EQ(201, elements);
+  EXPECT_EQ(212, bindings);
+  EXPECT_EQ(183u, handlers.size());
+
+  std::string exported;
+  ASSERT_EQ(0, testsupport::RunProgram({"nm", "-DC", "--defined-only", DRV_LIBRARY_PATH}, &exported));
+  for (const std::string& handler : handlers)
+    EXPECT_NE(std::string::npos,
+              exported.find("CDrvProcessCommands::CDrvProcessCommands_" + handler + "(OsXmlCallback*)"))
+        << handler;
+  EXPECT_NE(std::string::npos, exported.find("CDrvDispatchImpl::CDrvDispatchImpl_EnterTask(OsXmlCallback*)"));
+}
+
+TEST_F(DispatchTest, TaskNumbersAdvanceAndAnswerTheHostsTask) {
+  m_database->SetTaskId(40);
+  const std::string reply = Run(Task(7, "<sessionbegin/>"));
+  EXPECT_EQ("invalidstate", Status(reply));
+  EXPECT_EQ(41, Field(reply, "id"));
+  EXPECT_EQ(7, Field(reply, "reply"));
+  EXPECT_TRUE(Logged("Failure:  Command not allowed in current state."));
+}
+
+TEST_F(DispatchTest, ATaskWithoutAUsableIdRunsNoHandler) {
+  m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
+  const size_t before = LogCount("m_pdevimpl is null...");
+  for (const std::string& task :
+       {Task(-1, "<interfaceclose/>"), std::string("<task id='99999999999999999999'><interfaceclose/></task>"),
+        std::string("<task id='12x'><interfaceclose/></task>")}) {
+    EOSSTS sts = OS_STS_SUCCESS;
+    EXPECT_EQ("", Run(task, &sts)) << task;
+    EXPECT_EQ(OS_STS_FAIL, sts) << task;
+  }
+  // The close's handler reaches the device facade; it never ran.
+  EXPECT_EQ(before, LogCount("m_pdevimpl is null..."));
+  EXPECT_EQ(0, m_database->GetTaskId());
+  EXPECT_TRUE(Logged("Failure:  Unable to get Task Id from XML task."));
+}
+
+TEST_F(DispatchTest, HandlersRunInDocumentOrderUntilOneStopsTheTask) {
+  m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
+  size_t closes = LogCount("m_pdevimpl is null...");
+  EOSSTS sts = OS_STS_SUCCESS;
+  // The close answers success, then the get (not carried out) answers fail.
+  EXPECT_EQ("fail", Status(Run(Task(1, "<interfaceclose/><get/>"), &sts)));
+  EXPECT_EQ(OS_STS_FAIL, sts);
+  EXPECT_LT(closes, LogCount("m_pdevimpl is null..."));
+  EXPECT_EQ(1u, LogCount("command not carried out...<get>"));
+
+  m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
+  closes = LogCount("m_pdevimpl is null...");
+  EXPECT_EQ("fail", Status(Run(Task(2, "<get/><interfaceclose/>"), &sts)));
+  EXPECT_EQ(closes, LogCount("m_pdevimpl is null..."));
+}
+
+TEST_F(DispatchTest, AFailingSetmanyRestoresAndAnswersBadvalue) {
+  m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
+  m_database->SetDbState(DB_STATE_HOSTCOMMAND);
+  EOSSTS sts = OS_STS_SUCCESS;
+  const std::string reply = Run(Task(3, "<setmany><set><id>x</id></set></setmany>"), &sts);
+  EXPECT_EQ(OS_STS_FAIL, sts);
+  EXPECT_EQ("badvalue", Status(reply));
+  EXPECT_EQ(3, Field(reply, "reply"));
+  EXPECT_EQ(0u, m_database->TestDbState(DB_STATE_HOSTCOMMAND));
+}
+
+TEST_F(DispatchTest, AnUnparseableTaskGivesStatus18) {
+  EOSSTS sts = OS_STS_SUCCESS;
+  EXPECT_EQ("", Run("<task id='1'><get>", &sts));
+  EXPECT_EQ(OS_STS_PARSE, sts);
+}
+
+TEST(ProcessCommands, StatusWordsOfDatabaseResults) {
+  const struct {
+    int edbsts;
+    const char* word;
+  } kRows[] = {{0, "success"}, {1, "fail"}, {4, "badvalue"}, {13, "fail"}, {14, "notavailable"}, {2, "fail"}, {-1, "fail"}};
+  for (const auto& row : kRows)
+    EXPECT_STREQ(row.word, CDrvProcessCommands::GetLexiconStatusFromEdbsts((EDBSTS)row.edbsts)) << row.edbsts;
+}
+
+}  // namespace

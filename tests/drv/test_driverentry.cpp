@@ -1,0 +1,244 @@
+// The four task entry points as a host meets them: the stand-in host loads
+// the library from a private installation and sends files of tasks, each
+// run in a process of its own (the platform services start once per
+// process).  Every reply is read back by xmllint.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "os/os_cosxmltask.h"
+#include "tests/drv/test_drv_support.h"
+
+using drvtest::Element;
+using drvtest::Status;
+using drvtest::Task;
+using testsupport::ReadFileText;
+using testsupport::RunProgram;
+using testsupport::TempDir;
+using testsupport::WriteFileText;
+
+namespace {
+
+const char kOpenStatic[] = "<interfaceopen><callername>scanapp</callername><staticip><ipdns>10.0.0.7</ipdns>"
+                           "</staticip></interfaceopen>";
+
+// A model folder of a private installation: the library, the device-event
+// library beside it and the model's device library, all links into the
+// build; the override file moves the whole layout into the folder.
+class EntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string company = m_dir / "opt/velmora", model = company + "/simmodel";
+    for (const std::string& folder : {m_dir / "opt", company, model, model + "/lib"}) mkdir(folder.c_str(), 0755);
+    const std::string build = DRV_LIBRARY_PATH;
+    const std::string buildDir = build.substr(0, build.rfind('/'));
+    m_library = model + "/libdrv.so";
+    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, m_library.c_str()));
+    ASSERT_EQ(0, symlink((buildDir + "/devnotify.dll.so").c_str(), (model + "/devnotify.dll.so").c_str()));
+    ASSERT_EQ(0, symlink(DRV_DOUBLES_DIR "/staticdevice.so", (model + "/lib/device.so").c_str()));
+    WriteFileText(m_dir / "override.ini", "[main]\nroot=" + m_dir.path() + "\nwriteable=" + m_dir.path() + "\n");
+    WriteFileText(m_dir / "osxml.xml",
+                  "<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>");
+  }
+
+  // Runs the host over steps of (entry, tasks); gives each reply in order.
+  std::vector<std::string> Host(const std::vector<std::pair<std::string, std::vector<std::string>>>& a_steps,
+                                const std::vector<std::string>& a_env = {}) {
+    std::vector<std::string> args = {DRV_HOST_PATH, m_library, "osxml", m_dir / "osxml.xml"};
+    for (const auto& step : a_steps) {
+      const std::string file = m_dir / ("tasks" + std::to_string(++m_iFiles) + ".xml");
+      std::string text;
+      for (const std::string& task : step.second) text += task + "\n----\n";
+      WriteFileText(file, text);
+      args.insert(args.end(), {"tasks", step.first, file});
+    }
+    std::vector<std::string> env = {"VSQ_OVERRIDEINI=" + (m_dir / "override.ini")};
+    env.insert(env.end(), a_env.begin(), a_env.end());
+    std::string out;
+    EXPECT_EQ(0, RunProgram(args, &out, env)) << out;
+    std::vector<std::string> replies;
+    static const std::regex kHeader("(DriverEntry|DataEntry|DeviceEvent|LogCollector) reply:\n");
+    std::sregex_token_iterator piece(out.begin(), out.end(), kHeader, -1), end;
+    for (++piece; piece != end; ++piece) replies.push_back(*piece);
+    for (const std::string& reply : replies) EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+    return replies;
+  }
+
+  TempDir m_dir;
+  std::string m_library;
+  int m_iFiles = 0;
+};
+
+const char* const kEntries[] = {"DriverEntry", "DataEntry", "DeviceEvent", "LogCollector"};
+
+TEST_F(EntryTest, ClosedEntriesAnswerTheConstantReplies) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> steps;
+  for (const char* entry : kEntries)
+    steps.push_back({entry, {Task(0, "<interfaceclose/>"), Task(1, "<get><id>eventlist</id></get>")}});
+  const std::vector<std::string> replies = Host(steps);
+  ASSERT_EQ(8u, replies.size());
+  for (size_t i = 0; i < replies.size(); i += 2) {
+    EXPECT_EQ(std::string(COsXmlTask::ReportStatusSuccess()) + "\n", replies[i]) << kEntries[i / 2];
+    EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[i + 1]) << kEntries[i / 2];
+  }
+}
+
+// The services start once per process: a driver closed cannot open again,
+// nor can another entry afterwards.
+TEST_F(EntryTest, ADriverClosedCannotOpenAgain) {
+  const std::vector<std::string> replies =
+      Host({{"DriverEntry", {Task(1, kOpenStatic), Task(2, "<interfaceclose/>"), Task(3, kOpenStatic)}},
+            {"DeviceEvent", {Task(4, "<interfaceopen/>")}}});
+  ASSERT_EQ(4u, replies.size());
+  EXPECT_EQ("success", Status(replies[0]));
+  EXPECT_NE(std::string::npos, Element(replies[0], "reportdevicelist").find("10.0.0.7"));
+  EXPECT_EQ("success", Status(replies[1]));
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[2]);
+  EXPECT_EQ("fail", Status(replies[3]));
+}
+
+// Device data that DataEntry made of its own keeps DriverEntry closed for
+// the rest of the process; DataEntry itself closes as any entry does.
+TEST_F(EntryTest, DriverEntryStaysClosedOnceDataEntryMadeItsOwnData) {
+  const std::vector<std::string> replies =
+      Host({{"DataEntry", {Task(1, "<interfaceopen/>")}},
+            {"DriverEntry", {Task(2, kOpenStatic)}},
+            {"DataEntry", {Task(3, "<interfaceclose></interfaceclose>"), Task(4, "<interfaceclose/>"), Task(5, "<get/>")}}});
+  ASSERT_EQ(5u, replies.size());
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[1]);
+  std::string found;
+  EXPECT_EQ(0, RunProgram({"grep", "-rlF", "Cannot use DriverEntry after DataEntry has been used...", m_dir.path()},
+                          &found));
+  EXPECT_EQ("success", Status(replies[2]));
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusSuccess()) + "\n", replies[3]);
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[4]);
+}
+
+// Two entries share the services: closing one leaves them running for the
+// other.
+TEST_F(EntryTest, EntriesShareTheServices) {
+  const std::string record = m_dir / "devnotify.tasks";
+  const std::vector<std::string> replies =
+      Host({{"DriverEntry", {Task(1, kOpenStatic)}},
+            {"DeviceEvent", {Task(2, "<interfaceopen/>")}},
+            {"DriverEntry", {Task(3, "<interfaceclose/>")}},
+            {"DeviceEvent", {Task(4, "<notify/>"), Task(5, "<interfaceclose/>"), Task(6, "<notify/>")}}},
+           {"SIM_DEVNOTIFY_RECORD=" + record});
+  ASSERT_EQ(6u, replies.size());
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ("success", Status(replies[i])) << i;
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[5]);
+  EXPECT_NE(std::string::npos, ReadFileText(record).find("<notify/>"));
+}
+
+TEST_F(EntryTest, DeviceEventLibraryInheritsThePlatformArguments) {
+  const std::string record = m_dir / "devnotify.tasks";
+  const std::vector<std::string> replies =
+      Host({{"DeviceEvent",
+             {Task(1, "<interfaceopen><callername>mon</callername></interfaceopen><status/>"),
+              Task(2, "<status><![CDATA[<interfaceopen>]]></status>"), Task(3, "<interfaceclose/>")}}},
+           {"SIM_DEVNOTIFY_RECORD=" + record});
+  ASSERT_EQ(3u, replies.size());
+  for (const std::string& reply : replies) EXPECT_EQ("success", Status(reply));
+  const std::string tasks = ReadFileText(record);
+  EXPECT_NE(std::string::npos,
+            tasks.find("<interfaceopen><inherit>true</inherit><callername>mon</callername></interfaceopen><status/>"));
+  EXPECT_EQ(1u, testsupport::CountOf(tasks, "<inherit>"));
+  EXPECT_NE(std::string::npos, tasks.find("<status><![CDATA[<interfaceopen>]]></status>"));
+  EXPECT_EQ(3u, testsupport::CountOf(tasks, "==== end of task ===="));
+}
+
+// A library that fails the open, or answers nothing, is unloaded: the open
+// is answered fail and the entry is closed again.
+TEST_F(EntryTest, DeviceEventLibraryThatFailsIsUnloaded) {
+  for (const char* answer : {"fail", "none"}) {
+    const std::vector<std::string> replies =
+        Host({{"DeviceEvent", {Task(1, "<interfaceopen/>"), Task(2, "<interfaceclose/>"), Task(3, "<notify/>")}}},
+             {std::string("SIM_DEVNOTIFY_ANSWER=") + answer});
+    ASSERT_EQ(3u, replies.size()) << answer;
+    EXPECT_EQ("fail", Status(replies[0])) << answer;
+    EXPECT_EQ(std::string(COsXmlTask::ReportStatusSuccess()) + "\n", replies[1]) << answer;
+    EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[2]) << answer;
+  }
+}
+
+// The processes lsof shows holding one of the product's files.
+std::set<std::string> LsofHolders() {
+  static const char* const kFiles[] = {"/opt/velmora", "/usr/local/lib/twain/velmora", "/usr/local/lib/libopenusb.so",
+                                       "/usr/local/lib/libtwaindsm.so"};
+  std::string out;
+  RunProgram({"lsof", "-F", "pn", "-n", "-w"}, &out);
+  std::set<std::string> holders;
+  std::istringstream lines(out);
+  std::string line, pid;
+  while (std::getline(lines, line)) {
+    if (line[0] == 'p') pid = line.substr(1);
+    if (line[0] != 'n') continue;
+    for (const char* file : kFiles)
+      if (line.compare(1, strlen(file), file) == 0) holders.insert(pid);
+  }
+  return holders;
+}
+
+// <checkfiles> names the same processes as lsof: every process lsof shows
+// before and after the query, and none that it never showed.
+TEST_F(EntryTest, CheckFilesAgreesWithLsof) {
+  testsupport::ChildProcess holder;
+  const std::string library = "/usr/local/lib/libopenusb.so";
+  if (testsupport::FileExists(library)) {
+    const std::string ready = m_dir / "holder.out";
+    ASSERT_TRUE(holder.Start({"python3", "-c",
+                              "import sys,time\nf=open('" + library + "','rb')\nprint('ready',flush=True)\n"
+                              "time.sleep(300)"},
+                             ready));
+    ASSERT_TRUE(holder.WaitForOutput(ready, "ready", 60000));
+  }
+  const std::set<std::string> before = LsofHolders();
+  const std::vector<std::string> replies =
+      Host({{"LogCollector",
+             {Task(1, "<interfaceopen/>"), Task(2, "<checkfiles/>"), Task(3, "<logbegin/>"), Task(4, "<logbegin/>"),
+              Task(5, "<logend/>"), Task(6, "<interfaceclose/>")}}});
+  const std::set<std::string> after = LsofHolders();
+  ASSERT_EQ(6u, replies.size());
+  for (const std::string& reply : replies) EXPECT_EQ("success", Status(reply)) << reply;
+  std::set<std::string> listed;
+  static const std::regex kPid("<pid>([0-9]+)</pid>");
+  for (std::sregex_iterator m(replies[1].begin(), replies[1].end(), kPid), end; m != end; ++m)
+    listed.insert((*m)[1]);
+  for (const std::string& pid : before) {
+    if (after.count(pid)) {
+      EXPECT_TRUE(listed.count(pid)) << "lsof shows " << pid;
+    }
+  }
+  for (const std::string& pid : listed) EXPECT_TRUE(before.count(pid) || after.count(pid)) << "only listed " << pid;
+  if (holder.pid() > 0) {
+    EXPECT_TRUE(listed.count(std::to_string(holder.pid())));
+  }
+  EXPECT_EQ(0, drvtest::Field(replies[1], "id"));
+}
+
+}  // namespace
+
+namespace {
+
+// The collector does not start the services again under an open driver,
+// nor stop them under it.
+TEST_F(EntryTest, TheCollectorLeavesTheDriversServicesAlone) {
+  const std::vector<std::string> replies =
+      Host({{"DriverEntry", {Task(1, kOpenStatic)}},
+            {"LogCollector", {Task(2, "<interfaceopen/>"), Task(3, "<logend/>"), Task(4, "<interfaceclose/>")}},
+            {"DriverEntry", {Task(5, "<get><id>eventlist</id></get>"), Task(6, "<interfaceclose/>")}}});
+  ASSERT_EQ(6u, replies.size());
+  EXPECT_EQ("success", Status(replies[0]));
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ("success", Status(replies[i])) << i;
+  EXPECT_EQ(5, drvtest::Field(replies[4], "id"));
+  EXPECT_EQ("success", Status(replies[5]));
+}
+
+}  // namespace
