@@ -40,6 +40,29 @@ char* CopyText(const char* a_szText) {
   return copy;
 }
 
+// Backups are of the current data only: true to go on with it, else the
+// answer for the datatype is in *a_pists.
+bool BackupOfCurrent(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szVerb, int* a_pists) {
+  switch (a_edbsorterdatatype) {
+    case DB_SORTER_DATATYPE_CURRENT: return true;
+    case DB_SORTER_DATATYPE_INQUIRY:
+      OSLOG(OS_LOG_ERROR, "Can't %s 'Inquiry' value...%d", a_szVerb, 1);
+      *a_pists = 1;
+      return false;
+    case DB_SORTER_DATATYPE_DEFAULT:
+      OSLOG(OS_LOG_ERROR, "Can't %s 'Default' value...%d", a_szVerb, 2);
+      *a_pists = 1;
+      return false;
+    case DB_SORTER_DATATYPE_PROFILE:
+    case DB_SORTER_DATATYPE_NONE:
+      *a_pists = 0;
+      return false;
+  }
+  OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
+  *a_pists = 1;
+  return false;
+}
+
 }  // namespace
 
 CDbSortMultifeed::CDbSortMultifeed(CDbSorter* a_pdbsorter)
@@ -172,20 +195,8 @@ char* CDbSortMultifeed::ReconstructXML(bool a_blReport) {
 }
 
 int CDbSortMultifeed::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
-  switch (a_edbsorterdatatype) {
-    case DB_SORTER_DATATYPE_INQUIRY:
-      OSLOG(OS_LOG_ERROR, "Can't backup 'Inquiry' value...%d", 1);
-      return 1;
-    case DB_SORTER_DATATYPE_DEFAULT:
-      OSLOG(OS_LOG_ERROR, "Can't backup 'Default' value...%d", 2);
-      return 1;
-    case DB_SORTER_DATATYPE_CURRENT: break;
-    case DB_SORTER_DATATYPE_PROFILE:
-    case DB_SORTER_DATATYPE_NONE: return 0;
-    default:
-      OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
-      return 1;
-  }
+  int sts = 0;
+  if (!BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
   char* device = ReconstructXML(false);
   OsMemFree(m_szbackup);
   m_szbackup = nullptr;
@@ -198,23 +209,11 @@ int CDbSortMultifeed::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
 }
 
 int CDbSortMultifeed::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
-  switch (a_edbsorterdatatype) {
-    case DB_SORTER_DATATYPE_INQUIRY:
-      OSLOG(OS_LOG_ERROR, "Can't restore 'Inquiry' value...%d", 1);
-      return 1;
-    case DB_SORTER_DATATYPE_DEFAULT:
-      OSLOG(OS_LOG_ERROR, "Can't restore 'Default' value...%d", 2);
-      return 1;
-    case DB_SORTER_DATATYPE_CURRENT: break;
-    case DB_SORTER_DATATYPE_PROFILE:
-    case DB_SORTER_DATATYPE_NONE: return 0;
-    default:
-      OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
-      return 1;
-  }
+  int sts = 0;
+  if (!BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
   if (!m_szbackup) return 0;
   Cleanup();
-  int sts = Validate(m_szbackup);
+  sts = Validate(m_szbackup);
   if (sts != 0) {
     OSLOG(OS_LOG_ERROR, "Validate() of the backup failed...%d", sts);
     return sts;
