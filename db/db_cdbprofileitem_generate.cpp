@@ -1,6 +1,6 @@
 // Writing a profile text: the header of the group's form, one d element per
 // setting the group holds, and the sorter's configuration.
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "db/db_cdatabase.h"
@@ -58,8 +58,22 @@ void TimeStamp(char* a_szStamp, int a_iSize) {
   COsTime::GetStringTime(&now, a_szStamp, a_iSize);
 }
 
-// The camera tags, indexed by bin.
-const char* const kBinTags[DB_BIN_LAST + 1] = {"search", "machine", "fb%02d", "rb%02d", "fc%02d", "rc%02d", "last"};
+// The camera tag of a bin and window: "fb", "rb", "fc" or "rc" and the
+// window in two digits.  Written by hand: a profile has hundreds of them.
+void CameraTag(char* a_szTag, int a_edbbin, int a_iWindow) {
+  static const char kSides[DB_BIN_LAST][3] = {"", "", "fb", "rb", "fc", "rc"};
+  a_szTag[0] = kSides[a_edbbin][0];
+  a_szTag[1] = kSides[a_edbbin][1];
+  a_szTag[2] = (char)('0' + a_iWindow / 10 % 10);
+  a_szTag[3] = (char)('0' + a_iWindow % 10);
+  a_szTag[4] = 0;
+}
+
+// A number as decimal text into a buffer of DB_PROFILE_VALUE_SIZE.
+void NumberText(int a_iValue, char* a_szText) {
+  std::to_chars_result end = std::to_chars(a_szText, a_szText + DB_PROFILE_VALUE_SIZE - 1, a_iValue);
+  *end.ptr = 0;
+}
 
 // The unique switches and the settings they move into every profile.
 bool IsLowPowerSetting(EDBID a_edbid) {
@@ -82,7 +96,7 @@ bool ValueText(CDatabase* a_pdatabase, CDbDatum* a_pdbdatum, DbLookup2* a_pdbloo
   *a_pblBad = false;
   switch (a_pdatabase->GetContainerType(a_pdbdatum)) {
     case DB_CONTAINERTYPE_RANGE:
-      snprintf(a_szText, DB_PROFILE_VALUE_SIZE, "%d", a_pdatabase->GetCurrentLong(a_pdbdatum));
+      NumberText(a_pdatabase->GetCurrentLong(a_pdbdatum), a_szText);
       return true;
     case DB_CONTAINERTYPE_ENUM: {
       int value = a_pdatabase->GetCurrentLong(a_pdbdatum);
@@ -127,9 +141,11 @@ void AddEnumList(CDatabase* a_pdatabase, CDbEnum* a_pdbenum, DbLookup2* a_pdbloo
   a_posxmltask->FinalizeCommand("enum");
 }
 
+// The start tag of a setting's element names it by its driver lexicon.
 void StartSetting(COsXmlTask* a_posxmltask, const DbLookup2* a_pdblookup2) {
-  char start[DB_PROFILE_VALUE_SIZE];
-  COsString::SStrPrintf(start, sizeof start, "d i='%s'", a_pdblookup2->szDriverLexicon);
+  char start[DB_PROFILE_VALUE_SIZE] = "d i='";
+  COsString::SStrCat(start, sizeof start, a_pdblookup2->szDriverLexicon);
+  COsString::SStrCat(start, sizeof start, "'");
   a_posxmltask->StartCommand(start, 2);
 }
 
@@ -233,7 +249,7 @@ EDBSTS CDbProfileItem::GenerateSetting(EDBID a_edbid, DbLookup2* a_pdblookup2, C
       CDbDatum* datum = DbProfileCell(window, a_edbid, bin);
       if (!DbProfileIsSettable(datum)) continue;
       char tag[8];
-      snprintf(tag, sizeof tag, kBinTags[bin], window);
+      CameraTag(tag, bin, window);
       CDbEnum* types = a_edbid == DB_ID_BARCODETYPE ? dynamic_cast<CDbEnum*>(datum) : nullptr;
       if (!types && !ValueText(database, datum, a_pdblookup2, text, &bad)) {
         if (bad) return DB_STS_FAIL;
@@ -274,12 +290,12 @@ void CDbProfileItem::GenerateShare(COsXmlTask* a_posxmltask) {
     if (!database->IsIdSupported(value.edbid) || value.iValue == database->GetDefaultLongFromId(value.edbid)) continue;
     DbLookup2* record = database->LookupEdbid(value.edbid);
     if (!record || !record->szDriverLexicon || !record->szDriverLexicon[0]) continue;
-    char text[32];
+    char text[DB_PROFILE_VALUE_SIZE];
     const bool number = value.edbid == DB_ID_TRANSPORTTIMEOUT || value.edbid == DB_ID_ENERGYSTAR ||
                         value.edbid == DB_ID_POWEROFFTIMEOUT;
     const DbLookupEnum* entry = number ? nullptr : database->LookupDbEnum(record, value.iValue);
     if (number)
-      snprintf(text, sizeof text, "%d", value.iValue);
+      NumberText(value.iValue, text);
     else if (!entry || !entry->szLexicon)
       continue;
     StartSetting(a_posxmltask, record);
