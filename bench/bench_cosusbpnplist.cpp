@@ -55,8 +55,22 @@ struct Fixture {
   }
 };
 
+// Filling a long list costs far more than measuring it: each slot count's
+// fixture serves both the poll and its reference, which run one after the
+// other.
+Fixture& FixtureFor(int a_iSlots) {
+  static std::unique_ptr<Fixture> s_fixture;
+  static int s_iSlots = 0;
+  if (!s_fixture || s_iSlots != a_iSlots) {
+    s_fixture.reset();
+    s_fixture = std::make_unique<Fixture>(a_iSlots);
+    s_iSlots = a_iSlots;
+  }
+  return *s_fixture;
+}
+
 void BM_PnpListUnchangedPoll(benchmark::State& a_state) {
-  Fixture fixture((int)a_state.range(0));
+  Fixture& fixture = FixtureFor((int)a_state.range(0));
   std::vector<char> report(65536);
   for (auto _ : a_state) {
     fixture.watcher->Poll(report.data(), 65535, true, true);
@@ -67,11 +81,10 @@ void BM_PnpListUnchangedPoll(benchmark::State& a_state) {
     a_state.SkipWithError("an unchanged poll reported a change");
   }
 }
-BENCHMARK(BM_PnpListUnchangedPoll)->Arg(1)->Arg(16)->Arg(128)->Arg(585);
 
 // Reference: the same file read whole with one pread.
 void BM_PlainPreadSameFile(benchmark::State& a_state) {
-  Fixture fixture((int)a_state.range(0));
+  Fixture& fixture = FixtureFor((int)a_state.range(0));
   int fd = open((fixture.folder + "/pnp.list").c_str(), O_RDONLY | O_CLOEXEC);
   struct stat sb;
   fstat(fd, &sb);
@@ -81,7 +94,16 @@ void BM_PlainPreadSameFile(benchmark::State& a_state) {
   }
   close(fd);
 }
-BENCHMARK(BM_PlainPreadSameFile)->Arg(1)->Arg(16)->Arg(128)->Arg(585);
+
+// Each slot count's poll beside its reference.
+BENCHMARK(BM_PnpListUnchangedPoll)->Arg(1);
+BENCHMARK(BM_PlainPreadSameFile)->Arg(1);
+BENCHMARK(BM_PnpListUnchangedPoll)->Arg(16);
+BENCHMARK(BM_PlainPreadSameFile)->Arg(16);
+BENCHMARK(BM_PnpListUnchangedPoll)->Arg(128);
+BENCHMARK(BM_PlainPreadSameFile)->Arg(128);
+BENCHMARK(BM_PnpListUnchangedPoll)->Arg(585);
+BENCHMARK(BM_PlainPreadSameFile)->Arg(585);
 
 }  // namespace
 

@@ -34,7 +34,9 @@ void Services() {
 
 // A facade whose body describes an open device on the given wire.
 struct OpenDevice {
-  COsUsb usb;
+  // A session facade for no particular device, as device code makes one.
+  COsUsb usb{nullptr, nullptr, nullptr, nullptr, false, OS_USBMONITORMODE_NONE, nullptr, nullptr, nullptr,
+             nullptr, false, nullptr, 0, false};
   OsUsbState* st = usb.Body()->State();
   OsUsbInfo info = {};
   explicit OpenDevice(EOSUSBWIRE a_wire) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_pugi.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosxml.h"
 
@@ -145,25 +146,6 @@ void PugiParse(benchmark::State& a_state, const std::string& a_text) {
   for (auto _ : a_state) {
     pugi::xml_parse_result result = document.load_buffer(a_text.data(), a_text.size());
     benchmark::DoNotOptimize(result);
-  }
-  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
-}
-
-// The same parse followed by a walk over every element that looks at its
-// name and first text, the least a reader of the tree would do.
-long PugiVisit(const pugi::xml_node& a_node) {
-  long visited = 1 + (a_node.name()[0] != 0) + (a_node.child_value()[0] != 0);
-  for (pugi::xml_node child = a_node.first_child(); child; child = child.next_sibling())
-    if (child.type() == pugi::node_element) visited += PugiVisit(child);
-  return visited;
-}
-
-void PugiParseAndWalk(benchmark::State& a_state, const std::string& a_text) {
-  pugi::xml_document document;
-  for (auto _ : a_state) {
-    pugi::xml_parse_result result = document.load_buffer(a_text.data(), a_text.size());
-    benchmark::DoNotOptimize(result);
-    benchmark::DoNotOptimize(PugiVisit(document.document_element()));
   }
   a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
 }

@@ -88,7 +88,7 @@ BENCHMARK(BM_ReplySnprintfString);
 }  // namespace
 
 int main(int argc, char** argv) {
-  COsMem mem(OS_MEM_METHOD_MALLOC, 0);
+  COsMem mem(OS_MEM_METHOD_MALLOC, 1);
   // Both ways must write the same text, or the comparison means nothing.
   {
     COsXmlTask task(nullptr, 393216);

@@ -78,14 +78,28 @@ struct DbSimulationFlag {
   char szText[1024];
 };
 
-// The simulation texts of the host's interface open.  The table keeps one
-// slot more than the flags it takes, so an empty id always follows the last
-// flag.
+// The simulation texts of the host's interface open, and the simulated
+// models that the device-manager library reports back: the host's model and
+// flatbed are the first entries of the two lists (each list ends at its
+// first empty entry).  The flag table keeps one slot more than the flags it
+// takes, so an empty id always follows the last flag.
 const int DB_SIMULATION_FLAGS = 32;
+const int DB_SIMULATION_MODELS = 10;
+const int DB_SIMULATION_FLATBEDS = 5;
+const int DB_SIMULATION_NAME_SIZE = 255;
 struct DbSimulation {
   char szSimulation[64];
-  char szModel[255];
-  char szFlatbed[255];
+  // The whole list comes first in each union, so that initialising the
+  // record clears every entry.
+  union {
+    char aszModel[DB_SIMULATION_MODELS][DB_SIMULATION_NAME_SIZE];
+    char szModel[DB_SIMULATION_NAME_SIZE];
+  };
+  union {
+    char aszFlatbed[DB_SIMULATION_FLATBEDS][DB_SIMULATION_NAME_SIZE];
+    char szFlatbed[DB_SIMULATION_NAME_SIZE];
+  };
+  char szFlatbedIntegrated[DB_SIMULATION_NAME_SIZE];
   DbSimulationFlag aflag[DB_SIMULATION_FLAGS + 1];
 };
 

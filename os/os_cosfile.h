@@ -199,6 +199,12 @@ class COsFile {
               bool a_blLogWhenHeld);
   EOSSTS Unlock(unsigned long a_u64Offset, unsigned long a_u64Region);
   EOSSTS TestLock(unsigned long a_u64Offset, unsigned long a_u64Region);
+  // The same lock held by this object's open file instead of the process:
+  // two objects of one process exclude each other as two processes do, and
+  // closing one drops only its own locks.  Answers as Lock and Unlock.
+  EOSSTS LockOpenFile(unsigned long a_u64Offset, unsigned long a_u64Region, int a_iTimeoutMs, const char* a_szName,
+                      bool a_blLogWhenHeld);
+  EOSSTS UnlockOpenFile(unsigned long a_u64Offset, unsigned long a_u64Region);
   EOSSTS GetFileTimes(unsigned long* a_pu64Accessed, unsigned long* a_pu64Modified);
   EOSSTS GetFileTimes(OsTimeRecord* a_postrAccessed, OsTimeRecord* a_postrModified);
   EOSSTS SetFileTimes(const OsTimeRecord* a_postrAccessed, const OsTimeRecord* a_postrModified);

@@ -25,8 +25,13 @@ const OsUsbLookup s_aosusblookupwireFriendly[19] = {
 
 void COsUsb::WaitForWia(COsUsb*) {}
 
-// Resolvers are made per query and released by their users: nothing stays.
-void OsUsbCleanupStatic() {}
+// What device access keeps for the process is made again after the services
+// stop: the scanner-service decision and the echo switch.  Resolvers are
+// made per query and released by their users.
+void OsUsbCleanupStatic() {
+  OsUsbForgetServiceDecision();
+  OsUsbForgetEchoSwitch();
+}
 
 const char* OsUsbCfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
   return g_poscfg ? g_poscfg->Get(a_u32Section, a_u32Tag) : "";

@@ -310,7 +310,8 @@ bool IsQuortstAsVsScannerService();
 // Whether a model's devices come from the scanner service's per-model list.
 bool UseNewPnpList(const char* a_szDeviceConfig);
 
-// Destroys the process-wide DNS resolver object when it exists.
+// Lets go of what device access keeps for the process (the scanner-service
+// decision, the echo switch); the services' stop calls it.
 void OsUsbCleanupStatic();
 
 #endif

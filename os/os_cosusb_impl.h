@@ -12,6 +12,11 @@ long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag);
 // "." or "..".
 bool OsUsbIsSafeComponent(const char* a_szName);
 
+// Forget what is decided once per process, so that services started again
+// decide afresh.
+void OsUsbForgetServiceDecision();
+void OsUsbForgetEchoSwitch();
+
 enum EOSUSBWIRE : unsigned int;
 // True for the wires reached over the network: Ethernet, Wi-Fi and a
 // static address.

@@ -101,7 +101,7 @@ EOSSTS COsUsbImplLockFile(COsUsbImpl* a_pimpl, int a_iTimeout) {
   if (online && timeout > 0) {
     int interval = st->iDeviceLockInterval > 0 ? st->iDeviceLockInterval : 250;
     for (long long elapsed = 0;;) {
-      sts = file->Lock(0, 1, 0, "devicelock.timed", false);
+      sts = file->LockOpenFile(0, 1, 0, "devicelock.timed", true);
       OSLOGDBG(OS_LOG_DEVICE, "usbpnp>>> COsUsbImpl::DeviceLock: filelock timed            lock...%d", (int)sts);
       if (sts != OS_STS_BUSY) break;
       COsTime::Sleep(interval);
@@ -113,7 +113,7 @@ EOSSTS COsUsbImplLockFile(COsUsbImpl* a_pimpl, int a_iTimeout) {
       }
     }
   } else if (!online || timeout == 0) {
-    sts = file->Lock(0, 1, 0, "devicelock.once", false);
+    sts = file->LockOpenFile(0, 1, 0, "devicelock.once", true);
     OSLOGDBG(OS_LOG_DEVICE, "usbpnp>>> COsUsbImpl::DeviceLock: filelock once             lock...%d", (int)sts);
   }
   if (sts != OS_STS_SUCCESS)
@@ -280,7 +280,7 @@ EOSSTS COsUsbImpl::DeviceUnlock(bool a_blForce, bool a_blLockHeld) {
   if (x->blLockFileOpen) {
     OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceUnlock: device unlocking %s", x->szLockPath);
     OSLOGDBG(OS_LOG_DEVICE, "usbpnp>>> COsUsbImpl::DeviceUnlock: filelock once/timed       unlock");
-    sts = st->posfileDeviceLock->Unlock(0, 1);
+    sts = st->posfileDeviceLock->UnlockOpenFile(0, 1);
   }
   delete st->posfileSecondLock;
   st->posfileSecondLock = nullptr;

@@ -124,6 +124,14 @@ unsigned int Decide(bool* a_pblFamily) {
 
 }  // namespace
 
+void OsUsbForgetServiceDecision() {
+  std::lock_guard<std::mutex> guard(s_mutexDecision);
+  s_blFirstPass = true;
+  s_u32Answer = 0;
+  s_szVsScannerService[0] = 0;
+  s_iQuortst = -1;
+}
+
 unsigned int COsUsb::IsVsScannerServiceAvailable(bool, bool* a_pblFamily) {
   if (a_pblFamily) *a_pblFamily = true;
   unsigned int answer;

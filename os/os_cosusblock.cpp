@@ -1,5 +1,6 @@
 #include "os/os_cosusblock.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,15 +25,21 @@ const int kWakingPasses = 60;
 
 unsigned Tag(unsigned a_u32Tag) { return (unsigned)OsUsbCfgLong(OS_CFGSECTION_MAIN, a_u32Tag); }
 
-// The echo switch: the configuration tag, or the environment when set.
+// The echo switch, read once per process: the configuration tag, or the
+// environment when set.  Lock exchanges of several devices may read it
+// first at the same time.
+std::atomic<int> s_iEcho{-1};
+
 int EchoSwitch() {
-  static int s_echo = -1;
-  if (s_echo < 0) {
-    int tag = (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETCONNECTECHO);
-    const char* env = getenv("VSQ_NETCONNECTECHO");
-    s_echo = env && *env ? (int)strtol(env, nullptr, 10) : tag;
-  }
-  return s_echo;
+  int echo = s_iEcho.load();
+  if (echo >= 0) return echo;
+  int tag = (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETCONNECTECHO);
+  const char* env = getenv("VSQ_NETCONNECTECHO");
+  echo = env && *env ? (int)strtol(env, nullptr, 10) : tag;
+  if (echo < 0) echo = 0;
+  int unset = -1;
+  s_iEcho.compare_exchange_strong(unset, echo);
+  return s_iEcho.load();
 }
 
 // The content of an element, at most size - 1 characters; empty when absent.
@@ -103,6 +110,8 @@ const DataPipe* DataPipeOf(unsigned a_pipe) {
 
 }  // namespace
 
+void OsUsbForgetEchoSwitch() { s_iEcho = -1; }
+
 OsUsbLockExchange::OsUsbLockExchange(COsUsbImpl* a_pimpl, bool a_blReconnect, unsigned short* a_pu16Vid,
                                      unsigned short* a_pu16Pid)
     : m_pimpl(a_pimpl),
@@ -132,18 +141,18 @@ EOSSTS OsUsbLockExchange::Fail(EOSSTS a_sts, const char* a_szWhat) {
   OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: %s...(ref=%d)...%d", a_szWhat, (int)m_pst->u32LockCount,
         (int)a_sts);
   m_pimpl->DeviceUnlock(true, true);
-  PingUnlock();
+  OsUsbPingUnlock(m_pst);
   return a_sts;
 }
 
 void OsUsbLockExchange::Retry() {
   m_pimpl->FreeSockets();
-  PingUnlock();
+  OsUsbPingUnlock(m_pst);
   COsTime::Sleep(1000);
 }
 
-EOSSTS OsUsbLockExchange::PingLock() {
-  COsFile* ping = m_pst->posfileThirdLock;
+EOSSTS OsUsbPingLock(OsUsbState* a_pst) {
+  COsFile* ping = a_pst->posfileThirdLock;
   if (!ping) return OS_STS_SUCCESS;
   if (!ping->IsOpen()) {
     char path[512];
@@ -156,18 +165,18 @@ EOSSTS OsUsbLockExchange::PingLock() {
       OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: device lock deviceLock failed to open Lock file...<%s> %d",
             path, (int)sts);
       delete ping;
-      m_pst->posfileThirdLock = nullptr;
+      a_pst->posfileThirdLock = nullptr;
       return OS_STS_SUCCESS;
     }
   }
-  EOSSTS sts = ping->Lock(0, 1, (int)Tag(OS_CFGTAG_FORCE_NETPINGLOCKTIMEOUT) * 10, "devicelock.ping", true);
+  EOSSTS sts = ping->LockOpenFile(0, 1, (int)Tag(OS_CFGTAG_FORCE_NETPINGLOCKTIMEOUT) * 10, "devicelock.ping", true);
   if (sts == OS_STS_SUCCESS) return sts;
   OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: ping failed, we're changing this to a busy...%d", (int)sts);
   return OS_STS_BUSY;
 }
 
-void OsUsbLockExchange::PingUnlock() {
-  if (m_pst->posfileThirdLock && m_pst->posfileThirdLock->IsOpen()) m_pst->posfileThirdLock->Unlock(0, 1);
+void OsUsbPingUnlock(OsUsbState* a_pst) {
+  if (a_pst->posfileThirdLock && a_pst->posfileThirdLock->IsOpen()) a_pst->posfileThirdLock->UnlockOpenFile(0, 1);
 }
 
 // The echo token goes out with its terminator and must come back as sent;
@@ -237,7 +246,7 @@ EOSSTS OsUsbLockExchange::ConnectPipe(unsigned a_pipe, unsigned a_port, unsigned
 
 EOSSTS OsUsbLockExchange::LockPipes() {
   OsUsbXferState* x = &m_pst->osusbxfer;
-  EOSSTS sts = PingLock();
+  EOSSTS sts = OsUsbPingLock(m_pst);
   if (sts != OS_STS_SUCCESS) return sts;
   auto slotOf = [&](unsigned a_pipe) {
     for (unsigned i = 0; i < OS_USBPIPE_PIPELAST + 1; ++i)
@@ -400,7 +409,7 @@ EOSSTS OsUsbLockExchange::OnSuccess(const char* a_szReply) {
     EOSSTS sts = ConnectDataPipes();
     if (sts != OS_STS_SUCCESS) return sts;
   }
-  PingUnlock();
+  OsUsbPingUnlock(m_pst);
   return OS_STS_SUCCESS;
 }
 

@@ -22,6 +22,12 @@ enum EOSUSBIOCTL : unsigned int;
 EOSSTS OsUsbLockIo(COsUsbImpl* a_pimpl, bool a_blNetwork, EOSUSBIOCTL a_ioctl, unsigned char* a_pbData,
                    size_t a_sizeData, size_t* a_psizeTransferred, bool a_blAssumeConnected);
 
+// The host-wide ping lock that serialises the lock exchanges of every
+// process and facade with network scanners: 0 held (or no ping file), 4
+// busy.
+EOSSTS OsUsbPingLock(OsUsbState* a_pst);
+void OsUsbPingUnlock(OsUsbState* a_pst);
+
 class OsUsbLockExchange {
  public:
   OsUsbLockExchange(COsUsbImpl* a_pimpl, bool a_blReconnect, unsigned short* a_pu16Vid, unsigned short* a_pu16Pid);
@@ -39,8 +45,6 @@ class OsUsbLockExchange {
   EOSSTS OnSuccess(const char* a_szReply);
   EOSSTS ConnectDataPipes();
   EOSSTS Fail(EOSSTS a_sts, const char* a_szWhat);
-  EOSSTS PingLock();
-  void PingUnlock();
   void Retry();
 
   COsUsbImpl* m_pimpl;

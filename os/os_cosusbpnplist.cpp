@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
@@ -33,12 +34,29 @@ const unsigned int kSpare = 65536;
 // as damaged rather than as a reason to allocate without bound.
 const unsigned int kMaxSlotSize = 1u << 20;
 const unsigned int kMaxLockSize = 4096;
+// The images of the file live in memory, so the slots one reading takes in
+// are bounded: anyone may write the shared file, and a sparse file of a few
+// terabytes behind a valid header must fail the reading, not the process.
+// 64 MiB holds 16,384 slots of 4,096 bytes, far more than any host serves.
+const size_t kMaxImage = (size_t)64 << 20;
 const int kLockStepMs = 10;
 
 long MonotonicMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+// Sizes an image; false, with the image as it was, when the memory cannot
+// be had.
+template <typename T>
+bool Resize(std::vector<T>* a_pimage, size_t a_size) {
+  try {
+    a_pimage->resize(a_size, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -198,22 +216,30 @@ EOSSTS COsUsbPnpList::ReadHeader() {
   return OS_STS_SUCCESS;
 }
 
+bool COsUsbPnpList::Fits(unsigned long a_u64Slots) const {
+  return m_u32SlotSize && a_u64Slots <= kMaxImage / m_u32SlotSize;
+}
+
 // Slots are counted by their stride; a last slot whose data is cut short
 // (as in a new file, whose one slot is 4,097 bytes long) still counts.
 EOSSTS COsUsbPnpList::ReadSlots(unsigned long a_u64Length) {
   unsigned long count = (a_u64Length + Stride() - 1) / Stride();
   if (count == 0) count = 1;
-  size_t need = (size_t)count * m_u32SlotSize + kSpare;
-  if (m_current.size() < need) m_current.resize(need, 0);
-  // What lay past the end of a file that got shorter must not read as data.
+  if (!Fits(count)) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemAlloc failed...<%lu>", a_u64Length);
+    return OS_STS_BUFFER_TOO_SMALL;
+  }
   size_t used = (size_t)count * m_u32SlotSize;
+  if (!Resize(&m_current, std::max(m_current.size(), used + kSpare)) ||
+      !Resize(&m_previous, std::max(m_previous.size(), used + kSpare)) ||
+      !Resize(&m_reported, std::max(m_reported.size(), (size_t)count))) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemAlloc failed...<%lu>", (unsigned long)used);
+    return OS_STS_BUFFER_TOO_SMALL;
+  }
+  // What lay past the end of a file that got shorter must not read as data.
   memset(m_current.data() + used, 0, m_current.size() - used);
   m_u32Count = (unsigned int)count;
-  if (m_u32Count > m_u32PreviousCount) {
-    m_previous.resize((size_t)m_u32Count * m_u32SlotSize + kSpare, 0);
-    m_u32PreviousCount = m_u32Count;
-  }
-  if (m_reported.size() < m_u32Count) m_reported.resize(m_u32Count, 0);
+  if (m_u32Count > m_u32PreviousCount) m_u32PreviousCount = m_u32Count;
   // The slots' data go straight into the image and their lock bytes into a
   // scratch buffer, a few hundred slots per system call.
   std::vector<char> lockBytes(m_u32LockSize);
@@ -294,7 +320,10 @@ EOSSTS COsUsbPnpList::FileRead(bool a_blCopy) {
   // The current image becomes the previous one; the read then fills every
   // slot of the other buffer.
   if (!m_current.empty()) {
-    if (m_previous.size() < m_current.size()) m_previous.resize(m_current.size(), 0);
+    if (!Resize(&m_previous, std::max(m_previous.size(), m_current.size()))) {
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemAlloc failed...<%lu>", (unsigned long)m_current.size());
+      return OS_STS_BUFFER_TOO_SMALL;
+    }
     m_previous.swap(m_current);
     m_u32PreviousCount = m_u32Count;
   }
@@ -323,7 +352,8 @@ EOSSTS COsUsbPnpList::FileRead(bool a_blCopy) {
       memcpy(m_current.data(), header, strlen(header));
   }
   if (a_blCopy) {
-    m_previous = m_current;
+    // ReadSlots made the previous image at least as large as this one.
+    memcpy(m_previous.data(), m_current.data(), (size_t)m_u32Count * m_u32SlotSize);
     m_u32PreviousCount = m_u32Count;
   }
   return OS_STS_SUCCESS;
@@ -342,16 +372,20 @@ EOSSTS COsUsbPnpList::WriteSlot(unsigned int a_u32Slot, const char* a_pData, siz
 
 // Appends slots at the end of the file, by their stride, and locks them.
 EOSSTS COsUsbPnpList::Grow(unsigned int a_u32Slots) {
-  unsigned int first = m_u32Count <= 1 ? 1 : m_u32Count;
-  unsigned int count = first + a_u32Slots;
+  unsigned long first = m_u32Count <= 1 ? 1 : m_u32Count;
+  unsigned long count = first + a_u32Slots;
+  size_t image = (size_t)count * m_u32SlotSize + kSpare;
+  if (!Fits(count) || !Resize(&m_current, std::max(m_current.size(), image)) ||
+      !Resize(&m_reported, std::max(m_reported.size(), (size_t)count))) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemAlloc failed...");
+    return OS_STS_BUFFER_TOO_SMALL;
+  }
   if (ftruncate(m_iFd, (off_t)(count * Stride())) != 0) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> SetEndOfFile failed...");
     return OS_STS_FAIL;
   }
-  m_current.resize((size_t)count * m_u32SlotSize + kSpare, 0);
-  m_reported.resize(count, 0);
-  m_u32Count = count;
-  for (unsigned int k = first; k < count; ++k) {
+  m_u32Count = (unsigned int)count;
+  for (unsigned int k = (unsigned int)first; k < m_u32Count; ++k) {
     EOSSTS sts = SlotLock(k, 0);
     if (sts != OS_STS_SUCCESS) {
       OSLOG(OS_LOG_ERROR, "usbpnp>>> SlotLock failed...");

@@ -72,6 +72,8 @@ class COsUsbPnpList {
   bool RangeLock(unsigned long a_u64Offset, bool a_blWait, int* a_piErrno);
   void RangeUnlock(unsigned long a_u64Offset);
   unsigned long Stride() const { return (unsigned long)m_u32SlotSize + m_u32LockSize; }
+  // Whether an image of that many slots may be held in memory.
+  bool Fits(unsigned long a_u64Slots) const;
   void CompareOld(std::vector<unsigned int>* a_removals, std::vector<unsigned int>* a_events);
   void CompareNew(const std::vector<unsigned int>& a_events, std::vector<unsigned int>* a_additions, bool a_blFull);
   bool SameDevice(const char* a_szEntry, const char* a_szOther) const;

@@ -1,14 +1,548 @@
-/* Stand-in for a per-model device-manager library, as far as device access
- * uses one: the transfers of a simulated device go to its export
- * SimulationCallback.  It answers every transfer with success and counts the
- * calls, remembering the request of the last one, so that a test can see the
- * hand-over happen. */
+/* Stand-in for a per-model device-manager library.
+ *
+ * Its export ScannerEntry takes one task text and returns one reply text,
+ * the library's own until the next call.  Every task is answered with a
+ * status word and the reports the driver reads: the interface open's
+ * simulation and inquiry, the model's configuration, versions, meters,
+ * logs and cartridges.  Callbacks registered with registercallback are
+ * called from a thread of the library's own.  The model is the name of the
+ * model folder the library is installed in (SystemDirectory/<model>/lib);
+ * a folder whose name ends in "flatbed" is the flatbed half of the model
+ * named before it.
+ *
+ * A test steers a copy through the Devicelib* exports: the status word of
+ * a command (busy, notcomplete, lampswarming, any unknown word, or no reply
+ * at all), an offline state, callbacks to deliver, and the tasks it
+ * received.
+ *
+ * Device access also reaches it: the transfers of a simulated device go to
+ * SimulationCallback, which answers every transfer with success and counts
+ * the calls. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <pthread.h>
+#include <stdarg.h>
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #define DEVICELIB_EXPORT __attribute__((visibility("default")))
 
+enum {
+  REPLY_SIZE = 262144,
+  TASKS_KEPT = 1024,
+  ANSWERS = 32,
+  CALLBACKS = 16,
+  PENDING = 4096,
+  NAME_SIZE = 256,
+};
+
+typedef int (*Callback)(void*);
+
+struct Answer {
+  char szCommand[64];
+  char szWord[64];
+};
+
+struct Registered {
+  char szName[64];
+  Callback pfn;
+  unsigned long long u64Argument;
+};
+
+struct Pending {
+  char szName[64];
+  char szExtra[512];
+};
+
+static pthread_mutex_t s_mutex = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t s_wake = PTHREAD_COND_INITIALIZER;
+static pthread_cond_t s_idle = PTHREAD_COND_INITIALIZER;
+static pthread_t s_thread;
+static int s_threadRunning;
+static int s_stop;
+static int s_busyDelivering;
+
+static char s_reply[REPLY_SIZE];
+static char* s_tasks[TASKS_KEPT];
+static int s_taskCount;
+static struct Answer s_answers[ANSWERS];
+static int s_answerCount;
+static struct Registered s_callbacks[CALLBACKS];
+static int s_callbackCount;
+static struct Pending s_pending[PENDING];
+static int s_pendingHead;
+static int s_pendingCount;
+static int s_offline;
+static char s_szExtraReport[4096];
+static char s_szExtraCommand[64];
+
 static int s_calls;
 static unsigned int s_lastRequest;
+
+/* ---------------------------------------------------------------------
+ * Who this copy is. */
+
+static void OwnPath(char* a_szPath, size_t a_size) {
+  Dl_info info;
+  a_szPath[0] = 0;
+  if (dladdr((void*)&OwnPath, &info) && info.dli_fname) snprintf(a_szPath, a_size, "%s", info.dli_fname);
+}
+
+/* The model folder (the folder above "lib") and the file's own name
+ * without its extension. */
+static void Identity(char* a_szFolder, char* a_szFile) {
+  char path[1024];
+  OwnPath(path, sizeof path);
+  a_szFolder[0] = a_szFile[0] = 0;
+  char* slash = strrchr(path, '/');
+  if (!slash) return;
+  snprintf(a_szFile, NAME_SIZE, "%.255s", slash + 1);
+  char* dot = strstr(a_szFile, ".so");
+  if (dot) *dot = 0;
+  *slash = 0; /* .../<model>/lib */
+  slash = strrchr(path, '/');
+  if (!slash) return;
+  *slash = 0; /* .../<model> */
+  slash = strrchr(path, '/');
+  snprintf(a_szFolder, NAME_SIZE, "%.255s", slash ? slash + 1 : path);
+}
+
+/* Whether the model's flatbed is installed beside it: the folder of the
+ * same name with "flatbed" appended. */
+static int FlatbedInstalled(const char* a_szModel) {
+  char path[1024];
+  OwnPath(path, sizeof path);
+  for (int i = 0; i < 2; i++) {
+    char* slash = strrchr(path, '/');
+    if (!slash) return 0;
+    *slash = 0;
+  }
+  char* slash = strrchr(path, '/');
+  if (!slash) return 0;
+  *slash = 0;
+  char folder[1200];
+  snprintf(folder, sizeof folder, "%s/%sflatbed", path, a_szModel);
+  struct stat info;
+  return stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+static int EndsWith(const char* a_sz, const char* a_szEnd) {
+  size_t n = strlen(a_sz), m = strlen(a_szEnd);
+  return n >= m && strcmp(a_sz + n - m, a_szEnd) == 0;
+}
+
+/* ---------------------------------------------------------------------
+ * Reading a task. */
+
+/* The first command element after the envelope. */
+static void CommandOf(const char* a_szTask, char* a_szCommand, size_t a_size) {
+  a_szCommand[0] = 0;
+  const char* p = strstr(a_szTask, "<task");
+  if (!p) return;
+  p = strchr(p, '>');
+  if (!p) return;
+  p = strchr(p + 1, '<');
+  if (!p || p[1] == '/') return;
+  p++;
+  size_t n = 0;
+  while (p[n] && p[n] != '>' && p[n] != ' ' && p[n] != '/' && n + 1 < a_size) n++;
+  memcpy(a_szCommand, p, n);
+  a_szCommand[n] = 0;
+}
+
+/* The content of the first element of the name, CDATA removed. */
+static void ContentOf(const char* a_szTask, const char* a_szName, char* a_szValue, size_t a_size) {
+  char open[80], close[80];
+  snprintf(open, sizeof open, "<%s>", a_szName);
+  snprintf(close, sizeof close, "</%s>", a_szName);
+  a_szValue[0] = 0;
+  const char* start = strstr(a_szTask, open);
+  if (!start) return;
+  start += strlen(open);
+  const char* end = strstr(start, close);
+  if (!end) return;
+  if (!strncmp(start, "<![CDATA[", 9) && end - start >= 12 && !strncmp(end - 3, "]]>", 3)) {
+    start += 9;
+    end -= 3;
+  }
+  size_t n = (size_t)(end - start);
+  if (n >= a_size) n = a_size - 1;
+  memcpy(a_szValue, start, n);
+  a_szValue[n] = 0;
+}
+
+static unsigned long long Hex(const char* a_sz) { return strtoull(a_sz, NULL, 16); }
+
+/* ---------------------------------------------------------------------
+ * The callback thread. */
+
+static void* CallbackThread(void* a_pv) {
+  (void)a_pv;
+  pthread_mutex_lock(&s_mutex);
+  for (;;) {
+    while (!s_stop && s_pendingCount == 0) pthread_cond_wait(&s_wake, &s_mutex);
+    if (s_stop) break;
+    struct Pending pending = s_pending[s_pendingHead];
+    s_pendingHead = (s_pendingHead + 1) % PENDING;
+    s_pendingCount--;
+    struct Registered target = {{0}, NULL, 0};
+    for (int i = 0; i < s_callbackCount; i++)
+      if (!strcmp(s_callbacks[i].szName, pending.szName)) target = s_callbacks[i];
+    s_busyDelivering = 1;
+    pthread_mutex_unlock(&s_mutex);
+    if (target.pfn) {
+      char text[1024];
+      snprintf(text, sizeof text, "<callbackname>%s</callbackname><userargumentptr>%016llx</userargumentptr>%s",
+               target.szName, target.u64Argument, pending.szExtra);
+      target.pfn(text);
+    }
+    pthread_mutex_lock(&s_mutex);
+    s_busyDelivering = 0;
+    if (s_pendingCount == 0) pthread_cond_broadcast(&s_idle);
+  }
+  s_busyDelivering = 0;
+  pthread_cond_broadcast(&s_idle);
+  pthread_mutex_unlock(&s_mutex);
+  return NULL;
+}
+
+/* Called with the mutex held. */
+static void Queue(const char* a_szName, const char* a_szExtra) {
+  if (!s_threadRunning) {
+    s_stop = 0;
+    if (pthread_create(&s_thread, NULL, CallbackThread, NULL) != 0) return;
+    s_threadRunning = 1;
+  }
+  if (s_pendingCount == PENDING) return;
+  struct Pending* slot = &s_pending[(s_pendingHead + s_pendingCount) % PENDING];
+  snprintf(slot->szName, sizeof slot->szName, "%s", a_szName);
+  snprintf(slot->szExtra, sizeof slot->szExtra, "%s", a_szExtra ? a_szExtra : "");
+  s_pendingCount++;
+  pthread_cond_signal(&s_wake);
+}
+
+/* Stops the thread; callbacks not yet delivered are dropped. */
+static void StopThread(void) {
+  pthread_mutex_lock(&s_mutex);
+  int running = s_threadRunning;
+  s_stop = 1;
+  s_pendingCount = 0;
+  pthread_cond_broadcast(&s_wake);
+  pthread_mutex_unlock(&s_mutex);
+  if (running) pthread_join(s_thread, NULL);
+  pthread_mutex_lock(&s_mutex);
+  s_threadRunning = 0;
+  s_stop = 0;
+  pthread_mutex_unlock(&s_mutex);
+}
+
+__attribute__((destructor)) static void Unloaded(void) {
+  StopThread();
+  for (int i = 0; i < s_taskCount && i < TASKS_KEPT; i++) free(s_tasks[i]);
+}
+
+/* ---------------------------------------------------------------------
+ * The reports. */
+
+struct Reply {
+  char* p;
+  size_t used;
+};
+
+static void Put(struct Reply* a_preply, const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
+static void Put(struct Reply* a_preply, const char* a_szFormat, ...) {
+  va_list args;
+  va_start(args, a_szFormat);
+  if (a_preply->used < REPLY_SIZE) {
+    int n = vsnprintf(a_preply->p + a_preply->used, REPLY_SIZE - a_preply->used, a_szFormat, args);
+    if (n > 0) a_preply->used += (size_t)n;
+    if (a_preply->used >= REPLY_SIZE) a_preply->used = REPLY_SIZE - 1;
+  }
+  va_end(args);
+}
+
+/* The model's own inquiry, in agreement with its DBCONFIG section. */
+static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFlatbed) {
+  Put(a_preply, "\t<reportinquiry>\n");
+  if (a_blFlatbed) {
+    Put(a_preply,
+        "\t\t<inquiryflatbed>\n"
+        "\t\t\t<range><id>sheetwidth</id><rangemin>600</rangemin><rangemax>10200</rangemax></range>\n"
+        "\t\t\t<range><id>sheetheight</id><rangemin>600</rangemin><rangemax>14040</rangemax></range>\n"
+        "\t\t\t<enum><id>diagnostictype</id><value>diagflatbed</value></enum>\n"
+        "\t\t</inquiryflatbed>\n");
+  } else if (!strcmp(a_szModel, "simsimplex")) {
+    Put(a_preply,
+        "\t\t<enum><id>cameratype</id><value>front</value></enum>\n"
+        "\t\t<enum><id>papersource</id><value>adf</value></enum>\n"
+        "\t\t<enum><id>diagnostictype</id><value>diagtray</value><value>diagimagetest</value></enum>\n"
+        "\t\t<range><id>sheetheight</id><rangemin>600</rangemin><rangemax>16800</rangemax></range>\n");
+  } else {
+    Put(a_preply,
+        "\t\t<enum><id>cameratype</id><value>front</value><value>rear</value></enum>\n"
+        "\t\t<enum><id>papersource</id><value>adf</value><value>flatbed</value></enum>\n"
+        "\t\t<enum><id>diagnostictype</id><value>diagtray</value><value>diagimagetest</value></enum>\n"
+        "\t\t<range><id>sheetheight</id><rangemin>600</rangemin><rangemax>40800</rangemax></range>\n"
+        "\t\t<supported><id>paperdetectable</id></supported>\n");
+  }
+  Put(a_preply, "\t</reportinquiry>\n");
+}
+
+static void PutConfig(struct Reply* a_preply, const char* a_szModel) {
+  Put(a_preply,
+      "\t<reportconfig>\n\t\t<vendor>Simulated</vendor>\n\t\t<model>%s</model>\n\t\t<wire>usb</wire>\n"
+      "\t\t<serialnumber>SIM%08d</serialnumber>\n\t\t<paperdetected>true</paperdetected>\n\t</reportconfig>\n",
+      a_szModel, (int)strlen(a_szModel));
+}
+
+static void PutInterfaceOpen(struct Reply* a_preply, const char* a_szModel, int a_blFlatbed) {
+  Put(a_preply,
+      "\t<reportinterfaceopen>\n\t\t<simulate>\n\t\t\t<simulation>false</simulation>\n"
+      "\t\t\t<simmodel>%s</simmodel>\n",
+      a_szModel);
+  const int withFlatbed = !a_blFlatbed && FlatbedInstalled(a_szModel);
+  if (withFlatbed) Put(a_preply, "\t\t\t<simflatbed>%sflatbed</simflatbed>\n", a_szModel);
+  Put(a_preply, "\t\t</simulate>\n\t</reportinterfaceopen>\n");
+  Put(a_preply,
+      "\t<reportinquiry>\n\t\t<enum><id>language</id><value>en_usa</value><value>de_deu</value></enum>\n"
+      "\t</reportinquiry>\n");
+  /* The flatbed's open runs while the feeder is the current half: its
+   * configuration comes with its versions, once it is current. */
+  if (!a_blFlatbed) PutConfig(a_preply, a_szModel);
+  if (withFlatbed)
+    Put(a_preply,
+        "\t<reportresource>\n\t\t<flatbed>%sflatbed</flatbed>\n\t\t<resource>\n"
+        "\t\t\t<devicetype>flatbedaccessory</devicetype>\n\t\t\t<devicefilename>simflatbed0</devicefilename>\n"
+        "\t\t</resource>\n\t</reportresource>\n",
+        a_szModel);
+}
+
+/* The devices a static address names. */
+static void PutDeviceList(struct Reply* a_preply, const char* a_szTask) {
+  char ipdns[256], out[32], in[32];
+  ContentOf(a_szTask, "ipdns", ipdns, sizeof ipdns);
+  ContentOf(a_szTask, "lockportout", out, sizeof out);
+  ContentOf(a_szTask, "lockportin", in, sizeof in);
+  Put(a_preply,
+      "\t<reportdevicelist>\n\t\t<devicelist>\n\t\t\t<device>\n\t\t\t\t<group>models</group>\n"
+      "\t\t\t\t<model>simsimplex</model>\n\t\t\t\t<staticip>\n\t\t\t\t\t<ipdns><![CDATA[%s]]></ipdns>\n"
+      "\t\t\t\t\t<lockportout>%s</lockportout>\n\t\t\t\t\t<lockportin>%s</lockportin>\n"
+      "\t\t\t\t</staticip>\n\t\t\t</device>\n\t\t</devicelist>\n\t</reportdevicelist>\n",
+      ipdns, out, in);
+}
+
+static void Register(const char* a_szTask) {
+  char name[64], function[64], argument[64];
+  ContentOf(a_szTask, "callbackname", name, sizeof name);
+  ContentOf(a_szTask, "functionptr", function, sizeof function);
+  ContentOf(a_szTask, "userargumentptr", argument, sizeof argument);
+  pthread_mutex_lock(&s_mutex);
+  int slot = s_callbackCount;
+  for (int i = 0; i < s_callbackCount; i++)
+    if (!strcmp(s_callbacks[i].szName, name)) slot = i;
+  if (slot < CALLBACKS) {
+    snprintf(s_callbacks[slot].szName, sizeof s_callbacks[slot].szName, "%s", name);
+    s_callbacks[slot].pfn = (Callback)(unsigned long)Hex(function);
+    s_callbacks[slot].u64Argument = Hex(argument);
+    if (slot == s_callbackCount) s_callbackCount++;
+  }
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* The reports that go with a command's reply. */
+static void PutReports(struct Reply* a_preply, const char* a_szCommand, const char* a_szTask) {
+  char folder[NAME_SIZE], file[NAME_SIZE], model[NAME_SIZE];
+  Identity(folder, file);
+  const int flatbed = EndsWith(folder, "flatbed") && strlen(folder) > 7;
+  snprintf(model, sizeof model, "%.*s", (int)(flatbed ? strlen(folder) - 7 : strlen(folder)), folder);
+  if (!strcmp(a_szCommand, "interfaceopen")) {
+    if (strstr(a_szTask, "<staticip>")) {
+      if (!strcmp(file, "device")) PutDeviceList(a_preply, a_szTask);
+      return;
+    }
+    PutInterfaceOpen(a_preply, model, flatbed);
+  } else if (!strcmp(a_szCommand, "getversionuser")) {
+    Put(a_preply,
+        "\t<reportversionuser>\n\t\t<versiondevicemanager>1.2.3.4</versiondevicemanager>\n"
+        "\t\t<versionfirmware>%s</versionfirmware>\n\t\t<versiondevice>%s 1.0</versiondevice>\n"
+        "\t</reportversionuser>\n",
+        flatbed ? "2.0.0.1" : "1.0.0.7", folder);
+    PutConfig(a_preply, flatbed ? folder : model);
+  } else if (!strcmp(a_szCommand, "querysupport")) {
+    PutInquiry(a_preply, model, flatbed);
+  } else if (!strcmp(a_szCommand, "registercallback")) {
+    Register(a_szTask);
+  } else if (!strcmp(a_szCommand, "getconfig")) {
+    PutConfig(a_preply, flatbed ? folder : model);
+  } else if (!strcmp(a_szCommand, "passthroughdevicemanager") && strstr(a_szTask, "<getmeter>")) {
+    Put(a_preply, "\t<reportmeter>\n\t\t<meterpagecount>1234</meterpagecount>\n\t</reportmeter>\n");
+  } else if (!strcmp(a_szCommand, "passthroughdevicemanager") && strstr(a_szTask, "<getserialnumber>")) {
+    Put(a_preply, "\t<reportserialnumber>\n\t\t<serialnumber>SIM0001</serialnumber>\n\t</reportserialnumber>\n");
+  } else if (!strcmp(a_szCommand, "getcartridgedetected")) {
+    Put(a_preply,
+        "\t<reportcartridgedetected>\n\t\t<printer>\n\t\t\t<value>preimagefront</value>\n\t\t</printer>\n"
+        "\t</reportcartridgedetected>\n");
+  } else if (!strcmp(a_szCommand, "getconsumablemeters")) {
+    Put(a_preply, "\t<reportconsumablemeters>\n\t\t<rollers>17</rollers>\n\t</reportconsumablemeters>\n");
+  } else if (!strcmp(a_szCommand, "getlog")) {
+    char type[64];
+    ContentOf(a_szTask, "logtype", type, sizeof type);
+    Put(a_preply,
+        "\t<reportlog>\n\t\t<logtype>%s</logtype>\n\t\t<datafile>\n\t\t\t<filename>%s.log</filename>\n"
+        "\t\t\t<datasize>0</datasize>\n\t\t</datafile>\n\t</reportlog>\n",
+        type, type);
+  } else if (!strcmp(a_szCommand, "getoutput")) {
+    /* Page images come with the scan road: no image is ever ready. */
+  }
+}
+
+static void Record(const char* a_szTask) {
+  pthread_mutex_lock(&s_mutex);
+  if (s_taskCount < TASKS_KEPT) s_tasks[s_taskCount] = strdup(a_szTask);
+  s_taskCount++;
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* The status word for the command: the one a test set for it, or for
+ * every command ("*"); disconnected while offline; else success. */
+static const char* WordFor(const char* a_szCommand) {
+  static char word[64];
+  snprintf(word, sizeof word, "%s", s_offline ? "disconnected" : "success");
+  pthread_mutex_lock(&s_mutex);
+  for (int i = 0; i < s_answerCount; i++)
+    if (!strcmp(s_answers[i].szCommand, a_szCommand) || !strcmp(s_answers[i].szCommand, "*"))
+      snprintf(word, sizeof word, "%s", s_answers[i].szWord);
+  pthread_mutex_unlock(&s_mutex);
+  return word;
+}
+
+DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
+  if (!a_szTask) return NULL;
+  Record(a_szTask);
+  char command[64];
+  CommandOf(a_szTask, command, sizeof command);
+  const char* word = WordFor(command);
+  if (!strcmp(command, "interfaceclose")) StopThread();
+  if (!strcmp(word, "(none)")) return NULL;
+  char id[32] = "0";
+  const char* at = strstr(a_szTask, "id='");
+  if (at) snprintf(id, sizeof id, "%.20s", at + 4);
+  struct Reply reply = {s_reply, 0};
+  Put(&reply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='%.20s'>\n", id);
+  Put(&reply, "\t<reportstatus>\n\t\t<status>%s</status>\n\t</reportstatus>\n", word);
+  PutReports(&reply, command, a_szTask);
+  if (s_szExtraReport[0] && (!s_szExtraCommand[0] || !strcmp(s_szExtraCommand, command)))
+    Put(&reply, "%s", s_szExtraReport);
+  Put(&reply, "</task>\n");
+  char bytes[32];
+  snprintf(bytes, sizeof bytes, "%020lu", (unsigned long)reply.used);
+  memcpy(s_reply + 13, bytes, 20);
+  return s_reply;
+}
+
+/* ---------------------------------------------------------------------
+ * What a test steers. */
+
+/* The status word of a command ("*": every command); null forgets every
+ * word set.  "(none)" makes ScannerEntry answer nothing. */
+DEVICELIB_EXPORT void DevicelibAnswer(const char* a_szCommand, const char* a_szWord) {
+  pthread_mutex_lock(&s_mutex);
+  if (!a_szCommand || !a_szWord) {
+    s_answerCount = 0;
+  } else if (s_answerCount < ANSWERS) {
+    snprintf(s_answers[s_answerCount].szCommand, sizeof s_answers[0].szCommand, "%s", a_szCommand);
+    snprintf(s_answers[s_answerCount].szWord, sizeof s_answers[0].szWord, "%s", a_szWord);
+    s_answerCount++;
+  }
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* Reports added to the replies of a command (every command when null). */
+DEVICELIB_EXPORT void DevicelibExtraReport(const char* a_szCommand, const char* a_szReport) {
+  pthread_mutex_lock(&s_mutex);
+  snprintf(s_szExtraCommand, sizeof s_szExtraCommand, "%s", a_szCommand ? a_szCommand : "");
+  snprintf(s_szExtraReport, sizeof s_szExtraReport, "%s", a_szReport ? a_szReport : "");
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* Delivers the registered callback of the name, count times, from the
+ * library's thread, with the elements given after the two every callback
+ * carries. */
+DEVICELIB_EXPORT void DevicelibCallback(const char* a_szName, const char* a_szElements, int a_iCount) {
+  pthread_mutex_lock(&s_mutex);
+  for (int i = 0; i < a_iCount; i++) Queue(a_szName, a_szElements);
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* The device goes offline (0) or online again (1): its tasks are answered
+ * "disconnected" meanwhile, and its connection-change callback says so. */
+DEVICELIB_EXPORT void DevicelibOnline(int a_iOnline) {
+  pthread_mutex_lock(&s_mutex);
+  s_offline = !a_iOnline;
+  Queue("connectionchange", a_iOnline ? "<deviceonline>true</deviceonline>" : "<deviceonline>false</deviceonline>");
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* Waits until every callback asked for was delivered; 0 when they were
+ * within the time, 1 otherwise. */
+DEVICELIB_EXPORT int DevicelibWaitDelivered(int a_iTimeoutMs) {
+  struct timespec deadline;
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_sec += a_iTimeoutMs / 1000;
+  deadline.tv_nsec += (long)(a_iTimeoutMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec++;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  pthread_mutex_lock(&s_mutex);
+  int sts = 0;
+  while ((s_pendingCount > 0 || s_busyDelivering) && sts == 0)
+    if (pthread_cond_timedwait(&s_idle, &s_mutex, &deadline) != 0) sts = 1;
+  pthread_mutex_unlock(&s_mutex);
+  return sts;
+}
+
+/* Whether a callback of the name is registered. */
+DEVICELIB_EXPORT int DevicelibRegistered(const char* a_szName) {
+  pthread_mutex_lock(&s_mutex);
+  int found = 0;
+  for (int i = 0; i < s_callbackCount; i++)
+    if (!strcmp(s_callbacks[i].szName, a_szName)) found = 1;
+  pthread_mutex_unlock(&s_mutex);
+  return found;
+}
+
+/* The tasks received so far; the first 1,024 are kept. */
+DEVICELIB_EXPORT int DevicelibTaskCount(void) {
+  pthread_mutex_lock(&s_mutex);
+  int count = s_taskCount;
+  pthread_mutex_unlock(&s_mutex);
+  return count;
+}
+
+DEVICELIB_EXPORT const char* DevicelibTask(int a_iIndex) {
+  pthread_mutex_lock(&s_mutex);
+  const char* task = a_iIndex >= 0 && a_iIndex < s_taskCount && a_iIndex < TASKS_KEPT ? s_tasks[a_iIndex] : NULL;
+  pthread_mutex_unlock(&s_mutex);
+  return task;
+}
+
+/* Back to the state of a fresh load. */
+DEVICELIB_EXPORT void DevicelibReset(void) {
+  StopThread();
+  pthread_mutex_lock(&s_mutex);
+  for (int i = 0; i < s_taskCount && i < TASKS_KEPT; i++) free(s_tasks[i]);
+  s_taskCount = 0;
+  s_answerCount = 0;
+  s_callbackCount = 0;
+  s_offline = 0;
+  s_szExtraReport[0] = s_szExtraCommand[0] = 0;
+  pthread_mutex_unlock(&s_mutex);
+}
 
 DEVICELIB_EXPORT int SimulationCallback(unsigned int request, unsigned long zero, void* command,
                                         unsigned long commandSize, void* data, unsigned long dataSize,

@@ -1,11 +1,15 @@
 // The plug-and-play list reader and change report over arbitrary files: the
 // input is the file before and after a change, split at the first "@@@@"
 // (the same file twice without one).  A list object reads the first, then
-// polls the second and runs the look-ups over what it read.
+// polls the second and runs the look-ups over what it read.  Either part may
+// end in "####" and a decimal length: the file is then cut or extended,
+// sparsely, to that length, so that a seed of a few bytes can stand for a
+// file of terabytes.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,10 +31,17 @@ struct PnpServices {
   }
 };
 
-void Replace(const std::string& a_path, const std::string& a_text) {
+void Replace(const std::string& a_path, const std::string& a_part) {
+  size_t mark = a_part.rfind("####");
+  std::string text = a_part.substr(0, mark);
   int fd = open(a_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  if (write(fd, a_text.data(), a_text.size()) != (ssize_t)a_text.size()) {
+  if (write(fd, text.data(), text.size()) != (ssize_t)text.size()) {
+  }
+  if (mark != std::string::npos) {
+    long long length = strtoll(a_part.c_str() + mark + 4, nullptr, 10);
+    if (length >= 0 && ftruncate(fd, (off_t)length) != 0) {
+    }
   }
   close(fd);
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 
+#include "os/os_cosusb.h"
 #include "os/os_cosusbpnplist.h"
 #include "tests/support/platform_test.h"
 
@@ -92,7 +93,10 @@ class DeviceAccessTest : public testsupport::PlatformTest {
   explicit DeviceAccessTest(int a_iDebugLevel = 1)
       : PlatformTest({"cosusbtest", "test.log", a_iDebugLevel, nullptr, true, true}) {}
 
+  // What device access decides once per process is decided again for each
+  // test, as after a restart of the services.
   void SetUp() override {
+    OsUsbCleanupStatic();
     PlatformTest::SetUp();
     for (const char* folder : {"shared", "common", "system", "root", "apps"}) mkdir((m_dir / folder).c_str(), 0755);
     Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, m_dir / "shared");
@@ -103,6 +107,11 @@ class DeviceAccessTest : public testsupport::PlatformTest {
     Cfg(OS_CFGTAG_LOGINNAME, "tester");
     Cfg(OS_CFGTAG_MODELDIRECTORYREAL, "model1");
     Cfg(OS_CFGTAG_APPLICATION, "/usr/bin/scanapp");
+  }
+
+  void TearDown() override {
+    OsUsbCleanupStatic();
+    PlatformTest::TearDown();
   }
 
   // The store keeps the pointer it is given: the texts live as long as the

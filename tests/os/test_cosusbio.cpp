@@ -1,14 +1,18 @@
 // Transfers, the device lock, the close and the I/O trace, over the OpenUSB
 // stand-in and the network scanner stand-in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "os/os_coslog.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
+#include "os/os_cosusblock.h"
 #include "tests/os/test_cosusbio_support.h"
 
 namespace {
@@ -211,10 +215,14 @@ TEST_F(DeviceIo, LockFileIsNamedAfterTheDeviceAndHeldAcrossProcesses) {
   m_pinfo->osusbfind.eosusbwire = OS_USBWIRE_USB;
   m_pinfo->osusbfind.eosusbconnection = OS_USBCONNECTION_CONNECTED;
   ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Lock(0));
-  EXPECT_TRUE(testsupport::FileExists(m_dir / "common/usb123400abAB12.lock"));
+  std::string path = m_dir / "common/usb123400abAB12.lock";
+  EXPECT_TRUE(testsupport::FileExists(path));
+  // A lock of the open file, not of the process: lslocks lists it by file.
+  struct stat sb = {};
+  stat(path.c_str(), &sb);
   std::string out;
-  testsupport::RunProgram({"lslocks", "-n", "-o", "PATH"}, &out);
-  EXPECT_NE(std::string::npos, out.find("usb123400abAB12.lock")) << out;
+  testsupport::RunProgram({"lslocks", "-n", "-r", "-o", "TYPE,INODE,START"}, &out);
+  EXPECT_NE(std::string::npos, out.find("OFDLCK " + std::to_string(sb.st_ino) + " 0")) << out;
   pid_t child = fork();
   if (child == 0) {
     // Another process's facade for the same device.
@@ -228,6 +236,59 @@ TEST_F(DeviceIo, LockFileIsNamedAfterTheDeviceAndHeldAcrossProcesses) {
   waitpid(child, &status, 0);
   EXPECT_EQ(OS_STS_BUSY, WEXITSTATUS(status));
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+}
+
+// Whether another program (Python's process-owned record lock) can take
+// byte 0 of the file at once: "taken" or "refused".
+std::string OtherProcessLock(const std::string& a_path) {
+  std::string output;
+  testsupport::RunProgram({"python3", "-c",
+                           "import fcntl, sys\n"
+                           "f = open(sys.argv[1], 'r+b')\n"
+                           "try:\n"
+                           "    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0, 0)\n"
+                           "    print('taken')\n"
+                           "except OSError:\n"
+                           "    print('refused')\n",
+                           a_path},
+                          &output);
+  return output;
+}
+
+// Two facades of one device in one process exclude each other as two
+// processes do, on the device's lock file and on the host's ping file.
+TEST_F(DeviceIo, TwoFacadesOfOneDeviceInOneProcessExcludeEachOther) {
+  m_pinfo->osusbfind.eosusbwire = OS_USBWIRE_USB;
+  m_pinfo->osusbfind.eosusbconnection = OS_USBCONNECTION_CONNECTED;
+  std::unique_ptr<COsUsb> second(NewSessionFacade());
+  OsUsbInfo info = *m_pinfo;
+  OsUsbState* st2 = second->Body()->State();
+  st2->posusbinfo = &info;
+  Replace(&st2->posfileDeviceLock, new COsFile());
+
+  std::string lockFile = m_dir / "common/usb123400abAB12.lock";
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Lock(0));
+  EXPECT_EQ(OS_STS_BUSY, second->Lock(0)) << "the first facade holds the device";
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+  ASSERT_EQ(OS_STS_SUCCESS, second->Lock(0));
+  EXPECT_EQ("refused\n", OtherProcessLock(lockFile)) << "the second facade holds the device";
+  EXPECT_EQ(OS_STS_BUSY, m_pusb->Lock(0));
+  EXPECT_EQ(OS_STS_SUCCESS, second->Unlock());
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Lock(0));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Unlock());
+
+  Cfg(OS_CFGTAG_FORCE_NETPINGLOCKTIMEOUT, "5");
+  std::string pingFile = m_dir / "shared/vsscannerservice/ping/lock";
+  ASSERT_EQ(OS_STS_SUCCESS, OsUsbPingLock(m_pst));
+  EXPECT_EQ(OS_STS_BUSY, OsUsbPingLock(st2));
+  EXPECT_TRUE(Logged("usb>>> COsUsbImpl::DeviceLock: ping failed, we're changing this to a busy...4"));
+  OsUsbPingUnlock(m_pst);
+  ASSERT_EQ(OS_STS_SUCCESS, OsUsbPingLock(st2));
+  EXPECT_EQ("refused\n", OtherProcessLock(pingFile));
+  EXPECT_EQ(OS_STS_BUSY, OsUsbPingLock(m_pst));
+  OsUsbPingUnlock(st2);
+  EXPECT_EQ(OS_STS_SUCCESS, OsUsbPingLock(m_pst));
+  OsUsbPingUnlock(m_pst);
 }
 
 TEST_F(DeviceIo, ExportedIoctlRefusesMoreThanTheMaximumTransfer) {

@@ -1,6 +1,7 @@
 // The shared plug-and-play list: its file as an independent reader sees it,
 // its locks across processes and objects, the change report and the
 // look-ups.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "os/os_cosusb.h"
 #include "os/os_cosusbpnplist.h"
+#include "os/os_cosusbprobepnplist.h"
 #include "tests/os/test_cosusb_support.h"
 
 namespace {
@@ -189,6 +191,72 @@ TEST_F(PnpList, TruncatedSlotsAndEntriesWithoutAnEndReadSafely) {
   // The dead slot is cleared by the read; the report names nothing.
   EXPECT_EQ("", Poll(list.get()));
   EXPECT_EQ(OS_STS_FILE_NOT_FOUND, list->IsResourceAvailable("d"));
+}
+
+// Files anyone who can write the shared list may leave there: huge sparse
+// ones behind a valid header, and one cut in the middle of an entry.  Every
+// reader refuses the huge ones without asking for their memory and works
+// again once the file is sound.
+TEST_F(PnpList, CraftedFilesFailTheirReadersCleanly) {
+  auto header = [](int a_iSlotSize) {
+    return std::string(8, '\0') + "<header><version>1</version><slotsize>" + std::to_string(a_iSlotSize) +
+           "</slotsize><locksize>8</locksize></header>";
+  };
+  std::string entry = Entry("m", "d1", "<serialnumber>S1</serialnumber>");
+  struct Case {
+    const char* szName;
+    std::string text;
+    off_t length;       // the file is extended (sparsely) or cut to this
+    EOSSTS sts;         // what a poll answers
+  } cases[] = {
+      {"2 TB sparse", header(4096), (off_t)2 << 40, OS_STS_BUFFER_TOO_SMALL},
+      {"slot count past 32 bits", header(512), (off_t)3 << 40, OS_STS_BUFFER_TOO_SMALL},
+      {"large slots past the image bound", header(1 << 20), (off_t)1 << 30, OS_STS_BUFFER_TOO_SMALL},
+      {"cut in the middle of slot 1", header(4096) + std::string(4104 - 92, '\0') + std::string(8, '\0') + entry,
+       4104 + 8 + 40, OS_STS_SUCCESS},
+  };
+  Open();
+  std::string sound = testsupport::ReadFileText(File());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.szName);
+    auto reader = Open();
+    testsupport::WriteFileText(File(), c.text);
+    int fd = open(File().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    bool sized = ftruncate(fd, c.length) == 0;
+    close(fd);
+    if (!sized) GTEST_SKIP() << "the temporary folder's file system holds no file of " << c.length << " bytes";
+
+    std::vector<char> report(65536);
+    EXPECT_EQ(c.sts, reader->Poll(report.data(), 65535, true, false));
+    COsUsbPnpList fresh(nullptr, nullptr, nullptr);
+    EXPECT_EQ(c.sts == OS_STS_SUCCESS, fresh.IsOpen());
+    if (c.sts != OS_STS_SUCCESS) {
+      EXPECT_TRUE(Logged("usbpnp>>> OsMemAlloc failed...<" + std::to_string(c.length) + ">")) << LogText();
+      EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, reader->Add(entry.c_str(), nullptr, false));
+      EXPECT_EQ(0u, reader->GetSlot(entry.c_str()));
+      // The look-ups answer a failure of the file as a busy device.
+      EXPECT_EQ(OS_STS_BUSY, reader->IsResourceAvailable("d1"));
+      OsUsbInfo result, probe = {};
+      probe.osusbfind.eosusbwire = OS_USBWIRE_USB;
+      EXPECT_EQ(OS_STS_BUSY, reader->Find(&result, &probe, false));
+      COsUsb usb(nullptr, nullptr, nullptr, nullptr, true, OS_USBMONITORMODE_NONE, nullptr, nullptr, nullptr,
+                 nullptr, false, nullptr, 0, false);
+      EXPECT_EQ(OS_STS_BUSY, usb.IsResourceAvailable("d1"));
+      COsUsbProbePnpList scanning(nullptr, nullptr);
+      EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, scanning.Probe());
+    } else {
+      // What the file holds of the cut slot is read; the rest reads as zeros.
+      EXPECT_EQ(2u, fresh.Count());
+      EXPECT_EQ(OS_STS_FILE_NOT_FOUND, fresh.IsResourceAvailable("d1"));
+    }
+    // The same reader goes on once the file is sound again.
+    testsupport::WriteFileText(File(), sound);
+    EXPECT_EQ(OS_STS_SUCCESS, reader->Poll(report.data(), 65535, true, false));
+    ASSERT_EQ(OS_STS_SUCCESS, reader->Add(entry.c_str(), nullptr, false));
+    EXPECT_EQ(OS_STS_SUCCESS, Open()->IsResourceAvailable("d1"));
+    reader->Remove();
+  }
 }
 
 TEST_F(PnpList, SlotLocksHoldAcrossProcessesAndDieWithTheirOwner) {

@@ -1,0 +1,29 @@
+// The reference measure of the XML benchmarks: pugixml parsing a text and
+// walking every element of its tree, looking at the name and first text,
+// the least a reader of the tree would do.
+#ifndef BENCH_PUGI_H
+#define BENCH_PUGI_H
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <string>
+
+inline long PugiVisit(const pugi::xml_node& a_node) {
+  long visited = 1 + (a_node.name()[0] != 0) + (a_node.child_value()[0] != 0);
+  for (pugi::xml_node child = a_node.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_element) visited += PugiVisit(child);
+  return visited;
+}
+
+inline void PugiParseAndWalk(benchmark::State& a_state, const std::string& a_text) {
+  pugi::xml_document document;
+  for (auto _ : a_state) {
+    pugi::xml_parse_result result = document.load_buffer(a_text.data(), a_text.size());
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(PugiVisit(document.document_element()));
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
+#endif

@@ -1,0 +1,136 @@
+// The body of the device facade: its state record from the driver's
+// initialisation to its destruction, and the vocabulary operations.
+#include "dev/dev_cdevimpl.h"
+
+#include <new>
+
+#include "dev/dev_cdevdevice.h"
+#include "dev/dev_cdevimpl_state.h"
+#include "dev/dev_status.h"
+#include "os/os_cosimage.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
+#include "os/os_cossync.h"
+#include "os/os_costhread.h"
+#include "os/os_cosusb.h"
+#include "os/os_cosxmltask.h"
+
+CDevImpl::CDevImpl(CDatabase* a_pdatabase, CDev* a_pdev, CDriver* a_pdriver, EOSSTS (*a_pfnAdfToFlatbed)(void*),
+                   CDevData* a_pdevdata, CDevData** a_ppdevdata)
+    : m_pstate(new (std::nothrow) DevImplState()) {
+  if (!m_pstate) {
+    OSLOG(OS_LOG_PROGRAM, "Nope nope nope...");
+    return;
+  }
+  m_pstate->pdatabase = a_pdatabase;
+  m_pstate->pdev = a_pdev;
+  m_pstate->pdriver = a_pdriver;
+  m_pstate->pfnAdfToFlatbed = a_pfnAdfToFlatbed;
+  m_pstate->ppdevdata = a_ppdevdata;
+  m_pstate->edevstsCalibrate = DEV_STS_PROCESSERROR;
+  m_pstate->iFeederLoaded = 1;
+  if (a_pdevdata) {
+    m_pstate->pdevdata = a_pdevdata;
+    m_pstate->blDevDataHandedIn = true;
+    if (a_ppdevdata) *a_ppdevdata = a_pdevdata;
+  }
+  m_pstate->devicecounters = DevScanCounters{1, 1, 1, 0};
+  m_pstate->zibrocounters = DevScanCounters{1, 1, 1, 0};
+  m_pstate->iImageCacheDepth = 1;
+}
+
+CDevImpl::~CDevImpl() {
+  if (!m_pstate) return;
+  if (m_pstate->pdriver) ScanEnd();
+  OsMemDelete(m_pstate->posimage);
+  InterfaceClose();
+  DevDeviceDelete();
+  if (m_pstate->possyncEvent) m_pstate->possyncEvent->SimpleEventClose();
+  OsMemDelete(m_pstate->posthreadSaveLog);
+  OsMemDelete(m_pstate->posthreadDiagnostic);
+  OsMemDelete(m_pstate->posthreadCalibrate);
+  OsMemDelete(m_pstate->posthreadOpenDevice);
+  OsMemDelete(m_pstate->possyncEvent);
+  OsMemDelete(m_pstate->posxmltaskReportInquiry);
+  OsMemDelete(m_pstate->posusbPnp);
+  delete m_pstate;
+  m_pstate = nullptr;
+}
+
+CDatabase* CDevImpl::GetDatabase() { return m_pstate->pdatabase; }
+
+CDev* CDevImpl::GetDev() { return m_pstate->pdev; }
+
+DevMessageProc CDevImpl::GetDeviceMessageProc() { return m_pstate->pfnMessageProc; }
+
+void CDevImpl::SetDeviceStatusCallback(EDEVSTS a_edevsts) { m_pstate->edevstsDeviceStatusCallback = a_edevsts; }
+
+EDEVSTS CDevImpl::GetDeviceStatusCallback() { return m_pstate->edevstsDeviceStatusCallback; }
+
+const char* CDevImpl::GetLexiconStatus(EDEVSTS a_edevsts) { return DevStatusHostWord(a_edevsts); }
+
+const char* CDevImpl::GetLastErrorText() { return m_pstate->szLastError; }
+
+// A longer text is kept cut to the field, as a message shown to the user.
+void CDevImpl::SetLastErrorText(const char* a_szText) {
+  if (!a_szText) return;
+  const unsigned long size = sizeof m_pstate->szLastError;
+  COsString::SStrNcpy(m_pstate->szLastError, size, a_szText, size - 1);
+  m_pstate->szLastError[size - 1] = 0;
+}
+
+void CDevImpl::MessageProc(EDEVDLG a_edevdlg, EDEVMSG a_edevmsg, char* a_szText, int a_iTimeout,
+                           EDEVBUTTONS a_edevbuttons) {
+  if (m_pstate->pfnMessageProc) m_pstate->pfnMessageProc(a_edevdlg, a_edevmsg, a_szText, a_iTimeout, a_edevbuttons);
+}
+
+int CDevImpl::GetDeviceStatus() {
+  return m_pstate->pdevdevice ? m_pstate->pdevdevice->GetDeviceStatus() : DEV_DEVICESTATUS_NOTONLINE;
+}
+
+CDevDevice* CDevImpl::GetDevDevice() { return m_pstate->pdevdevice; }
+
+EDEVSTS CDevImpl::DevDeviceCreate() {
+  if (m_pstate->pdevdevice) return DEV_STS_SUCCESS;
+  m_pstate->pdevdevice = OsMemNew(CDevDevice, m_pstate->pdatabase, m_pstate->pdev);
+  return m_pstate->pdevdevice ? DEV_STS_SUCCESS : DEV_STS_LOWMEMORY;
+}
+
+EDEVSTS CDevImpl::DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded) {
+  CDevDevice* link = m_pstate->pdevdevice;
+  if (!link) return DEV_STS_FAIL;
+  EDEVSTS edevsts = link->Load(a_edbidfirmware, a_blRefuseLoaded);
+  if (edevsts != DEV_STS_SUCCESS) return edevsts;
+  edevsts = link->InterfaceOpen(a_edbidfirmware);
+  if (edevsts != DEV_STS_SUCCESS) link->Unload(a_edbidfirmware, m_pstate->pdevdata);
+  return edevsts;
+}
+
+void CDevImpl::DevDeviceDelete() {
+  if (!m_pstate->pdevdevice) return;
+  m_pstate->pdevdevice->Unload(m_pstate->pdevdevice->GetFirmware(), m_pstate->pdevdata);
+  OsMemDelete(m_pstate->pdevdevice);
+}
+
+bool CDevImpl::SetUpdateMeters(bool a_blUpdate) {
+  const bool previous = m_pstate->blUpdateMeters;
+  m_pstate->blUpdateMeters = a_blUpdate;
+  return previous;
+}
+
+EDEVSTS CDevImpl::GetCalibrateStatus() { return m_pstate->edevstsCalibrate; }
+
+void CDevImpl::SetCalibrateStatus(EDEVSTS a_edevsts) { m_pstate->edevstsCalibrate = a_edevsts; }
+
+EOSSTS CDevImpl::RegisterPnpchangeProc(EOSSTS (*a_pfnProc)(void*), void* a_pvContext) {
+  m_pstate->pfnPnpChange = a_pfnProc;
+  m_pstate->pvPnpChangeContext = a_pvContext;
+  return OS_STS_SUCCESS;
+}
+
+void CDevImpl::PnpChange(const char* a_szText) {
+  if (!m_pstate->pfnPnpChange) return;
+  DevCallBackData data = {m_pstate->pvPnpChangeContext, a_szText};
+  m_pstate->pfnPnpChange(&data);
+}

@@ -1,0 +1,5 @@
+#include "dev/dp/dp_creportsimulationflatbed.h"
+
+DP_ACCEPT(CReportSimulationFlatbed, EnterReportsimulationflatbed)
+DP_ACCEPT(CReportSimulationFlatbed, ExitReportsimulationflatbed)
+DP_ACCEPT(CReportSimulationFlatbed, EnterReportsimulationflatbedId)

@@ -1,0 +1,143 @@
+/* Stand-in for the per-model image-processing component "zibro": its one
+ * export ZibEntry takes a task text and returns a reply text that stays its
+ * own until the next call.  It answers getversion with a version number,
+ * getversionuser with a text, querysupport with its inquiry and every
+ * other command with success; getoutput has no images yet and answers
+ * endofoutput.  Each command received is appended, one name a line, to
+ * zibro.tasks beside the library, and zibro.ini there, when present, steers
+ * the answers (key=value lines):
+ *   version=N            the getversion number (6100000)
+ *   versionuser=TEXT     the getversionuser text
+ *   nomemory=1           every command but interfaceopen and interfaceclose
+ *                        answers nomemory
+ *   status.COMMAND=WORD  that command answers with that status word
+ *   bigreply=COMMAND     that command's reply is padded past one MiB
+ * The helper program quorin reads the same file for its own switches. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define ZIBRO_EXPORT __attribute__((visibility("default")))
+
+static char* s_reply;
+static size_t s_replySize;
+static unsigned long s_counter;
+
+/* The file of that name beside this library. */
+static void Beside(const char* name, char* path, size_t size) {
+  Dl_info info;
+  path[0] = 0;
+  if (!dladdr((void*)Beside, &info) || !info.dli_fname) return;
+  const char* slash = strrchr(info.dli_fname, '/');
+  int folder = slash ? (int)(slash - info.dli_fname) : 0;
+  snprintf(path, size, "%.*s%s%s", folder, info.dli_fname, slash ? "/" : "", name);
+}
+
+/* The value of a key of zibro.ini, or the fallback. */
+static void Setting(const char* key, const char* fallback, char* value, size_t size) {
+  char path[1024], line[1024];
+  snprintf(value, size, "%s", fallback);
+  Beside("zibro.ini", path, sizeof path);
+  FILE* file = fopen(path, "r");
+  if (!file) return;
+  size_t length = strlen(key);
+  while (fgets(line, sizeof line, file)) {
+    line[strcspn(line, "\r\n")] = 0;
+    if (strncmp(line, key, length) == 0 && line[length] == '=') {
+      snprintf(value, size, "%s", line + length + 1);
+      break;
+    }
+  }
+  fclose(file);
+}
+
+static void Record(const char* command) {
+  char path[1024];
+  Beside("zibro.tasks", path, sizeof path);
+  FILE* file = fopen(path, "a");
+  if (!file) return;
+  fprintf(file, "%s\n", command);
+  fclose(file);
+}
+
+/* The name of the task's first element, and its id. */
+static void ReadTask(const char* task, char* command, size_t size, unsigned long* id) {
+  command[0] = 0;
+  *id = 0;
+  const char* start = strstr(task, "<task");
+  if (!start) return;
+  const char* idText = strstr(start, " id='");
+  if (idText) *id = strtoul(idText + 5, NULL, 10);
+  const char* end = strchr(start, '>');
+  const char* element = end ? strchr(end, '<') : NULL;
+  if (!element || element[1] == '/') return;
+  size_t length = strcspn(element + 1, " \t\r\n/>");
+  snprintf(command, size, "%.*s", (int)(length < size ? length : size - 1), element + 1);
+}
+
+/* Makes the reply: envelope, the status, then the body. */
+static char* Reply(unsigned long id, const char* status, const char* body, size_t padding) {
+  static const char head[] = "<task bytes='%020lu' id='%020lu' reply='%020lu'>\n";
+  size_t needed = strlen(head) + 64 + strlen(status) + strlen(body) + padding + 128;
+  if (needed > s_replySize) {
+    free(s_reply);
+    s_reply = malloc(needed);
+    s_replySize = s_reply ? needed : 0;
+    if (!s_reply) return NULL;
+  }
+  int n = snprintf(s_reply, s_replySize, "<task bytes='%020lu' id='%020lu' reply='%020lu'>\n", 0UL, ++s_counter, id);
+  n += snprintf(s_reply + n, s_replySize - n, "\t<reportstatus>\n\t\t<status>%s</status>\n\t</reportstatus>\n%s", status, body);
+  if (padding) {
+    n += snprintf(s_reply + n, s_replySize - n, "\t<reportmessage>");
+    memset(s_reply + n, 'x', padding);
+    n += (int)padding;
+    n += snprintf(s_reply + n, s_replySize - n, "</reportmessage>\n");
+  }
+  n += snprintf(s_reply + n, s_replySize - n, "</task>\n");
+  char bytes[21];
+  snprintf(bytes, sizeof bytes, "%020d", n);
+  memcpy(strstr(s_reply, "bytes='") + 7, bytes, 20);
+  return s_reply;
+}
+
+ZIBRO_EXPORT char* ZibEntry(const char* task) {
+  char command[64], status[64], key[128], value[256], body[512];
+  unsigned long id = 0;
+  if (!task) return Reply(0, "fail", "", 0);
+  ReadTask(task, command, sizeof command, &id);
+  Record(command[0] ? command : "(none)");
+
+  snprintf(status, sizeof status, "success");
+  body[0] = 0;
+  if (strcmp(command, "getversion") == 0) {
+    Setting("version", "6100000", value, sizeof value);
+    snprintf(body, sizeof body, "\t<reportversion>\n\t\t<versionnumber>%s</versionnumber>\n\t</reportversion>\n", value);
+  } else if (strcmp(command, "getversionuser") == 0) {
+    Setting("versionuser", "Zibro 6.10 (simulated)", value, sizeof value);
+    snprintf(body, sizeof body, "\t<reportversionuser>\n\t\t<versionzibro>%s</versionzibro>\n\t</reportversionuser>\n",
+             value);
+  } else if (strcmp(command, "querysupport") == 0) {
+    snprintf(body, sizeof body,
+             "\t<reportinquiry>\n\t\t<enum><id>zibrolanguage</id><value>en_usa</value><value>de_de</value></enum>\n"
+             "\t</reportinquiry>\n");
+  } else if (strcmp(command, "getoutput") == 0) {
+    snprintf(status, sizeof status, "endofoutput");
+  }
+  Setting("nomemory", "0", value, sizeof value);
+  if (atoi(value) && strcmp(command, "interfaceopen") && strcmp(command, "interfaceclose"))
+    snprintf(status, sizeof status, "nomemory");
+  snprintf(key, sizeof key, "status.%s", command);
+  Setting(key, status, value, sizeof value);
+  snprintf(status, sizeof status, "%.63s", value);
+  Setting("bigreply", "", value, sizeof value);
+  return Reply(id, status, body, value[0] && strcmp(value, command) == 0 ? 1200000 : 0);
+}
+
+/* The last reply goes with the library. */
+__attribute__((destructor)) static void ReleaseReply(void) {
+  free(s_reply);
+  s_reply = NULL;
+  s_replySize = 0;
+}

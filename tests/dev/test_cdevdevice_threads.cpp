@@ -1,0 +1,40 @@
+// The device-manager link reached from two threads at once: the library
+// stand-in calls its connection-change and PnP callbacks from its own
+// thread while the host thread sends tasks whose replies store into the
+// database.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/db_cdatabase.h"
+#include "tests/dev/test_dev_link_support.h"
+
+namespace {
+
+class DeviceLinkThread : public devtest::DeviceLinkTest {};
+
+const int kRounds = 100;
+
+TEST_F(DeviceLinkThread, LibraryCallbacksOnItsThreadWhileTheHostSendsTasks) {
+  Install("simsimplex");
+  ASSERT_EQ(DEV_STS_SUCCESS, Open(DB_FIRMWARE_ADF));
+  ASSERT_EQ(DEV_STS_SUCCESS, Begin());
+  testsupport::DeviceLibrary& feeder = Library("simsimplex");
+  feeder.pfnCallback("connectionchange", "<deviceonline>false</deviceonline><wire>ether</wire>", kRounds);
+  feeder.pfnCallback("pnpchange", "<pnp>x</pnp>", kRounds);
+  feeder.pfnCallback("connectionchange", "<deviceonline>true</deviceonline><wire>usb</wire>", kRounds);
+  int answered = 0;
+  for (int i = 0; i < kRounds; i++) {
+    if (m_link->GetOcpButton(DB_FIRMWARE_ADF) == DEV_STS_SUCCESS) answered++;
+    if (m_link->GetConfig(DB_FIRMWARE_ADF, DB_ID_DEVICEONLINE) == DEV_STS_SUCCESS) answered++;
+    m_link->GetDeviceStatus();
+  }
+  ASSERT_EQ(0, feeder.pfnWaitDelivered(60000)) << "the callbacks were not all delivered";
+  EXPECT_EQ(2 * kRounds, answered);
+  EXPECT_EQ(2, m_link->GetDeviceStatus()) << "the last report said online";
+  EXPECT_EQ(2, m_database->GetCurrentLongFromId(DB_ID_DEVICEONLINE));
+  EXPECT_STREQ("usb", m_database->GetWire(DB_FIRMWARE_ADF));
+  EXPECT_GE(feeder.pfnTaskCount(), 2 * kRounds);
+}
+
+}  // namespace
