@@ -23,15 +23,10 @@ bool IsPartialGroup(const char* a_szGroup) {
                        strcmp(a_szGroup, "profilesortbarcode") == 0);
 }
 
-bool NodeIs(COsXml* a_posxml, const char* a_szName) {
-  char name[64];
-  return a_posxml->NodeGetName(name, sizeof name) == OS_STS_SUCCESS && strcmp(name, a_szName) == 0;
-}
-
 // Moves the cursor to the first child of the current element with the name.
 bool FindChild(COsXml* a_posxml, const char* a_szName) {
   for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS; more = a_posxml->NodeSibling())
-    if (NodeIs(a_posxml, a_szName)) return true;
+    if (DbProfileNodeIs(a_posxml, a_szName)) return true;
   return false;
 }
 
@@ -47,8 +42,6 @@ class ConvertedFile {
  private:
   char m_szName[DB_PROFILE_PATH_SIZE] = "";
 };
-
-const char* LogDirectory() { return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : ""; }
 
 }  // namespace
 
@@ -110,7 +103,7 @@ EDBSTS CDbProfileItem::ApplyText(const char* a_szText, unsigned long a_u64Size, 
   unsigned long size = xml ? a_u64Size - (unsigned long)(xml - a_szText) : 0;
   if (!xml) {
     char ini[DB_PROFILE_PATH_SIZE];
-    if (DbProfileWriteTemp(LogDirectory(), "ini", a_szText, a_u64Size, ini, sizeof ini) != DB_STS_SUCCESS)
+    if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "ini", a_szText, a_u64Size, ini, sizeof ini) != DB_STS_SUCCESS)
       return DB_STS_FAIL;
     EDBSTS sts = ConvertIni2Xml(ini, false, convertedName.Name(), DB_PROFILE_PATH_SIZE);
     unlink(ini);
@@ -128,7 +121,7 @@ EDBSTS CDbProfileItem::ApplyText(const char* a_szText, unsigned long a_u64Size, 
     return DB_STS_FAIL;
   }
   *a_pblParsed = true;
-  if (!NodeIs(a_posxml, "profile")) {
+  if (!DbProfileNodeIs(a_posxml, "profile")) {
     OSLOG(OS_LOG_PROGRAM, "profile tag not found...");
     return DB_STS_FAIL;
   }
@@ -146,7 +139,7 @@ EDBSTS CDbProfileItem::ApplyDatabase(COsXml* a_posxml) {
   EDBSTS sts = DB_STS_SUCCESS;
   for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS && sts == DB_STS_SUCCESS;
        more = a_posxml->NodeSibling()) {
-    if (!NodeIs(a_posxml, "d")) continue;
+    if (!DbProfileNodeIs(a_posxml, "d")) continue;
     char lexicon[DB_PROFILE_VALUE_SIZE];
     if (a_posxml->NodeGetProperty("i", lexicon, sizeof lexicon) != OS_STS_SUCCESS) {
       OSLOG(OS_LOG_PROGRAM, "missing id...");

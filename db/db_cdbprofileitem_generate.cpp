@@ -49,8 +49,6 @@ const GroupForm& FormOf(const char* a_szGroup) {
   return kUnknownGroup;
 }
 
-const char* Family() { return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY) : ""; }
-
 // The current time as 17 digits.
 void TimeStamp(char* a_szStamp, int a_iSize) {
   OsTimeRecord now = {};
@@ -173,7 +171,7 @@ EDBSTS CDbProfileItem::Generate(const char* a_szGroup, COsXmlTask* a_posxmltask)
   a_posxmltask->StartCommand("header", 1);
   a_posxmltask->AddArgumentSafe("id", name);
   a_posxmltask->AddArgument("driverversion", kDriverVersion);
-  a_posxmltask->AddArgument("family", Family());
+  a_posxmltask->AddArgument("family", DbProfileConfig(OS_CFGTAG_MODELDIRECTORY));
   a_posxmltask->AddArgument("group", form.eHeader == kHeaderShare ? "profileshare" : a_szGroup);
   if (form.eHeader == kHeaderFull) {
     a_posxmltask->AddArgument("readonly", m_pbody->blIsProfileReadonly ? "true" : "false");

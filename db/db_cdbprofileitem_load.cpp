@@ -22,11 +22,19 @@ void ReadField(COsXml* a_posxml, char* a_szField, unsigned long a_u32Size) {
   COsString::SStrCpy(a_szField, a_u32Size, content);
 }
 
-// The element the cursor stands on has the name.
-bool NodeIs(COsXml* a_posxml, const char* a_szName) {
-  char name[64];
-  return a_posxml->NodeGetName(name, sizeof name) == OS_STS_SUCCESS && strcmp(name, a_szName) == 0;
+// A profile file read whole; one too short to hold a profile is refused.
+EDBSTS ReadProfile(const char* a_szPath, DbProfileText* a_ptext) {
+  if (a_ptext->Read(a_szPath, 0) != DB_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Failed to open profile...<%s>", a_szPath);
+    return DB_STS_FAIL;
+  }
+  if (a_ptext->Size() < kSmallestProfile) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemGetSettings failed...%d", (int)a_ptext->Size());
+    return DB_STS_FAIL;
+  }
+  return DB_STS_SUCCESS;
 }
+
 
 }  // namespace
 
@@ -63,14 +71,7 @@ EDBSTS CDbProfileItem::LoadWithoutFile(bool a_blHeaderOnly, bool a_blResetFlags)
 EDBSTS CDbProfileItem::LoadFile(bool a_blResetFlags, bool a_blAllowIni, bool a_blIniOnly) {
   const char* path = m_pbody->szFilename;
   DbProfileText text;
-  if (text.Read(path, 0) != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to open profile...<%s>", path);
-    return DB_STS_FAIL;
-  }
-  if (text.Size() < kSmallestProfile) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemGetSettings failed...%d", (int)text.Size());
-    return DB_STS_FAIL;
-  }
+  if (ReadProfile(path, &text) != DB_STS_SUCCESS) return DB_STS_FAIL;
   OSLOGDBG(OS_LOG_INFO, "profile: original <%s> %u <%.*s>", path, (unsigned)text.Size(), (int)text.Size(),
            text.Text());
   const char* xml = DbProfileXmlStart(text.Text(), text.Size());
@@ -80,14 +81,7 @@ EDBSTS CDbProfileItem::LoadFile(bool a_blResetFlags, bool a_blAllowIni, bool a_b
     if (!a_blAllowIni) return DB_STS_FAIL;
     EDBSTS sts = ConvertIni2Xml(path, true, nullptr, 0);
     if (sts != DB_STS_SUCCESS || a_blIniOnly) return sts;
-    if (text.Read(path, 0) != DB_STS_SUCCESS) {
-      OSLOG(OS_LOG_ERROR, "Failed to open profile...<%s>", path);
-      return DB_STS_FAIL;
-    }
-    if (text.Size() < kSmallestProfile) {
-      OSLOG(OS_LOG_PROGRAM, "OsMemGetSettings failed...%d", (int)text.Size());
-      return DB_STS_FAIL;
-    }
+    if (ReadProfile(path, &text) != DB_STS_SUCCESS) return DB_STS_FAIL;
     xml = DbProfileXmlStart(text.Text(), text.Size());
     if (!xml) xml = text.Text();
   }
@@ -99,13 +93,13 @@ EDBSTS CDbProfileItem::LoadFile(bool a_blResetFlags, bool a_blAllowIni, bool a_b
   if (document->DocumentLoad(xml, length) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Load failed...");
     sts = DB_STS_BADVALUE;
-  } else if (!NodeIs(document, "profile")) {
+  } else if (!DbProfileNodeIs(document, "profile")) {
     OSLOG(OS_LOG_PROGRAM, "profile tag not found...");
     sts = DB_STS_BADVALUE;
   } else if (document->NodeChild() != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "empty profile...");
     sts = DB_STS_BADVALUE;
-  } else if (!NodeIs(document, "header")) {
+  } else if (!DbProfileNodeIs(document, "header")) {
     OSLOG(OS_LOG_PROGRAM, "header tag not found...");
     sts = DB_STS_BADVALUE;
   }

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* LogDirectory() { return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : ""; }
-
 // The graphic is looked for by its file name in the user graphics folder,
 // then in the installed profile folder; a graphic found in neither is
 // dropped.
@@ -72,7 +70,7 @@ const char* CDbProfileItem::ReportDataFile(const char* a_szGroup) {
   }
   char filename[DB_PROFILE_PATH_SIZE];
   const unsigned long size = task->Size();
-  if (DbProfileWriteTemp(LogDirectory(), "rdf", task->GetTaskBuffer(), size, filename, sizeof filename) !=
+  if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "rdf", task->GetTaskBuffer(), size, filename, sizeof filename) !=
       DB_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Write failed...");
     task->Clear();

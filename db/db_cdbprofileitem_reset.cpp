@@ -70,6 +70,18 @@ bool ResetDatum(CDbDatum* a_pdbdatum) {
   return true;
 }
 
+// The current value becomes what the profile holds; false for a setting
+// of no known data type.
+bool TakeCurrentAsProfile(CDbDatum* a_pdbdatum) {
+  if (a_pdbdatum->GetDataType() == DB_DATATYPE_LONG)
+    a_pdbdatum->SetProfileLong(a_pdbdatum->GetCurrentLong());
+  else if (a_pdbdatum->GetDataType() == DB_DATATYPE_STRING)
+    a_pdbdatum->UpdateProfilesString();
+  else
+    return false;
+  return true;
+}
+
 // Calls a_visit for every settable object of the setting, window by window;
 // a machine object ends its window.  A false from a_visit ends the walk.
 template <class Visit>
@@ -126,13 +138,7 @@ EDBSTS CDbProfileItem::RecordProfileValues() {
     bool known = true;
     bool complete = ForEachSettable(id, windows, [&](CDbDatum* a_pdbdatum) {
       if (!record && !(record = ResetRecord(database, id))) return false;
-      if (a_pdbdatum->GetDataType() == DB_DATATYPE_LONG)
-        a_pdbdatum->SetProfileLong(a_pdbdatum->GetCurrentLong());
-      else if (a_pdbdatum->GetDataType() == DB_DATATYPE_STRING)
-        a_pdbdatum->UpdateProfilesString();
-      else
-        known = false;
-      return known;
+      return known = TakeCurrentAsProfile(a_pdbdatum);
     });
     if (!complete && !known) {
       OSLOG(OS_LOG_PROGRAM, "Bad data type...");
@@ -172,18 +178,10 @@ EDBSTS CDbProfileItem::ResetAllProfileNotifications() {
     if (record && record->u32TwainGroup == DB_PROFILE_MASK_DEVICE) continue;
     bool known = true;
     ForEachSettable(id, windows, [&](CDbDatum* a_pdbdatum) {
-      switch (a_pdbdatum->GetContainerType()) {
-        case DB_CONTAINERTYPE_STRING:
-          a_pdbdatum->UpdateProfilesString();
-          break;
-        case DB_CONTAINERTYPE_RANGE:
-        case DB_CONTAINERTYPE_ENUM:
-          a_pdbdatum->SetProfileLong(a_pdbdatum->GetCurrentLong());
-          break;
-        default:
-          known = false;
-          return false;
-      }
+      const int type = a_pdbdatum->GetContainerType();
+      known = type == DB_CONTAINERTYPE_STRING || type == DB_CONTAINERTYPE_RANGE || type == DB_CONTAINERTYPE_ENUM;
+      if (!known) return false;
+      TakeCurrentAsProfile(a_pdbdatum);
       database->NotifyReset(DB_NOTIFY_PROFILES, a_pdbdatum);
       return true;
     });

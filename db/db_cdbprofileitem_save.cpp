@@ -19,8 +19,6 @@ namespace {
 // The smallest buffer a data file's name is handed back in.
 const unsigned int kSmallestNameBuffer = 16;
 
-const char* LogDirectory() { return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : ""; }
-
 // A path that lies in the folder (the folder followed by '/').
 bool LiesIn(const char* a_szPath, const char* a_szFolder) {
   size_t length = strlen(a_szFolder);
@@ -113,7 +111,7 @@ EDBSTS CDbProfileItem::Save(const char* a_szGroup, char* a_szFilename, unsigned 
   EDBSTS sts = Generate(a_szGroup, task);
   if (sts != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Generate failed...");
-  } else if (DbProfileWriteTemp(LogDirectory(), "gdf", task->GetTaskBuffer(), task->Size(), a_szFilename,
+  } else if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "gdf", task->GetTaskBuffer(), task->Size(), a_szFilename,
                                 a_u32FilenameSize) != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szFilename);
     sts = DB_STS_FAIL;

@@ -36,8 +36,6 @@ const struct {
 // profiles of their own.
 const char* const kMigratingModels[] = {"vsq_wistro", "vsq_yarv", "vsq_rask", "fERUN_hale", "fERUN_dorn"};
 
-const char* Cfg(unsigned int a_u32Tag) { return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag) : ""; }
-
 // Without its root a folder is no folder: a missing configuration value
 // never turns into a folder at the top of the file system.
 void JoinAll(char* a_szPath, std::initializer_list<const char*> a_parts) {
@@ -93,7 +91,7 @@ CDbProfileListImpl::~CDbProfileListImpl() {
 
 void CDbProfileListImpl::ResolveDirectories() {
   DbProfileListBody& b = *m_pbody;
-  JoinAll(b.szInstalledDir, {Cfg(OS_CFGTAG_SYSTEMDIRECTORY), Cfg(OS_CFGTAG_MODELDIRECTORY), "lib", "profiles"});
+  JoinAll(b.szInstalledDir, {DbProfileConfig(OS_CFGTAG_SYSTEMDIRECTORY), DbProfileConfig(OS_CFGTAG_MODELDIRECTORY), "lib", "profiles"});
   COsString::SStrCpy(b.szInstalledGraphicsDir, sizeof b.szInstalledGraphicsDir, b.szInstalledDir);
   char root[DB_PROFILE_PATH_SIZE] = "";
   if (COsCfg::GetEnv("VSQ_PROFILESDIR", "", sizeof root, root) == OS_STS_SUCCESS && root[0]) {
@@ -103,8 +101,8 @@ void CDbProfileListImpl::ResolveDirectories() {
     ResolveModelFolder(root);
     OSLOGDBG(OS_LOG_INFO, "Profile directory: %s", b.szUserDir);
   } else {
-    JoinAll(b.szUserDir, {Cfg(OS_CFGTAG_USERROOTDIRECTORY), "profiles"});
-    JoinAll(b.szSharedUserDir, {Cfg(OS_CFGTAG_USERROOTDIRECTORYSHARED), "profiles"});
+    JoinAll(b.szUserDir, {DbProfileConfig(OS_CFGTAG_USERROOTDIRECTORY), "profiles"});
+    JoinAll(b.szSharedUserDir, {DbProfileConfig(OS_CFGTAG_USERROOTDIRECTORYSHARED), "profiles"});
   }
   JoinAll(b.szUserGraphicsDir, {b.szUserDir, "graphics"});
   JoinAll(b.szSharedUserGraphicsDir, {b.szSharedUserDir, "graphics"});
@@ -112,7 +110,7 @@ void CDbProfileListImpl::ResolveDirectories() {
 
 // The first existing folder of the model's rows becomes the user folder.
 bool CDbProfileListImpl::ResolveModelFolder(const char* a_szRoot) {
-  const char* model = Cfg(OS_CFGTAG_MODELDIRECTORY);
+  const char* model = DbProfileConfig(OS_CFGTAG_MODELDIRECTORY);
   for (const auto& row : kModelFolders) {
     char folder[DB_PROFILE_PATH_SIZE];
     if (strcasecmp(row.szModel, model) != 0 || !OsFilePathJoin(folder, sizeof folder, a_szRoot, row.szFolder) ||
@@ -205,46 +203,45 @@ static bool SlotLeft(unsigned int a_u32Used, const char* a_szPath) {
   return false;
 }
 
+// One profile file in an item for the next slot; null when the file did
+// not load or no item could be made (then *a_pedbsts is 1).  Only a user's
+// text refused as a profile is deleted from the disk: a file that could not
+// be read, or a legacy profile not converted, stays.
+CDbProfileItem* CDbProfileListImpl::LoadProfileFile(const char* a_szPath, bool a_blUser, EDBSTS* a_pedbsts) {
+  CDbProfileItem* item = NewItem(a_szPath, nullptr, a_blUser);
+  if (!item) {
+    *a_pedbsts = DB_STS_FAIL;
+    return nullptr;
+  }
+  EDBSTS loaded = item->Load(false, true, a_blUser, false);
+  if (loaded == DB_STS_SUCCESS) return item;
+  OSLOG(OS_LOG_PROGRAM, "Load failed...<%s>", a_szPath);
+  OsMemDelete(item);
+  if (a_blUser && loaded == DB_STS_BADVALUE) COsFile::Delete(a_szPath, OS_FILETYPE_FILE, 0, false);
+  return nullptr;
+}
+
 EDBSTS CDbProfileListImpl::LoadInstalled(unsigned int* a_pu32Used) {
   EDBSTS sts = DB_STS_SUCCESS;
   ForEachProfileFile(m_pbody->szInstalledDir, [&](const OsFileInfo& a_info) {
     if (!SlotLeft(*a_pu32Used, a_info.szAbsolutePath)) return false;
-    CDbProfileItem* item = NewItem(a_info.szAbsolutePath, nullptr, false);
-    if (!item) {
-      sts = DB_STS_FAIL;
-      return false;
+    CDbProfileItem* item = LoadProfileFile(a_info.szAbsolutePath, false, &sts);
+    if (item) {
+      item->SetProfileInstalled();
+      m_pbody->apdbprofilelist[(*a_pu32Used)++] = item;
     }
-    if (item->Load(false, true, false, false) != DB_STS_SUCCESS) {
-      OSLOG(OS_LOG_PROGRAM, "Load failed...<%s>", a_info.szAbsolutePath);
-      OsMemDelete(item);
-      return true;
-    }
-    item->SetProfileInstalled();
-    m_pbody->apdbprofilelist[(*a_pu32Used)++] = item;
-    return true;
+    return sts == DB_STS_SUCCESS;
   });
   return sts;
 }
 
-// Only a text refused as a profile is deleted from the disk: a file that
-// could not be read, or a legacy profile not converted, stays.
 EDBSTS CDbProfileListImpl::LoadUser(unsigned int a_u32Installed, unsigned int* a_pu32Used) {
   EDBSTS sts = DB_STS_SUCCESS;
   CDbProfileItem** slots = m_pbody->apdbprofilelist;
   ForEachProfileFile(m_pbody->szSharedUserDir, [&](const OsFileInfo& a_info) {
     if (!SlotLeft(*a_pu32Used, a_info.szAbsolutePath)) return false;
-    CDbProfileItem* item = NewItem(a_info.szAbsolutePath, nullptr, true);
-    if (!item) {
-      sts = DB_STS_FAIL;
-      return false;
-    }
-    EDBSTS loaded = item->Load(false, true, true, false);
-    if (loaded != DB_STS_SUCCESS) {
-      OSLOG(OS_LOG_PROGRAM, "Load failed...<%s>", a_info.szAbsolutePath);
-      OsMemDelete(item);
-      if (loaded == DB_STS_BADVALUE) COsFile::Delete(a_info.szAbsolutePath, OS_FILETYPE_FILE, 0, false);
-      return true;
-    }
+    CDbProfileItem* item = LoadProfileFile(a_info.szAbsolutePath, true, &sts);
+    if (!item) return sts == DB_STS_SUCCESS;
     item->SetProfileUser();
     slots[(*a_pu32Used)++] = item;
     for (unsigned int slot = 0; slot < a_u32Installed; slot++) {
@@ -297,7 +294,7 @@ void CDbProfileListImpl::ChooseCurrentAfterLoad() {
 // folder with the newest profile is brought over (its legacy INI profiles
 // converted into the user folder); nothing is added to the list.
 EDBSTS CDbProfileListImpl::MigrateLegacy() {
-  const char* logs = Cfg(OS_CFGTAG_LOGDIRECTORY);
+  const char* logs = DbProfileConfig(OS_CFGTAG_LOGDIRECTORY);
   bool migrating = false;
   for (const char* model : kMigratingModels) migrating = migrating || strstr(logs, model);
   if (!migrating) return DB_STS_SUCCESS;

@@ -66,6 +66,7 @@ class CDbProfileListImpl {
   unsigned int FirstVisible();
 
   // The steps of a load.
+  CDbProfileItem* LoadProfileFile(const char* a_szPath, bool a_blUser, EDBSTS* a_pedbsts);
   EDBSTS LoadInstalled(unsigned int* a_pu32Used);
   EDBSTS MigrateLegacy();
   EDBSTS LoadUser(unsigned int a_u32Installed, unsigned int* a_pu32Used);

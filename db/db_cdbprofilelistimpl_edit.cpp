@@ -216,7 +216,7 @@ void CDbProfileListImpl::FillCreated(CDbProfileItem* a_pdbprofileitem, const cha
   item->SetProfileHidden(false);
   item->SetProfileUser();
   item->SetDriverVersion("01000000");
-  item->SetFamily(g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY) : "");
+  item->SetFamily(DbProfileConfig(OS_CFGTAG_MODELDIRECTORY));
   item->SetGroup("profileall");
   if (Given(a_szGraphic)) item->SetGraphicFilename(a_szGraphic);
   if (source) {

@@ -9,11 +9,13 @@
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
+#include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosusb_impl.h"
+#include "os/os_cosxml.h"
 
 CDbDatum* DbProfileCell(int a_iWindow, int a_edbid, int a_edbbin) {
   DbDatumCommon* common = CDbDatum::ms_pdatumcommon;
@@ -21,6 +23,15 @@ CDbDatum* DbProfileCell(int a_iWindow, int a_edbid, int a_edbbin) {
       a_edbbin < DB_BIN_MACHINE || a_edbbin >= DB_BIN_LAST)
     return nullptr;
   return common->apdbdatum[(a_iWindow * DB_DATUM_ID_COUNT + a_edbid) * DB_BIN_LAST + a_edbbin];
+}
+
+const char* DbProfileConfig(unsigned int a_u32Tag) {
+  return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag) : "";
+}
+
+bool DbProfileNodeIs(COsXml* a_posxml, const char* a_szName) {
+  char name[64];
+  return a_posxml->NodeGetName(name, sizeof name) == OS_STS_SUCCESS && strcmp(name, a_szName) == 0;
 }
 
 bool DbProfileIsSettable(CDbDatum* a_pdbdatum) {

@@ -8,6 +8,7 @@
 
 class CDatabase;
 class CDbDatum;
+class COsXml;
 
 // Group masks of the LOOKUP records.
 const unsigned int DB_PROFILE_MASK_PROFILES = 0x7021ffff;  // what a whole profile holds
@@ -29,6 +30,13 @@ const int DB_PROFILE_LAST_ID = 314;
 // The object of a cell of the setting table, or null where the cell is
 // empty (never the fallback object the quick finder answers) or outside it.
 CDbDatum* DbProfileCell(int a_iWindow, int a_edbid, int a_edbbin);
+
+// A value of the platform's configuration section (such as the log or the
+// model directory); the empty text without a configuration store.
+const char* DbProfileConfig(unsigned int a_u32Tag);
+
+// The element the document's cursor stands on has the name.
+bool DbProfileNodeIs(COsXml* a_posxml, const char* a_szName);
 
 // Access neither 0 (undefined), 3 (read-only) nor 7 (read-only hidden).
 bool DbProfileIsSettable(CDbDatum* a_pdbdatum);
