@@ -91,6 +91,8 @@ TEST_F(DatabaseResource, RangesTakeTwosComplementBoundsForCurrentAndDefault) {
   EXPECT_EQ(1, range->GetStep());
   EXPECT_EQ(-10, range->GetDefaultMin());
   EXPECT_EQ(10, range->GetDefaultMax());
+  // A rear element leaves the front alone.
+  EXPECT_EQ(DB_ACCESS_UNDEFINED, TableCell(0, DB_ID_CONTRAST, DB_BIN_BITONAL_FRONT)->GetAccess());
 }
 
 TEST_F(DatabaseResource, ListsTakeTheirItemsAndACurrentRunThatReplacesThem) {
