@@ -1,6 +1,7 @@
 // Writing an A4 page at 300 dpi (grey 8.4 MB, colour 25 MB) to a TIFF file
 // with the image object, beside libtiff's TIFFWriteRawStrip and a bare
-// write() of the same bytes, measured in the same program.
+// write() of the same bytes (into an emptied file, and over the older file
+// in place), measured in the same program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <tiffio.h>
@@ -112,6 +113,26 @@ void BM_BareWrite(benchmark::State& a_state) {
   a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)page.bytes.size());
 }
 BENCHMARK(BM_BareWrite)->Arg(0)->Arg(1)->UseRealTime();
+
+// The same bytes written over the file of the previous round without
+// emptying it first, then cut to their length.
+void BM_BareOverwrite(benchmark::State& a_state) {
+  Page& page = PageOf(a_state.range(0) != 0);
+  std::string out = Folder() + "/bare.raw";
+  for (auto _ : a_state) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    size_t done = 0;
+    while (fd >= 0 && done < page.bytes.size()) {
+      ssize_t put = pwrite(fd, page.bytes.data() + done, page.bytes.size() - done, (off_t)done);
+      if (put <= 0) break;
+      done += (size_t)put;
+    }
+    if (fd >= 0 && ftruncate(fd, (off_t)done) != 0) a_state.SkipWithError("ftruncate failed");
+    if (fd >= 0) close(fd);
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)page.bytes.size());
+}
+BENCHMARK(BM_BareOverwrite)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 

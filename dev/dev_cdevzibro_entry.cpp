@@ -17,7 +17,7 @@ const unsigned long kTaskEndLength = sizeof kTaskEnd - 1;
 const unsigned long kReadTimeoutMs = 600000;
 // Reads are made in pieces, so that a short reply never clears the whole
 // buffer; a piece is never below the message size of the local transports.
-const unsigned long kReadPiece = 65536;
+const unsigned long kReadPiece = 8192;
 const unsigned long kSmallestRead = 1024;
 
 const char kQuorinGoneReply[] =

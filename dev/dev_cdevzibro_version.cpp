@@ -1,16 +1,17 @@
 // The component's versions: its number, written in points, and the text
 // it gives users, stored per half; an old feeder component asks the
 // memory layer to map files as needed.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbversion.h"
 #include "dev/dev_cdevzibro.h"
+#include "dev/dp/dp_creportversion.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cosstring.h"
 #include "os/os_cosusb_impl.h"
 #include "os/os_cosxml.h"
 #include "os/os_cosxmltask.h"
@@ -20,18 +21,6 @@ namespace {
 // The first feeder component that needs no file-backed memory.
 const long kSharedMemoryVersion = 6100000;
 const unsigned long kVersionSize = 512;
-
-// n as A.B.C.D, two decimal digits each below the first, the last part
-// left out when it is 0 and the last two when both are.
-void VersionFromNumber(char* a_szText, unsigned long a_u32Size, long a_lNumber) {
-  long a = a_lNumber / 1000000, b = (a_lNumber % 1000000) / 10000, c = (a_lNumber % 10000) / 100, d = a_lNumber % 100;
-  if (d)
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld.%ld.%ld", a, b, c, d);
-  else if (c)
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld.%ld", a, b, c);
-  else
-    COsString::SStrPrintf(a_szText, a_u32Size, "%ld.%ld", a, b);
-}
 
 // The content of the first child of the reply's second element (the one
 // after the status), when the reply loads; empty otherwise.
@@ -67,7 +56,9 @@ void CDevZibro::GetVersionOfHalf(EDBID_FIRMWARE a_edbidfirmware) {
     if (adf && number < kSharedMemoryVersion && OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_MEMORYMAP) == 0 &&
         g_posmem)
       g_posmem->SharedSetMode(OS_SHAREDMODE_MAPFILEASNEEDED, __FILE__, __LINE__);
-    VersionFromNumber(text, sizeof text, number);
+    char digits[32];
+    snprintf(digits, sizeof digits, "%ld", number);
+    DpVersionText(digits, text, sizeof text);
   }
   if (text[0] && versions) {
     if (adf) {

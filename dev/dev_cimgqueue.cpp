@@ -75,7 +75,9 @@ CImgQueue::CImgQueue(int a_iSlots, CDrvAssistant* a_pdrvassistant)
       m_aentry(nullptr),
       m_pentryHead(nullptr),
       m_pdrvassistant(a_pdrvassistant),
-      m_puseraction(nullptr) {
+      m_puseraction(nullptr),
+      m_pentryTail(nullptr),
+      m_iFreeHint(0) {
   if (a_iSlots <= 0) return;
   m_aentry = (ImgQueueEntry*)OsMemAlloc(sizeof(ImgQueueEntry) * (unsigned long)a_iSlots);
   if (!m_aentry) {
@@ -148,9 +150,14 @@ bool CImgQueue::OfferToAssistant(EDEVSTS a_edevsts, const char* a_szText1, const
   return false;
 }
 
+// The first free slot in array order; no slot below the hint is free.
 ImgQueueEntry* CImgQueue::FindFreeSlot() {
-  for (int i = 0; i < m_iSlots; i++)
-    if (!m_aentry[i].blInUse) return &m_aentry[i];
+  for (int i = m_iFreeHint; i < m_iSlots; i++) {
+    if (m_aentry[i].blInUse) continue;
+    m_iFreeHint = i + 1;
+    return &m_aentry[i];
+  }
+  m_iFreeHint = m_iSlots;
   return nullptr;
 }
 
@@ -181,18 +188,12 @@ bool CImgQueue::StoreTexts(ImgQueueEntry* a_pentry, EDEVSTS a_edevsts, const cha
   return true;
 }
 
-ImgQueueEntry* CImgQueue::LastEntry() {
-  ImgQueueEntry* last = m_pentryHead;
-  while (last && last->pNext) last = last->pNext;
-  return last;
-}
-
 void CImgQueue::Append(ImgQueueEntry* a_pentry) {
-  ImgQueueEntry* last = LastEntry();
-  if (last)
-    last->pNext = a_pentry;
+  if (m_pentryTail)
+    m_pentryTail->pNext = a_pentry;
   else
     m_pentryHead = a_pentry;
+  m_pentryTail = a_pentry;
 }
 
 void CImgQueue::ClearSlot(ImgQueueEntry* a_pentry) {
@@ -204,6 +205,12 @@ void CImgQueue::ClearSlot(ImgQueueEntry* a_pentry) {
   a_pentry->pNext = nullptr;
 }
 
+void CImgQueue::FreeSlot(ImgQueueEntry* a_pentry) {
+  ClearSlot(a_pentry);
+  int index = (int)(a_pentry - m_aentry);
+  if (index < m_iFreeHint) m_iFreeHint = index;
+}
+
 EDEVSTS CImgQueue::Push(EDEVSTS a_edevsts, const char* a_szText1, const char* a_szText2, int a_iImageCount,
                         int a_iPageCount, int a_iPageImageCount, int a_iPageSideCount, bool a_blDuplicateEnd,
                         bool a_blDump) {
@@ -211,9 +218,8 @@ EDEVSTS CImgQueue::Push(EDEVSTS a_edevsts, const char* a_szText1, const char* a_
   EDEVSTS result = DEV_STS_SUCCESS;
   ImgQueueEntry* entry = nullptr;
   const int counters[4] = {a_iImageCount, a_iPageCount, a_iPageImageCount, a_iPageSideCount};
-  ImgQueueEntry* last = nullptr;
-  if (a_blDuplicateEnd && a_edevsts == DEV_STS_ENDOFOUTPUT && (last = LastEntry()) &&
-      last->edevsts == DEV_STS_ENDOFOUTPUT) {
+  if (a_blDuplicateEnd && a_edevsts == DEV_STS_ENDOFOUTPUT && m_pentryTail &&
+      m_pentryTail->edevsts == DEV_STS_ENDOFOUTPUT) {
     OSLOGDBG(OS_LOG_INFO, "imgqueue: discarding extra DEV_STS_ZIBENDOUTPUT...");
   } else if (m_pdrvassistant && a_edevsts != DEV_STS_USERINPUT &&
              OfferToAssistant(a_edevsts, a_szText1, a_szText2)) {
@@ -227,7 +233,7 @@ EDEVSTS CImgQueue::Push(EDEVSTS a_edevsts, const char* a_szText1, const char* a_
     entry->edevsts = a_edevsts;
     entry->pNext = nullptr;
     if (!StoreTexts(entry, a_edevsts, a_szText1, a_szText2, counters)) {
-      ClearSlot(entry);
+      FreeSlot(entry);
       result = DEV_STS_LOWMEMORY;
     } else {
       Append(entry);
@@ -262,7 +268,8 @@ EDEVSTS CImgQueue::Pop(char* a_szText1, int a_iSize1, int* a_piImageCount, int* 
   if (a_piPageSideCount) *a_piPageSideCount = head->iPageSideCount;
   EDEVSTS edevsts = head->edevsts;
   m_pentryHead = head->pNext;
-  ClearSlot(head);
+  if (!m_pentryHead) m_pentryTail = nullptr;
+  FreeSlot(head);
   COsSync::SpinUnlock(&m_vpvLock);
   return edevsts;
 }
@@ -325,7 +332,8 @@ void CImgQueue::ResetAll() {
     memset(entry->szText1, 0, (size_t)entry->iSize1);
     memset(entry->szText2, 0, (size_t)entry->iSize2);
   }
-  m_pentryHead = nullptr;
+  m_pentryHead = m_pentryTail = nullptr;
+  m_iFreeHint = 0;
   COsSync::SpinUnlock(&m_vpvLock);
 }
 
@@ -341,7 +349,7 @@ void CImgQueue::Copy(CImgQueue* a_pimgqueueSource) {
   COsSync::SpinLock(&m_vpvLock);
   COsSync::SpinLock(&a_pimgqueueSource->m_vpvLock);
   for (int i = 0; i < m_iSlots; i++) ClearSlot(&m_aentry[i]);
-  m_pentryHead = nullptr;
+  m_pentryHead = m_pentryTail = nullptr;
   ImgQueueEntry* tail = nullptr;
   int slot = 0;
   for (ImgQueueEntry* from = a_pimgqueueSource->m_pentryHead; from && slot < m_iSlots; from = from->pNext, slot++) {
@@ -362,6 +370,8 @@ void CImgQueue::Copy(CImgQueue* a_pimgqueueSource) {
       m_pentryHead = to;
     tail = to;
   }
+  m_pentryTail = tail;
+  m_iFreeHint = slot;
   COsSync::SpinUnlock(&a_pimgqueueSource->m_vpvLock);
   COsSync::SpinUnlock(&m_vpvLock);
 }

@@ -83,9 +83,9 @@ class CImgQueue {
   ImgQueueEntry* FindFreeSlot();
   bool StoreTexts(ImgQueueEntry* a_pentry, EDEVSTS a_edevsts, const char* a_szText1, const char* a_szText2,
                   const int a_aiCounters[4]);
-  ImgQueueEntry* LastEntry();
   void Append(ImgQueueEntry* a_pentry);
   void ClearSlot(ImgQueueEntry* a_pentry);
+  void FreeSlot(ImgQueueEntry* a_pentry);
 
   void volatile* m_vpvLock;
   int m_iNested;
@@ -95,6 +95,11 @@ class CImgQueue {
   ImgQueueEntry* m_pentryHead;
   CDrvAssistant* m_pdrvassistant;
   CDrvAssistantActionUserAction* m_puseraction;
+  // Kept so that a push neither walks the list nor scans the slots ahead
+  // of the first free one: the last queued entry, and the lowest slot
+  // that may be free.
+  ImgQueueEntry* m_pentryTail;
+  int m_iFreeHint;
 };
 
 #endif

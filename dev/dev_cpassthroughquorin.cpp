@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dev/dev_grammar.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -26,13 +27,7 @@ CPassthroughQuorin* Self(OsXmlCallback* a_posxmlcallback) { return (CPassthrough
 }  // namespace
 
 CPassthroughQuorin::CPassthroughQuorin() : m_szGrammar(kGrammar), m_posxml(OsMemNew(COsXml)) {
-  if (!m_posxml) return;
-  if (m_posxml->DispatchAddObject("this", "CPassthroughQuorin", this) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_PROGRAM, "DispatchAddObject failed...");
-    return;
-  }
-  if (m_posxml->DispatchLoad(m_szGrammar, (int)strlen(m_szGrammar)) != OS_STS_SUCCESS)
-    OSLOG(OS_LOG_ERROR, "DispatchLoad failed...<%s>", m_szGrammar);
+  DevGrammarLoad(m_posxml, "CPassthroughQuorin", this, m_szGrammar, OS_LOG_ERROR);
 }
 
 CPassthroughQuorin::~CPassthroughQuorin() { OsMemDelete(m_posxml); }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/db_cdatabase.h"
+#include "dev/dev_grammar.h"
 #include "dev/dev_status.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -46,13 +47,7 @@ CReportImage* Self(OsXmlCallback* a_posxmlcallback) { return (CReportImage*)a_po
 
 CReportImage::CReportImage(CDatabase* a_pdatabase)
     : m_pdatabase(a_pdatabase), m_posxml(OsMemNew(COsXml)), m_edbidfirmware(DB_FIRMWARE_NONE), m_edevsts(DEV_STS_SUCCESS) {
-  if (!m_posxml) return;
-  if (m_posxml->DispatchAddObject("this", "CReportImage", this) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_PROGRAM, "DispatchAddObject failed...");
-    return;
-  }
-  if (m_posxml->DispatchLoad(kGrammar, (int)strlen(kGrammar)) != OS_STS_SUCCESS)
-    OSLOG(OS_LOG_PROGRAM, "DispatchLoad failed...<%s>", kGrammar);
+  DevGrammarLoad(m_posxml, "CReportImage", this, kGrammar, OS_LOG_PROGRAM);
 }
 
 CReportImage::~CReportImage() { OsMemDelete(m_posxml); }

@@ -23,6 +23,9 @@
 #include "drv/drv_cdrvtwaindirecttypes.h"
 #include "os/os_cosjson.h"
 
+#include <string>
+#include <unordered_set>
+
 class CDatabase;
 
 class CProcessSwordTask {
@@ -67,8 +70,21 @@ class CProcessSwordTask {
  private:
   // Reading the task.
   bool Exists(const char* a_szKey, EPROPERTYTYPE* a_petype = nullptr);
+  // Whether the element at the key (the whole task for the empty key) is
+  // there, kept for the next questions about the same element.  Asked to
+  // read it, the element's text is kept too when it is small: attributes
+  // and values, the bulk of a task and its deepest keys.
+  bool Element(const char* a_szKey, bool a_blRead);
+  // False only when the element's text shows that it holds no member of
+  // that name, for a member's name stands in its element's text.
+  bool MayHold(const char* a_szKey, const char* a_szName);
   void ReadText(const char* a_szKey, char* a_szBuffer, unsigned int a_u32Size, bool a_blStringOnly);
-  void ReadInherited(const char* a_szKey, char* a_szBuffer, unsigned int a_u32Size, const char* a_szParent);
+  // A member of the element at the key; looked up only when its name stands
+  // in the element's text, for a member can be nowhere else.
+  void ReadMember(const char* a_szKey, const char* a_szMember, char* a_szBuffer, unsigned int a_u32Size,
+                  bool a_blStringOnly);
+  void ReadInherited(const char* a_szKey, const char* a_szMember, char* a_szBuffer, unsigned int a_u32Size,
+                     const char* a_szParent);
   bool CheckArray(CSwordAction* a_pswordaction, const char* a_szKey, const char* a_szMessage);
   bool ReadAction(const char* a_szKey);
   bool ReadEncryptionProfiles(CSwordAction* a_pswordaction);
@@ -92,6 +108,13 @@ class CProcessSwordTask {
   COsJson* m_posjson = nullptr;
   CSwordTaskResponse* m_pswordtaskresponse = nullptr;
   char m_szEncryptionProfileName[SWORD_TEXT_SIZE] = {};
+  // The objects whose keys were checked for a level, by the words allowed
+  // there: the same check is asked once per child of an object.
+  std::unordered_set<std::string> m_checkedtopology;
+  std::string m_elementkey;
+  std::string m_elementtext;
+  bool m_blElement = false;
+  bool m_blElementRead = false;
 };
 
 #endif

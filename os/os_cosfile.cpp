@@ -312,6 +312,12 @@ EOSSTS COsFile::Write(const void* a_pBuffer, unsigned long a_u64Count, unsigned 
   }
   size_t put = fwrite(a_pBuffer, 1, a_u64Count, st->pfile);
   if (a_pu64Written) *a_pu64Written = put;
+  // Bytes that did not go (a full disk, a file too large) fail the write;
+  // the count tells how far it got.
+  if (put != a_u64Count) {
+    FILELOG(OS_LOG_ERROR, "Write failed...<%s> %lu of %lu", st->szName, (unsigned long)put, a_u64Count);
+    return OS_STS_IO_ERROR;
+  }
   return OS_STS_SUCCESS;
 }
 
@@ -391,6 +397,13 @@ EOSSTS COsFile::Size64(unsigned long* a_pu64Bytes) {
     return OS_STS_FAIL;
   }
   FILE_OPEN_OR(OS_STS_BAD_ARGUMENT);
+  // A regular file's size is its status once pending writes are out: no
+  // seek, so a stream that has not read or written yet gets no buffer.
+  struct stat status;
+  if (fflush(st->pfile) == 0 && fstat(fileno(st->pfile), &status) == 0 && S_ISREG(status.st_mode)) {
+    *a_pu64Bytes = (unsigned long)status.st_size;
+    return OS_STS_SUCCESS;
+  }
   off_t here = ftello(st->pfile);
   if (here < 0 || fseeko(st->pfile, 0, SEEK_END) != 0) return OS_STS_FAIL;
   off_t end = ftello(st->pfile);

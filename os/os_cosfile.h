@@ -308,6 +308,9 @@ class COsFile {
   EOSSTS PackageCreate(OsFilePackageDetails* a_pdetails, const char* a_szPackage, bool a_blReplace);
   void PackageEnd(OsFilePackageDetails* a_pdetails);
 
+  // The body, for the layer's own code.
+  COsFileImpl* Body() { return m_posfileimpl; }
+
  private:
   COsFileImpl* m_posfileimpl;
 };

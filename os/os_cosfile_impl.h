@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "os/os_cosfile.h"
+#include "os/os_coslnk.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_costhread.h"
 
 // Every line of the file layer carries the same source name, whichever of
 // its sources writes it.
@@ -101,6 +103,15 @@ class COsFileImpl {
                            unsigned long a_u64Limit, OsFilePackageCallback a_pfnCallback,
                            OsFilePackageProgress* a_pprogress);
 
+  // The monitor's events thread and its list of 512-byte items: each time
+  // the thread's event is set it takes every item off the list and drops
+  // it, until a command reaches the thread.  Nothing in the system starts
+  // it or fills the list yet; MonitorStop ends it with the monitor.
+  // Starts it with a new list; both are handed back.
+  EOSSTS MonitorEventsStart(COsLnk** a_pposlnkEvents, COsThread** a_pposthreadEvents);
+  static void* MonitorEventsLaunchpad(void* a_pvThread);
+  void MonitorEvents(COsThread* a_posthread);
+
   OsFileState* m_pstate;
 };
 
@@ -166,6 +177,10 @@ bool SkippedByName(const char* a_szNameLower);
 bool SkippedByPath(const char* a_szAbsolutePath);
 bool SkippedImage(const char* a_szNameLower, const char* a_szAbsolutePath, bool a_blIncludeImages);
 
+// The log folder, where packaging keeps its temporary copies and proxies
+// and the reader its dump; null when none is configured, and then nothing
+// of the kind is written anywhere else.
+const char* PackageLogFolder();
 // Opens a file that is to be packaged on a_posfile: the file itself (a file
 // in use is tried twice, 100 ms apart, unless its name says it stays in
 // use), else a copy of it, else a proxy holding the text "Unable to package

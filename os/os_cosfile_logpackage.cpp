@@ -17,6 +17,7 @@ namespace {
 const int kItemsPerBlock = 2048;
 const int kMaxBlocks = 100;
 const int kSearchDepths = 32;
+// Folders are entered down to one search below this depth.
 const int kMaxDepth = 30;
 
 struct PackageItem {
@@ -183,7 +184,7 @@ EOSSTS COsFilePackageData::AddFile(const OsFileInfo& a_info) {
 // A folder is listed before and after its content, as every writer of the
 // format does.
 EOSSTS COsFilePackageData::AddFolderItem(const OsFileInfo& a_info) {
-  if (m_iDepth >= kMaxDepth) {
+  if (m_iDepth > kMaxDepth) {
     FILELOG(OS_LOG_ERROR, "Directory depth overflow...<%s> %d", m_szPattern, m_iDepth + 1);
     return OS_STS_FAIL;
   }

@@ -18,6 +18,7 @@
 
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_impl.h"
+#include "os/os_coslnk.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
@@ -30,6 +31,9 @@ const unsigned int kSnapshotKind = OS_LOG_MEM;
 const int kMaxPatterns = 32;
 const int kStopWaitMs = 5000;
 const unsigned long kThreadStopMs = 70000;
+const unsigned long kEventsStopMs = 5000;
+const unsigned long kEventItemSize = 512;
+const unsigned long kEventItemsPerBlock = 16;
 
 // What wakes a monitor: writes, the end of a write, and every way an entry
 // can appear or go.  The watched folder itself vanishing ends the monitor.
@@ -61,6 +65,11 @@ struct OsFileMonitor {
   std::atomic<unsigned long long> u64ThreadId;
   int aiPipe[2];
   int iInotify;
+  // The events thread, its list and the flag that it runs.
+  COsThread* posthreadEvents;
+  COsLnk* poslnkEvents;
+  std::atomic<bool> blEventsRunning;
+  std::atomic<unsigned long long> u64EventsThreadId;
   // A file monitor's last seen state: any difference is a change, so a
   // rewrite within the same second, or a rename over the file, is seen.
   struct stat statKept;
@@ -327,7 +336,9 @@ EOSSTS COsFile::MonitorStart(const char* a_szName, const char* a_szFolder, const
   OsFileMonitor* m = st->pmonitor;
   ReapSelfStopped(m);
   if (m->posthread) {
-    if (!strcmp(m->szWatched, a_szFolder) && m->blFolder) {
+    // The watched path of a folder monitor ends with "/*": a running object
+    // takes no second folder watch, not even of the same folder.
+    if (!strcmp(m->szPath, a_szFolder)) {
       FILELOGDBG(OS_LOG_INFO, "Object is already in use (but this is okay in this instance)...<%s> <%s>", a_szFolder,
                  a_szFilter ? a_szFilter : "");
       return OS_STS_SUCCESS;
@@ -452,6 +463,34 @@ void COsFile::SnapshotClean(OsFileSnapshot** a_pposfilesnapshot) {
 
 namespace {
 
+// Takes every item off the events list and drops it.
+void DropEvents(COsLnk* a_poslnk) {
+  for (;;) {
+    void* item = a_poslnk->GetFirstAndLock("COsFileImpl::MonitorEvents", __FILE__, __LINE__, true);
+    if (item) a_poslnk->Remove(item, false, false);
+    a_poslnk->Unlock();
+    if (!item) return;
+  }
+}
+
+// The events thread goes like the monitor thread, with a shorter stop, and
+// its list with it.  Called on the events thread itself, both stay: the
+// thread is still reading the list.
+void StopEvents(OsFileMonitor* a_pm) {
+  if (a_pm->posthreadEvents) {
+    if (a_pm->u64EventsThreadId == COsThread::GetThreadId()) {
+      FILELOG(OS_LOG_ERROR, "MonitorStop, same thread, events...");
+      return;
+    }
+    a_pm->posthreadEvents->Stop(false, kEventsStopMs);
+    FILELOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)a_pm->posthreadEvents);
+    delete a_pm->posthreadEvents;
+    a_pm->posthreadEvents = nullptr;
+  }
+  delete a_pm->poslnkEvents;
+  a_pm->poslnkEvents = nullptr;
+}
+
 // The loop's way out after a failure: the owner hears of it through one
 // last call with status 257.
 void EndWithFailure(COsFile* a_posfile, OsFileMonitor* a_pm) {
@@ -546,6 +585,7 @@ void COsFile::MonitorStop() {
     delete m->posthread;
     m->posthread = nullptr;
   }
+  StopEvents(m);
   COsSync::SpinLock(&m->pvSnapshotLock);
   FreeList(&m->psnapshot);
   COsSync::SpinUnlock(&m->pvSnapshotLock);
@@ -558,4 +598,48 @@ void COsFile::MonitorStop() {
   }
   m->blSelfStopped = true;
   m->posthread->Exit();
+}
+
+EOSSTS COsFileImpl::MonitorEventsStart(COsLnk** a_pposlnkEvents, COsThread** a_pposthreadEvents) {
+  if (!m_pstate->pmonitor && !(m_pstate->pmonitor = NewMonitor())) return OS_STS_FAIL;
+  OsFileMonitor* m = m_pstate->pmonitor;
+  if (m->posthreadEvents) {
+    FILELOG(OS_LOG_PROGRAM, "Object is already in use...<%s> <%s>", "events", m->szPath);
+    return OS_STS_FAIL;
+  }
+  m->poslnkEvents = new (std::nothrow) COsLnk(kEventItemSize, kEventItemsPerBlock);
+  m->posthreadEvents = new (std::nothrow) COsThread;
+  if (!m->poslnkEvents || !m->posthreadEvents) {
+    FILELOG(OS_LOG_PROGRAM, "OsMemNew failed...<%s>", "events");
+    StopEvents(m);
+    return OS_STS_FAIL;
+  }
+  FILELOGDBG(OS_LOG_INFO, "mem>>> addr:%p  size:%7d  new %s", (void*)m->posthreadEvents, (int)sizeof(COsThread),
+             "COsThread");
+  EOSSTS sts = m->posthreadEvents->Start("monitorevents", MonitorEventsLaunchpad, this);
+  if (sts != OS_STS_SUCCESS) {
+    StopEvents(m);
+    return sts;
+  }
+  if (a_pposlnkEvents) *a_pposlnkEvents = m->poslnkEvents;
+  if (a_pposthreadEvents) *a_pposthreadEvents = m->posthreadEvents;
+  return OS_STS_SUCCESS;
+}
+
+void* COsFileImpl::MonitorEventsLaunchpad(void* a_pvThread) {
+  COsThread* posthread = static_cast<COsThread*>(a_pvThread);
+  static_cast<COsFileImpl*>(posthread->GetArg())->MonitorEvents(posthread);
+  posthread->Exit();
+  return nullptr;
+}
+
+void COsFileImpl::MonitorEvents(COsThread* a_posthread) {
+  OsFileMonitor* m = m_pstate->pmonitor;
+  m->u64EventsThreadId = COsThread::GetThreadId();
+  m->blEventsRunning = true;
+  while (a_posthread->GetCommand() == OS_THREADCMD_NONE) {
+    if (a_posthread->WaitForEvent((int)OS_SYNC_INFINITE, __FILE__, __LINE__) == OS_STS_FAIL) break;
+    DropEvents(m->poslnkEvents);
+  }
+  m->blEventsRunning = false;
 }

@@ -42,14 +42,9 @@ bool StaysInUse(const char* a_szSource) {
          strstr(a_szSource, "online");
 }
 
-const char* LogFolder() {
-  const char* folder = osfile::CfgIdentity(OS_CFGTAG_LOGDIRECTORY);
-  return folder && *folder ? folder : nullptr;
-}
-
 // A copy of the source in a fresh private file of the log folder, opened.
 bool OpenCopy(COsFile* a_posfile, const char* a_szSource, char* a_szTemporary, unsigned long a_u32Size) {
-  const char* folder = LogFolder();
+  const char* folder = osfile::PackageLogFolder();
   if (!folder || COsFile::GetTempName(folder, a_szTemporary, "copy.tmp.", a_u32Size) != OS_STS_SUCCESS) {
     a_szTemporary[0] = 0;
     return false;
@@ -66,7 +61,7 @@ bool OpenCopy(COsFile* a_posfile, const char* a_szSource, char* a_szTemporary, u
 // The proxy text in a fresh private file of the log folder, kept open on
 // the descriptor that made it and rewound for reading.
 EOSSTS OpenProxy(COsFile* a_posfile, EOSSTS a_stsOpen, char* a_szTemporary, unsigned long a_u32Size) {
-  const char* folder = LogFolder();
+  const char* folder = osfile::PackageLogFolder();
   if (!folder) {
     a_szTemporary[0] = 0;
     FILELOG(OS_LOG_ERROR, "Open failed...<%s>", "package.proxy");
@@ -98,6 +93,11 @@ EOSSTS OpenProxy(COsFile* a_posfile, EOSSTS a_stsOpen, char* a_szTemporary, unsi
 }  // namespace
 
 namespace osfile {
+
+const char* PackageLogFolder() {
+  const char* folder = CfgIdentity(OS_CFGTAG_LOGDIRECTORY);
+  return folder && *folder ? folder : nullptr;
+}
 
 void PutU32(unsigned char* a_pu8, unsigned int a_u32) {
   for (int i = 0; i < 4; ++i) a_pu8[i] = (unsigned char)(a_u32 >> (8 * i));

@@ -310,14 +310,17 @@ void CloseFolder(OsFileInfo* a_pinfo) {
 }
 
 // Fills the record from the status of its absolute path; 257 when the
-// entry cannot be read (the search is then closed).
+// entry cannot be read (the search is then closed).  A link whose target is
+// gone is still an entry of its folder: its own status stands for it, so
+// that a walk goes on past it.
 EOSSTS FillFromStatus(OsFileInfo* a_pinfo) {
   size_t i = 0;
   for (; a_pinfo->szName[i] && i + 1 < sizeof a_pinfo->szNameLower; ++i)
     a_pinfo->szNameLower[i] = (char)tolower((unsigned char)a_pinfo->szName[i]);
   a_pinfo->szNameLower[i] = 0;
   struct stat sb;
-  if (stat(a_pinfo->szAbsolutePath, &sb) != 0) {
+  if (stat(a_pinfo->szAbsolutePath, &sb) != 0 &&
+      (lstat(a_pinfo->szAbsolutePath, &sb) != 0 || !S_ISLNK(sb.st_mode))) {
     FILELOGDBG(OS_LOG_INFO, "stat failed...<%s>", a_pinfo->szAbsolutePath);
     CloseFolder(a_pinfo);
     return OS_STS_FILE_NOT_FOUND;

@@ -99,9 +99,13 @@ class Unpacker {
 };
 
 EOSSTS Unpacker::OpenDump() {
-  const char* folder = osfile::CfgIdentity(OS_CFGTAG_LOGDIRECTORY);
+  const char* folder = osfile::PackageLogFolder();
+  if (!folder) {
+    FILELOG(OS_LOG_ERROR, "Open failed...<%s>", "ospackagedump.txt");
+    return OS_STS_FAIL;
+  }
   char path[OS_PATH_SIZE];
-  if (!m_dump.p || !OsFilePathJoin(path, sizeof path, folder ? folder : "", "ospackagedump.txt")) return OS_STS_FAIL;
+  if (!m_dump.p || !OsFilePathJoin(path, sizeof path, folder, "ospackagedump.txt")) return OS_STS_FAIL;
   EOSSTS sts = m_dump.p->Open(path, OS_FILEOPEN_CREATE, OS_FILEACCESS_WRITE, OS_FILESHARE_WRITE);
   if (sts != OS_STS_SUCCESS) {
     FILELOG(OS_LOG_ERROR, "Open failed...<%s>", path);

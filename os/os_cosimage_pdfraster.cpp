@@ -110,6 +110,8 @@ EOSSTS COsImageImpl::CreatePdfraster(const char* a_szFilename, bool a_blTemporar
   }
   if (sts != OS_STS_SUCCESS) {
     PdfReleaseOutput();
+    // A refused or broken document leaves nothing under the name asked for.
+    COsFile::Delete(a_szFilename, OS_FILETYPE_FILE, false, false);
     return sts;
   }
   return PdfFinishOutput(a_blKeepMapped);

@@ -25,6 +25,31 @@ using osimage::GetBe16;
 using osimage::GetLe16;
 using osimage::GetLe32;
 
+bool IsPdfSpace(unsigned char a_u8) { return a_u8 == ' ' || a_u8 == '\r' || a_u8 == '\n' || a_u8 == '\t'; }
+
+// The length that the image stream's dictionary gives, when it gives a
+// plain number: the dictionary ends where the stream keyword (at
+// a_lStream) begins, and starts behind its object's "obj".  -1 when there
+// is none, or only a reference to another object.
+long long PdfStreamLength(const unsigned char* a_pu8Head, long a_lStream) {
+  static const char kLength[] = "/Length";
+  const long keyLength = (long)sizeof kLength - 1;
+  for (long at = a_lStream - keyLength; at >= 0; --at) {
+    if (at + 3 <= a_lStream && !memcmp(a_pu8Head + at, "obj", 3)) return -1;
+    if (memcmp(a_pu8Head + at, kLength, (size_t)keyLength)) continue;
+    const unsigned char* p = a_pu8Head + at + keyLength;
+    const unsigned char* end = a_pu8Head + a_lStream;
+    while (p < end && IsPdfSpace(*p)) ++p;
+    long long value = 0;
+    int digits = 0;
+    for (; p < end && *p >= '0' && *p <= '9' && digits < 12; ++p, ++digits) value = value * 10 + (*p - '0');
+    while (p < end && IsPdfSpace(*p)) ++p;
+    // "/Length 5 0 R" names the object that holds the length.
+    return digits && !(p < end && *p >= '0' && *p <= '9') ? value : -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 const unsigned char* COsImageImpl::RetainedHead(unsigned long a_u64View, unsigned long long* a_pu64Mapped,
@@ -136,25 +161,33 @@ EOSSTS COsImageImpl::ParsePdfrasterHeader() {
     return OS_STS_FAIL;
   }
   m_u32HeaderLength = (unsigned int)at + 10;
-  const unsigned long long tailSize = fileSize < kPdfView ? fileSize : kPdfView;
-  void* tailView = OsImageSharedRemap(m_pvRetained, fileSize - tailSize, tailSize);
-  if (!tailView) {
+  // The end of the image stream is where its own length says, whatever
+  // follows it (the metadata may be long); a stream without a plain length
+  // is looked for in the last bytes of the file.
+  const long long length = PdfStreamLength(head, at);
+  const unsigned long long from = length >= 0 && m_u32HeaderLength + (unsigned long long)length < fileSize
+                                      ? m_u32HeaderLength + (unsigned long long)length
+                                  : fileSize < kPdfView ? 0
+                                                        : fileSize - kPdfView;
+  const unsigned long long viewSize = fileSize - from < kPdfView ? fileSize - from : kPdfView;
+  void* endView = OsImageSharedRemap(m_pvRetained, from, viewSize);
+  if (!endView) {
     IMGLOG(OS_LOG_ERROR, "OsMemSharedRemap failed...");
     return OS_STS_FAIL;
   }
-  m_pvRetained = tailView;
-  const unsigned char* tail = static_cast<const unsigned char*>(tailView);
-  const long end = COsMem::Find(tail, 0, (long)tailSize, (const unsigned char*)kEnd, sizeof kEnd - 1);
+  m_pvRetained = endView;
+  const unsigned char* view = static_cast<const unsigned char*>(endView);
+  const long end = COsMem::Find(view, 0, (long)viewSize, (const unsigned char*)kEnd, sizeof kEnd - 1);
   static const char kMetadata[] = "<twaindirect:";
   const long meta = end < 0 ? -1
-                            : COsMem::Find(tail, end, (long)tailSize, (const unsigned char*)kMetadata,
+                            : COsMem::Find(view, end, (long)viewSize, (const unsigned char*)kMetadata,
                                            sizeof kMetadata - 1);
-  if (meta < 0 || fileSize - tailSize + end < m_u32HeaderLength) {
+  if (meta < 0 || from + end < m_u32HeaderLength) {
     IMGLOG(OS_LOG_ERROR, "Couldn't find the metadata...");
     return OS_STS_FAIL;
   }
-  m_u32ImageSize = (unsigned int)(fileSize - tailSize + end - m_u32HeaderLength);
-  return ReadPdfrasterMetadata(reinterpret_cast<const char*>(tail) + meta, (unsigned long)(tailSize - meta));
+  m_u32ImageSize = (unsigned int)(from + end - m_u32HeaderLength);
+  return ReadPdfrasterMetadata(reinterpret_cast<const char*>(view) + meta, (unsigned long)(viewSize - meta));
 }
 
 EOSSTS COsImageImpl::ReadPdfrasterMetadata(const char* a_szFrom, unsigned long a_u32Length) {

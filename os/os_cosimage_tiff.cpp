@@ -65,9 +65,12 @@ EOSSTS COsImageImpl::CreateTiff(const char* a_szFilename, bool a_blTemporary, bo
 EOSSTS COsImageImpl::WriteMapped(const char* a_szFilename, bool a_blTemporary, bool a_blKeepMapped,
                                  const unsigned char* a_pu8Header, void*& a_pvInput, unsigned long a_u64Offset,
                                  unsigned long a_u64View) {
+  // When header and image fill the whole file, an older file of the name is
+  // overwritten in place rather than emptied and filled again.
+  const int whole = a_pu8Header || !m_u32HeaderLength ? OS_SHAREDACCESS_OVERWRITE : 0;
   void* output = OsImageSharedAlloc(a_blTemporary ? OS_SHAREDALLOC_CREATETEMPORARY : OS_SHAREDALLOC_CREATE,
                                     a_szFilename, (unsigned long)m_u32ImageSize + m_u32HeaderLength, 0, a_u64View,
-                                    OS_SHAREDLOCK_NONE, a_blKeepMapped ? 0 : OS_SHAREDACCESS_RESTORESIZE);
+                                    OS_SHAREDLOCK_NONE, whole | (a_blKeepMapped ? 0 : OS_SHAREDACCESS_RESTORESIZE));
   if (!output) {
     IMGLOG(OS_LOG_PROGRAM, "OsMemSharedAlloc failed...");
     return OS_STS_FAIL;

@@ -12,12 +12,27 @@
 
 namespace {
 
-const unsigned int kNodesPerBlock = 64;
+// Nodes come in blocks that double in size up to a limit: a small text
+// takes few blocks, a large one few more, and no block is so large that the
+// allocator maps fresh pages for it each time.
+const unsigned int kFirstNodeBlock = 64;
+const unsigned int kLargestNodeBlock = 512;
 // Parsing and every writer of the tree recurse once per level, so the depth
 // is bounded here, where the text comes in.
 const unsigned int kMaxDepth = 256;
 
 #define JSONLOG(...) OSLOG(OS_LOG_ERROR, __VA_ARGS__)
+
+// The characters a string takes without a closer look: printable ASCII
+// other than the two quotes and the backslash.
+struct PlainCharacters {
+  bool plain[128];
+  constexpr PlainCharacters() : plain() {
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\'' && c != '\\';
+  }
+  bool operator()(wchar_t a_c) const { return (unsigned int)a_c < 128 && plain[a_c]; }
+};
+constexpr PlainCharacters kPlain;
 
 class Parser {
  public:
@@ -193,7 +208,7 @@ class Parser {
     unsigned int i = p + delim;
     for (;;) {
       // Plain characters, the bulk of any string, need no closer look.
-      while (i < n && t[i] != quote && t[i] != L'\\' && t[i] >= 0x20 && t[i] != 0x7F && t[i] < 0x80) ++i;
+      while (i < n && kPlain(t[i])) ++i;
       if (i >= n) {
         JSONLOG("json>>> ParseString: expected a closing quote or something...");
         return false;
@@ -331,21 +346,27 @@ class Parser {
 
 Property* COsJsonImpl::NewNode() {
   if (nodesLeft == 0) {
-    void** grown = static_cast<void**>(OsMemAlloc(sizeof(void*) * (nodeBlockCount + 1)));
-    void* block = grown ? OsMemAlloc(sizeof(Property) * kNodesPerBlock) : nullptr;
-    if (!block) {
-      OsMemFree(grown);
-      return nullptr;
+    const unsigned int size = nodeBlockCount == 0                        ? kFirstNodeBlock
+                              : nodesInBlock * 2 > kLargestNodeBlock ? kLargestNodeBlock
+                                                                     : nodesInBlock * 2;
+    // The list of blocks grows by doubling too.
+    if (nodeBlockCount == nodeBlockRoom) {
+      const unsigned int room = nodeBlockRoom ? 2 * nodeBlockRoom : 8;
+      void** grown = static_cast<void**>(OsMemAlloc(sizeof(void*) * room));
+      if (!grown) return nullptr;
+      if (nodeBlocks) memcpy(grown, nodeBlocks, sizeof(void*) * nodeBlockCount);
+      OsMemFree(nodeBlocks);
+      nodeBlocks = grown;
+      nodeBlockRoom = room;
     }
-    if (nodeBlocks) memcpy(grown, nodeBlocks, sizeof(void*) * nodeBlockCount);
-    OsMemFree(nodeBlocks);
-    nodeBlocks = grown;
+    void* block = OsMemAlloc(sizeof(Property) * size);
+    if (!block) return nullptr;
     nodeBlocks[nodeBlockCount++] = block;
-    nodesLeft = kNodesPerBlock;
+    nodesInBlock = nodesLeft = size;
   }
-  Property* node = static_cast<Property*>(nodeBlocks[nodeBlockCount - 1]) + (kNodesPerBlock - nodesLeft--);
-  memset(node, 0, sizeof *node);
-  return node;
+  // The tracked allocator hands blocks out zero-filled, and each node is
+  // taken once.
+  return static_cast<Property*>(nodeBlocks[nodeBlockCount - 1]) + (nodesInBlock - nodesLeft--);
 }
 
 void COsJsonImpl::FreeNodes() {
@@ -353,6 +374,8 @@ void COsJsonImpl::FreeNodes() {
   OsMemFree(nodeBlocks);
   nodeBlocks = nullptr;
   nodeBlockCount = 0;
+  nodeBlockRoom = 0;
+  nodesInBlock = 0;
   nodesLeft = 0;
   root = nullptr;
 }
@@ -406,9 +429,13 @@ bool COsJson::Load(const char* a_szJson, unsigned int* a_pu32ErrorPosition, bool
     OSLOG(OS_LOG_ERROR, "json>>> Load: OsMemAlloc failed...");
     return false;
   }
-  // A byte sequence that is not valid UTF-8 ends the text there.
-  COsLocale::CopyUnicodeFromUtf8(m->text, bytes + 2, a_szJson);
-  m->length = (unsigned int)wcslen(m->text);
+  // A byte sequence that is not valid UTF-8 ends the text there.  A whole
+  // conversion answers the characters it wrote; after a refused byte the
+  // answer is the bytes taken instead, and the text's own end tells.
+  const int converted = COsLocale::CopyUnicodeFromUtf8(m->text, bytes + 2, a_szJson);
+  const bool whole = converted >= 0 && (size_t)converted <= bytes && m->text[converted] == 0 &&
+                     (converted == 0 || m->text[converted - 1] != 0);
+  m->length = whole ? (unsigned int)converted : (unsigned int)wcslen(m->text);
   if (!OsJsonParse(m, a_pu32ErrorPosition)) {
     OSLOGDBG(OS_LOG_INFO, "json>>> Load: Deserialize failed...");
     m->Unload();

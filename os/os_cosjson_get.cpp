@@ -59,7 +59,11 @@ bool COsJsonImpl::ReadName(const Property* a_pnode, char* a_szBuffer, unsigned i
 
 bool COsJsonImpl::ReadValue(const Property* a_pnode, char* a_szBuffer, unsigned int a_u32Size,
                             EPROPERTYTYPE* a_peType, unsigned int* a_pu32Count) const {
-  if (a_szBuffer && a_u32Size) memset(a_szBuffer, 0, a_u32Size);
+  // The buffer ends cleared where no value is copied; the copy clears it
+  // itself.
+  auto clear = [&] {
+    if (a_szBuffer && a_u32Size) memset(a_szBuffer, 0, a_u32Size);
+  };
   if (a_peType) *a_peType = a_pnode->type;
   unsigned int start = a_pnode->valueStart, length = a_pnode->valueLength;
   const bool isString = a_pnode->type == PROPERTY_TYPE_STRING;
@@ -67,12 +71,14 @@ bool COsJsonImpl::ReadValue(const Property* a_pnode, char* a_szBuffer, unsigned 
   unsigned int inner = length - 2 * d;
   unsigned int count = 3 * inner;
   if (isString && length == 2 && d == 1) {
+    clear();
     if (a_pu32Count) *a_pu32Count = 0;
     return true;
   }
   if (a_u32Size != 0) {
     bool tooSmall = isString ? a_u32Size < length - 1 : a_u32Size < length + 1;
     if (tooSmall) {
+      clear();
       if (isString) OSLOG(OS_LOG_ERROR, "json>>> GetValue: buffer is too small...");
       unsigned int need = SpanUtf8Length(start, length);
       if (isString && d == 1 && need > 2) need -= 2;
@@ -97,23 +103,34 @@ namespace {
 
 const unsigned int kMaxParts = 31;
 
+// A part of a path: its name, a span of the path, and its index.
 struct PathPart {
-  char name[256];
+  const char* name;
+  unsigned int length;
+  bool ascii;  // the name is plain ASCII
   long index;  // -1 without brackets, -2 for a malformed index
 };
 
 // Splits a path at '.' into non-empty parts; 0 parts on failure.
 int SplitPath(const char* a_szPath, PathPart* a_pparts, bool* a_pblTooDeep) {
   *a_pblTooDeep = false;
-  if (strlen(a_szPath) >= 256) return 0;
+  const size_t pathLength = strlen(a_szPath);
+  if (pathLength >= 256) return 0;
+  // Paths are plain ASCII as a rule: then every name is.
+  unsigned char bits = 0;
+  for (size_t i = 0; i < pathLength; ++i) bits |= (unsigned char)a_szPath[i];
+  const bool pathAscii = !(bits & 0x80);
   int count = 0;
   for (const char* p = a_szPath; *p;) {
     if (*p == '.') {
       ++p;
       continue;
     }
-    const char* end = p;
-    while (*end && *end != '.') ++end;
+    const char* end = p + strcspn(p, ".[");
+    const char* bracket = *end == '[' ? end : nullptr;
+    bool ascii = true;
+    for (const char* c = p; !pathAscii && ascii && c < end; ++c) ascii = !(*c & 0x80);
+    if (bracket) end += strcspn(end, ".");
     size_t length = (size_t)(end - p);
     if (count == (int)kMaxParts) {
       *a_pblTooDeep = true;
@@ -121,10 +138,9 @@ int SplitPath(const char* a_szPath, PathPart* a_pparts, bool* a_pblTooDeep) {
     }
     if (length >= 245) return 0;
     PathPart& pp = a_pparts[count++];
-    const char* bracket = (const char*)memchr(p, '[', length);
-    size_t nameLength = bracket ? (size_t)(bracket - p) : length;
-    memcpy(pp.name, p, nameLength);
-    pp.name[nameLength] = 0;
+    pp.ascii = ascii;
+    pp.name = p;
+    pp.length = (unsigned int)(bracket ? (size_t)(bracket - p) : length);
     pp.index = -1;
     if (bracket) {
       // "[n]" exactly: digits only, closed at the part's end.
@@ -144,8 +160,9 @@ int SplitPath(const char* a_szPath, PathPart* a_pparts, bool* a_pblTooDeep) {
 
 }  // namespace
 
-// Compares a node's name, without its delimiters, with a wide text.
-bool COsJsonImpl::NameEquals(const Property* a_pnode, const wchar_t* a_szName, unsigned int a_u32Length) const {
+// The span of a node's name without its delimiters; false when the name is
+// too short to hold them.
+bool COsJsonImpl::NameSpan(const Property* a_pnode, unsigned int* a_pu32Start, unsigned int* a_pu32Length) const {
   unsigned int start = a_pnode->nameStart, length = a_pnode->nameLength;
   if (IsQuoted(text, start, length)) {
     unsigned int d = DelimiterWidth(text, start);
@@ -153,8 +170,49 @@ bool COsJsonImpl::NameEquals(const Property* a_pnode, const wchar_t* a_szName, u
     start += d;
     length -= 2 * d;
   }
-  return length == a_u32Length && wmemcmp(text + start, a_szName, length) == 0;
+  *a_pu32Start = start;
+  *a_pu32Length = length;
+  return true;
 }
+
+// Compares a node's name, without its delimiters, with a wide text.
+bool COsJsonImpl::NameEquals(const Property* a_pnode, const wchar_t* a_szName, unsigned int a_u32Length) const {
+  unsigned int start, length;
+  return NameSpan(a_pnode, &start, &length) && length == a_u32Length && wmemcmp(text + start, a_szName, length) == 0;
+}
+
+namespace {
+
+// A part's name as the text holds names: a plain ASCII name is compared
+// byte for character; any other is converted once, as the text was.
+class PartName {
+ public:
+  explicit PartName(const PathPart& a_part) : m_part(a_part) {
+    if (a_part.ascii) return;
+    char copy[256];
+    memcpy(copy, a_part.name, a_part.length);
+    copy[a_part.length] = 0;
+    COsLocale::CopyUnicodeFromUtf8(m_szWide, a_part.length + 1, copy);
+    m_u32WideLength = (unsigned int)wcslen(m_szWide);
+  }
+  bool Names(const COsJsonImpl& a_json, const Property* a_pnode) const {
+    if (!m_part.ascii) return a_json.NameEquals(a_pnode, m_szWide, m_u32WideLength);
+    unsigned int start, length;
+    if (!a_json.NameSpan(a_pnode, &start, &length) || length != m_part.length) return false;
+    // Names are short: every character is compared, without a branch each.
+    unsigned int differ = 0;
+    for (unsigned int i = 0; i < length; ++i)
+      differ |= (unsigned int)a_json.text[start + i] ^ (unsigned int)(unsigned char)m_part.name[i];
+    return differ == 0;
+  }
+
+ private:
+  const PathPart& m_part;
+  wchar_t m_szWide[256];
+  unsigned int m_u32WideLength = 0;
+};
+
+}  // namespace
 
 const Property* COsJsonImpl::Find(const char* a_szPath, bool a_blLog, bool* a_pblFailed) const {
   *a_pblFailed = true;
@@ -166,15 +224,12 @@ const Property* COsJsonImpl::Find(const char* a_szPath, bool a_blLog, bool* a_pb
     return nullptr;
   }
   const Property* current = root->type == PROPERTY_TYPE_OBJECT ? root->child : root;
-  wchar_t wide[256];
   for (int k = 0; k < count && current; ++k) {
     const bool last = k == count - 1;
     const Property* match = nullptr;
-    // Sized to the part, so that only what is used gets cleared.
-    COsLocale::CopyUnicodeFromUtf8(wide, strlen(parts[k].name) + 1, parts[k].name);
-    unsigned int wideLength = (unsigned int)wcslen(wide);
+    const PartName name(parts[k]);
     for (const Property* c = current; c && !match; c = c->next)
-      if (NameEquals(c, wide, wideLength)) match = c;
+      if (name.Names(*this, c)) match = c;
     if (!match) break;
     if (match->type == PROPERTY_TYPE_UNDEFINED) {
       if (a_blLog) OSLOG(OS_LOG_ERROR, "json>>> Get: unexpected error...%s", a_szPath);

@@ -37,6 +37,8 @@ class COsJsonImpl {
   // Nodes come from tracked blocks of many nodes each.
   void** nodeBlocks = nullptr;
   unsigned int nodeBlockCount = 0;
+  unsigned int nodeBlockRoom = 0;  // entries of nodeBlocks
+  unsigned int nodesInBlock = 0;   // the size of the last block
   unsigned int nodesLeft = 0;
 
   Property* NewNode();
@@ -50,6 +52,7 @@ class COsJsonImpl {
   // A span of the text as UTF-8; false when it does not fit.
   bool SpanToUtf8(unsigned int a_u32Start, unsigned int a_u32Length, char* a_szBuffer, unsigned int a_u32Size) const;
   unsigned int SpanUtf8Length(unsigned int a_u32Start, unsigned int a_u32Length) const;
+  bool NameSpan(const Property* a_pnode, unsigned int* a_pu32Start, unsigned int* a_pu32Length) const;
   bool NameEquals(const Property* a_pnode, const wchar_t* a_szName, unsigned int a_u32Length) const;
   const Property* Find(const char* a_szPath, bool a_blLog, bool* a_pblFailed) const;
 };

@@ -87,6 +87,10 @@ enum : int {
   OS_SHAREDACCESS_RESIZE = 0x20,
   OS_SHAREDACCESS_PRIVATE = 0x40,
   OS_SHAREDACCESS_RESTORESIZE = 0x80,
+  // Kinds 1 and 2, for a caller that writes every byte up to the file size:
+  // an existing file is cut or grown to the size instead of emptied first,
+  // so that rewriting a file of the same name reuses its pages and blocks.
+  OS_SHAREDACCESS_OVERWRITE = 0x100,
 };
 
 // Flags of a mapping's table entry.

@@ -179,13 +179,14 @@ void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned
   // further); an existing file keeps the permissions its creator gave it.
   int flags = O_CLOEXEC;
   const char* openMode = nullptr;
+  const int emptied = (access & OS_SHAREDACCESS_OVERWRITE) ? 0 : O_TRUNC;
   switch (a_eKind) {
     case OS_SHAREDALLOC_CREATE:
-      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      flags |= O_RDWR | O_CREAT | emptied;
       openMode = "w+";
       break;
     case OS_SHAREDALLOC_CREATETEMPORARY:
-      flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      flags |= O_RDWR | O_CREAT | emptied | O_NOFOLLOW;
       openMode = "w+";
       break;
     case OS_SHAREDALLOC_OPEN:

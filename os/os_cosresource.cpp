@@ -179,8 +179,15 @@ EOSSTS COsResource::FindNext(char* a_szName, unsigned long a_u32Size) {
     return OS_STS_FAIL;
   }
   if (!body->m_szCursor || !body->m_szCursor[0]) return OS_STS_NO_SUCH_ITEM;
-  COsString::SStrCpy(a_szName, a_u32Size, body->m_szCursor);
-  body->m_szCursor += strlen(body->m_szCursor) + 1;
+  // A name that does not fit is refused whole and stays the next one, so
+  // that the caller can ask again with room for it.
+  const size_t length = strlen(body->m_szCursor);
+  if (!a_szName || length >= a_u32Size) {
+    OSLOG(OS_LOG_ERROR, "name does not fit...<%s> %lu", body->m_szCursor, a_u32Size);
+    return OS_STS_BUFFER_TOO_SMALL;
+  }
+  memcpy(a_szName, body->m_szCursor, length + 1);
+  body->m_szCursor += length + 1;
   return OS_STS_SUCCESS;
 }
 

@@ -157,6 +157,17 @@ EOSSTS WriteResourceFile(const char* a_szPath, const ResourceFile& a_file,
   return OS_STS_SUCCESS;
 }
 
+// The file an update works on.  One that is not there yet is made by the
+// write, under the name given.
+bool UpdatePath(const char* a_szFile, char* a_szPath, unsigned long a_u32Size) {
+  if (OsResourceResolvePath(a_szFile, a_szPath, a_u32Size)) return true;
+  struct stat st;
+  if (!a_szFile || !a_szFile[0] || lstat(a_szFile, &st) == 0 || errno != ENOENT || strlen(a_szFile) >= a_u32Size)
+    return false;
+  memcpy(a_szPath, a_szFile, strlen(a_szFile) + 1);
+  return true;
+}
+
 // The path to write: links are followed, so that the file they name is
 // the one rewritten.
 void WritePath(const char* a_szPath, char* a_szReal, unsigned long a_u32Size) {
@@ -181,7 +192,7 @@ EOSSTS COsResource::Update(const char* a_szFile, const char* a_szName, int a_iTy
     return OS_STS_BUFFER_TOO_SMALL;
   }
   char path[OS_PATH_SIZE];
-  if (!OsResourceResolvePath(a_szFile, path, sizeof path)) {
+  if (!UpdatePath(a_szFile, path, sizeof path)) {
     OSLOG(OS_LOG_ERROR, "osfileBinary.Open...<%s>", a_szFile ? a_szFile : "");
     return OS_STS_FAIL;
   }

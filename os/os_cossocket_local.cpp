@@ -68,7 +68,12 @@ EOSSTS COsSocketImpl::MakePaths(const char* a_szAddress, const char* a_szPort, c
     if (!OsFilePathJoin(folder, sizeof folder, logs, shm ? "socket" : "messagequeue")) return OS_STS_FAIL;
   }
   if (!folder[0]) return OS_STS_FAIL;
-  if (shm && COsFile::Create(folder) != OS_STS_SUCCESS) return OS_STS_FAIL;
+  if (shm) {
+    // Every endpoint of a log folder shares its socket folder: one that is
+    // already there serves as well as a new one.
+    EOSSTS made = COsFile::Create(folder);
+    if (made != OS_STS_SUCCESS && made != OS_STS_ALREADY_EXISTS) return OS_STS_FAIL;
+  }
 
   OsTimeRecord now;
   char time[32] = "";

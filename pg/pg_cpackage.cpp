@@ -74,6 +74,7 @@ CPackage::CPackage()
 }
 
 CPackage::~CPackage() {
+  EndOwnPacketStream();
   OsMemDelete(m_posfileOpen);
   OsMemDelete(m_posfileScript);
   OsMemDelete(m_posfileGet);

@@ -107,6 +107,7 @@ class OS_EXPORT CPackage {
   int GetData(void* a_pvBuffer, unsigned long a_u32Size);
   int StartPacketStream(EPGDESTINATION a_eDestination);
   void EndPacketStream();
+  void EndOwnPacketStream();
   uint8_t* FileRecord() const;
 
   uint32_t m_u32CurrentFile;

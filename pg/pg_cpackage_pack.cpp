@@ -164,6 +164,12 @@ void CPackage::EndPacketStream() {
   g_stream = PacketStream();
 }
 
+// The stream reads through the file object of the package that started
+// it: that package ends the stream before its file object goes.
+void CPackage::EndOwnPacketStream() {
+  if (g_stream.posfile && g_stream.posfile == m_posfilePacket) EndPacketStream();
+}
+
 int CPackage::GetPacket(void* a_pvBuffer, unsigned long a_u32Size, unsigned long* a_pu32Read, int* a_piPercent,
                         bool* a_pblFileDone, EPGDESTINATION a_eDestination) {
   if (a_u32Size == 0) {

@@ -8,7 +8,7 @@ packages=(
   libpugixml-dev rapidjson-dev libssl-dev libxml2-dev
   libxml2-utils libtiff-tools qpdf poppler-utils python3 python3-pil
   procps coreutils
-  libedit-dev lsof tmux
+  libedit-dev lsof
   libcurl4-openssl-dev
   libtiff-dev libjpeg-dev
   file

@@ -24,7 +24,7 @@ namespace {
 
 typedef char* (*ZibEntryProc)(const char*);
 
-const unsigned long kReadPiece = 65536;
+const unsigned long kReadPiece = 8192;
 const unsigned long kReadTimeoutMs = 60000;
 const char kTaskEnd[] = "</task>";
 

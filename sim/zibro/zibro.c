@@ -12,9 +12,11 @@
  *                        answers nomemory
  *   status.COMMAND=WORD  that command answers with that status word
  *   bigreply=COMMAND     that command's reply is padded past one MiB
+ *   record=0             nothing is appended to zibro.tasks
  * The helper program quorin reads the same file for its own switches. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,22 +37,44 @@ static void Beside(const char* name, char* path, size_t size) {
   snprintf(path, size, "%.*s%s%s", folder, info.dli_fname, slash ? "/" : "", name);
 }
 
+/* zibro.ini as last read; read again whenever the file changed. */
+static char s_settings[8192];
+static struct timespec s_settingsTime;
+static off_t s_settingsSize = -1;
+
+static void LoadSettings(void) {
+  char path[1024];
+  struct stat st;
+  Beside("zibro.ini", path, sizeof path);
+  if (stat(path, &st) != 0) {
+    s_settings[0] = 0;
+    s_settingsSize = -1;
+    return;
+  }
+  if (st.st_size == s_settingsSize && st.st_mtim.tv_sec == s_settingsTime.tv_sec &&
+      st.st_mtim.tv_nsec == s_settingsTime.tv_nsec)
+    return;
+  FILE* file = fopen(path, "r");
+  size_t n = file ? fread(s_settings, 1, sizeof s_settings - 1, file) : 0;
+  if (file) fclose(file);
+  s_settings[n] = 0;
+  s_settingsSize = st.st_size;
+  s_settingsTime = st.st_mtim;
+}
+
 /* The value of a key of zibro.ini, or the fallback. */
 static void Setting(const char* key, const char* fallback, char* value, size_t size) {
-  char path[1024], line[1024];
   snprintf(value, size, "%s", fallback);
-  Beside("zibro.ini", path, sizeof path);
-  FILE* file = fopen(path, "r");
-  if (!file) return;
   size_t length = strlen(key);
-  while (fgets(line, sizeof line, file)) {
-    line[strcspn(line, "\r\n")] = 0;
-    if (strncmp(line, key, length) == 0 && line[length] == '=') {
-      snprintf(value, size, "%s", line + length + 1);
-      break;
+  for (const char* line = s_settings; *line;) {
+    size_t end = strcspn(line, "\r\n");
+    if (end > length && strncmp(line, key, length) == 0 && line[length] == '=') {
+      snprintf(value, size, "%.*s", (int)(end - length - 1), line + length + 1);
+      return;
     }
+    line += end;
+    line += strspn(line, "\r\n");
   }
-  fclose(file);
 }
 
 static void Record(const char* command) {
@@ -107,7 +131,9 @@ ZIBRO_EXPORT char* ZibEntry(const char* task) {
   unsigned long id = 0;
   if (!task) return Reply(0, "fail", "", 0);
   ReadTask(task, command, sizeof command, &id);
-  Record(command[0] ? command : "(none)");
+  LoadSettings();
+  Setting("record", "1", value, sizeof value);
+  if (atoi(value)) Record(command[0] ? command : "(none)");
 
   snprintf(status, sizeof status, "success");
   body[0] = 0;

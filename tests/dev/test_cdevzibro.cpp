@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "db/db_cdatabase.h"
+#include "db/db_cdbdatum.h"
+#include "db/db_cdbenum.h"
 #include "db/db_cdbversion.h"
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cdevzibro_helper.h"
@@ -210,6 +212,34 @@ TEST_F(ZibroLink, AMessageGoesToTheDatabaseOnlyWhenTheCommandHandsItOver) {
   EXPECT_STREQ("<a>1</a>", m_database->GetData(true));
 }
 
+// The current window and the cropping mode as enumerations of the model.
+void ModelEnum(EDBID a_edbid, int a_iFirst, int a_iLast, int a_iCurrent, int a_iBin = DB_BIN_MACHINE) {
+  CDbEnum* setting = static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, a_edbid, a_iBin));
+  ASSERT_NE(nullptr, setting);
+  setting->DeleteAllCurrentItems();
+  for (int item = a_iFirst; item <= a_iLast; item++) {
+    setting->AddDefaultItem(item);
+    setting->AddCurrentItem(item);
+  }
+  setting->SetAccess(DB_ACCESS_READWRITE);
+  setting->CopyCurrentLong(a_iCurrent);
+}
+
+TEST_F(ZibroLink, AfterEveryReplyTheBaseWindowIsCurrentUnlessCroppingIsFixed) {
+  CReportImage parser(m_database.get());
+  const char* reply =
+      "<task bytes='00000000000000000000' id='00000000000000000001' reply='00000000000000000000'>"
+      "<reportstatus><status>success</status></reportstatus></task>";
+  ModelEnum(DB_ID_WINDOW, 0, 10, 3);
+  ModelEnum(DB_ID_WINDOWBIN, 0, 43, 0);
+  ModelEnum(DB_ID_CROPPINGMODE, 1, 3, DB_ID_CROPPINGMODE_ENUM_FIXED, DB_BIN_BITONAL_FRONT);
+  ASSERT_EQ(OS_STS_SUCCESS, parser.Process(reply, DB_FIRMWARE_ADF, nullptr));
+  EXPECT_EQ(3, m_database->GetCurrentLongFromId(DB_ID_WINDOW));
+  ModelEnum(DB_ID_CROPPINGMODE, 1, 3, DB_ID_CROPPINGMODE_ENUM_AUTOMATIC, DB_BIN_BITONAL_FRONT);
+  ASSERT_EQ(OS_STS_SUCCESS, parser.Process(reply, DB_FIRMWARE_ADF, nullptr));
+  EXPECT_EQ(0, m_database->GetCurrentLongFromId(DB_ID_WINDOW));
+}
+
 TEST_F(ZibroLink, AnOldFeederComponentAsksForFileBackedMemory) {
   struct Case {
     const char* szVersion;
@@ -281,7 +311,7 @@ TEST_P(ZibroHelper, TheHelperRunsWithItsArgumentsAndAnswersEachCommand) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, ZibroHelper, ::testing::Values("1", "0"));
 
-TEST_F(ZibroLink, AHelperThatNeverConnectsIsTriedThreeTimes) {
+TEST_F(ZibroLink, TheWatchThreadEndsTheWaitForAHelperThatNeverConnects) {
   Cfg(OS_CFGTAG_FORCE_GUISOCKETS, "1");
   std::string lib = Install(true);
   testsupport::SetZibroSwitches(lib, "connect=never\n");

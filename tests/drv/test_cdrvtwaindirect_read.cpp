@@ -89,6 +89,11 @@ TEST_F(TwainDirectRead, AKeyAtTheWrongLevelFailsTheTaskWithItsPath) {
       {"{\"actions\":[{\"action\":\"configure\",\"streams\":{}}]}", "actions[0].streams"},
       {Configure({Stream({Source("feeder", {"{\"pixelFormat\":\"bw1\",\"attributes\":3}"})})}),
        "actions[0].streams[0].sources[0].pixelFormats[0].attributes"},
+      // Names the reader takes without double quotes count as well.
+      {Configure({Stream({Source("feeder", {PixelFormat("bw1", {"{attribute:'x',values:[{value:1,attributes:[]}]}"})})})}),
+       "actions[0].streams[0].sources[0].pixelFormats[0].attributes[0].values[0].attributes"},
+      {Configure({Stream({Source("feeder", {PixelFormat("bw1", {"{'attribute':'x','streams':0}"})})})}),
+       "actions[0].streams[0].sources[0].pixelFormats[0].attributes[0].streams"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

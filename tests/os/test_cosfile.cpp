@@ -143,6 +143,21 @@ TEST_F(FileTest, PrintfTextLongerThanItsBufferIsNotWritten) {
   EXPECT_EQ("ab-42" + longText, ReadFileText(path));
 }
 
+// A write that cannot put all its bytes out fails, with the count of what
+// went.
+TEST_F(FileTest, ShortWriteFails) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  COsFile file;
+  ASSERT_EQ(OS_STS_SUCCESS, file.Open("/dev/full", OS_FILEOPEN_EXISTING, OS_FILEACCESS_WRITE, OS_FILESHARE_READWRITE));
+  const std::string block(1 << 16, 'x');
+  unsigned long put = 12345;
+  EXPECT_EQ(OS_STS_IO_ERROR, file.Write(block.data(), block.size(), &put));
+  EXPECT_LT(put, block.size());
+  EXPECT_TRUE(Logged("Write failed...</dev/full>"));
+  EXPECT_EQ(-1, file.Printf("%s", block.c_str())) << "a formatted write that does not go out";
+  file.Close();
+}
+
 TEST_F(FileTest, PositionsAndSizesBeyondFourGigabytes) {
   std::string path = Path("sparse.bin");
   COsFile file;

@@ -193,6 +193,29 @@ TEST_F(LogPackageTest, ProgressCancelAndDeletedSources) {
 }
 
 // 100 blocks of 2,048 items: a folder of 2,047 files lists 2,048 items.
+// Folders nest 31 deep below the added one; the 32nd overflows.
+TEST_F(LogPackageTest, FoldersNestThirtyOneDeep) {
+  std::string path = Path("deep");
+  MakeDir(path);
+  for (int level = 1; level <= 32; ++level) {
+    path += "/d";
+    MakeDir(path);
+    if (level == 31) WriteFileText(path + "/bottom.log", "31");
+  }
+  ASSERT_EQ(OS_STS_SUCCESS, Begin());
+  EXPECT_NE(OS_STS_SUCCESS, Add(Path("deep")));
+  EXPECT_TRUE(Logged("Directory depth overflow...<" + path.substr(0, path.size() - 2) + "/*> 32"));
+  m_file.PackageEnd(&m_details);
+  ASSERT_EQ(0, rmdir(path.c_str()));
+  ASSERT_EQ(OS_STS_SUCCESS, Begin());
+  ASSERT_EQ(OS_STS_SUCCESS, Add(Path("deep")));
+  ASSERT_EQ(OS_STS_SUCCESS, Create(Path("deep.pkg")));
+  std::vector<std::string> names = Listed(Path("deep.pkg"));
+  std::string bottom = "deep";
+  for (int level = 1; level <= 31; ++level) bottom += "/d";
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), bottom + "/bottom.log"));
+}
+
 TEST_F(LogPackageTest, ListHoldsAtMostAHundredBlocks) {
   MakeDir(Path("many"));
   for (int i = 0; i < 2047; ++i) WriteFileText(Path("many/" + std::to_string(i)), "");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_impl.h"
 #include "tests/os/test_cosfile_support.h"
 #include "tests/support/support.h"
 
@@ -58,7 +59,7 @@ struct Calls {
   // Waits until more than a_iSeen calls after the initial one were made.
   bool WaitBeyond(int a_iSeen) {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return count > a_iSeen; });
+    return changed.wait_for(lock, std::chrono::seconds(60), [&] { return count > a_iSeen; });
   }
   int Count() {
     std::lock_guard<std::mutex> guard(mutex);
@@ -167,6 +168,11 @@ TEST_F(MonitorThreads, StartingTwiceAndMissingPaths) {
   EXPECT_EQ(file.MonitorStart("b", Path("b.events").c_str(), nullptr, nullptr), OS_STS_FAIL);
   EXPECT_EQ(file.MonitorStart("f", m_dir.path().c_str(), "", nullptr, nullptr), OS_STS_FAIL);
   file.MonitorStop();
+  // A folder watch is not started twice, not even for the same folder.
+  ASSERT_EQ(file.MonitorStart("f", m_dir.path().c_str(), "", nullptr, nullptr), OS_STS_SUCCESS);
+  EXPECT_EQ(file.MonitorStart("f", m_dir.path().c_str(), "", nullptr, nullptr), OS_STS_FAIL);
+  EXPECT_TRUE(Logged("Object is already in use...<" + m_dir.path() + ">"));
+  file.MonitorStop();
   // Stopped, the object watches another path.
   EXPECT_EQ(file.MonitorStart("b", Path("b.events").c_str(), nullptr, nullptr), OS_STS_SUCCESS);
   file.MonitorStop();
@@ -273,6 +279,37 @@ TEST_F(MonitorThreads, StopFromTheCallbackEndsTheMonitorThread) {
   ASSERT_EQ(file.MonitorStart("again", path.c_str(), Calls::Callback, &calls), OS_STS_SUCCESS);
   Append(path, "w");
   EXPECT_TRUE(calls.WaitBeyond(1));
+}
+
+// The events thread drops what is put on its list each time it is woken,
+// and goes with the monitor, the list with it.
+TEST_F(MonitorThreads, EventsThreadDropsItsItemsAndEndsWithTheMonitor) {
+  COsFile file;
+  COsLnk* events = nullptr;
+  COsThread* thread = nullptr;
+  ASSERT_EQ(file.Body()->MonitorEventsStart(&events, &thread), OS_STS_SUCCESS);
+  ASSERT_NE(events, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(file.Body()->MonitorEventsStart(nullptr, nullptr), OS_STS_FAIL) << "one events thread per object";
+  const unsigned long long tid = thread->GetId();
+  char item[512] = "an event";
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(events->Add(item));
+    thread->SetEvent(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!events->IsEmpty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(events->IsEmpty()) << round;
+  }
+  EXPECT_TRUE(COsThread::IsThreadRunning(tid));
+  file.MonitorStop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (COsThread::IsThreadRunning(tid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(COsThread::IsThreadRunning(tid));
+  EXPECT_FALSE(Logged("MonitorStop, same thread, events..."));
+  // A stopped object starts a new one.
+  ASSERT_EQ(file.Body()->MonitorEventsStart(&events, &thread), OS_STS_SUCCESS);
 }
 
 TEST_F(MonitorThreads, IdleWatchesUseNoProcessorTime) {

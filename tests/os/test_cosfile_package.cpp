@@ -303,6 +303,20 @@ TEST_F(PackageTest, DumpListsEveryEntry) {
   EXPECT_NE(std::string::npos, dump.find(" u32OsFileType............1 (dir)\r\n"));
 }
 
+// The dump belongs in the log folder: without one it is refused before
+// anything is extracted, never written anywhere else.
+TEST_F(PackageTest, DumpWithoutALogFolderIsRefused) {
+  MakeDir(Path("f"));
+  WriteFileText(Path("f/a.txt"), "hello");
+  ASSERT_EQ(OS_STS_SUCCESS, Package(Path("d.pkg"), Path("f")));
+  SetIdentity(OS_CFGTAG_LOGDIRECTORY, "");
+  EXPECT_NE(OS_STS_SUCCESS, Unpackage(Path("dest"), Path("d.pkg"), false, true));
+  EXPECT_TRUE(Logged("Open failed...<ospackagedump.txt>"));
+  EXPECT_FALSE(FileExists(Path("dest/f/a.txt")));
+  ASSERT_EQ(OS_STS_SUCCESS, Unpackage(Path("dest"), Path("d.pkg"), false, false)) << "no dump asked for";
+  EXPECT_EQ("hello", ReadFileText(Path("dest/f/a.txt")));
+}
+
 TEST_F(PackageTest, FirstFolderIsReplacedUnlessKept) {
   MakeDir(Path("tree"));
   WriteFileText(Path("tree/new.txt"), "new");

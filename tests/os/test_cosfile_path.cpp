@@ -274,6 +274,22 @@ TEST_F(FileTest, FindFirstAndFindNext) {
   EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsFile::FindNext(nullptr));
 }
 
+// A link whose target is gone is an entry like any other: the walk goes on
+// past it, and a tree delete takes it with the rest.
+TEST_F(FileTest, DanglingLinksDoNotEndTheWalk) {
+  ASSERT_EQ(0, mkdir(Path("d").c_str(), 0755));
+  WriteFileText(Path("d/a.log"), "a");
+  ASSERT_EQ(0, symlink(Path("gone").c_str(), Path("d/b.log").c_str()));
+  ASSERT_EQ(0, symlink(Path("gone too").c_str(), Path("d/c.log").c_str()));
+  WriteFileText(Path("d/d.log"), "d");
+  EOSSTS sts;
+  std::vector<Found> found = Search(Path("d/*.log"), &sts);
+  EXPECT_EQ("a.log b.log c.log d.log", Names(found));
+  for (const Found& f : found) EXPECT_EQ(OS_FILETYPE_FILE, f.type) << f.name;
+  EXPECT_EQ(OS_STS_SUCCESS, COsFile::Delete(Path("d").c_str(), OS_FILETYPE_DIRECTORY, true, false));
+  EXPECT_FALSE(testsupport::FileExists(Path("d")));
+}
+
 TEST_F(FileTest, TemporaryNamesAreReservedByTheirFile) {
   std::set<std::string> names;
   for (int i = 0; i < 3; ++i) {

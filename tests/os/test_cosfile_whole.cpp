@@ -164,7 +164,9 @@ struct WaitingWorker {
   static void* OsThreadProcWaitForFile(void* a_pvThread) {
     COsThread* thread = static_cast<COsThread*>(a_pvThread);
     WaitingWorker* self = static_cast<WaitingWorker*>(thread->GetArg());
-    self->status = COsFile::WaitForFile(self->path.c_str(), 60000, 5000, nullptr, nullptr, "<", 50, thread);
+    // One period longer than the stop below waits: only the halt itself
+    // can end the wait in time.
+    self->status = COsFile::WaitForFile(self->path.c_str(), 300000, 120000, nullptr, nullptr, "<", 50, thread);
     return nullptr;
   }
 };
@@ -174,11 +176,7 @@ TEST_F(FileTest, WaitForFileEndsWhenItsThreadIsHalted) {
   worker.path = Path("never");
   COsThread thread;
   ASSERT_EQ(OS_STS_SUCCESS, thread.Start("WaitForFile", &WaitingWorker::OsThreadProcWaitForFile, &worker));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(OS_STS_SUCCESS, thread.Stop(false, 10000));
-  // Well within the five-second period: the halt ends the wait itself.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(OS_STS_SUCCESS, thread.Stop(false, 60000));
   EXPECT_EQ(OS_STS_CANCELLED, worker.status.load());
 }
 

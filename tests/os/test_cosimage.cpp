@@ -319,6 +319,27 @@ TEST_F(CosImageTiff, ThroughAFileAsThroughAMapping) {
   EXPECT_TRUE(Logged("Flag error..."));
 }
 
+// A mapped write over an older file of the same name, longer or shorter,
+// leaves exactly the bytes it writes to a fresh name, also when the output
+// stays mapped.
+TEST_F(CosImageTiff, MappedWriteOverAnOlderFileLeavesOnlyItsOwnBytes) {
+  std::string report = RawInput("g.raw", "gray_8", 40, 30, Pattern(40, 30));
+  COsImage fresh;
+  ASSERT_EQ(OS_STS_SUCCESS, Write(fresh, Path("fresh.tif"), report, OS_IMAGEFILEFORMAT_TIFF));
+  const std::vector<uint8_t> expected = ReadBytes(Path("fresh.tif"));
+  for (size_t older : {expected.size() * 3, expected.size() / 2}) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::to_string(older) + (keep ? " kept" : ""));
+      WriteBytes(Path("over.tif"), std::vector<uint8_t>(older, 0xEE));
+      COsImage image;
+      ASSERT_EQ(OS_STS_SUCCESS, Write(image, Path("over.tif"), report, OS_IMAGEFILEFORMAT_TIFF,
+                                      OS_IMAGEMULTIPAGE_NONE, keep));
+      image.Close(false, false, false);
+      EXPECT_EQ(expected, ReadBytes(Path("over.tif")));
+    }
+  }
+}
+
 TEST_F(CosImageTiff, ReportPromisingMoreThanTheFileHoldsIsRefused) {
   WriteBytes(Path("short.raw"), Pattern(100, 2));
   std::string report = Report("none", Path("short.raw"), "gray_8", 100, 50, 5000, 300);

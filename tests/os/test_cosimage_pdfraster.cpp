@@ -217,11 +217,14 @@ TEST_F(CosImagePdfraster, EncryptionOrSigningThatCannotBeAppliedFailsTheWrite) {
       {"missing certificate", nullptr, missing.c_str(), "Can't find PdfrasterPfxFile..."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetConfig(OS_CFGTAG_PDFRASTERPFXFILE00, c.configuredPfx ? c.configuredPfx : "");
-    COsImageImpl image;
-    EXPECT_EQ(OS_STS_FAIL, WritePdf(image, Path("x.pdf"), report, c.profile, true));
-    EXPECT_TRUE(Logged(c.logged));
+    for (bool throughFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (throughFile ? " through a file" : " mapped"));
+      SetConfig(OS_CFGTAG_PDFRASTERPFXFILE00, c.configuredPfx ? c.configuredPfx : "");
+      COsImageImpl image;
+      EXPECT_EQ(OS_STS_FAIL, WritePdf(image, Path("x.pdf"), report, c.profile, true, nullptr, nullptr, throughFile));
+      EXPECT_TRUE(Logged(c.logged));
+      EXPECT_FALSE(testsupport::FileExists(Path("x.pdf"))) << "no stub under the requested name";
+    }
   }
   EXPECT_FALSE(Logged("pfx-secret"));
 }
@@ -259,6 +262,7 @@ TEST_F(CosImagePdfraster, OutputThatDoesNotFitFailsTheWrite) {
   SetMetadata(image, std::string(60000, 'm'));
   EXPECT_EQ(OS_STS_FAIL, WritePdf(image, Path("big.pdf"), report));
   EXPECT_TRUE(Logged("unable to open <" + Path("big.pdf") + "> for writing"));
+  EXPECT_FALSE(testsupport::FileExists(Path("big.pdf")));
 }
 
 TEST_F(CosImagePdfraster, SupportFollowsTheConfigurationAndTheTwainProtocol) {
@@ -292,6 +296,7 @@ TEST_F(CosImagePdfraster, ImageObjectOpensItsOwnFiles) {
     EOSIMAGEFORMAT format;
     EOSIMAGECOMPRESSION compression;
     unsigned width, height, dpi;
+    std::string metadata = "{\"metadata\":{}}";
   };
   const std::vector<Case> cases = {
       {"gray", RawInput("g.raw", "gray_8", 300, 200, Pattern(300, 200)), OS_IMAGEFORMAT_GRAY,
@@ -302,6 +307,10 @@ TEST_F(CosImagePdfraster, ImageObjectOpensItsOwnFiles) {
        200},
       {"group4", CompressedInput("f.g4", "group4", 800, 600), OS_IMAGEFORMAT_BITONAL, OS_IMAGECOMPRESSION_GROUP4, 800,
        600, 200},
+      // Metadata that puts the end of the image stream far from the end of
+      // the file.
+      {"long metadata", RawInput("l.raw", "gray_8", 64, 32, Pattern(64, 32)), OS_IMAGEFORMAT_GRAY,
+       OS_IMAGECOMPRESSION_NONE, 64, 32, 300, "{\"metadata\":\"" + std::string(6000, 'm') + "\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,7 +318,7 @@ TEST_F(CosImagePdfraster, ImageObjectOpensItsOwnFiles) {
     std::string input;
     {
       COsImageImpl writer;
-      SetMetadata(writer, "{\"metadata\":{}}");
+      SetMetadata(writer, c.metadata);
       ASSERT_EQ(OS_STS_SUCCESS, WritePdf(writer, out, c.report));
       input = writer.m_szImageFile;
     }

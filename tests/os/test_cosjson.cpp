@@ -86,6 +86,27 @@ TEST_F(JsonTest, PathLookups) {
   EXPECT_EQ(PROPERTY_TYPE_OBJECT, type);
 }
 
+// Names and values beyond ASCII, strings holding the other quote, and a
+// document of many thousands of nodes.
+TEST_F(JsonTest, WideNamesOtherQuotesAndLargeDocuments) {
+  ASSERT_TRUE(m_json.Load("{\"caf\xc3\xa9\":{\"cl\xc3\xa9\":\"cr\xc3\xa8me\"}, \"it's\":'say \"hi\"', "
+                          "\"cafe\":1}",
+                          nullptr, false));
+  EXPECT_EQ("cr\xc3\xa8me", Value("caf\xc3\xa9.cl\xc3\xa9"));
+  EXPECT_EQ("1", Value("cafe"));
+  EXPECT_EQ("<fail>", Value("caf\xc3\xa8")) << "another accent is another name";
+  EXPECT_EQ("say \"hi\"", Value("it's"));
+
+  std::string big = "{\"list\":[";
+  for (int i = 0; i < 5000; ++i) big += (i ? ",{\"n\":" : "{\"n\":") + std::to_string(i) + "}";
+  big += "],\"end\":\"last\"}";
+  ASSERT_TRUE(m_json.Load(big.c_str(), nullptr, false));
+  EXPECT_EQ("0", Value("list[0].n"));
+  EXPECT_EQ("4999", Value("list[4999].n"));
+  EXPECT_EQ("<fail>", Value("list[5000].n"));
+  EXPECT_EQ("last", Value("end"));
+}
+
 TEST_F(JsonTest, SmallBufferFailsAndTellsTheSizeNeeded) {
   ASSERT_TRUE(m_json.Load("{'v':1234567890}", nullptr, false));
   char buf[4] = "xyz";

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -46,13 +47,42 @@ bool PrivateLoopback() {
   return up;
 }
 
+// Waits for a_done with a generous bound: a loaded machine may take
+// seconds to run the collector's threads.
 bool WaitUntil(const std::function<bool()>& a_done) {
-  for (int i = 0; i < 500; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (a_done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return a_done();
 }
+
+// Whether the collector waits for its next client: a socket of this
+// network namespace listens on the collector's port and no connection to it
+// is still open.  The collector listens only between two connections, and
+// its clients try for a short while only; a client that connects while an
+// earlier one still waits to be accepted loses its connection when the
+// collector closes that listening socket.  So each new client waits for
+// this.
+bool CollectorIsIdle() {
+  FILE* f = fopen("/proc/self/net/tcp", "re");
+  if (!f) return false;
+  char line[512];
+  bool listens = false, busy = false;
+  while (fgets(line, sizeof line, f)) {
+    char local[64] = "", remote[64] = "", state[8] = "";
+    if (sscanf(line, " %*[^:]: %63s %63s %7s", local, remote, state) != 3) continue;
+    if (!strstr(local, ":A09A") && !strstr(remote, ":A09A")) continue;
+    if (!strcmp(state, "0A")) listens = true;
+    // Closed sockets that only wait out their time are no connection.
+    else if (strcmp(state, "06") && strcmp(state, "07")) busy = true;
+  }
+  fclose(f);
+  return listens && !busy;
+}
+
+bool WaitForIdleCollector() { return WaitUntil(CollectorIsIdle); }
 
 std::string Header(const std::string& a_path) {
   return "<log><logfile><![CDATA[" + a_path + "]]></logfile></log>";
@@ -66,14 +96,8 @@ void SendRaw(const std::string& a_bytes) {
   sa.sin_family = AF_INET;
   sa.sin_port = htons(41114);
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // Between two connections the collector listens anew: try a few times,
-  // as its clients do.
-  int rc = -1;
-  for (int attempt = 0; attempt < 20 && rc != 0; ++attempt) {
-    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    rc = connect(fd, (sockaddr*)&sa, sizeof sa);
-  }
-  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(WaitForIdleCollector()) << "the collector does not wait for a client";
+  ASSERT_EQ(connect(fd, (sockaddr*)&sa, sizeof sa), 0);
   ASSERT_EQ(send(fd, a_bytes.data(), a_bytes.size(), 0), (ssize_t)a_bytes.size());
   shutdown(fd, SHUT_WR);
   char sink[64];
@@ -99,11 +123,16 @@ class LogCollectorThreads : public cosfiletest::FileTest {
     auto collector = std::make_unique<COsLogCollector>(nullptr);
     EXPECT_TRUE(collector->Start());
     EXPECT_TRUE(WaitUntil([&] { return FileExists(m_rendezvous); }));
+    m_blCollectorStarted = true;
     return collector;
   }
 
   // Sends the texts through a client of this process; true when it started.
-  static bool SendThroughClient(const std::string& a_path, const std::vector<std::string>& a_texts) {
+  // With a live collector the client starts only once it waits for one.
+  bool SendThroughClient(const std::string& a_path, const std::vector<std::string>& a_texts) {
+    if (m_blCollectorStarted) {
+      EXPECT_TRUE(WaitForIdleCollector()) << "the collector does not wait for a client";
+    }
     COsLogCollector client(a_path.c_str());
     if (!client.Start()) return false;
     for (const auto& text : a_texts) client.Send(a_path.c_str(), text.c_str(), text.size());
@@ -116,6 +145,7 @@ class LogCollectorThreads : public cosfiletest::FileTest {
 
   std::string m_shared;
   std::string m_rendezvous;
+  bool m_blCollectorStarted = false;
 };
 
 TEST_F(LogCollectorThreads, ClientOfTheSameProcessFindsTheLiveCollector) {
@@ -213,6 +243,7 @@ TEST_F(LogCollectorThreads, ClientWithoutALiveCollectorFails) {
 TEST_F(LogCollectorThreads, LogJoinsTheCollectorOnSetup) {
   auto collector = StartCollector();
   std::string path = m_logDir + "/joined.log";
+  ASSERT_TRUE(WaitForIdleCollector());
   {
     COsLog log("joined", nullptr, 0, nullptr);
     log.Setup(path.c_str(), 0, nullptr, nullptr);
@@ -234,6 +265,7 @@ class LogCollectorProcesses : public LogCollectorThreads {
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return -1;
     self[n] = 0;
+    if (!WaitForIdleCollector()) return -1;
     std::string output;
     return testsupport::RunProgram({self, "--gtest_filter=LogCollectorClientProcess.SendsItsLines"}, &output,
                                    {"DRV_LOGCOLLECTOR_SHARED=" + m_shared, "DRV_LOGCOLLECTOR_FILE=" + a_path,

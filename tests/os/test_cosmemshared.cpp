@@ -93,6 +93,25 @@ TEST_F(SharedTest, CreateMakesAZeroFilledPrivateFileThatTakesTheWrites) {
   EXPECT_EQ(OS_STS_FAIL, m_mem->GetSettings(path.c_str(), &byName, 1));
 }
 
+// For a caller that writes every byte, an older file is cut or grown to the
+// size in place: what the caller does not write is the old content, not
+// zeros.
+TEST_F(SharedTest, OverwriteKeepsTheOlderFileInPlaceCutToTheSize) {
+  std::string path = m_dir / "segment";
+  for (const char* kind : {"longer", "shorter"}) {
+    SCOPED_TRACE(kind);
+    const bool longer = kind[0] == 'l';
+    testsupport::WriteFileText(path, longer ? "0123456789abcdef" : "0123");
+    auto* p = (unsigned char*)m_mem->SharedAlloc(OS_SHAREDALLOC_CREATE, path.c_str(), 8, 0, 8, OS_SHAREDLOCK_NONE,
+                                                 OS_SHAREDACCESS_OVERWRITE, __FILE__, __LINE__);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(8, FileSize(path));
+    EXPECT_EQ(longer ? std::string("01234567") : std::string("0123") + std::string(4, '\0'),
+              std::string((const char*)p, 8));
+    m_mem->Free(p, __FILE__, __LINE__, OS_LOG_MEM_SHARED);
+  }
+}
+
 TEST_F(SharedTest, TemporaryFileGoesWithItsMapping) {
   std::string path = m_dir / "temporary";
   void* p = m_mem->SharedAlloc(OS_SHAREDALLOC_CREATETEMPORARY, path.c_str(), 4096, 0, 4096, OS_SHAREDLOCK_LOCK, 0,

@@ -196,6 +196,38 @@ TEST_F(ResourceTest, FileWithoutDirectory) {
   EXPECT_EQ(OS_STS_FAIL, fresh.FindNext(name, sizeof name));
 }
 
+// A file that does not exist yet is made by the first resource written
+// into it: the resource's bytes and the directory behind them.
+TEST_F(ResourceTest, WritingIntoAMissingFileMakesIt) {
+  m_file = m_dir / "new.bin";
+  m_host.clear();
+  ASSERT_EQ(OS_STS_SUCCESS, Add("FIRST", "first bytes"));
+  EXPECT_EQ("first bytes", Read("FIRST"));
+  EXPECT_EQ(11u + OS_RESOURCE_DIRECTORY_SIZE, ReadFileText(m_file).size());
+  EXPECT_EQ(0u, ModeOf(m_file) & 0133) << "private to its owner's writes";
+  m_file = m_dir / "never.bin";
+  EXPECT_EQ(OS_STS_SUCCESS, Delete("NOTHING")) << "nothing to delete, nothing made";
+  EXPECT_FALSE(testsupport::FileExists(m_file));
+}
+
+// A name that does not fit the caller's buffer is an error that leaves the
+// buffer alone, and the name stays the next one for a larger buffer.
+TEST_F(ResourceTest, NameListRefusesABufferTooSmall) {
+  ASSERT_EQ(OS_STS_SUCCESS, Add("TWO", "2"));
+  ASSERT_EQ(OS_STS_SUCCESS, Add("LONGERNAME", "1"));
+  COsResource r;
+  char name[16] = "keep";
+  EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, r.FindFirst(m_file.c_str(), name, 3));
+  EXPECT_STREQ("keep", name);
+  ASSERT_EQ(OS_STS_SUCCESS, r.FindNext(name, 4));
+  EXPECT_STREQ("TWO", name);
+  EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, r.FindNext(name, 10));
+  EXPECT_STREQ("TWO", name);
+  ASSERT_EQ(OS_STS_SUCCESS, r.FindNext(name, 11));
+  EXPECT_STREQ("LONGERNAME", name);
+  EXPECT_EQ(OS_STS_NO_SUCH_ITEM, r.FindNext(name, sizeof name));
+}
+
 TEST_F(ResourceTest, NameListEndsAndStaysEnded) {
   ASSERT_EQ(OS_STS_SUCCESS, Add("ONE", "1"));
   ASSERT_EQ(OS_STS_SUCCESS, Add("TWO", "2"));

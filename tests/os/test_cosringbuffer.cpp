@@ -52,11 +52,13 @@ class RingTest : public testsupport::PlatformTest {
   }
   std::string ReadRecord(int a_chunk = 1 << 20) {
     std::string record;
-    std::vector<char> buf((size_t)a_chunk);
+    // One buffer serves every read: a fresh megabyte per record costs more
+    // than the ring itself.
+    if (m_readBuffer.size() < (size_t)a_chunk) m_readBuffer.resize((size_t)a_chunk);
     int got = 0, left = 1;
     while (left) {
-      if (m_reader.Read(buf.data(), 0, a_chunk, &got, &left) != OS_STS_SUCCESS) break;
-      record.append(buf.data(), (size_t)got);
+      if (m_reader.Read(m_readBuffer.data(), 0, a_chunk, &got, &left) != OS_STS_SUCCESS) break;
+      record.append(m_readBuffer.data(), (size_t)got);
     }
     return record;
   }
@@ -70,6 +72,7 @@ class RingTest : public testsupport::PlatformTest {
   std::string m_name;
   COsRingBuffer m_writer;
   COsRingBuffer m_reader;
+  std::vector<char> m_readBuffer;
 };
 
 std::string Text(int a_n, char a_first = 'a') {

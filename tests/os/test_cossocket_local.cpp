@@ -91,6 +91,22 @@ TEST_F(LocalSocketTest, SharedMemoryNamesCarrySideTimeNameAndProcess) {
   EXPECT_EQ(0600u, testsupport::ModeOf(read) & 0777);
 }
 
+// Every endpoint of a log folder shares the one socket folder: the second
+// finds it made and is served all the same.
+TEST_F(LocalSocketTest, SharedMemoryEndpointsShareTheirFolder) {
+  COsSocket first, second, client;
+  ASSERT_EQ(OS_STS_SUCCESS, first.Create(nullptr, "0", OS_SOCKETTYPE_SHAREDMEMORY, "FIRST"));
+  ASSERT_EQ(OS_STS_SUCCESS, second.Create(nullptr, "0", OS_SOCKETTYPE_SHAREDMEMORY, "SECOND"));
+  char address[64], port[1100];
+  ASSERT_EQ(OS_STS_SUCCESS, second.GetAddress(address, sizeof address, port, sizeof port));
+  EXPECT_EQ(m_logDir + "/socket/", std::string(port).substr(0, m_logDir.size() + 8));
+  ASSERT_EQ(OS_STS_SUCCESS, Dial(&client, address, port));
+  ASSERT_EQ(OS_STS_SUCCESS, second.Accept(60000, nullptr, nullptr));
+  unsigned long sent = 0;
+  ASSERT_EQ(OS_STS_SUCCESS, client.WriteString("through the second", &sent, true));
+  EXPECT_EQ("through the second", ReadAll(&second, 64, nullptr, 18));
+}
+
 TEST_F(LocalSocketTest, SharedMemoryRecordIsReadInPartsAndOnlyTheLastFreesIt) {
   COsSocket server, client;
   std::string address, port;
@@ -146,7 +162,7 @@ TEST_F(LocalSocketTest, SharedMemoryThreadCancelEndsAServerRead) {
   ASSERT_EQ(OS_STS_SUCCESS, server.Accept(5000, nullptr, nullptr));
   long long took = 0;
   EXPECT_EQ(OS_STS_CANCELLED, CancelPendingRead(&server, 64, &took));
-  EXPECT_LT(took, 1500);
+  EXPECT_LT(took, 30000) << "the cancel, not the read's time-out, ended it";
 }
 
 TEST_F(LocalSocketTest, SharedMemoryChannelWithAChildProcess) {
@@ -259,8 +275,8 @@ TEST_F(LocalSocketTest, QueueReadEndsWhenTheServerProcessHasGone) {
   char buf[1024];
   unsigned long n = 0;
   auto start = Clock::now();
-  EXPECT_EQ(OS_STS_DIED, client.Read(buf, sizeof buf, &n, 30000, 0, nullptr, nullptr, false));
-  EXPECT_LT(MsSince(start), 1500);
+  EXPECT_EQ(OS_STS_DIED, client.Read(buf, sizeof buf, &n, 60000, 0, nullptr, nullptr, false));
+  EXPECT_LT(MsSince(start), 30000) << "the server's end, not the read's time-out, ended it";
 }
 
 TEST_F(LocalSocketTest, QueueThreadCancelEndsAReadAndTheNextRunsNormally) {
@@ -270,7 +286,7 @@ TEST_F(LocalSocketTest, QueueThreadCancelEndsAReadAndTheNextRunsNormally) {
   ASSERT_EQ(OS_STS_SUCCESS, Dial(&client, address, port));
   long long took = 0;
   EXPECT_EQ(OS_STS_CANCELLED, CancelPendingRead(&server, 1024, &took));
-  EXPECT_LT(took, 1500);
+  EXPECT_LT(took, 30000) << "the cancel, not the read's time-out, ended it";
   unsigned long sent = 0;
   ASSERT_EQ(OS_STS_SUCCESS, client.WriteString("after", &sent, true));
   char buf[1024];

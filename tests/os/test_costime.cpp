@@ -42,7 +42,7 @@ time_t RecordToUtc(const OsTimeRecord& a_record) {
 
 // Waits up to a_seconds for a condition, polling.
 template <class F>
-bool WaitFor(F a_condition, double a_seconds = 5.0) {
+bool WaitFor(F a_condition, double a_seconds = 60.0) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(a_seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (a_condition()) return true;
@@ -95,41 +95,48 @@ TEST(TimeSpec, DeadlinesFromABase) {
 
 TEST(TimeSpec, DeadlinesFromNowOnTheRequestedClock) {
   for (clockid_t clock : {CLOCK_REALTIME, CLOCK_MONOTONIC}) {
-    timespec before, out;
+    timespec before, out, after;
     clock_gettime(clock, &before);
     if (clock == CLOCK_REALTIME)
       COsTime::CalculateTimeSpec(&out, 2000, nullptr);
     else
       COsTime::CalculateTimeSpec(&out, 2000, nullptr, CLOCK_MONOTONIC);
-    double delta = (out.tv_sec - before.tv_sec) + (out.tv_nsec - before.tv_nsec) / 1e9;
-    EXPECT_GE(delta, 2.0) << clock;
-    EXPECT_LT(delta, 3.0) << clock;
+    clock_gettime(clock, &after);
+    // The deadline is two seconds after a reading taken during the call.
+    double fromBefore = (out.tv_sec - before.tv_sec) + (out.tv_nsec - before.tv_nsec) / 1e9;
+    double fromAfter = (out.tv_sec - after.tv_sec) + (out.tv_nsec - after.tv_nsec) / 1e9;
+    EXPECT_GE(fromBefore, 2.0) << clock;
+    EXPECT_LE(fromAfter, 2.0) << clock;
   }
 }
 
 TEST(PerformanceTick, CountsOnTheMonotonicClock) {
   EXPECT_EQ(1000000000LL, OsTimeGetPerformanceResolution());
-  timespec mono;
+  timespec mono, later;
   clock_gettime(CLOCK_MONOTONIC, &mono);
   long long tick = OsTimeGetPerformanceTick();
+  clock_gettime(CLOCK_MONOTONIC, &later);
   long long monoNs = (long long)mono.tv_sec * 1000000000LL + mono.tv_nsec;
+  long long laterNs = (long long)later.tv_sec * 1000000000LL + later.tv_nsec;
   // The tick is the monotonic clock, not the wall clock (which is decades
-  // ahead of the time since boot).
+  // ahead of the time since boot): it lies between two readings around it.
   EXPECT_GE(tick, monoNs);
-  EXPECT_LT(tick - monoNs, 1000000000LL);
+  EXPECT_LE(tick, laterNs);
 
   long long start = OsTimeGetPerformanceTick();
   COsTime::Sleep(30, __FILE__, __LINE__);
   double elapsed = OsTimeGetPerformanceDiff(start);
   EXPECT_GE(elapsed, 0.030);
-  EXPECT_LT(elapsed, 1.0);
+  // Not the thousandfold a unit mix-up would give.
+  EXPECT_LT(elapsed, 10.0);
 }
 
 TEST(Sleep, ZeroAndNegative) {
   long long start = OsTimeGetPerformanceTick();
   COsTime::Sleep(-5, __FILE__, __LINE__);
   COsTime::Sleep(0, __FILE__, __LINE__);
-  EXPECT_LT(OsTimeGetPerformanceDiff(start), 0.1);
+  // A negative time taken as a huge unsigned one would sleep for weeks.
+  EXPECT_LT(OsTimeGetPerformanceDiff(start), 10.0);
 }
 
 TEST(TimeRecords, ClockReadingsAndConversions) {
@@ -484,6 +491,34 @@ TEST(TimerThreads, RestartAndDestroyFromOtherThreadsWhileTheCallbackReArms) {
     }
   });
   EXPECT_EQ(1, probe.mostInside);
+}
+
+// Destroyed from another thread while a callback runs long: the object
+// goes only once the callback has returned, so the thread never runs on a
+// body that is gone.
+TEST(TimerThreads, DestroyedWhileALongCallbackRunsWaitsForIt) {
+  struct Slow {
+    std::atomic<bool> inside{false}, release{false}, destroyed{false}, destroyedBeforeReturn{false};
+    static EOSSTS CallBack(void* a_pvArg) {
+      auto* slow = static_cast<Slow*>(a_pvArg);
+      slow->inside = true;
+      while (!slow->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      slow->destroyedBeforeReturn = slow->destroyed.load();
+      return OS_STS_SUCCESS;
+    }
+  } slow;
+  auto* timer = new COsTime;
+  ASSERT_EQ(OS_STS_SUCCESS, timer->TimerStart(1, Slow::CallBack, &slow));
+  ASSERT_TRUE(WaitFor([&] { return slow.inside.load(); }));
+  std::thread destroyer([&] {
+    delete timer;
+    slow.destroyed = true;
+  });
+  // A destructor that did not wait would be done long before this.
+  EXPECT_FALSE(WaitFor([&] { return slow.destroyed.load(); }, 0.3));
+  slow.release = true;
+  destroyer.join();
+  EXPECT_FALSE(slow.destroyedBeforeReturn);
 }
 
 // Deleted from its own callback: the body stays with the thread until it

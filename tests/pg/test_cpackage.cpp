@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,32 @@ TEST_F(PackageTest, PacketsStreamOneDestination) {
   EXPECT_EQ(Piece(10, 2).substr(0, 4), std::string(buffer, got)) << "a fresh stream after the cancel";
   EXPECT_EQ(PG_STS_FAIL, reader.GetPacket(nullptr, 4, &got, &percent, &done, PG_DESTINATION_ZIBRO));
   EXPECT_EQ("Invalid parameters", Error(reader));
+}
+
+// The stream reads through the file of the package that started it: when
+// that package goes, so does the stream, and the next call of another
+// package, a cancel or a read, starts from a clean state.
+TEST_F(PackageTest, StreamEndsWithThePackageThatStartedIt) {
+  CPackage package;
+  std::string path = Build(package);
+  char buffer[64];
+  unsigned long got = 0;
+  int percent = -1;
+  bool done = true;
+  auto starter = std::make_unique<CPackage>();
+  ASSERT_EQ(PG_STS_SUCCESS, starter->OpenPackage(path.c_str()));
+  ASSERT_EQ(PG_STS_SUCCESS, starter->GetPacket(buffer, 8, &got, &percent, &done, PG_DESTINATION_SCANNER));
+  starter.reset();
+  CPackage other;
+  ASSERT_EQ(PG_STS_SUCCESS, other.OpenPackage(path.c_str()));
+  EXPECT_EQ(PG_STS_SUCCESS, other.GetPacket(buffer, 0, &got, &percent, &done, PG_DESTINATION_SCANNER)) << "cancel";
+  starter = std::make_unique<CPackage>();
+  ASSERT_EQ(PG_STS_SUCCESS, starter->OpenPackage(path.c_str()));
+  ASSERT_EQ(PG_STS_SUCCESS, starter->GetPacket(buffer, 8, &got, &percent, &done, PG_DESTINATION_SCANNER));
+  starter.reset();
+  ASSERT_EQ(PG_STS_SUCCESS, other.OpenPackage(path.c_str()));
+  ASSERT_EQ(PG_STS_SUCCESS, other.GetPacket(buffer, sizeof buffer, &got, &percent, &done, PG_DESTINATION_SCANNER));
+  EXPECT_EQ(Piece(100, 1).substr(0, 64), std::string(buffer, got)) << "a fresh stream from the first byte";
 }
 
 TEST_F(PackageTest, FaultyScriptsAreRefusedWithTheirReason) {

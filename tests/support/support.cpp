@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 extern char** environ;
 
@@ -69,10 +69,18 @@ int RunProgram(const std::vector<std::string>& a_args, std::string* a_pOutput,
 }
 
 std::string ReadFileText(const std::string& a_path) {
-  std::ifstream in(a_path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string text;
+  FILE* f = fopen(a_path.c_str(), "rbe");
+  if (!f) return text;
+  // Room for the whole of a regular file at once (tests read files of tens
+  // of megabytes); files whose size says nothing, as under /proc, are read
+  // to their end all the same.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) text.reserve((size_t)st.st_size);
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  fclose(f);
+  return text;
 }
 
 void WriteFileText(const std::string& a_path, const std::string& a_text) {

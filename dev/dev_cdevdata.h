@@ -1,0 +1,196 @@
+// The device data store: everything kept about a scanner outside a
+// scanning session, in a data directory per model folder and serial
+// number under the data root (the online marker, device.xml,
+// accumulators.xml), the lock that keeps other processes and threads out
+// of a model's data directory while it is written, the error accumulators
+// and the device information logs.  It also owns the handler of the tasks
+// utilities send through DataEntry, CDevDataXml, whose members write and
+// read the debug settings of the driver's components.
+#ifndef DEV_CDEVDATA_H
+#define DEV_CDEVDATA_H
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "db/db_cdbconfig.h"
+#include "dev/dev_cdevdatalog.h"
+#include "dev/dev_types.h"
+#include "os/os_cosxml.h"
+
+class CDatabase;
+class CDev;
+class COsFile;
+class COsXmlTask;
+
+// One change of the accumulators.
+struct DevDataSetAccumulators {
+  char szSerialNumber[128];
+  bool blMultifeedCount;
+  unsigned int u32MultifeedCount;
+  bool blPaperJamCount;
+  unsigned int u32PaperJamCount;
+  bool blOtherErrorCount;
+  unsigned int u32OtherErrorCount;
+  char szUserName[256];  // empty: the common data root
+};
+
+// Debug facility bits.
+enum : unsigned int {
+  DEV_DEBUG_TWAIN = 0x1,
+  DEV_DEBUG_WIA = 0x2,
+  DEV_DEBUG_ROZU = 0x4,
+  DEV_DEBUG_DRIVER = 0x8,
+  DEV_DEBUG_DEVICEEVENT = 0x10,
+  DEV_DEBUG_WIACONNECTION = 0x100,
+  DEV_DEBUG_SCANNERSERVICE = 0x200,
+};
+
+// The debug settings written to, or read back from, every facility.
+struct DevDataDebugInfo {
+  unsigned int u32Types;
+  bool blSet;
+  unsigned int u32Level;
+  bool blImagesFromScanner;
+  bool blImagesToApplication;
+  bool blMismatch;
+  bool blFirst;
+  struct {
+    unsigned int u32Level;
+    bool blImagesFromScanner;
+    bool blImagesToApplication;
+  } scratch, zero;
+  char szUserName[256];
+};
+
+// Keys of components' const.ini files to set or delete.
+const int DEV_FORCE_ENTRIES = 8;
+struct DevDataForceInfo {
+  unsigned int u32Count;
+  char aszDll[DEV_FORCE_ENTRIES][32];
+  char aszSection[DEV_FORCE_ENTRIES][64];
+  char aszTag[DEV_FORCE_ENTRIES][64];
+  char aszText[DEV_FORCE_ENTRIES][256];
+  bool ablHasText[DEV_FORCE_ENTRIES];
+  char szUserName[256];
+};
+
+class CDevData;
+
+class CDevDataXml {
+ public:
+  CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_pdev);
+  ~CDevDataXml();
+  CDevDataXml(const CDevDataXml&) = delete;
+  CDevDataXml& operator=(const CDevDataXml&) = delete;
+
+  bool IsConstructed() const { return m_posxml && m_posxmltask; }
+  COsXmlTask* GetOsXmlTask() { return m_posxmltask; }
+  // The task through the template; the reply is the reply builder's.
+  EOSSTS DocumentLoadAndDispatch(const char* a_szTask);
+
+  // The data directory of a serial number (or the model data directory
+  // without one), created as needed, with the model's data lock taken.
+  // False when the lock could not be had (the path then names the lock
+  // file) or a folder name is no single path component.
+  bool DataDirectorySetAndLock(char* a_szPath, unsigned long a_u32Size, char* a_szShared, unsigned long a_u32SharedSize,
+                               const char* a_szSerialNumber, EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase,
+                               const char* a_szUserName);
+  bool DataLock(const char* a_szLockFile);
+  void DataUnlock();
+  EOSSTS SetAccumulators(DevDataSetAccumulators* a_paccumulators, bool a_blIncrement, CDatabase* a_pdatabase,
+                         EDBID_FIRMWARE a_edbidfirmware);
+  bool DatabaseCreate();
+  void DatabaseDelete();
+  bool DevCreate();
+  void DevDelete();
+  CDatabase* GetDatabase() { return m_pdatabase; }
+  CDev* GetDev() { return m_pdev; }
+
+  // The ROZU driver name of the library's configuration, looked up once.
+  EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
+
+  // Debug settings (dev_cdevdataxml_debug.cpp).
+  EOSSTS SetGetDebug(bool a_blSet, DevDataDebugInfo* a_pdebug);
+  EOSSTS ConstIni(unsigned int a_u32Bit, bool a_blModelLevel, const char* a_szName, DevDataDebugInfo* a_pdebug);
+  EOSSTS WiaConnection(DevDataDebugInfo* a_pdebug);
+  EOSSTS RozuSetScanIni(DevDataDebugInfo* a_pdebug, char* a_szFile, unsigned long a_u32Size);
+  EOSSTS RozuConfigSettings(DevDataDebugInfo* a_pdebug);
+  EOSSTS SetForce(DevDataForceInfo* a_pforce);
+
+  EOSSTS EnterTask(OsXmlCallback* a_posxmlcallback);
+  EOSSTS ExitTask(OsXmlCallback* a_posxmlcallback);
+  static OS_EXPORT EOSSTS CDevDataXml_EnterTask(OsXmlCallback* a_posxmlcallback);
+  static OS_EXPORT EOSSTS CDevDataXml_ExitTask(OsXmlCallback* a_posxmlcallback);
+
+ private:
+  // The folder of a facility's const.ini.
+  bool ConstIniFolder(char* a_szFolder, unsigned long a_u32Size, bool a_blModelLevel, const char* a_szName,
+                      const char* a_szUserName);
+  void ReleaseToOtherThreads();
+  void TakeFacility(DevDataDebugInfo* a_pdebug, unsigned int a_u32Bit, unsigned int a_u32Level, bool a_blFromScanner,
+                    bool a_blToApplication);
+
+  CDevData* m_pdevdata;
+  COsXml* m_posxml;
+  COsXmlTask* m_posxmltask;
+  unsigned int m_u32TaskCounter;
+  unsigned int m_u32AnsweredId;
+  bool m_blCommandSeen;
+  char m_szRootPath[OS_PATH_SIZE];
+  char m_szModelPath[OS_PATH_SIZE];
+  bool m_blRozuNameLookedUp;
+  char m_szRozuName[32];
+  CDatabase* m_pdatabase;
+  bool m_blDatabaseOwned;
+  CDev* m_pdev;
+  bool m_blDevOwned;
+  COsFile* m_posfileDataLock;
+  char m_szCallerName[64];
+  char m_szUserName[256];
+  DevDataDebugInfo* m_pdebug;
+  DevDataForceInfo* m_pforce;
+  // The data lock inside this process: the lock file keeps other processes
+  // out, the owner thread the other threads sharing the store; the owner
+  // may take the lock again inside its own operation.
+  std::mutex m_mutexDataLock;
+  std::condition_variable m_cvDataLockReleased;
+  std::atomic<unsigned long long> m_u64DataLockOwner;
+  int m_iDataLockDepth;
+};
+
+class CDevData {
+ public:
+  // Either may be null: the DataEntry entry point makes a store of its own
+  // without database and device.
+  CDevData(CDatabase* a_pdatabase, CDev* a_pdev);
+  ~CDevData();
+  CDevData(const CDevData&) = delete;
+  CDevData& operator=(const CDevData&) = delete;
+
+  bool IsConstructed() const { return m_pdevdataxml && m_pdevdataxml->IsConstructed(); }
+  CDevDataXml* GetDevDataXml() { return m_pdevdataxml; }
+
+  // One task; true tells the caller to destroy this object.
+  bool DataEntry(const char* a_szTask, const char** a_pszReply);
+
+  void CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);
+  void DestroyOnlineFile(EDBID_FIRMWARE a_edbidfirmware);
+  void UpdateDeviceXml(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, CDev* a_pdev);
+  bool GetLog(EGLI_TYPE a_eglitype, DeviceLog* a_pdevicelog, EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase,
+              CDev* a_pdev);
+  void IncrementAccumulators(EDBID_FIRMWARE a_edbidfirmware, bool a_blMultifeed, unsigned int a_u32Multifeed,
+                             bool a_blPaperJam, unsigned int a_u32PaperJam, bool a_blOtherError,
+                             unsigned int a_u32OtherError, CDatabase* a_pdatabase);
+  EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
+  EOSSTS GetFileSetScanIni(char* a_szFile, unsigned long a_u32Size);
+  static const char* GetScannerConfigModel(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);
+  static const char* GetScannerConfigSerialNumber(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);
+
+ private:
+  CDevDataXml* m_pdevdataxml;
+  void volatile* m_vpvLock;
+  COsFile* m_aposfileOnline[4];
+};
+
+#endif

@@ -1,0 +1,306 @@
+// The DataEntry task handler: construction, the task envelope, the data
+// directories and their lock, the accumulators, the database and device
+// facade it may make for itself, and the ROZU driver name.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "db/db_cdatabase.h"
+#include "dev/dev_cdev.h"
+#include "dev/dev_cdevdata.h"
+#include "dev/dev_grammar.h"
+#include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosresource.h"
+#include "os/os_cosstring.h"
+#include "os/os_costhread.h"
+#include "os/os_costime.h"
+#include "os/os_cosusb_impl.h"
+#include "os/os_cosxmltask.h"
+
+namespace {
+
+// The commands of the protocol hang below the task element.
+const char kTemplate[] = "<task enter='this.EnterTask' exit='this.ExitTask'></task>";
+const unsigned int kReplySize = 65536;
+const int kLockAttempts = 100;
+const int kLockPauseMs = 100;
+const auto kThreadWait = std::chrono::milliseconds(kLockAttempts * kLockPauseMs);
+
+bool JoinFolder(char* a_szPath, unsigned long a_u32Size, const char* a_szName) {
+  if (!OsUsbIsSafeComponent(a_szName)) {
+    OSLOG(OS_LOG_ERROR, "not a folder name...<%s>", a_szName ? a_szName : "");
+    return false;
+  }
+  COsFile::PathAppend(a_szPath, a_u32Size, a_szName);
+  return true;
+}
+
+}  // namespace
+
+CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_pdev)
+    : m_pdevdata(a_pdevdata),
+      m_posxml(nullptr),
+      m_posxmltask(nullptr),
+      m_u32TaskCounter(0),
+      m_u32AnsweredId(0),
+      m_blCommandSeen(false),
+      m_szRootPath(),
+      m_szModelPath(),
+      m_blRozuNameLookedUp(false),
+      m_szRozuName(),
+      m_pdatabase(a_pdatabase),
+      m_blDatabaseOwned(false),
+      m_pdev(a_pdev),
+      m_blDevOwned(false),
+      m_posfileDataLock(nullptr),
+      m_szCallerName(),
+      m_szUserName(),
+      m_pdebug(nullptr),
+      m_pforce(nullptr),
+      m_u64DataLockOwner(0),
+      m_iDataLockDepth(0) {
+  m_posxml = OsMemNew(COsXml);
+  m_posxmltask = OsMemNew(COsXmlTask, "CDevDataXml", kReplySize);
+  if (m_posxml && !DevGrammarLoad(m_posxml, "CDevDataXml", this, kTemplate, OS_LOG_PROGRAM)) OsMemDelete(m_posxml);
+  COsFile::PathSet(m_szRootPath, sizeof m_szRootPath, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH));
+  COsFile::PathSet(m_szModelPath, sizeof m_szModelPath, m_szRootPath);
+  COsFile::PathAppend(m_szModelPath, sizeof m_szModelPath, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
+}
+
+// An owned database or device facade goes with the interfaceclose task,
+// not here.
+CDevDataXml::~CDevDataXml() {
+  while (m_u64DataLockOwner.load() == COsThread::GetThreadId()) DataUnlock();
+  OsMemDelete(m_posxmltask);
+  OsMemDelete(m_posxml);
+}
+
+// ---------------------------------------------------------------------------
+// Tasks.
+
+EOSSTS CDevDataXml::DocumentLoadAndDispatch(const char* a_szTask) {
+  if (!IsConstructed()) return OS_STS_FAIL;
+  EOSSTS sts = m_posxml->DocumentLoadAndDispatch(a_szTask, this);
+  if (sts != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "DispatchLoadAndDispatch failed...");
+  if (sts == OS_STS_PARSE) {
+    m_u32TaskCounter++;
+    m_u32AnsweredId = (unsigned int)m_posxmltask->GetTaskId(a_szTask);
+    m_posxmltask->StartTask((int)m_u32TaskCounter, (int)m_u32AnsweredId, "fail");
+    m_posxmltask->FinalizeTask();
+  }
+  return sts;
+}
+
+EOSSTS CDevDataXml::EnterTask(OsXmlCallback* a_posxmlcallback) {
+  m_posxmltask->Clear();
+  m_u32TaskCounter++;
+  char id[32] = "";
+  if (a_posxmlcallback->posxml->NodeGetProperty("id", id, sizeof id) != OS_STS_SUCCESS) id[0] = 0;
+  m_u32AnsweredId = (unsigned int)atoi(id);
+  m_blCommandSeen = false;
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CDevDataXml::ExitTask(OsXmlCallback*) { return OS_STS_SUCCESS; }
+
+EOSSTS CDevDataXml::CDevDataXml_EnterTask(OsXmlCallback* a_posxmlcallback) {
+  return ((CDevDataXml*)a_posxmlcallback->pvObject)->EnterTask(a_posxmlcallback);
+}
+
+EOSSTS CDevDataXml::CDevDataXml_ExitTask(OsXmlCallback* a_posxmlcallback) {
+  return ((CDevDataXml*)a_posxmlcallback->pvObject)->ExitTask(a_posxmlcallback);
+}
+
+// ---------------------------------------------------------------------------
+// Data directories and their lock.
+
+bool CDevDataXml::DataDirectorySetAndLock(char* a_szPath, unsigned long a_u32Size, char* a_szShared,
+                                          unsigned long a_u32SharedSize, const char* a_szSerialNumber,
+                                          EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase,
+                                          const char* a_szUserName) {
+  a_szPath[0] = 0;
+  const char* model = CDevDataLog::GetModelDir(a_edbidfirmware, a_pdatabase, false);
+  bool serial = a_szSerialNumber && a_szSerialNumber[0];
+  if (a_szUserName && a_szUserName[0]) {
+    if (!g_poscfg || !g_poscfg->GetUsersFolder(a_szUserName, a_szPath, a_u32Size)) return false;
+  } else {
+    COsFile::PathSet(a_szPath, a_u32Size, m_szRootPath);
+  }
+  if (!JoinFolder(a_szPath, a_u32Size, model)) return false;
+  COsFile::PathAppend(a_szPath, a_u32Size, "data");
+  if (a_szShared) {
+    COsFile::PathSet(a_szShared, a_u32SharedSize, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LEGACYROOTPATH));
+    COsFile::PathAppend(a_szShared, a_u32SharedSize, model);
+    COsFile::PathAppend(a_szShared, a_u32SharedSize, "data");
+    if (serial && !JoinFolder(a_szShared, a_u32SharedSize, a_szSerialNumber)) return false;
+    COsFile::Create(a_szShared);
+  }
+  COsFile::Create(a_szPath);
+  size_t folder = strlen(a_szPath);
+  COsFile::PathAppend(a_szPath, a_u32Size, "data.lock");
+  if (!DataLock(a_szPath)) return false;
+  a_szPath[folder] = 0;
+  if (serial) {
+    if (!JoinFolder(a_szPath, a_u32Size, a_szSerialNumber)) {
+      DataUnlock();
+      return false;
+    }
+    COsFile::Create(a_szPath);
+  }
+  return true;
+}
+
+// The lock file stays in the folder: were it removed at the release, a
+// process that had opened it just before could lock a file nobody else
+// sees any more while a third locks the new one.
+bool CDevDataXml::DataLock(const char* a_szLockFile) {
+  unsigned long long self = COsThread::GetThreadId();
+  if (m_u64DataLockOwner.load() == self) {
+    m_iDataLockDepth++;
+    return true;
+  }
+  {
+    std::unique_lock<std::mutex> state(m_mutexDataLock);
+    if (!m_cvDataLockReleased.wait_for(state, kThreadWait, [this] { return m_u64DataLockOwner.load() == 0; }))
+      return false;
+    m_u64DataLockOwner.store(self);
+  }
+  m_posfileDataLock = OsMemNew(COsFile);
+  for (int attempt = 0; m_posfileDataLock && attempt < kLockAttempts; attempt++) {
+    if (attempt) COsTime::Sleep(kLockPauseMs, __FILE__, __LINE__);
+    if (m_posfileDataLock->Open(a_szLockFile, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_WRITE, OS_FILESHARE_EXCLUSIVE) ==
+        OS_STS_SUCCESS) {
+      m_iDataLockDepth = 1;
+      return true;
+    }
+  }
+  OsMemDelete(m_posfileDataLock);
+  ReleaseToOtherThreads();
+  return false;
+}
+
+void CDevDataXml::DataUnlock() {
+  if (m_u64DataLockOwner.load() != COsThread::GetThreadId()) return;
+  if (--m_iDataLockDepth > 0) return;
+  OsMemDelete(m_posfileDataLock);
+  ReleaseToOtherThreads();
+}
+
+void CDevDataXml::ReleaseToOtherThreads() {
+  {
+    std::lock_guard<std::mutex> state(m_mutexDataLock);
+    m_u64DataLockOwner.store(0);
+  }
+  m_cvDataLockReleased.notify_all();
+}
+
+// ---------------------------------------------------------------------------
+// Accumulators.
+
+EOSSTS CDevDataXml::SetAccumulators(DevDataSetAccumulators* a_paccumulators, bool a_blIncrement,
+                                    CDatabase* a_pdatabase, EDBID_FIRMWARE a_edbidfirmware) {
+  DevDataSetAccumulators* a = a_paccumulators;
+  bool present = a->blMultifeedCount || a->blPaperJamCount || a->blOtherErrorCount;
+  bool nonZero = (a->blMultifeedCount && a->u32MultifeedCount) || (a->blPaperJamCount && a->u32PaperJamCount) ||
+                 (a->blOtherErrorCount && a->u32OtherErrorCount);
+  if (!present || (a_blIncrement && !nonZero)) return OS_STS_SUCCESS;
+  char path[OS_PATH_SIZE], shared[OS_PATH_SIZE];
+  if (!DataDirectorySetAndLock(path, sizeof path, shared, sizeof shared, a->szSerialNumber, a_edbidfirmware,
+                               a_pdatabase, a->szUserName)) {
+    OSLOG(OS_LOG_ERROR, "DataLock failed...");
+    return OS_STS_FAIL;
+  }
+  LogInfo* log = CDevDataLog::AllocLogInfo(nullptr, nullptr);
+  if (!log) {
+    OSLOG(OS_LOG_ERROR, "Alloc failed...");
+    DataUnlock();
+    return OS_STS_FAIL;
+  }
+  if (a_blIncrement) CDevDataLog::ReadAccumulators(log, shared);
+  if (a->blMultifeedCount) log->i64AccumulatorMultifeed += a->u32MultifeedCount;
+  if (a->blPaperJamCount) log->i64AccumulatorPaperJam += a->u32PaperJamCount;
+  if (a->blOtherErrorCount) log->i64AccumulatorOtherError += a->u32OtherErrorCount;
+  char body[256];
+  CDevDataLog::FormatAccumulators(log, body, sizeof body);
+  CDevDataLog::FreeLogInfo(&log);
+  // Each file is replaced whole, so that a shorter body leaves nothing of
+  // the old one behind.
+  EOSSTS result = OS_STS_SUCCESS;
+  COsFile::PathAppend(path, sizeof path, "accumulators.xml");
+  COsFile::PathAppend(shared, sizeof shared, "accumulators.xml");
+  mode_t mode = 0644 & ~oscfgfiles::CurrentUmask();
+  for (const char* file : {(const char*)path, (const char*)shared}) {
+    if (file == shared && strcmp(path, shared) == 0) break;
+    if (oscfgfiles::WriteWholeFile(file, body, mode) != oscfgfiles::kWritten) {
+      OSLOG(OS_LOG_ERROR, "Open failed...<%s>", file);
+      result = OS_STS_IO_ERROR;
+      break;
+    }
+  }
+  DataUnlock();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// A database and a device facade of the handler's own.
+
+bool CDevDataXml::DatabaseCreate() {
+  if (m_pdatabase) return true;
+  m_pdatabase = OsMemNew(CDatabase);
+  if (!m_pdatabase) return false;
+  m_blDatabaseOwned = true;
+  m_pdatabase->ConfigSetString("callername", m_szCallerName, DB_CONFIG_TARGET_SCANNER);
+  return m_pdatabase->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false) == DB_STS_SUCCESS;
+}
+
+void CDevDataXml::DatabaseDelete() {
+  if (m_blDatabaseOwned) OsMemDelete(m_pdatabase);
+  m_pdatabase = m_blDatabaseOwned ? nullptr : m_pdatabase;
+  m_blDatabaseOwned = false;
+}
+
+// The facade uses this store instead of making one of its own.
+bool CDevDataXml::DevCreate() {
+  if (m_pdev) return true;
+  m_pdev = OsMemNew(CDev, m_pdatabase, nullptr, nullptr, m_pdevdata, nullptr);
+  if (!m_pdev) return false;
+  m_blDevOwned = true;
+  return true;
+}
+
+void CDevDataXml::DevDelete() {
+  if (m_blDevOwned) OsMemDelete(m_pdev);
+  m_pdev = m_blDevOwned ? nullptr : m_pdev;
+  m_blDevOwned = false;
+}
+
+// ---------------------------------------------------------------------------
+
+EOSSTS CDevDataXml::GetRozuName(char* a_szName, unsigned long a_u32Size) {
+  if (!a_szName || !a_u32Size) return OS_STS_FAIL;
+  if (!m_blRozuNameLookedUp) {
+    m_blRozuNameLookedUp = true;
+    COsResource resource;
+    if (resource.Open("OsResourceGetLocal", "dbconfig", 1) == OS_STS_SUCCESS && resource.GetPointer()) {
+      // The resource need not end with a terminator: search a copy.
+      std::string text((const char*)resource.GetPointer(), resource.GetSize());
+      size_t id = text.find("<id>rozudrivername</id>");
+      if (id != std::string::npos &&
+          COsXml::GetContent(text.c_str() + id, "<value>", "</value>", m_szRozuName, sizeof m_szRozuName, false)) {
+        char* dot = strchr(m_szRozuName, '.');
+        if (dot) *dot = 0;
+      } else {
+        m_szRozuName[0] = 0;
+      }
+      resource.Close();
+    }
+    if (!m_szRozuName[0]) OSLOGDBG(OS_LOG_INFO, "rozudrivername not found in dbconfig.edres");
+  }
+  if (!m_szRozuName[0]) return OS_STS_NOT_FOUND;
+  COsString::SStrCpy(a_szName, a_u32Size, m_szRozuName);
+  return OS_STS_SUCCESS;
+}
