@@ -1,8 +1,9 @@
 // The database's members under its own name: the model configuration, the
-// profile list and the sorter.  The configuration is reached by the host
-// thread, the GUI dispatcher and device callbacks alike, so its forwarders,
-// and those of the profile list, hold the database's lock; a text it returns points into the store and
-// is the caller's to copy before the entry changes.
+// profile list and the sorter.  The configuration and the profile list are
+// reached by the host thread, the GUI dispatcher and device callbacks
+// alike, so their forwarders hold the database's lock; a text the
+// configuration returns points into the store and is the caller's to copy
+// before the entry changes.
 #include "db/db_cdatabase.h"
 #include "db/db_cdatabasebody.h"
 #include "db/db_cdbdatum.h"

@@ -202,8 +202,9 @@ TEST_F(DatabaseResource, TheResetKeepsFiveSettingsUnlessForced) {
     for (CDbDatum* datum = CDbDatum::DbDatumFindFirst(); datum; datum = CDbDatum::DbDatumFindNext(datum)) {
       const DbLookup2* record = datum->GetLookup2();
       if (!record || !(record->u32TwainGroup & DB_PROFILE_MASK_RESET) || !DbProfileIsSettable(datum)) continue;
-      if (datum->GetDataType() == DB_DATATYPE_LONG)
+      if (datum->GetDataType() == DB_DATATYPE_LONG) {
         EXPECT_EQ(datum->GetCurrentLongNoCallback(), datum->GetProfileLong()) << datum->GetId();
+      }
     }
     Destroy();
   }
