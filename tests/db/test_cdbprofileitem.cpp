@@ -80,7 +80,9 @@ TEST_F(ProfileItem, FileRowsDecideWhatIsReadAsAProfile) {
     EDBSTS sts = DB_STS_FAIL;
     auto item = LoadedItem(row.text, &sts);
     EXPECT_EQ(row.edbsts, sts) << row.szWhat;
-    if (sts == DB_STS_SUCCESS) EXPECT_STREQ("Bright", item->GetName()) << row.szWhat;
+    if (sts == DB_STS_SUCCESS) {
+      EXPECT_STREQ("Bright", item->GetName()) << row.szWhat;
+    }
   }
   EXPECT_TRUE(Logged("OsMemGetSettings failed...15"));
   auto missing = Item(m_user + "/missing.profile");
@@ -181,6 +183,27 @@ TEST_F(ProfileItem, GenerateWritesWhatTheProfileOwns) {
     response->SetAccess(row.edbaccess);
     EXPECT_EQ(row.blWritten, has(Generated(item.get(), "profileall"), DB_ID_MULTIFEEDRESPONSE)) << row.edbaccess;
   }
+}
+
+// A text cut off at the end of its builder is no profile: the generation
+// fails instead of handing out half a text.
+// Texts made of CDATA ends grow fivefold when written: together they
+// outgrow the builder of a saved profile.
+TEST_F(ProfileItem, AProfileThatDoesNotFitItsBuilderFails) {
+  Loaded();
+  std::string text;
+  while (text.size() + 3 < 1000) text += "]]>";
+  for (CDbDatum* datum = CDbDatum::DbDatumFindFirst(); datum; datum = CDbDatum::DbDatumFindNext(datum))
+    if (datum->GetContainerType() == DB_CONTAINERTYPE_STRING && DbProfileIsSettable(datum))
+      DbProfileTakeString(datum, text.c_str());
+  COsXmlTask builder(nullptr, DB_PROFILE_TASK_SIZE);
+  EXPECT_EQ(DB_STS_FAIL, Item()->Generate("profileall", &builder));
+  EXPECT_TRUE(Logged("the profile does not fit its buffer...<profileall>"));
+  // Nor is such a profile saved: the file is not written.
+  auto user = Item(m_user + "/big.profile");
+  user->SetProfileUser();
+  EXPECT_EQ(DB_STS_FAIL, user->Save(nullptr));
+  EXPECT_FALSE(testsupport::FileExists(m_user + "/big.profile"));
 }
 
 TEST_F(ProfileItem, ProfileTextsAreWellFormedEndInOneNulAndListSettingsByAscendingId) {

@@ -197,13 +197,61 @@ TEST_F(ProfileList, RenameAndDeleteAreDeniedWhereTheProfileSays) {
   EXPECT_TRUE(Logged("profile is readonly..."));
 }
 
+// The profile named next becomes current, even after the slots moved;
+// without a name the first profile shown does.
 TEST_F(ProfileList, DeletingAUserProfileRemovesItsFileAndChoosesTheNext) {
   CDbProfileListImpl* list = LoadList();
   ASSERT_EQ(DB_STS_SUCCESS, list->Create("Gone", nullptr, nullptr, false, false, true));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create("Kept", nullptr, nullptr, false, false, true));
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Gone"));
   std::string file = list->GetCurrentProfile()->GetFilename();
-  ASSERT_EQ(DB_STS_SUCCESS, list->Delete(nullptr));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Delete("Kept"));
   EXPECT_FALSE(FileExists(file));
+  EXPECT_STREQ("Kept", list->GetCurrentProfile()->GetName());
+  ASSERT_EQ(DB_STS_SUCCESS, list->Delete(nullptr));
   EXPECT_EQ(list->GetDatabaseResourceProfile(), list->GetCurrentProfile());
+}
+
+// The extra profile of the user folder is listed, neither installed nor
+// the user's.
+TEST_F(ProfileList, TheSharedProfileFileIsListedAsNeitherInstalledNorUser) {
+  WriteFileText(m_user + "/profile.shared", ProfileText("Everyone", "s", ""));
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Everyone"));
+  CDbProfileItem* shared = list->GetCurrentProfile();
+  EXPECT_FALSE(shared->IsProfileInstalled());
+  EXPECT_FALSE(shared->IsProfileUser());
+  // Its name is reserved like an installed one's.
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("default"));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Create("Everyone", nullptr, nullptr, false, false, true));
+}
+
+// A report finds a profile's graphic by its file name in the user graphics
+// folder, then beside the installed profiles, and drops one found in
+// neither.
+TEST_F(ProfileList, ReportsFindTheGraphicWhereItIs) {
+  mkdir((m_user + "/graphics").c_str(), 0755);
+  WriteFileText(m_user + "/graphics/user.png", "u");
+  WriteFileText(m_installed + "/both.png", "i");
+  WriteFileText(m_user + "/graphics/both.png", "u");
+  WriteFileText(m_installed + "/installed.png", "i");
+  struct Row {
+    const char* szGraphic;
+    std::string expected;
+  } rows[] = {{"user.png", m_user + "/graphics/user.png"},
+              {"both.png", m_user + "/graphics/both.png"},
+              {"installed.png", m_installed + "/installed.png"},
+              {"gone.png", ""}};
+  for (const Row& row : rows) {
+    const std::string id = DbProfileFileName(row.szGraphic);
+    Installed(id + ".profile", row.szGraphic, id,
+              std::string("\t\t<graphicfilename><![CDATA[") + row.szGraphic + "]]></graphicfilename>\n");
+  }
+  std::string report = Report(LoadList()->ReportProfileList());
+  for (const Row& row : rows) {
+    EXPECT_TRUE(Has(report, std::string("<value><![CDATA[") + row.szGraphic + "]]></value>")) << row.szGraphic;
+    EXPECT_TRUE(Has(report, "<graphicfilename><![CDATA[" + row.expected + "]]></graphicfilename>")) << row.szGraphic;
+  }
 }
 
 // An installed profile is deleted by a hidden user copy, which keeps it
