@@ -2,6 +2,7 @@
 // creating, renaming and deleting, restoring the installed profiles, the
 // filter by type, the folders and the reports.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +225,30 @@ TEST_F(ProfileList, TheSharedProfileFileIsListedAsNeitherInstalledNorUser) {
   // Its name is reserved like an installed one's.
   ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("default"));
   EXPECT_EQ(DB_STS_BADVALUE, list->Create("Everyone", nullptr, nullptr, false, false, true));
+}
+
+// Beside the log folder of an older installation the folder that holds the
+// newest profile is brought over; the list gains nothing from it.
+TEST_F(ProfileList, MigrationLooksOnlyAtTheFolderOfTheNewestProfile) {
+  const std::string older = m_dir / "vsq_wistro/profiles/older";
+  const std::string newer = m_dir / "vsq_wistro/profiles/newer";
+  for (const std::string& folder : {m_dir / "vsq_wistro", m_dir / "vsq_wistro/profiles", older, newer,
+                                    m_dir / "vsq_wistro/run", m_dir / "vsq_wistro/run/logs"})
+    mkdir(folder.c_str(), 0755);
+  m_logs = m_dir / "vsq_wistro/run/logs";
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY, m_logs.c_str());
+  const std::string legacyOld = older + "/old.profile";
+  const std::string legacyNew = newer + "/new.profile";
+  WriteFileText(legacyOld, "[profile]\nname=Old\n");
+  WriteFileText(legacyNew, "[profile]\nname=New\n");
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, legacyOld.c_str(), times, 0));
+  CDbProfileListImpl* list = LoadList();
+  EXPECT_TRUE(Logged("Load failed...<" + legacyNew + ">"));
+  EXPECT_FALSE(Logged("Load failed...<" + legacyOld + ">"));
+  EXPECT_EQ(1u, testsupport::CountOf(Report(list->ReportProfileList()), "<profileitem>"));
+  EXPECT_TRUE(FileExists(legacyOld));
+  EXPECT_TRUE(FileExists(legacyNew));
 }
 
 // A report finds a profile's graphic by its file name in the user graphics
