@@ -295,9 +295,17 @@ TEST_F(ProfileItem, ANameAndAStampTextHoldingTheEndOfCdataSurviveSaveAndLoad) {
 }
 
 TEST_F(ProfileItem, SaveWritesTheUserFileWholeAndRefusesOtherProfiles) {
-  Loaded();
+  LoadedModel();
+  // A saved profile keeps a copy of each list's current items to compare
+  // later changes with (the model gives the window order its copy).
+  CDbEnum* order = dynamic_cast<CDbEnum*>(TableCell(0, DB_ID_WINDOWBIN, DB_BIN_MACHINE));
+  ASSERT_TRUE(order && order->GetProfileContainer());
+  order->DeleteCurrentItem(order->GetCurrentItem(0));
   std::string text;
   auto item = SavedUserItem("Mine", &text);
+  CDbEnum* copy = order->GetProfileContainer();
+  ASSERT_EQ(order->GetCurrentItemCount(), copy->GetCurrentItemCount());
+  for (int i = 0; i < order->GetCurrentItemCount(); i++) EXPECT_EQ(order->GetCurrentItem(i), copy->GetCurrentItem(i));
   EXPECT_EQ('\0', text.back());
   EXPECT_EQ(1u, testsupport::CountOf(text, std::string(1, '\0')));
   EXPECT_EQ(0644u & ~testsupport::CurrentUmask(), testsupport::ModeOf(m_user + "/saved.profile"));
