@@ -73,6 +73,10 @@ TEST_F(ProfileList, UserCopiesStandInForInstalledProfilesUntilTheInstalledAreRes
   EXPECT_TRUE(Has(report, "<suppliedmodified>false</suppliedmodified>"));
   EXPECT_EQ(1u, testsupport::CountOf(report, "<![CDATA[Beta]]></value>"));
   EXPECT_TRUE(FileExists(m_installed + "/a.profile"));
+  // Shared values of the user's own also count as a change of what was
+  // supplied.
+  WriteFileText(m_user + "/profile.share", "shared values\n");
+  EXPECT_TRUE(Has(Report(list->ReportProfileList()), "<suppliedmodified>true</suppliedmodified>"));
 }
 
 TEST_F(ProfileList, AUserFileWithTheDefaultProfilesIdBecomesCurrent) {
