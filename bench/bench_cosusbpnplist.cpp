@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,12 +21,17 @@ namespace {
 
 COsMem s_mem(OS_MEM_METHOD_MALLOC, 0);
 
-// A folder of its own per slot count, with the entries held by list objects
-// of this process, as other processes would hold theirs.
+// A folder of its own per slot count, with a list file as the owners of
+// its entries leave it: the entries written at their slots and each slot's
+// lock held on a descriptor that is not the watcher's, as other processes
+// hold theirs.  Writing the file directly keeps the set-up linear; a list
+// object per entry would read the whole file for every entry it adds.
 struct Fixture {
+  static constexpr size_t kSlotSize = 4096;
+  static constexpr size_t kStride = kSlotSize + 8;
   std::string folder;
   COsCfg* pcfg = nullptr;
-  std::vector<std::unique_ptr<COsUsbPnpList>> owners;
+  int fdOwners = -1;
   std::unique_ptr<COsUsbPnpList> watcher;
 
   explicit Fixture(int a_iSlots) {
@@ -34,12 +40,7 @@ struct Fixture {
     OsCfgVersion version = {};
     pcfg = new COsCfg("benchpnp", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
     g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, folder.c_str());
-    for (int i = 1; i < a_iSlots; ++i) {
-      std::string entry = "<device><model>Model S" + std::to_string(i % 7) + "</model><devicefilename>dev" +
-                          std::to_string(i) + "</devicefilename><serialnumber>" + std::to_string(100000 + i) +
-                          "</serialnumber><usb></usb></device>";
-      owners.push_back(std::make_unique<COsUsbPnpList>(nullptr, entry.c_str(), nullptr));
-    }
+    WriteOwnedList(a_iSlots);
     watcher = std::make_unique<COsUsbPnpList>(nullptr, nullptr, nullptr);
     // Each report names at most 256 additions: a long list is reported
     // over several polls.
@@ -48,10 +49,34 @@ struct Fixture {
   }
   ~Fixture() {
     watcher.reset();
-    owners.clear();
+    if (fdOwners >= 0) close(fdOwners);
     unlink((folder + "/pnp.list").c_str());
     rmdir(folder.c_str());
     delete pcfg;
+  }
+
+  void WriteOwnedList(int a_iSlots) {
+    static const char kHeader[] =
+        "<header><version>1</version><slotsize>4096</slotsize><locksize>8</locksize></header>";
+    std::vector<char> file((size_t)a_iSlots * kStride, 0);
+    if (a_iSlots == 1) file.resize(kSlotSize + 1);
+    memcpy(file.data() + 8, kHeader, sizeof(kHeader) - 1);
+    for (int i = 1; i < a_iSlots; ++i) {
+      std::string entry = "<device><model>Model S" + std::to_string(i % 7) + "</model><devicefilename>dev" +
+                          std::to_string(i) + "</devicefilename><serialnumber>" + std::to_string(100000 + i) +
+                          "</serialnumber><usb></usb></device>";
+      memcpy(file.data() + (size_t)i * kStride + 8, entry.data(), entry.size());
+    }
+    fdOwners = open((folder + "/pnp.list").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fdOwners < 0 || pwrite(fdOwners, file.data(), file.size(), 0) != (ssize_t)file.size()) abort();
+    for (int i = 1; i < a_iSlots; ++i) {
+      struct flock fl = {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = (off_t)((size_t)i * kStride);
+      fl.l_len = 1;
+      if (fcntl(fdOwners, F_OFD_SETLK, &fl) != 0) abort();
+    }
   }
 };
 

@@ -6,9 +6,24 @@
 // the passes that apply the model's rules after a change.
 //
 // One recursive lock serialises the host thread, the GUI dispatcher, the
-// scan thread and device callbacks: every pass takes it, and callers that
-// store a value take it (Lock/Unlock, or DbLock) around the store and its
-// rule pass so that two stores never interleave.
+// scan thread and device callbacks: every pass, every store and every read
+// takes it, and callers that need several operations to see one state take
+// it (Lock/Unlock, or DbLock) around them.  Only the state word, which is
+// atomic, is read without it.
+//
+// Lock order.  The value road runs the setting classes and the device
+// callbacks while it holds this lock, and the callbacks reach the device
+// layer, so every thread takes the locks it needs in this order and never
+// the reverse:
+//   1. the interface lock of the driver (host tasks and GUI commands);
+//   2. the device resource lock;
+//   3. this database lock;
+//   4. the device layer's own locks (its report parser, its image queues).
+// A thread holding one of the device layer's own locks therefore never
+// calls into the database; it releases that lock first.  The device
+// configuration series (MakeXmlAll) writes each document under this lock
+// and hands it to the send procedures after releasing it, so that the
+// device's answers may come back into the database from other threads.
 #ifndef DB_CDATABASE_H
 #define DB_CDATABASE_H
 
@@ -406,7 +421,10 @@ class CDatabase {
   // The device configuration series, sent through the image-processing and
   // the device library's send procedures (either may be null); 0 when all
   // was sent, 15 when the device library reported itself disconnected on
-  // the machine, sorter or stamp settings, 1 for any other failure.
+  // the machine, sorter or stamp settings, 1 for any other failure, a
+  // document that is not well-formed XML included (it is not sent).  The
+  // caller must not hold the database lock: the documents are sent without
+  // it.
   EDBSTS MakeXmlAll(DbSendProc a_pfnZibro, DbSendProc a_pfnDevice, void* a_pvContext);
   int MakeXmlBarCodeSubCommand(COsXmlTask* a_posxmltask, char* a_szCamera);
   int MakeXmlAddArgument(COsXmlTask* a_posxmltask, EDBID a_edbid, EDBBIN a_edbbin, const char* a_szName);
@@ -493,11 +511,16 @@ class CDatabase {
   void MakeXmlCameraNames(DbMakeXmlSeries* a_pseries);
   EDBSTS MakeXmlCreateCamera(const DbMakeXmlSeries& a_series, char* a_szCamera);
   EDBSTS MakeXmlWindowAdd(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin, int* a_piCount);
+  EDBSTS MakeXmlWindowAddDocument(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin);
   void MakeXmlFindRegions(COsXmlTask* a_posxmltask);
   void MakeXmlBinOrder(int* a_aiOrder);
   EDBSTS MakeXmlWindowOrder(const DbMakeXmlSeries& a_series);
+  bool MakeXmlWindowOrderDocument(const DbMakeXmlSeries& a_series);
   bool MakeXmlStartingAddressValid();
   EDBSTS StoreValidatedString(CDbDatum* a_pdbdatum, const char* a_szValue, bool a_blForce);
+  // Whether a text may be stored in a string setting: one that an XML
+  // document may hold (logged when not).
+  bool IsStorableText(CDbDatum* a_pdbdatum, const char* a_szText);
   // What the setting objects ask about the model, answered from the store.
   static const DbModelQueries* ModelQueries();
 

@@ -3,8 +3,11 @@
 // window) and the thin operations built on them.
 #include <strings.h>
 
+#include <string>
+
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
+#include "db/db_dbxmltext.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -30,6 +33,7 @@ int CurrentCameraBin(CDatabase* a_pdatabase) {
 }  // namespace
 
 CDbDatum* CDatabase::Find(EDBID a_edbid) {
+  DbLock lock(this);
   if (!IdInRange(a_edbid)) {
     OSLOG(OS_LOG_ERROR, "Bad a_edbid...%d", (int)a_edbid);
     return nullptr;
@@ -44,6 +48,7 @@ CDbDatum* CDatabase::Find(EDBID a_edbid) {
 }
 
 CDbDatum* CDatabase::FindInBin(EDBBIN a_edbbin, EDBID a_edbid) {
+  DbLock lock(this);
   if (a_edbbin < DB_BIN_MACHINE || a_edbbin > DB_BIN_COLOR_REAR) {
     OSLOG(OS_LOG_ERROR, "Bad a_edbbin...%d %d", (int)a_edbbin, (int)a_edbid);
     return nullptr;
@@ -58,6 +63,7 @@ CDbDatum* CDatabase::FindInBin(EDBBIN a_edbbin, EDBID a_edbid) {
 }
 
 CDbDatum* CDatabase::FindMachineOrBin(EDBBIN a_edbbin, EDBID a_edbid) {
+  DbLock lock(this);
   if (a_edbbin < DB_BIN_BITONAL_FRONT || a_edbbin > DB_BIN_COLOR_REAR) {
     OSLOG(OS_LOG_ERROR, "Bad a_edbbin...%d %d", (int)a_edbbin, (int)a_edbid);
     return nullptr;
@@ -107,11 +113,13 @@ EDBSTS CDatabase::SetCurrentLongFromIdBin(EDBID a_edbid, EDBBIN a_edbbin, int a_
 }
 
 const char* CDatabase::GetCurrentStringFromId(EDBID a_edbid) {
+  DbLock lock(this);
   CDbDatum* datum = Supported(this, a_edbid);
   return datum ? datum->GetCurrentString() : nullptr;
 }
 
 const char* CDatabase::GetCurrentStringNoCallback(EDBID a_edbid) {
+  DbLock lock(this);
   CDbDatum* datum = Find(a_edbid);
   return datum ? datum->GetCurrentStringNoCallback() : nullptr;
 }
@@ -120,17 +128,21 @@ const char* CDatabase::GetCurrentStringNoCallback(EDBID a_edbid) {
 EDBSTS CDatabase::SetCurrentStringFromId(EDBID a_edbid, const char* a_szValue) {
   CDbDatum* datum = Supported(this, a_edbid);
   if (!datum) return DB_STS_FAIL;
+  if (!IsStorableText(datum, a_szValue)) return DB_STS_BADVALUE;
   DbLock lock(this);
   EDBSTS sts = (EDBSTS)datum->SetCurrentString(a_szValue);
   if (sts == DB_STS_SUCCESS) FixCurrentAll(datum);
   return sts;
 }
 
+// The device's road: characters no XML document may hold are replaced.
 EDBSTS CDatabase::ForceCurrentStringFromId(EDBID a_edbid, const char* a_szValue) {
   CDbDatum* datum = Supported(this, a_edbid);
   if (!datum) return DB_STS_FAIL;
+  std::string cleaned = a_szValue ? a_szValue : "";
+  DbXmlTextClean(&cleaned[0]);
   DbLock lock(this);
-  EDBSTS sts = (EDBSTS)datum->ForceCurrentString(a_szValue);
+  EDBSTS sts = (EDBSTS)datum->ForceCurrentString(a_szValue ? cleaned.c_str() : nullptr);
   if (sts == DB_STS_SUCCESS) FixCurrentAll(datum);
   return sts;
 }
@@ -142,17 +154,19 @@ EDBSTS CDatabase::ResetCurrentFromId(EDBID a_edbid) {
 }
 
 EDBSTS CDatabase::ValidateLongFromId(EDBID a_edbid, int a_iValue) {
+  DbLock lock(this);
   CDbDatum* datum = Supported(this, a_edbid);
   if (!datum) return DB_STS_FAIL;
   if (datum->GetContainerType() == DB_CONTAINERTYPE_STRING) {
     OSLOG(OS_LOG_ERROR, "Bad container...");
-    return (EDBSTS)6;
+    return DB_STS_BADCONTAINER;
   }
   if (a_iValue == datum->GetCurrentLong()) return DB_STS_SUCCESS;
   return ValidateLong(CDbDatum::DbDatumFindQuick(0, a_edbid, datum->GetBin()), datum->GetWindow(), a_iValue);
 }
 
 int CDatabase::EnumGetCurrentItemCount(EDBID a_edbid) {
+  DbLock lock(this);
   CDbDatum* datum = Supported(this, a_edbid);
   if (!datum) return 0;
   if (datum->GetContainerType() != DB_CONTAINERTYPE_ENUM) {
@@ -163,12 +177,14 @@ int CDatabase::EnumGetCurrentItemCount(EDBID a_edbid) {
 }
 
 int CDatabase::GetContainerTypeFromId(EDBID a_edbid) {
+  DbLock lock(this);
   if (a_edbid == DB_ID_UNDEFINED) return 0;
   CDbDatum* datum = Find(a_edbid);
   return datum ? datum->GetContainerType() : 0;
 }
 
 EDBACCESS CDatabase::GetAccessFromId(EDBID a_edbid, EDBBIN a_edbbin) {
+  DbLock lock(this);
   if (a_edbid == DB_ID_UNDEFINED) return DB_ACCESS_UNDEFINED;
   CDbDatum* datum = a_edbbin == DB_BIN_LAST ? Find(a_edbid) : FindInBin(a_edbbin, a_edbid);
   return datum ? datum->GetAccess() : DB_ACCESS_UNDEFINED;
@@ -177,6 +193,7 @@ EDBACCESS CDatabase::GetAccessFromId(EDBID a_edbid, EDBBIN a_edbbin) {
 // Whatever their present access: this is how a rule makes a setting
 // supported again.
 EDBSTS CDatabase::SetAccessFromId(EDBID a_edbid, EDBACCESS a_edbaccess) {
+  DbLock lock(this);
   if (!IdInRange(a_edbid)) {
     OSLOG(OS_LOG_ERROR, "Bad a_edbid...%d", (int)a_edbid);
     return DB_STS_FAIL;
@@ -193,6 +210,7 @@ EDBSTS CDatabase::SetAccessFromId(EDBID a_edbid, EDBACCESS a_edbaccess) {
 }
 
 CDbDatum* CDatabase::FindFromName(EDBBIN a_edbbin, const char* a_szName) {
+  DbLock lock(this);
   if (!a_szName) {
     OSLOG(OS_LOG_ERROR, "a_szName is NULL...");
     return nullptr;
@@ -217,6 +235,7 @@ CDbDatum* CDatabase::FindFromName(EDBBIN a_edbbin, const char* a_szName) {
 
 EDBSTS CDatabase::RegisterCallback(EDBCALLBACK a_edbcallback, EDBID a_edbid, EDBBIN a_edbbin, EOSSTS (*a_pfn)(void*),
                                    void* a_pvUserData) {
+  DbLock lock(this);
   if (!IsIdSupported(a_edbid)) {
     OSLOGDBG(OS_LOG_INFO, "Skipping RegisterCallback, %d not supported...", (int)a_edbid);
     return DB_STS_SUCCESS;
@@ -239,6 +258,7 @@ EDBSTS CDatabase::RegisterCallback(EDBCALLBACK a_edbcallback, EDBID a_edbid, EDB
 }
 
 void CDatabase::DeviceUpdateAll() {
+  DbLock lock(this);
   for (int id = 1; id < DB_ID_LAST; id++) {
     CDbDatum* datum = FindInBin(DB_BIN_MACHINE, (EDBID)id);
     if (datum && datum->GetDeviceData()) datum->DeviceUpdate();
@@ -246,6 +266,7 @@ void CDatabase::DeviceUpdateAll() {
 }
 
 CDbDatum* CDatabase::IsAnyWasModified(EDBID a_edbid) {
+  DbLock lock(this);
   for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
     CDbDatum* datum = FindInBin((EDBBIN)bin, a_edbid);
     if (datum && datum->WasModified()) return datum;

@@ -125,6 +125,7 @@ EDBSTS CDatabase::CopyValue(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc, bo
 }
 
 EDBSTS CDatabase::CopyImageToImage(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc) {
+  DbLock lock(this);
   if (!a_pdbdatumSrc) {
     OSLOG(OS_LOG_PROGRAM, "a_hdbdatumSrc is NULL...");
     return DB_STS_BADARGUMENT;
@@ -152,6 +153,7 @@ EDBSTS CDatabase::CopyImageToImage(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatum
 }
 
 EDBSTS CDatabase::CopySideToSide(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc) {
+  DbLock lock(this);
   if (!a_pdbdatumDst) {
     OSLOG(OS_LOG_PROGRAM, "a_hdbdatumDst is NULL...");
     return DB_STS_BADARGUMENT;
@@ -232,6 +234,7 @@ void CDatabase::CopyFromSrcBinToDstBin(EDBBIN a_edbbinSrc, EDBBIN a_edbbinDst) {
 }
 
 EDBSTS CDatabase::FixImagesDifferent(bool a_blSuppressCopy) {
+  DbLock lock(this);
   CDbDatum* different = Find(DB_ID_IMAGESDIFFERENT);
   if (!different) return DB_STS_SUCCESS;
   const int window = GetWindow();
@@ -252,6 +255,7 @@ EDBSTS CDatabase::FixImagesDifferent(bool a_blSuppressCopy) {
 // Once images stop being different, the image kind in use is copied to the
 // other one of its side, and on to the other side while the sides agree.
 void CDatabase::CopyImagesDifferent(bool a_blForce) {
+  DbLock lock(this);
   if (!a_blForce && (!m_pdatabasebody->iCopyImages || GetCurrentLongFromId(DB_ID_IMAGESDIFFERENT) == 2)) return;
   m_pdatabasebody->iCopyImages = 0;
   EDBBIN reference = DB_BIN_BITONAL_FRONT;
@@ -277,6 +281,7 @@ void CDatabase::CopyImagesDifferent(bool a_blForce) {
 }
 
 void CDatabase::CopySidesDifferent() {
+  DbLock lock(this);
   if (GetCurrentLongFromId(DB_ID_SIDESDIFFERENT) != 1) return;
   if (GetCurrentLongFromId(DB_ID_INPUTDOCUMENT) == DB_ID_INPUTDOCUMENT_ENUM_ONESIDEDREAR) {
     CopyFromSrcBinToDstBin(DB_BIN_BITONAL_REAR, DB_BIN_BITONAL_FRONT);
@@ -289,6 +294,7 @@ void CDatabase::CopySidesDifferent() {
 }
 
 CDbDatum* CDatabase::GetDatumSameSide(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_ERROR, "Bad a_hdbdatum...");
     return nullptr;
@@ -297,6 +303,7 @@ CDbDatum* CDatabase::GetDatumSameSide(CDbDatum* a_pdbdatum) {
 }
 
 CDbDatum* CDatabase::GetDatumOtherSide(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_ERROR, "Bad a_hdbdatum...");
     return nullptr;
@@ -305,6 +312,7 @@ CDbDatum* CDatabase::GetDatumOtherSide(CDbDatum* a_pdbdatum) {
 }
 
 CDbDatum* CDatabase::GetLinkedImage(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_ERROR, "Bad a_hdbdatum...");
     return nullptr;
@@ -315,6 +323,7 @@ CDbDatum* CDatabase::GetLinkedImage(CDbDatum* a_pdbdatum) {
 }
 
 CDbDatum* CDatabase::GetLinkedSide(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_ERROR, "Bad a_hdbdatum...");
     return nullptr;
@@ -334,14 +343,17 @@ CDbDatum* CDatabase::GetLinkedSide(CDbDatum* a_pdbdatum) {
 }
 
 bool CDatabase::IsCurrentOtherStreamMatch(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   return IsValueMatch(a_pdbdatum, GetDatumSameSide(a_pdbdatum));
 }
 
 bool CDatabase::IsCurrentOtherSideMatch(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   return IsValueMatch(a_pdbdatum, GetDatumOtherSide(a_pdbdatum));
 }
 
 int CDatabase::IsFrontAndRearIdentical(EDBBIN a_edbbin) {
+  DbLock lock(this);
   if (a_edbbin < DB_BIN_BITONAL_FRONT || a_edbbin > DB_BIN_COLOR_REAR) {
     OSLOG(OS_LOG_ERROR, "Unrecognized edbbin...%d", (int)a_edbbin);
     return 0;

@@ -56,6 +56,7 @@ CDbDatum* CDatabase::FindDirect(EDBBIN a_edbbin, EDBID a_edbid) {
 // The camera bin of the window-bin first, then the machine bin; both fall
 // back to window 0 when the window has no object of its own.
 CDbDatum* CDatabase::FindInWindowBin(EDBID_WINDOWBIN a_edbidwindowbin, EDBID a_edbid) {
+  DbLock lock(this);
   if (a_edbidwindowbin < 0 || a_edbidwindowbin >= kWindowBins) return nullptr;
   EDBID_WINDOW window = 0;
   EDBBIN bin = DB_BIN_SEARCH;
@@ -82,11 +83,13 @@ CDbDatum* CDatabase::OwnInWindowBin(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin,
 }
 
 bool CDatabase::IsIdSupported(EDBID a_edbid) {
+  DbLock lock(this);
   return IdInRange(a_edbid) && AnyBinAccessible(a_edbid, DB_BIN_MACHINE, DB_BIN_COLOR_REAR);
 }
 
 // Read-only-hidden and the other combined accesses count as shown.
 bool CDatabase::IsIdSupportedAndNotHidden(EDBID a_edbid) {
+  DbLock lock(this);
   if (!IdInRange(a_edbid)) return false;
   for (int bin = DB_BIN_MACHINE; bin <= DB_BIN_COLOR_REAR; bin++) {
     CDbDatum* datum = CDbDatum::DbDatumFindQuick(0, a_edbid, bin);
@@ -98,10 +101,12 @@ bool CDatabase::IsIdSupportedAndNotHidden(EDBID a_edbid) {
 }
 
 bool CDatabase::IsIdColor(EDBID a_edbid) {
+  DbLock lock(this);
   return IdInRange(a_edbid) && AnyBinAccessible(a_edbid, DB_BIN_COLOR_FRONT, DB_BIN_COLOR_REAR);
 }
 
 bool CDatabase::IsIdBitonal(EDBID a_edbid) {
+  DbLock lock(this);
   return IdInRange(a_edbid) && AnyBinAccessible(a_edbid, DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR);
 }
 
@@ -186,47 +191,55 @@ CDbRange* CDatabase::Window0Range(CDbDatum* a_pdbdatum, const char* a_szNullMess
 }
 
 int CDatabase::EnumGetCurrentItemCount(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   return static_cast<CDbEnum*>(a_pdbdatum)->GetCurrentItemCount();
 }
 
 int CDatabase::EnumGetCurrentItem(CDbDatum* a_pdbdatum, int a_iIndex) {
+  DbLock lock(this);
   return static_cast<CDbEnum*>(a_pdbdatum)->GetCurrentItem(a_iIndex);
 }
 
 int CDatabase::EnumGetItemCount(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, true);
   return datum ? datum->GetCurrentItemCount() : 0;
 }
 
 int CDatabase::EnumGetItem(CDbDatum* a_pdbdatum, int a_iIndex) {
+  DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, false);
   return datum ? datum->GetCurrentItem(a_iIndex) : 0;
 }
 
 bool CDatabase::EnumHasCurrentItem(CDbDatum* a_pdbdatum, int a_iValue) {
+  DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, true);
   return datum && datum->HasCurrentItem(a_iValue);
 }
 
 EOSSTS CDatabase::EnumAddItem(CDbDatum* a_pdbdatum, int a_iValue) {
+  DbLock lock(this);
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_PROGRAM, "a_hdbdatum is NULL...");
     return OS_STS_FAIL;
   }
   CDbEnum* datum = Window0Enum(a_pdbdatum, false);
-  return datum ? datum->AddCurrentItem(a_iValue) : (EOSSTS)6;
+  return datum ? datum->AddCurrentItem(a_iValue) : (EOSSTS)DB_STS_BADCONTAINER;
 }
 
 EOSSTS CDatabase::EnumDeleteItem(CDbDatum* a_pdbdatum, int a_iValue) {
+  DbLock lock(this);
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_PROGRAM, "a_hdbdatum is NULL...");
     return OS_STS_FAIL;
   }
   CDbEnum* datum = Window0Enum(a_pdbdatum, false);
-  return datum ? datum->DeleteCurrentItem(a_iValue) : (EOSSTS)6;
+  return datum ? datum->DeleteCurrentItem(a_iValue) : (EOSSTS)DB_STS_BADCONTAINER;
 }
 
 EOSSTS CDatabase::EnumDeleteAllItems(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_PROGRAM, "a_hdbdatum is NULL...");
     return OS_STS_FAIL;
@@ -234,23 +247,26 @@ EOSSTS CDatabase::EnumDeleteAllItems(CDbDatum* a_pdbdatum) {
   CDbEnum* datum = Window0Enum(a_pdbdatum, false);
   if (!datum) {
     OSLOG(OS_LOG_ERROR, "a_hdbdatum is not an enumeration...");
-    return (EOSSTS)6;
+    return (EOSSTS)DB_STS_BADCONTAINER;
   }
   datum->DeleteAllCurrentItems();
   return OS_STS_SUCCESS;
 }
 
 int CDatabase::EnumGetDefaultItemCount(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, true);
   return datum ? datum->GetDefaultItemCount() : 0;
 }
 
 int CDatabase::EnumGetDefaultItem(CDbDatum* a_pdbdatum, int a_iIndex) {
+  DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, false);
   return datum ? datum->GetDefaultItem(a_iIndex) : 0;
 }
 
 bool CDatabase::EnumHasDefaultItem(CDbDatum* a_pdbdatum, int a_iValue) {
+  DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, true);
   return datum && datum->HasDefaultItem(a_iValue);
 }
@@ -258,61 +274,72 @@ bool CDatabase::EnumHasDefaultItem(CDbDatum* a_pdbdatum, int a_iValue) {
 // The default-list editors act on the datum given: callers hand them
 // window-0 objects.
 EOSSTS CDatabase::EnumAddDefaultItem(CDbDatum* a_pdbdatum, int a_iValue) {
-  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) return (EOSSTS)6;
+  DbLock lock(this);
+  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) return (EOSSTS)DB_STS_BADCONTAINER;
   return static_cast<CDbEnum*>(a_pdbdatum)->AddDefaultItem(a_iValue);
 }
 
 EOSSTS CDatabase::EnumDeleteDefaultItem(CDbDatum* a_pdbdatum, int a_iValue) {
-  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) return (EOSSTS)6;
+  DbLock lock(this);
+  if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) return (EOSSTS)DB_STS_BADCONTAINER;
   return static_cast<CDbEnum*>(a_pdbdatum)->DeleteDefaultItem(a_iValue);
 }
 
 EOSSTS CDatabase::EnumDeleteAllDefaultItems(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) return (EOSSTS)DB_STS_BADARGUMENT;
   if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) {
     OSLOG(OS_LOG_ERROR, "a_hdbdatum is not an enumeration...");
-    return (EOSSTS)6;
+    return (EOSSTS)DB_STS_BADCONTAINER;
   }
   static_cast<CDbEnum*>(a_pdbdatum)->DeleteAllDefaultItems();
   return OS_STS_SUCCESS;
 }
 
 bool CDatabase::EnumIsSelectionList(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, false);
   return datum && datum->IsSelectionList();
 }
 
 bool CDatabase::EnumMatchAcrossBins(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, false);
   return !datum || datum->MatchAcrossBins();
 }
 
 int CDatabase::RangeGetCurrentMin(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbRange* datum = Window0Range(a_pdbdatum, "Bad a_hdbdatum...");
   return datum ? datum->GetMin() : 0;
 }
 
 int CDatabase::RangeGetCurrentMax(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
   return datum ? datum->GetMax() : 0;
 }
 
 int CDatabase::RangeGetCurrentStep(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
   return datum ? datum->GetStep() : 0;
 }
 
 int CDatabase::RangeGetDefaultMin(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
   return datum ? datum->GetDefaultMin() : 0;
 }
 
 int CDatabase::RangeGetDefaultMax(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
   return datum ? datum->GetDefaultMax() : 0;
 }
 
 int CDatabase::RangeGetDefaultStep(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   CDbRange* datum = Window0Range(a_pdbdatum, "a_hdbdatum is NULL...");
   return datum ? datum->GetDefaultStep() : 0;
 }
@@ -326,6 +353,7 @@ DbLookup2* CDatabase::LookupGet(CDbDatum* a_pdbdatum) {
 }
 
 unsigned long CDatabase::StringGetMaxLength(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_ERROR, "a_hdbdatum is null...");
     return 0;
@@ -342,6 +370,7 @@ unsigned long CDatabase::StringGetMaxLength(CDbDatum* a_pdbdatum) {
 }
 
 bool CDatabase::RangeMatchAcrossBins(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) return true;
   CDbDatum* datum = Window0(a_pdbdatum);
   if (!datum || datum->GetContainerType() != DB_CONTAINERTYPE_RANGE) return true;

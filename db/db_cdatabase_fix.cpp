@@ -69,7 +69,9 @@ void CDatabase::FixDefaultReset(CDbDatum* a_pdbdatum) {
 }
 
 void CDatabase::Remember(CDbDatum* a_pdbdatum) {
-  if (a_pdbdatum) a_pdbdatum->Remember();
+  if (!a_pdbdatum) return;
+  DbLock lock(this);
+  a_pdbdatum->Remember();
 }
 
 void CDatabase::RememberAll() {
@@ -96,33 +98,49 @@ void CDatabase::RestoreAll() {
 
 void CDatabase::NotifySet(unsigned int a_edbnotify, CDbDatum* a_pdbdatum) {
   OSLOGDBG(OS_LOG_INFO, "db>>> NotifySet <%s>", a_pdbdatum && a_pdbdatum->GetName() ? a_pdbdatum->GetName() : "");
+  DbLock lock(this);
   m_pdatabasebody->pdbnotify->Set(a_edbnotify, a_pdbdatum);
 }
 
 void CDatabase::NotifyReset(unsigned int a_edbnotify, CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   m_pdatabasebody->pdbnotify->Reset(a_edbnotify, a_pdbdatum);
 }
 
 void CDatabase::NotifyResetAll() {
+  DbLock lock(this);
   m_pdatabasebody->pdbnotify->ResetAll(DB_NOTIFY_VALUE | DB_NOTIFY_ACCESS | DB_NOTIFY_CONSTRAINT);
 }
 
-void CDatabase::NotifyResetProfiles() { m_pdatabasebody->pdbnotify->ResetAll(DB_NOTIFY_PROFILES); }
+void CDatabase::NotifyResetProfiles() {
+  DbLock lock(this);
+  m_pdatabasebody->pdbnotify->ResetAll(DB_NOTIFY_PROFILES);
+}
 
 CDbDatum* CDatabase::NotifyGet(unsigned int a_edbnotify, EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, EDBID a_edbid) {
+  DbLock lock(this);
   return m_pdatabasebody->pdbnotify->Get(a_edbnotify, a_edbidwindow, a_edbbin, a_edbid);
 }
 
 CDbDatum* CDatabase::NotifyGetFirst(unsigned int a_edbnotify) {
+  DbLock lock(this);
   return m_pdatabasebody->pdbnotify->GetFirst(a_edbnotify);
 }
 
 CDbDatum* CDatabase::NotifyGetNext(unsigned int a_edbnotify, CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   return m_pdatabasebody->pdbnotify->GetNext(a_edbnotify, a_pdbdatum);
 }
 
-unsigned int CDatabase::NotifyGetImagesCount() { return m_pdatabasebody->pdbnotify->GetImagesCount(); }
-unsigned int CDatabase::NotifyGetSidesCount() { return m_pdatabasebody->pdbnotify->GetSidesCount(); }
+unsigned int CDatabase::NotifyGetImagesCount() {
+  DbLock lock(this);
+  return m_pdatabasebody->pdbnotify->GetImagesCount();
+}
+
+unsigned int CDatabase::NotifyGetSidesCount() {
+  DbLock lock(this);
+  return m_pdatabasebody->pdbnotify->GetSidesCount();
+}
 
 void CDatabase::CompareProfileContainer(CDbDatum* a_pdbdatum) {
   if (!a_pdbdatum) {
@@ -130,6 +148,7 @@ void CDatabase::CompareProfileContainer(CDbDatum* a_pdbdatum) {
     return;
   }
   if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_ENUM) return;
+  DbLock lock(this);
   CDbEnum* datum = static_cast<CDbEnum*>(a_pdbdatum);
   CDbEnum* profile = datum->GetProfileContainer();
   const DbLookup2* record = datum->GetLookup2();

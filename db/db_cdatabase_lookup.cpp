@@ -33,6 +33,7 @@ void CDatabase::LookupDump(const char* a_szName) {
 }
 
 const char* CDatabase::LabelGet(const char* a_szLabelId, const char* a_szFallback, int a_iIndex) {
+  DbLock lock(this);
   const char* text = m_pdatabasebody->pdblabel->Get(a_szLabelId, a_iIndex);
   return text ? text : a_szFallback;
 }

@@ -5,13 +5,16 @@
 // callbacks as soon as it is finished.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "db/db_cdatabase.h"
+#include "db/db_cdatabasebody.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbia.h"
 #include "db/db_cdbmakexml.h"
 #include "db/db_cdbsorter.h"
 #include "db/db_dbcontainer.h"
+#include "db/db_dbxmltext.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
@@ -125,6 +128,15 @@ COsXmlTask* Task() {
 
 EOSSTS Send(DbSendProc a_pfnSend, void* a_pvContext) { return a_pfnSend ? a_pfnSend(a_pvContext) : OS_STS_SUCCESS; }
 
+// Ends the document; false (logged) when it is not one the device side can
+// read, in which case the series stops before sending it.
+bool FinishDocument(COsXmlTask* a_posxmltask, const char* a_szCommand) {
+  a_posxmltask->FinalizeTask();
+  if (DbXmlDocumentIsWellFormed(a_posxmltask->GetTaskBuffer())) return true;
+  OSLOG(OS_LOG_ERROR, "%s is not well-formed XML...", a_szCommand);
+  return false;
+}
+
 // Sends the finished task to the device library and then to the image
 // processing; 1 with the command's message when either refuses it.
 EDBSTS SendBoth(const DbMakeXmlSeries& a_series, const char* a_szCommand) {
@@ -186,14 +198,18 @@ void CDatabase::MakeXmlSettings(const EDBID* a_aedbid, int a_iCount, int a_edbbi
 // naming the feeder and then the flatbed.
 EDBSTS CDatabase::MakeXmlSetConfig(const DbMakeXmlSeries& a_series) {
   for (int pass = 1; pass <= MakeXmlSetConfigPasses(); pass++) {
-    if (MakeXmlSetConfigPasses() == 2) SetEdbidFirmwareForceDownload((EDBID_FIRMWARE)pass);
-    COsXmlTask* task = Task();
-    task->StartTask(0, 0, nullptr);
-    task->StartCommand("setconfig", 1);
-    MakeXmlSettings(s_aedbidSetConfig, Count(s_aedbidSetConfig), DB_BIN_MACHINE);
-    task->FinalizeCommand("setconfig");
-    task->FinalizeTask();
-    EDBSTS status = SendDevice(a_series, "setconfig");
+    EDBSTS status = DB_STS_SUCCESS;
+    {
+      DbLock lock(this);
+      if (MakeXmlSetConfigPasses() == 2) SetEdbidFirmwareForceDownload((EDBID_FIRMWARE)pass);
+      COsXmlTask* task = Task();
+      task->StartTask(0, 0, nullptr);
+      task->StartCommand("setconfig", 1);
+      MakeXmlSettings(s_aedbidSetConfig, Count(s_aedbidSetConfig), DB_BIN_MACHINE);
+      task->FinalizeCommand("setconfig");
+      if (!FinishDocument(task, "setconfig")) status = DB_STS_FAIL;
+    }
+    if (status == DB_STS_SUCCESS) status = SendDevice(a_series, "setconfig");
     if (status == DB_STS_SUCCESS && Send(a_series.pfnZibro, a_series.pvContext) != OS_STS_SUCCESS) {
       OSLOG(OS_LOG_ERROR, "setconfig for Zibro DLL failed...");
       status = DB_STS_FAIL;
@@ -208,6 +224,7 @@ EDBSTS CDatabase::MakeXmlSetConfig(const DbMakeXmlSeries& a_series) {
 }
 
 int CDatabase::MakeXmlSetConfigPasses() {
+  DbLock lock(this);
   CDbDatum* source = CDbDatum::DbDatumFind(0, DB_ID_PAPERSOURCE, DB_BIN_MACHINE);
   const bool both = source && source->GetContainerType() == DB_CONTAINERTYPE_ENUM &&
                     EnumHasDefaultItem(source, DB_ID_PAPERSOURCE_ENUM_ADF) &&
@@ -219,16 +236,19 @@ EDBSTS CDatabase::MakeXmlSorter(const DbMakeXmlSeries& a_series) {
   CDbSorter* sorter = GetDbSorter();
   for (int feature = DB_SORTER_FEATURE_BARCODE; sorter && feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
-    if (!sorter->FeatureExists(which)) continue;
-    char* xml = sorter->ReconstructXML(which, false);
-    if (!xml) continue;
-    COsXmlTask* task = Task();
-    task->StartTask(0, 0, nullptr);
-    task->AddPassThrough(xml, 0, 1);
-    task->FinalizeTask();
-    OsMemFree(xml);
     char command[32];
     snprintf(command, sizeof command, "<%s>", CDbSorter::GetFeatureName(which));
+    {
+      DbLock lock(this);
+      if (!sorter->FeatureExists(which)) continue;
+      char* xml = sorter->ReconstructXML(which, false);
+      if (!xml) continue;
+      COsXmlTask* task = Task();
+      task->StartTask(0, 0, nullptr);
+      task->AddPassThrough(xml, 0, 1);
+      OsMemFree(xml);
+      if (!FinishDocument(task, command)) return DB_STS_FAIL;
+    }
     EDBSTS status = SendDevice(a_series, command);
     if (status != DB_STS_SUCCESS) return status;
   }
@@ -236,13 +256,16 @@ EDBSTS CDatabase::MakeXmlSorter(const DbMakeXmlSeries& a_series) {
 }
 
 EDBSTS CDatabase::MakeXmlStampConfig(const DbMakeXmlSeries& a_series) {
-  if (!ConfigExists("stamp", DB_CONFIG_TARGET_SCANNER)) return DB_STS_SUCCESS;
-  COsXmlTask* task = Task();
-  task->StartTask(0, 0, nullptr);
-  task->StartCommand("stampconfig", 1);
-  MakeXmlSettings(s_aedbidStampConfig, Count(s_aedbidStampConfig), DB_BIN_MACHINE);
-  task->FinalizeCommand("stampconfig");
-  task->FinalizeTask();
+  {
+    DbLock lock(this);
+    if (!ConfigExists("stamp", DB_CONFIG_TARGET_SCANNER)) return DB_STS_SUCCESS;
+    COsXmlTask* task = Task();
+    task->StartTask(0, 0, nullptr);
+    task->StartCommand("stampconfig", 1);
+    MakeXmlSettings(s_aedbidStampConfig, Count(s_aedbidStampConfig), DB_BIN_MACHINE);
+    task->FinalizeCommand("stampconfig");
+    if (!FinishDocument(task, "stampconfig")) return DB_STS_FAIL;
+  }
   return SendDevice(a_series, "stampconfig");
 }
 
@@ -261,6 +284,7 @@ bool CDatabase::MakeXmlSkipsBin(const DbMakeXmlSeries& a_series, int a_iWindow, 
 }
 
 void CDatabase::MakeXmlCameraNames(DbMakeXmlSeries* a_pseries) {
+  DbLock lock(this);
   const bool flatbed = NeedScanFromFlatbed(false);
   for (int window = a_pseries->iWindowFirst; window < a_pseries->iWindowEnd; window++)
     for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
@@ -274,47 +298,65 @@ void CDatabase::MakeXmlCameraNames(DbMakeXmlSeries* a_pseries) {
 }
 
 EDBSTS CDatabase::MakeXmlCreateCamera(const DbMakeXmlSeries& a_series, char* a_szCamera) {
-  const bool flatbed = NeedScanFromFlatbed(false);
-  const EDBCONFIGTARGET unit = flatbed && ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER)
-                                   ? DB_CONFIG_TARGET_FLATBED
-                                   : DB_CONFIG_TARGET_ADF;
-  const int colourBin = strcmp(a_szCamera, "rear") == 0 ? DB_BIN_COLOR_REAR : DB_BIN_COLOR_FRONT;
-  COsXmlTask* task = Task();
-  task->StartTask(0, 0, nullptr);
-  task->StartCommand("createcamera", 1);
-  task->AddArgument("cameratype", a_szCamera);
-  task->AddArgument("cameraid", a_szCamera);
-  task->AddArgument("illumination", ConfigEnumGetFirst("illumination", unit));
-  for (int i = 0; i < Count(s_aedbidCreateCamera); i++) {
-    const EDBID id = s_aedbidCreateCamera[i];
-    MakeXmlSettings(&id, 1, CDbDatum::DbDatumFind(0, id, DB_BIN_MACHINE) ? DB_BIN_MACHINE : colourBin);
+  {
+    DbLock lock(this);
+    const bool flatbed = NeedScanFromFlatbed(false);
+    const EDBCONFIGTARGET unit = flatbed && ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER)
+                                     ? DB_CONFIG_TARGET_FLATBED
+                                     : DB_CONFIG_TARGET_ADF;
+    const int colourBin = strcmp(a_szCamera, "rear") == 0 ? DB_BIN_COLOR_REAR : DB_BIN_COLOR_FRONT;
+    COsXmlTask* task = Task();
+    task->StartTask(0, 0, nullptr);
+    task->StartCommand("createcamera", 1);
+    task->AddArgument("cameratype", a_szCamera);
+    task->AddArgument("cameraid", a_szCamera);
+    task->AddArgument("illumination", ConfigEnumGetFirst("illumination", unit));
+    for (int i = 0; i < Count(s_aedbidCreateCamera); i++) {
+      const EDBID id = s_aedbidCreateCamera[i];
+      MakeXmlSettings(&id, 1, CDbDatum::DbDatumFind(0, id, DB_BIN_MACHINE) ? DB_BIN_MACHINE : colourBin);
+    }
+    if (MakeXmlBarCodeSubCommand(task, a_szCamera) != 0) OSLOG(OS_LOG_ERROR, "MakeXmlBarCodeSubCommand() failed...");
+    task->FinalizeCommand("createcamera");
+    if (!FinishDocument(task, "createcamera")) return DB_STS_FAIL;
   }
-  if (MakeXmlBarCodeSubCommand(task, a_szCamera) != 0) OSLOG(OS_LOG_ERROR, "MakeXmlBarCodeSubCommand() failed...");
-  task->FinalizeCommand("createcamera");
-  task->FinalizeTask();
   return SendBoth(a_series, "createcamera");
 }
 
 // One window of one camera: its identity, then its settings as the
 // window's own objects hold them.
 EDBSTS CDatabase::MakeXmlWindowAdd(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin, int* a_piCount) {
+  {
+    DbLock lock(this);
+    if (a_series.blPreview && !TestDbState(DB_STATE_ECDOLEARN) && MakeXmlSkipsBin(a_series, a_iWindow, a_edbbin))
+      return DB_STS_SUCCESS;
+    if (!MakeXmlBinInUse(a_series, a_iWindow, a_edbbin)) return DB_STS_SUCCESS;
+    EDBSTS built = MakeXmlWindowAddDocument(a_series, a_iWindow, a_edbbin);
+    if (built != DB_STS_SUCCESS) return built == DB_STS_NOTAVAILABLE ? DB_STS_SUCCESS : built;
+  }
+  EDBSTS status = SendBoth(a_series, "windowadd");
+  if (status == DB_STS_SUCCESS) ++*a_piCount;
+  return status;
+}
+
+// The document of one window, or 14 when the window is not sent.
+EDBSTS CDatabase::MakeXmlWindowAddDocument(const DbMakeXmlSeries& a_series, int a_iWindow, int a_edbbin) {
   const bool flatbed = NeedScanFromFlatbed(false);
   const char* camera = nullptr;
   const char* type = nullptr;
   switch (a_edbbin) {
     case DB_BIN_BITONAL_FRONT:
-      if (a_series.blLearnNoEcdo) return DB_STS_SUCCESS;
+      if (a_series.blLearnNoEcdo) return DB_STS_NOTAVAILABLE;
       camera = a_series.aszCamera[0], type = "bitonal";
       break;
     case DB_BIN_BITONAL_REAR:
-      if (flatbed) return DB_STS_SUCCESS;
+      if (flatbed) return DB_STS_NOTAVAILABLE;
       camera = a_series.aszCamera[1], type = "bitonal";
       break;
     case DB_BIN_COLOR_FRONT:
       camera = a_series.aszCamera[0], type = "color";
       break;
     case DB_BIN_COLOR_REAR:
-      if (flatbed) return DB_STS_SUCCESS;
+      if (flatbed) return DB_STS_NOTAVAILABLE;
       camera = a_series.aszCamera[1], type = "color";
       break;
     default:
@@ -343,10 +385,7 @@ EDBSTS CDatabase::MakeXmlWindowAdd(const DbMakeXmlSeries& a_series, int a_iWindo
   GetPatchToggleState((EDBBIN)a_edbbin, toggle, sizeof toggle);
   task->AddArgument("patchtogglestate", toggle);
   task->FinalizeCommand("windowadd");
-  task->FinalizeTask();
-  EDBSTS status = SendBoth(a_series, "windowadd");
-  if (status == DB_STS_SUCCESS) ++*a_piCount;
-  return status;
+  return FinishDocument(task, "windowadd") ? DB_STS_SUCCESS : DB_STS_FAIL;
 }
 
 // Outside a preview the device side finds no regions.  In a preview it is
@@ -381,6 +420,14 @@ void CDatabase::MakeXmlBinOrder(int* a_aiOrder) {
 }
 
 EDBSTS CDatabase::MakeXmlWindowOrder(const DbMakeXmlSeries& a_series) {
+  {
+    DbLock lock(this);
+    if (!MakeXmlWindowOrderDocument(a_series)) return DB_STS_FAIL;
+  }
+  return SendBoth(a_series, "setwindoworder");
+}
+
+bool CDatabase::MakeXmlWindowOrderDocument(const DbMakeXmlSeries& a_series) {
   COsXmlTask* task = Task();
   task->StartTask(0, 0, nullptr);
   task->StartCommand("setwindoworder", 1);
@@ -404,8 +451,7 @@ EDBSTS CDatabase::MakeXmlWindowOrder(const DbMakeXmlSeries& a_series) {
       }
   }
   task->FinalizeCommand("setwindoworder");
-  task->FinalizeTask();
-  return SendBoth(a_series, "setwindoworder");
+  return FinishDocument(task, "setwindoworder");
 }
 
 // A starting address a host task set before its fields is checked here,
@@ -421,24 +467,30 @@ bool CDatabase::MakeXmlStartingAddressValid() {
   return false;
 }
 
-// The series holds no lock of its own across the sends: the send
-// procedures reach the device components, whose answers may come back into
-// the database from their own threads.
+// Each document is written under the database's lock and sent after it is
+// released: the send procedures reach the device components, whose answers
+// may come back into the database from their own threads.  The series lock
+// keeps the one device-XML task to this series until its last send.
 EDBSTS CDatabase::MakeXmlAll(DbSendProc a_pfnZibro, DbSendProc a_pfnDevice, void* a_pvContext) {
+  std::lock_guard<std::mutex> series_lock(m_pdatabasebody->mutexSeries);
   if (!Task()) return DB_STS_FAIL;
-  if (!MakeXmlStartingAddressValid()) return DB_STS_FAIL;
   DbMakeXmlSeries series = {};
   series.pfnZibro = a_pfnZibro;
   series.pfnDevice = a_pfnDevice;
   series.pvContext = a_pvContext;
-  const bool preview = GetCurrentLongFromId(DB_ID_PREVIEWMODE) == 2;
-  series.blPreview =
-      preview && GetCurrentLongFromId(DB_ID_PREVIEWIMAGEACQUIRE) == 1 && !KeepStampingPreviewImageRear();
-  series.iWindowFirst = preview ? GetWindow() : 0;
-  series.iWindowEnd = preview ? GetWindow() + 1 : GetWindowMax();
-  const int toggle = GetCurrentLongFromId(DB_ID_TOGGLEPATCH);
-  series.blPatchToggle = IsIdSupported(DB_ID_TOGGLEPATCH) && toggle != 1 && toggle != 5;
-  series.blLearnNoEcdo = TestDbState(DB_STATE_ECDOLEARN) && strcmp(GetEcdoCustomSettings()->szEcdo, "(none)") == 0;
+  {
+    DbLock lock(this);
+    if (!MakeXmlStartingAddressValid()) return DB_STS_FAIL;
+    const bool preview = GetCurrentLongFromId(DB_ID_PREVIEWMODE) == 2;
+    series.blPreview =
+        preview && GetCurrentLongFromId(DB_ID_PREVIEWIMAGEACQUIRE) == 1 && !KeepStampingPreviewImageRear();
+    series.iWindowFirst = preview ? GetWindow() : 0;
+    series.iWindowEnd = preview ? GetWindow() + 1 : GetWindowMax();
+    const int toggle = GetCurrentLongFromId(DB_ID_TOGGLEPATCH);
+    series.blPatchToggle = IsIdSupported(DB_ID_TOGGLEPATCH) && toggle != 1 && toggle != 5;
+    series.blLearnNoEcdo =
+        TestDbState(DB_STATE_ECDOLEARN) && strcmp(GetEcdoCustomSettings()->szEcdo, "(none)") == 0;
+  }
 
   EDBSTS status = MakeXmlSetConfig(series);
   if (status != DB_STS_SUCCESS || TestDbState(DB_STATE_MACHINEONLY)) return status;
@@ -449,11 +501,8 @@ EDBSTS CDatabase::MakeXmlAll(DbSendProc a_pfnZibro, DbSendProc a_pfnDevice, void
     if (camera[0] && (status = MakeXmlCreateCamera(series, camera)) != DB_STS_SUCCESS) return status;
   int windows = 0;
   for (int window = series.iWindowFirst; window < series.iWindowEnd; window++)
-    for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
-      if (series.blPreview && !TestDbState(DB_STATE_ECDOLEARN) && MakeXmlSkipsBin(series, window, bin)) continue;
-      if (!MakeXmlBinInUse(series, window, bin)) continue;
+    for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++)
       if ((status = MakeXmlWindowAdd(series, window, bin, &windows)) != DB_STS_SUCCESS) return status;
-    }
   if (windows == 0) {
     OSLOG(OS_LOG_ERROR, "windowadd failed, none were enabled...");
     return DB_STS_FAIL;

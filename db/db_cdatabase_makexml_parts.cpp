@@ -28,6 +28,7 @@ bool BarcodeSubCommandOff() {
 }  // namespace
 
 int CDatabase::MakeXmlAddArgument(COsXmlTask* a_posxmltask, EDBID a_edbid, EDBBIN a_edbbin, const char* a_szName) {
+  DbLock lock(this);
   CDbDatum* datum = CDbDatum::DbDatumFind(0, a_edbid, a_edbbin);
   if (!datum || GetAccess(datum) == DB_ACCESS_UNDEFINED) return 0;
   const DbLookup2* record = datum->GetLookup2();
@@ -59,6 +60,7 @@ int CDatabase::MakeXmlAddArgument(COsXmlTask* a_posxmltask, EDBID a_edbid, EDBBI
 // The barcode types, search mode and count, and the searched area of the
 // camera's enabled image kind.
 int CDatabase::MakeXmlBarCodeSubCommand(COsXmlTask* a_posxmltask, char* a_szCamera) {
+  DbLock lock(this);
   if (BarcodeSubCommandOff()) {
     OSLOGDBG(OS_LOG_INFO, "Skipping <barcode> subcommand...");
     return 0;
@@ -108,6 +110,7 @@ int CDatabase::MakeXmlBarCodeSubCommand(COsXmlTask* a_posxmltask, char* a_szCame
 }
 
 void CDatabase::GetPatchToggleState(EDBBIN a_edbbin, char* a_szBuffer, int a_iSize) {
+  DbLock lock(this);
   const char* state = "on";
   const int window = GetWindow();
   if (!IsIdSupported(DB_ID_TOGGLEPATCH) || GetCurrentLongFromId(DB_ID_TOGGLEPATCH) == 1)
@@ -120,6 +123,7 @@ void CDatabase::GetPatchToggleState(EDBBIN a_edbbin, char* a_szBuffer, int a_iSi
 }
 
 bool CDatabase::KeepStampingPreviewImageRear() {
+  DbLock lock(this);
   auto on = [this](EDBID a_edbid, int a_iValue) {
     return IsIdSupported(a_edbid) && GetCurrentLongFromId(a_edbid) == a_iValue;
   };
@@ -131,6 +135,7 @@ bool CDatabase::KeepStampingPreviewImageRear() {
 
 bool CDatabase::GetNeedSendWindowAdd(EDBBIN a_edbbin, EDBID_WINDOW a_edbidwindow, unsigned int, char* a_szBuffer,
                                      int a_iSize) {
+  DbLock lock(this);
   if (a_edbbin < DB_BIN_BITONAL_FRONT || a_edbbin > DB_BIN_COLOR_REAR) {
     OSLOG(OS_LOG_ERROR, "Unrecognized bin %d...", (int)a_edbbin);
     COsString::SStrCpy(a_szBuffer, (unsigned long)a_iSize, "rgb_24");

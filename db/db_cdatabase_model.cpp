@@ -151,6 +151,7 @@ bool IsFrameBottomSetting(EDBID a_edbid) {
 // The bins are those whose crop box the user defines, judged on the current
 // window; the frames are those of every window the model has.
 int CDatabase::GetHeightMax(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) return 0;
   EDBID id = a_pdbdatum->GetId();
   int width = GetCurrentLongFromId(DB_ID_PHYSICALWIDTH);

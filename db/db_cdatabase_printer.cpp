@@ -32,15 +32,22 @@ struct PrintValues {
   const char* aszAddress[4];
 };
 
-// Appends what fits of the text.
-void Append(char* a_szOut, const char* a_szText) {
-  if (!a_szText) return;
+// Appends the text to a print text of kPrintSize bytes.  A text that does
+// not fit is refused whole (logged): a printed string cut short would say
+// something else than the template does.
+bool Append(char* a_szOut, const char* a_szText) {
+  if (!a_szText) return true;
   size_t used = strlen(a_szOut);
-  size_t room = kPrintSize - 1 - used;
-  size_t length = std::min(room, strlen(a_szText));
-  memcpy(a_szOut + used, a_szText, length);
-  a_szOut[used + length] = 0;
+  size_t length = strlen(a_szText);
+  if (length >= kPrintSize - used) {
+    OSLOG(OS_LOG_ERROR, "Print string does not fit %lu bytes...", kPrintSize);
+    return false;
+  }
+  memcpy(a_szOut + used, a_szText, length + 1);
+  return true;
 }
+
+const EOSSTS kDoesNotFit = OS_STS_BUFFER_TOO_SMALL;
 
 bool DatePattern(const PrintValues& a_values, char* a_szOut) {
   static const char* const delimiters[] = {"", "/", "-", ".", " "};
@@ -75,16 +82,20 @@ bool TimePattern(long a_lTimeFormat, char* a_szOut) {
 
 // The counter with its digits; the index format marks its zeros, every one
 // on the printer and only the leading ones in the preview.
-bool Counter(const PrintValues& a_values, bool a_blPreview, char* a_szOut) {
-  snprintf(a_szOut, kPrintSize, "%0*ld", (int)a_values.lDigits, a_values.lCounter);
+EOSSTS Counter(const PrintValues& a_values, bool a_blPreview, char* a_szOut) {
+  const int length = snprintf(a_szOut, kPrintSize, "%0*ld", (int)a_values.lDigits, a_values.lCounter);
+  if (length < 0 || length >= (int)kPrintSize) {
+    OSLOG(OS_LOG_ERROR, "Print string does not fit %lu bytes...", kPrintSize);
+    return kDoesNotFit;
+  }
   char mark = 0;
   switch (a_values.lIndexFormat) {
-    case 2: return true;
+    case 2: return OS_STS_SUCCESS;
     case 3: mark = '_'; break;
     case 1: mark = '<'; break;
     default:
       OSLOG(OS_LOG_ERROR, "Invalid printer index format %d", (int)a_values.lIndexFormat);
-      return false;
+      return (EOSSTS)DB_STS_BADVALUE;
   }
   for (char* c = a_szOut; *c; c++) {
     if (*c != '0') {
@@ -93,7 +104,7 @@ bool Counter(const PrintValues& a_values, bool a_blPreview, char* a_szOut) {
     }
     *c = mark;
   }
-  return true;
+  return OS_STS_SUCCESS;
 }
 
 // The text of one code, upper case.
@@ -105,21 +116,21 @@ EOSSTS Piece(char a_cCode, const PrintValues& a_values, bool a_blPreview, char* 
     case 'Z': return OS_STS_SUCCESS;
     case 'E': snprintf(a_szOut, kPrintSize, "%9d", (int)a_values.lDocumentIndex); return OS_STS_SUCCESS;
     case 'F': snprintf(a_szOut, kPrintSize, "%9d", (int)a_values.lSheetIndex); return OS_STS_SUCCESS;
-    case 'S': return Counter(a_values, a_blPreview, a_szOut) ? OS_STS_SUCCESS : (EOSSTS)DB_STS_BADVALUE;
+    case 'S': return Counter(a_values, a_blPreview, a_szOut);
     case 'T': return TimePattern(a_values.lTimeFormat, a_szOut) ? OS_STS_SUCCESS : (EOSSTS)DB_STS_BADVALUE;
     case 'Y': return DatePattern(a_values, a_szOut) ? OS_STS_SUCCESS : (EOSSTS)DB_STS_BADVALUE;
     default: break;
   }
+  const char* text = nullptr;
   if (a_cCode >= '1' && a_cCode <= '6') {
-    Append(a_szOut, a_values.aszMessage[a_cCode - '1']);
-    return OS_STS_SUCCESS;
+    text = a_values.aszMessage[a_cCode - '1'];
+  } else if (a_cCode >= 'A' && a_cCode <= 'D') {
+    text = a_values.aszAddress[a_cCode - 'A'];
+  } else {
+    OSLOG(OS_LOG_ERROR, "Invalid template defined %c", a_cCode);
+    return (EOSSTS)DB_STS_BADVALUE;
   }
-  if (a_cCode >= 'A' && a_cCode <= 'D') {
-    Append(a_szOut, a_values.aszAddress[a_cCode - 'A']);
-    return OS_STS_SUCCESS;
-  }
-  OSLOG(OS_LOG_ERROR, "Invalid template defined %c", a_cCode);
-  return (EOSSTS)DB_STS_BADVALUE;
+  return Append(a_szOut, text) ? OS_STS_SUCCESS : kDoesNotFit;
 }
 
 int Count(const char* a_szText, int a_iLength, char a_cCode) { return (int)std::count(a_szText, a_szText + a_iLength, a_cCode); }
@@ -206,7 +217,7 @@ EOSSTS CDatabase::ConstructPrinterStrings(char (*a_aszOut)[512], char* a_szTempl
     char piece[kPrintSize];
     EOSSTS status = Piece((char)toupper((unsigned char)a_szTemplate[i]), values, false, piece);
     if (status != OS_STS_SUCCESS) return status;
-    Append(a_aszOut[slot], piece);
+    if (!Append(a_aszOut[slot], piece)) return kDoesNotFit;
   }
   unsigned long limit = maximum;
   if (limit >= 80 && limit <= 249) limit /= 4;

@@ -30,6 +30,7 @@ void CDatabase::SetReplyId(int a_iReplyId) { m_pdatabasebody->iReplyId = a_iRepl
 int CDatabase::GetReplyId() { return m_pdatabasebody->iReplyId; }
 
 EDBSTS CDatabase::SetData(const char* a_szText, bool a_blSlot) {
+  DbLock lock(this);
   DbMailbox& slot = m_pdatabasebody->amailbox[a_blSlot ? 1 : 0];
   if (!a_szText) {
     if (slot.szText) memset(slot.szText, 0, slot.u32Capacity);

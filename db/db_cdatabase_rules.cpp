@@ -296,6 +296,7 @@ EDBSTS CDatabase::DeleteAllWindows() {
 
 // The table ends at the first entry without a name.
 bool CDatabase::IsEcdoMultipleColor(int a_edbidecdo) {
+  DbLock lock(this);
   const DbEcdoHeader* table = DeviceGetEcdoHeader();
   for (const DbEcdoEntry& entry : table->aentry) {
     if (!entry.szName[0]) return false;
@@ -316,10 +317,12 @@ void SetLastError(CDatabase* a_pdatabase, char* a_szField, const char* a_szLabel
 }  // namespace
 
 void CDatabase::SetLastPrinterError(const char* a_szLabelId) {
+  DbLock lock(this);
   SetLastError(this, m_pdatabasebody->szLastPrinterError, a_szLabelId);
 }
 
 void CDatabase::SetLastImageAddressError(const char* a_szLabelId) {
+  DbLock lock(this);
   SetLastError(this, m_pdatabasebody->szLastIaError, a_szLabelId);
 }
 

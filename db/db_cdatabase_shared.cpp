@@ -65,6 +65,7 @@ EDBACCESS CDatabase::FixAccessEdgeFill(CDbDatum* a_pdbdatum) {
 
 EDBSTS CDatabase::SetAccessMetersAndCals(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly,
                                          const char* a_szKey, const char* a_szListKey) {
+  DbLock lock(this);
   EDBCONFIGTARGET target = UnitTarget(this);
   EDBACCESS access;
   if (ConfigExists(a_szKey, target))
@@ -75,10 +76,12 @@ EDBSTS CDatabase::SetAccessMetersAndCals(CDbDatum* a_pdbdatum, const char* a_szN
 }
 
 EDBSTS CDatabase::SetAccessMeters(CDbDatum* a_pdbdatum, const char* a_szName, bool a_blAdfOnly) {
+  DbLock lock(this);
   return SetAccessMetersAndCals(a_pdbdatum, a_szName, a_blAdfOnly, "metertypeenabled", "metertype");
 }
 
 EDBSTS CDatabase::SetAccessDiag(CDbDatum* a_pdbdatum, const char* a_szName) {
+  DbLock lock(this);
   bool listed = ConfigEnumExists("diagnostictype", a_szName, UnitTarget(this));
   return SetAccess(a_pdbdatum, listed ? DB_ACCESS_READWRITE : DB_ACCESS_HIDDEN);
 }

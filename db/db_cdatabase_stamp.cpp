@@ -39,6 +39,7 @@ void CDatabase::StampGraphicRelist(const char* a_szSelect) {
 }
 
 EDBSTS CDatabase::StampGraphicAdd(const char* a_szXml) {
+  DbLock lock(this);
   OSLOGDBG(OS_LOG_TRACE, ">>> StampGraphicAdd...");
   NotifyResetAll();
   char source[DB_STAMP_PATH_SIZE];
@@ -60,6 +61,7 @@ EDBSTS CDatabase::StampGraphicAdd(const char* a_szXml) {
 // Only a graphic of the stamp folder is ever deleted: the request names a
 // file, and nothing outside the folder is the GUI's to remove.
 EDBSTS CDatabase::StampGraphicDelete(const char* a_szXml) {
+  DbLock lock(this);
   OSLOGDBG(OS_LOG_TRACE, ">>> StampGraphicDelete...");
   NotifyResetAll();
   char path[DB_STAMP_PATH_SIZE];

@@ -14,6 +14,7 @@
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
 #include "db/db_dbcontainer.h"
+#include "db/db_dbxmltext.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -28,7 +29,7 @@ EDBSTS CheckLongDatum(CDbDatum* a_pdbdatum, EOSLOGFLAG a_eflag, const char* a_sz
   int container = a_pdbdatum->GetContainerType();
   if (container != DB_CONTAINERTYPE_RANGE && container != DB_CONTAINERTYPE_ENUM) {
     OSLOG(a_eflag, "Bad container...");
-    return (EDBSTS)6;
+    return DB_STS_BADCONTAINER;
   }
   return DB_STS_SUCCESS;
 }
@@ -46,7 +47,7 @@ EDBSTS CDatabase::ValidateLong(CDbDatum* a_pdbdatum, int a_iWindow, int a_iValue
       return (EDBSTS) static_cast<CDbRange*>(a_pdbdatum)->Validate(a_iWindow, a_iValue);
     default:
       OSLOG(OS_LOG_ERROR, "Bad container...");
-      return (EDBSTS)6;
+      return DB_STS_BADCONTAINER;
   }
 }
 
@@ -55,14 +56,16 @@ void CDatabase::FixCurrentOf(CDbDatum* a_pdbdatum) {
 }
 
 // The snap of the two timeouts applies to a value out of range only: a
-// timeout that is not modifiable now keeps its value like any other.
+// timeout that is not modifiable now keeps its value like any other.  A
+// forced set stores a value the setting may not take now (and says so with
+// 14) and runs only that setting's own fix-up.
 EDBSTS CDatabase::StoreValidated(CDbDatum* a_pdbdatum, int a_iValue, bool a_blForce, bool a_blTolerateNotModifiable) {
   DbLock lock(this);
   CDbDatum* base = Window0(a_pdbdatum);
   EDBSTS sts = ValidateLong(base, a_pdbdatum->GetWindow(), a_iValue);
   if (a_blTolerateNotModifiable) {
     if (sts != DB_STS_SUCCESS && sts != DB_STS_NOTAVAILABLE) return sts;
-  } else if (sts != DB_STS_SUCCESS) {
+  } else if (sts != DB_STS_SUCCESS && !(a_blForce && sts == DB_STS_NOTAVAILABLE)) {
     if (a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_RANGE || sts != DB_STS_BADVALUE ||
         !IsSnappedTimeout(a_pdbdatum->GetId()))
       return sts;
@@ -123,6 +126,7 @@ EDBSTS CDatabase::SetWindow(EDBID_WINDOW a_edbidwindow) {
   OSLOGDBG(OS_LOG_TRACE, ">>> CDatabase::SetWindow(%d)", a_edbidwindow);
   CDbDatum* window = CDbDatum::DbDatumFind(0, DB_ID_WINDOW, DB_BIN_MACHINE);
   if (!window) return DB_STS_FAIL;
+  DbLock lock(this);
   EDBSTS sts = ValidateLong(window, 0, a_edbidwindow);
   if (sts != DB_STS_SUCCESS) return sts;
   return SetCurrentLong(window, a_edbidwindow, false);
@@ -145,35 +149,50 @@ struct TextCopy {
 
 }  // namespace
 
+bool CDatabase::IsStorableText(CDbDatum* a_pdbdatum, const char* a_szText) {
+  if (DbXmlTextIsClean(a_szText)) return true;
+  OSLOG(OS_LOG_ERROR, "Proposed string value holds a control character or broken UTF-8 for %s...",
+        GetName(a_pdbdatum));
+  return false;
+}
+
 // A text the setting may not take now: an ordinary set stores the current
-// text again (and still runs the pass), a forced one stores the proposed
-// text.
+// text again, still runs the pass and answers 14; a forced one stores the
+// proposed text.  A character no XML document may hold (a control
+// character, broken UTF-8) would spoil the device configuration: the host's
+// and the GUI's ordinary sets are refused for it, while the forced set, the
+// device's road, stores the text with each such character replaced.
 EDBSTS CDatabase::StoreValidatedString(CDbDatum* a_pdbdatum, const char* a_szValue, bool a_blForce) {
   if (!a_pdbdatum || a_pdbdatum->GetContainerType() != DB_CONTAINERTYPE_STRING) {
     OSLOG(OS_LOG_PROGRAM, "Bad container...");
-    return a_pdbdatum ? (EDBSTS)6 : DB_STS_FAIL;
+    return a_pdbdatum ? DB_STS_BADCONTAINER : DB_STS_FAIL;
   }
   TextCopy proposed(a_szValue);
   if (!proposed.blFits) {
     OSLOG(OS_LOG_ERROR, "Proposed string value is too long for %s...", GetName(a_pdbdatum));
     return DB_STS_BADVALUE;
   }
+  if (a_blForce)
+    DbXmlTextClean(proposed.szText);
+  else if (!IsStorableText(a_pdbdatum, proposed.szText))
+    return DB_STS_BADVALUE;
   DbLock lock(this);
   CDbString* datum = static_cast<CDbString*>(a_pdbdatum);
   EDBSTS sts = (EDBSTS)datum->Validate(datum->GetWindow(), proposed.szText);
   if (sts != DB_STS_SUCCESS && sts != DB_STS_NOTAVAILABLE) return sts;
   const char* store = proposed.szText;
   const char* current = datum->GetCurrentStringNoCallback();
-  if (sts == DB_STS_NOTAVAILABLE && !a_blForce && current && strcmp(current, proposed.szText) != 0) {
+  const bool denied = sts == DB_STS_NOTAVAILABLE && !a_blForce;
+  if (denied && current && strcmp(current, proposed.szText) != 0) {
     OSLOGDBG(OS_LOG_INFO, "Proposed string value ('%s') denied. Using original value ('%s')...", proposed.szText,
              current);
     store = current;
   }
   TextCopy stored(store);
-  sts = (EDBSTS)datum->SetCurrentString(stored.szText);
-  if (sts != DB_STS_SUCCESS) return sts;
+  EDBSTS stored_sts = (EDBSTS)datum->SetCurrentString(stored.szText);
+  if (stored_sts != DB_STS_SUCCESS) return stored_sts;
   FixCurrentAll(datum);
-  return DB_STS_SUCCESS;
+  return denied ? DB_STS_NOTAVAILABLE : DB_STS_SUCCESS;
 }
 
 EDBSTS CDatabase::SetCurrentString(CDbDatum* a_pdbdatum, const char* a_szValue) {
@@ -209,6 +228,7 @@ EDBSTS CDatabase::RangeSetDefault(CDbDatum* a_pdbdatum, int a_iValue, int a_iMin
     OSLOG(OS_LOG_ERROR, "a_hdbdatum not a range...%d", (int)a_pdbdatum->GetId());
     return DB_STS_BADARGUMENT;
   }
+  DbLock lock(this);
   return (EDBSTS) static_cast<CDbRange*>(a_pdbdatum)->SetDefault(a_iValue, a_iMin, a_iMax, a_iStep);
 }
 
@@ -221,7 +241,7 @@ EDBSTS CDatabase::ResetCurrent(CDbDatum* a_pdbdatum) {
   DbLock lock(this);
   if (!DbWithContainer(a_pdbdatum, [](auto* a_pdatum) { a_pdatum->Reset(); })) {
     OSLOG(OS_LOG_ERROR, "Bad container...");
-    return (EDBSTS)6;
+    return DB_STS_BADCONTAINER;
   }
   FixCurrentAll(a_pdbdatum);
   return DB_STS_SUCCESS;
@@ -232,71 +252,86 @@ EDBSTS CDatabase::ResetCurrent(CDbDatum* a_pdbdatum) {
 
 int CDatabase::GetCurrentLong(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_PROGRAM, 0);
+  DbLock lock(this);
   return a_pdbdatum->GetCurrentLong();
 }
 int CDatabase::GetCurrentLongNoCallback(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  DbLock lock(this);
   return a_pdbdatum->GetCurrentLongNoCallback();
 }
 int CDatabase::GetDefaultLong(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  DbLock lock(this);
   return a_pdbdatum->GetDefaultLong();
 }
 int CDatabase::GetProfileLong(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  DbLock lock(this);
   return a_pdbdatum->GetProfileLong();
 }
 int CDatabase::GetPreviousLong(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  DbLock lock(this);
   return a_pdbdatum->GetPreviousLong();
 }
 int CDatabase::GetRestoreLong(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  DbLock lock(this);
   return a_pdbdatum->GetRestoreLong();
 }
 
 EDBSTS CDatabase::SetProfilesLong(CDbDatum* a_pdbdatum, int a_iValue) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, DB_STS_FAIL);
+  DbLock lock(this);
   a_pdbdatum->SetProfileLong(a_iValue);
   return DB_STS_SUCCESS;
 }
 
 const char* CDatabase::GetCurrentString(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
+  DbLock lock(this);
   return a_pdbdatum->GetCurrentString();
 }
 const char* CDatabase::GetDefaultString(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
+  DbLock lock(this);
   return a_pdbdatum->GetDefaultString();
 }
 const char* CDatabase::GetProfilesString(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, nullptr);
+  DbLock lock(this);
   return a_pdbdatum->GetProfilesString();
 }
 
 EDBSTS CDatabase::UpdateProfilesString(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, DB_STS_FAIL);
+  DbLock lock(this);
   return (EDBSTS)a_pdbdatum->UpdateProfilesString();
 }
 
 EDBACCESS CDatabase::GetAccess(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, DB_ACCESS_UNDEFINED);
+  DbLock lock(this);
   return a_pdbdatum->GetAccess();
 }
 
 EDBSTS CDatabase::SetAccess(CDbDatum* a_pdbdatum, EDBACCESS a_edbaccess) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, DB_STS_BADARGUMENT);
+  DbLock lock(this);
   a_pdbdatum->SetAccess(a_edbaccess);
   return DB_STS_SUCCESS;
 }
 
 unsigned int CDatabase::GetDeviceData(CDbDatum* a_pdbdatum) {
   DATUM_OR(a_pdbdatum, OS_LOG_ERROR, 0);
+  DbLock lock(this);
   return a_pdbdatum->GetAccess() != DB_ACCESS_UNDEFINED ? a_pdbdatum->GetDeviceData() : 0;
 }
 
 bool CDatabase::IsValueMatch(CDbDatum* a_pdbdatumA, CDbDatum* a_pdbdatumB) {
   DATUM_OR(a_pdbdatumA && a_pdbdatumB, OS_LOG_ERROR, false);
+  DbLock lock(this);
   if (a_pdbdatumA->GetDataType() != a_pdbdatumB->GetDataType()) return false;
   switch (a_pdbdatumA->GetDataType()) {
     case DB_DATATYPE_LONG:

@@ -21,13 +21,20 @@ int MachineValue(EDBID a_edbid) {
 
 }  // namespace
 
-EDBID_WINDOW CDatabase::GetWindow() { return MachineValue(DB_ID_WINDOW); }
+EDBID_WINDOW CDatabase::GetWindow() {
+  DbLock lock(this);
+  return MachineValue(DB_ID_WINDOW);
+}
 
 EDBID_WINDOW CDatabase::GetWindow(CDbDatum* a_pdbdatum) { return a_pdbdatum ? a_pdbdatum->GetWindow() : GetWindow(); }
 
-EDBID_WINDOWBIN CDatabase::GetWindowBin() { return MachineValue(DB_ID_WINDOWBIN); }
+EDBID_WINDOWBIN CDatabase::GetWindowBin() {
+  DbLock lock(this);
+  return MachineValue(DB_ID_WINDOWBIN);
+}
 
 EDBID_FIRMWARE CDatabase::GetFirmware() {
+  DbLock lock(this);
   CDbDatum* datum = Find(DB_ID_FIRMWARE);
   int firmware = datum ? datum->GetCurrentLong() : 0;
   if (firmware < 1 || firmware > 3) OSLOG(OS_LOG_ERROR, "Unrecognized firmware...%d", firmware);
@@ -48,6 +55,7 @@ bool IsBitonal(int a_iBin) { return a_iBin == DB_BIN_BITONAL_FRONT || a_iBin == 
 }  // namespace
 
 int CDatabase::GetCameraIndex() {
+  DbLock lock(this);
   switch (GetBinFromWindowBin(GetWindowBin())) {
     case DB_BIN_BITONAL_REAR:
       return 1;
@@ -61,12 +69,14 @@ int CDatabase::GetCameraIndex() {
 }
 
 int CDatabase::GetCameraEnable(EDBBIN a_edbbin) {
+  DbLock lock(this);
   CDbDatum* enable = FindInBin(a_edbbin, DB_ID_CAMERAENABLE);
   return (enable && enable->GetCurrentLong() == 2) ? 1 : 0;
 }
 
 // Only a two-sided document counts the rear cameras.
 int CDatabase::GetNumCameraEnable() {
+  DbLock lock(this);
   int count = GetCameraEnable(DB_BIN_BITONAL_FRONT) + GetCameraEnable(DB_BIN_COLOR_FRONT);
   if (GetCurrentLongFromId(DB_ID_INPUTDOCUMENT) == 1)
     count += GetCameraEnable(DB_BIN_BITONAL_REAR) + GetCameraEnable(DB_BIN_COLOR_REAR);
@@ -76,6 +86,7 @@ int CDatabase::GetNumCameraEnable() {
 // Front before rear; between the two kinds of a side, the kind of the first
 // item of the window-bin list.
 void CDatabase::SetCurrentWindowBin() {
+  DbLock lock(this);
   CDbDatum* windowbin = CDbDatum::DbDatumFind(0, DB_ID_WINDOWBIN, DB_BIN_MACHINE);
   if (!windowbin) {
     OSLOG(OS_LOG_PROGRAM, "a_hdbdatum is NULL for DB_ID_WINDOWBIN");
@@ -151,6 +162,7 @@ EDBSTS CDatabase::DeleteCurrentWindow(EDBID_WINDOWBIN a_edbidwindowbin) {
 // Flatbed, unit and device type.
 
 bool CDatabase::NeedScanFromFlatbed(bool a_blIgnoreFlatbedModel) {
+  DbLock lock(this);
   EDBID_FIRMWARE forced = GetEdbidFirmwareForceDownload();
   if (forced == DB_FIRMWARE_FLATBED) return true;
   if (forced == DB_FIRMWARE_ADF) return false;
@@ -170,6 +182,7 @@ bool CDatabase::NeedScanFromFlatbed(bool a_blIgnoreFlatbedModel) {
 }
 
 const char* CDatabase::GetCurrentDeviceType() {
+  DbLock lock(this);
   if (GetFirmware() == DB_FIRMWARE_ADF) return "adf";
   if (ConfigExists("inquiryflatbed", DB_CONFIG_TARGET_SCANNER)) return "flatbedviaadf";
   if (ConfigExists("devicetypeflatbed", DB_CONFIG_TARGET_SCANNER)) {
@@ -192,6 +205,7 @@ std::atomic<long long> g_i64FeederReadAt{0};
 }  // namespace
 
 int CDatabase::GetFeederLoaded() {
+  DbLock lock(this);
   OSLOGDBG(OS_LOG_TRACE, ">>> CDatabase::GetFeederLoaded()");
   long long now = OsTimeMonotonicMs();
   if (g_blFeederRead.load() && now < g_i64FeederReadAt.load() + 2000) return g_iFeederLoaded.load();
@@ -206,6 +220,7 @@ int CDatabase::GetFeederLoaded() {
 // Output images, crop boxes and frames.
 
 int CDatabase::GetOutputImageCountGivenPageCount(int a_iPages) {
+  DbLock lock(this);
   if (a_iPages < 1) return 0;
   if (a_iPages == 1 && ConfigEnumGetFirst("imagemerge", DB_CONFIG_TARGET_SCANNER)) {
     CDbDatum* merge = FindInBin(DB_BIN_MACHINE, DB_ID_IMAGEMERGE);
@@ -241,6 +256,7 @@ bool AutoColorOn(CDatabase* a_pdatabase, int a_iBitonal, int a_iColor) {
 }  // namespace
 
 int CDatabase::IsDefinedCropbox(EDBBIN a_edbbin) {
+  DbLock lock(this);
   CDbDatum* cropping = FindInBin(a_edbbin, DB_ID_CROPPINGMODE);
   if (!cropping) return 0;
   CDbDatum* toggle = FindInBin(DB_BIN_MACHINE, DB_ID_TOGGLEPATCH);
@@ -274,6 +290,7 @@ int ClipLength(int a_iOffset, int a_iLength, int a_iArea, int a_iMinimum, bool a
 }  // namespace
 
 int CDatabase::GetAdjustedFrame(CDbDatum* a_pdbdatum) {
+  DbLock lock(this);
   if (!a_pdbdatum) return 0;
   EDBBIN bin = a_pdbdatum->GetBin();
   CDbDatum* x = FindInBin(bin, DB_ID_FRAMEXOFFSET);
@@ -339,6 +356,7 @@ int CDatabase::IsCroppingBoxAlignmentCenter(int a_edbidcroppingmode) {
 // A folded sleeve is one image per side, without patch toggling or
 // automatic colour.
 void CDatabase::ValidateSleeveDocument() {
+  DbLock lock(this);
   CDbDatum* sleeve = Find(DB_ID_SLEEVEDOCUMENT);
   if (!sleeve || sleeve->GetCurrentLong() != 2) return;
   OSLOGDBG(OS_LOG_INFO, "Validating SleeveDocument 'Folded' State...");

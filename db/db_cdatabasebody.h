@@ -2,6 +2,7 @@
 #ifndef DB_CDATABASEBODY_H
 #define DB_CDATABASEBODY_H
 
+#include <atomic>
 #include <mutex>
 
 #include "db/db_cdatabase.h"
@@ -30,6 +31,10 @@ struct DbMailbox {
 
 struct DatabaseBody {
   std::recursive_mutex mutex;
+  // The device-XML task is one object: a configuration series holds this
+  // from its first document to its last send, so that two series never
+  // write into it or send from it at once.  Taken before the database lock.
+  std::mutex mutexSeries;
   bool blConstructed = false;
   CDbLookup* pdblookup = nullptr;
   CDbLabel* pdblabel = nullptr;
@@ -45,11 +50,12 @@ struct DatabaseBody {
   int iReplyId = 0;
   char szLastIaError[DB_LAST_ERROR_SIZE] = {};
   char szLastPrinterError[DB_LAST_ERROR_SIZE] = {};
-  EDBSCANSOURCE edbscansource = DB_SCANSOURCE_UNKNOWN;
-  int iCopyImages = 0;
+  // Set by the device layer and the copy rules, read by any thread.
+  std::atomic<EDBSCANSOURCE> edbscansource{DB_SCANSOURCE_UNKNOWN};
+  std::atomic<int> iCopyImages{0};
   bool blSetAlwaysStores = false;
   DbOverride dboverride = {};
-  EDBID_FIRMWARE edbidfirmwareForceDownload = DB_FIRMWARE_NONE;
+  std::atomic<EDBID_FIRMWARE> edbidfirmwareForceDownload{DB_FIRMWARE_NONE};
   DbEcdoCustomSettings dbecdocustomsettings = {};
   DbMailbox amailbox[2] = {};
   char aszModelName[DB_FIRMWARE_COUNT][DB_MODEL_NAME_SIZE] = {};

@@ -147,6 +147,7 @@ DbConfigEntry* CDbConfigImpl::AddKey(const char* a_szKey) {
   if (index >= 0) return &m_pbody->aentry[index];
   if (m_pbody->u32Count >= DB_CONFIG_ENTRIES) {
     OSLOG(OS_LOG_PROGRAM, "cfg>>> ran out of room...<%s>", a_szKey);
+    m_pbody->blOutOfRoom = true;
     return nullptr;
   }
   char name[DB_CONFIG_NAME] = "";

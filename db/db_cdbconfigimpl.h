@@ -42,6 +42,9 @@ struct DbConfigBody {
   COsXml* posxml;
   char* szDbConfig;
   CDatabase* pdatabase;
+  // Set when an entry could not be added because the table is full: a
+  // merge that lost entries so is a failed merge.
+  bool blOutOfRoom;
 };
 
 class CDbConfigImpl {
@@ -130,6 +133,9 @@ class CDbConfigImpl {
   void FreeTexts();
   bool MergeText(const char* a_szText, bool a_blUnit, bool a_blComponent);
   bool MergeSection(const char* a_szSection);
+  // False (logged) when entries were lost to a full table since the flag
+  // was last cleared.
+  bool KeptEverything();
   bool MergeHeldTexts(CDev* a_pdev);
   bool MergeFlatbedText(int a_iSlot, bool a_blComponent, CDev* a_pdev);
   bool GiveSorterInquiry();

@@ -2,6 +2,7 @@
 // resource's sections, the inquiry texts the device layer keeps during the
 // device open, and a prefixed merge of one more text.  Merging never
 // removes an entry: lists collect, bounds and texts take the last value.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "db/db_cdatabase.h"
 #include "db/db_cdbconfigimpl.h"
 #include "db/db_cdbsorter.h"
+#include "db/db_dbxmltext.h"
 #include "dev/dev_cdev.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
@@ -80,6 +82,71 @@ bool InList(const char* a_szId, const char* const* a_aszIds) {
 }
 
 bool CfgNumberSet(const char* a_szValue) { return a_szValue && strtol(a_szValue, nullptr, 0) != 0; }
+
+// A range bound as a device reports it: leading decimal digits (after any
+// blanks and a sign) within what a setting's range holds, a signed 32-bit
+// number.  False for anything else.
+bool ReadBound(const char* a_szText, long* a_plValue) {
+  const char* at = a_szText + strspn(a_szText, " \t\r\n");
+  const bool negative = *at == '-';
+  if (*at == '-' || *at == '+') at++;
+  if (*at < '0' || *at > '9') return false;
+  long long value = 0;
+  for (; *at >= '0' && *at <= '9'; at++) {
+    value = value * 10 + (*at - '0');
+    if (value > (long long)INT_MAX + 1) return false;
+  }
+  if (negative) value = -value;
+  if (value < INT_MIN || value > INT_MAX) return false;
+  *a_plValue = (long)value;
+  return true;
+}
+
+// Whether the text is a report-inquiry document: well-formed, with
+// reportinquiry as its root (after blanks and an XML declaration).
+bool IsReportInquiry(const char* a_szText) {
+  const char* at = a_szText + strspn(a_szText, " \t\r\n");
+  if (strncmp(at, "<?xml", 5) == 0) {
+    const char* end = strstr(at, "?>");
+    if (!end) return false;
+    at = end + 2 + strspn(end + 2, " \t\r\n");
+  }
+  const size_t root = strlen("<reportinquiry");
+  return strncmp(at, kStart, root) == 0 && at[root] && strchr(">/ \t\r\n", at[root]) &&
+         DbXmlDocumentIsWellFormed(a_szText);
+}
+
+// The content of the section of that name among the children of the
+// resource's root, its length in a_puLength; null when there is none.  Only
+// the root's own children are sections: an element of the same name deeper
+// inside a section is not one.
+const char* FindSection(const char* a_szDbConfig, const char* a_szName, size_t* a_puLength) {
+  const char* at = strstr(a_szDbConfig, "<dbconfig>");
+  if (!at) return nullptr;
+  at += strlen("<dbconfig>");
+  for (;;) {
+    at = strchr(at, '<');
+    if (!at || at[1] == '/') return nullptr;
+    if (strncmp(at, "<!--", 4) == 0) {
+      at = strstr(at, "-->");
+      if (!at) return nullptr;
+      continue;
+    }
+    const size_t nameLength = strcspn(at + 1, "> \t\r\n/");
+    const std::string name(at + 1, nameLength);
+    const char* content = strchr(at, '>');
+    if (!content) return nullptr;
+    content++;
+    const std::string close = "</" + name + ">";
+    const char* end = content[-2] == '/' ? content : strstr(content, close.c_str());
+    if (!end) return nullptr;
+    if (name == a_szName) {
+      *a_puLength = (size_t)(end - content);
+      return content;
+    }
+    at = end == content ? content : end + close.size();
+  }
+}
 
 }  // namespace
 
@@ -179,6 +246,14 @@ bool CDbConfigImpl::LoadReportInquiry(const char* a_szXml, unsigned int a_u32Len
   } else {
     COsString::SStrPrintf(copy, size, "<reportinquiry>\n%.*s</reportinquiry>", (int)length, a_szXml);
   }
+  // The device's text reaches the device configuration again through the
+  // store: characters no XML document may hold are replaced here.
+  DbXmlTextClean(copy);
+  if (!IsReportInquiry(copy)) {
+    OSLOG(OS_LOG_ERROR, "cfg>>> not a report inquiry...");
+    OsMemFree(copy);
+    return false;
+  }
   bool flatbed = a_edbidfirmware == DB_FIRMWARE_FLATBED;
   int slot = flatbed ? DB_CONFIG_INQUIRY_FLATBED : DB_CONFIG_INQUIRY_ADF;
   if (a_blInterfaceOpen) slot += a_blComponent ? 2 : 1;
@@ -200,15 +275,21 @@ bool CDbConfigImpl::MergeText(const char* a_szText, bool a_blUnit, bool a_blComp
   m_pbody->blUnit = a_blUnit;
   m_pbody->blComponent = a_blComponent;
   m_pbody->szCurrentId[0] = 0;
+  m_pbody->blOutOfRoom = false;
   EOSSTS sts = m_pbody->posxml->DocumentLoadAndDispatch(a_szText, nullptr);
   m_pbody->blUnit = false;
-  if (sts == OS_STS_SUCCESS) return true;
+  if (sts == OS_STS_SUCCESS) return KeptEverything();
   OSLOG(OS_LOG_PROGRAM, "cfg>>> DispatchLoadAndDispatch failed...");
   return false;
 }
 
-// The section is the text between the first "<name>" and the next
-// "</name>" of the whole resource.
+bool CDbConfigImpl::KeptEverything() {
+  if (!m_pbody->blOutOfRoom) return true;
+  OSLOG(OS_LOG_ERROR, "cfg>>> the model configuration is full, entries were lost...");
+  return false;
+}
+
+// A section is a child of the resource's root named after the model.
 bool CDbConfigImpl::MergeSection(const char* a_szSection) {
   const char* dbconfig = m_pbody->szDbConfig;
   size_t size = strlen(dbconfig) + 1;
@@ -218,13 +299,10 @@ bool CDbConfigImpl::MergeSection(const char* a_szSection) {
     return false;
   }
   section[0] = 0;
-  std::string open = std::string("<") + a_szSection + ">";
-  std::string close = std::string("</") + a_szSection + ">";
-  const char* begin = strstr(dbconfig, open.c_str());
-  const char* end = begin ? strstr(begin + open.size(), close.c_str()) : nullptr;
-  if (end) {
-    size_t length = end - (begin + open.size());
-    memcpy(section, begin + open.size(), length);
+  size_t length = 0;
+  const char* content = FindSection(dbconfig, a_szSection, &length);
+  if (content) {
+    memcpy(section, content, length);
     section[length] = 0;
   }
   bool ok = section[0] != 0;
@@ -310,6 +388,7 @@ bool CDbConfigImpl::DeriveLargerMax(const char* a_szId) {
 
 bool CDbConfigImpl::DeriveEntries() {
   m_pbody->blComponent = false;
+  m_pbody->blOutOfRoom = false;
   if (!DeriveLargerMax("sheetheight") || !DeriveLargerMax("sheetwidth")) return false;
   if (m_pbody->u32Count)
     for (const char* printer = EnumGetFirst("printer", DB_CONFIG_TARGET_NONE); printer;
@@ -329,7 +408,7 @@ bool CDbConfigImpl::DeriveEntries() {
   }
   for (int i = 0; kZeroedCounters[i]; i++) SetNumber(kZeroedCounters[i], 0, DB_CONFIG_TARGET_NONE);
   Add("processreportinquirydone", DB_CONFIG_TARGET_NONE);
-  return true;
+  return KeptEverything();
 }
 
 bool CDbConfigImpl::ProcessReportInquiry(const char* a_szModel, CDev* a_pdev) {
@@ -397,7 +476,10 @@ bool CDbConfigImpl::ProcessReportInquiryXml(const char* a_szPrefix, const char* 
   }
   memcpy(part, start, length);
   part[length] = 0;
-  bool ok = MakeParser();
+  DbXmlTextClean(part);
+  bool ok = IsReportInquiry(part);
+  if (!ok) OSLOG(OS_LOG_ERROR, "cfg>>> not a report inquiry...");
+  if (ok) ok = MakeParser();
   if (ok) {
     OsMemFree(m_pbody->szPrefix);
     m_pbody->szPrefix = nullptr;
@@ -420,6 +502,7 @@ bool CDbConfigImpl::ProcessReportInquiryXml(const char* a_szPrefix, const char* 
   OsMemFree(m_pbody->szPrefix);
   m_pbody->szPrefix = nullptr;
   Add("processreportinquirydone", DB_CONFIG_TARGET_NONE);
+  if (!KeptEverything()) return false;
   Dump();
   OSLOGDBG(OS_LOG_INFO, "cfg>>> process report inquiry Xml done");
   FreeParser();
@@ -464,12 +547,16 @@ EOSSTS CDbConfigImpl::RangeBound(const char* a_szContent, bool a_blMax) {
   const char* id = CurrentIdOrLog(a_blMax ? "cfg>>> id not specified...<%s>" : "cfg>>> id had not been specified...<%s>",
                                   a_szContent);
   if (!id) return OS_STS_FAIL;
-  unsigned long value = strtoul(a_szContent, nullptr, 10);
+  long value = 0;
+  if (!ReadBound(a_szContent, &value)) {
+    OSLOG(OS_LOG_ERROR, "cfg>>> range bound refused...<%s> <%s>", id, a_szContent);
+    return OS_STS_SUCCESS;
+  }
   EDBCONFIGTARGET target = UnitTarget(id, kUnitRanges);
   if (a_blMax)
-    RangeSetMax(id, value, target);
+    RangeSetMax(id, (unsigned long)value, target);
   else
-    RangeSetMin(id, value, target);
+    RangeSetMin(id, (unsigned long)value, target);
   return OS_STS_SUCCESS;
 }
 

@@ -109,10 +109,15 @@ bool CDbEnum::RemoveItem(List* a_plist, int a_iItem) {
 // of exactly the source's count when the source holds more items.
 bool CDbEnum::CopyList(List* a_plistTo, const List& a_listFrom) {
   if (a_listFrom.iCount > a_plistTo->iCount && !Replace(a_plistTo, a_listFrom.iCount)) return false;
+  CopyItems(a_plistTo, a_listFrom);
+  return true;
+}
+
+// The copy itself, into storage that already holds the source's count.
+void CDbEnum::CopyItems(List* a_plistTo, const List& a_listFrom) {
   ClearList(a_plistTo);
   memcpy(a_plistTo->piItems, a_listFrom.piItems, sizeof(int) * (size_t)a_listFrom.iCount);
   a_plistTo->iCount = a_listFrom.iCount;
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -184,10 +189,12 @@ void CDbEnum::Reset() {
 
 void CDbEnum::Copy(long a_lValue) { CopyCurrentLong((int)a_lValue); }
 
+// The storage is made ready before anything changes, so that a failed
+// allocation leaves the datum as it was; the copy then needs no other.
 void CDbEnum::FixDefaultReset() {
   if (m_default.iCount > m_current.iCount && !Replace(&m_current, m_default.iCount)) return;
   FixDefaultResetLong(GetDefaultLong());
-  CopyList(&m_current, m_default);
+  CopyItems(&m_current, m_default);
   if (m_pdbenumProfile) CopyList(&m_pdbenumProfile->m_current, m_default);
 }
 

@@ -62,6 +62,7 @@ class CDbEnum : public CDbDatum {
   static bool RemoveItem(List* a_plist, int a_iItem);
   static bool Replace(List* a_plist, int a_iCapacity);
   static bool CopyList(List* a_plistTo, const List& a_listFrom);
+  static void CopyItems(List* a_plistTo, const List& a_listFrom);
   void ApplyModelAction(const char* a_szDriverLexicon);
 
   List m_current;

@@ -56,8 +56,10 @@ bool PlainFrameValid(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight
   return true;
 }
 
-// Each product is truncated toward zero before it is added.
-int Trunc(double a_d) { return (int)std::trunc(a_d); }
+// Each product is truncated toward zero before it is added.  The corners
+// are worked out in 64 bits: an offset near the top of the int range plus
+// a length is still a corner, one that lies outside every scan area.
+long long Trunc(double a_d) { return (long long)std::trunc(a_d); }
 
 struct Rotation {
   double c;
@@ -109,23 +111,23 @@ int CDbFrame::IsValidFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_i
   if (a_iWidth < a_iMinWidth) return Note("a_lFrameWidth < a_lMinWidth"), 0;
   if (a_iHeight < a_iMinHeight) return Note("a_lFrameHeight < a_lMinHeight"), 0;
   Rotation rot = RotationOf(a_iAngle);
-  int x = a_iXOffset, y = a_iYOffset;
-  int corners[8] = {x,
-                    y,
-                    x + Trunc(rot.c * a_iWidth),
-                    y + Trunc(rot.s * a_iWidth),
-                    x + Trunc(-a_iHeight * rot.s),
-                    y + Trunc(rot.c * a_iHeight),
-                    x + Trunc(rot.c * a_iWidth - a_iHeight * rot.s),
-                    y + Trunc(rot.s * a_iWidth + rot.c * a_iHeight)};
+  const long long x = a_iXOffset, y = a_iYOffset, width = a_iWidth, height = a_iHeight;
+  const long long corners[8] = {x,
+                                y,
+                                x + Trunc(rot.c * width),
+                                y + Trunc(rot.s * width),
+                                x + Trunc(-height * rot.s),
+                                y + Trunc(rot.c * height),
+                                x + Trunc(rot.c * width - height * rot.s),
+                                y + Trunc(rot.s * width + rot.c * height)};
   OSLOGDBG(OS_LOG_INFO,
            "a_lFrameXoffset:%d a_lFrameYoffset:%d a_lFrameWidth:%d a_lFrameHeight:%d a_lFrameAngle:%d "
-           "a_lPhysicalWidth:%d a_lPhysicalHeight:%d  (x,y):(%d,%d);(%d,%d);(%d,%d);(%d,%d)",
+           "a_lPhysicalWidth:%d a_lPhysicalHeight:%d  (x,y):(%lld,%lld);(%lld,%lld);(%lld,%lld);(%lld,%lld)",
            a_iXOffset, a_iYOffset, a_iWidth, a_iHeight, a_iAngle, a_iPhysicalWidth, a_iPhysicalHeight, corners[0],
            corners[1], corners[2], corners[3], corners[4], corners[5], corners[6], corners[7]);
   for (int i = 0; i < 8; i++) {
     bool isX = i % 2 == 0;
-    int limit = isX ? a_iPhysicalWidth : a_iPhysicalHeight;
+    long long limit = isX ? a_iPhysicalWidth : a_iPhysicalHeight;
     if (corners[i] < 0 || corners[i] > limit) {
       OSLOGDBG(OS_LOG_INFO, "(%c%d < 0) || (%c%d > %s)", isX ? 'X' : 'Y', i / 2, isX ? 'X' : 'Y', i / 2,
                isX ? "a_lPhysicalWidth" : "a_lPhysicalHeight");
@@ -135,16 +137,22 @@ int CDbFrame::IsValidFrame(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_i
   return 1;
 }
 
+// An extent beyond the int range is no frame's: it reads as invalid (0).
 int CDbFrame::GetMaxHeight(int a_iXOffset, int a_iYOffset, int a_iWidth, int a_iHeight, int a_iAngle) {
   if (a_iAngle == 0) return a_iHeight;
   if (!PlainFrameValid(a_iXOffset, a_iYOffset, a_iWidth, a_iHeight, a_iAngle)) return 0;
   Rotation rot = RotationOf(a_iAngle);
-  int y = a_iYOffset;
-  int bottom = y;
-  for (int corner : {y + Trunc(rot.s * a_iWidth), y + Trunc(rot.c * a_iHeight),
-                     y + Trunc(rot.c * a_iHeight + rot.s * a_iWidth)})
+  const long long y = a_iYOffset, width = a_iWidth, height = a_iHeight;
+  long long bottom = y;
+  for (long long corner :
+       {y + Trunc(rot.s * width), y + Trunc(rot.c * height), y + Trunc(rot.c * height + rot.s * width)})
     if (corner > bottom) bottom = corner;
-  return bottom - y;
+  const long long extent = bottom - y;
+  if (extent > INT_MAX) {
+    Note("frame extent out of range");
+    return 0;
+  }
+  return (int)extent;
 }
 
 // The x offset plays no part: a preset says nothing of where the page lies

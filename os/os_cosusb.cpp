@@ -1,11 +1,16 @@
 #include "os/os_cosusb.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "os/os_coscfg.h"
+#include "os/os_coslog.h"
+#include "os/os_cosstring.h"
+#include "os/os_cossync.h"
 #include "os/os_cosusb_impl.h"
 #include "os/os_cosusbpipe.h"
+#include "os/os_cosxml.h"
 
 // The name tables are indexed by the wire value; values that are not single
 // bits still get a row so that any value below "last" indexes safely.
@@ -40,6 +45,53 @@ const char* OsUsbCfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
 long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag) {
   return g_poscfg ? strtol(g_poscfg->Get(a_u32Section, a_u32Tag), nullptr, 0) : 0;
 }
+
+bool OsUsbElement(const char* a_szText, const char* a_szName, char* a_szValue, size_t a_size, bool a_blStripCdata) {
+  if (!a_size) return false;
+  a_szValue[0] = 0;
+  char open[64], close[64];
+  if ((size_t)snprintf(open, sizeof(open), "<%s>", a_szName) >= sizeof(open) ||
+      (size_t)snprintf(close, sizeof(close), "</%s>", a_szName) >= sizeof(close))
+    return false;
+  return COsXml::GetContent(a_szText, open, close, a_szValue, (unsigned long)a_size, a_blStripCdata);
+}
+
+unsigned long OsUsbElementNumber(const char* a_szText, const char* a_szName, int a_iBase, size_t a_size) {
+  char value[1024];
+  if (a_size > sizeof(value)) a_size = sizeof(value);
+  OsUsbElement(a_szText, a_szName, value, a_size);
+  return strtoul(value, nullptr, a_iBase);
+}
+
+unsigned int OsUsbElementHex(const char* a_szText, const char* a_szName) {
+  char value[64];
+  OsUsbElement(a_szText, a_szName, value);
+  return COsString::StrToFastHex(value);
+}
+
+const char* OsUsbNextDevice(const char* a_szFrom, char* a_szContent, size_t a_size) {
+  static const char kOpen[] = "<device>", kClose[] = "</device>";
+  const char* start = strstr(a_szFrom, kOpen);
+  if (!start) return nullptr;
+  start += sizeof(kOpen) - 1;
+  const char* end = strstr(start, kClose);
+  if (!end) return nullptr;
+  size_t length = (size_t)(end - start);
+  if (length >= a_size) {
+    OSLOG(OS_LOG_ERROR, "device element of %d bytes is too long, ignored...", (int)length);
+    a_szContent[0] = 0;
+  } else {
+    memcpy(a_szContent, start, length);
+    a_szContent[length] = 0;
+  }
+  return end + sizeof(kClose) - 1;
+}
+
+// The words are volatile pointers; the platform's spin lock is declared on
+// pointers to volatile, which only moves the qualifier.
+void OsUsbSpinLock(void* volatile* a_pword) { COsSync::SpinLock(const_cast<void volatile**>(a_pword)); }
+
+void OsUsbSpinUnlock(void* volatile* a_pword) { COsSync::SpinUnlock(const_cast<void volatile**>(a_pword)); }
 
 bool OsUsbIsSafeComponent(const char* a_szName) {
   return a_szName && a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") && strcmp(a_szName, "..");

@@ -7,7 +7,6 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosmonitor.h"
-#include "os/os_cossocket.h"
 #include "os/os_cossync.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
@@ -18,15 +17,30 @@
 
 namespace {
 
-void AbortPending(OsUsbState* a_st) {
-  const COpenUsb* ou = a_st->popenusb;
-  if (!ou || !ou->pfnopenusb_abort) return;
+void AbortPending(COsUsbImpl* a_pimpl) {
+  OsUsbState* st = a_pimpl->State();
+  const COpenUsb* ou = st->popenusb;
+  if (!ou || !ou->pfnopenusb_abort || !st->posusbinfo->u64DeviceHandle) return;
   for (unsigned pipe = OS_USBPIPE_BULKIN; pipe <= OS_USBPIPE_BULKOUTINTERRUPT; ++pipe) {
-    OsUsbPipeIo* pio = &a_st->osusbxfer.apipe[pipe];
-    if (!pio->blIssued) continue;
+    if (!st->osusbxfer.apipe[pipe].blIssued) continue;
     OSLOGDBG(OS_LOG_INFO, "usb>>> cancel io...%d", (int)pipe);
-    pio->blCancel = true;
-    ou->pfnopenusb_abort(&pio->handle);
+    OsUsbAbortPipe(a_pimpl, pipe);
+  }
+}
+
+// Transfers that device code still runs end before anything they use goes:
+// their waits are cancelled, again and again since a caller may begin a
+// wait after a cancel, until every caller has left (5 s at most).
+void LetCallersLeave(COsUsbImpl* a_pimpl) {
+  OsUsbXferState* x = &a_pimpl->State()->osusbxfer;
+  for (int waited = 0; x->iCallers > 0; ++waited) {
+    if (waited == 5000) {
+      OSLOG(OS_LOG_ERROR, "usb>>> transfers still running at the close...");
+      return;
+    }
+    OsUsbCancelSocketWaits(a_pimpl);
+    AbortPending(a_pimpl);
+    COsTime::Sleep(1);
   }
 }
 
@@ -67,12 +81,12 @@ static EOSSTS CloseForm(COsUsbImpl* a_pimpl) {
   st->u32Open = 0;
   x->blClosing = true;
   COpenUsb* ou = st->popenusb;
+  LetCallersLeave(a_pimpl);
   // The event thread ends before the lock release frees the sockets and
   // before the completion events go: its read is cancelled, then it is
   // stopped.
-  if (COsSocket* events = static_cast<COsSocket*>(st->posusbinfo->aposocket[OS_USBPIPE_INTERRUPT]))
-    events->CancelSelect();
-  if (ou && st->posusbinfo->u64DeviceHandle) AbortPending(st);
+  OsUsbCancelSocketWaits(a_pimpl);
+  AbortPending(a_pimpl);
   StopEventThread(st);
   OSLOGDBG(OS_LOG_INFO, "usb>>> closing osusb (DeviceUnlock)...");
   a_pimpl->DeviceUnlock(true, true);
@@ -86,7 +100,7 @@ static EOSSTS CloseForm(COsUsbImpl* a_pimpl) {
   }
   // Pending requests are aborted before the completion events go: an
   // aborted request still signals its event.
-  if (ou && st->posusbinfo->u64DeviceHandle) AbortPending(st);
+  AbortPending(a_pimpl);
   WaitForTransfers(st);
   for (OsUsbPipeIo& pio : x->apipe) memset(&pio.handle, 0, sizeof(pio.handle)), pio.blIssued = false;
   DeleteEvents(st);
@@ -114,7 +128,7 @@ static EOSSTS DisconnectForm(COsUsbImpl* a_pimpl) {
     a_pimpl->DeviceUnlock(true, true);
   }
   OSLOGDBG(OS_LOG_INFO, "usb>>> disconnect path...");
-  if (st->posusbinfo->u64DeviceHandle) AbortPending(st);
+  AbortPending(a_pimpl);
   st->blDeviceReady = false;
   OsUsbSetConnectionState(st->posusbinfo, OS_USBCONNECTION_DISCONNECTED);
   x->u32LastState = OS_USBCONNECTION_DISCONNECTED;
@@ -129,15 +143,16 @@ EOSSTS COsUsbImpl::Close(bool a_blDisconnect, const char* a_szFile, int a_iLine)
     OSLOGDBG(OS_LOG_INFO, "usb>>> closing osusb (skip requested)...");
     return OS_STS_SUCCESS;
   }
-  auto spin = const_cast<void volatile**>(reinterpret_cast<void* volatile*>(&x->pvSpinClose));
-  COsSync::SpinLock(spin);
-  if (x->blCloseInProgress) {
-    COsSync::SpinUnlock(spin);
+  bool busy;
+  {
+    OsUsbSpinGuard guard(&x->pvSpinClose, false);
+    busy = x->blCloseInProgress;
+    x->blCloseInProgress = true;
+  }
+  if (busy) {
     OSLOGDBG(OS_LOG_INFO, "usb>>> closing osusb (busy)...");
     return OS_STS_BUSY;
   }
-  x->blCloseInProgress = true;
-  COsSync::SpinUnlock(spin);
   EOSSTS sts = OS_STS_SUCCESS;
   if (!st->posusbinfo)
     OSLOGDBG(OS_LOG_INFO, "usb>>> closing osusb (ppod->m_posusbinfo is null)...");
@@ -145,9 +160,8 @@ EOSSTS COsUsbImpl::Close(bool a_blDisconnect, const char* a_szFile, int a_iLine)
     OSLOGDBG(OS_LOG_INFO, "usb>>> closing osusb (ppod->m_lIsOpen is 0)...");
   else
     sts = a_blDisconnect ? DisconnectForm(this) : CloseForm(this);
-  COsSync::SpinLock(spin);
+  OsUsbSpinGuard guard(&x->pvSpinClose, false);
   x->blCloseInProgress = false;
-  COsSync::SpinUnlock(spin);
   return sts;
 }
 
@@ -198,6 +212,14 @@ EOSSTS COsUsb::Ioctl(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, size
     OSLOG(OS_LOG_ERROR, "usb>>> must call init first...");
     return OS_STS_FAIL;
   }
+  // Counted before the open state is read, and the close clears that state
+  // before it counts: either this call sees the device closed, or the close
+  // waits for it.
+  struct Caller {
+    std::atomic<int>& count;
+    explicit Caller(std::atomic<int>& a_count) : count(a_count) { ++count; }
+    ~Caller() { --count; }
+  } caller(st->osusbxfer.iCallers);
   if (!st->u32Open) return OS_STS_FAIL;
   EOSUSBWIRE wire = st->posusbinfo->osusbfind.eosusbwire;
   uint64_t chunk = m_posusbimpl->CalculateMaxChunkSize(wire, true);

@@ -20,63 +20,32 @@
 #include "os/os_cosusbimpl.h"
 #include "os/os_cosusbpnplist.h"
 #include "os/os_cosusbprobe.h"
-#include "os/os_cosxml.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
 
 const size_t kElementSize = 65536;
 
-// The content of the next <device> element at or after a_szFrom, at most
-// kElementSize - 1 bytes; null when there is none.
-const char* NextDevice(const char* a_szFrom, char* a_szContent) {
-  const char* start = strstr(a_szFrom, "<device>");
-  if (!start) return nullptr;
-  start += strlen("<device>");
-  const char* end = strstr(start, "</device>");
-  if (!end) return nullptr;
-  size_t length = (size_t)(end - start);
-  if (length >= kElementSize) {
-    OSLOG(OS_LOG_ERROR, "device element of %d bytes is too long, ignored...", (int)length);
-    a_szContent[0] = 0;
-  } else {
-    memcpy(a_szContent, start, length);
-    a_szContent[length] = 0;
-  }
-  return end + strlen("</device>");
-}
-
-template <size_t N>
-void Read(const char* a_szContent, const char* a_szOpen, const char* a_szClose, char (&a_szField)[N]) {
-  COsXml::GetContent(a_szContent, a_szOpen, a_szClose, a_szField, N, true);
-}
-
-int32_t ReadHex(const char* a_szContent, const char* a_szOpen, const char* a_szClose) {
-  char text[64] = "";
-  COsXml::GetContent(a_szContent, a_szOpen, a_szClose, text, sizeof text, true);
-  return (int32_t)COsString::StrToFastHex(text);
-}
-
 // The device record of the element whose friendly name is the one given.
 bool FindDevice(const char* a_szText, const char* a_szFriendlyName, char* a_szContent, OsUsbFind* a_posusbfind) {
-  for (const char* next = NextDevice(a_szText, a_szContent); next; next = NextDevice(next, a_szContent)) {
-    char friendly[64] = "";
-    Read(a_szContent, "<devicefriendlyname>", "</devicefriendlyname>", friendly);
+  for (const char* next = OsUsbNextDevice(a_szText, a_szContent, kElementSize); next;
+       next = OsUsbNextDevice(next, a_szContent, kElementSize)) {
+    char friendly[64], model[64], devicetype[64];
+    OsUsbElement(a_szContent, "devicefriendlyname", friendly);
     if (strcmp(friendly, a_szFriendlyName)) continue;
-    char model[64] = "", devicetype[64] = "";
-    Read(a_szContent, "<model>", "</model>", model);
-    Read(a_szContent, "<devicetype>", "</devicetype>", devicetype);
+    OsUsbElement(a_szContent, "model", model);
+    OsUsbElement(a_szContent, "devicetype", devicetype);
     if (!model[0] || !devicetype[0]) return false;
     OsUsbFind& f = *a_posusbfind;
-    Read(a_szContent, "<group>", "</group>", f.szGroup);
-    Read(a_szContent, "<devicetype>", "</devicetype>", f.szDeviceType);
-    Read(a_szContent, "<model>", "</model>", f.szModelName);
-    Read(a_szContent, "<devicefriendlyname>", "</devicefriendlyname>", f.szDeviceFriendlyName);
-    Read(a_szContent, "<folder>", "</folder>", f.szFolder);
-    Read(a_szContent, "<mfg>", "</mfg>", f.szMfg);
-    Read(a_szContent, "<mdl>", "</mdl>", f.szMdl);
-    f.lVid = ReadHex(a_szContent, "<vid>", "</vid>");
-    f.lPid = ReadHex(a_szContent, "<pid>", "</pid>");
+    OsUsbElement(a_szContent, "group", f.szGroup);
+    OsUsbElement(a_szContent, "devicetype", f.szDeviceType);
+    OsUsbElement(a_szContent, "model", f.szModelName);
+    OsUsbElement(a_szContent, "devicefriendlyname", f.szDeviceFriendlyName);
+    OsUsbElement(a_szContent, "folder", f.szFolder);
+    OsUsbElement(a_szContent, "mfg", f.szMfg);
+    OsUsbElement(a_szContent, "mdl", f.szMdl);
+    f.lVid = (int32_t)OsUsbElementHex(a_szContent, "vid");
+    f.lPid = (int32_t)OsUsbElementHex(a_szContent, "pid");
     return true;
   }
   return false;
@@ -102,7 +71,7 @@ bool COsUsbImpl::Constructor(COsUsb* a_posusb, COsResource* a_posresource, const
                              const char* a_szMonitorName, OsUsbMonitorCallback a_pfnMonitorCallback,
                              const void* a_pvMonitorArgument, bool a_blMonitorButtons, char* a_szStatus,
                              size_t a_sizeStatus, bool a_blMonitorFile, bool a_blSkipStaleFilters) {
-  if (!m_pstate) m_pstate = static_cast<OsUsbState*>(calloc(1, sizeof(OsUsbState)));
+  if (!m_pstate) m_pstate = OsUsbNewState();
   if (!m_pstate) {
     OSLOG(OS_LOG_PROGRAM, "Nope nope nope...");
     return false;

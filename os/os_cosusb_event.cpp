@@ -2,6 +2,7 @@
 // posted request and handing every packet to device code's callback.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "os/os_copenusb.h"
 #include "os/os_coslog.h"
@@ -25,11 +26,9 @@ EOSSTS OsUsbInvokeCallback(OsUsbState* a_st, unsigned int a_u32Row, EOSUSBCALLBA
   return sts;
 }
 
-namespace {
-
 // Calls the interrupt callback: a packet, or the final record after an
 // error.
-void InvokeEvent(OsUsbState* a_st, bool a_blError, void* a_pvData, uint64_t a_u64Bytes) {
+void OsUsbInvokeEvent(OsUsbState* a_st, bool a_blError, void* a_pvData, uint64_t a_u64Bytes) {
   OsUsbCallbackProc proc = a_st->apfnCallback[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT];
   if (!proc || a_st->osusbxfer.blClosing) return;
   OsUsbCallback record = {};
@@ -41,7 +40,7 @@ void InvokeEvent(OsUsbState* a_st, bool a_blError, void* a_pvData, uint64_t a_u6
   OsUsbInvokeCallback(a_st, OS_USBPIPE_INTERRUPT, OS_USBCALLBACK_INTERRUPT, proc, &record);
 }
 
-void LogPacket(const unsigned char* a_pb, uint64_t a_u64Bytes) {
+void OsUsbLogPacket(const unsigned char* a_pb, uint64_t a_u64Bytes) {
   if (!g_poslog || !g_poslog->GetDebugLevel()) return;
   char line[256] = "USBINT:";
   int display = g_poslog->DisplayLength();
@@ -52,27 +51,26 @@ void LogPacket(const unsigned char* a_pb, uint64_t a_u64Bytes) {
   OSLOGDBG(OS_LOG_DEVICE, "%s", line);
 }
 
-bool Halted(COsThread* a_posthread) { return a_posthread->GetCommand() != OS_THREADCMD_NONE; }
+bool OsUsbHalted(COsThread* a_posthread) { return a_posthread->GetCommand() != OS_THREADCMD_NONE; }
 
 // Sleeps until a request is posted; false when the thread is to end.
-bool WaitForRequest(OsUsbXferState* a_x, COsThread* a_posthread) {
+bool OsUsbWaitForRequest(OsUsbXferState* a_x, COsThread* a_posthread) {
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> InterruptThread going to sleep...");
   a_x->blThreadAwake = false;
   while (a_posthread->WaitForEvent((int)OS_SYNC_INFINITE) == OS_STS_TIMEOUT) {
   }
   a_x->blThreadAwake = true;
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> InterruptThread waking up...");
-  return !Halted(a_posthread) && !a_x->blClosing;
+  return !OsUsbHalted(a_posthread) && !a_x->blClosing;
 }
 
-bool RequestValid(const OsUsbInterrupt& a_req) {
+bool OsUsbRequestValid(const OsUsbInterrupt& a_req) {
   if (a_req.eosusbpipe == OS_USBPIPE_INTERRUPT && a_req.pbData && a_req.u64DataSize) return true;
   OSLOG(OS_LOG_ERROR, "usb>>> the OsUsbInterrupt structure has invalid data in it...(%d!=%d %p %d)",
         (int)a_req.eosusbpipe, 6, (void*)(uintptr_t)a_req.pbData, (int)a_req.u64DataSize);
   return false;
 }
 
-}  // namespace
 
 void* COsUsbImpl::OsUsbInterruptThreadFriend(void* a_pvThread) {
   COsThread* thread = static_cast<COsThread*>(a_pvThread);
@@ -117,20 +115,23 @@ static EOSSTS UsbEventRead(COsUsbImpl* a_pimpl, unsigned char* a_pbData, uint64_
   }
   const COpenUsb* ou = st->popenusb;
   if (!ou || !ou->pfnopenusb_xfer_wait) return OS_STS_FAIL;
-  memset(&pio->handle, 0, sizeof(pio->handle));
-  memset(&pio->request, 0, sizeof(pio->request));
-  pio->request.intr.payload = a_pbData;
-  pio->request.intr.length = length;
-  pio->request.intr.timeout = 0xFFFFFFFFu;
-  pio->handle.dev = st->posusbinfo->u64DeviceHandle;
-  pio->handle.interface = st->osusbopen.interface;
-  pio->handle.endpoint = (uint8_t)(pipe.endpoint | 0x80);
-  pio->handle.type = USB_TYPE_INTERRUPT;
-  pio->handle.req = &pio->request.intr;
-  pio->blIssued = true;
-  if (pio->blCancel) {
-    OSLOGDBG(OS_LOG_INFO, "usb>>> cancel request detected before openusb_xfer_wait call...");
-    return OS_STS_CANCELLED;
+  {
+    std::lock_guard<std::recursive_mutex> issue(pio->mutexIssue);
+    memset(&pio->handle, 0, sizeof(pio->handle));
+    memset(&pio->request, 0, sizeof(pio->request));
+    pio->request.intr.payload = a_pbData;
+    pio->request.intr.length = length;
+    pio->request.intr.timeout = 0xFFFFFFFFu;
+    pio->handle.dev = st->posusbinfo->u64DeviceHandle;
+    pio->handle.interface = st->osusbopen.interface;
+    pio->handle.endpoint = (uint8_t)(pipe.endpoint | 0x80);
+    pio->handle.type = USB_TYPE_INTERRUPT;
+    pio->handle.req = &pio->request.intr;
+    pio->blIssued = true;
+    if (pio->blCancel) {
+      OSLOGDBG(OS_LOG_INFO, "usb>>> cancel request detected before openusb_xfer_wait call...");
+      return OS_STS_CANCELLED;
+    }
   }
   int32_t rc = ou->pfnopenusb_xfer_wait(&pio->handle);
   *a_pu64Read = pio->request.intr.result.transferred_bytes;
@@ -148,13 +149,13 @@ static EOSSTS UsbEventReads(COsUsbImpl* a_pimpl, COsThread* a_posthread) {
   const OsUsbInterrupt req = x->osusbinterrupt;
   unsigned char* data = reinterpret_cast<unsigned char*>(req.pbData);
   for (;;) {
-    if (Halted(a_posthread) || x->blClosing) return OS_STS_SUCCESS;
+    if (OsUsbHalted(a_posthread) || x->blClosing) return OS_STS_SUCCESS;
     memset(data, 0, req.u64DataSize);
     uint64_t got = 0;
     EOSSTS sts = UsbEventRead(a_pimpl, data, req.u64DataSize, &got);
     if (sts != OS_STS_SUCCESS) return sts;
-    LogPacket(data, got);
-    InvokeEvent(st, false, data, got);
+    OsUsbLogPacket(data, got);
+    OsUsbInvokeEvent(st, false, data, got);
   }
 }
 
@@ -165,8 +166,8 @@ void COsUsbImpl::InterruptThread(COsThread* a_posthread) {
   OsUsbInfo copy = *st->posusbinfo;
   x->blThreadStarted = true;
   bool run = true;
-  while (run && WaitForRequest(x, a_posthread)) {
-    if (!RequestValid(x->osusbinterrupt) ||
+  while (run && OsUsbWaitForRequest(x, a_posthread)) {
+    if (!OsUsbRequestValid(x->osusbinterrupt) ||
         RemoteControl(&copy, OS_USBPIPE_INTERRUPT, OS_USBREMOTECONTROL_PAUSE) != OS_STS_SUCCESS)
       continue;
     x->blRequestTaken = true;
@@ -180,93 +181,19 @@ void COsUsbImpl::InterruptThread(COsThread* a_posthread) {
     }
     if (sts == OS_STS_CONNECTION) {
       OSLOG(OS_LOG_ERROR, "usb>>> InterruptThread offline...");
-      while (!x->blClosing && !Halted(a_posthread) &&
+      while (!x->blClosing && !OsUsbHalted(a_posthread) &&
              !(OsUsbConnection(st->posusbinfo) == OS_USBCONNECTION_CONNECTED && st->blDeviceReady))
         a_posthread->WaitForEvent(500);
-      if (!x->blClosing && !Halted(a_posthread)) {
+      if (!x->blClosing && !OsUsbHalted(a_posthread)) {
         OSLOG(OS_LOG_ERROR, "usb>>> InterruptThread online again...");
         continue;
       }
     }
     if (sts != OS_STS_SUCCESS) {
       x->blRequestTaken = false;
-      InvokeEvent(st, true, nullptr, 0);
+      OsUsbInvokeEvent(st, true, nullptr, 0);
     }
     run = false;
-  }
-  x->blRequestTaken = false;
-  x->blThreadAwake = false;
-  OSLOGDBG(OS_LOG_DEVICE, "usb>>> InterruptThread exiting...");
-}
-
-// One network event: the header with the pipe's time-out, then the data,
-// never more than the request's buffer holds; the rest of a larger frame is
-// read and dropped so that the next header is found.
-static EOSSTS SocketEvent(COsUsbImpl* a_pimpl, unsigned char* a_pbData, uint64_t a_u64Size, uint64_t* a_pu64Read) {
-  OsUsbState* st = a_pimpl->State();
-  COsSocket* psocket = static_cast<COsSocket*>(st->posusbinfo->aposocket[OS_USBPIPE_INTERRUPT]);
-  unsigned int timeout = st->au32Timeout[OS_USBPIPE_INTERRUPT];
-  unsigned char header[OS_USBFRAME_HEADER];
-  unsigned long got = 0;
-  EOSSTS sts = psocket->Read(header, sizeof(header), &got, timeout, 0, nullptr, nullptr, false);
-  if (sts != OS_STS_SUCCESS || got < sizeof(header)) {
-    OSLOG(OS_LOG_ERROR, sts ? "usb>>> error...%d" : "usb>>> header size too small...%d %d %d", (int)sts, (int)got,
-          (int)OS_USBFRAME_HEADER);
-    return sts ? sts : OS_STS_DIED;
-  }
-  OsUsbSocketHeader parsed;
-  uint32_t length = 0;
-  if (OsUsbFrameParse(header, sizeof(header), &parsed, &length) != OS_STS_SUCCESS) return OS_STS_DIED;
-  uint64_t keep = length < a_u64Size ? length : a_u64Size;
-  uint64_t done = 0;
-  while (done < length) {
-    unsigned char scrap[256];
-    bool inBuffer = done < keep;
-    unsigned char* target = inBuffer ? a_pbData + done : scrap;
-    uint64_t room = inBuffer ? keep - done : (length - done < sizeof(scrap) ? length - done : sizeof(scrap));
-    sts = psocket->Read(target, (unsigned long)room, &got, timeout, 0, nullptr, nullptr, false);
-    if (sts != OS_STS_SUCCESS) return sts;
-    done += got;
-  }
-  *a_pu64Read = keep;
-  return OS_STS_SUCCESS;
-}
-
-void COsUsbImpl::InterruptSocketThread(COsThread* a_posthread) {
-  OsUsbState* st = m_pstate;
-  OsUsbXferState* x = &st->osusbxfer;
-  OSLOGDBG(OS_LOG_DEVICE, "usb>>> InterruptThread launched...");
-  OsUsbInfo copy = *st->posusbinfo;
-  x->blThreadStarted = true;
-  // The socket thread sleeps once, before its first request, and stays
-  // awake from then on; an invalid post is refused before it gets here.
-  if (!WaitForRequest(x, a_posthread) || !RequestValid(x->osusbinterrupt)) {
-    x->blThreadAwake = false;
-    return;
-  }
-  const OsUsbInterrupt req = x->osusbinterrupt;
-  unsigned char* data = reinterpret_cast<unsigned char*>(req.pbData);
-  EOSSTS sts = OS_STS_SUCCESS;
-  while (!Halted(a_posthread) && !x->blClosing) {
-    if (RemoteControl(&copy, OS_USBPIPE_INTERRUPT, OS_USBREMOTECONTROL_PAUSE) != OS_STS_SUCCESS) {
-      OSLOG(OS_LOG_ERROR, "usb>>> RemoteControl(pause) failed...");
-      continue;
-    }
-    x->blRequestTaken = true;
-    uint64_t got = 0;
-    if (!st->posusbinfo->aposocket[OS_USBPIPE_INTERRUPT]) {
-      sts = OpenSocketAndDeviceLock(nullptr, true, false);
-      if (sts == OS_STS_SUCCESS && !st->posusbinfo->aposocket[OS_USBPIPE_INTERRUPT]) break;
-    }
-    if (sts == OS_STS_SUCCESS) sts = SocketEvent(this, data, req.u64DataSize, &got);
-    if (sts != OS_STS_SUCCESS) {
-      x->blRequestTaken = false;
-      InvokeEvent(st, true, nullptr, 0);
-      break;
-    }
-    LogPacket(data, got);
-    InvokeEvent(st, false, data, got);
-    OSLOGDBG(OS_LOG_TASK, "USBXFR: %d", (int)got);
   }
   x->blRequestTaken = false;
   x->blThreadAwake = false;

@@ -2,6 +2,8 @@
 #ifndef OS_COSUSB_IMPL_H
 #define OS_COSUSB_IMPL_H
 
+#include <cstddef>
+
 #include "os/os_types.h"
 
 // A configuration text, empty when there is no configuration store.
@@ -11,6 +13,47 @@ long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag);
 // True when the text is one safe path component: not empty, no '/', not
 // "." or "..".
 bool OsUsbIsSafeComponent(const char* a_szName);
+
+// The text of the first <name> element of a text, a CDATA wrapper removed
+// unless asked to keep it, into a buffer of a_size bytes that is cleared
+// first; false when the element is missing or does not fit (then empty).
+bool OsUsbElement(const char* a_szText, const char* a_szName, char* a_szValue, size_t a_size,
+                  bool a_blStripCdata = true);
+template <size_t N>
+bool OsUsbElement(const char* a_szText, const char* a_szName, char (&a_szValue)[N]) {
+  return OsUsbElement(a_szText, a_szName, a_szValue, N);
+}
+// An element read as a number of the given base; 0 when missing or longer
+// than a_size - 1 characters.
+unsigned long OsUsbElementNumber(const char* a_szText, const char* a_szName, int a_iBase, size_t a_size = 64);
+// An element read as hexadecimal digits (an "0x" before them allowed); 0
+// when missing or longer than 63 characters.
+unsigned int OsUsbElementHex(const char* a_szText, const char* a_szName);
+// The content of the next <device> element at or after a_szFrom, copied
+// into a_szContent (a_size bytes; empty when it does not fit); where the
+// search goes on, or null when there is no further complete element.
+const char* OsUsbNextDevice(const char* a_szFrom, char* a_szContent, size_t a_size);
+
+// The body's spin words (device, connection, close), taken and released
+// through the platform's spin lock.  The guard takes the word unless the
+// caller already holds it.
+void OsUsbSpinLock(void* volatile* a_pword);
+void OsUsbSpinUnlock(void* volatile* a_pword);
+class OsUsbSpinGuard {
+ public:
+  OsUsbSpinGuard(void* volatile* a_pword, bool a_blHeld) : m_pword(a_pword), m_blHeld(a_blHeld) {
+    if (!m_blHeld) OsUsbSpinLock(m_pword);
+  }
+  ~OsUsbSpinGuard() {
+    if (!m_blHeld) OsUsbSpinUnlock(m_pword);
+  }
+  OsUsbSpinGuard(const OsUsbSpinGuard&) = delete;
+  OsUsbSpinGuard& operator=(const OsUsbSpinGuard&) = delete;
+
+ private:
+  void* volatile* m_pword;
+  bool m_blHeld;
+};
 
 // Forget what is decided once per process, so that services started again
 // decide afresh.
@@ -46,6 +89,12 @@ EOSSTS OsUsbPostInterrupt(COsUsbImpl* a_pimpl, const OsUsbIoRequest& a_r);
 bool OsUsbThreadEnded(COsThread* a_posthread);
 void OsUsbWakeThread(COsThread* a_posthread);
 void OsUsbYield();
+// Cancels the socket waits of every data pipe of a network device, so that
+// transfers still running when the device closes end.
+void OsUsbCancelSocketWaits(COsUsbImpl* a_pimpl);
+// Aborts a USB pipe's request, in turn with the thread that fills and
+// issues it; the pipe's next transfer clears the cancel flag again.
+void OsUsbAbortPipe(COsUsbImpl* a_pimpl, unsigned int a_u32Pipe);
 // The connection state of a device record, read and written by transfer,
 // completion and event threads alike.
 unsigned int OsUsbConnection(const void* a_posusbinfo);

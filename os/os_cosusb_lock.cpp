@@ -10,7 +10,6 @@
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
-#include "os/os_cossync.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosusb_impl.h"
@@ -20,18 +19,6 @@
 #include "os/os_cosxmltask.h"
 
 namespace {
-
-// The spin word is taken unless the caller already holds it.
-struct SpinGuard {
-  void* volatile* word;
-  bool held;
-  SpinGuard(void* volatile* a_word, bool a_blHeld) : word(a_word), held(a_blHeld) {
-    if (!held) COsSync::SpinLock(const_cast<void volatile**>(reinterpret_cast<void* volatile*>(word)));
-  }
-  ~SpinGuard() {
-    if (!held) COsSync::SpinUnlock(const_cast<void volatile**>(reinterpret_cast<void* volatile*>(word)));
-  }
-};
 
 // Marks the thread that runs an acquisition, so that a connection change it
 // causes does not wait for the spin word it holds itself.
@@ -177,7 +164,7 @@ EOSSTS COsUsbImpl::DeviceLock(int a_iTimeout, const char* a_szCaller, bool a_blF
     OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: device lock has been disabled...");
     return OS_STS_SUCCESS;
   }
-  SpinGuard guard(&x->pvSpinDevice, a_blLockHeld);
+  OsUsbSpinGuard guard(&x->pvSpinDevice, a_blLockHeld);
   OwnerMark owner(&x->u64LockOwner);
   // Logged once the count can be read under the spin word.
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: device lock requested...%d spin=%d ref=%d tmo=%ld <%s>",
@@ -259,7 +246,7 @@ EOSSTS COsUsbImpl::DeviceUnlock(bool a_blForce, bool a_blLockHeld) {
   if (!st->posfileDeviceLock) return OS_STS_SUCCESS;
   // Every release takes the spin word: a plain release must not change the
   // count under an acquisition running on another thread.
-  SpinGuard guard(&x->pvSpinDevice, a_blLockHeld);
+  OsUsbSpinGuard guard(&x->pvSpinDevice, a_blLockHeld);
   if (!a_blForce && st->u32LockCount != 1) {
     if (st->u32LockCount >= 2) --st->u32LockCount;
     OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceUnlock: device unlocked (ref=%d, force=%d)...",

@@ -9,7 +9,6 @@
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cossocket.h"
-#include "os/os_cossync.h"
 #include "os/os_costhread.h"
 #include "os/os_cosusb_impl.h"
 #include "os/os_cosusbimpl.h"
@@ -162,8 +161,7 @@ EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQ
     return OS_STS_FAIL;
   }
   if (x->blClosing || x->blDisableSetConnection) return OS_STS_SUCCESS;
-  bool takeLock = !a_blLockHeld;
-  if (takeLock) COsSync::SpinLock(const_cast<void volatile**>(reinterpret_cast<void* volatile*>(&x->pvSpinConnection)));
+  OsUsbSpinGuard guard(&x->pvSpinConnection, a_blLockHeld);
   EOSSTS sts = OS_STS_SUCCESS;
   unsigned state = OsUsbConnection(st->posusbinfo);
   bool net = OsUsbIsNetworkWire(st->posusbinfo->osusbfind.eosusbwire);
@@ -201,6 +199,5 @@ EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQ
     OSLOG(OS_LOG_ERROR, "OsUsbSetConnection: unrecognized a_eosusbconnection...%d", (int)a_eConnection);
     sts = OS_STS_FAIL;
   }
-  if (takeLock) COsSync::SpinUnlock(const_cast<void volatile**>(reinterpret_cast<void* volatile*>(&x->pvSpinConnection)));
   return sts;
 }

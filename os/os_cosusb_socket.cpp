@@ -37,18 +37,12 @@ EOSSTS ReadFully(COsSocket* a_psocket, unsigned char* a_pb, size_t a_size, size_
   return OS_STS_SUCCESS;
 }
 
-struct Attempts {
-  int count;
-  bool skip;
-};
+}  // namespace
 
-// Attempt count 0 means one; a negative count succeeds without traffic.
-Attempts AttemptsOf(OsUsbState* a_st, EOSUSBPIPE a_pipe) {
-  int32_t n = a_st->osusbxfer.apipe[a_pipe].ai32Retry[0];
+OsUsbAttempts OsUsbAttemptsOf(OsUsbState* a_st, EOSUSBPIPE a_eosusbpipe) {
+  int32_t n = a_st->osusbxfer.apipe[a_eosusbpipe].ai32Retry[0];
   return {n <= 0 ? 1 : n, n < 0};
 }
-
-}  // namespace
 
 // One framed read attempt: the header of a fresh frame (or the rest of a
 // pending one), then as much data as the caller asked for.
@@ -114,7 +108,7 @@ static EOSSTS FramedRead(COsUsbImpl* a_pimpl, EOSUSBIOCTL a_ioctl, const OsUsbIo
     OSLOGDBG(OS_LOG_TASK, "USBXFR: 0 (already disconnected)");
     return OS_STS_SUCCESS;
   }
-  Attempts attempts = AttemptsOf(st, pipe);
+  OsUsbAttempts attempts = OsUsbAttemptsOf(st, pipe);
   if (attempts.skip) return OS_STS_SUCCESS;
   EOSSTS sts = OS_STS_SUCCESS;
   size_t delivered = 0;
@@ -196,7 +190,7 @@ static EOSSTS FramedWrite(COsUsbImpl* a_pimpl, EOSUSBIOCTL a_ioctl, const OsUsbI
   }
   OsUsbFrameHeader(message, (uint32_t)a_r.sizeData, x->u32LockId);
   if (a_r.sizeData) memcpy(message + OS_USBFRAME_HEADER, a_r.pbData, a_r.sizeData);
-  Attempts attempts = AttemptsOf(st, pipe);
+  OsUsbAttempts attempts = OsUsbAttemptsOf(st, pipe);
   EOSSTS sts = OS_STS_SUCCESS;
   size_t sent = 0;
   for (int attempt = 1; !attempts.skip && attempt <= attempts.count; ++attempt) {

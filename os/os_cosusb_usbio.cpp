@@ -1,6 +1,7 @@
 // Requests on a USB device through OpenUSB: the chunked asynchronous bulk
 // engine, control transfers, cancels, resets and the parameter requests.
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "os/os_copenusb.h"
@@ -138,28 +139,32 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
   bool full = true;
   do {
     size_t length = a_size - done < chunk ? a_size - done : chunk;
-    pio->u64Transferred = 0;
-    pio->iStatus = OS_STS_SUCCESS;
-    memset(&pio->handle, 0, sizeof(pio->handle));
-    memset(&pio->request, 0, sizeof(pio->request));
-    pio->handle.dev = info->u64DeviceHandle;
-    pio->handle.interface = m_pstate->osusbopen.interface;
-    pio->handle.endpoint =
-        (uint8_t)(m_pstate->osusbopen.apipe[a_eosusbpipe].endpoint | (OsUsbIsOutPipe(a_eosusbpipe) ? 0 : 0x80));
-    pio->handle.type = USB_TYPE_BULK;
-    pio->request.bulk.payload = a_pbData + done;
-    pio->request.bulk.length = (uint32_t)length;
-    pio->request.bulk.timeout = a_u32TimeoutMs ? a_u32TimeoutMs : m_pstate->au32Timeout[a_eosusbpipe];
-    pio->handle.req = &pio->request.bulk;
-    pio->handle.cb = reinterpret_cast<void*>(a_pfnDone);
-    pio->handle.arg = this;
-    pio->blIssued = true;
-    if (pio->blCancel) {
-      OSLOGDBG(OS_LOG_INFO, "usb>>> cancel request detected before openusb_xfer_aio call...%d", (int)a_eosusbpipe);
-      if (a_psizeTransferred) *a_psizeTransferred = 0;
-      return OS_STS_CANCELLED;
+    int32_t rc;
+    {
+      std::lock_guard<std::recursive_mutex> issue(pio->mutexIssue);
+      pio->u64Transferred = 0;
+      pio->iStatus = OS_STS_SUCCESS;
+      memset(&pio->handle, 0, sizeof(pio->handle));
+      memset(&pio->request, 0, sizeof(pio->request));
+      pio->handle.dev = info->u64DeviceHandle;
+      pio->handle.interface = m_pstate->osusbopen.interface;
+      pio->handle.endpoint =
+          (uint8_t)(m_pstate->osusbopen.apipe[a_eosusbpipe].endpoint | (OsUsbIsOutPipe(a_eosusbpipe) ? 0 : 0x80));
+      pio->handle.type = USB_TYPE_BULK;
+      pio->request.bulk.payload = a_pbData + done;
+      pio->request.bulk.length = (uint32_t)length;
+      pio->request.bulk.timeout = a_u32TimeoutMs ? a_u32TimeoutMs : m_pstate->au32Timeout[a_eosusbpipe];
+      pio->handle.req = &pio->request.bulk;
+      pio->handle.cb = reinterpret_cast<void*>(a_pfnDone);
+      pio->handle.arg = this;
+      pio->blIssued = true;
+      if (pio->blCancel) {
+        OSLOGDBG(OS_LOG_INFO, "usb>>> cancel request detected before openusb_xfer_aio call...%d", (int)a_eosusbpipe);
+        if (a_psizeTransferred) *a_psizeTransferred = 0;
+        return OS_STS_CANCELLED;
+      }
+      rc = popenusb->pfnopenusb_xfer_aio(&pio->handle);
     }
-    int32_t rc = popenusb->pfnopenusb_xfer_aio(&pio->handle);
     if (rc != OPENUSB_SUCCESS) {
       LogOpenUsb(popenusb, "usb>>> openusb_xfer_aio failed: %d", rc);
       if (rc != OPENUSB_UNKNOWN_DEVICE) return OS_STS_FAIL;
@@ -278,19 +283,22 @@ static EOSSTS UsbControl(COsUsbImpl* a_pimpl, const OsUsbIoRequest& a_r, unsigne
   const COpenUsb* popenusb = st->popenusb;
   if (!popenusb || !popenusb->pfnopenusb_xfer_wait) return OS_STS_FAIL;
   OsUsbPipeIo* pio = &st->osusbxfer.apipe[OS_USBPIPE_CONTROL];
-  memset(&pio->handle, 0, sizeof(pio->handle));
-  memset(&pio->request, 0, sizeof(pio->request));
   openusb_ctrl_request_t* req = &pio->request.ctrl;
-  req->setup = {c[0], c[1], (uint16_t)(c[2] | c[3] << 8), (uint16_t)(c[4] | c[5] << 8)};
-  req->payload = a_r.pbData;
-  req->length = wLength;
-  req->timeout = a_u32TimeoutMs ? a_u32TimeoutMs : st->au32Timeout[OS_USBPIPE_CONTROL];
-  pio->handle.dev = st->posusbinfo->u64DeviceHandle;
-  pio->handle.interface = st->osusbopen.interface;
-  pio->handle.endpoint = 0;
-  pio->handle.type = USB_TYPE_CONTROL;
-  pio->handle.req = req;
-  pio->blIssued = true;
+  {
+    std::lock_guard<std::recursive_mutex> issue(pio->mutexIssue);
+    memset(&pio->handle, 0, sizeof(pio->handle));
+    memset(&pio->request, 0, sizeof(pio->request));
+    req->setup = {c[0], c[1], (uint16_t)(c[2] | c[3] << 8), (uint16_t)(c[4] | c[5] << 8)};
+    req->payload = a_r.pbData;
+    req->length = wLength;
+    req->timeout = a_u32TimeoutMs ? a_u32TimeoutMs : st->au32Timeout[OS_USBPIPE_CONTROL];
+    pio->handle.dev = st->posusbinfo->u64DeviceHandle;
+    pio->handle.interface = st->osusbopen.interface;
+    pio->handle.endpoint = 0;
+    pio->handle.type = USB_TYPE_CONTROL;
+    pio->handle.req = req;
+    pio->blIssued = true;
+  }
   int32_t rc = popenusb->pfnopenusb_xfer_wait(&pio->handle);
   if (rc == OPENUSB_SUCCESS) {
     if (a_r.psizeTransferred) *a_r.psizeTransferred = req->result.transferred_bytes;
@@ -307,17 +315,19 @@ static EOSSTS UsbControl(COsUsbImpl* a_pimpl, const OsUsbIoRequest& a_r, unsigne
   return OS_STS_CONNECTION;
 }
 
-static void Abort(OsUsbState* a_st, EOSUSBPIPE a_pipe) {
-  OsUsbPipeIo* pio = &a_st->osusbxfer.apipe[a_pipe];
+void OsUsbAbortPipe(COsUsbImpl* a_pimpl, unsigned int a_u32Pipe) {
+  OsUsbState* st = a_pimpl->State();
+  OsUsbPipeIo* pio = &st->osusbxfer.apipe[a_u32Pipe];
+  std::lock_guard<std::recursive_mutex> issue(pio->mutexIssue);
   pio->blCancel = true;
-  const COpenUsb* popenusb = a_st->popenusb;
+  const COpenUsb* popenusb = st->popenusb;
   if (!popenusb || !popenusb->pfnopenusb_abort) return;
   int32_t rc = popenusb->pfnopenusb_abort(&pio->handle);
   if (rc != OPENUSB_SUCCESS) LogOpenUsb(popenusb, "usb>>> cancel io failed...%d", rc);
 }
 
-static EOSSTS UsbCancelInterrupt(OsUsbState* a_st) {
-  OsUsbPipeIo* pio = &a_st->osusbxfer.apipe[OS_USBPIPE_INTERRUPT];
+static EOSSTS UsbCancelInterrupt(COsUsbImpl* a_pimpl) {
+  OsUsbPipeIo* pio = &a_pimpl->State()->osusbxfer.apipe[OS_USBPIPE_INTERRUPT];
   if (!pio->blIssued) {
     OSLOGDBG(OS_LOG_DEVICE, "no device to cancel...");
     return OS_STS_SUCCESS;
@@ -325,7 +335,7 @@ static EOSSTS UsbCancelInterrupt(OsUsbState* a_st) {
   // The event exists before the abort: the thread signals it as soon as it
   // has given the read up.
   COsSync* done = DoneEvent(pio);
-  Abort(a_st, OS_USBPIPE_INTERRUPT);
+  OsUsbAbortPipe(a_pimpl, OS_USBPIPE_INTERRUPT);
   OSLOGDBG(OS_LOG_DEVICE, "usb>>> waiting for the interrupt to cancel");
   if (!done || done->EventWait(5000, nullptr, 0) != OS_STS_SUCCESS)
     OSLOGDBG(OS_LOG_DEVICE, "usb>>> timed out waiting for the interrupt to cancel");
@@ -412,7 +422,7 @@ EOSSTS COsUsbImpl::Ioctl(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, 
       return OsUsbPostInterrupt(this, r);
     case OS_USBIOCTL_CANCELIOINTERRUPT:
       Log(OS_USBSTYLE_COMMAND, a_eosusbioctl, a_pbCommand, a_sizeCommand, nullptr, 0, nullptr, 0);
-      return UsbCancelInterrupt(st);
+      return UsbCancelInterrupt(this);
     case OS_USBIOCTL_CANCELIOBULKIN:
     case OS_USBIOCTL_CANCELIOBULKOUT:
     case OS_USBIOCTL_CANCELIOCONTROL:
@@ -423,7 +433,7 @@ EOSSTS COsUsbImpl::Ioctl(EOSUSBIOCTL a_eosusbioctl, unsigned char* a_pbCommand, 
     case OS_USBIOCTL_CANCELIOMGRIN:
     case OS_USBIOCTL_CANCELIOMGROUT:
       Log(OS_USBSTYLE_COMMAND, a_eosusbioctl, a_pbCommand, a_sizeCommand, nullptr, 0, nullptr, 0);
-      Abort(st, pipe);
+      OsUsbAbortPipe(this, pipe);
       return OS_STS_SUCCESS;
     case OS_USBIOCTL_RESETALL:
       Log(OS_USBSTYLE_COMMAND, a_eosusbioctl, a_pbCommand, a_sizeCommand, nullptr, 0, nullptr, 0);

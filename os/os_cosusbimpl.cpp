@@ -10,12 +10,14 @@
 
 // The state record comes from the general heap, not the tracked allocator:
 // a facade may outlive the platform services of a device library's host.
-COsUsbImpl::COsUsbImpl() : m_pstate(static_cast<OsUsbState*>(calloc(1, sizeof(OsUsbState)))) {}
+OsUsbState* OsUsbNewState() { return new (std::nothrow) OsUsbState(); }
+
+COsUsbImpl::COsUsbImpl() : m_pstate(OsUsbNewState()) {}
 
 COsUsbImpl::~COsUsbImpl() {
   if (!m_pstate) return;
   Destructor(true);
-  free(m_pstate);
+  delete m_pstate;
 }
 
 // Made on first need by the operations that only read the list.

@@ -1,6 +1,7 @@
 // The body of the device-access facade and the one state record it keeps.
-// The record is allocated zero-filled, so every field that construction
-// does not set starts at zero, false or null.
+// The record is a value-initialised object, so every field that
+// construction does not set starts at zero, false or null, atomics
+// included.
 #ifndef OS_COSUSBIMPL_H
 #define OS_COSUSBIMPL_H
 
@@ -32,7 +33,8 @@ constexpr unsigned int kOsUsbDeviceCallbackRow = OS_USBPIPE_PIPELAST;
 
 struct OsUsbState {
   COsUsb* posusb;
-  uint32_t u32Open;
+  // Read by every transfer thread while a close clears it.
+  std::atomic<uint32_t> u32Open;
   uint32_t u32WireMask;
   OsUsbInfo* posusbinfo;
   OsUsbOpen osusbopen;
@@ -50,7 +52,9 @@ struct OsUsbState {
   std::atomic<bool> blDeviceReady;
   bool blSimulation;
   uint16_t u16NetVersion;
-  uint64_t u64ChunkSize;
+  // The cached maximum transfer; every transfer reads it, a scan begin
+  // computes it again.
+  std::atomic<uint64_t> u64ChunkSize;
   char* szPnpChange;
   OsUsbCallbackProc apfnCallback[kOsUsbDeviceCallbackRow + 1][10];
   void* apvCallbackArgument[kOsUsbDeviceCallbackRow + 1][10];
@@ -85,14 +89,36 @@ struct OsUsbState {
   bool blCurrentFromProbe;
 };
 
+// A new state record, every field zero; null when memory is short.
+OsUsbState* OsUsbNewState();
+
 // Calls a callback the caller took from a row of the table, with a record
 // the caller has filled but for its size, kind, argument and owner.
 EOSSTS OsUsbInvokeCallback(OsUsbState* a_st, unsigned int a_u32Row, EOSUSBCALLBACK a_eosusbcallback,
                            OsUsbCallbackProc a_pfn, OsUsbCallback* a_prec);
 
+// What the USB and network event threads share: the interrupt callback (a
+// packet, or the final record after an error), the packet trace, and the
+// wait for a posted request.
+void OsUsbInvokeEvent(OsUsbState* a_st, bool a_blError, void* a_pvData, uint64_t a_u64Bytes);
+void OsUsbLogPacket(const unsigned char* a_pb, uint64_t a_u64Bytes);
+bool OsUsbHalted(COsThread* a_posthread);
+// Sleeps until a request is posted; false when the thread is to end.
+bool OsUsbWaitForRequest(OsUsbXferState* a_x, COsThread* a_posthread);
+bool OsUsbRequestValid(const OsUsbInterrupt& a_req);
+
+// The attempts a framed transfer on a pipe makes, from the pipe's retry
+// record: a count of 0 means one; a negative count means none, the
+// transfer succeeding at once without traffic.
+struct OsUsbAttempts {
+  int count;
+  bool skip;
+};
+OsUsbAttempts OsUsbAttemptsOf(OsUsbState* a_st, EOSUSBPIPE a_eosusbpipe);
+
 class COsUsbImpl {
  public:
-  // A bare body: the zero-filled state record alone.
+  // A bare body: the state record alone.
   COsUsbImpl();
   // The body of a facade, built for its monitor mode.
   COsUsbImpl(COsUsb* a_posusb, COsResource* a_posresource, const char* a_szDeviceFileName,

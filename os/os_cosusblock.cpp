@@ -42,22 +42,19 @@ int EchoSwitch() {
   return s_iEcho.load();
 }
 
-// The content of an element, at most size - 1 characters; empty when absent.
-bool Element(const char* a_szReply, const char* a_szName, char* a_szOut, unsigned long a_size) {
-  char open[40], close[40];
-  snprintf(open, sizeof(open), "<%s>", a_szName);
-  snprintf(close, sizeof(close), "</%s>", a_szName);
-  a_szOut[0] = 0;
-  return COsXml::GetContent(a_szReply, open, close, a_szOut, a_size, false);
+// The reply's elements are read as they stand (no CDATA is unwrapped), a
+// number from at most 31 characters.
+void Element(const char* a_szReply, const char* a_szName, char* a_szOut, unsigned long a_size) {
+  OsUsbElement(a_szReply, a_szName, a_szOut, a_size, false);
 }
 
 unsigned long Number(const char* a_szReply, const char* a_szName, int a_iBase) {
-  char text[32];
-  Element(a_szReply, a_szName, text, sizeof(text));
-  return strtoul(text, nullptr, a_iBase);
+  return OsUsbElementNumber(a_szReply, a_szName, a_iBase, 32);
 }
 
-struct DataPipe {
+}  // namespace
+
+struct OsUsbDataPipe {
   const char* szElement;
   unsigned pipe;
   unsigned slot;
@@ -72,7 +69,9 @@ struct DataPipe {
   const char* szEcho;
 };
 
-const DataPipe kDataPipes[] = {
+namespace {
+
+const OsUsbDataPipe kDataPipes[] = {
     {"control", OS_USBPIPE_CONTROL, 3, OS_CFGTAG_FORCE_NETTIMEOUTLOCKINREAD, false, OS_CFGTAG_FORCE_NETTIMEOUTLOCKINCONNECT,
      OS_CFGTAG_FORCE_NETTIMEOUTLOCKINCONNECTECHO, "UsbPipeControl", nullptr, 0, "Control", "control"},
     {"bulkin", OS_USBPIPE_BULKIN, 1, OS_CFGTAG_FORCE_NETTIMEOUTBULKINREAD, true, OS_CFGTAG_FORCE_NETTIMEOUTBULKINCONNECT,
@@ -102,8 +101,8 @@ const DataPipe kDataPipes[] = {
      "UsbPipeBulkOutInterrupt", nullptr, 0, "BulkOutInterrupt", "bulkoutinterrupt"},
 };
 
-const DataPipe* DataPipeOf(unsigned a_pipe) {
-  for (const DataPipe& d : kDataPipes)
+const OsUsbDataPipe* DataPipeOf(unsigned a_pipe) {
+  for (const OsUsbDataPipe& d : kDataPipes)
     if (d.pipe == a_pipe) return &d;
   return nullptr;
 }
@@ -136,14 +135,24 @@ EOSSTS OsUsbLockExchange::Run() {
 }
 
 // Drops the reference this acquisition counted and releases everything.
-EOSSTS OsUsbLockExchange::Fail(EOSSTS a_sts, const char* a_szWhat) {
+int OsUsbLockExchange::Drop() {
   if (m_pst->u32LockCount) --m_pst->u32LockCount;
-  OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: %s...(ref=%d)...%d", a_szWhat, (int)m_pst->u32LockCount,
-        (int)a_sts);
+  return (int)m_pst->u32LockCount;
+}
+
+EOSSTS OsUsbLockExchange::Release(EOSSTS a_sts) {
   m_pimpl->DeviceUnlock(true, true);
   OsUsbPingUnlock(m_pst);
   return a_sts;
 }
+
+EOSSTS OsUsbLockExchange::Fail(EOSSTS a_sts, const char* a_szWhat) {
+  int ref = Drop();
+  OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: %s...(ref=%d)...%d", a_szWhat, ref, (int)a_sts);
+  return Release(a_sts);
+}
+
+const char* OsUsbLockExchange::LockPath() const { return m_pst->osusbxfer.szLockPath; }
 
 void OsUsbLockExchange::Retry() {
   m_pimpl->FreeSockets();
@@ -215,10 +224,13 @@ EOSSTS OsUsbLockExchange::Echo(unsigned a_pipe, unsigned a_tagEcho, const char* 
   return OS_STS_SUCCESS;
 }
 
-// A pipe's socket, connected to the scanner; a request for TLS is refused,
-// since the connection would carry it in the clear.
+// A pipe's socket, connected to the scanner: 0, 4 when it does not
+// connect, 1 when the socket cannot be made (*a_pblNoSocket) or the scanner
+// asks for TLS, which is refused since the connection would carry it in the
+// clear.
 EOSSTS OsUsbLockExchange::ConnectPipe(unsigned a_pipe, unsigned a_port, unsigned a_slot, const char* a_szName,
-                                      unsigned a_tagConnect, unsigned a_tagEcho, int a_iTries) {
+                                      unsigned a_tagConnect, int a_iTries, bool* a_pblNoSocket) {
+  *a_pblNoSocket = false;
   OsUsbInfo* info = m_pst->posusbinfo;
   OsUsbFind* find = &info->osusbfind;
   if (find->eossockettls == OS_SOCKETTLS_ON) {
@@ -229,7 +241,7 @@ EOSSTS OsUsbLockExchange::ConnectPipe(unsigned a_pipe, unsigned a_port, unsigned
   snprintf(portText, sizeof(m_pst->osusbopen.apipe[a_slot].socketport), "%u", a_port);
   COsSocket* psocket = new (std::nothrow) COsSocket();
   if (!psocket) {
-    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: OsMemNew failed...");
+    *a_pblNoSocket = true;
     return OS_STS_FAIL;
   }
   info->aposocket[a_pipe] = psocket;
@@ -240,8 +252,22 @@ EOSSTS OsUsbLockExchange::ConnectPipe(unsigned a_pipe, unsigned a_port, unsigned
     if (sts == OS_STS_SUCCESS || (sts != OS_STS_FAIL && sts != OS_STS_DIED)) break;
     if (a_iTries > 1) COsTime::Sleep(1000);
   }
-  if (sts != OS_STS_SUCCESS) return OS_STS_BUSY;
-  return Echo(a_pipe, a_tagEcho, a_szName);
+  return sts == OS_STS_SUCCESS ? OS_STS_SUCCESS : OS_STS_BUSY;
+}
+
+// One lock pipe: connected, then its echo test.
+EOSSTS OsUsbLockExchange::LockPipe(const LockPipeTarget& a_t) {
+  OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: %s: port %s -> %d", a_t.szLabel,
+           m_pst->osusbopen.apipe[a_t.slot].socketport, (int)a_t.port);
+  m_pimpl->SetTimeout((EOSUSBPIPE)a_t.pipe, Tag(a_t.tagTimeout));
+  bool noSocket = false;
+  EOSSTS sts = ConnectPipe(a_t.pipe, a_t.port, a_t.slot, a_t.szSocket, a_t.tagConnect, a_t.iTries, &noSocket);
+  if (noSocket) OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: OsMemNew failed...");
+  if (sts == OS_STS_BUSY)
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: Connect failed: %s, we're changing this to a busy...",
+          a_t.szEcho);
+  if (sts != OS_STS_SUCCESS) return sts;
+  return Echo(a_t.pipe, a_t.tagEcho, a_t.szEcho);
 }
 
 EOSSTS OsUsbLockExchange::LockPipes() {
@@ -255,26 +281,18 @@ EOSSTS OsUsbLockExchange::LockPipes() {
   };
   unsigned slotIn = slotOf(OS_USBPIPE_LOCKIN), slotOut = slotOf(OS_USBPIPE_LOCKOUT);
   if (x->u32LockPortOut) {
-    OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: LockOut: port %s -> %d",
-             m_pst->osusbopen.apipe[slotOut].socketport, (int)x->u32LockPortOut);
-    m_pimpl->SetTimeout(OS_USBPIPE_LOCKOUT, Tag(OS_CFGTAG_FORCE_NETTIMEOUTLOCKOUTWRITE));
-    sts = ConnectPipe(OS_USBPIPE_LOCKOUT, x->u32LockPortOut, slotOut, "UsbPipeLockOut",
-                      OS_CFGTAG_FORCE_NETTIMEOUTLOCKOUTCONNECT, OS_CFGTAG_FORCE_NETTIMEOUTLOCKOUTCONNECTECHO, 3);
-    if (sts == OS_STS_BUSY)
-      OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: Connect failed: lockout, we're changing this to a busy...");
+    sts = LockPipe({OS_USBPIPE_LOCKOUT, x->u32LockPortOut, slotOut, "LockOut", "UsbPipeLockOut", "lockout",
+                    OS_CFGTAG_FORCE_NETTIMEOUTLOCKOUTWRITE, OS_CFGTAG_FORCE_NETTIMEOUTLOCKOUTCONNECT,
+                    OS_CFGTAG_FORCE_NETTIMEOUTLOCKOUTCONNECTECHO, 3});
     if (sts != OS_STS_SUCCESS) return sts;
   }
   if (x->u32LockPortIn) {
-    OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: LockIn: port %s -> %d",
-             m_pst->osusbopen.apipe[slotIn].socketport, (int)x->u32LockPortIn);
     char inText[16];
     snprintf(inText, sizeof(inText), "%u", x->u32LockPortIn);
     bool shared = !strcmp(inText, m_pst->osusbopen.apipe[slotOut].socketport);
-    m_pimpl->SetTimeout(OS_USBPIPE_LOCKIN, Tag(OS_CFGTAG_FORCE_NETTIMEOUTLOCKINREAD));
-    sts = ConnectPipe(OS_USBPIPE_LOCKIN, x->u32LockPortIn, slotIn, shared ? "UsbPipeLockInOut" : "UsbPipeLockIn",
-                      OS_CFGTAG_FORCE_NETTIMEOUTLOCKINCONNECT, OS_CFGTAG_FORCE_NETTIMEOUTLOCKINCONNECTECHO, 1);
-    if (sts == OS_STS_BUSY)
-      OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: Connect failed: lockin, we're changing this to a busy...");
+    sts = LockPipe({OS_USBPIPE_LOCKIN, x->u32LockPortIn, slotIn, "LockIn", shared ? "UsbPipeLockInOut" : "UsbPipeLockIn",
+                    "lockin", OS_CFGTAG_FORCE_NETTIMEOUTLOCKINREAD, OS_CFGTAG_FORCE_NETTIMEOUTLOCKINCONNECT,
+                    OS_CFGTAG_FORCE_NETTIMEOUTLOCKINCONNECTECHO, 1});
     if (sts != OS_STS_SUCCESS) return sts;
     m_blConnected = true;
   }
@@ -290,7 +308,10 @@ OsUsbLockExchange::Next OsUsbLockExchange::Pass(EOSSTS* a_psts) {
     EOSSTS sts = LockPipes();
     if (sts != OS_STS_SUCCESS) {
       m_pimpl->FreeSockets();
-      *a_psts = Fail(sts, "failed to lock the scanner");
+      int ref = Drop();
+      OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: failed to lock the scanner...(ref=%d)...%s %d", ref,
+            LockPath(), (int)sts);
+      *a_psts = Release(sts);
       return Next::kFail;
     }
   }
@@ -305,6 +326,7 @@ OsUsbLockExchange::Next OsUsbLockExchange::Pass(EOSSTS* a_psts) {
   size_t moved = 0;
   EOSSTS sts = OsUsbLockIo(m_pimpl, net, OS_USBIOCTL_LOCKOUT, text, request->Size(), &moved, true);
   if (sts != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: failed to lock the scanner...%s", LockPath());
     *a_psts = Fail(sts, "failed to lock the scanner");
     return Next::kFail;
   }
@@ -318,6 +340,8 @@ OsUsbLockExchange::Next OsUsbLockExchange::Pass(EOSSTS* a_psts) {
       Retry();
       return Next::kAgain;
     }
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: failed to lock the scanner...%d %d %s", (int)sts, m_iOffline,
+          LockPath());
     *a_psts = Fail(sts, "failed to lock the scanner");
     return Next::kFail;
   }
@@ -346,6 +370,7 @@ OsUsbLockExchange::Next OsUsbLockExchange::OnReply(const char* a_szReply, EOSSTS
     return *a_psts == OS_STS_SUCCESS ? Next::kDone : Next::kFail;
   }
   if (!strcmp(status, "waking")) {
+    OSLOGDBG(OS_LOG_INFO, "usb>>> COsUsbImpl::DeviceLock: failed to lock the scanner...<%s>", a_szReply);
     char count[16], max[16];
     Element(a_szReply, "wakingcount", count, sizeof(count));
     Element(a_szReply, "wakingmax", max, sizeof(max));
@@ -366,11 +391,13 @@ OsUsbLockExchange::Next OsUsbLockExchange::OnReply(const char* a_szReply, EOSSTS
       Retry();
       return Next::kAgain;
     }
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: scanner reports busy...%s", LockPath());
     *a_psts = Fail(OS_STS_BUSY, "scanner reports busy");
     return Next::kFail;
   }
   if (!strcmp(status, "notowner")) {
     // 16: another owner holds the scanner.
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: scanner reports notowner...%s", LockPath());
     *a_psts = Fail((EOSSTS)16, "scanner reports notowner");
     return Next::kFail;
   }
@@ -390,7 +417,7 @@ EOSSTS OsUsbLockExchange::OnSuccess(const char* a_szReply) {
       unsigned pipe;
     } found[OS_USBPIPE_PIPELAST];
     int count = 0;
-    for (const DataPipe& d : kDataPipes) {
+    for (const OsUsbDataPipe& d : kDataPipes) {
       unsigned port = (unsigned)Number(report, d.szElement, 10);
       x->au32Port[d.pipe] = port;
       char open[40];
@@ -413,34 +440,67 @@ EOSSTS OsUsbLockExchange::OnSuccess(const char* a_szReply) {
   return OS_STS_SUCCESS;
 }
 
-EOSSTS OsUsbLockExchange::ConnectDataPipes() {
+// The interrupt slot takes the interrupt port, then the bulk-interrupt
+// port when there is one; each choice is logged with its label.
+unsigned OsUsbLockExchange::DataPort(const OsUsbDataPipe& a_d) {
   OsUsbXferState* x = &m_pst->osusbxfer;
+  if (a_d.slot != OS_USBPIPE_INTERRUPT) {
+    LogPort(a_d.szLabel, a_d.slot, x->au32Port[a_d.pipe]);
+    return x->au32Port[a_d.pipe];
+  }
+  unsigned port = 0;
+  for (unsigned pipe : {(unsigned)OS_USBPIPE_INTERRUPT, (unsigned)OS_USBPIPE_BULKINTERRUPT}) {
+    if (!x->au32Port[pipe]) continue;
+    port = x->au32Port[pipe];
+    LogPort(DataPipeOf(pipe)->szLabel, a_d.slot, port);
+  }
+  return port;
+}
+
+void OsUsbLockExchange::LogPort(const char* a_szLabel, unsigned a_slot, unsigned a_port) {
+  OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: %s: port %s -> %d", a_szLabel,
+           m_pst->osusbopen.apipe[a_slot].socketport, (int)a_port);
+}
+
+// One data pipe: connected, then its echo test; a failure ends the
+// acquisition as busy.
+EOSSTS OsUsbLockExchange::ConnectDataPipe(const OsUsbDataPipe& a_d) {
+  OsUsbXferState* x = &m_pst->osusbxfer;
+  unsigned port = DataPort(a_d);
+  unsigned timeout = Tag(a_d.tagTimeout);
+  if (a_d.raised && x->u32ReadTimeoutMs > timeout) timeout = x->u32ReadTimeoutMs;
+  m_pimpl->SetTimeout((EOSUSBPIPE)a_d.slot, timeout);
+  const char* name = a_d.szName;
+  char text[16];
+  snprintf(text, sizeof(text), "%u", port);
+  if (a_d.szShared && x->au32Port[a_d.partner] && !strcmp(text, m_pst->osusbopen.apipe[a_d.partner].socketport))
+    name = a_d.szShared;
+  bool noSocket = false;
+  EOSSTS sts = ConnectPipe(a_d.slot, port, a_d.slot, name, a_d.tagConnect, 1, &noSocket);
+  if (sts == OS_STS_SUCCESS && Echo(a_d.slot, a_d.tagEcho, a_d.szEcho) == OS_STS_SUCCESS) return OS_STS_SUCCESS;
+  int ref = Drop();
+  if (noSocket)
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: OsMemNew failed...(ref=%d)...%d", ref, (int)OS_STS_BUSY);
+  else if (sts != OS_STS_SUCCESS)
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: Connect failed: %s...(ref=%d)...%d (changing to busy)",
+          a_d.szEcho, ref, (int)sts);
+  else if (a_d.pipe == OS_USBPIPE_CONTROL)
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: socket echo test failed: control...(ref=%d)...", ref);
+  else
+    OSLOG(OS_LOG_ERROR, "usb>>> COsUsbImpl::DeviceLock: socket echo test failed: %s...(ref=%d)", a_d.szEcho, ref);
+  return Release(OS_STS_BUSY);
+}
+
+EOSSTS OsUsbLockExchange::ConnectDataPipes() {
   bool interruptDone = false;
   for (int i = 0; i < 13 && m_pst->aeosusbpipeOrder[i]; ++i) {
-    const DataPipe* d = DataPipeOf(m_pst->aeosusbpipeOrder[i]);
-    if (!d || !x->au32Port[d->pipe]) continue;
+    const OsUsbDataPipe* d = DataPipeOf(m_pst->aeosusbpipeOrder[i]);
+    if (!d || !m_pst->osusbxfer.au32Port[d->pipe]) continue;
     // Both interrupt entries name the one interrupt socket.
     bool interrupt = d->slot == OS_USBPIPE_INTERRUPT;
     if (interrupt && interruptDone) continue;
-    unsigned port = x->au32Port[d->pipe];
-    unsigned socketPipe = d->slot;
-    if (interrupt && x->au32Port[OS_USBPIPE_BULKINTERRUPT]) port = x->au32Port[OS_USBPIPE_BULKINTERRUPT];
-    OSLOGDBG(OS_LOG_DEVICE, "usb>>> COsUsbImpl::DeviceLock: %s: port %s -> %d", d->szLabel,
-             m_pst->osusbopen.apipe[d->slot].socketport, (int)port);
-    unsigned timeout = Tag(d->tagTimeout);
-    if (d->raised && x->u32ReadTimeoutMs > timeout) timeout = x->u32ReadTimeoutMs;
-    m_pimpl->SetTimeout((EOSUSBPIPE)socketPipe, timeout);
-    const char* name = d->szName;
-    char text[16];
-    snprintf(text, sizeof(text), "%u", port);
-    if (d->szShared && x->au32Port[d->partner] && !strcmp(text, m_pst->osusbopen.apipe[d->partner].socketport))
-      name = d->szShared;
-    EOSSTS sts = ConnectPipe(socketPipe, port, d->slot, name, d->tagConnect, d->tagEcho, 1);
-    if (sts != OS_STS_SUCCESS) {
-      char what[96];
-      snprintf(what, sizeof(what), "Connect failed: %s", d->szEcho);
-      return Fail(OS_STS_BUSY, what);
-    }
+    EOSSTS sts = ConnectDataPipe(*d);
+    if (sts != OS_STS_SUCCESS) return sts;
     interruptDone = interruptDone || interrupt;
   }
   return OS_STS_SUCCESS;

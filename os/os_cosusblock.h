@@ -28,6 +28,9 @@ EOSSTS OsUsbLockIo(COsUsbImpl* a_pimpl, bool a_blNetwork, EOSUSBIOCTL a_ioctl, u
 EOSSTS OsUsbPingLock(OsUsbState* a_pst);
 void OsUsbPingUnlock(OsUsbState* a_pst);
 
+// A data pipe's row of the table the lock reply's ports are connected by.
+struct OsUsbDataPipe;
+
 class OsUsbLockExchange {
  public:
   OsUsbLockExchange(COsUsbImpl* a_pimpl, bool a_blReconnect, unsigned short* a_pu16Vid, unsigned short* a_pu16Pid);
@@ -36,15 +39,39 @@ class OsUsbLockExchange {
 
  private:
   enum class Next { kDone, kAgain, kFail };
+  // A lock pipe to connect: its port, names (the log's label, the socket's
+  // name, the echo test's pipe name) and configuration tags.
+  struct LockPipeTarget {
+    unsigned pipe;
+    unsigned port;
+    unsigned slot;
+    const char* szLabel;
+    const char* szSocket;
+    const char* szEcho;
+    unsigned tagTimeout;
+    unsigned tagConnect;
+    unsigned tagEcho;
+    int iTries;
+  };
   Next Pass(EOSSTS* a_psts);
   EOSSTS LockPipes();
+  EOSSTS LockPipe(const LockPipeTarget& a_target);
   EOSSTS ConnectPipe(unsigned a_pipe, unsigned a_port, unsigned a_slot, const char* a_szName, unsigned a_tagConnect,
-                     unsigned a_tagEcho, int a_iTries);
+                     int a_iTries, bool* a_pblNoSocket);
   EOSSTS Echo(unsigned a_pipe, unsigned a_tagEcho, const char* a_szPipeName);
   Next OnReply(const char* a_szReply, EOSSTS* a_psts);
   EOSSTS OnSuccess(const char* a_szReply);
   EOSSTS ConnectDataPipes();
+  EOSSTS ConnectDataPipe(const OsUsbDataPipe& a_pipe);
+  unsigned DataPort(const OsUsbDataPipe& a_pipe);
+  void LogPort(const char* a_szLabel, unsigned a_slot, unsigned a_port);
+  // Drops the reference this acquisition counted; the count left.
+  int Drop();
+  // Releases everything a failed acquisition holds; the status given.
+  EOSSTS Release(EOSSTS a_sts);
+  // Drop, the failure's "...(ref=%d)...%d" line, Release.
   EOSSTS Fail(EOSSTS a_sts, const char* a_szWhat);
+  const char* LockPath() const;
   void Retry();
 
   COsUsbImpl* m_pimpl;

@@ -7,8 +7,8 @@
 
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosusb_impl.h"
 #include "os/os_cosusbpnplist.h"
-#include "os/os_cosxml.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ struct Identity {
   char szIpDns[256] = "";
 
   explicit Identity(const char* a_szEntry) {
-    COsXml::GetContent(a_szEntry, "<model>", "</model>", szModel, sizeof(szModel), true);
-    COsXml::GetContent(a_szEntry, "<devicefilename>", "</devicefilename>", szFile, sizeof(szFile), true);
-    COsXml::GetContent(a_szEntry, "<mdnsname>", "</mdnsname>", szMdns, sizeof(szMdns), true);
-    COsXml::GetContent(a_szEntry, "<ipdns>", "</ipdns>", szIpDns, sizeof(szIpDns), true);
+    OsUsbElement(a_szEntry, "model", szModel);
+    OsUsbElement(a_szEntry, "devicefilename", szFile);
+    OsUsbElement(a_szEntry, "mdnsname", szMdns);
+    OsUsbElement(a_szEntry, "ipdns", szIpDns);
   }
   bool Valid() const { return szModel[0] && (szFile[0] || szMdns[0] || szIpDns[0]); }
   int KeyIndex() const { return szFile[0] ? 0 : szMdns[0] ? 1 : 2; }

@@ -9,8 +9,8 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosusb_impl.h"
 #include "os/os_cosusbpnplist.h"
-#include "os/os_cosxml.h"
 
 namespace {
 
@@ -18,24 +18,11 @@ const char kDevice[] = "<device>";
 
 bool IsEntry(const char* a_szSlot) { return !strncmp(a_szSlot, kDevice, sizeof(kDevice) - 1); }
 
-void Get(const char* a_szEntry, const char* a_szName, char* a_szValue, unsigned long a_u32Size) {
-  char open[64], close[64];
-  snprintf(open, sizeof(open), "<%s>", a_szName);
-  snprintf(close, sizeof(close), "</%s>", a_szName);
-  a_szValue[0] = 0;
-  COsXml::GetContent(a_szEntry, open, close, a_szValue, a_u32Size, true);
-}
+// Vendor and product ids compare on their low 16 bits.
+unsigned int Id16(const char* a_szEntry, const char* a_szName) { return OsUsbElementHex(a_szEntry, a_szName) & 0xFFFF; }
 
-unsigned int GetHex16(const char* a_szEntry, const char* a_szName) {
-  char value[64];
-  Get(a_szEntry, a_szName, value, sizeof(value));
-  return COsString::StrToFastHex(value) & 0xFFFF;
-}
-
-unsigned long GetDecimal(const char* a_szEntry, const char* a_szName) {
-  char value[512];
-  Get(a_szEntry, a_szName, value, sizeof(value));
-  return strtoul(value, nullptr, 10);
+unsigned long Decimal(const char* a_szEntry, const char* a_szName) {
+  return OsUsbElementNumber(a_szEntry, a_szName, 10, 512);
 }
 
 const char* WireTag(unsigned int a_u32Wire) {
@@ -76,16 +63,16 @@ void COsUsbPnpList::FindOwn(OsUsbInfo* a_posusbinfo) {
   OsUsbFind& find = a_posusbinfo->osusbfind;
   for (unsigned int k = 0; m_u32OwnSlot && k < m_u32OwnSlotCount; ++k) {
     const char* slot = Slot(m_u32OwnSlot + k);
-    Get(slot, "devicefilename", find.szDeviceFileName, sizeof(find.szDeviceFileName));
-    Get(slot, "mdnsname", find.szMdnsName, sizeof(find.szMdnsName));
-    Get(slot, "ipdns", find.szIpDns, sizeof(find.szIpDns));
+    OsUsbElement(slot, "devicefilename", find.szDeviceFileName, sizeof(find.szDeviceFileName));
+    OsUsbElement(slot, "mdnsname", find.szMdnsName, sizeof(find.szMdnsName));
+    OsUsbElement(slot, "ipdns", find.szIpDns, sizeof(find.szIpDns));
     if (find.szDeviceFileName[0] && find.szMdnsName[0] && find.szIpDns[0]) continue;
-    find.uAdapterIndex = (uint32_t)GetDecimal(slot, "adapterindex");
-    find.lVid = (int32_t)GetHex16(slot, "vid");
-    find.lPid = (int32_t)GetHex16(slot, "pid");
-    Get(slot, "serialnumber", find.szSerialNumber, sizeof(find.szSerialNumber));
+    find.uAdapterIndex = (uint32_t)Decimal(slot, "adapterindex");
+    find.lVid = (int32_t)Id16(slot, "vid");
+    find.lPid = (int32_t)Id16(slot, "pid");
+    OsUsbElement(slot, "serialnumber", find.szSerialNumber, sizeof(find.szSerialNumber));
     char tls[512];
-    Get(slot, "tls", tls, sizeof(tls));
+    OsUsbElement(slot, "tls", tls, sizeof(tls));
     find.eossockettls = TlsOf(tls);
     return;
   }
@@ -95,20 +82,20 @@ bool COsUsbPnpList::FindMatches(const char* a_szSlot, const OsUsbInfo* a_posusbi
   const OsUsbFind& probe = a_posusbinfoProbe->osusbfind;
   const char* tag = WireTag(probe.eosusbwire);
   if (!tag || !IsEntry(a_szSlot) || !strstr(a_szSlot, tag)) return false;
-  unsigned long adapter = GetDecimal(a_szSlot, "adapterindex");
+  unsigned long adapter = Decimal(a_szSlot, "adapterindex");
   if (adapter && probe.uAdapterIndex && adapter != probe.uAdapterIndex) return false;
-  if (GetHex16(a_szSlot, "vid") != ((unsigned int)probe.lVid & 0xFFFF)) return false;
-  if (GetHex16(a_szSlot, "pid") != ((unsigned int)probe.lPid & 0xFFFF)) return false;
+  if (Id16(a_szSlot, "vid") != ((unsigned int)probe.lVid & 0xFFFF)) return false;
+  if (Id16(a_szSlot, "pid") != ((unsigned int)probe.lPid & 0xFFFF)) return false;
   char serial[256];
-  Get(a_szSlot, "serialnumber", serial, sizeof(serial));
+  OsUsbElement(a_szSlot, "serialnumber", serial, sizeof(serial));
   if (serial[0] && probe.szSerialNumber[0] && strcmp(serial, probe.szSerialNumber)) return false;
   char adhoc[16];
-  Get(a_szSlot, "ssidadhoc", adhoc, sizeof(adhoc));
+  OsUsbElement(a_szSlot, "ssidadhoc", adhoc, sizeof(adhoc));
   if (strcmp(adhoc, "true")) return true;
   char nicguid[128], name[33], hex[65];
-  Get(a_szSlot, "nicguid", nicguid, sizeof(nicguid));
-  Get(a_szSlot, "ssidname", name, sizeof(name));
-  Get(a_szSlot, "ssidnamehex", hex, sizeof(hex));
+  OsUsbElement(a_szSlot, "nicguid", nicguid, sizeof(nicguid));
+  OsUsbElement(a_szSlot, "ssidname", name, sizeof(name));
+  OsUsbElement(a_szSlot, "ssidnamehex", hex, sizeof(hex));
   OsUsbSsidName ssid;
   COsUsb::SsidNameClear(&ssid);
   if (hex[0])
@@ -148,18 +135,18 @@ EOSSTS COsUsbPnpList::Find(OsUsbInfo* a_posusbinfo, const OsUsbInfo* a_posusbinf
 unsigned int COsUsbPnpList::GetSlot(const char* a_szEntry) {
   if (!a_szEntry || !a_szEntry[0]) return 0;
   char vid[64], pid[64], serial[256];
-  Get(a_szEntry, "vid", vid, sizeof(vid));
-  Get(a_szEntry, "pid", pid, sizeof(pid));
-  Get(a_szEntry, "serialnumber", serial, sizeof(serial));
+  OsUsbElement(a_szEntry, "vid", vid, sizeof(vid));
+  OsUsbElement(a_szEntry, "pid", pid, sizeof(pid));
+  OsUsbElement(a_szEntry, "serialnumber", serial, sizeof(serial));
   unsigned int wantVid = COsString::StrToFastHex(vid), wantPid = COsString::StrToFastHex(pid);
   if (!LockAndRead("usbpnp>>> COsUsbPnpList::GetSlot: exit (FileLock failed)...",
                    "usbpnp>>> COsUsbPnpList::GetSlot: exit (FileRead failed)..."))
     return 0;
   for (unsigned int k = 1; k < m_u32Count; ++k) {
     char slotVid[64], slotPid[64], slotSerial[256];
-    Get(Slot(k), "vid", slotVid, sizeof(slotVid));
-    Get(Slot(k), "pid", slotPid, sizeof(slotPid));
-    Get(Slot(k), "serialnumber", slotSerial, sizeof(slotSerial));
+    OsUsbElement(Slot(k), "vid", slotVid, sizeof(slotVid));
+    OsUsbElement(Slot(k), "pid", slotPid, sizeof(slotPid));
+    OsUsbElement(Slot(k), "serialnumber", slotSerial, sizeof(slotSerial));
     if (COsString::StrToFastHex(slotVid) == wantVid || COsString::StrToFastHex(slotPid) == wantPid ||
         !strcmp(slotSerial, serial)) {
       OSLOGDBG(OS_LOG_INFO, "usbpnp>>> COsUsbPnpList::GetSlot: exit (success)...%u", k);
@@ -182,9 +169,9 @@ EOSSTS COsUsbPnpList::IsResourceAvailable(const char* a_szDeviceFileName) {
   for (unsigned int k = 1; k < m_u32Count; ++k) {
     if (!IsEntry(Slot(k))) continue;
     char value[512];
-    Get(Slot(k), "devicefilename", value, sizeof(value));
+    OsUsbElement(Slot(k), "devicefilename", value, sizeof(value));
     listed = listed || !strcmp(value, a_szDeviceFileName);
-    Get(Slot(k), "resourcedevicefilename", value, sizeof(value));
+    OsUsbElement(Slot(k), "resourcedevicefilename", value, sizeof(value));
     claimed = claimed || !strcmp(value, a_szDeviceFileName);
   }
   FileUnlock();
@@ -243,7 +230,7 @@ EOSSTS COsUsbPnpList::PnpGetSerialNumbers(char* a_szBuffer, size_t a_size) {
   for (unsigned int k = 1; k < m_u32Count; ++k) {
     if (!IsEntry(Slot(k))) continue;
     char serial[256];
-    Get(Slot(k), "serialnumber", serial, sizeof(serial));
+    OsUsbElement(Slot(k), "serialnumber", serial, sizeof(serial));
     COsString::SStrCat(a_szBuffer, a_size, serial);
     COsString::SStrCat(a_szBuffer, a_size, "~");
   }

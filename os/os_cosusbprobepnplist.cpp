@@ -2,15 +2,14 @@
 
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosdnsresolver.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosusb_impl.h"
 #include "os/os_cosusbpnplist.h"
-#include "os/os_cosxml.h"
 
 namespace {
 
@@ -89,28 +88,17 @@ EOSSTS COsUsbProbePnpList::ReadPollText() {
   m_table.ClearOnline();
   char* content = new (std::nothrow) char[kDeviceText];
   if (!content) return OS_STS_FAIL;
-  for (const char* start = strstr(m_szPoll, "<device>"); start; start = strstr(start, "<device>")) {
-    start += strlen("<device>");
-    const char* end = strstr(start, "</device>");
-    if (!end) break;
-    size_t length = (size_t)(end - start);
-    if (length >= kDeviceText) {
-      OSLOG(OS_LOG_ERROR, "usbpnp>>> device text of %d bytes is too long, device ignored...", (int)length);
-    } else {
-      memcpy(content, start, length);
-      content[length] = 0;
-      OsUsbFind record;
-      if (ReadDevice(content, &record)) {
-        memcpy(&m_osusbfindCurrent, &record, sizeof record);
-        MergeFilter(&m_osusbfindCurrent);
-        OsUsbInfo* online = m_table.NextOnline(m_osusbfindCurrent.szModelName);
-        if (online) {
-          memcpy(&online->osusbfind, &m_osusbfindCurrent, sizeof m_osusbfindCurrent);
-          m_table.SetOnlinePosition(m_table.OnlinePosition() + 1);
-        }
-      }
+  for (const char* next = OsUsbNextDevice(m_szPoll, content, kDeviceText); next;
+       next = OsUsbNextDevice(next, content, kDeviceText)) {
+    OsUsbFind record;
+    if (!content[0] || !ReadDevice(content, &record)) continue;
+    memcpy(&m_osusbfindCurrent, &record, sizeof record);
+    MergeFilter(&m_osusbfindCurrent);
+    OsUsbInfo* online = m_table.NextOnline(m_osusbfindCurrent.szModelName);
+    if (online) {
+      memcpy(&online->osusbfind, &m_osusbfindCurrent, sizeof m_osusbfindCurrent);
+      m_table.SetOnlinePosition(m_table.OnlinePosition() + 1);
     }
-    start = end + strlen("</device>");
   }
   delete[] content;
   if (!m_table.SortModelsFirst()) return OS_STS_FAIL;
@@ -124,18 +112,9 @@ namespace {
 // A required element: present (also when empty) and fitting its field.
 template <size_t N>
 bool Need(const char* a_szContent, const char* a_szName, char (&a_szField)[N], const char* a_szPoll) {
-  std::string open = std::string("<") + a_szName + ">";
-  std::string close = std::string("</") + a_szName + ">";
-  if (COsXml::GetContent(a_szContent, open.c_str(), close.c_str(), a_szField, N, true)) return true;
+  if (OsUsbElement(a_szContent, a_szName, a_szField)) return true;
   OSLOG(OS_LOG_ERROR, "usbpnp>>> Missing %s...<%s>", a_szName, a_szPoll);
   return false;
-}
-
-template <size_t N>
-void Optional(const char* a_szContent, const char* a_szName, char (&a_szField)[N]) {
-  std::string open = std::string("<") + a_szName + ">";
-  std::string close = std::string("</") + a_szName + ">";
-  COsXml::GetContent(a_szContent, open.c_str(), close.c_str(), a_szField, N, true);
 }
 
 EOSUSBWIRE WireOf(const char* a_szContent) {
@@ -146,16 +125,10 @@ EOSUSBWIRE WireOf(const char* a_szContent) {
   return OS_USBWIRE_USB;
 }
 
-int32_t ReadId(const char* a_szContent, const char* a_szOpen, const char* a_szClose) {
-  char text[1024] = "";
-  COsXml::GetContent(a_szContent, a_szOpen, a_szClose, text, sizeof text, true);
-  return (int32_t)COsString::StrToFastHex(text);
-}
-
 bool ReadSsid(const char* a_szContent, OsUsbFind* a_prec, const char* a_szPoll) {
   char name[33] = "", hex[65] = "";
-  Optional(a_szContent, "ssidname", name);
-  Optional(a_szContent, "ssidnamehex", hex);
+  OsUsbElement(a_szContent, "ssidname", name);
+  OsUsbElement(a_szContent, "ssidnamehex", hex);
   if (hex[0])
     COsUsb::SsidNameSetFromHex(&a_prec->ossidname, hex);
   else
@@ -189,7 +162,7 @@ bool COsUsbProbePnpList::ReadDevice(const char* a_szContent, OsUsbFind* a_prec) 
       !Need(a_szContent, "devicefriendlyname", a_prec->szDeviceFriendlyName, poll) ||
       !Need(a_szContent, "devicetype", a_prec->szDeviceType, poll))
     return false;
-  Optional(a_szContent, "group", a_prec->szGroup);
+  OsUsbElement(a_szContent, "group", a_prec->szGroup);
   bool byName = wire == OS_USBWIRE_ETHER || wire == OS_USBWIRE_WIFI;
   if (wire == OS_USBWIRE_USB && !Need(a_szContent, "devicefilename", a_prec->szDeviceFileName, poll)) return false;
   if (byName && !Need(a_szContent, "mdnsname", a_prec->szMdnsName, poll)) return false;
@@ -197,8 +170,8 @@ bool COsUsbProbePnpList::ReadDevice(const char* a_szContent, OsUsbFind* a_prec) 
   if (wire == OS_USBWIRE_WIFI && !ReadSsid(a_szContent, a_prec, poll)) return false;
   if (wire != OS_USBPIPE_STATICIP && !Need(a_szContent, "serialnumber", a_prec->szSerialNumber, poll)) return false;
   if (!Need(a_szContent, "directory", a_prec->szDirectory, poll)) return false;
-  a_prec->lVid = ReadId(a_szContent, "<vid>", "</vid>");
-  a_prec->lPid = ReadId(a_szContent, "<pid>", "</pid>");
+  a_prec->lVid = (int32_t)OsUsbElementHex(a_szContent, "vid");
+  a_prec->lPid = (int32_t)OsUsbElementHex(a_szContent, "pid");
   if (!a_prec->lVid) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> vid is zero...<%s>", poll);
     return false;
@@ -208,18 +181,18 @@ bool COsUsbProbePnpList::ReadDevice(const char* a_szContent, OsUsbFind* a_prec) 
     return false;
   }
   if (wire != OS_USBWIRE_USB) {
-    Optional(a_szContent, "ipv4", a_prec->szNetAddress);
-    Optional(a_szContent, "ipv4", a_prec->szIpv4);
+    OsUsbElement(a_szContent, "ipv4", a_prec->szNetAddress);
+    OsUsbElement(a_szContent, "ipv4", a_prec->szIpv4);
     if (wire == OS_USBPIPE_STATICIP) ResolveStaticIp(a_prec);
-    Optional(a_szContent, "lockportin", a_prec->szLockPortIn);
-    Optional(a_szContent, "lockportout", a_prec->szLockPortOut);
-    Optional(a_szContent, "eventportin", a_prec->szEventPortIn);
+    OsUsbElement(a_szContent, "lockportin", a_prec->szLockPortIn);
+    OsUsbElement(a_szContent, "lockportout", a_prec->szLockPortOut);
+    OsUsbElement(a_szContent, "eventportin", a_prec->szEventPortIn);
   }
-  Optional(a_szContent, "resourcemodelname", a_prec->szResourceModelName);
-  Optional(a_szContent, "resourcedevicetype", a_prec->szResourceDeviceType);
-  Optional(a_szContent, "resourcedevicefilename", a_prec->szResourceDeviceFileName);
+  OsUsbElement(a_szContent, "resourcemodelname", a_prec->szResourceModelName);
+  OsUsbElement(a_szContent, "resourcedevicetype", a_prec->szResourceDeviceType);
+  OsUsbElement(a_szContent, "resourcedevicefilename", a_prec->szResourceDeviceFileName);
   char action[16] = "";
-  Optional(a_szContent, "pnp", action);
+  OsUsbElement(a_szContent, "pnp", action);
   if (!strcmp(action, "added")) a_prec->eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
   if (!strcmp(action, "removed")) a_prec->eosusbmonitoraction = OS_USBMONITORACTION_REMOVED;
   return true;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "os/os_cosusbpipe.h"
 #include "os/os_types.h"
@@ -155,13 +156,18 @@ struct OsUsbPipeIo {
   std::atomic<bool> blCancel;
   std::atomic<int> iInFlight;     // callers and completions inside a transfer of the pipe
   std::atomic<bool> blIssued;     // a request went out on the pipe since the open
+  // Filling and issuing the request, and aborting it from another thread,
+  // take turns: an abort never reads a request being filled.  Recursive: a
+  // completion that an abort runs at once may find the device gone, whose
+  // disconnection aborts the pipes again.
+  std::recursive_mutex mutexIssue;
   int32_t ai32Retry[2];           // attempts, time-out
   bool blPending;                 // a frame is only partly handed out
   uint32_t u32PendingBytes;
 };
 
-// The transfer, lock and close state of the body.  It lives zero-filled in
-// the state record, so every field starts at 0, false or null.
+// The transfer, lock and close state of the body.  It lives in the state
+// record, value-initialised, so every field starts at 0, false or null.
 struct OsUsbXferState {
   OsUsbPipeIo apipe[OS_USBPIPE_PIPELAST + 1];
   OsUsbInterrupt osusbinterrupt;
@@ -169,6 +175,12 @@ struct OsUsbXferState {
   std::atomic<bool> blThreadAwake;
   std::atomic<bool> blRequestTaken;
   std::atomic<bool> blClosing;
+  // Threads inside the exported transfer: the close waits for them to leave
+  // before it frees what they use.
+  std::atomic<int> iCallers;
+  // The pipe sockets are freed under it, and a close's cancel of their
+  // waits reads them under it.
+  std::mutex mutexSockets;
   std::atomic<bool> blResourceLockSent;
   std::atomic<bool> blResourceUnlockSent;
   std::atomic<uint32_t> u32Connection;   // EOSUSBCONNECTION of the open device

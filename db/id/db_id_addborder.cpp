@@ -1,7 +1,7 @@
 #include "db/id/db_id_addborder.h"
 
-#include "db/id/db_id_cropping.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule_cropping.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -12,26 +12,26 @@ bool AllowsBorder(int a_iMode) {
 }  // namespace
 
 EOSSTS CADDBORDER::FixAccess() {
-  SetAccess(AllowsBorder(dbcropping::ModeOf(this)) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
+  SetAccess(AllowsBorder(dbrule::cropping::ModeOf(this)) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CADDBORDER::FixCurrent() {
   if (CDbDatum::TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
-  if (CDbDatum* mode = dbcropping::ChangedMode(this)) {
+  if (CDbDatum* mode = dbrule::cropping::ChangedMode(this)) {
     if (AllowsBorder(mode->GetCurrentLong())) {
       SetAccess(DB_ACCESS_READWRITE);
     } else {
       SetCurrentLong(DB_ID_ADDBORDER_ENUM_FALSE);
       SetAccess(DB_ACCESS_DISABLED);
     }
-  } else if (dbcropping::AutomaticFillChosen(this)) {
+  } else if (dbrule::cropping::AutomaticFillChosen(this)) {
     SetAccess(DB_ACCESS_READWRITE);
   }
   return OS_STS_SUCCESS;
 }
 
 void CADDBORDER::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  bool send = GetAccess() == DB_ACCESS_READWRITE && !dbrules::Preview();
-  CDbEnum::MakeXml(send ? a_lValue : DB_ID_ADDBORDER_ENUM_FALSE, a_edbdevicedata);
+  bool send = GetAccess() == DB_ACCESS_READWRITE && !dbrule::Preview();
+  CDbEnum::MakeXml(send ? a_lValue : (long)DB_ID_ADDBORDER_ENUM_FALSE, a_edbdevicedata);
 }

@@ -1,8 +1,8 @@
 #include "db/id/db_id_adfactivefeed.h"
 
-#include "db/id/db_id_feeder.h"
+#include "db/id/rule/db_rule_feeder.h"
 
 EOSSTS CADFACTIVEFEED::FixDefault() {
-  dbfeeder::BuildFromModel(this, 1, 4, "adfactivefeed");
+  dbrule::feeder::BuildFromModel(this, 1, 4, "adfactivefeed");
   return OS_STS_SUCCESS;
 }

@@ -1,17 +1,16 @@
 #include "db/id/db_id_autocolorcontent.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 using namespace dbrule;
 
 CAUTOCOLORCONTENT::Cameras CAUTOCOLORCONTENT::CamerasOn() {
   Cameras on;
-  on.blBitonalFront = dbrules::CameraOnInAnyWindow(DB_BIN_BITONAL_FRONT);
-  on.blBitonalRear = dbrules::CameraOnInAnyWindow(DB_BIN_BITONAL_REAR);
-  on.blColorFront = dbrules::CameraOnInAnyWindow(DB_BIN_COLOR_FRONT);
-  on.blColorRear = dbrules::CameraOnInAnyWindow(DB_BIN_COLOR_REAR);
+  on.blBitonalFront = dbrule::CameraOnInAnyWindow(DB_BIN_BITONAL_FRONT);
+  on.blBitonalRear = dbrule::CameraOnInAnyWindow(DB_BIN_BITONAL_REAR);
+  on.blColorFront = dbrule::CameraOnInAnyWindow(DB_BIN_COLOR_FRONT);
+  on.blColorRear = dbrule::CameraOnInAnyWindow(DB_BIN_COLOR_REAR);
   return on;
 }
 
@@ -63,7 +62,7 @@ EOSSTS CAUTOCOLORCONTENT::FixCurrent() {
   int bin = GetBin();
   if (!modified || !IsCameraBin(bin)) return OS_STS_SUCCESS;
   int twin = CDbDatum::GetBinSameSide(bin);
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   Cameras on = CamerasOn();
   bool front = IsFrontBin(bin);
   switch (modified->GetId()) {
@@ -105,7 +104,7 @@ void CAUTOCOLORCONTENT::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
     word = "off";
   else if (Read(DB_ID_ACDLEARNMODE, DB_BIN_MACHINE, window) == DB_ID_ACDLEARNMODE_ENUM_TRUE)
     word = "learn";
-  else if (dbrules::CameraOn(window, GetBin()) && dbrules::CameraOn(window, twin))
+  else if (dbrule::CameraOn(window, GetBin()) && dbrule::CameraOn(window, twin))
     word = "detectonly";
   CDbDatum::MakeXml((long)word, a_edbdevicedata, "autocolordetect");
 }

@@ -1,6 +1,6 @@
 #include "db/id/db_id_autocolorignorebackground.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
@@ -20,6 +20,6 @@ EOSSTS CAUTOCOLORIGNOREBACKGROUND::FixCurrent() {
 }
 
 EOSSTS CAUTOCOLORIGNOREBACKGROUND::FixDefault() {
-  if (!Config("autocolorignorebackground")) SetAccess(DB_ACCESS_UNDEFINED);
+  if (!HasKey("autocolorignorebackground")) SetAccess(DB_ACCESS_UNDEFINED);
   return OS_STS_SUCCESS;
 }

@@ -1,7 +1,7 @@
 #include "db/id/db_id_automaticdeskew.h"
 
-#include "db/id/db_id_cropping.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule_cropping.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -31,21 +31,21 @@ EOSSTS CAUTOMATICDESKEW::FixDefault() { return CDbEnum::FixDefault(); }
 
 EOSSTS CAUTOMATICDESKEW::FixAccess() {
   bool editable = false;
-  if (ValueFor(dbcropping::ModeOf(this), &editable))
+  if (ValueFor(dbrule::cropping::ModeOf(this), &editable))
     SetAccess(editable ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CAUTOMATICDESKEW::FixCurrent() {
   if (CDbDatum::TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
-  if (CDbDatum* mode = dbcropping::ChangedMode(this)) {
+  if (CDbDatum* mode = dbrule::cropping::ChangedMode(this)) {
     bool editable = false;
     int value = ValueFor(mode->GetCurrentLong(), &editable);
     if (value) {
       SetCurrentLong(value);
       SetAccess(editable ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
     }
-  } else if (dbcropping::AutomaticFillChosen(this)) {
+  } else if (dbrule::cropping::AutomaticFillChosen(this)) {
     SetAccess(DB_ACCESS_READWRITE);
     if (GetCurrentLong() != kTrue) SetCurrentLong(kTrue);
   }
@@ -53,5 +53,5 @@ EOSSTS CAUTOMATICDESKEW::FixCurrent() {
 }
 
 void CAUTOMATICDESKEW::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDbEnum::MakeXml(dbcropping::PreviewIsFixed(this) ? kFalse : a_lValue, a_edbdevicedata);
+  CDbEnum::MakeXml(dbrule::cropping::PreviewIsFixed(this) ? kFalse : a_lValue, a_edbdevicedata);
 }

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 void CBACKGROUND::FromModel(CDbEnum* a_pdbenum, EDBCONFIGTARGET a_etarget) {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database) return;
   database->FixDefaultEnumFromDbConfig(a_pdbenum, a_etarget, nullptr);
   int count = a_pdbenum->GetDefaultItemCount();
@@ -24,9 +24,9 @@ EOSSTS CBACKGROUND::FixDefault() {
 }
 
 EOSSTS CBACKGROUND::FixCurrent() {
-  CDbDatum* changed = dbrules::ModifiedOf(DB_ID_BACKGROUND);
+  CDbDatum* changed = dbrule::Changed(DB_ID_BACKGROUND);
   if (!changed || changed == this) return OS_STS_SUCCESS;
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   const char* same = database ? database->ConfigEnumGetFirst("backgroundsidessame", DB_CONFIG_TARGET_SCANNER) : nullptr;
   bool sidesSame = same && strcmp(same, "true") == 0;
   if (sidesSame || changed->GetBin() == CDatabase::GetBinSameSide(GetBin())) SetCurrentLong(changed->GetCurrentLong());
@@ -34,7 +34,7 @@ EOSSTS CBACKGROUND::FixCurrent() {
 }
 
 void CBACKGROUND::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (database && database->NeedScanFromFlatbed(false)) {
     CDbDatum* platen = database->Find(DB_ID_BACKGROUNDPLATEN);
     if (!platen) return;

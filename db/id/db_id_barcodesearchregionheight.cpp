@@ -1,9 +1,9 @@
 #include "db/id/db_id_barcodesearchregionheight.h"
 
-#include "db/id/db_idrule_barcode.h"
+#include "db/id/rule/db_rule_barcode.h"
 
-EOSSTS CBARCODESEARCHREGIONHEIGHT::FixAccess() { return dbidrule::BarcodeRegionAccess(this); }
+EOSSTS CBARCODESEARCHREGIONHEIGHT::FixAccess() { return dbrule::BarcodeRegionAccess(this); }
 
-EOSSTS CBARCODESEARCHREGIONHEIGHT::FixCurrent() { return dbidrule::BarcodeRegionCurrent(this); }
+EOSSTS CBARCODESEARCHREGIONHEIGHT::FixCurrent() { return dbrule::BarcodeRegionCurrent(this); }
 
-EOSSTS CBARCODESEARCHREGIONHEIGHT::FixDefault() { return dbidrule::BarcodeRegionDefault(this); }
+EOSSTS CBARCODESEARCHREGIONHEIGHT::FixDefault() { return dbrule::BarcodeRegionDefault(this); }

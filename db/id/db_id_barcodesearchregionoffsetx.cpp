@@ -1,9 +1,9 @@
 #include "db/id/db_id_barcodesearchregionoffsetx.h"
 
-#include "db/id/db_idrule_barcode.h"
+#include "db/id/rule/db_rule_barcode.h"
 
-EOSSTS CBARCODESEARCHREGIONOFFSETX::FixAccess() { return dbidrule::BarcodeRegionAccess(this); }
+EOSSTS CBARCODESEARCHREGIONOFFSETX::FixAccess() { return dbrule::BarcodeRegionAccess(this); }
 
-EOSSTS CBARCODESEARCHREGIONOFFSETX::FixCurrent() { return dbidrule::BarcodeRegionCurrent(this); }
+EOSSTS CBARCODESEARCHREGIONOFFSETX::FixCurrent() { return dbrule::BarcodeRegionCurrent(this); }
 
-EOSSTS CBARCODESEARCHREGIONOFFSETX::FixDefault() { return dbidrule::BarcodeRegionDefault(this); }
+EOSSTS CBARCODESEARCHREGIONOFFSETX::FixDefault() { return dbrule::BarcodeRegionDefault(this); }

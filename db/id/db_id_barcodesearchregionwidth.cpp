@@ -1,9 +1,9 @@
 #include "db/id/db_id_barcodesearchregionwidth.h"
 
-#include "db/id/db_idrule_barcode.h"
+#include "db/id/rule/db_rule_barcode.h"
 
-EOSSTS CBARCODESEARCHREGIONWIDTH::FixAccess() { return dbidrule::BarcodeRegionAccess(this); }
+EOSSTS CBARCODESEARCHREGIONWIDTH::FixAccess() { return dbrule::BarcodeRegionAccess(this); }
 
-EOSSTS CBARCODESEARCHREGIONWIDTH::FixCurrent() { return dbidrule::BarcodeRegionCurrent(this); }
+EOSSTS CBARCODESEARCHREGIONWIDTH::FixCurrent() { return dbrule::BarcodeRegionCurrent(this); }
 
-EOSSTS CBARCODESEARCHREGIONWIDTH::FixDefault() { return dbidrule::BarcodeRegionDefault(this); }
+EOSSTS CBARCODESEARCHREGIONWIDTH::FixDefault() { return dbrule::BarcodeRegionDefault(this); }

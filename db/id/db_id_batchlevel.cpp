@@ -1,19 +1,19 @@
 #include "db/id/db_id_batchlevel.h"
 
-#include "db/id/db_idrule_ia.h"
+#include "db/id/rule/db_rule_ia.h"
 
 EOSSTS CBATCHLEVEL::FixAccess() {
-  return dbidrule::IaFixAccess(this);
+  return dbrule::IaFixAccess(this);
 }
 
 EOSSTS CBATCHLEVEL::FixCurrent() {
-  return dbidrule::IaFixCurrent(this);
+  return dbrule::IaFixCurrent(this);
 }
 
 EOSSTS CBATCHLEVEL::FixDefault() {
-  return dbidrule::IaFixDefault(this);
+  return dbrule::IaFixDefault(this);
 }
 
 EOSSTS CBATCHLEVEL::Validate(int a_iWindow, int a_iValue) {
-  return dbidrule::IaValidate(this, a_iWindow, a_iValue);
+  return dbrule::IaValidate(this, a_iWindow, a_iValue);
 }

@@ -1,10 +1,10 @@
 #include "db/id/db_id_calibratekeepimage.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 EOSSTS CCALIBRATEKEEPIMAGE::FixAccess() {
-  switch (dbidrule::Current(DB_ID_CALIBRATIONTYPE)) {
+  switch (dbrule::Current(DB_ID_CALIBRATIONTYPE)) {
     case DB_ID_CALIBRATIONTYPE_ENUM_IMAGE:
     case DB_ID_CALIBRATIONTYPE_ENUM_MECHANICAL:
     case DB_ID_CALIBRATIONTYPE_ENUM_MAGNIFICATION:
@@ -25,13 +25,13 @@ EOSSTS CCALIBRATEKEEPIMAGE::FixAccess() {
       SetAccess(DB_ACCESS_DISABLED);
       break;
     default:
-      OSLOG(OS_LOG_PROGRAM, "Unrecognized calibrationtype...%d", dbidrule::Current(DB_ID_CALIBRATIONTYPE));
+      OSLOG(OS_LOG_PROGRAM, "Unrecognized calibrationtype...%d", dbrule::Current(DB_ID_CALIBRATIONTYPE));
       break;
   }
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CCALIBRATEKEEPIMAGE::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_CALIBRATIONTYPE)) FixAccess();
+  if (dbrule::Changed(DB_ID_CALIBRATIONTYPE)) FixAccess();
   return OS_STS_SUCCESS;
 }

@@ -1,6 +1,6 @@
 #include "db/id/db_id_calibrationtype.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const int kFlatbedOutOnChange[] = {DB_ID_CALIBRATIONTYPE_ENUM_UDDS, DB_ID_CALIBR
 }  // namespace
 
 int BuildListFromDbConfig(CCALIBRATIONTYPE* a_pdatum, EDBCONFIGTARGET a_etarget) {
-  CDatabase* db = dbidrule::Db();
+  CDatabase* db = dbrule::Db();
   const DbLookup2* record = a_pdatum->GetLookup2();
   for (const char* word = db->ConfigEnumGetFirst(kList, a_etarget); word;
        word = db->ConfigEnumGetNext(kList, word, a_etarget)) {
@@ -29,7 +29,7 @@ int BuildListFromDbConfig(CCALIBRATIONTYPE* a_pdatum, EDBCONFIGTARGET a_etarget)
 
 void CCALIBRATIONTYPE::RebuildList(EDBCONFIGTARGET a_etarget, const int* a_aiFlatbedOut, int a_iCount) {
   DeleteAllCurrentItems();
-  if (dbidrule::Db()->ConfigExists(kEnabled, a_etarget)) {
+  if (dbrule::Db()->ConfigExists(kEnabled, a_etarget)) {
     BuildListFromDbConfig(this, a_etarget);
     return;
   }
@@ -64,9 +64,9 @@ EOSSTS CCALIBRATIONTYPE::FixAccess() {
 }
 
 EOSSTS CCALIBRATIONTYPE::FixCurrent() {
-  if (WasModified() || !dbidrule::ChangedId(DB_ID_FIRMWARE)) return OS_STS_SUCCESS;
+  if (WasModified() || !dbrule::Changed(DB_ID_FIRMWARE)) return OS_STS_SUCCESS;
   // Unlike the session's default pass, a change follows the unit addressed.
-  bool flatbed = dbidrule::Db()->GetFirmware() == DB_FIRMWARE_FLATBED;
+  bool flatbed = dbrule::Db()->GetFirmware() == DB_FIRMWARE_FLATBED;
   RebuildList(flatbed ? DB_CONFIG_TARGET_FLATBED : DB_CONFIG_TARGET_ADF, kFlatbedOutOnChange,
               (int)(sizeof kFlatbedOutOnChange / sizeof kFlatbedOutOnChange[0]));
   SettleList(true);
@@ -76,7 +76,7 @@ EOSSTS CCALIBRATIONTYPE::FixCurrent() {
 }
 
 EOSSTS CCALIBRATIONTYPE::FixDefault() {
-  bool flatbed = dbidrule::HasKey("modeldirectoryflatbed");
+  bool flatbed = dbrule::HasKey("modeldirectoryflatbed");
   RebuildList(flatbed ? DB_CONFIG_TARGET_FLATBED : DB_CONFIG_TARGET_ADF, kFlatbedOutAtLoad,
               (int)(sizeof kFlatbedOutAtLoad / sizeof kFlatbedOutAtLoad[0]));
   SettleList(false);

@@ -1,7 +1,6 @@
 #include "db/id/db_id_cameraenable.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -17,8 +16,8 @@ struct Anywhere {
 };
 
 Anywhere ComputeAnywhere() {
-  return {dbrules::CameraOnInAnyWindow(DB_BIN_COLOR_FRONT), dbrules::CameraOnInAnyWindow(DB_BIN_BITONAL_FRONT),
-          dbrules::CameraOnInAnyWindow(DB_BIN_COLOR_REAR), dbrules::CameraOnInAnyWindow(DB_BIN_BITONAL_REAR)};
+  return {dbrule::CameraOnInAnyWindow(DB_BIN_COLOR_FRONT), dbrule::CameraOnInAnyWindow(DB_BIN_BITONAL_FRONT),
+          dbrule::CameraOnInAnyWindow(DB_BIN_COLOR_REAR), dbrule::CameraOnInAnyWindow(DB_BIN_BITONAL_REAR)};
 }
 
 void Store(CDbDatum* a_pdbdatum, int a_iValue) {
@@ -26,12 +25,12 @@ void Store(CDbDatum* a_pdbdatum, int a_iValue) {
 }
 
 void SwitchInEveryWindow(int a_edbbin, int a_iValue) {
-  for (int w = 0; w < CDbDatum::GetWindowCount(); w++) Store(dbrules::Camera(w, a_edbbin), a_iValue);
+  for (int w = 0; w < CDbDatum::GetWindowCount(); w++) Store(dbrule::Camera(w, a_edbbin), a_iValue);
 }
 
 bool BothTakePart(int a_iWindow, int a_edbbin, int a_edbbinOther) {
-  CDbDatum* own = dbrules::Camera(a_iWindow, a_edbbin);
-  CDbDatum* other = dbrules::Camera(a_iWindow, a_edbbinOther);
+  CDbDatum* own = dbrule::Camera(a_iWindow, a_edbbin);
+  CDbDatum* other = dbrule::Camera(a_iWindow, a_edbbinOther);
   return own && other && own->GetAccess() != DB_ACCESS_UNDEFINED && other->GetAccess() != DB_ACCESS_UNDEFINED;
 }
 
@@ -40,9 +39,9 @@ bool BothTakePart(int a_iWindow, int a_edbbin, int a_edbbinOther) {
 void BothSides(int a_edbbin) {
   int other = CDatabase::GetBinOtherSide((EDBBIN)a_edbbin);
   for (int w = 0; w < CDbDatum::GetWindowCount(); w++) {
-    if (!dbrules::CameraOn(w, a_edbbin) && !dbrules::CameraOn(w, other)) continue;
-    Store(dbrules::Camera(w, a_edbbin), kOn);
-    Store(dbrules::Camera(w, other), kOn);
+    if (!dbrule::CameraOn(w, a_edbbin) && !dbrule::CameraOn(w, other)) continue;
+    Store(dbrule::Camera(w, a_edbbin), kOn);
+    Store(dbrule::Camera(w, other), kOn);
   }
 }
 
@@ -52,24 +51,24 @@ void BothSides(int a_edbbin) {
 void OneSide(int a_edbbin, bool a_blKeptSideHasCamera, bool a_blSleeve) {
   int other = CDatabase::GetBinOtherSide((EDBBIN)a_edbbin);
   if (a_blSleeve) {
-    CDatabase* database = dbrules::Db();
+    CDatabase* database = dbrule::Db();
     CDbDatum* input = database ? database->Find(DB_ID_INPUTDOCUMENT) : nullptr;
     if (input && input->GetCurrentLong() == DB_ID_INPUTDOCUMENT_ENUM_TWOSIDED) return;
   }
   for (int w = 0; w < CDbDatum::GetWindowCount(); w++) {
     if (!BothTakePart(w, a_edbbin, other)) continue;
-    if (!dbrules::CameraOn(w, a_edbbin) && !dbrules::CameraOn(w, other)) continue;
-    if (!a_blKeptSideHasCamera) Store(dbrules::Camera(w, a_edbbin), kOn);
-    Store(dbrules::Camera(w, other), kOff);
+    if (!dbrule::CameraOn(w, a_edbbin) && !dbrule::CameraOn(w, other)) continue;
+    if (!a_blKeptSideHasCamera) Store(dbrule::Camera(w, a_edbbin), kOn);
+    Store(dbrule::Camera(w, other), kOff);
   }
 }
 
 // A folded sleeve scans one image kind on both sides: the kind of the
 // current image format, set through the validated set of the current window.
 void Folded() {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database) return;
-  int format = dbrules::ReadId(DB_ID_IMAGEFORMAT);
+  int format = dbrule::Current(DB_ID_IMAGEFORMAT);
   if (format != DB_ID_IMAGEFORMAT_ENUM_BW) {
     database->SetCurrentLongFromIdBin(DB_ID_CAMERAENABLE, DB_BIN_COLOR_FRONT, kOn);
     database->SetCurrentLongFromIdBin(DB_ID_IMAGEFORMAT, DB_BIN_COLOR_FRONT, format);
@@ -94,21 +93,21 @@ bool CCAMERAENABLE::Compare(long, long) { return false; }
 EOSSTS CCAMERAENABLE::Validate(int a_iWindow, int a_iValue) {
   EOSSTS result = CDbEnum::Validate(a_iWindow, a_iValue);
   if (result != OS_STS_SUCCESS || a_iWindow != 0) return result;
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database) return result;
   bool on[DB_BIN_LAST] = {};
   for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
     int value = kOff;
-    if (dbrules::SupportedInBin(DB_ID_CAMERAENABLE, bin))
-      value = dbrules::ReadIdBin(DB_ID_CAMERAENABLE, (EDBBIN)bin);
+    if (dbrule::SupportedInBin(DB_ID_CAMERAENABLE, bin))
+      value = dbrule::CurrentInBin(DB_ID_CAMERAENABLE, (EDBBIN)bin);
     if (bin == GetBin()) value = a_iValue;
     on[bin] = value == kOn;
   }
   bool front = on[DB_BIN_BITONAL_FRONT] || on[DB_BIN_COLOR_FRONT];
   bool rear = on[DB_BIN_BITONAL_REAR] || on[DB_BIN_COLOR_REAR];
   if (!front && !rear && !CDbDatum::TestDbState(DB_STATE_PROFILELOAD)) return (EOSSTS)DB_STS_BADARGUMENT;
-  if (dbrules::CfgNumber("ForceAllowRearOnly") != 0) return OS_STS_SUCCESS;
-  if (dbrules::ReadId(DB_ID_INPUTDOCUMENT) != DB_ID_INPUTDOCUMENT_ENUM_TWOSIDED)
+  if (dbrule::CfgNumber("ForceAllowRearOnly") != 0) return OS_STS_SUCCESS;
+  if (dbrule::Current(DB_ID_INPUTDOCUMENT) != DB_ID_INPUTDOCUMENT_ENUM_TWOSIDED)
     return OS_STS_SUCCESS;
   return (front && rear) ? OS_STS_SUCCESS : (EOSSTS)DB_STS_BADARGUMENT;
 }
@@ -116,15 +115,15 @@ EOSSTS CCAMERAENABLE::Validate(int a_iWindow, int a_iValue) {
 // The flatbed has no rear side.
 EOSSTS CCAMERAENABLE::FixAccess() {
   if (!dbrule::IsRearBin(GetBin())) return OS_STS_SUCCESS;
-  CDatabase* database = dbrules::Db();
-  bool flatbed = database && dbrules::ReadId(DB_ID_PAPERSOURCE) == DB_ID_PAPERSOURCE_ENUM_FLATBED;
+  CDatabase* database = dbrule::Db();
+  bool flatbed = database && dbrule::Current(DB_ID_PAPERSOURCE) == DB_ID_PAPERSOURCE_ENUM_FLATBED;
   SetAccess(flatbed ? DB_ACCESS_DISABLED : DB_ACCESS_READWRITE);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CCAMERAENABLE::FixDefault() {
-  bool bitonal = dbrules::ConfigEnumExists("imageformat", "bw");
-  bool color = dbrules::ConfigEnumExists("imageformat", "rgb_24") || dbrules::ConfigEnumExists("imageformat", "gray_8");
+  bool bitonal = dbrule::ConfigEnumExists("imageformat", "bw");
+  bool color = dbrule::ConfigEnumExists("imageformat", "rgb_24") || dbrule::ConfigEnumExists("imageformat", "gray_8");
   bool bitonalBin = GetBin() == DB_BIN_BITONAL_FRONT || GetBin() == DB_BIN_BITONAL_REAR;
   bool ownKind = bitonalBin ? bitonal : color;
   bool otherKind = bitonalBin ? color : bitonal;
@@ -136,12 +135,12 @@ EOSSTS CCAMERAENABLE::FixDefault() {
     SetDefaultLong(kOn);
     FixDefaultReset();
   }
-  if (dbrule::IsRearBin(GetBin()) && !dbrules::ConfigExists("duplex")) {
+  if (dbrule::IsRearBin(GetBin()) && !dbrule::HasKey("duplex")) {
     SetAccess(DB_ACCESS_UNDEFINED);
     SetDefaultLong(kOff);
     FixDefaultReset();
   }
-  dbrules::SpreadToWindows(GetId(), GetBin(), kOff);
+  dbrule::SpreadToWindows(GetId(), GetBin(), kOff);
   return CDbEnum::FixDefault();
 }
 
@@ -149,15 +148,15 @@ EOSSTS CCAMERAENABLE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified || WasModified() || CDbDatum::TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
   Anywhere anywhere = ComputeAnywhere();
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   int bin = GetBin();
   bool front = dbrule::IsFrontBin(bin);
   switch (modified->GetId()) {
     case DB_ID_PAPERSOURCE:
       if (value == DB_ID_PAPERSOURCE_ENUM_FLATBED) {
         if (front && !anywhere.Front()) {
-          if (anywhere.cr) Store(dbrules::Camera(0, DB_BIN_COLOR_FRONT), kOn);
-          if (anywhere.br) Store(dbrules::Camera(0, DB_BIN_BITONAL_FRONT), kOn);
+          if (anywhere.cr) Store(dbrule::Camera(0, DB_BIN_COLOR_FRONT), kOn);
+          if (anywhere.br) Store(dbrule::Camera(0, DB_BIN_BITONAL_FRONT), kOn);
         } else if (!front) {
           SetCurrentLong(kOff);
           SetAccess(DB_ACCESS_DISABLED);

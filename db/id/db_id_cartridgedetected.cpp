@@ -1,8 +1,8 @@
 #include "db/id/db_id_cartridgedetected.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CCARTRIDGEDETECTED::FixDefault() {
-  return dbidrule::SupportedWhen(this, dbidrule::HasKey("cartridgedetect"));
+  return dbrule::SupportedWhen(this, dbrule::HasKey("cartridgedetect"));
 }

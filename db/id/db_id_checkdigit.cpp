@@ -1,7 +1,7 @@
 #include "db/id/db_id_checkdigit.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CCHECKDIGIT::FixDefault() {
-  return dbidrule::SupportedWhen(this, dbidrule::HasKey("iacheckdigit"));
+  return dbrule::SupportedWhen(this, dbrule::HasKey("iacheckdigit"));
 }

@@ -5,7 +5,7 @@
 #include "db/db_cdblabelimpl.h"
 #include "db/db_cdblookupwritable.h"
 #include "db/db_dbrecords.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void CopyCut(char* a_szField, unsigned long a_u64Size, const char* a_szText) {
 }  // namespace
 
 EOSSTS LoadColorTables(CCOLORTABLE*) {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database || !database->IsIdSupported(DB_ID_COLORTABLE)) return OS_STS_SUCCESS;
   DbColorTableHeader* header = database->DeviceGetColorTableHeader();
   memset(header, 0, sizeof *header);
@@ -63,12 +63,12 @@ EOSSTS LoadColorTables(CCOLORTABLE*) {
 }
 
 EOSSTS CCOLORTABLE::FixDefault() {
-  if (!dbrules::ConfigEnumExists("imageformat", "rgb_24")) {
+  if (!dbrule::ConfigEnumExists("imageformat", "rgb_24")) {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }
   LoadColorTables(this);
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (database) {
     DbColorTableHeader* header = database->DeviceGetColorTableHeader();
     DeleteAllDefaultItems();
@@ -82,6 +82,6 @@ EOSSTS CCOLORTABLE::FixDefault() {
 
 // The labels follow a change of language.
 EOSSTS CCOLORTABLE::FixCurrent() {
-  if (dbrules::ModifiedOf(DB_ID_LANGUAGE)) LoadColorTables(this);
+  if (dbrule::Changed(DB_ID_LANGUAGE)) LoadColorTables(this);
   return OS_STS_SUCCESS;
 }

@@ -1,7 +1,6 @@
 #include "db/id/db_id_compression.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -12,7 +11,7 @@ const int kJpeg = DB_ID_COMPRESSION_ENUM_JPEG;
 }  // namespace
 
 bool CCOMPRESSION::IsForbidden() {
-  return dbrules::ConfigEnumExists("compressionallowed", "false") || dbrules::CfgNumber("SaneTwainVersion") >= 1;
+  return dbrule::ConfigEnumExists("compressionallowed", "false") || dbrule::CfgNumber("SaneTwainVersion") >= 1;
 }
 
 bool CCOMPRESSION::Compare(long a_lA, long a_lB) {
@@ -38,7 +37,7 @@ EOSSTS CCOMPRESSION::FixDefault() {
 }
 
 void CCOMPRESSION::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDatabase* database = dbrules::Db();
-  if (database && dbrules::Preview()) a_lValue = kNone;
+  CDatabase* database = dbrule::Db();
+  if (database && dbrule::Preview()) a_lValue = kNone;
   CDbEnum::MakeXml(a_lValue, a_edbdevicedata);
 }

@@ -1,7 +1,7 @@
 #include "db/id/db_id_croppingmode.h"
 
-#include "db/id/db_id_cropping.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule_cropping.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ const int kLongPaper = DB_ID_CROPPINGMODE_ENUM_LONGPAPER;
 EOSSTS CCROPPINGMODE::FixDefault() {
   EOSSTS status = CDbEnum::FixDefault();
   if (status != OS_STS_SUCCESS) return status;
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (database && GetAccess() != DB_ACCESS_UNDEFINED)
     database->FixDefaultEnumFromDbConfig(this, DB_CONFIG_TARGET_SCANNER, nullptr);
   return OS_STS_SUCCESS;
@@ -21,7 +21,7 @@ EOSSTS CCROPPINGMODE::FixDefault() {
 EOSSTS CCROPPINGMODE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   int current = GetCurrentLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:
@@ -32,7 +32,7 @@ EOSSTS CCROPPINGMODE::FixCurrent() {
       }
       break;
     case DB_ID_IMAGEEDGEFILL:
-      if (dbcropping::AutomaticFillChosen(this) && current != DB_ID_CROPPINGMODE_ENUM_AUTOMATIC)
+      if (dbrule::cropping::AutomaticFillChosen(this) && current != DB_ID_CROPPINGMODE_ENUM_AUTOMATIC)
         SetCurrentLong(DB_ID_CROPPINGMODE_ENUM_AUTOMATIC);
       break;
     case DB_ID_PAGECOUNT:
@@ -51,7 +51,7 @@ EOSSTS CCROPPINGMODE::FixCurrent() {
 }
 
 void CCROPPINGMODE::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDatabase* database = dbrules::Db();
-  if (database && dbrules::Preview()) a_lValue = database->GetCroppingForPreview((int)a_lValue);
+  CDatabase* database = dbrule::Db();
+  if (database && dbrule::Preview()) a_lValue = database->GetCroppingForPreview((int)a_lValue);
   CDbEnum::MakeXml(a_lValue, a_edbdevicedata);
 }

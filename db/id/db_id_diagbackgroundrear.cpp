@@ -1,13 +1,13 @@
 #include "db/id/db_id_diagbackgroundrear.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CDIAGBACKGROUNDREAR::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixDefault();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixDefault();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CDIAGBACKGROUNDREAR::FixDefault() {
-  dbidrule::Db()->SetAccessDiag(this, "diagbackgroundrear");
+  dbrule::Db()->SetAccessDiag(this, "diagbackgroundrear");
   return OS_STS_SUCCESS;
 }

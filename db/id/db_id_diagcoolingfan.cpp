@@ -1,13 +1,13 @@
 #include "db/id/db_id_diagcoolingfan.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CDIAGCOOLINGFAN::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixDefault();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixDefault();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CDIAGCOOLINGFAN::FixDefault() {
-  dbidrule::Db()->SetAccessDiag(this, "diagcoolingfan");
+  dbrule::Db()->SetAccessDiag(this, "diagcoolingfan");
   return OS_STS_SUCCESS;
 }

@@ -1,13 +1,13 @@
 #include "db/id/db_id_diagflatbed.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CDIAGFLATBED::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixDefault();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixDefault();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CDIAGFLATBED::FixDefault() {
-  dbidrule::Db()->SetAccessDiag(this, "diagflatbed");
+  dbrule::Db()->SetAccessDiag(this, "diagflatbed");
   return OS_STS_SUCCESS;
 }

@@ -1,13 +1,13 @@
 #include "db/id/db_id_diagrearlamps.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CDIAGREARLAMPS::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixDefault();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixDefault();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CDIAGREARLAMPS::FixDefault() {
-  dbidrule::Db()->SetAccessDiag(this, "diaglamprear");
+  dbrule::Db()->SetAccessDiag(this, "diaglamprear");
   return OS_STS_SUCCESS;
 }

@@ -1,6 +1,6 @@
 #include "db/id/db_id_documenttype.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
@@ -18,7 +18,7 @@ EOSSTS CDOCUMENTTYPE::FollowColorTableAndSides(CDbEnum* a_pdbenum, const int (&a
   }
   CDbDatum* own = Changed(a_pdbenum->GetId());
   if (!own || own->GetBin() == bin || !IsCameraBin(bin)) return OS_STS_SUCCESS;
-  if (Config("documentmediatypeperside") && own->GetBin() != CDbDatum::GetBinSameSide(bin)) return OS_STS_SUCCESS;
+  if (HasKey("documentmediatypeperside") && own->GetBin() != CDbDatum::GetBinSameSide(bin)) return OS_STS_SUCCESS;
   a_pdbenum->SetCurrentLong(own->GetCurrentLong());
   return OS_STS_SUCCESS;
 }

@@ -1,8 +1,8 @@
 #include "db/id/db_id_dualstackingenabled.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_dualstacking.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_dualstacking.h"
 
 EOSSTS CDUALSTACKINGENABLED::FixDefault() {
-  return dbidrule::DualStackingDefault(this);
+  return dbrule::DualStackingDefault(this);
 }

@@ -1,25 +1,25 @@
 #include "db/id/db_id_dualstackinglength2.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_dualstacking.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_dualstacking.h"
 
 EOSSTS CDUALSTACKINGLENGTH2::FixAccess() {
-  if (dbidrule::Current(DB_ID_DUALSTACKINGLENGTHMODE) != DB_ID_DUALSTACKINGLENGTHMODE_ENUM_BETWEEN)
+  if (dbrule::Current(DB_ID_DUALSTACKINGLENGTHMODE) != DB_ID_DUALSTACKINGLENGTHMODE_ENUM_BETWEEN)
     SetAccess(DB_ACCESS_HIDDEN);
   else
-    SetAccess(dbidrule::DualStackingOn() ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
+    SetAccess(dbrule::DualStackingOn() ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CDUALSTACKINGLENGTH2::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_DUALSTACKINGENABLED) || dbidrule::ChangedId(DB_ID_DUALSTACKINGLENGTHMODE)) return FixAccess();
-  if (!dbidrule::ChangedId(DB_ID_DUALSTACKINGLENGTH1)) return OS_STS_SUCCESS;
+  if (dbrule::Changed(DB_ID_DUALSTACKINGENABLED) || dbrule::Changed(DB_ID_DUALSTACKINGLENGTHMODE)) return FixAccess();
+  if (!dbrule::Changed(DB_ID_DUALSTACKINGLENGTH1)) return OS_STS_SUCCESS;
   // Follow the first bound up, but never above this bound's own range.
-  int first = dbidrule::Current(DB_ID_DUALSTACKINGLENGTH1);
+  int first = dbrule::Current(DB_ID_DUALSTACKINGLENGTH1);
   if (first > GetCurrentLong() && first <= GetMax()) SetCurrentLong(first);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CDUALSTACKINGLENGTH2::FixDefault() {
-  return dbidrule::DualStackingLengthDefault(this, "dualstackinglength2");
+  return dbrule::DualStackingLengthDefault(this, "dualstackinglength2");
 }

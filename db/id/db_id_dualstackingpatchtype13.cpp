@@ -1,17 +1,17 @@
 #include "db/id/db_id_dualstackingpatchtype13.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_dualstacking.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_dualstacking.h"
 
 EOSSTS CDUALSTACKINGPATCHTYPE13::FixAccess() {
-  return dbidrule::DualStackingHighPatchAccess(this);
+  return dbrule::DualStackingHighPatchAccess(this);
 }
 
 EOSSTS CDUALSTACKINGPATCHTYPE13::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_DUALSTACKINGENABLED)) FixAccess();
+  if (dbrule::Changed(DB_ID_DUALSTACKINGENABLED)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CDUALSTACKINGPATCHTYPE13::FixDefault() {
-  return dbidrule::DualStackingHighPatchDefault(this);
+  return dbrule::DualStackingHighPatchDefault(this);
 }

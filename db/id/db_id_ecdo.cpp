@@ -1,7 +1,7 @@
 #include "db/id/db_id_ecdo.h"
 
 #include "db/db_cdblookupwritable.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 using namespace dbrule;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "db/id/db_id_ecdo.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 using namespace dbrule;

@@ -1,6 +1,6 @@
 #include "db/id/db_id_ecdocustomcleardata.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
@@ -11,7 +11,7 @@ bool CECDOCUSTOMCLEARDATA::IsDropoutOffered(CDbDatum* a_pdbdatum) {
     a_pdbdatum->SetAccess(DB_ACCESS_UNDEFINED);
     return false;
   }
-  if (!Config("ecdocustom")) a_pdbdatum->SetAccess(DB_ACCESS_UNDEFINED);
+  if (!HasKey("ecdocustom")) a_pdbdatum->SetAccess(DB_ACCESS_UNDEFINED);
   return true;
 }
 

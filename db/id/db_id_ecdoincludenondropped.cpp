@@ -1,6 +1,6 @@
 #include "db/id/db_id_ecdoincludenondropped.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
@@ -29,5 +29,5 @@ EOSSTS CECDOINCLUDENONDROPPED::FixDefault() {
 void CECDOINCLUDENONDROPPED::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   if (GetAccess() != DB_ACCESS_READWRITE) return;
   bool preview = Read(DB_ID_PREVIEWMODE, DB_BIN_MACHINE) == 2;
-  CDbEnum::MakeXml(preview ? DB_ID_ECDOINCLUDENONDROPPED_ENUM_FALSE : a_lValue, a_edbdevicedata);
+  CDbEnum::MakeXml(preview ? (long)DB_ID_ECDOINCLUDENONDROPPED_ENUM_FALSE : a_lValue, a_edbdevicedata);
 }

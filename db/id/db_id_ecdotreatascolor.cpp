@@ -4,7 +4,7 @@
 
 #include "db/id/db_id_ecdo.h"
 #include "db/id/db_id_ecdocustomcleardata.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 

@@ -1,9 +1,9 @@
 #include "db/id/db_id_feedermode.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CFEEDERMODE::FixDefault() {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (database) database->FixDefaultEnumFromDbConfig(this, DB_CONFIG_TARGET_SCANNER, nullptr);
   if (GetDefaultItemCount() < 2)
     SetAccess(DB_ACCESS_UNDEFINED);

@@ -1,6 +1,6 @@
 #include "db/id/db_id_filterbackground.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 using namespace dbrule;

@@ -2,20 +2,20 @@
 
 #include <cstring>
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
 EOSSTS CFIRMWARE::FixDefault() {
   CDatabase* db = Db();
-  if (Config("modeldirectoryflatbed")) {
+  if (HasKey("modeldirectoryflatbed")) {
     const char* type =
-        Config("devicetypeflatbed") ? db->ConfigGetString("devicetypeflatbed", DB_CONFIG_TARGET_SCANNER) : nullptr;
+        HasKey("devicetypeflatbed") ? db->ConfigGetString("devicetypeflatbed", DB_CONFIG_TARGET_SCANNER) : nullptr;
     if (!type || strcmp(type, "flatbedintegrated") != 0) {
       SetDefaultLong(DB_ID_FIRMWARE_ENUM_FLATBED);
       FixDefaultReset();
     }
-  } else if (!Config("inquiryflatbed")) {
+  } else if (!HasKey("inquiryflatbed")) {
     DeleteAllDefaultItems();
     AddDefaultItem(DB_ID_FIRMWARE_ENUM_ADF);
     SetDefaultLong(DB_ID_FIRMWARE_ENUM_ADF);

@@ -1,6 +1,6 @@
 #include "db/id/db_id_flatbedmultidoclocate.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
@@ -19,6 +19,6 @@ EOSSTS CFLATBEDMULTIDOCLOCATE::FixCurrent() {
 }
 
 EOSSTS CFLATBEDMULTIDOCLOCATE::FixDefault() {
-  SetAccess(Config("flatbedmultidoclocate") ? DB_ACCESS_READWRITE : DB_ACCESS_UNDEFINED);
+  SetAccess(HasKey("flatbedmultidoclocate") ? DB_ACCESS_READWRITE : DB_ACCESS_UNDEFINED);
   return OS_STS_SUCCESS;
 }

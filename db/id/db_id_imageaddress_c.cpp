@@ -1,19 +1,19 @@
 #include "db/id/db_id_imageaddress_c.h"
 
-#include "db/id/db_idrule_ia.h"
+#include "db/id/rule/db_rule_ia.h"
 
 EOSSTS CIMAGEADDRESS_C::FixAccess() {
-  return dbidrule::IaFixAccess(this);
+  return dbrule::IaFixAccess(this);
 }
 
 EOSSTS CIMAGEADDRESS_C::FixCurrent() {
-  return dbidrule::IaFixCurrent(this);
+  return dbrule::IaFixCurrent(this);
 }
 
 EOSSTS CIMAGEADDRESS_C::FixDefault() {
-  return dbidrule::IaFixDefault(this);
+  return dbrule::IaFixDefault(this);
 }
 
 EOSSTS CIMAGEADDRESS_C::Validate(int a_iWindow, const char* a_szValue) {
-  return dbidrule::IaValidate(this, a_iWindow, a_szValue);
+  return dbrule::IaValidate(this, a_iWindow, a_szValue);
 }

@@ -1,7 +1,7 @@
 #include "db/id/db_id_imageaddresstemplates_prev.h"
 
-#include "db/id/db_idrule_ia.h"
+#include "db/id/rule/db_rule_ia.h"
 
 EOSSTS CIMAGEADDRESSTEMPLATES_PREV::FixCurrent() {
-  return dbidrule::IaFixCurrent(this);
+  return dbrule::IaFixCurrent(this);
 }

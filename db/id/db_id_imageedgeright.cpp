@@ -2,7 +2,7 @@
 
 #include "db/id/db_id_imageedgeleft.h"
 #include "db/id/db_id_imageedgetop.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 

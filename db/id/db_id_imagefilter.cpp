@@ -1,6 +1,6 @@
 #include "db/id/db_id_imagefilter.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 

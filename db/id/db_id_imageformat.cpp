@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CIMAGEFORMAT::FixDefault() {
-  if (!dbrules::ConfigEnumExists("imageformat", "bw")) {
+  if (!dbrule::ConfigEnumExists("imageformat", "bw")) {
     DeleteDefaultItem(DB_ID_IMAGEFORMAT_ENUM_BW);
     FixDefaultReset();
   }
-  if (!dbrules::ConfigEnumExists("imageformat", "gray_8")) {
+  if (!dbrule::ConfigEnumExists("imageformat", "gray_8")) {
     DeleteDefaultItem(DB_ID_IMAGEFORMAT_ENUM_GRAY_8);
     FixDefaultReset();
   }
-  if (CDbDatum::GetWindowCount() > 1) dbrules::SpreadToWindows(GetId(), GetBin(), GetCurrentLong());
+  if (CDbDatum::GetWindowCount() > 1) dbrule::SpreadToWindows(GetId(), GetBin(), GetCurrentLong());
   return CDbEnum::FixDefault();
 }
 
@@ -21,16 +21,16 @@ EOSSTS CIMAGEFORMAT::FixDefault() {
 // bin.  A change in another bin is not followed: its value may be one this
 // bin's list does not hold (a colour format in a bitonal bin).
 EOSSTS CIMAGEFORMAT::FixCurrent() {
-  CDbDatum* modified = dbrules::ModifiedOf(DB_ID_IMAGEFORMAT);
+  CDbDatum* modified = dbrule::Changed(DB_ID_IMAGEFORMAT);
   if (!modified || modified == this || modified->GetBin() != GetBin() || CDbDatum::GetWindowCount() < 2)
     return OS_STS_SUCCESS;
-  dbrules::SpreadToWindows(GetId(), GetBin(), modified->GetCurrentLong());
+  dbrule::SpreadToWindows(GetId(), GetBin(), modified->GetCurrentLong());
   return OS_STS_SUCCESS;
 }
 
 void CIMAGEFORMAT::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   // Learning the variability of a dropout colour needs a colour image.
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (database && CDbDatum::TestDbState(DB_STATE_ECDOLEARN) &&
       strcmp(database->GetEcdoCustomSettings()->szEcdo, "(none)") == 0)
     a_lValue = DB_ID_IMAGEFORMAT_ENUM_RGB_24;

@@ -1,7 +1,6 @@
 #include "db/id/db_id_imagemerge.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -24,15 +23,15 @@ bool SupportedWithout(CDbDatum* a_pdbdatum, int a_iValue) {
 bool CameraOnInLaterWindow() {
   for (int w = 1; w < CDbDatum::GetWindowCount(); w++)
     for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++)
-      if (dbrules::CameraOn(w, bin)) return true;
+      if (dbrule::CameraOn(w, bin)) return true;
   return false;
 }
 
 // Merging takes exactly one image kind, the same on both sides, and both
 // colour images alike in grey or not.
 bool OneKindOnBothSides() {
-  bool cf = dbrules::CameraOn(0, DB_BIN_COLOR_FRONT), cr = dbrules::CameraOn(0, DB_BIN_COLOR_REAR);
-  bool bf = dbrules::CameraOn(0, DB_BIN_BITONAL_FRONT), br = dbrules::CameraOn(0, DB_BIN_BITONAL_REAR);
+  bool cf = dbrule::CameraOn(0, DB_BIN_COLOR_FRONT), cr = dbrule::CameraOn(0, DB_BIN_COLOR_REAR);
+  bool bf = dbrule::CameraOn(0, DB_BIN_BITONAL_FRONT), br = dbrule::CameraOn(0, DB_BIN_BITONAL_REAR);
   return cf == cr && bf == br && cr != br &&
          dbrule::IsGrayOutput(DB_BIN_COLOR_FRONT) == dbrule::IsGrayOutput(DB_BIN_COLOR_REAR);
 }
@@ -46,12 +45,12 @@ bool AutoColorOn() {
 
 bool MergeIsDisabled() {
   CDbDatum* sleeve = Machine(DB_ID_SLEEVEDOCUMENT);
-  int sleeveValue = dbrules::Read(sleeve);
+  int sleeveValue = dbrule::Read(sleeve);
   return SupportedWithout(Machine(DB_ID_INPUTDOCUMENT), DB_ID_INPUTDOCUMENT_ENUM_TWOSIDED) ||
          (sleeve && sleeve->GetAccess() == DB_ACCESS_READWRITE && sleeveValue != DB_ID_SLEEVEDOCUMENT_ENUM_NONE &&
           sleeveValue != DB_ID_SLEEVEDOCUMENT_ENUM_FOLDED) ||
-         dbrules::Read(Machine(DB_ID_SIDESDIFFERENT)) == DB_ID_SIDESDIFFERENT_ENUM_TRUE ||
-         dbrules::Read(Machine(DB_ID_PAPERSOURCE)) == DB_ID_PAPERSOURCE_ENUM_FLATBED ||
+         dbrule::Read(Machine(DB_ID_SIDESDIFFERENT)) == DB_ID_SIDESDIFFERENT_ENUM_TRUE ||
+         dbrule::Read(Machine(DB_ID_PAPERSOURCE)) == DB_ID_PAPERSOURCE_ENUM_FLATBED ||
          ReadWriteWith(DB_ID_SLEEVEMULTIDOCLOCATE, DB_ID_SLEEVEMULTIDOCLOCATE_ENUM_ON) ||
          ReadWriteWith(DB_ID_FLATBEDMULTIDOCLOCATE, DB_ID_FLATBEDMULTIDOCLOCATE_ENUM_ON) ||
          ReadWriteWithout(DB_ID_SPLITDOCUMENTCOUNT, DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE) || CameraOnInLaterWindow() ||
@@ -68,9 +67,9 @@ void RunFixCurrent(EDBID a_edbid) {
 }  // namespace
 
 EOSSTS CIMAGEMERGE::FixDefault() {
-  CDatabase* database = dbrules::Db();
-  bool listed = dbrules::ConfigEnumGetFirstExists("imagemerge");
-  if (!dbrules::ConfigExists("duplex")) {
+  CDatabase* database = dbrule::Db();
+  bool listed = dbrule::ConfigEnumGetFirstExists("imagemerge");
+  if (!dbrule::HasKey("duplex")) {
     SetAccess(DB_ACCESS_UNDEFINED);
   } else if (listed) {
     database->BuildOrderedListFromDbConfig(this, DB_ID_IMAGEMERGE_ENUM_NONE, 6, "imagemerge",
@@ -112,6 +111,6 @@ EOSSTS CIMAGEMERGE::FixCurrent() {
 }
 
 void CIMAGEMERGE::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  if (dbrules::Preview() || GetAccess() != DB_ACCESS_READWRITE) a_lValue = DB_ID_IMAGEMERGE_ENUM_NONE;
+  if (dbrule::Preview() || GetAccess() != DB_ACCESS_READWRITE) a_lValue = DB_ID_IMAGEMERGE_ENUM_NONE;
   CDbEnum::MakeXml(a_lValue, a_edbdevicedata);
 }

@@ -1,7 +1,7 @@
 #include "db/id/db_id_imagesdifferent.h"
 
 #include "db/db_cdatabase.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ bool DecidesImagesDifferent(EDBID a_edbid) {
 
 EOSSTS CIMAGESDIFFERENT::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!modified || !database || CDbDatum::TestDbState(DB_STATE_PROFILELOAD) ||
       !DecidesImagesDifferent(modified->GetId()))
     return OS_STS_SUCCESS;

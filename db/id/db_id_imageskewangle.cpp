@@ -1,8 +1,8 @@
 #include "db/id/db_id_imageskewangle.h"
 
-#include "db/id/db_id_cropping.h"
-#include "db/id/db_id_presets.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule_cropping.h"
+#include "db/id/rule/db_rule_presets.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ const int kLongPaper = DB_ID_CROPPINGMODE_ENUM_LONGPAPER;
 }  // namespace
 
 EOSSTS CIMAGESKEWANGLE::FixAccess() {
-  int mode = dbcropping::ModeOf(this);
-  SetAccess(mode != kLongPaper && dbpresets::BoxAllowed(mode) ? DB_ACCESS_READWRITE : DB_ACCESS_READWRITEDISABLED);
+  int mode = dbrule::cropping::ModeOf(this);
+  SetAccess(mode != kLongPaper && dbrule::presets::BoxAllowed(mode) ? DB_ACCESS_READWRITE : DB_ACCESS_READWRITEDISABLED);
   return OS_STS_SUCCESS;
 }
 
@@ -20,11 +20,11 @@ EOSSTS CIMAGESKEWANGLE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
   bool sameBin = modified->GetBin() == GetBin();
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:
-      if (!dbcropping::ChangedMode(this)) break;
-      if (!dbpresets::BoxAllowed(value)) {
+      if (!dbrule::cropping::ChangedMode(this)) break;
+      if (!dbrule::presets::BoxAllowed(value)) {
         SetAccess(DB_ACCESS_READWRITEDISABLED);
       } else if (value == kLongPaper) {
         SetAccess(DB_ACCESS_READWRITEDISABLED);
@@ -34,13 +34,13 @@ EOSSTS CIMAGESKEWANGLE::FixCurrent() {
       }
       break;
     case DB_ID_IMAGESKEWANGLE:
-      if (sameBin && dbcropping::ModeOf(modified) == kLongPaper) SetCurrentLong(0);
+      if (sameBin && dbrule::cropping::ModeOf(modified) == kLongPaper) SetCurrentLong(0);
       break;
     case DB_ID_SUPPORTEDSIZES:
-      if (value != dbpresets::kNone) SetCurrentLong(0);
+      if (value != dbrule::presets::kNone) SetCurrentLong(0);
       break;
     case DB_ID_WINDOWSIZE:
-      if (sameBin && value != dbpresets::kNone) SetCurrentLong(0);
+      if (sameBin && value != dbrule::presets::kNone) SetCurrentLong(0);
       break;
     default: break;
   }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_ia.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_ia.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -42,14 +42,14 @@ EOSSTS CINDEXINGFORMAT::FollowPrintString(const char* a_szTemplate) {
 
 EOSSTS CINDEXINGFORMAT::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
-  if (!modified || dbidrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
+  if (!modified || dbrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
   if (GetCurrentLong() == DB_ID_INDEXINGFORMAT_ENUM_IMAGEADDRESS) return OS_STS_SUCCESS;
   int id = modified->GetId();
   bool edited = false;
   if (IsIndexValue(id)) {
     edited = modified->GetPreviousLong() != modified->GetCurrentLong();
   } else if (IsIndexText(id)) {
-    CDbDatum* machine = dbidrule::Db()->FindDirect(DB_BIN_MACHINE, (EDBID)id);
+    CDbDatum* machine = dbrule::Db()->FindDirect(DB_BIN_MACHINE, (EDBID)id);
     edited = machine && strcmp(machine->GetPreviousString(), machine->GetCurrentString()) != 0;
   } else if (id == DB_ID_PRINTERWRITESEQUENCESTRING) {
     return FollowPrintString(modified->GetCurrentString());
@@ -58,4 +58,4 @@ EOSSTS CINDEXINGFORMAT::FixCurrent() {
   return OS_STS_SUCCESS;
 }
 
-EOSSTS CINDEXINGFORMAT::FixDefault() { return dbidrule::IaFixDefault(this); }
+EOSSTS CINDEXINGFORMAT::FixDefault() { return dbrule::IaFixDefault(this); }

@@ -1,15 +1,15 @@
 #include "db/id/db_id_indexingprintonpatch.h"
 
-#include "db/id/db_idrule_ia.h"
+#include "db/id/rule/db_rule_ia.h"
 
 EOSSTS CINDEXINGPRINTONPATCH::FixAccess() {
-  return dbidrule::IaFixAccess(this);
+  return dbrule::IaFixAccess(this);
 }
 
 EOSSTS CINDEXINGPRINTONPATCH::FixCurrent() {
-  return dbidrule::IaFixCurrent(this);
+  return dbrule::IaFixCurrent(this);
 }
 
 EOSSTS CINDEXINGPRINTONPATCH::FixDefault() {
-  return dbidrule::IaFixDefault(this);
+  return dbrule::IaFixDefault(this);
 }

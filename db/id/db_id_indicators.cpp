@@ -1,10 +1,10 @@
 #include "db/id/db_id_indicators.h"
 
-#include "db/id/db_id_indicatorhost.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule_indicator.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
-using namespace dbindicator;
+using namespace dbrule::indicator;
 
 EOSSTS CINDICATORS::FixDefault() {
   long force = Force(kForceIndicators);

@@ -1,10 +1,10 @@
 #include "db/id/db_id_indicatorsmode.h"
 
-#include "db/id/db_id_indicatorhost.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule_indicator.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
-using namespace dbindicator;
+using namespace dbrule::indicator;
 
 // Adds each value the default list offers and the current list lacks.
 void CINDICATORSMODE::Ensure(std::initializer_list<int> a_values) {

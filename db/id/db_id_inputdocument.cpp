@@ -1,14 +1,14 @@
 #include "db/id/db_id_inputdocument.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
 // The input document the cameras of window 0 scan: both sides, the front
 // only, the rear only; the front when none is on.
 int FromCameras() {
-  bool front = dbrules::CameraOn(0, DB_BIN_BITONAL_FRONT) || dbrules::CameraOn(0, DB_BIN_COLOR_FRONT);
-  bool rear = dbrules::CameraOn(0, DB_BIN_BITONAL_REAR) || dbrules::CameraOn(0, DB_BIN_COLOR_REAR);
+  bool front = dbrule::CameraOn(0, DB_BIN_BITONAL_FRONT) || dbrule::CameraOn(0, DB_BIN_COLOR_FRONT);
+  bool rear = dbrule::CameraOn(0, DB_BIN_BITONAL_REAR) || dbrule::CameraOn(0, DB_BIN_COLOR_REAR);
   if (front && rear) return DB_ID_INPUTDOCUMENT_ENUM_TWOSIDED;
   if (rear) return DB_ID_INPUTDOCUMENT_ENUM_ONESIDEDREAR;
   return DB_ID_INPUTDOCUMENT_ENUM_ONESIDEDFRONT;
@@ -23,7 +23,7 @@ void SetPrintAccess(EDBID a_edbid, bool a_blReadWrite) {
 }  // namespace
 
 EOSSTS CINPUTDOCUMENT::FixDefault() {
-  if (!dbrules::ConfigExists("duplex")) {
+  if (!dbrule::HasKey("duplex")) {
     DeleteDefaultItem(DB_ID_INPUTDOCUMENT_ENUM_TWOSIDED);
     DeleteDefaultItem(DB_ID_INPUTDOCUMENT_ENUM_ONESIDEDREAR);
   }
@@ -35,7 +35,7 @@ EOSSTS CINPUTDOCUMENT::FixDefault() {
 EOSSTS CINPUTDOCUMENT::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_CAMERAENABLE:
       if (GetCurrentItemCount() != 1) SetCurrentLong(FromCameras());

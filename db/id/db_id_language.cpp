@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslocale.h"
 
 using namespace dbrule;

@@ -1,13 +1,13 @@
 #include "db/id/db_id_magnificationfrontx.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_service.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_service.h"
 
 EOSSTS CMAGNIFICATIONFRONTX::FixAccess() {
-  return dbidrule::MagnificationAccess(this, false);
+  return dbrule::MagnificationAccess(this, false);
 }
 
 EOSSTS CMAGNIFICATIONFRONTX::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixAccess();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixAccess();
   return OS_STS_SUCCESS;
 }

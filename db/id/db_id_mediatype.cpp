@@ -1,7 +1,7 @@
 #include "db/id/db_id_mediatype.h"
 
 #include "db/id/db_id_documenttype.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 

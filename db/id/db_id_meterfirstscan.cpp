@@ -1,13 +1,13 @@
 #include "db/id/db_id_meterfirstscan.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CMETERFIRSTSCAN::FixAccess() {
-  dbidrule::Db()->SetAccessMeters(this, "meterfirstscan", false);
+  dbrule::Db()->SetAccessMeters(this, "meterfirstscan", false);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CMETERFIRSTSCAN::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixAccess();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixAccess();
   return OS_STS_SUCCESS;
 }

@@ -1,13 +1,13 @@
 #include "db/id/db_id_meterlampfront.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CMETERLAMPFRONT::FixAccess() {
-  dbidrule::Db()->SetAccessMeters(this, "meterlampfront", false);
+  dbrule::Db()->SetAccessMeters(this, "meterlampfront", false);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CMETERLAMPFRONT::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixAccess();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixAccess();
   return OS_STS_SUCCESS;
 }

@@ -1,13 +1,13 @@
 #include "db/id/db_id_meterpagecount.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CMETERPAGECOUNT::FixAccess() {
-  dbidrule::Db()->SetAccessMeters(this, "meterpagecount", false);
+  dbrule::Db()->SetAccessMeters(this, "meterpagecount", false);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CMETERPAGECOUNT::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixAccess();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixAccess();
   return OS_STS_SUCCESS;
 }

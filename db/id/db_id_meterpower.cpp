@@ -1,13 +1,13 @@
 #include "db/id/db_id_meterpower.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CMETERPOWER::FixAccess() {
-  dbidrule::Db()->SetAccessMeters(this, "meterpower", true);
+  dbrule::Db()->SetAccessMeters(this, "meterpower", true);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CMETERPOWER::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixAccess();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixAccess();
   return OS_STS_SUCCESS;
 }

@@ -1,13 +1,13 @@
 #include "db/id/db_id_meterrearexit.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CMETERREAREXIT::FixAccess() {
-  dbidrule::Db()->SetAccessMeters(this, "meterrearexit", true);
+  dbrule::Db()->SetAccessMeters(this, "meterrearexit", true);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CMETERREAREXIT::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixAccess();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixAccess();
   return OS_STS_SUCCESS;
 }

@@ -1,13 +1,13 @@
 #include "db/id/db_id_metertransport.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CMETERTRANSPORT::FixAccess() {
-  dbidrule::Db()->SetAccessMeters(this, "metertransport", true);
+  dbrule::Db()->SetAccessMeters(this, "metertransport", true);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CMETERTRANSPORT::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixAccess();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixAccess();
   return OS_STS_SUCCESS;
 }

@@ -1,13 +1,13 @@
 #include "db/id/db_id_metertray.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CMETERTRAY::FixAccess() {
-  dbidrule::Db()->SetAccessMeters(this, "metertray", true);
+  dbrule::Db()->SetAccessMeters(this, "metertray", true);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CMETERTRAY::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_FIRMWARE)) FixAccess();
+  if (dbrule::Changed(DB_ID_FIRMWARE)) FixAccess();
   return OS_STS_SUCCESS;
 }

@@ -1,23 +1,23 @@
 #include "db/id/db_id_multifeedsound.h"
 
-#include "db/id/db_id_multifeed.h"
-#include "db/id/db_id_multifeedsoundfile.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule_multifeed.h"
+#include "db/id/rule/db_rule_sound.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 
 using namespace dbrule;
-using namespace dbmultifeed;
+using namespace dbrule::multifeed;
 
 // The user's sound folder and, as a source, the one of the current
 // profile's folder (the installed sounds unless the profile is the user's).
 bool CMULTIFEEDSOUND::ReadFolders(Folders* a_pfolders) {
   CDatabase* db = Db();
   a_pfolders->szInstalled[0] = 0;
-  if (!dbsound::SoundsFolder(db->ProfileGetUserProfileDirectory(), a_pfolders->szUser, sizeof a_pfolders->szUser))
+  if (!dbrule::sound::SoundsFolder(db->ProfileGetUserProfileDirectory(), a_pfolders->szUser, sizeof a_pfolders->szUser))
     return false;
-  if (!dbsound::SoundsFolder(db->ProfileGetCurrentProfileDirectory(), a_pfolders->szInstalled,
+  if (!dbrule::sound::SoundsFolder(db->ProfileGetCurrentProfileDirectory(), a_pfolders->szInstalled,
                              sizeof a_pfolders->szInstalled))
     a_pfolders->szInstalled[0] = 0;
   return true;
@@ -33,7 +33,7 @@ EOSSTS CMULTIFEEDSOUND::Validate(int a_iWindow, const char* a_szValue) {
   Folders folders;
   char resolved[OS_PATH_SIZE];
   if (!a_szValue[0] || !ReadFolders(&folders) ||
-      !dbsound::ResolveSound(a_szValue, folders.szUser, folders.szInstalled, resolved, sizeof resolved))
+      !dbrule::sound::ResolveSound(a_szValue, folders.szUser, folders.szInstalled, resolved, sizeof resolved))
     return (EOSSTS)DB_STS_BADVALUE;
   return OS_STS_SUCCESS;
 }
@@ -51,8 +51,8 @@ EOSSTS CMULTIFEEDSOUND::FixCurrent() {
   char target[OS_PATH_SIZE];
   const char* text = GetCurrentString();
   bool kept = ReadFolders(&folders) &&
-              dbsound::ResolveSound(text, folders.szUser, folders.szInstalled, resolved, sizeof resolved) &&
-              dbsound::CopySound(resolved, folders.szUser, target, sizeof target) == OS_STS_SUCCESS;
+              dbrule::sound::ResolveSound(text, folders.szUser, folders.szInstalled, resolved, sizeof resolved) &&
+              dbrule::sound::CopySound(resolved, folders.szUser, target, sizeof target) == OS_STS_SUCCESS;
   SetCurrentString(kept ? target : "");
   return OS_STS_SUCCESS;
 }
@@ -67,15 +67,15 @@ EOSSTS CMULTIFEEDSOUND::FixDefault() {
   char target[OS_PATH_SIZE];
   char resolved[OS_PATH_SIZE];
   const char* text = GetDefaultString();
-  COsString::SStrCpy(name, sizeof name, dbsound::LastComponent(text ? text : ""));
-  if (!name[0] || !dbsound::Join(target, sizeof target, folders.szUser, name))
+  COsString::SStrCpy(name, sizeof name, dbrule::sound::LastComponent(text ? text : ""));
+  if (!name[0] || !dbrule::sound::Join(target, sizeof target, folders.szUser, name))
     return OS_STS_SUCCESS;
   SetDefaultString(target);
   const char* current = GetCurrentString();
   if (!COsFile::Exists(target) && folders.szInstalled[0] &&
-      dbsound::ResolveSound(dbsound::LastComponent(current ? current : ""), folders.szInstalled, nullptr, resolved,
+      dbrule::sound::ResolveSound(dbrule::sound::LastComponent(current ? current : ""), folders.szInstalled, nullptr, resolved,
                             sizeof resolved))
-    dbsound::CopySound(resolved, folders.szUser, target, sizeof target);
+    dbrule::sound::CopySound(resolved, folders.szUser, target, sizeof target);
   FixDefaultReset();
   return OS_STS_SUCCESS;
 }

@@ -1,10 +1,10 @@
 #include "db/id/db_id_multifeedsoundenabled.h"
 
-#include "db/id/db_id_multifeed.h"
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule_multifeed.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
-using namespace dbmultifeed;
+using namespace dbrule::multifeed;
 
 EOSSTS CMULTIFEEDSOUNDENABLED::FixAccess() { return FeederAccess(this, IsDetecting()); }
 

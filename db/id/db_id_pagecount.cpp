@@ -3,19 +3,19 @@
 #include <cstdint>
 #include <string>
 
-#include "db/id/db_id_counts.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule_counts.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 EOSSTS CPAGECOUNT::FixAccess() {
-  int source = dbrules::Read(CDbDatum::DbDatumFind(0, DB_ID_PAPERSOURCE, DB_BIN_MACHINE));
-  SetAccess(dbcounts::AccessFor(source, GetCurrentLong(), DB_ACCESS_DISABLED));
+  int source = dbrule::Read(CDbDatum::DbDatumFind(0, DB_ID_PAPERSOURCE, DB_BIN_MACHINE));
+  SetAccess(dbrule::counts::AccessFor(source, GetCurrentLong(), DB_ACCESS_DISABLED));
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPAGECOUNT::FixCurrent() {
-  if (dbcounts::ClearsCount(DB_ID_XFERCOUNT)) SetCurrentLong(0);
-  if (dbrules::ModifiedOf(DB_ID_PAPERSOURCE)) FixAccess();
+  if (dbrule::counts::ClearsCount(DB_ID_XFERCOUNT)) SetCurrentLong(0);
+  if (dbrule::Changed(DB_ID_PAPERSOURCE)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
@@ -29,10 +29,10 @@ void WriteNamed(CDbDatum* a_pdbdatum, const char* a_szName, long a_lValue, unsig
 }  // namespace
 
 void CPAGECOUNT::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database) return;
-  long forced = dbrules::CfgNumber("ForceSheetCount");
-  bool quiet = dbcounts::Quiet();
+  long forced = dbrule::CfgNumber("ForceSheetCount");
+  bool quiet = dbrule::counts::Quiet();
   if (database->ConfigExists("sheetcount", DB_CONFIG_TARGET_SCANNER)) {
     long value = CDbDatum::TestDbState(DB_STATE_SCAN) ? 0 : a_lValue;
     WriteNamed(this, "sheetcount", forced >= 1 ? forced : value, a_edbdevicedata);

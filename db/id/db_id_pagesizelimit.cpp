@@ -1,11 +1,10 @@
 #include "db/id/db_id_pagesizelimit.h"
 
-#include "db/id/db_id_multifeed.h"
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule_multifeed.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
-using namespace dbmultifeed;
+using namespace dbrule::multifeed;
 
 namespace {
 
@@ -70,7 +69,7 @@ EOSSTS CPAGESIZELIMIT::FixDefault() {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }
-  dbidrule::RangeFromModelClamped(this, "multifeedlength");
+  dbrule::RangeFromModelClamped(this, "multifeedlength");
   db->FixRangeFromPhysicalHeightAdjust(this, false);
   return OS_STS_SUCCESS;
 }

@@ -1,9 +1,9 @@
 #include "db/id/db_id_paperjamresponse.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS BuildListFromDbConfig(CPAPERJAMRESPONSE* a_pcpaperjamresponse) {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database || !a_pcpaperjamresponse) return OS_STS_SUCCESS;
   int kept = a_pcpaperjamresponse->GetCurrentLong();
   a_pcpaperjamresponse->DeleteAllDefaultItems();
@@ -23,7 +23,7 @@ EOSSTS BuildListFromDbConfig(CPAPERJAMRESPONSE* a_pcpaperjamresponse) {
 }
 
 EOSSTS CPAPERJAMRESPONSE::FixDefault() {
-  if (!dbrules::ConfigEnumGetFirstExists("paperjamresponse")) {
+  if (!dbrule::ConfigEnumGetFirstExists("paperjamresponse")) {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }
@@ -32,6 +32,6 @@ EOSSTS CPAPERJAMRESPONSE::FixDefault() {
 }
 
 EOSSTS CPAPERJAMRESPONSE::FixAccess() {
-  SetAccess(dbrules::ConfigEnumGetFirstExists("paperjamresponse") ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
+  SetAccess(dbrule::ConfigEnumGetFirstExists("paperjamresponse") ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }

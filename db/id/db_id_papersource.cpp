@@ -1,6 +1,6 @@
 #include "db/id/db_id_papersource.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -66,14 +66,14 @@ int GetDefaultOverrideFromDbConfig(CDatabase* a_pdatabase, CDbDatum* a_pdbdatum)
 }
 
 EOSSTS CPAPERSOURCE::FixDefault() {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database) return OS_STS_SUCCESS;
   int profileDefault = GetDefaultLong();
   int override = GetDefaultOverrideFromDbConfig(database, this);
-  bool flatbedPart = dbrules::ConfigExists("modeldirectoryflatbed");
+  bool flatbedPart = dbrule::HasKey("modeldirectoryflatbed");
   if (!flatbedPart) {
     database->FixDefaultEnumFromDbConfig(this, DB_CONFIG_TARGET_SCANNER, nullptr);
-  } else if (!dbrules::ConfigEnumExists("papersource", "adf")) {
+  } else if (!dbrule::ConfigEnumExists("papersource", "adf")) {
     for (int value : kFeederOnly) DeleteDefaultItem(value);
     FixDefaultReset();
   } else {
@@ -101,7 +101,7 @@ EOSSTS CPAPERSOURCE::FixDefault() {
 EOSSTS CPAPERSOURCE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   int source = GetCurrentLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:
@@ -118,10 +118,10 @@ EOSSTS CPAPERSOURCE::FixCurrent() {
     case DB_ID_CAMERAENABLE: {
       // Automatic source selection needs a front camera; a missing camera
       // counts as not switched off.
-      CDbDatum* color = dbrules::Camera(0, DB_BIN_COLOR_FRONT);
-      CDbDatum* bitonal = dbrules::Camera(0, DB_BIN_BITONAL_FRONT);
-      bool frontOff = dbrules::Holds(color, DB_ID_CAMERAENABLE_ENUM_FALSE) &&
-                      dbrules::Holds(bitonal, DB_ID_CAMERAENABLE_ENUM_FALSE);
+      CDbDatum* color = dbrule::Camera(0, DB_BIN_COLOR_FRONT);
+      CDbDatum* bitonal = dbrule::Camera(0, DB_BIN_BITONAL_FRONT);
+      bool frontOff = dbrule::Holds(color, DB_ID_CAMERAENABLE_ENUM_FALSE) &&
+                      dbrule::Holds(bitonal, DB_ID_CAMERAENABLE_ENUM_FALSE);
       if (frontOff && source == DB_ID_PAPERSOURCE_ENUM_AUTO && HasCurrentItem(DB_ID_PAPERSOURCE_ENUM_ADF))
         SetCurrentLong(DB_ID_PAPERSOURCE_ENUM_ADF);
       break;
@@ -132,7 +132,7 @@ EOSSTS CPAPERSOURCE::FixCurrent() {
 }
 
 void CPAPERSOURCE::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (database && database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER))
     a_lValue = database->NeedScanFromFlatbed(false) ? DB_ID_PAPERSOURCE_ENUM_FLATBED : FeederSide(this, (int)a_lValue);
   CDbEnum::MakeXml(a_lValue, a_edbdevicedata);

@@ -1,22 +1,23 @@
 #include "db/id/db_id_patchcodedetectionenabled.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_ia.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_ia.h"
 
 EOSSTS CPATCHCODEDETECTIONENABLED::FixAccess() {
-  return dbidrule::IaFixAccess(this);
+  return dbrule::IaFixAccess(this);
 }
 
 EOSSTS CPATCHCODEDETECTIONENABLED::FixCurrent() {
-  return dbidrule::IaFixCurrent(this);
+  return dbrule::IaFixCurrent(this);
 }
 
 EOSSTS CPATCHCODEDETECTIONENABLED::FixDefault() {
-  if (!dbidrule::Db()->GetDbIa()) return dbidrule::SupportedWhen(this, false);
+  if (!dbrule::Db()->GetDbIa()) return dbrule::SupportedWhen(this, false);
   // ForcePatchCodeDetectionEnabled, of the driver's own section.
-  if (dbidrule::CfgNumber(1001, 1023) != 0) {
+  long forced = 0;
+  if (dbrule::CfgNumber(1001, 1023, &forced) && forced != 0) {
     SetDefaultLong(DB_ID_PATCHCODEDETECTIONENABLED_ENUM_FALSE);
     SetCurrentLong(DB_ID_PATCHCODEDETECTIONENABLED_ENUM_FALSE);
   }
-  return dbidrule::IaFixDefault(this);
+  return dbrule::IaFixDefault(this);
 }

@@ -1,23 +1,23 @@
 #include "db/id/db_id_patchhead4.h"
 
-#include "db/id/db_idrule_ia.h"
+#include "db/id/rule/db_rule_ia.h"
 
 EOSSTS CPATCHHEAD4::FixAccess() {
-  return dbidrule::IaFixAccess(this);
+  return dbrule::IaFixAccess(this);
 }
 
 EOSSTS CPATCHHEAD4::FixCurrent() {
-  return dbidrule::IaFixCurrent(this);
+  return dbrule::IaFixCurrent(this);
 }
 
 EOSSTS CPATCHHEAD4::FixDefault() {
-  return dbidrule::IaFixDefault(this);
+  return dbrule::IaFixDefault(this);
 }
 
 EOSSTS CPATCHHEAD4::Validate(int a_iWindow, int a_iValue) {
-  return dbidrule::IaValidate(this, a_iWindow, a_iValue);
+  return dbrule::IaValidate(this, a_iWindow, a_iValue);
 }
 
 void CPATCHHEAD4::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  dbidrule::IaMakeXml(this, a_lValue, a_edbdevicedata);
+  dbrule::IaMakeXml(this, a_lValue, a_edbdevicedata);
 }

@@ -1,19 +1,19 @@
 #include "db/id/db_id_patchtransfer.h"
 
-#include "db/id/db_idrule_ia.h"
+#include "db/id/rule/db_rule_ia.h"
 
 EOSSTS CPATCHTRANSFER::FixAccess() {
-  return dbidrule::IaFixAccess(this);
+  return dbrule::IaFixAccess(this);
 }
 
 EOSSTS CPATCHTRANSFER::FixCurrent() {
-  return dbidrule::IaFixCurrent(this);
+  return dbrule::IaFixCurrent(this);
 }
 
 EOSSTS CPATCHTRANSFER::FixDefault() {
-  return dbidrule::BaseDefaultWithIa(this);
+  return dbrule::BaseDefaultWithIa(this);
 }
 
 void CPATCHTRANSFER::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  dbidrule::IaMakeXml(this, a_lValue, a_edbdevicedata);
+  dbrule::IaMakeXml(this, a_lValue, a_edbdevicedata);
 }

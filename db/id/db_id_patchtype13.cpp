@@ -1,15 +1,15 @@
 #include "db/id/db_id_patchtype13.h"
 
-#include "db/id/db_idrule_patch.h"
+#include "db/id/rule/db_rule_patch.h"
 
 EOSSTS CPATCHTYPE13::FixAccess() {
-  return dbidrule::PatchTypeAccess(this);
+  return dbrule::PatchTypeAccess(this);
 }
 
 EOSSTS CPATCHTYPE13::FixCurrent() {
-  return dbidrule::PatchTypeExclusive(this);
+  return dbrule::PatchTypeExclusive(this);
 }
 
 EOSSTS CPATCHTYPE13::FixDefault() {
-  return dbidrule::PatchTypeDefault(this);
+  return dbrule::PatchTypeDefault(this);
 }

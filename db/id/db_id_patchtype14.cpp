@@ -1,15 +1,15 @@
 #include "db/id/db_id_patchtype14.h"
 
-#include "db/id/db_idrule_patch.h"
+#include "db/id/rule/db_rule_patch.h"
 
 EOSSTS CPATCHTYPE14::FixAccess() {
-  return dbidrule::PatchTypeAccess(this);
+  return dbrule::PatchTypeAccess(this);
 }
 
 EOSSTS CPATCHTYPE14::FixCurrent() {
-  return dbidrule::PatchTypeExclusive(this);
+  return dbrule::PatchTypeExclusive(this);
 }
 
 EOSSTS CPATCHTYPE14::FixDefault() {
-  return dbidrule::PatchTypeDefault(this);
+  return dbrule::PatchTypeDefault(this);
 }

@@ -1,9 +1,9 @@
 #include "db/id/db_id_physicalwidth.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CPHYSICALWIDTH::FixDefault() {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (database) {
     int width = (int)database->ConfigRangeGetMax("sheetwidth", DB_CONFIG_TARGET_SCANNER);
     SetDefault(width, width, width, 0);

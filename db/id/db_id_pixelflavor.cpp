@@ -1,6 +1,6 @@
 #include "db/id/db_id_pixelflavor.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -12,12 +12,12 @@ bool IsFlavor(int a_iValue) {
 
 void CPIXELFLAVOR::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   int window = GetWindow();
-  if (dbrules::Read(CDbDatum::DbDatumFind(window, DB_ID_COMPRESSION, GetBin())) != DB_ID_COMPRESSION_ENUM_GROUP4) {
+  if (dbrule::Read(CDbDatum::DbDatumFind(window, DB_ID_COMPRESSION, GetBin())) != DB_ID_COMPRESSION_ENUM_GROUP4) {
     CDbEnum::MakeXml(a_lValue, a_edbdevicedata);
     return;
   }
   int flavor = GetCurrentLong();
-  int codes = dbrules::Read(CDbDatum::DbDatumFind(window, DB_ID_PIXELFLAVORCODES, GetBin()));
+  int codes = dbrule::Read(CDbDatum::DbDatumFind(window, DB_ID_PIXELFLAVORCODES, GetBin()));
   if (!IsFlavor(flavor) || !IsFlavor(codes)) return;
   CDbEnum::MakeXml(flavor == codes ? DB_ID_PIXELFLAVOR_ENUM_FALSE : DB_ID_PIXELFLAVOR_ENUM_TRUE, a_edbdevicedata);
 }

@@ -1,13 +1,13 @@
 #include "db/id/db_id_pixelflavorcodes.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 EOSSTS CPIXELFLAVORCODES::FixAccess() {
   switch (GetBin()) {
     case DB_BIN_BITONAL_FRONT:
     case DB_BIN_BITONAL_REAR: {
-      int compression = dbrules::Read(CDbDatum::DbDatumFind(GetWindow(), DB_ID_COMPRESSION, GetBin()));
+      int compression = dbrule::Read(CDbDatum::DbDatumFind(GetWindow(), DB_ID_COMPRESSION, GetBin()));
       if (compression == DB_ID_COMPRESSION_ENUM_NONE)
         SetAccess(DB_ACCESS_DISABLED);
       else if (compression == DB_ID_COMPRESSION_ENUM_GROUP4)
@@ -24,7 +24,7 @@ EOSSTS CPIXELFLAVORCODES::FixAccess() {
 }
 
 EOSSTS CPIXELFLAVORCODES::FixCurrent() {
-  CDbDatum* compression = dbrules::ModifiedOf(DB_ID_COMPRESSION);
+  CDbDatum* compression = dbrule::Changed(DB_ID_COMPRESSION);
   if (compression && compression->GetBin() == GetBin()) FixAccess();
   return OS_STS_SUCCESS;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 

@@ -1,6 +1,6 @@
 #include "db/id/db_id_powerofftimeoutenabled.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
@@ -11,6 +11,6 @@ EOSSTS CPOWEROFFTIMEOUTENABLED::FixAccess() {
 }
 
 EOSSTS CPOWEROFFTIMEOUTENABLED::FixDefault() {
-  if (!Config("powerofftimeoutenabled")) SetAccess(DB_ACCESS_UNDEFINED);
+  if (!HasKey("powerofftimeoutenabled")) SetAccess(DB_ACCESS_UNDEFINED);
   return OS_STS_SUCCESS;
 }

@@ -1,10 +1,10 @@
 #include "db/id/db_id_previewupdate.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
 EOSSTS CPREVIEWUPDATE::FixDefault() {
-  if (!Config("preview")) SetAccess(DB_ACCESS_UNDEFINED);
+  if (!HasKey("preview")) SetAccess(DB_ACCESS_UNDEFINED);
   return CDbEnum::FixDefault();
 }

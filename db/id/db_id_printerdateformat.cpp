@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -26,7 +26,7 @@ int BuildLegacyList(CPRINTERDATEFORMAT* a_pPrinterDateFormats) {
     OSLOG(OS_LOG_PROGRAM, "a_pPrinterDateFormats is NULL");
     return 1;
   }
-  CDatabase* db = dbidrule::Db();
+  CDatabase* db = dbrule::Db();
   std::vector<int> drop;
   int count = db->EnumGetDefaultItemCount(a_pPrinterDateFormats);
   for (int i = 0; i < count; i++) {
@@ -38,18 +38,18 @@ int BuildLegacyList(CPRINTERDATEFORMAT* a_pPrinterDateFormats) {
   return 0;
 }
 
-EOSSTS CPRINTERDATEFORMAT::FixAccess() { return dbidrule::PrinterAccess(this); }
+EOSSTS CPRINTERDATEFORMAT::FixAccess() { return dbrule::PrinterAccess(this); }
 
 EOSSTS CPRINTERDATEFORMAT::FixCurrent() {
-  if (dbidrule::PrinterFollowUp(this)) FixAccess();
+  if (dbrule::PrinterFollowUp(this)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERDATEFORMAT::FixDefault() {
-  if (!dbidrule::PrintingConfigured()) return dbidrule::SupportedWhen(this, false);
+  if (!dbrule::PrintingConfigured()) return dbrule::SupportedWhen(this, false);
   const char key[] = "printerdateformat";
-  if (dbidrule::Db()->ConfigEnumGetFirst(key, DB_CONFIG_TARGET_SCANNER))
-    dbidrule::Db()->BuildOrderedListFromDbConfig(this, 1, 10, key, DB_CONFIG_TARGET_SCANNER);
+  if (dbrule::Db()->ConfigEnumGetFirst(key, DB_CONFIG_TARGET_SCANNER))
+    dbrule::Db()->BuildOrderedListFromDbConfig(this, 1, 10, key, DB_CONFIG_TARGET_SCANNER);
   else
     BuildLegacyList(this);
   return CDbEnum::FixDefault();
@@ -57,8 +57,8 @@ EOSSTS CPRINTERDATEFORMAT::FixDefault() {
 
 EOSSTS CPRINTERDATEFORMAT::Validate(int a_iWindow, int a_iValue) {
   EOSSTS result = OS_STS_SUCCESS;
-  if (dbidrule::PrintingGuardDecides(&result)) return result;
+  if (dbrule::PrintingGuardDecides(&result)) return result;
   result = CDbEnum::Validate(a_iWindow, a_iValue);
   if (result != OS_STS_SUCCESS) return result;
-  return dbidrule::CheckPrintNumber(&dbidrule::PrintInputs::lDateFormat, a_iValue);
+  return dbrule::CheckPrintNumber(&dbrule::PrintInputs::lDateFormat, a_iValue);
 }

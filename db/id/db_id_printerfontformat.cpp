@@ -1,17 +1,17 @@
 #include "db/id/db_id_printerfontformat.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTERFONTFORMAT::FixAccess() {
-  return dbidrule::PrinterAccess(this);
+  return dbrule::PrinterAccess(this);
 }
 
 EOSSTS CPRINTERFONTFORMAT::FixCurrent() {
-  if (dbidrule::PrinterFollowUp(this)) FixAccess();
+  if (dbrule::PrinterFollowUp(this)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERFONTFORMAT::FixDefault() {
-  return dbidrule::SupportedWhen(this, dbidrule::PrintingConfigured() || dbidrule::HasKey("printerhighres"));
+  return dbrule::SupportedWhen(this, dbrule::PrintingConfigured() || dbrule::HasKey("printerhighres"));
 }

@@ -1,20 +1,20 @@
 #include "db/id/db_id_printerfontresize.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTERFONTRESIZE::FixAccess() {
-  return dbidrule::PrinterAccess(this);
+  return dbrule::PrinterAccess(this);
 }
 
 EOSSTS CPRINTERFONTRESIZE::FixCurrent() {
-  if (dbidrule::PrinterFollowUp(this)) FixAccess();
+  if (dbrule::PrinterFollowUp(this)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERFONTRESIZE::FixDefault() {
-  bool printer = dbidrule::PrintingConfigured() || dbidrule::HasKey("printerhighres");
-  if (!dbidrule::HasKey("printerfontresize_rangemax") || !printer) return dbidrule::SupportedWhen(this, false);
-  dbidrule::RangeFromModelClamped(this, "printerfontresize");
+  bool printer = dbrule::PrintingConfigured() || dbrule::HasKey("printerhighres");
+  if (!dbrule::HasKey("printerfontresize_rangemax") || !printer) return dbrule::SupportedWhen(this, false);
+  dbrule::RangeFromModelClamped(this, "printerfontresize");
   return OS_STS_SUCCESS;
 }

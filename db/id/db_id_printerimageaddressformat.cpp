@@ -1,8 +1,8 @@
 #include "db/id/db_id_printerimageaddressformat.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTERIMAGEADDRESSFORMAT::FixDefault() {
-  return dbidrule::SupportedWhen(this, dbidrule::Db()->GetDbIa() && dbidrule::PrintingConfigured());
+  return dbrule::SupportedWhen(this, dbrule::Db()->GetDbIa() && dbrule::PrintingConfigured());
 }

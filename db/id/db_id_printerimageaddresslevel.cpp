@@ -1,28 +1,28 @@
 #include "db/id/db_id_printerimageaddresslevel.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTERIMAGEADDRESSLEVEL::HideUnlessImageAddress() {
-  bool imageAddress = dbidrule::Current(DB_ID_INDEXINGFORMAT) == DB_ID_INDEXINGFORMAT_ENUM_IMAGEADDRESS;
-  if (dbidrule::Db()->Find(DB_ID_INDEXINGFORMAT) && !imageAddress) SetAccess(DB_ACCESS_READWRITEHIDDEN);
+  bool imageAddress = dbrule::Current(DB_ID_INDEXINGFORMAT) == DB_ID_INDEXINGFORMAT_ENUM_IMAGEADDRESS;
+  if (dbrule::Db()->Find(DB_ID_INDEXINGFORMAT) && !imageAddress) SetAccess(DB_ACCESS_READWRITEHIDDEN);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERIMAGEADDRESSLEVEL::FixAccess() {
-  dbidrule::PrinterAccess(this);
+  dbrule::PrinterAccess(this);
   return HideUnlessImageAddress();
 }
 
 EOSSTS CPRINTERIMAGEADDRESSLEVEL::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_INDEXINGFORMAT)) {
-    dbidrule::PrinterFollowUp(this);
+  if (dbrule::Changed(DB_ID_INDEXINGFORMAT)) {
+    dbrule::PrinterFollowUp(this);
     return HideUnlessImageAddress();
   }
-  if (dbidrule::PrinterAccessTrigger()) FixAccess();
+  if (dbrule::PrinterAccessTrigger()) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERIMAGEADDRESSLEVEL::FixDefault() {
-  return dbidrule::SupportedWhen(this, dbidrule::Db()->GetDbIa() && dbidrule::PrintingConfigured());
+  return dbrule::SupportedWhen(this, dbrule::Db()->GetDbIa() && dbrule::PrintingConfigured());
 }

@@ -1,17 +1,17 @@
 #include "db/id/db_id_printerindexformat.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTERINDEXFORMAT::FixAccess() {
-  return dbidrule::PrinterAccess(this);
+  return dbrule::PrinterAccess(this);
 }
 
 EOSSTS CPRINTERINDEXFORMAT::FixCurrent() {
-  if (dbidrule::PrinterFollowUp(this)) FixAccess();
+  if (dbrule::PrinterFollowUp(this)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERINDEXFORMAT::FixDefault() {
-  return dbidrule::PrintingPresent(this);
+  return dbrule::PrintingPresent(this);
 }

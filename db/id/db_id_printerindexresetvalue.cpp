@@ -1,18 +1,18 @@
 #include "db/id/db_id_printerindexresetvalue.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTERINDEXRESETVALUE::FixAccess() {
-  return dbidrule::PrinterAccess(this);
+  return dbrule::PrinterAccess(this);
 }
 
 EOSSTS CPRINTERINDEXRESETVALUE::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_INDEXINGFORMAT)) {
-    dbidrule::PrinterFollowUp(this);
+  if (dbrule::Changed(DB_ID_INDEXINGFORMAT)) {
+    dbrule::PrinterFollowUp(this);
     return OS_STS_SUCCESS;
   }
-  if (!dbidrule::PrinterAccessTrigger() && !dbidrule::ChangedId(DB_ID_PRINTERINDEXDIGITS)) return OS_STS_SUCCESS;
+  if (!dbrule::PrinterAccessTrigger() && !dbrule::Changed(DB_ID_PRINTERINDEXDIGITS)) return OS_STS_SUCCESS;
   FixAccess();
   // A value the setting may not take now is kept; one too wide is not.
   EOSSTS result = Validate(GetWindow(), GetCurrentLong());
@@ -21,13 +21,13 @@ EOSSTS CPRINTERINDEXRESETVALUE::FixCurrent() {
 }
 
 EOSSTS CPRINTERINDEXRESETVALUE::FixDefault() {
-  if (!dbidrule::HasKey("printerindexresetvalue_rangemin") || !dbidrule::HasKey("printerindexresetvalue_rangemax"))
-    return dbidrule::SupportedWhen(this, false);
-  dbidrule::RangeFromModelClamped(this, "printerindexresetvalue");
+  if (!dbrule::HasKey("printerindexresetvalue_rangemin") || !dbrule::HasKey("printerindexresetvalue_rangemax"))
+    return dbrule::SupportedWhen(this, false);
+  dbrule::RangeFromModelClamped(this, "printerindexresetvalue");
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERINDEXRESETVALUE::Validate(int a_iWindow, int a_iValue) {
-  return dbidrule::CounterLengthTest(this, a_iWindow, a_iValue,
+  return dbrule::CounterLengthTest(this, a_iWindow, a_iValue,
                                      "Length of printer index reset value exceeds the maximum number of digits");
 }

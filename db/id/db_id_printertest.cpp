@@ -1,19 +1,19 @@
 #include "db/id/db_id_printertest.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTERTEST::FixAccess() {
-  bool flatbed = dbidrule::Current(DB_ID_PAPERSOURCE) == DB_ID_PAPERSOURCE_ENUM_FLATBED;
+  bool flatbed = dbrule::Current(DB_ID_PAPERSOURCE) == DB_ID_PAPERSOURCE_ENUM_FLATBED;
   SetAccess(flatbed ? DB_ACCESS_DISABLED : DB_ACCESS_READWRITE);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERTEST::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_PAPERSOURCE)) FixAccess();
+  if (dbrule::Changed(DB_ID_PAPERSOURCE)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERTEST::FixDefault() {
-  return dbidrule::SupportedWhen(this, dbidrule::HasKey("printer"));
+  return dbrule::SupportedWhen(this, dbrule::HasKey("printer"));
 }

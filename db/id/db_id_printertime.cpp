@@ -1,28 +1,28 @@
 #include "db/id/db_id_printertime.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
-#include "db/id/db_idrule_printerclock.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
+#include "db/id/rule/db_rule_printerclock.h"
 #include "os/os_cosstring.h"
 
 EOSSTS CPRINTERTIME::FixAccess() {
-  return dbidrule::PrinterAccess(this);
+  return dbrule::PrinterAccess(this);
 }
 
 EOSSTS CPRINTERTIME::FixCurrent() {
-  if (dbidrule::PrinterFollowUp(this)) FixAccess();
+  if (dbrule::PrinterFollowUp(this)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERTIME::FixDefault() {
-  return dbidrule::PrintingPresent(this);
+  return dbrule::PrintingPresent(this);
 }
 
 EOSSTS CPRINTERTIME::Validate(int a_iWindow, const char* a_szValue) {
   // A profile brings its own values; the empty text means the clock's own.
-  if (dbidrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
+  if (dbrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
   EOSSTS result = CDbString::Validate(a_iWindow, a_szValue);
   if (result != OS_STS_SUCCESS) return result;
   if (COsString::SUtf8Len(a_szValue) == 0) return OS_STS_SUCCESS;
-  return dbidrule::IsPrinterTime(a_szValue) ? OS_STS_SUCCESS : (EOSSTS)DB_STS_BADVALUE;
+  return dbrule::IsPrinterTime(a_szValue) ? OS_STS_SUCCESS : (EOSSTS)DB_STS_BADVALUE;
 }

@@ -1,21 +1,21 @@
 #include "db/id/db_id_printerwritesequencemessage6.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTERWRITESEQUENCEMESSAGE6::FixAccess() {
-  return dbidrule::PrinterAccess(this);
+  return dbrule::PrinterAccess(this);
 }
 
 EOSSTS CPRINTERWRITESEQUENCEMESSAGE6::FixCurrent() {
-  if (dbidrule::PrinterFollowUp(this)) FixAccess();
+  if (dbrule::PrinterFollowUp(this)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CPRINTERWRITESEQUENCEMESSAGE6::FixDefault() {
-  return dbidrule::PrintingPresent(this);
+  return dbrule::PrintingPresent(this);
 }
 
 EOSSTS CPRINTERWRITESEQUENCEMESSAGE6::Validate(int a_iWindow, const char* a_szValue) {
-  return dbidrule::MessageValidate(this, a_iWindow, a_szValue, 5);
+  return dbrule::MessageValidate(this, a_iWindow, a_szValue, 5);
 }

@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "db/db_cdbia.h"
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 #include "os/os_coslog.h"
-#include "os/os_cosstring.h"
 
 namespace {
 
@@ -21,17 +20,41 @@ bool HasLevelField(const std::string& a_str) {
   return false;
 }
 
+// The template's length counts characters, not bytes: every cut of it is
+// made at a character boundary.  The bytes of the first a_uChars
+// characters of the text (all of it when it has fewer).
+size_t CharsToBytes(const std::string& a_str, size_t a_uChars) {
+  size_t bytes = 0;
+  for (size_t chars = 0; bytes < a_str.size(); bytes++) {
+    const bool starts = ((unsigned char)a_str[bytes] & 0xC0) != 0x80;
+    if (starts && chars++ == a_uChars) break;
+  }
+  return bytes;
+}
+
+// The number of characters of the text, whatever the process's locale.
+size_t CharCount(const std::string& a_str) {
+  size_t chars = 0;
+  for (unsigned char c : a_str) chars += (c & 0xC0) != 0x80;
+  return chars;
+}
+
+// a_uCount characters of the text from character a_uFirst on.
+std::string Characters(const std::string& a_str, size_t a_uFirst, size_t a_uCount) {
+  const size_t start = CharsToBytes(a_str, a_uFirst);
+  const std::string rest = a_str.substr(start);
+  return rest.substr(0, CharsToBytes(rest, a_uCount));
+}
+
 // Chunk n (0 to 3) of the template, as the device takes it.
 std::string Chunk(const char* a_szTemplate, int a_iChunk) {
-  size_t length = strlen(a_szTemplate);
-  size_t start = (size_t)a_iChunk * kChunk;
-  return start < length ? std::string(a_szTemplate + start, std::min(kChunk, (unsigned long)(length - start))) : "";
+  return Characters(a_szTemplate, (size_t)a_iChunk * kChunk, kChunk);
 }
 
 }  // namespace
 
 std::string ConvertPrintTemplate(const std::string& a_strTemplate, unsigned long a_u64Max, int a_iSegments) {
-  unsigned long length = COsString::SUtf8Len(a_strTemplate.c_str());
+  unsigned long length = CharCount(a_strTemplate);
   unsigned long segment = a_u64Max / (unsigned long)a_iSegments;
   if (segment == 0 || length == a_u64Max) return a_strTemplate;
   if (length < a_u64Max && length == segment) {
@@ -42,7 +65,7 @@ std::string ConvertPrintTemplate(const std::string& a_strTemplate, unsigned long
   }
   if (length > a_u64Max && length % segment == 0) {
     OSLOGDBG(OS_LOG_INFO, "Convert print string from IA to non-IA. before: %s", a_strTemplate.c_str());
-    std::string last = a_strTemplate.substr((length / segment - 1) * segment, segment);
+    std::string last = Characters(a_strTemplate, (length / segment - 1) * segment, segment);
     if (HasLevelField(last)) {
       OSLOG(OS_LOG_PROGRAM, "Printer string has IA fields, so it has been cleared");
       last.assign(segment, 'Z');
@@ -56,7 +79,7 @@ std::string ConvertPrintTemplate(const std::string& a_strTemplate, unsigned long
 void CPRINTERWRITESEQUENCESTRING::ConvertLayout() {
   // Every rule of the template counts four segments wherever the image
   // address is supported.
-  int segments = dbidrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS) ? kSegments : 1;
+  int segments = dbrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS) ? kSegments : 1;
   std::string current = GetCurrentStringNoCallback();
   std::string converted = ConvertPrintTemplate(current, GetSizetMaxString(), segments);
   if (converted != current) CopyCurrentString(converted.c_str());
@@ -64,36 +87,36 @@ void CPRINTERWRITESEQUENCESTRING::ConvertLayout() {
 
 EOSSTS CPRINTERWRITESEQUENCESTRING::Validate(int a_iWindow, const char* a_szValue) {
   (void)a_iWindow;
-  if (dbidrule::PrintingSkipDecides()) return OS_STS_SUCCESS;
-  if (!dbidrule::PrintingConfigured()) {
+  if (dbrule::PrintingSkipDecides()) return OS_STS_SUCCESS;
+  if (!dbrule::PrintingConfigured()) {
     OSLOG(OS_LOG_PROGRAM, "Printing is not supported");
     return (EOSSTS)DB_STS_FAIL;
   }
-  if (dbidrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
+  if (dbrule::Db()->TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
   if (!a_szValue) return (EOSSTS)DB_STS_BADVALUE;
-  dbidrule::PrintInputs inputs = dbidrule::StoredPrintInputs();
+  dbrule::PrintInputs inputs = dbrule::StoredPrintInputs();
   inputs.strTemplate = a_szValue;
   unsigned long max = GetSizetMaxString();
-  if (COsString::SUtf8Len(a_szValue) > max) {
+  if (CharCount(a_szValue) > max) {
     OSLOGDBG(OS_LOG_INFO, "Exceeds the limit of %d unique 'items' in a print string...", (int)max);
     // The items past the limit are not checked (the caller's text is not
     // ours to shorten).
-    inputs.strTemplate.resize(max);
+    inputs.strTemplate.resize(CharsToBytes(inputs.strTemplate, max));
   }
-  if (!dbidrule::Db()->GetDbIa())
+  if (!dbrule::Db()->GetDbIa())
     for (bool& present : inputs.ablField) present = false;
-  return dbidrule::CheckPrintInputs(inputs);
+  return dbrule::CheckPrintInputs(inputs);
 }
 
-EOSSTS CPRINTERWRITESEQUENCESTRING::FixAccess() { return dbidrule::PrinterAccess(this); }
+EOSSTS CPRINTERWRITESEQUENCESTRING::FixAccess() { return dbrule::PrinterAccess(this); }
 
 EOSSTS CPRINTERWRITESEQUENCESTRING::FixCurrent() {
-  CDatabase* db = dbidrule::Db();
-  if (dbidrule::ChangedId(DB_ID_INDEXINGFORMAT)) {
-    int format = dbidrule::Current(DB_ID_INDEXINGFORMAT);
+  CDatabase* db = dbrule::Db();
+  if (dbrule::Changed(DB_ID_INDEXINGFORMAT)) {
+    int format = dbrule::Current(DB_ID_INDEXINGFORMAT);
     if (!db->TestDbState(DB_STATE_PROFILELOAD)) db->UpdatePrintString(this, format);
     db->FixAccessPrinterDatum(this, DB_ID_INDEXINGFORMAT, format);
-  } else if (dbidrule::PrinterAccessTrigger()) {
+  } else if (dbrule::PrinterAccessTrigger()) {
     FixAccess();
   }
   if (WasModified()) ConvertLayout();
@@ -102,14 +125,13 @@ EOSSTS CPRINTERWRITESEQUENCESTRING::FixCurrent() {
 }
 
 EOSSTS CPRINTERWRITESEQUENCESTRING::FixDefault() {
-  if (!dbidrule::PrintingConfigured()) SetAccess(DB_ACCESS_UNDEFINED);
-  if (!dbidrule::HasKey(kLayout160) || dbidrule::Db()->GetDbIa()) return OS_STS_SUCCESS;
+  if (!dbrule::PrintingConfigured()) SetAccess(DB_ACCESS_UNDEFINED);
+  if (!dbrule::HasKey(kLayout160) || dbrule::Db()->GetDbIa()) return OS_STS_SUCCESS;
   // The 160-character layout needs the image address: without it the model
   // takes one segment.
-  char first[64] = {0};
-  COsString::SStrNcpy(first, sizeof first, GetDefaultString(), kChunk);
+  const std::string first = Characters(GetDefaultString(), 0, kChunk);
   SetSizetMaxString(kChunk);
-  SetDefaultString(first);
+  SetDefaultString(first.c_str());
   FixDefaultReset();
   return OS_STS_SUCCESS;
 }
@@ -117,12 +139,12 @@ EOSSTS CPRINTERWRITESEQUENCESTRING::FixDefault() {
 void CPRINTERWRITESEQUENCESTRING::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   const char* text = (const char*)a_lValue;
   if (!text) return;
-  if (!dbidrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS)) {
+  if (!dbrule::Db()->IsIdSupported(DB_ID_IMAGEADDRESS)) {
     CDbDatum::MakeXml(a_lValue, a_edbdevicedata, "printerwritesequence1");
     return;
   }
-  bool allLevels = dbidrule::Current(DB_ID_PRINTERIMAGEADDRESSLEVEL) == DB_ID_PRINTERIMAGEADDRESSLEVEL_ENUM_ALLLEVELS;
-  if (!dbidrule::HasKey(kLayout160)) {
+  bool allLevels = dbrule::Current(DB_ID_PRINTERIMAGEADDRESSLEVEL) == DB_ID_PRINTERIMAGEADDRESSLEVEL_ENUM_ALLLEVELS;
+  if (!dbrule::HasKey(kLayout160)) {
     OSLOG(OS_LOG_PROGRAM, allLevels ? "Unsupported write sequence..." : "Unsupported write sequence length...");
     return;
   }

@@ -1,17 +1,17 @@
 #include "db/id/db_id_printonimagerear.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_printer.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_printer.h"
 
 EOSSTS CPRINTONIMAGEREAR::FixAccess() {
-  return dbidrule::PrintOnImageAccess(this, DB_ID_INPUTDOCUMENT_ENUM_ONESIDEDREAR);
+  return dbrule::PrintOnImageAccess(this, DB_ID_INPUTDOCUMENT_ENUM_ONESIDEDREAR);
 }
 
 EOSSTS CPRINTONIMAGEREAR::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_INPUTDOCUMENT)) return FixAccess();
-  return dbidrule::SwitchWithIndexingFormat(this);
+  if (dbrule::Changed(DB_ID_INPUTDOCUMENT)) return FixAccess();
+  return dbrule::SwitchWithIndexingFormat(this);
 }
 
 EOSSTS CPRINTONIMAGEREAR::FixDefault() {
-  return dbidrule::SupportedWhen(this, dbidrule::HasKey("printonimage"));
+  return dbrule::SupportedWhen(this, dbrule::HasKey("printonimage"));
 }

@@ -1,9 +1,9 @@
 #include "db/id/db_id_sidesdifferent.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CSIDESDIFFERENT::FixCurrent() {
-  CDbDatum* sleeve = dbrules::ModifiedOf(DB_ID_SLEEVEDOCUMENT);
+  CDbDatum* sleeve = dbrule::Changed(DB_ID_SLEEVEDOCUMENT);
   if (!sleeve || sleeve->GetCurrentLong() != DB_ID_SLEEVEDOCUMENT_ENUM_FOLDED ||
       CDbDatum::TestDbState(DB_STATE_PROFILELOAD))
     return OS_STS_SUCCESS;

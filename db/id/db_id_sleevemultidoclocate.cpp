@@ -1,6 +1,6 @@
 #include "db/id/db_id_sleevemultidoclocate.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
@@ -21,6 +21,6 @@ EOSSTS CSLEEVEMULTIDOCLOCATE::FixCurrent() {
 }
 
 EOSSTS CSLEEVEMULTIDOCLOCATE::FixDefault() {
-  SetAccess(Config("sleevemultidoclocate") ? DB_ACCESS_READWRITE : DB_ACCESS_UNDEFINED);
+  SetAccess(HasKey("sleevemultidoclocate") ? DB_ACCESS_READWRITE : DB_ACCESS_UNDEFINED);
   return OS_STS_SUCCESS;
 }

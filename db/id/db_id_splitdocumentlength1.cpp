@@ -1,11 +1,10 @@
 #include "db/id/db_id_splitdocumentlength1.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_split.h"
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_split.h"
 
 using namespace dbrule;
-using namespace dbsplit;
+using namespace dbrule::split;
 
 // Both lengths take the model's bounds, capped by the physical sheet
 // height.
@@ -18,7 +17,7 @@ EOSSTS CSPLITDOCUMENTLENGTH1::FixLengthDefault(CDbRange* a_pdbrange) {
   if (!db->ConfigExists("splitdocumentlength_rangemax", DB_CONFIG_TARGET_SCANNER) &&
       !db->ConfigExists("splitdocumentlength_rangemin", DB_CONFIG_TARGET_SCANNER))
     return OS_STS_SUCCESS;
-  dbidrule::RangeFromModel(a_pdbrange, "splitdocumentlength");
+  dbrule::RangeFromModel(a_pdbrange, "splitdocumentlength");
   db->FixRangeFromPhysicalHeightAdjust(a_pdbrange, false);
   return OS_STS_SUCCESS;
 }

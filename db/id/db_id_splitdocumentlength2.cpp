@@ -1,11 +1,11 @@
 #include "db/id/db_id_splitdocumentlength2.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_split.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_split.h"
 #include "db/id/db_id_splitdocumentlength1.h"
 
 using namespace dbrule;
-using namespace dbsplit;
+using namespace dbrule::split;
 
 EOSSTS CSPLITDOCUMENTLENGTH2::FixAccess() {
   if (Read(DB_ID_SPLITDOCUMENTLENGTHMODE, DB_BIN_MACHINE) != DB_ID_SPLITDOCUMENTLENGTHMODE_ENUM_BETWEEN)

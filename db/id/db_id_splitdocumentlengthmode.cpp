@@ -1,10 +1,10 @@
 #include "db/id/db_id_splitdocumentlengthmode.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_split.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_split.h"
 
 using namespace dbrule;
-using namespace dbsplit;
+using namespace dbrule::split;
 
 EOSSTS CSPLITDOCUMENTLENGTHMODE::FixAccess() {
   SetAccess(Db()->GetCurrentLongFromId(DB_ID_SPLITDOCUMENTCOUNT) == DB_ID_SPLITDOCUMENTCOUNT_ENUM_NONE

@@ -6,8 +6,8 @@
 
 #include "db/db_cdblookupwritable.h"
 #include "db/db_cdbmakexml.h"
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_stamp.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_stamp.h"
 #include "os/os_coslnk.h"
 #include "os/os_coslog.h"
 #include "os/os_cosfile.h"
@@ -31,7 +31,7 @@ bool ForEachGraphic(const char* a_szFolder, Fn a_fn) {
   OsFileInfo info;
   memset(&info, 0, sizeof info);
   if (COsFile::FindFirst(pattern.c_str(), &info) != OS_STS_SUCCESS) return false;
-  CDatabase* db = dbidrule::Db();
+  CDatabase* db = dbrule::Db();
   const char key[] = "stampgraphicfileformat";
   do {
     if (info.eosfiletype == OS_FILETYPE_DIRECTORY || !info.szName[0]) continue;
@@ -53,7 +53,7 @@ bool ForEachGraphic(const char* a_szFolder, Fn a_fn) {
 // The lexicon of the current value in the table in force, or empty.
 std::string CurrentLexicon(CSTAMPGRAPHICFILENAME* a_pdatum) {
   int value = a_pdatum->GetCurrentLong();
-  DbLookupEnum* record = dbidrule::Db()->LookupDbEnum(a_pdatum->GetLookup2(), value);
+  DbLookupEnum* record = dbrule::Db()->LookupDbEnum(a_pdatum->GetLookup2(), value);
   if (record && record->szLexicon) return record->szLexicon;
   OSLOGDBG(OS_LOG_INFO,
            "pdblookupenum is NULL for the Id = %d; Value = %d. Looks like 'current' Stamp Graphic File is undefined.",
@@ -98,7 +98,7 @@ void GetStampGraphicPath(CSTAMPGRAPHICFILENAME*, char* a_szPath) {
   a_szPath[0] = 0;
   // Without a user profile directory there is no stamp folder (never one
   // at the root of the file system).
-  const char* profiles = dbidrule::Db()->ProfileGetUserProfileDirectory();
+  const char* profiles = dbrule::Db()->ProfileGetUserProfileDirectory();
   if (!profiles || !profiles[0]) return;
   std::string path = std::string(profiles) + "/stamps";
   if (path.size() < kPathBytes) COsString::SStrCpy(a_szPath, kPathBytes, path.c_str());
@@ -143,7 +143,7 @@ int BuildListFromFolderContents(CSTAMPGRAPHICFILENAME* a_pdatum, const char* a_s
   Install(record, table, (unsigned int)paths.size() + kFirstFile);
   for (size_t i = 0; i < paths.size(); i++) a_pdatum->AddDefaultItem((int)i + kFirstFile);
   a_pdatum->FixDefaultReset();
-  DbLookupEnum* kept = dbidrule::Db()->LookupLexiconEnum(record, remembered.c_str());
+  DbLookupEnum* kept = dbrule::Db()->LookupLexiconEnum(record, remembered.c_str());
   int value = 0;
   if (kept && a_pdatum->HasCurrentItem((int)kept->u32Value))
     value = (int)kept->u32Value;
@@ -157,11 +157,11 @@ int BuildListFromFolderContents(CSTAMPGRAPHICFILENAME* a_pdatum, const char* a_s
   return 0;
 }
 
-EOSSTS CSTAMPGRAPHICFILENAME::FixAccess() { return dbidrule::StampSwitchAccess(this, DB_ID_STAMPGRAPHIC); }
+EOSSTS CSTAMPGRAPHICFILENAME::FixAccess() { return dbrule::StampSwitchAccess(this, DB_ID_STAMPGRAPHIC); }
 
 EOSSTS CSTAMPGRAPHICFILENAME::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_STAMPGRAPHIC)) return FixAccess();
-  if (!dbidrule::ChangedId(DB_ID_STAMPGRAPHICFILENAME)) return OS_STS_SUCCESS;
+  if (dbrule::Changed(DB_ID_STAMPGRAPHIC)) return FixAccess();
+  if (!dbrule::Changed(DB_ID_STAMPGRAPHICFILENAME)) return OS_STS_SUCCESS;
   // A graphic added or deleted changes the count; with the switch off the
   // list waits for the next session.
   char folder[kPathBytes];
@@ -175,7 +175,7 @@ EOSSTS CSTAMPGRAPHICFILENAME::FixCurrent() {
 }
 
 EOSSTS CSTAMPGRAPHICFILENAME::FixDefault() {
-  if (!dbidrule::HasKey("stamp")) return dbidrule::SupportedWhen(this, false);
+  if (!dbrule::HasKey("stamp")) return dbrule::SupportedWhen(this, false);
   char folder[kPathBytes];
   GetStampGraphicPath(this, folder);
   return (EOSSTS)BuildListFromFolderContents(this, folder);
@@ -186,7 +186,7 @@ EOSSTS CSTAMPGRAPHICFILENAME::FixDefault() {
 void CSTAMPGRAPHICFILENAME::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
   const char* name = XmlLexicon();
   if (!name || !ShouldEmit(GetDeviceData(), a_edbdevicedata)) return;
-  DbLookupEnum* value = dbidrule::Db()->LookupDbEnum(GetLookup2(), (int)a_lValue);
+  DbLookupEnum* value = dbrule::Db()->LookupDbEnum(GetLookup2(), (int)a_lValue);
   if (!value || !value->szLexicon) {
     OSLOG(OS_LOG_ERROR, "Can't find %d in %s", (int)a_lValue, name);
     return;

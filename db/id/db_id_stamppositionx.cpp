@@ -1,7 +1,7 @@
 #include "db/id/db_id_stamppositionx.h"
 
-#include "db/id/db_idrule_stamp.h"
+#include "db/id/rule/db_rule_stamp.h"
 
 EOSSTS CSTAMPPOSITIONX::FixDefault() {
-  return dbidrule::StampPositionDefault(this, "stamppositionx");
+  return dbrule::StampPositionDefault(this, "stamppositionx");
 }

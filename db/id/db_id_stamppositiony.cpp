@@ -1,7 +1,7 @@
 #include "db/id/db_id_stamppositiony.h"
 
-#include "db/id/db_idrule_stamp.h"
+#include "db/id/rule/db_rule_stamp.h"
 
 EOSSTS CSTAMPPOSITIONY::FixDefault() {
-  return dbidrule::StampPositionDefault(this, "stamppositiony");
+  return dbrule::StampPositionDefault(this, "stamppositiony");
 }

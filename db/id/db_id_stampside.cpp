@@ -1,8 +1,7 @@
 #include "db/id/db_id_stampside.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_stamp.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_stamp.h"
 #include "os/os_coslog.h"
 
 void CSTAMPSIDE::FollowSide(int a_iSide, const char* a_szWhy) {
@@ -12,8 +11,8 @@ void CSTAMPSIDE::FollowSide(int a_iSide, const char* a_szWhy) {
 }
 
 EOSSTS CSTAMPSIDE::FixCurrent() {
-  if (!dbidrule::ChangedId(DB_ID_INPUTDOCUMENT)) return OS_STS_SUCCESS;
-  switch (dbidrule::Current(DB_ID_INPUTDOCUMENT)) {
+  if (!dbrule::Changed(DB_ID_INPUTDOCUMENT)) return OS_STS_SUCCESS;
+  switch (dbrule::Current(DB_ID_INPUTDOCUMENT)) {
     case DB_ID_INPUTDOCUMENT_ENUM_ONESIDEDFRONT:
       FollowSide(DB_ID_STAMPSIDE_ENUM_FRONT, "StampSide must be 'front' when InputDoc is 'onesidedfront'");
       break;
@@ -25,5 +24,5 @@ EOSSTS CSTAMPSIDE::FixCurrent() {
 }
 
 EOSSTS CSTAMPSIDE::FixDefault() {
-  return dbidrule::StampDefault(this);
+  return dbrule::StampDefault(this);
 }

@@ -1,7 +1,7 @@
 #include "db/id/db_id_stamptext.h"
 
-#include "db/id/db_idrule_stamp.h"
+#include "db/id/rule/db_rule_stamp.h"
 
 EOSSTS CSTAMPTEXT::FixDefault() {
-  return dbidrule::StampDefault(this);
+  return dbrule::StampDefault(this);
 }

@@ -1,19 +1,19 @@
 #include "db/id/db_id_stamptexttemplateoptions.h"
 
-#include "db/id/db_idrule.h"
-#include "db/id/db_idrule_stamp.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_stamp.h"
 
 EOSSTS CSTAMPTEXTTEMPLATEOPTIONS::FixAccess() {
-  return dbidrule::StampSwitchAccess(this, DB_ID_STAMPTEXT);
+  return dbrule::StampSwitchAccess(this, DB_ID_STAMPTEXT);
 }
 
 EOSSTS CSTAMPTEXTTEMPLATEOPTIONS::FixCurrent() {
-  if (dbidrule::ChangedId(DB_ID_STAMPTEXT)) FixAccess();
+  if (dbrule::Changed(DB_ID_STAMPTEXT)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CSTAMPTEXTTEMPLATEOPTIONS::FixDefault() {
-  if (!dbidrule::HasKey("stamp")) return dbidrule::SupportedWhen(this, false);
+  if (!dbrule::HasKey("stamp")) return dbrule::SupportedWhen(this, false);
   FixDefaultReset();
   return OS_STS_SUCCESS;
 }

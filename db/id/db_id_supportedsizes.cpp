@@ -1,7 +1,7 @@
 #include "db/id/db_id_supportedsizes.h"
 
-#include "db/id/db_id_presets.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule_presets.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -19,30 +19,30 @@ bool AllWindowSizesAre(int a_iValue) {
 }  // namespace
 
 EOSSTS CSUPPORTEDSIZES::FixDefault() {
-  int preset = dbpresets::BuildDefaultList(this);
+  int preset = dbrule::presets::BuildDefaultList(this);
   if (HasDefaultItem(preset)) SetDefaultLong(preset);
   FixDefaultReset();
-  if (dbrules::Db()) dbrules::Db()->FixImagePresetFromPhysicalHeightAdjust(this);
+  if (dbrule::Db()) dbrule::Db()->FixImagePresetFromPhysicalHeightAdjust(this);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CSUPPORTEDSIZES::FixAccess() {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database) return OS_STS_SUCCESS;
   int bin = CDatabase::GetBinFromWindowBin(database->GetWindowBin());
-  int mode = dbrules::Read(database->FindInBin((EDBBIN)bin, DB_ID_CROPPINGMODE));
-  SetAccess(dbpresets::BoxAllowed(mode) ? DB_ACCESS_READWRITE : DB_ACCESS_READWRITEDISABLED);
+  int mode = dbrule::Read(database->FindInBin((EDBBIN)bin, DB_ID_CROPPINGMODE));
+  SetAccess(dbrule::presets::BoxAllowed(mode) ? DB_ACCESS_READWRITE : DB_ACCESS_READWRITEDISABLED);
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CSUPPORTEDSIZES::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!modified || !database) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:
-      SetAccess(dbpresets::BoxAllowed(value) ? DB_ACCESS_READWRITE : DB_ACCESS_READWRITEDISABLED);
+      SetAccess(dbrule::presets::BoxAllowed(value) ? DB_ACCESS_READWRITE : DB_ACCESS_READWRITEDISABLED);
       break;
     case DB_ID_FRAMEHEIGHT:
     case DB_ID_FRAMEWIDTH:
@@ -55,10 +55,10 @@ EOSSTS CSUPPORTEDSIZES::FixCurrent() {
     }
     case DB_ID_PHYSICALHEIGHTADJUST: database->FixImagePresetFromPhysicalHeightAdjust(this); break;
     case DB_ID_WINDOWBIN: FixAccess(); break;
-    case DB_ID_WINDOWSIZE: SetCurrentLong(AllWindowSizesAre(value) ? value : dbpresets::kNone); break;
+    case DB_ID_WINDOWSIZE: SetCurrentLong(AllWindowSizesAre(value) ? value : dbrule::presets::kNone); break;
     default: break;
   }
   return OS_STS_SUCCESS;
 }
 
-EOSSTS CSUPPORTEDSIZES::Validate(int a_iWindow, int a_iValue) { return dbpresets::ValidatePreset(this, a_iWindow, a_iValue); }
+EOSSTS CSUPPORTEDSIZES::Validate(int a_iWindow, int a_iValue) { return dbrule::presets::ValidatePreset(this, a_iWindow, a_iValue); }

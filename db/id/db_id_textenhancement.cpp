@@ -1,10 +1,10 @@
 #include "db/id/db_id_textenhancement.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
 EOSSTS CTEXTENHANCEMENT::FixDefault() {
-  if (!Config("textenhancement")) SetAccess(DB_ACCESS_UNDEFINED);
+  if (!HasKey("textenhancement")) SetAccess(DB_ACCESS_UNDEFINED);
   return OS_STS_SUCCESS;
 }

@@ -1,7 +1,6 @@
 #include "db/id/db_id_thinthickenamount.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 using namespace dbrule;
 
@@ -12,6 +11,6 @@ EOSSTS CTHINTHICKENAMOUNT::FixDefault() {
     SetAccess(DB_ACCESS_UNDEFINED);
     return OS_STS_SUCCESS;
   }
-  dbidrule::RangeFromModelClamped(this, "thinthickenamount");
+  dbrule::RangeFromModelClamped(this, "thinthickenamount");
   return OS_STS_SUCCESS;
 }

@@ -1,6 +1,6 @@
 #include "db/id/db_id_togglepatch.h"
 
-#include "db/id/db_idrule.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ EOSSTS CTOGGLEPATCH::FixCurrent() {
 }
 
 EOSSTS CTOGGLEPATCH::FixDefault() {
-  dbidrule::Db()->FixDefaultEnumFromDbConfig(this, DB_CONFIG_TARGET_SCANNER, nullptr);
+  dbrule::Db()->FixDefaultEnumFromDbConfig(this, DB_CONFIG_TARGET_SCANNER, nullptr);
   SetAccess(GetDefaultItemCount() > 0 ? DB_ACCESS_READWRITE : DB_ACCESS_UNDEFINED);
   return OS_STS_SUCCESS;
 }
 
 void CTOGGLEPATCH::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDbEnum::MakeXml(dbidrule::PreviewSubstitute(a_lValue, DB_ID_TOGGLEPATCH_ENUM_NONE), a_edbdevicedata);
+  CDbEnum::MakeXml(dbrule::PreviewSubstitute(a_lValue, DB_ID_TOGGLEPATCH_ENUM_NONE), a_edbdevicedata);
 }

@@ -1,6 +1,6 @@
 #include "db/id/db_id_transporttimeoutresponse.h"
 
-#include "db/id/db_id_rulehelp.h"
+#include "db/id/rule/db_rule.h"
 #include "db/id/db_id_transporttimeout.h"
 
 using namespace dbrule;

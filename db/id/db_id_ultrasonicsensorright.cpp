@@ -1,16 +1,16 @@
 #include "db/id/db_id_ultrasonicsensorright.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_ultrasonicsensors.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_sensors.h"
 
 using namespace dbrule;
 
 EOSSTS CULTRASONICSENSORRIGHT::Validate(int a_iWindow, int a_iValue) {
-  return dbsensor::Validate(this, a_iWindow, a_iValue);
+  return dbrule::sensors::Validate(this, a_iWindow, a_iValue);
 }
 
-EOSSTS CULTRASONICSENSORRIGHT::FixAccess() { return dbsensor::FixAccess(this); }
+EOSSTS CULTRASONICSENSORRIGHT::FixAccess() { return dbrule::sensors::FixAccess(this); }
 
-EOSSTS CULTRASONICSENSORRIGHT::FixCurrent() { return dbsensor::FixCurrent(this); }
+EOSSTS CULTRASONICSENSORRIGHT::FixCurrent() { return dbrule::sensors::FixCurrent(this); }
 
-EOSSTS CULTRASONICSENSORRIGHT::FixDefault() { return dbsensor::FixDefault(this); }
+EOSSTS CULTRASONICSENSORRIGHT::FixDefault() { return dbrule::sensors::FixDefault(this); }

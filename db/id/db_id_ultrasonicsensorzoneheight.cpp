@@ -1,7 +1,7 @@
 #include "db/id/db_id_ultrasonicsensorzoneheight.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_ultrasonicsensors.h"
+#include "db/id/rule/db_rule.h"
+#include "db/id/rule/db_rule_sensors.h"
 
 using namespace dbrule;
 
@@ -10,7 +10,7 @@ EOSSTS CULTRASONICSENSORZONEHEIGHT::FixAccess() {
   if (sensitivity && sensitivity->GetCurrentLong() == DB_ID_ULTRASONICSENSITIVITY_ENUM_NONE)
     SetAccess(DB_ACCESS_DISABLED);
   else
-    SetAccess(dbsensor::AnyIgnoreZone(true) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
+    SetAccess(dbrule::sensors::AnyIgnoreZone(true) ? DB_ACCESS_READWRITE : DB_ACCESS_DISABLED);
   return OS_STS_SUCCESS;
 }
 
@@ -22,7 +22,7 @@ EOSSTS CULTRASONICSENSORZONEHEIGHT::FixCurrent() {
 }
 
 EOSSTS CULTRASONICSENSORZONEHEIGHT::FixDefault() {
-  if (!Db()->IsIdSupported(DB_ID_ULTRASONICSENSITIVITY) || !dbsensor::AnyIgnoreZone(false))
+  if (!Db()->IsIdSupported(DB_ID_ULTRASONICSENSITIVITY) || !dbrule::sensors::AnyIgnoreZone(false))
     SetAccess(DB_ACCESS_UNDEFINED);
   else
     FixDefaultReset();

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslocale.h"
 
 namespace {

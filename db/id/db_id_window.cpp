@@ -1,6 +1,6 @@
 #include "db/id/db_id_window.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 EOSSTS CWINDOW::FixDefault() {
   CDbDatum::SetWindowCount(GetCurrentItemCount());
@@ -9,7 +9,7 @@ EOSSTS CWINDOW::FixDefault() {
 
 // The window follows the window part of a newly chosen window-and-camera.
 EOSSTS CWINDOW::FixCurrent() {
-  CDbDatum* windowbin = dbrules::ModifiedOf(DB_ID_WINDOWBIN);
+  CDbDatum* windowbin = dbrule::Changed(DB_ID_WINDOWBIN);
   if (windowbin) SetCurrentLong(windowbin->GetCurrentLong() / 4);
   return OS_STS_SUCCESS;
 }

@@ -1,7 +1,6 @@
 #include "db/id/db_id_windowbin.h"
 
-#include "db/id/db_id_rulehelp.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 namespace {
@@ -10,7 +9,7 @@ const int kWindowBinLast = 43;
 
 // The windows the model scans: the default list of the window setting.
 int WindowCount() {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   return database ? database->EnumGetDefaultItemCount(database->Find(DB_ID_WINDOW)) : 0;
 }
 
@@ -43,9 +42,9 @@ void OrderWindowCamera(CWINDOWBIN* a_pcwindowbin) {
 }
 
 EOSSTS CWINDOWBIN::FixDefault() {
-  bool bitonal = dbrules::ConfigEnumExists("imageformat", "bw");
-  bool color = dbrules::ConfigEnumExists("imageformat", "rgb_24");
-  bool duplex = dbrules::ConfigExists("duplex");
+  bool bitonal = dbrule::ConfigEnumExists("imageformat", "bw");
+  bool color = dbrule::ConfigEnumExists("imageformat", "rgb_24");
+  bool duplex = dbrule::HasKey("duplex");
   int windows = WindowCount();
   for (int w = 0; w < windows; w++) {
     if (!bitonal) DeleteDefaultItem(w * 4);
@@ -83,13 +82,13 @@ void KeepSide(CDbDatum* a_pdbdatum, bool a_blKeepFront) {
 // Whether the input document lets a one-sided sleeve move the camera: not
 // when there is none or it is two-sided.
 bool InputDocumentIsOneSided() {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   CDbDatum* input = database ? database->Find(DB_ID_INPUTDOCUMENT) : nullptr;
   return input && input->GetCurrentLong() != DB_ID_INPUTDOCUMENT_ENUM_TWOSIDED;
 }
 
 EOSSTS Unexpected(CDbDatum* a_pdbdatum, int a_iValue) {
-  OSLOG(OS_LOG_ERROR, "Unexpected %s: %d", dbrules::NameOf(a_pdbdatum), a_iValue);
+  OSLOG(OS_LOG_ERROR, "Unexpected %s: %d", dbrule::NameOf(a_pdbdatum), a_iValue);
   return OS_STS_FAIL;
 }
 
@@ -98,7 +97,7 @@ EOSSTS Unexpected(CDbDatum* a_pdbdatum, int a_iValue) {
 EOSSTS CWINDOWBIN::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_SLEEVEDOCUMENT:
       switch (value) {
@@ -123,7 +122,7 @@ EOSSTS CWINDOWBIN::FixCurrent() {
       }
       break;
     case DB_ID_WINDOWBIN: {
-      CDatabase* database = dbrules::Db();
+      CDatabase* database = dbrule::Db();
       if (database) database->CompareProfileContainer(this);
       break;
     }

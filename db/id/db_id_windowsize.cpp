@@ -1,53 +1,53 @@
 #include "db/id/db_id_windowsize.h"
 
-#include "db/id/db_id_cropping.h"
-#include "db/id/db_id_presets.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule_cropping.h"
+#include "db/id/rule/db_rule_presets.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
 const int kLongPaper = DB_ID_CROPPINGMODE_ENUM_LONGPAPER;
 
 EDBACCESS AccessFor(int a_iMode) {
-  return dbpresets::CustomSizesAllowed() && dbpresets::BoxAllowed(a_iMode) ? DB_ACCESS_READWRITE
+  return dbrule::presets::CustomSizesAllowed() && dbrule::presets::BoxAllowed(a_iMode) ? DB_ACCESS_READWRITE
                                                                            : DB_ACCESS_READWRITEDISABLED;
 }
 
-bool LongPaperIn(CDbDatum* a_pdbdatum) { return dbcropping::ModeOf(a_pdbdatum) == kLongPaper; }
+bool LongPaperIn(CDbDatum* a_pdbdatum) { return dbrule::cropping::ModeOf(a_pdbdatum) == kLongPaper; }
 
 // The preset the frame of the changed datum's window and bin matches.
 int PresetOfFrame(CDatabase* a_pdatabase, CDbDatum* a_pdbdatum) {
-  if (dbrules::Read(dbpresets::InWindowOf(a_pdbdatum, DB_ID_IMAGESKEWANGLE)) != 0) return dbpresets::kNone;
-  return a_pdatabase->ConvertWindowSizeFromFrame(dbrules::Read(dbpresets::InWindowOf(a_pdbdatum, DB_ID_FRAMEXOFFSET)),
-                                                 dbrules::Read(dbpresets::InWindowOf(a_pdbdatum, DB_ID_FRAMEYOFFSET)),
-                                                 dbrules::Read(dbpresets::InWindowOf(a_pdbdatum, DB_ID_FRAMEWIDTH)),
-                                                 dbrules::Read(dbpresets::InWindowOf(a_pdbdatum, DB_ID_FRAMEHEIGHT)));
+  if (dbrule::Read(dbrule::presets::InWindowOf(a_pdbdatum, DB_ID_IMAGESKEWANGLE)) != 0) return dbrule::presets::kNone;
+  return a_pdatabase->ConvertWindowSizeFromFrame(dbrule::Read(dbrule::presets::InWindowOf(a_pdbdatum, DB_ID_FRAMEXOFFSET)),
+                                                 dbrule::Read(dbrule::presets::InWindowOf(a_pdbdatum, DB_ID_FRAMEYOFFSET)),
+                                                 dbrule::Read(dbrule::presets::InWindowOf(a_pdbdatum, DB_ID_FRAMEWIDTH)),
+                                                 dbrule::Read(dbrule::presets::InWindowOf(a_pdbdatum, DB_ID_FRAMEHEIGHT)));
 }
 
 }  // namespace
 
 EOSSTS CWINDOWSIZE::FixDefault() {
-  SetDefaultLong(dbpresets::BuildDefaultList(this));
+  SetDefaultLong(dbrule::presets::BuildDefaultList(this));
   FixDefaultReset();
-  if (dbrules::Db()) dbrules::Db()->FixImagePresetFromPhysicalHeightAdjust(this);
+  if (dbrule::Db()) dbrule::Db()->FixImagePresetFromPhysicalHeightAdjust(this);
   return CDbEnum::FixDefault();
 }
 
 EOSSTS CWINDOWSIZE::FixAccess() {
-  SetAccess(AccessFor(dbcropping::ModeOf(this)));
+  SetAccess(AccessFor(dbrule::cropping::ModeOf(this)));
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CWINDOWSIZE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!modified || !database) return OS_STS_SUCCESS;
   bool otherBin = modified->GetBin() != GetBin();
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:
-      if (otherBin && value == kLongPaper) SetCurrentLong(dbrules::Read(dbpresets::InWindowOf(modified, DB_ID_WINDOWSIZE)));
-      if (dbcropping::ChangedMode(this)) SetAccess(AccessFor(value));
+      if (otherBin && value == kLongPaper) SetCurrentLong(dbrule::Read(dbrule::presets::InWindowOf(modified, DB_ID_WINDOWSIZE)));
+      if (dbrule::cropping::ChangedMode(this)) SetAccess(AccessFor(value));
       break;
     case DB_ID_FRAMEHEIGHT:
     case DB_ID_FRAMEWIDTH:
@@ -72,4 +72,4 @@ EOSSTS CWINDOWSIZE::FixCurrent() {
   return OS_STS_SUCCESS;
 }
 
-EOSSTS CWINDOWSIZE::Validate(int a_iWindow, int a_iValue) { return dbpresets::ValidatePreset(this, a_iWindow, a_iValue); }
+EOSSTS CWINDOWSIZE::Validate(int a_iWindow, int a_iValue) { return dbrule::presets::ValidatePreset(this, a_iWindow, a_iValue); }

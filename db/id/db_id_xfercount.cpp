@@ -1,26 +1,26 @@
 #include "db/id/db_id_xfercount.h"
 
-#include "db/id/db_id_counts.h"
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule_counts.h"
+#include "db/id/rule/db_rule.h"
 #include "os/os_coslog.h"
 
 EOSSTS CXFERCOUNT::FixAccess() {
-  CDatabase* database = dbrules::Db();
-  int source = database ? dbrules::Read(database->Find(DB_ID_PAPERSOURCE)) : 0;
-  SetAccess(dbcounts::AccessFor(source, GetCurrentLong(), DB_ACCESS_READWRITEDISABLED));
+  CDatabase* database = dbrule::Db();
+  int source = database ? dbrule::Read(database->Find(DB_ID_PAPERSOURCE)) : 0;
+  SetAccess(dbrule::counts::AccessFor(source, GetCurrentLong(), DB_ACCESS_READWRITEDISABLED));
   return OS_STS_SUCCESS;
 }
 
 EOSSTS CXFERCOUNT::FixCurrent() {
-  if (dbcounts::ClearsCount(DB_ID_PAGECOUNT)) SetCurrentLong(0);
-  if (dbrules::ModifiedOf(DB_ID_PAPERSOURCE)) FixAccess();
+  if (dbrule::counts::ClearsCount(DB_ID_PAGECOUNT)) SetCurrentLong(0);
+  if (dbrule::Changed(DB_ID_PAPERSOURCE)) FixAccess();
   return OS_STS_SUCCESS;
 }
 
 void CXFERCOUNT::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDatabase* database = dbrules::Db();
+  CDatabase* database = dbrule::Db();
   if (!database) return;
-  if (dbrules::Preview()) {
+  if (dbrule::Preview()) {
     int cameras = 0;
     for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++)
       if (database->GetCameraEnable((EDBBIN)bin)) cameras++;
@@ -36,7 +36,7 @@ void CXFERCOUNT::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
     return;
   }
   // A sheet count carries the image count in its own element.
-  if (dbrules::Read(database->Find(DB_ID_PAGECOUNT)) > 0) return;
-  long forced = dbrules::CfgNumber("ForceImageCount");
+  if (dbrule::Read(database->Find(DB_ID_PAGECOUNT)) > 0) return;
+  long forced = dbrule::CfgNumber("ForceImageCount");
   CDbRange::MakeXml(forced >= 1 ? forced : a_lValue, a_edbdevicedata);
 }

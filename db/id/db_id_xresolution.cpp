@@ -1,6 +1,6 @@
 #include "db/id/db_id_xresolution.h"
 
-#include "db/id/db_id_rules.h"
+#include "db/id/rule/db_rule.h"
 
 namespace {
 
@@ -10,10 +10,10 @@ const int kPreviewQualityNormal = 1;
 }  // namespace
 
 void CXRESOLUTION::MakeXml(long a_lValue, unsigned int a_edbdevicedata) {
-  CDatabase* database = dbrules::Db();
-  if (database && dbrules::Preview()) {
+  CDatabase* database = dbrule::Db();
+  if (database && dbrule::Preview()) {
     CDbDatum* quality = database->Find(DB_ID_PREVIEWQUALITY);
-    if (!quality || dbrules::Read(quality) == kPreviewQualityNormal)
+    if (!quality || dbrule::Read(quality) == kPreviewQualityNormal)
       a_lValue = CDbDatum::TestDbState(DB_STATE_ECDOLEARN) ? DB_ID_XRESOLUTION_ENUM_200_DPI
                                                             : DB_ID_XRESOLUTION_ENUM_150_DPI;
   }

@@ -3,9 +3,12 @@
 // cameras, and each task well-formed for xmllint.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/db_cdbmakexml.h"
@@ -181,6 +184,51 @@ TEST_F(DeviceConfiguration, DeviceAnswersEndTheSeries) {
   Datum(0, DB_ID_CAMERAENABLE, DB_BIN_BITONAL_FRONT)->CopyCurrentLong(1);
   EXPECT_EQ(DB_STS_FAIL, Make());
   EXPECT_TRUE(Logged("windowadd failed, none were enabled..."));
+}
+
+// A document that no XML reader would take is not sent: the series ends
+// there.  Such texts reach the settings past the value road (a device's
+// report stored as it came) or the model configuration.
+TEST_F(DeviceConfiguration, DocumentsThatAreNotWellFormedEndTheSeries) {
+  Datum(0, DB_ID_PRINTERWRITESEQUENCEMESSAGE1, DB_BIN_MACHINE)->CopyCurrentString("a\x01" "b");
+  EXPECT_EQ(DB_STS_FAIL, Make());
+  EXPECT_TRUE(m_recorder.sent.empty());
+  EXPECT_TRUE(Logged("setconfig is not well-formed XML..."));
+  Datum(0, DB_ID_PRINTERWRITESEQUENCEMESSAGE1, DB_BIN_MACHINE)->CopyCurrentString("fine");
+  Db()->ConfigEnumDelete("illumination", "white", DB_CONFIG_TARGET_ADF);
+  Db()->ConfigEnumAdd("illumination", "wh\x02ite", DB_CONFIG_TARGET_ADF);
+  EXPECT_EQ(DB_STS_FAIL, Make());
+  EXPECT_EQ((std::vector<std::string>{"device setconfig", "zibro setconfig"}), m_recorder.Series());
+  EXPECT_TRUE(Logged("createcamera is not well-formed XML..."));
+  for (const Sent& sent : m_recorder.sent) EXPECT_EQ(0, XmlLint(sent.szText)) << sent.szText;
+}
+
+// The documents are sent without the database's lock: while the device
+// library holds a document, another thread (its answer coming back) can
+// read and store settings.
+TEST_F(DeviceConfiguration, SendsLeaveTheDatabaseToOtherThreads) {
+  struct Probe {
+    CDatabase* pdatabase;
+    int iAnswered = 0;
+    int iSends = 0;
+    static EOSSTS Send(void* a_pv) {
+      Probe* probe = static_cast<Probe*>(a_pv);
+      probe->iSends++;
+      std::atomic<bool> answered{false};
+      std::thread other([&] {
+        probe->pdatabase->GetCurrentLongFromId(DB_ID_XRESOLUTION);
+        probe->pdatabase->NotifyResetAll();
+        answered = true;
+      });
+      for (int i = 0; i < 30000 && !answered; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (answered) probe->iAnswered++;
+      other.join();
+      return OS_STS_SUCCESS;
+    }
+  } probe{Db()};
+  ASSERT_EQ(DB_STS_SUCCESS, Db()->MakeXmlAll(nullptr, Probe::Send, &probe));
+  EXPECT_EQ(4, probe.iSends);
+  EXPECT_EQ(probe.iSends, probe.iAnswered);
 }
 
 TEST_F(DeviceConfiguration, BarcodeSubCommandOfTheCamera) {

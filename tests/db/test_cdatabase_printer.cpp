@@ -115,6 +115,25 @@ TEST_F(Printer, LengthOfEachStringFollowsTheTemplateMaximum) {
   EXPECT_STREQ("Hello", m_out[3]);
 }
 
+// A print text holds 512 bytes: a message or counter that does not fit is
+// refused with 2 and logged, never printed cut short.
+TEST_F(Printer, TextsPastThePrintBufferAreRefusedNotCut) {
+  Datum(0, DB_ID_PRINTERWRITESEQUENCESTRING, DB_BIN_MACHINE)->SetSizetMaxString(1000);
+  const std::string fits(511, 'm');
+  EXPECT_EQ(OS_STS_SUCCESS, Construct("1", 2, fits.c_str()));
+  EXPECT_EQ(fits, m_out[0]);
+  const std::string over(512, 'm');
+  EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, Construct("1", 2, over.c_str()));
+  EXPECT_TRUE(Logged("Print string does not fit 512 bytes..."));
+  // Two pieces that fit alone but not together.
+  const std::string half(300, 'h');
+  EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, Construct("11", 2, half.c_str()));
+  std::string copy = "S";
+  EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, Db()->ConstructPrinterStrings(m_out, &copy[0], 2, 1, 1020, 600, 2, 2, 7, 3, "",
+                                                                    "", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                    nullptr, nullptr, nullptr));
+}
+
 TEST_F(Printer, TemplateFollowsTheIndexingFormat) {
   struct Row {
     const char* szBefore;

@@ -13,6 +13,7 @@
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
+#include "db/db_cdbenum.h"
 #include "db/db_cdbrange.h"
 #include "os/os_coscfg.h"
 #include "tests/support/platform_test.h"
@@ -119,6 +120,19 @@ class DatabaseTest : public testsupport::PlatformTest {
     range->SetLookup2(&record);
     m_datums.push_back(range);
     return range;
+  }
+  // A plain enumeration in the machine bin whose default list holds the
+  // given number of values from 1000 up; its current list is empty.
+  CDbEnum* AddEnum(EDBID a_edbid, int a_iItems) {
+    CDbDatum*& cell = Cell(a_edbid, DB_BIN_MACHINE);
+    delete cell;
+    cell = nullptr;
+    CDbEnum* list = new CDbEnum(false);
+    list->InitEnumLong(a_edbid, DB_BIN_MACHINE, DB_ACCESS_READWRITE, 0, 1000, 1000);
+    list->InitCDbDatum(a_edbid, DB_BIN_MACHINE, list);
+    for (int i = 0; i < a_iItems; i++) list->AddDefaultItem(1000 + i);
+    m_datums.push_back(list);
+    return list;
   }
   // A driver's configuration store in place of the utility's: the driver's
   // own section 1001 with tags 1001 to 1022, as its entry code hands them

@@ -1,12 +1,15 @@
 // The settings database reached from two threads at once, as the host
 // thread and the GUI dispatcher (or a device callback) reach it: each store
-// with its rule pass holds the database's lock, the configuration is read
-// and written through the forwarders, and every store gets its pass.
+// with its rule pass holds the database's lock, every read takes it too,
+// the configuration is read and written through the forwarders, and every
+// store gets its pass.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
+#include "db/db_cdbnotify.h"
 #include "tests/db/test_cdatabase_support.h"
 
 namespace {
@@ -46,6 +49,50 @@ TEST_F(DatabaseThreads, HostAndSecondThreadSetValuesAtOnce) {
   db->FixAccessAll();
   restorer.join();
   EXPECT_EQ(2, brightness->iFixAccess);
+}
+
+// A reset replaces the storage of a list that grew past its inline items;
+// a reader on another thread must never be left holding the old storage.
+// Reads one at a time may see the list between two resets (an index past
+// the end reads 3); a reader that holds the lock sees a whole list.
+TEST_F(DatabaseThreads, ReaderWalksAListWhileAnotherThreadResetsIt) {
+  const int kItems = 300;
+  const int kResets = 4000;
+  CDatabase* db = Build();
+  ASSERT_TRUE(db->IsConstructed());
+  CDbEnum* list = AddEnum(DB_ID_XRESOLUTION, kItems);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < kResets; i++) {
+      DbLock lock(db);
+      db->EnumDeleteAllItems(list);
+      db->ResetCurrent(list);
+    }
+    done = true;
+  });
+  int walks = 0;
+  int odd = 0;
+  while (!done || walks < 8) {
+    const int count = db->EnumGetItemCount(list);
+    for (int i = 0; i < count; i++) {
+      const int item = db->EnumGetItem(list, i);
+      if (item != 3 && item != 1000 + i) odd++;
+    }
+    db->GetCurrentLong(list);
+    for (CDbDatum* marked = db->NotifyGetFirst(DB_NOTIFY_CONSTRAINT); marked;
+         marked = db->NotifyGetNext(DB_NOTIFY_CONSTRAINT, marked))
+      db->GetAccess(marked);
+    if (++walks % 8 == 0) {
+      DbLock lock(db);
+      const int whole = db->EnumGetItemCount(list);
+      if (whole != 0 && whole != kItems) odd++;
+      for (int i = 0; i < whole; i++)
+        if (db->EnumGetItem(list, i) != 1000 + i) odd++;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(0, odd);
+  EXPECT_EQ(kItems, db->EnumGetItemCount(list));
 }
 
 TEST_F(DatabaseThreads, DatabasesBuiltOneAfterAnotherOnTwoThreads) {

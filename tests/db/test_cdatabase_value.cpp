@@ -162,6 +162,29 @@ TEST_F(ValueRoad, ReadOnlyRefusedUnlessForcedOrAccessIgnored) {
   EXPECT_EQ(4, Passes());
 }
 
+// The forced set (the language of a session begin) stores a value the
+// setting may not take now, says so, and runs only the setting's own rule.
+TEST_F(ValueRoad, ForcedSetStoresANotModifiableValueAndRunsOnlyItsOwnRule) {
+  dbobjtest::CountingRange* own = AddRange(DB_ID_BRIGHTNESS, 0x4, DB_ACCESS_READONLY);
+  own->SetCurrent(2, 0, 10, 1);
+  own->CopyCurrentLong(2);
+  own->RegisterCallback(DB_CALLBACK_SETLONG, CountSet, nullptr);
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, m_db->SetCurrentLong(own, 3, true));
+  EXPECT_EQ(3, own->GetCurrentLongNoCallback());
+  EXPECT_EQ(1, g_iSetCallbacks);
+  EXPECT_EQ(1, own->iFixCurrent);
+  EXPECT_EQ(0, Passes());
+  // Without force nothing is stored.
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, m_db->SetCurrentLong(own, 4, false));
+  EXPECT_EQ(3, own->GetCurrentLongNoCallback());
+  EXPECT_EQ(1, own->iFixCurrent);
+  // A modifiable setting still refuses, forced or not, a value outside its
+  // range.
+  own->SetAccess(DB_ACCESS_READWRITE);
+  EXPECT_EQ(DB_STS_BADVALUE, m_db->SetCurrentLong(own, 11, true));
+  EXPECT_EQ(3, own->GetCurrentLongNoCallback());
+}
+
 TEST_F(ValueRoad, WindowProxiesValidateOnTheirWindowZeroObject) {
   Range(DB_ID_FRAMEWIDTH, kCameras, DB_ACCESS_READWRITE, 1200, 14400, 12, 10200);
   CDbDatum* proxy = At(3, DB_ID_FRAMEWIDTH, DB_BIN_COLOR_REAR);
@@ -224,9 +247,10 @@ TEST_F(ValueRoad, StringsValidatedOnACopyAndKeptWhenNotModifiable) {
   EXPECT_STREQ("new text", proposed);
   EXPECT_STREQ("NEW TEXT", text->GetCurrentStringNoCallback());
   EXPECT_EQ(1, Passes());
-  // Not modifiable: the current text is stored again, and the pass runs.
+  // Not modifiable: the current text is stored again, the pass runs, and
+  // the caller learns that its text was not taken.
   text->SetAccess(DB_ACCESS_READONLY);
-  EXPECT_EQ(DB_STS_SUCCESS, m_db->SetCurrentString(text, "other"));
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, m_db->SetCurrentString(text, "other"));
   EXPECT_STREQ("NEW TEXT", text->GetCurrentStringNoCallback());
   EXPECT_EQ(2, Passes());
   // Forced: the proposed text is stored.
@@ -236,6 +260,38 @@ TEST_F(ValueRoad, StringsValidatedOnACopyAndKeptWhenNotModifiable) {
   std::string tooLong(2000, 'x');
   EXPECT_EQ(DB_STS_BADVALUE, m_db->ForceCurrentString(text, tooLong.c_str()));
   EXPECT_STREQ("FORCED", text->GetCurrentStringNoCallback());
+}
+
+// A text goes into the device configuration: one that no XML document may
+// hold is refused as a bad value when the host or the GUI sets it, and
+// stored with each such character replaced when the device reports it (the
+// forced setters).
+TEST_F(ValueRoad, TextsNoXmlDocumentMayHoldAreRefusedFromTheHostAndCleanedFromTheDevice) {
+  CDbString* text = static_cast<CDbString*>(At(0, DB_ID_STAMPTEXTMESSAGE1, DB_BIN_MACHINE));
+  text->InitString(DB_ID_STAMPTEXTMESSAGE1, DB_BIN_MACHINE, DB_ACCESS_READWRITE, 0, 64, "old", "old", "old", "old");
+  struct Case {
+    const char* szText;
+    const char* szFromDevice;  // null: every setter takes the text as it is
+  } cases[] = {{"a\x01z", "a?z"},
+               {"bell\x07", "bell?"},
+               {"esc\x1B[0m", "esc?[0m"},
+               {"broken \xC3(", "broken ?("},
+               {"\xEF\xBF\xBE", "???"},
+               {"tab\tline\ncr\r", nullptr},
+               {"caf\xC3\xA9", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.szText)));
+    const EDBSTS host = c.szFromDevice ? DB_STS_BADVALUE : DB_STS_SUCCESS;
+    text->CopyCurrentString("old");
+    EXPECT_EQ(host, m_db->SetCurrentString(text, c.szText));
+    EXPECT_EQ(host, m_db->SetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, c.szText));
+    EXPECT_STREQ(c.szFromDevice ? "old" : c.szText, text->GetCurrentStringNoCallback());
+    EXPECT_EQ(DB_STS_SUCCESS, m_db->ForceCurrentString(text, c.szText));
+    EXPECT_STREQ(c.szFromDevice ? c.szFromDevice : c.szText, text->GetCurrentStringNoCallback());
+    text->CopyCurrentString("old");
+    EXPECT_EQ(DB_STS_SUCCESS, m_db->ForceCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, c.szText));
+    EXPECT_STREQ(c.szFromDevice ? c.szFromDevice : c.szText, text->GetCurrentStringNoCallback());
+  }
 }
 
 TEST_F(ValueRoad, RangeBoundsResetAndPlainGetters) {

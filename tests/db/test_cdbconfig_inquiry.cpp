@@ -166,6 +166,105 @@ TEST_F(DbConfigInquiry, RefusedTextsAndMergesThatStop) {
   EXPECT_TRUE(Logged("cfg>>> must specify a model name..."));
 }
 
+// A bound is the signed leading decimal digits of its text within the
+// range a setting can hold (32 bits); a number past that range or no digit
+// at all leaves the bound out (the rest of the text is still merged).
+TEST_F(DbConfigInquiry, RangeBoundsAreLeadingDigitsWithinTheRangeOfASetting) {
+  const long kAbsent = 123456789;
+  struct Case {
+    const char* szText;
+    long lBound;
+  } cases[] = {{"4064", 4064},
+               {" 60", 60},
+               {"70mm", 70},
+               {"-5", -5},
+               {"+5", 5},
+               {"2147483647", 2147483647},
+               {"-2147483648", -2147483647L - 1},
+               {"99999999999999999999", kAbsent},
+               {"4294967296", kAbsent},
+               {"2147483648", kAbsent},
+               {"-2147483649", kAbsent},
+               {"--5", kAbsent},
+               {"- 5", kAbsent},
+               {"abc", kAbsent}};
+  for (const Case& c : cases) {
+    Make();
+    ASSERT_TRUE(Merge("a_b_c", Feeder(std::string("<range><id>brightness</id><rangemax>") + c.szText +
+                                      "</rangemax></range><enum><id>after</id><value>x</value></enum>")))
+        << c.szText;
+    const bool kept = m_config->Exists("brightness_rangemax", DB_CONFIG_TARGET_NONE);
+    EXPECT_EQ(c.lBound != kAbsent, kept) << c.szText;
+    if (kept) {
+      EXPECT_EQ(c.lBound, m_config->RangeGetMax("brightness", DB_CONFIG_TARGET_NONE)) << c.szText;
+    }
+    EXPECT_TRUE(m_config->EnumExists("after", "x", DB_CONFIG_TARGET_NONE)) << c.szText;
+    if (c.lBound == kAbsent) {
+      EXPECT_TRUE(Logged("cfg>>> range bound refused...<brightness>")) << c.szText;
+    }
+  }
+}
+
+// What the device reports comes back in the device configuration: a
+// character no XML document may hold becomes '?' as the text is kept.
+TEST_F(DbConfigInquiry, ControlCharactersAndBrokenUtf8OfTheDeviceAreReplaced) {
+  Make();
+  ASSERT_TRUE(Merge("a_b_c", Feeder("<enum><id>illumination</id><value>wh\x01ite</value></enum>"
+                                    "<string><id>devicename</id><value>a\x07" "b\xC3(c\tok</value></string>")));
+  EXPECT_TRUE(m_config->EnumExists("illumination", "wh?ite", DB_CONFIG_TARGET_ADF));
+  EXPECT_STREQ("a?b?(c\tok", m_config->GetString("devicename", DB_CONFIG_TARGET_NONE));
+  const char* reply = "<reportinquiry><enum><id>barcodetype</id><value>qr\x1B" "code</value></enum></reportinquiry>";
+  ASSERT_TRUE(m_config->ProcessReportInquiryXml("zibro", reply, DB_FIRMWARE_ADF));
+  EXPECT_TRUE(m_config->EnumExists("zibro_barcodetype", "qr?code", DB_CONFIG_TARGET_ADF));
+}
+
+// Only the children of the resource's root are model sections: a model
+// named after an element of the grammar finds no section.
+TEST_F(DbConfigInquiry, ElementNamesOfTheResourceAreNoModels) {
+  for (const char* model : {"reportinquiry", "enum", "dbconfig", "range", "id"}) {
+    Make();
+    EXPECT_FALSE(Merge(model, Feeder(""))) << model;
+    EXPECT_TRUE(Logged(std::string("cfg>>> Model is not supported...<") + model + ">")) << model;
+    EXPECT_FALSE(m_config->Exists("processreportinquirydone", DB_CONFIG_TARGET_NONE)) << model;
+  }
+}
+
+TEST_F(DbConfigInquiry, TextsThatAreNoReportInquiryAreRefused) {
+  for (const char* text : {"<foo><reportinquiry></reportinquiry></foo>", "<reportinquiry><enum><id>a</id></enum>",
+                           "<reportinquiry><enum></id></enum></reportinquiry>",
+                           "<reportinquiry>a & b</reportinquiry>"}) {
+    Make();
+    EXPECT_FALSE(m_config->LoadReportInquiry(text, 0, false, false, DB_FIRMWARE_ADF)) << text;
+    EXPECT_TRUE(Logged("cfg>>> not a report inquiry...")) << text;
+    // The slot stays free for a sound text.
+    EXPECT_TRUE(Merge("a_b_c", Feeder(""))) << text;
+  }
+  Make();
+  ASSERT_TRUE(Merge("a_b_c", Feeder("")));
+  EXPECT_FALSE(m_config->ProcessReportInquiryXml("zibro", "<task><reportinquiry><enum></reportinquiry></task>",
+                                                 DB_FIRMWARE_ADF));
+  EXPECT_TRUE(Logged("process report inquiry Xml failed..."));
+}
+
+// An inquiry that fills the table loses entries: the merge fails, and the
+// session's merge is not marked done.
+TEST_F(DbConfigInquiry, AMergeThatFillsTheTableFails) {
+  std::string many;
+  for (int i = 0; i < 600; i++) many += "<enum><id>many</id><value>v" + std::to_string(i) + "</value></enum>";
+  Make();
+  EXPECT_FALSE(Merge("a_b_c", Feeder(many)));
+  EXPECT_TRUE(Logged("cfg>>> the model configuration is full, entries were lost..."));
+  EXPECT_FALSE(m_config->Exists("processreportinquirydone", DB_CONFIG_TARGET_NONE));
+
+  // Room for the texts but not for what is derived from them.
+  Make();
+  for (int i = 0; i < 600; i++) m_config->Add(("zz" + std::to_string(1000 + i)).c_str(), DB_CONFIG_TARGET_NONE);
+  for (int i = 0; i < 5; i++) m_config->Delete(("zz" + std::to_string(1000 + i)).c_str(), DB_CONFIG_TARGET_NONE);
+  EXPECT_FALSE(Merge("a_b_c", Feeder("")));
+  EXPECT_EQ(4064, m_config->RangeGetMax("sheetheight", DB_CONFIG_TARGET_ADF));
+  EXPECT_FALSE(m_config->Exists("processreportinquirydone", DB_CONFIG_TARGET_NONE));
+}
+
 TEST_F(DbConfigInquiry, SlotsKeepTheirFirstTextAndUnwrappedTextsAreWrapped) {
   Make();
   // No terminator within the given length: only that many bytes are read.

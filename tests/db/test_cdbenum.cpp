@@ -2,6 +2,8 @@
 // model's constraint on the default list and the device XML.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/db/test_dbcatalogue_support.h"
 
 namespace {
@@ -144,6 +146,29 @@ TEST_F(DbEnum, FixDefaultResetSetsNoMarkAndFillsTheProfileContainer) {
   EXPECT_EQ(3, container->GetCurrentItemCount());
   EXPECT_EQ(nullptr, Notify()->GetFirst(DB_NOTIFY_ALL & ~DB_NOTIFY_CONSTRAINT));
   EXPECT_EQ(nullptr, Notify()->GetFirst(DB_NOTIFY_CONSTRAINT));
+}
+
+// A reset to the defaults that needs larger storage for the current list
+// allocates it once; the copy uses it.
+TEST_F(DbEnum, FixDefaultResetAllocatesTheLargerListOnce) {
+  CDbEnum* e = Empty();
+  for (int i = 0; i < 40; i++) e->AddDefaultItem(100 + i);
+  e->AddCurrentItem(1);
+  e->AddCurrentItem(2);
+  auto allocations = [this] {
+    const std::string text = LogText();
+    int count = 0;
+    for (size_t at = text.find("+   AD:"); at != std::string::npos; at = text.find("+   AD:", at + 1)) count++;
+    return count;
+  };
+  m_log->SetDebugLevel(1);
+  const int before = allocations();
+  e->FixDefaultReset();
+  const int after = allocations();
+  m_log->SetDebugLevel(0);
+  EXPECT_EQ(1, after - before);
+  ASSERT_EQ(40, e->GetCurrentItemCount());
+  for (int i = 0; i < 40; i++) EXPECT_EQ(100 + i, e->GetCurrentItem(i));
 }
 
 TEST_F(DbEnum, CompareAndValidate) {

@@ -3,6 +3,8 @@
 // frame, the page-size presets both ways and the user's page sizes.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <fstream>
 #include <sstream>
 
@@ -70,6 +72,25 @@ TEST_F(Frame, BordersAnglesAndExtent) {
   // An angle of 0 gives the height unchecked.
   EXPECT_EQ(500, CDbFrame::GetMaxHeight(-5, -5, 100, 500, 0));
   EXPECT_EQ(0, CDbFrame::GetMaxHeight(-5, -5, 100, 500, 10));
+}
+
+// Offsets and lengths near the top of the int range: the corners lie far
+// outside every scan area and the frame is refused, never wrapped round.
+TEST_F(Frame, FramesNearTheEndOfTheIntRangeAreRefused) {
+  const int kMax = INT_MAX;
+  struct Case {
+    int iX, iY, iWidth, iHeight, iAngle;
+  } cases[] = {{kMax - 10, 0, 100, 100, 0},       {0, kMax - 10, 100, 100, 0},    {0, 0, kMax, kMax, 0},
+               {kMax, kMax, kMax, kMax, 450000},  {kMax - 10, 0, 100, 100, -900000}, {0, 0, kMax, kMax, 1350000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.iX << " " << c.iY << " " << c.iWidth << " " << c.iHeight << " " << c.iAngle);
+    EXPECT_EQ(0, m_db->IsValidFrame(c.iX, c.iY, c.iWidth, c.iHeight, c.iAngle, 1, 1, kMax, kMax - 1));
+  }
+  // The extent of a rotated frame that no int holds is no frame's.
+  EXPECT_EQ(0, CDbFrame::GetMaxHeight(0, 0, kMax, kMax, 450000));
+  EXPECT_EQ(0, CDbFrame::GetMaxHeight(kMax, kMax, kMax, kMax, 450000));
+  // One that does is kept, even from an offset at the top of the range.
+  EXPECT_EQ(kMax - 1, CDbFrame::GetMaxHeight(kMax, kMax, 1, kMax, 10));
 }
 
 // The validity and extent of rotated frames over a grid of angles and

@@ -60,9 +60,11 @@ TEST(DbDef, KindLinesAsTheCompilerReadsThem) {
   // The compiler reads these from the fourth character after the '='.
   std::istringstream text(testsupport::ReadFileText(std::string(DRV_SOURCE_DIR) + "/db/db_def.h"));
   std::string row;
-  while (std::getline(text, row))
-    if (row.find("DB_DEVICEDATA_") != std::string::npos && row.find('=') != std::string::npos)
+  while (std::getline(text, row)) {
+    if (row.find("DB_DEVICEDATA_") != std::string::npos && row.find('=') != std::string::npos) {
       EXPECT_EQ(" 0x", row.substr(row.find('=') + 1, 3)) << row;
+    }
+  }
   EXPECT_EQ(2, ReadLines("DB_DATATYPE_")["DB_DATATYPE_STRING"]);
   EXPECT_EQ(3, ReadLines("DB_CONTAINERTYPE_")["DB_CONTAINERTYPE_STRING"]);
   EXPECT_EQ(0x7021FFFF, ReadLines("DB_GROUP_")["DB_GROUP_PROFILES"]);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "db/id/db_id_printerdateformat.h"
+#include "db/id/db_id_printerwritesequencestring.h"
 #include "tests/db/test_dbrules_support.h"
 #include "tests/support/support.h"
 
@@ -90,6 +92,21 @@ TEST_F(PrintingRules, AOneSegmentTemplateMovesToTheLastOfFourSegments) {
   EXPECT_EQ(std::string(Text(DB_ID_PRINTERWRITESEQUENCESTRING)->GetCurrentString()), std::string(120, 'Z') + text);
 }
 
+// The template's length counts characters: a conversion cuts it at a
+// character boundary, never inside a multi-byte character.
+TEST(PrintTemplate, LayoutConversionCutsWholeCharacters) {
+  const std::string e = "\xC3\xA9";
+  std::string four = "a";
+  for (int i = 0; i < 39; i++) four += e;
+  four += std::string(10, 'Z');
+  EXPECT_EQ(std::string(10, 'Z'), ConvertPrintTemplate(four, 40, 4));
+  std::string last;
+  for (int i = 0; i < 10; i++) last += e;
+  EXPECT_EQ(last, ConvertPrintTemplate(std::string(40, 'Z') + last, 40, 4));
+  // One segment of multi-byte characters moves to the last of four.
+  EXPECT_EQ(std::string(30, 'Z') + last, ConvertPrintTemplate(last, 40, 4));
+}
+
 TEST_F(PrintingRules, TheCounterMustFitItsWidthOnlyWhilePrinting) {
   Printing(false, 2);
   CDbRange* counter = static_cast<CDbRange*>(Datum(DB_ID_PRINTERINDEX));
@@ -111,6 +128,84 @@ TEST_F(PrintingRules, LoweringTheWidthSetsAWideCounterBackToZero) {
     m_database->FixCurrentAll(Datum(DB_ID_PRINTERINDEXDIGITS));
   }
   EXPECT_EQ(Datum(DB_ID_PRINTERINDEX)->GetCurrentLongNoCallback(), 0);
+}
+
+// A specific date and time of the print string: their grammars, as the
+// value road runs them for a host set; a profile being applied is not
+// checked.
+TEST_F(PrintingRules, SpecificDateAndTimeGoThroughTheirGrammars) {
+  Printing(false, 2);
+  Give({DB_ID_PRINTERDATE, {kM}, DB_ACCESS_READWRITE, {}, 0, nullptr});
+  Give({DB_ID_PRINTERTIME, {kM}, DB_ACCESS_READWRITE, {}, 0, nullptr});
+  Datum(DB_ID_PRINTERDATE)->SetSizetMaxString(10);
+  Datum(DB_ID_PRINTERTIME)->SetSizetMaxString(5);
+  const struct {
+    EDBID edbid;
+    const char* szText;
+    int iResult;
+  } kCases[] = {
+      {DB_ID_PRINTERDATE, "2024/02/29", 0}, {DB_ID_PRINTERDATE, "2023/02/29", 4}, {DB_ID_PRINTERDATE, "1900/02/29", 4},
+      {DB_ID_PRINTERDATE, "2000/02/29", 0}, {DB_ID_PRINTERDATE, "2024/13/01", 4}, {DB_ID_PRINTERDATE, "2024/00/10", 4},
+      {DB_ID_PRINTERDATE, "2024/04/31", 4}, {DB_ID_PRINTERDATE, "2024-02-29", 4}, {DB_ID_PRINTERDATE, "2024022900", 4},
+      {DB_ID_PRINTERDATE, "", 0},           {DB_ID_PRINTERTIME, "23:59", 0},      {DB_ID_PRINTERTIME, "24:00", 4},
+      {DB_ID_PRINTERTIME, "12:60", 4},      {DB_ID_PRINTERTIME, "12345", 4},      {DB_ID_PRINTERTIME, "1:234", 4},
+      {DB_ID_PRINTERTIME, "", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.szText);
+    const std::string before = Text(c.edbid)->GetCurrentStringNoCallback();
+    EXPECT_EQ(c.iResult, m_database->SetCurrentString(Datum(c.edbid), c.szText));
+    EXPECT_STREQ(c.iResult == 0 ? c.szText : before.c_str(), Text(c.edbid)->GetCurrentStringNoCallback());
+  }
+  m_database->SetDbState(DB_STATE_PROFILELOAD);
+  EXPECT_EQ(OS_STS_SUCCESS, Text(DB_ID_PRINTERDATE)->Validate(0, "never"));
+  EXPECT_EQ(OS_STS_SUCCESS, Text(DB_ID_PRINTERTIME)->Validate(0, "99:99"));
+  m_database->ClearDbState(DB_STATE_PROFILELOAD);
+}
+
+// The date and time formats the model offers, or, for dates, the legacy
+// formats with a four-digit year or none.
+const Scenario kFormatScenarios[] = {
+    {"without the model's date formats only those with a four-digit year or none stay",
+     {"simduplex", ""},
+     {G(DB_ID_PRINTERDATEFORMAT, {kM}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2),
+      G(DB_ID_PRINTERTIMEFORMAT, {kM}, {1, 2, 3}, 1)},
+     {},
+     true,
+     0,
+     {},
+     {{0, DB_ID_PRINTERDATEFORMAT, kM, dbscenario::kDefaultList, {1, 3, 5, 7, 8}},
+      List(DB_ID_PRINTERDATEFORMAT, kM, {1, 3, 5, 7, 8}), Access(DB_ID_PRINTERTIMEFORMAT, kM, 0)},
+     {},
+     {}},
+    {"the model's lists give the date and time formats it names, in value order",
+     {"simduplex",
+      "<enum><id>printerdateformat</id><value>9</value><value>3</value></enum>"
+      "<enum><id>printertimeformat</id><value>2</value></enum>"},
+     {G(DB_ID_PRINTERDATEFORMAT, {kM}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 3),
+      G(DB_ID_PRINTERTIMEFORMAT, {kM}, {1, 2, 3}, 2)},
+     {},
+     true,
+     0,
+     {},
+     {{0, DB_ID_PRINTERDATEFORMAT, kM, dbscenario::kDefaultList, {3, 9}}, List(DB_ID_PRINTERDATEFORMAT, kM, {3, 9}),
+      {0, DB_ID_PRINTERTIMEFORMAT, kM, dbscenario::kDefaultList, {2}},
+      // Offered, and disabled while the imprinter is off.
+      Access(DB_ID_PRINTERTIMEFORMAT, kM, DB_ACCESS_DISABLED)},
+     {},
+     {}},
+};
+
+class PrinterFormats : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(PrinterFormats, Row) { Run(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PrinterFormats, ::testing::ValuesIn(kFormatScenarios));
+
+TEST_F(PrintingRules, LegacyDateListOfNothingIsRefused) {
+  Printing(false, 2);
+  EXPECT_EQ(1, BuildLegacyList(nullptr));
+  EXPECT_NE(Log().find("a_pPrinterDateFormats is NULL"), std::string::npos);
 }
 
 // Printing switched with the indexing format, and the switches' accesses.

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "db/id/db_id_multifeedsoundfile.h"
+#include "db/id/rule/db_rule_sound.h"
 #include "os/os_cosfile.h"
 #include "tests/support/platform_test.h"
 #include "tests/support/support.h"
@@ -27,20 +27,20 @@ class MultifeedSound : public testsupport::PlatformTest {
   MultifeedSound() : PlatformTest(kSetup) {}
   void SetUp() override {
     PlatformTest::SetUp();
-    ASSERT_TRUE(dbsound::SoundsFolder((m_dir / "user").c_str(), m_user, sizeof m_user));
-    ASSERT_TRUE(dbsound::SoundsFolder((m_dir / "installed").c_str(), m_installed, sizeof m_installed));
+    ASSERT_TRUE(dbrule::sound::SoundsFolder((m_dir / "user").c_str(), m_user, sizeof m_user));
+    ASSERT_TRUE(dbrule::sound::SoundsFolder((m_dir / "installed").c_str(), m_installed, sizeof m_installed));
     ASSERT_EQ(COsFile::Create(m_user), OS_STS_SUCCESS);
     ASSERT_EQ(COsFile::Create(m_installed), OS_STS_SUCCESS);
   }
   bool Resolve(const std::string& a_text, std::string* a_pResolved = nullptr) {
     char resolved[OS_PATH_SIZE];
-    bool ok = dbsound::ResolveSound(a_text.c_str(), m_user, m_installed, resolved, sizeof resolved);
+    bool ok = dbrule::sound::ResolveSound(a_text.c_str(), m_user, m_installed, resolved, sizeof resolved);
     if (ok && a_pResolved) *a_pResolved = resolved;
     return ok;
   }
   std::string Copy(const std::string& a_resolved) {
     char target[OS_PATH_SIZE];
-    EXPECT_EQ(dbsound::CopySound(a_resolved.c_str(), m_user, target, sizeof target), OS_STS_SUCCESS);
+    EXPECT_EQ(dbrule::sound::CopySound(a_resolved.c_str(), m_user, target, sizeof target), OS_STS_SUCCESS);
     return target;
   }
   char m_user[OS_PATH_SIZE];
@@ -110,13 +110,12 @@ TEST_F(MultifeedSound, RefusedProposals) {
   EXPECT_FALSE(Resolve("folder.wav"));
   std::string big = std::string(m_user) + "/big.wav";
   WriteFileText(big, Wave("big"));
-  ASSERT_EQ(truncate(big.c_str(), (off_t)dbsound::kMaxSoundBytes + 1), 0);
+  ASSERT_EQ(truncate(big.c_str(), (off_t)dbrule::sound::kMaxSoundBytes + 1), 0);
   EXPECT_FALSE(Resolve("big.wav")) << "above the size limit";
-  char nested[OS_PATH_SIZE];
-  snprintf(nested, sizeof nested, "%s/sub", m_installed);
-  mkdir(nested, 0755);
-  WriteFileText(std::string(nested) + "/deep.wav", Wave("deep"));
-  EXPECT_FALSE(Resolve(std::string(nested) + "/deep.wav")) << "only directly in the folder";
+  const std::string nested = std::string(m_installed) + "/sub";
+  mkdir(nested.c_str(), 0755);
+  WriteFileText(nested + "/deep.wav", Wave("deep"));
+  EXPECT_FALSE(Resolve(nested + "/deep.wav")) << "only directly in the folder";
 }
 
 }  // namespace

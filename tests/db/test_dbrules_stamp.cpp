@@ -11,8 +11,8 @@
 #include <string>
 
 #include "db/id/db_id_stampgraphicfilename.h"
-#include "db/id/db_idrule_printerclock.h"
-#include "db/id/db_idrule_stamp.h"
+#include "db/id/rule/db_rule_printerclock.h"
+#include "db/id/rule/db_rule_stamp.h"
 #include "tests/db/test_dbrules_support.h"
 #include "tests/support/support.h"
 
@@ -43,7 +43,7 @@ TEST(PrinterClockForms, EveryDayFrom1900To2100AgreesWithPython) {
     for (int month = 0; month <= 13; month++)
       for (int day = 0; day <= 32; day++) {
         std::string text = std::to_string(year) + "/" + Two(month) + "/" + Two(day);
-        ASSERT_EQ(dbidrule::IsPrinterDate(text.c_str()), days.count(text) == 1) << text;
+        ASSERT_EQ(dbrule::IsPrinterDate(text.c_str()), days.count(text) == 1) << text;
       }
 }
 
@@ -57,7 +57,7 @@ TEST(PrinterClockForms, EveryMinuteAgreesWithPython) {
   for (int hour = 0; hour <= 99; hour++)
     for (int minute = 0; minute <= 99; minute++) {
       std::string text = Two(hour) + ":" + Two(minute);
-      ASSERT_EQ(dbidrule::IsPrinterTime(text.c_str()), minutes.count(text) == 1) << text;
+      ASSERT_EQ(dbrule::IsPrinterTime(text.c_str()), minutes.count(text) == 1) << text;
     }
 }
 
@@ -75,7 +75,7 @@ TEST(PrinterClockForms, TheExamplesAndMalformedTexts) {
       {"1:234", false, false},     {"12:3", false, false},       {"１2:30", false, false},
   };
   for (const auto& c : kCases)
-    EXPECT_EQ(c.blDate ? dbidrule::IsPrinterDate(c.szText) : dbidrule::IsPrinterTime(c.szText), c.blOk) << c.szText;
+    EXPECT_EQ(c.blDate ? dbrule::IsPrinterDate(c.szText) : dbrule::IsPrinterTime(c.szText), c.blOk) << c.szText;
 }
 
 TEST(StampTemplate, UpperCaseTwoNAndTheDevicesLength) {
@@ -92,7 +92,7 @@ TEST(StampTemplate, UpperCaseTwoNAndTheDevicesLength) {
       {std::string(62, 'a') + "\xC3\xA9" + "b", std::string(62, 'A')},
       {std::string(61, 'a') + "\xC3\xA9" + "b", std::string(61, 'A') + "\xC3\xA9"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(dbidrule::StampTemplateNormal(c.in.c_str()), c.out) << c.in;
+  for (const auto& c : kCases) EXPECT_EQ(dbrule::StampTemplateNormal(c.in.c_str()), c.out) << c.in;
 }
 
 class StampRules : public dbscenario::Runner {

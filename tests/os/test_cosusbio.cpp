@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "os/os_coslog.h"
 #include "os/os_costhread.h"
@@ -206,7 +207,7 @@ TEST_F(DeviceIo, ThreadCloseWithATransferPending) {
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Close(false, __FILE__, __LINE__));
   reader.join();
   EXPECT_EQ(OS_STS_CANCELLED, sts);
-  EXPECT_EQ(0u, m_pst->u32Open);
+  EXPECT_EQ(0u, m_pst->u32Open.load());
 }
 
 // --- the lock file ------------------------------------------------------------
@@ -379,28 +380,53 @@ TEST_F(DeviceIo, NestedLocksCountAndOnlyTheLastReleaseUnlocksTheScanner) {
   EXPECT_EQ(0u, m_pst->u32LockCount);
 }
 
-TEST_F(DeviceIo, LockRepliesDecideTheOutcome) {
-  struct Case {
-    const char* replies;
-    EOSSTS sts;
-    int requests;
-  } cases[] = {{"waking:5:2", OS_STS_BUSY, 1},
-               {"busy,busy,busy", OS_STS_BUSY, 3},
-               {"notowner", (EOSSTS)16, 1},
-               {"busy,busy,success", OS_STS_SUCCESS, 3},
-               {"waking:4:2,success", OS_STS_SUCCESS, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.replies);
-    // Each case is a scanner met for the first time.
-    if (!m_pst->posxmltaskLockInquiry) m_pst->posxmltaskLockInquiry = Request(true);
-    long long start = OsTimeMonotonicMs();
-    EXPECT_EQ(c.sts, OpenNet({"--replies", c.replies}));
-    EXPECT_EQ(c.requests, CountOf(Record(), "<resourcelock>")) << Record();
-    EXPECT_GE(OsTimeMonotonicMs() - start, 1000LL * (c.requests - 1));
-    m_pimpl->DeviceUnlock(true, false);
-    m_pst->u32Open = 0;
-    StopScanner();
-  }
+// What the scanner answers to the lock requests decides the outcome.  Each
+// case starts a scanner of its own and waits out the retry pauses, so each
+// is a test of its own and the cases run side by side.
+struct LockReplyCase {
+  const char* szReplies;
+  EOSSTS sts;
+  int iRequests;
+  const char* szLogged;
+  bool blLoggedWithLockFile;  // the line ends with the lock file's path
+};
+
+class LockReply : public DeviceIoTest, public ::testing::WithParamInterface<LockReplyCase> {};
+
+TEST_P(LockReply, DecidesTheOutcome) {
+  const LockReplyCase& c = GetParam();
+  std::string logged = c.szLogged;
+  if (c.blLoggedWithLockFile) logged += std::string(m_dir / "common/usb123400abAB12.lock");
+  long long start = OsTimeMonotonicMs();
+  EXPECT_EQ(c.sts, OpenNet({"--replies", c.szReplies}));
+  EXPECT_EQ(c.iRequests, CountOf(Record(), "<resourcelock>")) << Record();
+  EXPECT_GE(OsTimeMonotonicMs() - start, 1000LL * (c.iRequests - 1));
+  EXPECT_TRUE(Logged(logged)) << logged;
+  m_pimpl->DeviceUnlock(true, false);
+  m_pst->u32Open = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceIo, LockReply,
+    ::testing::Values(
+        LockReplyCase{"waking:5:2", OS_STS_BUSY, 1, "usb>>> COsUsbImpl::DeviceLock: ResourceLock: waking...(ref=0)...4",
+                      false},
+        LockReplyCase{"busy,busy,busy", OS_STS_BUSY, 3, "usb>>> COsUsbImpl::DeviceLock: scanner reports busy...", true},
+        LockReplyCase{"notowner", (EOSSTS)16, 1, "usb>>> COsUsbImpl::DeviceLock: scanner reports notowner...", true},
+        LockReplyCase{"busy,busy,success", OS_STS_SUCCESS, 3, "usb>>> COsUsbImpl::DeviceLock: busy...(1 > 0)", false},
+        LockReplyCase{"waking:4:2,success", OS_STS_SUCCESS, 2, "usb>>> COsUsbImpl::DeviceLock: waking...<4> <2>",
+                      false}));
+
+// A lock pipe whose echo does not come back is named as the lock pipe it
+// is, and the failure names the lock file.
+TEST_F(DeviceIo, AFailedEchoNamesItsLockPipeAndTheLockFile) {
+  Cfg(OS_CFGTAG_FORCE_NETTIMEOUTLOCKOUTCONNECTECHO, "300");
+  EXPECT_EQ(OS_STS_BUSY, OpenNet({"--no-echo"}));
+  EXPECT_TRUE(Logged("usb>>> COsUsbImpl::DeviceLock: read echo failed: lockout, we're changing this to a busy..."));
+  EXPECT_TRUE(Logged("usb>>> COsUsbImpl::DeviceLock: failed to lock the scanner...(ref=0)..." +
+                     std::string(m_dir / "common/usb123400abAB12.lock") + " 4"));
+  EXPECT_FALSE(Logged("Connect failed: lockout")) << "the connection itself was made";
+  EXPECT_EQ(0u, m_pst->u32LockCount);
 }
 
 TEST_F(DeviceIo, AScannerOfAnotherVendorIsRefused) {
@@ -442,7 +468,107 @@ TEST_F(DeviceIo, ThreadNetworkEventsReachTheCallback) {
   EXPECT_EQ(0x0b, buffer[0]);
 }
 
+struct EventCounts {
+  std::atomic<int> events{0};
+  std::atomic<int> errors{0};
+  std::atomic<int> connection{0};  // the last connection event
+};
+
+EOSSTS CountEventsAndErrors(void* a_pv) {
+  auto* record = static_cast<OsUsbCallback*>(a_pv);
+  auto* counts = static_cast<EventCounts*>(record->pvArgument);
+  ++(record->u32Error ? counts->errors : counts->events);
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS NoteConnection(void* a_pv) {
+  auto* record = static_cast<OsUsbCallback*>(a_pv);
+  static_cast<EventCounts*>(record->pvArgument)->connection = (int)record->u32Event;
+  return OS_STS_SUCCESS;
+}
+
+// A scanner that dies in the middle of a session: the event thread finds
+// the connection gone, the device is marked disconnected (event 2 to the
+// connection callback), and the thread ends with the final record.
+TEST_F(DeviceIo, ThreadNetworkEventsNoticeAScannerThatGoesAway) {
+  StartScanner({"--events", "0102"});
+  NetDevice();
+  m_open.apipe[4].eosusbpipe = OS_USBPIPE_INTERRUPT;
+  m_open.apipe[4].flags = OS_USBPIPEFLAGS_PAUSE;
+  m_open.blButtonEvents = 1;
+  EventCounts counts;
+  m_pst->apfnCallback[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT] = CountEventsAndErrors;
+  m_pst->apvCallbackArgument[OS_USBPIPE_INTERRUPT][OS_USBCALLBACK_INTERRUPT] = &counts;
+  m_pst->apfnCallback[kOsUsbDeviceCallbackRow][OS_USBCALLBACK_CONNECTIONCHANGED] = NoteConnection;
+  m_pst->apvCallbackArgument[kOsUsbDeviceCallbackRow][OS_USBCALLBACK_CONNECTIONCHANGED] = &counts;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->OpenSocketAndDeviceLock(&m_open, true, false));
+  unsigned char buffer[4];
+  size_t moved = 0;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pimpl->IoctlSocket(OS_USBIOCTL_INTERRUPT, nullptr, 0, buffer, 4, &moved, false, 0));
+  for (int i = 0; i < 30000 && counts.events < 1; ++i) COsTime::Sleep(1);
+  ASSERT_EQ(1, counts.events.load()) << LogText();
+
+  StopScanner();
+  for (int i = 0; i < 30000 && counts.errors < 1; ++i) COsTime::Sleep(1);
+  EXPECT_EQ(1, counts.errors.load()) << LogText();
+  EXPECT_EQ(OS_USBCONNECTION_DISCONNECTED, counts.connection.load());
+  EXPECT_EQ(OS_USBCONNECTION_DISCONNECTED, (int)OsUsbConnection(m_pinfo));
+  for (int i = 0; i < 30000 && !OsUsbThreadEnded(m_pst->posthreadInterrupt); ++i) COsTime::Sleep(1);
+  for (const char* line : {"usb>>> error...13", "!!! Device has been removed...", "usb>>> BULKIN failed...7",
+                           "usb>>> InterruptThread exiting..."})
+    EXPECT_TRUE(Logged(line)) << line;
+}
+
 // --- the close ------------------------------------------------------------------
+
+// Device code keeps two threads moving data through the exported transfer
+// while a third closes the device, one of them waiting for data that does
+// not come: the close ends that wait, completes, and each transfer thread
+// ends with the closed device's refusal (1) or the status of a transfer the
+// close cancelled (8 on USB; 7 over the network, where a cancelled read is a
+// lost connection).
+void TransfersDuringAClose(COsUsb* a_pusb, EOSUSBIOCTL a_waiting, EOSUSBIOCTL a_other, size_t a_size,
+                           EOSSTS a_cancelled) {
+  std::atomic<int> started{0};
+  EOSSTS last[2] = {OS_STS_SUCCESS, OS_STS_SUCCESS};
+  auto transfer = [&](EOSUSBIOCTL a_ioctl, EOSSTS* a_plast) {
+    std::vector<unsigned char> data(a_size);
+    for (int count = 1;; ++count) {
+      size_t moved = 0;
+      if (count == 2) ++started;
+      EOSSTS sts = a_pusb->Ioctl(a_ioctl, nullptr, 0, data.data(), data.size(), &moved, 0);
+      if (sts != OS_STS_SUCCESS) {
+        *a_plast = sts;
+        if (count < 2) ++started;
+        return;
+      }
+    }
+  };
+  std::thread first(transfer, a_waiting, &last[0]);
+  std::thread second(transfer, a_other, &last[1]);
+  for (int i = 0; i < 30000 && started < 2; ++i) COsTime::Sleep(1);
+  EXPECT_EQ(2, started.load()) << "both threads transferred before the close";
+  EOSSTS closed = OS_STS_FAIL;
+  std::thread closer([&] { closed = a_pusb->Close(false, __FILE__, __LINE__); });
+  closer.join();
+  first.join();
+  second.join();
+  EXPECT_EQ(OS_STS_SUCCESS, closed);
+  for (EOSSTS sts : last) EXPECT_TRUE(sts == OS_STS_FAIL || sts == a_cancelled) << sts;
+  EXPECT_EQ(0u, a_pusb->Body()->State()->u32Open.load());
+}
+
+TEST_F(DeviceIo, ThreadUsbTransfersWhileAnotherThreadCloses) {
+  // The second bulk-in request waits until it is aborted.
+  if (!OpenUsb(4096, "script 81 2 hang\n")) GTEST_SKIP() << m_skip;
+  TransfersDuringAClose(m_pusb, OS_USBIOCTL_BULKIN, OS_USBIOCTL_IMAGEFRONT, 4096, OS_STS_CANCELLED);
+}
+
+TEST_F(DeviceIo, ThreadNetworkTransfersWhileAnotherThreadCloses) {
+  // One frame on bulk-in, then silence.
+  ASSERT_EQ(OS_STS_SUCCESS, OpenNet({"--page", "4096", "--frame", "4096"}));
+  TransfersDuringAClose(m_pusb, OS_USBIOCTL_BULKIN, OS_USBIOCTL_BULKOUT, 4096, OS_STS_CONNECTION);
+}
 
 TEST_F(DeviceIo, ACloseWhileAnotherRunsIsRefusedAndRetried) {
   m_pst->u32Open = 1;
@@ -454,7 +580,7 @@ TEST_F(DeviceIo, ACloseWhileAnotherRunsIsRefusedAndRetried) {
   EXPECT_TRUE(Logged("Unable to fully close COsUsbImpl, exiting anyways..."));
   m_pst->osusbxfer.blCloseInProgress = false;
   EXPECT_EQ(OS_STS_SUCCESS, m_pimpl->Close(false, __FILE__, __LINE__));
-  EXPECT_EQ(0u, m_pst->u32Open);
+  EXPECT_EQ(0u, m_pst->u32Open.load());
 }
 
 TEST_F(DeviceIo, ClosingAnObjectNeverOpened) {

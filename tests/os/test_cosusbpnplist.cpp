@@ -243,12 +243,20 @@ TEST_F(PnpList, CraftedFilesFailTheirReadersCleanly) {
       COsUsb usb(nullptr, nullptr, nullptr, nullptr, true, OS_USBMONITORMODE_NONE, nullptr, nullptr, nullptr,
                  nullptr, false, nullptr, 0, false);
       EXPECT_EQ(OS_STS_BUSY, usb.IsResourceAvailable("d1"));
+      char serials[64];
+      EXPECT_EQ(OS_STS_BUSY, usb.PnpGetSerialNumbers(serials, sizeof(serials)));
+      EXPECT_EQ(OS_STS_FAIL, reader->UpdateEvents(1, nullptr, "<events>e</events>"));
+      // The serial numbers come from the last sound reading, which held none.
+      EXPECT_EQ(OS_STS_SUCCESS, reader->PnpGetSerialNumbers(serials, sizeof(serials)));
+      EXPECT_EQ('\0', serials[0]);
       COsUsbProbePnpList scanning(nullptr, nullptr);
       EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, scanning.Probe());
     } else {
       // What the file holds of the cut slot is read; the rest reads as zeros.
       EXPECT_EQ(2u, fresh.Count());
       EXPECT_EQ(OS_STS_FILE_NOT_FOUND, fresh.IsResourceAvailable("d1"));
+      // The cut entry was dead and is gone: there is no end to put events before.
+      EXPECT_EQ(OS_STS_SUCCESS, fresh.UpdateEvents(1, nullptr, "<events>e</events>"));
     }
     // The same reader goes on once the file is sound again.
     testsupport::WriteFileText(File(), sound);

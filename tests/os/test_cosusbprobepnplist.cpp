@@ -141,7 +141,7 @@ TEST_F(PnpProbe, DeviceTextsMissingWhatTheirWireNeedsAreSkipped) {
       {std::string(usb).replace(usb.find("0x40"), 4, "0x0") + "<serialnumber>1</serialnumber></usb>",
        "usbpnp>>> vid is zero..."},
       {usb + "<serialnumber>1</serialnumber>" + std::string(4100, ' ') + "</usb>",
-       "usbpnp>>> device text of 4"},
+       "device element of 4"},
   };
   COsUsbProbePnpList* probe = Probe();
   for (const Case& c : cases) {
