@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "db/db_cdbsorter.h"
 #include "dev/dev_status.h"
 #include "os/os_costime.h"
 
 namespace devhistory {
 
-const char kSorterDictionary[] = "sortmgr\0";
+std::string SorterDictionary() { return std::string(CDbSorter::GetStringList()) + std::string(2, '\0'); }
 
 uint32_t VersionNumber(const char* a_szVersion) {
   static const uint32_t kWeights[] = {1000000, 10000, 100, 1};

@@ -74,8 +74,9 @@ const unsigned char kAttributeColorRear = 0x80;
 const unsigned char kAttributeCameraMask = 0xF0;
 // The single byte that stands for one enum value shared by all four bins.
 const unsigned char kSnapshotSharedValue = 0x80;
-// The sorter configuration's packing dictionary.
-extern const char kSorterDictionary[];
+// The packing dictionary of the sorter configuration: the sorter's string
+// list, ended by the empty word the packer looks for.
+std::string SorterDictionary();
 
 // A dotted version text as one number: major * 1,000,000 + minor * 10,000
 // (+ third * 100 + fourth); "9.0" gives 9,000,000.

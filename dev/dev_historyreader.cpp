@@ -342,7 +342,7 @@ bool CDevHistoryReader::Snapshot(const unsigned char* a_pu8Snapshot, size_t a_u6
     p += 2;
     char* text = nullptr;
     std::string packed((const char*)p, length);
-    if (length && COsXml::Unpack(&text, (unsigned char*)&packed[0], length, kSorterDictionary, 0) && text &&
+    if (length && COsXml::Unpack(&text, (unsigned char*)&packed[0], length, SorterDictionary().c_str(), 0) && text &&
         DbXmlDocumentIsWellFormed(text))
       sorter = text;
     OsMemFree(text);

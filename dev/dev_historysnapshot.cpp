@@ -166,12 +166,16 @@ void PutSetting(std::string* a_psnapshot, CDatabase* a_pdatabase, EDBID a_edbid,
 bool PackedSorter(CDatabase* a_pdatabase, std::string* a_ppacked) {
   a_ppacked->clear();
   CDbSorter* sorter = a_pdatabase->GetDbSorter();
-  const char* all = sorter ? sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false) : nullptr;
-  if (!all || !all[0]) return true;
+  char* all = sorter ? sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false) : nullptr;
+  if (!all || !all[0]) {
+    OsMemFree(all);
+    return true;
+  }
   std::string xml = std::string("<sortmgr>") + all + "</sortmgr>";
+  OsMemFree(all);
   unsigned char* packed = nullptr;
   unsigned long length = 0;
-  if (!COsXml::Pack(&packed, &length, xml.c_str(), kSorterDictionary)) return false;
+  if (!COsXml::Pack(&packed, &length, xml.c_str(), SorterDictionary().c_str())) return false;
   a_ppacked->assign((const char*)packed, length);
   OsMemFree(packed);
   return true;
