@@ -122,7 +122,8 @@ CDatabase::~CDatabase() {
 bool CDatabase::IsConstructed() { return m_pdatabasebody && m_pdatabasebody->blConstructed; }
 
 // The dictionary's status does not fail the load: a library without its
-// LOOKUP resource still answers with settings that have no records.
+// LOOKUP resource still answers with settings that have no records, and
+// one without its default profile with settings the model does not offer.
 EDBSTS CDatabase::Load(unsigned int a_edbapi, EDBLOADMETHOD a_edbloadmethod, const char* a_szLoader, bool) {
   OSLOGDBG(OS_LOG_TRACE, ">>> CDatabase::Load(%d,%s)", (int)a_edbloadmethod, a_szLoader ? a_szLoader : "");
   if (a_edbapi != 1) {
@@ -130,7 +131,10 @@ EDBSTS CDatabase::Load(unsigned int a_edbapi, EDBLOADMETHOD a_edbloadmethod, con
     return DB_STS_BADARGUMENT;
   }
   LoadLookup(DB_API_1, a_edbloadmethod, a_szLoader);
-  m_pdatabasebody->pdbprofilelist->Load();
+  // The default profile gives the settings their starting state; the
+  // current profile is then applied over it.
+  DbLock lock(this);
+  if (m_pdatabasebody->pdbprofilelist->Load() == DB_STS_SUCCESS) m_pdatabasebody->pdbprofilelist->SetCurrent(nullptr);
   return DB_STS_SUCCESS;
 }
 

@@ -1,8 +1,9 @@
 // The database's members under its own name: the model configuration, the
-// profile list and the sorter.  The configuration is reached by the host
-// thread, the GUI dispatcher and device callbacks alike, so its forwarders
-// hold the database's lock; a text it returns points into the store and
-// is the caller's to copy before the entry changes.
+// profile list and the sorter.  The configuration and the profile list are
+// reached by the host thread, the GUI dispatcher and device callbacks
+// alike, so their forwarders hold the database's lock; a text the
+// configuration returns points into the store and is the caller's to copy
+// before the entry changes.
 #include "db/db_cdatabase.h"
 #include "db/db_cdatabasebody.h"
 #include "db/db_cdbdatum.h"
@@ -69,7 +70,11 @@ bool CDatabase::ConfigLoadReportInquiry(const char* a_szXml, unsigned int a_u32L
 }
 void CDatabase::ConfigDump() { CONFIG(Dump()); }
 
-#define PROFILES(call) return m_pdatabasebody->pdbprofilelist->call
+// The host thread and the GUI dispatcher both reach the profile list: one
+// profile operation at a time, under the database's lock.
+#define PROFILES(call) \
+  DbLock lock(this);   \
+  return m_pdatabasebody->pdbprofilelist->call
 
 EDBSTS CDatabase::ProfileSetCurrent(const char* a_szName) { PROFILES(SetCurrent(a_szName)); }
 EDBSTS CDatabase::ProfileSetCurrent(const char* a_szGroup, const char* a_szFile, unsigned int a_u32Size) {
@@ -77,8 +82,9 @@ EDBSTS CDatabase::ProfileSetCurrent(const char* a_szGroup, const char* a_szFile,
 }
 // Without a name the current profile is saved instead of a new one made.
 EDBSTS CDatabase::ProfileCreate(const char* a_szName, const char* a_szSecond) {
-  if (!a_szName || !a_szName[0]) PROFILES(Save());
-  PROFILES(Create(a_szName, a_szSecond));
+  DbLock lock(this);
+  if (!a_szName || !a_szName[0]) return m_pdatabasebody->pdbprofilelist->Save();
+  return m_pdatabasebody->pdbprofilelist->Create(a_szName, a_szSecond);
 }
 EDBSTS CDatabase::ProfileDelete(const char* a_szName) { PROFILES(Delete(a_szName)); }
 EDBSTS CDatabase::ProfileRename(const char* a_szText, const char* a_szGraphic) { PROFILES(Rename(a_szText, a_szGraphic)); }

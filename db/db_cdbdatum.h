@@ -91,6 +91,9 @@ class CDbDatum {
   void SetModified();
   static void ClearModified();
   static CDbDatum* GetModified();
+  // The changed setting's value as the rules read it: 0 when none changed
+  // or the change is a text, which no rule reads as a number.
+  static int GetModifiedLong();
   bool WasModified();
   bool WasModifiedWindow();
   static int GetBinSameSide(int a_edbbin);

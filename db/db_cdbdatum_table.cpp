@@ -134,6 +134,11 @@ void CDbDatum::ClearModified() {
 
 CDbDatum* CDbDatum::GetModified() { return ms_pdatumcommon ? ms_pdatumcommon->pdbdatumModified.load() : nullptr; }
 
+int CDbDatum::GetModifiedLong() {
+  CDbDatum* modified = GetModified();
+  return modified && modified->m_iDataType == DB_DATATYPE_LONG ? modified->GetCurrentLong() : 0;
+}
+
 bool CDbDatum::WasModified() { return GetModified() == this; }
 
 bool CDbDatum::WasModifiedWindow() {

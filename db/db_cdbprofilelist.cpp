@@ -1,33 +1,125 @@
-// The profile list with no profile: loading finds nothing to load, every
-// operation on a profile fails and every report is missing.
+// The profile list's handle: every operation goes to the body.
 #include "db/db_cdbprofilelist.h"
 
+#include "db/db_cdbprofilelistimpl.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+
+#define LIST_BODY_OR(...) \
+  OS_BODY_OR_RETURN(m_pdbprofilelistimpl, OS_LOG_PROGRAM, "m_pdbprofilelistimpl is null", __VA_ARGS__)
+
 CDbProfileList::CDbProfileList(CDatabase* a_pdatabase, unsigned int a_u32Count)
-    : m_pdatabase(a_pdatabase), m_u32Count(a_u32Count) {}
+    : m_pdbprofilelistimpl(OsMemNew(CDbProfileListImpl, a_pdatabase, a_u32Count)) {}
 
-CDbProfileList::~CDbProfileList() {}
+CDbProfileList::~CDbProfileList() { OsMemDelete(m_pdbprofilelistimpl); }
 
-EDBSTS CDbProfileList::Load() { return DB_STS_SUCCESS; }
-EDBSTS CDbProfileList::SetCurrent(const char*) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::SetCurrent(const char*, const char*, unsigned int) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::Create(const char*, const char*) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::Save() { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::Delete(const char*) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::Rename(const char*, const char*) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::Reset(bool) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::RestoreInstalledProfiles(bool) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::Import(const char*, bool, const char*) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::Export(const char*) { return DB_STS_FAIL; }
-EDBSTS CDbProfileList::UpdateShare(EDBID) { return DB_STS_FAIL; }
-void CDbProfileList::Remember() {}
-void CDbProfileList::Restore() {}
-EDBSTS CDbProfileList::FilterProfilesByType(const char*) { return DB_STS_FAIL; }
-const char* CDbProfileList::ReportProfileList() { return nullptr; }
-const char* CDbProfileList::ProfileItem(int) { return nullptr; }
-const char* CDbProfileList::ReportProfileItem(int) { return nullptr; }
-const char* CDbProfileList::ReportDataFile(const char*) { return nullptr; }
-void CDbProfileList::Free() {}
-const char* CDbProfileList::GetUserProfileDirectory() { return nullptr; }
-const char* CDbProfileList::GetUserProfileGraphicsDirectory() { return nullptr; }
-const char* CDbProfileList::GetInstalledProfileGraphicsDirectory() { return nullptr; }
-const char* CDbProfileList::GetCurrentProfileDirectory() { return nullptr; }
+EDBSTS CDbProfileList::Load() {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->Load(false);
+}
+EDBSTS CDbProfileList::SetCurrent(const char* a_szName) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->SetCurrent(a_szName);
+}
+EDBSTS CDbProfileList::SetCurrent(const char* a_szGroup, const char* a_szFile, unsigned int a_u32Size) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->SetCurrent(a_szGroup, a_szFile, a_u32Size);
+}
+EDBSTS CDbProfileList::Reset(bool a_blDefaults) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->Reset(a_blDefaults);
+}
+void CDbProfileList::Remember() {
+  LIST_BODY_OR();
+  m_pdbprofilelistimpl->Remember();
+}
+void CDbProfileList::Restore() {
+  LIST_BODY_OR();
+  m_pdbprofilelistimpl->Restore();
+}
+bool CDbProfileList::IsProfileModified() {
+  LIST_BODY_OR(false);
+  return m_pdbprofilelistimpl->IsProfileModified();
+}
+EDBSTS CDbProfileList::ResetAllProfileNotifications() {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->ResetAllProfileNotifications();
+}
+EDBSTS CDbProfileList::Create(const char* a_szName, const char* a_szGraphic) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->Create(a_szName, a_szGraphic, nullptr, false, false, true);
+}
+EDBSTS CDbProfileList::Save() {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->Save();
+}
+EDBSTS CDbProfileList::Delete(const char* a_szName) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->Delete(a_szName);
+}
+EDBSTS CDbProfileList::Rename(const char* a_szText, const char* a_szGraphic) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->Rename(a_szText, a_szGraphic);
+}
+EDBSTS CDbProfileList::RestoreInstalledProfiles(bool a_blShared) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->RestoreInstalledProfiles(a_blShared);
+}
+EDBSTS CDbProfileList::FilterProfilesByType(const char* a_szType) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->FilterProfilesByType(a_szType);
+}
+// Profile packages come with their own part of the list.
+EDBSTS CDbProfileList::Import(const char*, bool, const char*) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return DB_STS_FAIL;
+}
+EDBSTS CDbProfileList::Export(const char*) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return DB_STS_FAIL;
+}
+EDBSTS CDbProfileList::UpdateShare(EDBID a_edbid) {
+  LIST_BODY_OR(DB_STS_FAIL);
+  return m_pdbprofilelistimpl->UpdateShare(a_edbid);
+}
+const char* CDbProfileList::ReportProfileList() {
+  LIST_BODY_OR(nullptr);
+  return m_pdbprofilelistimpl->ReportProfileList();
+}
+const char* CDbProfileList::ProfileItem(int a_iDepth) {
+  LIST_BODY_OR(nullptr);
+  return m_pdbprofilelistimpl->ProfileItem(a_iDepth);
+}
+const char* CDbProfileList::ReportProfileItem(int a_iDepth) {
+  LIST_BODY_OR(nullptr);
+  return m_pdbprofilelistimpl->ReportProfileItem(a_iDepth);
+}
+const char* CDbProfileList::ReportDataFile(const char* a_szId) {
+  LIST_BODY_OR(nullptr);
+  return m_pdbprofilelistimpl->ReportDataFile(a_szId);
+}
+void CDbProfileList::Free() {
+  LIST_BODY_OR();
+  m_pdbprofilelistimpl->Free();
+}
+const char* CDbProfileList::GetUserProfileDirectory() {
+  LIST_BODY_OR(nullptr);
+  return m_pdbprofilelistimpl->GetUserProfileDirectory();
+}
+const char* CDbProfileList::GetUserProfileGraphicsDirectory() {
+  LIST_BODY_OR(nullptr);
+  return m_pdbprofilelistimpl->GetUserProfileGraphicsDirectory();
+}
+const char* CDbProfileList::GetInstalledProfileGraphicsDirectory() {
+  LIST_BODY_OR(nullptr);
+  return m_pdbprofilelistimpl->GetInstalledProfileGraphicsDirectory();
+}
+const char* CDbProfileList::GetCurrentProfileDirectory() {
+  LIST_BODY_OR(nullptr);
+  return m_pdbprofilelistimpl->GetCurrentProfileDirectory();
+}
+void CDbProfileList::Dump() {
+  LIST_BODY_OR();
+  m_pdbprofilelistimpl->Dump();
+}
+void CDbProfileList::Test() {}

@@ -62,7 +62,7 @@ EOSSTS CAUTOCOLORCONTENT::FixCurrent() {
   int bin = GetBin();
   if (!modified || !IsCameraBin(bin)) return OS_STS_SUCCESS;
   int twin = CDbDatum::GetBinSameSide(bin);
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   Cameras on = CamerasOn();
   bool front = IsFrontBin(bin);
   switch (modified->GetId()) {

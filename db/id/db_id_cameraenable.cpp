@@ -148,7 +148,7 @@ EOSSTS CCAMERAENABLE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified || WasModified() || CDbDatum::TestDbState(DB_STATE_PROFILELOAD)) return OS_STS_SUCCESS;
   Anywhere anywhere = ComputeAnywhere();
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   int bin = GetBin();
   bool front = dbrule::IsFrontBin(bin);
   switch (modified->GetId()) {

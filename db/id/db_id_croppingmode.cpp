@@ -21,7 +21,7 @@ EOSSTS CCROPPINGMODE::FixDefault() {
 EOSSTS CCROPPINGMODE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   int current = GetCurrentLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:

@@ -20,7 +20,7 @@ EOSSTS CIMAGESKEWANGLE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
   bool sameBin = modified->GetBin() == GetBin();
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:
       if (!dbrule::cropping::ChangedMode(this)) break;

@@ -35,7 +35,7 @@ EOSSTS CINPUTDOCUMENT::FixDefault() {
 EOSSTS CINPUTDOCUMENT::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_CAMERAENABLE:
       if (GetCurrentItemCount() != 1) SetCurrentLong(FromCameras());

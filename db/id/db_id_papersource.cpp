@@ -101,7 +101,7 @@ EOSSTS CPAPERSOURCE::FixDefault() {
 EOSSTS CPAPERSOURCE::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   int source = GetCurrentLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:

@@ -39,7 +39,7 @@ EOSSTS CSUPPORTEDSIZES::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   CDatabase* database = dbrule::Db();
   if (!modified || !database) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:
       SetAccess(dbrule::presets::BoxAllowed(value) ? DB_ACCESS_READWRITE : DB_ACCESS_READWRITEDISABLED);

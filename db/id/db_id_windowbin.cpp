@@ -97,7 +97,7 @@ EOSSTS Unexpected(CDbDatum* a_pdbdatum, int a_iValue) {
 EOSSTS CWINDOWBIN::FixCurrent() {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return OS_STS_SUCCESS;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_SLEEVEDOCUMENT:
       switch (value) {

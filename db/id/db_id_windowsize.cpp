@@ -43,7 +43,7 @@ EOSSTS CWINDOWSIZE::FixCurrent() {
   CDatabase* database = dbrule::Db();
   if (!modified || !database) return OS_STS_SUCCESS;
   bool otherBin = modified->GetBin() != GetBin();
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   switch (modified->GetId()) {
     case DB_ID_CROPPINGMODE:
       if (otherBin && value == kLongPaper) SetCurrentLong(dbrule::Read(dbrule::presets::InWindowOf(modified, DB_ID_WINDOWSIZE)));

@@ -137,10 +137,9 @@ TEST_F(DefaultPass, WhatBothModelsOffer) {
       EXPECT_NE(DB_ACCESS_UNDEFINED, Access(id, DB_BIN_BITONAL_FRONT)) << id;
     for (EDBID id : {DB_ID_WINDOW, DB_ID_LANGUAGE, DB_ID_INPUTDOCUMENT, DB_ID_PAPERSOURCE, DB_ID_FIRMWARE})
       EXPECT_NE(DB_ACCESS_UNDEFINED, Access(id, DB_BIN_MACHINE)) << id;
-    // The resource gives the camera settings for the front bins only: the
-    // rear bins of both models wait for the profile road (and the
-    // resource) to give them theirs.
-    EXPECT_EQ(DB_ACCESS_UNDEFINED, Access(DB_ID_CAMERAENABLE, DB_BIN_BITONAL_REAR));
+    // The default profile gives the rear cameras their settings: only the
+    // duplex model, which has a rear camera, keeps them.
+    EXPECT_EQ(std::string(model) == "simduplex", Access(DB_ID_CAMERAENABLE, DB_BIN_BITONAL_REAR) != DB_ACCESS_UNDEFINED);
     Destroy();
   }
 }

@@ -304,8 +304,9 @@ TEST_F(DeviceLink, SettingElementsGoToTheRightHalfOrAreNotSent) {
   EXPECT_EQ(DEV_STS_FAIL, m_link->SetConfig(DB_FIRMWARE_ADF, DB_ID_DEVICEONLINE));
   EXPECT_TRUE(Logged("Failed to add lexicon id and value to XML task"));
   EXPECT_EQ(1, Received(feeder, "setconfig"));
-  EXPECT_EQ(DEV_STS_FAIL, m_link->SetConfig(DB_FIRMWARE_ADF, DB_ID_METERTRAY));
-  EXPECT_TRUE(Logged("Unrecognized a_edbid...174"));
+  // The background has no object until a rule gives it one.
+  EXPECT_EQ(DEV_STS_FAIL, m_link->SetConfig(DB_FIRMWARE_ADF, DB_ID_BACKGROUND));
+  EXPECT_TRUE(Logged("Unrecognized a_edbid...14"));
   EXPECT_EQ(DEV_STS_FAIL, m_link->SendMeterCommand(DB_FIRMWARE_ADF, (EDEVCMDTYPE)5, DB_ID_METERTRAY, nullptr));
   EXPECT_TRUE(Logged("Device Command Type is undefined! No command was issued. EDEVCMDTYPE...5"));
 

@@ -122,7 +122,9 @@ TEST_F(Dispatch, ReportedWordsAreTakenOnlyWhenTheyMatchExactly) {
 TEST_F(Dispatch, DeviceMetersAreStoredWhenTheModelHasThem) {
   Db("<reportmeter><meterpagecount>1234</meterpagecount><meterpower>77</meterpower></reportmeter>");
   EXPECT_EQ(1234, m_db->GetCurrentLongFromId(DB_ID_METERPAGECOUNT));
-  EXPECT_EQ(nullptr, m_db->Find(DB_ID_METERPOWER)) << "a model without the meter ignores it";
+  CDbDatum* power = m_db->Find(DB_ID_METERPOWER);
+  ASSERT_NE(nullptr, power);
+  EXPECT_EQ(DB_ACCESS_HIDDEN, power->GetAccess()) << "a model without the meter keeps it hidden";
   EXPECT_EQ(0u, m_db->TestDbState(DB_STATE_DEVICEUPDATE));
   Db("<reportconfig><meterpagecount>99</meterpagecount></reportconfig>");
   EXPECT_EQ(99, m_db->GetCurrentLongFromId(DB_ID_METERPAGECOUNT));

@@ -59,10 +59,13 @@ class TwainDirectTest : public testsupport::PlatformTest {
     ASSERT_EQ(DB_STS_SUCCESS, m_database->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false));
     ASSERT_TRUE(dbobjtest::MergeModel(m_database.get(), "simduplex"));
     LayDefaultProfile();
-    // The model offers the resolutions its inquiry lists, up to 600 dpi.
-    for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++)
-      static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, DB_ID_XRESOLUTION, bin))->DeleteCurrentItem(
-          DB_ID_XRESOLUTION_ENUM_1200_DPI);
+    // The model offers the resolutions its inquiry lists, up to 600 dpi,
+    // also after a reset to the defaults.
+    for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
+      CDbEnum* resolution = static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, DB_ID_XRESOLUTION, bin));
+      resolution->DeleteCurrentItem(DB_ID_XRESOLUTION_ENUM_1200_DPI);
+      resolution->DeleteDefaultItem(DB_ID_XRESOLUTION_ENUM_1200_DPI);
+    }
   }
   void TearDown() override {
     m_processor.reset();

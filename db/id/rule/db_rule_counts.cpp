@@ -7,7 +7,7 @@ namespace dbrule::counts {
 bool ClearsCount(EDBID a_edbidOther) {
   CDbDatum* modified = CDbDatum::GetModified();
   if (!modified) return false;
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   EDBID id = modified->GetId();
   return (id == DB_ID_BATCHCOUNTENABLED && value == DB_ID_BATCHCOUNTENABLED_ENUM_TRUE) ||
          (id == DB_ID_CROPPINGMODE && value == DB_ID_CROPPINGMODE_ENUM_LONGPAPER) || (id == a_edbidOther && value >= 1);

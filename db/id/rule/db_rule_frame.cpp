@@ -123,7 +123,7 @@ EOSSTS FixCurrent(CDbRange* a_pdbrange) {
     if (id == DB_ID_PHYSICALHEIGHTADJUST) FitSheetHeight(a_pdbrange, false);
     return OS_STS_SUCCESS;
   }
-  int value = modified->GetCurrentLong();
+  int value = CDbDatum::GetModifiedLong();
   if (id == DB_ID_CROPPINGMODE) {
     if (dbrule::cropping::ChangedMode(a_pdbrange)) CroppingModeChosen(database, a_pdbrange, modified);
   } else if (id == a_pdbrange->GetId()) {

@@ -1,0 +1,142 @@
+// The helpers the profile sources share.
+#include "db/db_dbprofile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "db/db_cdatabase.h"
+#include "db/db_cdbdatum.h"
+#include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosusb_impl.h"
+#include "os/os_cosxml.h"
+
+CDbDatum* DbProfileCell(int a_iWindow, int a_edbid, int a_edbbin) {
+  DbDatumCommon* common = CDbDatum::ms_pdatumcommon;
+  if (!common || a_iWindow < 0 || a_iWindow >= DB_WINDOW_COUNT || a_edbid < 1 || a_edbid > DB_PROFILE_LAST_ID ||
+      a_edbbin < DB_BIN_MACHINE || a_edbbin >= DB_BIN_LAST)
+    return nullptr;
+  return common->apdbdatum[(a_iWindow * DB_DATUM_ID_COUNT + a_edbid) * DB_BIN_LAST + a_edbbin];
+}
+
+const char* DbProfileConfig(unsigned int a_u32Tag) {
+  return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag) : "";
+}
+
+bool DbProfileNodeIs(COsXml* a_posxml, const char* a_szName) {
+  char name[64];
+  return a_posxml->NodeGetName(name, sizeof name) == OS_STS_SUCCESS && strcmp(name, a_szName) == 0;
+}
+
+bool DbProfileIsSettable(CDbDatum* a_pdbdatum) {
+  if (!a_pdbdatum) return false;
+  EDBACCESS access = a_pdbdatum->GetAccess();
+  return access != DB_ACCESS_UNDEFINED && access != DB_ACCESS_READONLY && access != DB_ACCESS_READONLYHIDDEN;
+}
+
+// Without a window list the base window is still there.
+int DbProfileWindowCount(CDatabase* a_pdatabase) {
+  CDbDatum* window = a_pdatabase->Find(DB_ID_WINDOW);
+  int count = window ? a_pdatabase->EnumGetDefaultItemCount(window) : 0;
+  if (count < 1) return 1;
+  return count > DB_WINDOW_COUNT ? DB_WINDOW_COUNT : count;
+}
+
+void DbProfileTakeLong(CDbDatum* a_pdbdatum, int a_iValue) {
+  a_pdbdatum->CopyCurrentLong(a_iValue);
+  a_pdbdatum->SetProfileLong(a_iValue);
+}
+
+void DbProfileTakeString(CDbDatum* a_pdbdatum, const char* a_szText) {
+  a_pdbdatum->CopyCurrentString(a_szText);
+  a_pdbdatum->UpdateProfilesString();
+}
+
+bool DbProfileIsSafeName(const char* a_szName) {
+  if (!OsUsbIsSafeComponent(a_szName) || strchr(a_szName, '\\')) return false;
+  return a_szName[1] != ':';
+}
+
+const char* DbProfileFileName(const char* a_szPath) {
+  const char* slash = strrchr(a_szPath, '/');
+  return slash ? slash + 1 : a_szPath;
+}
+
+DbProfileText::~DbProfileText() { Release(); }
+
+void DbProfileText::Release() {
+  OsMemFree(m_pszText);
+  m_pszText = nullptr;
+  m_u64Size = 0;
+}
+
+// Read, not mapped: a file cut short by another process while it is read
+// gives a short text instead of a fault.  Only a regular file holds a
+// profile.
+EDBSTS DbProfileText::Read(const char* a_szPath, unsigned long a_u64Limit) {
+  Release();
+  struct stat st;
+  if (!a_szPath || !a_szPath[0] || stat(a_szPath, &st) != 0 || !S_ISREG(st.st_mode)) return DB_STS_FAIL;
+  COsFile file;
+  if (file.Open(a_szPath, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READ, OS_FILESHARE_READWRITE) != OS_STS_SUCCESS)
+    return DB_STS_FAIL;
+  unsigned long size = 0;
+  EDBSTS sts = file.Size(&size) == OS_STS_SUCCESS ? DB_STS_SUCCESS : DB_STS_FAIL;
+  if (sts == DB_STS_SUCCESS && a_u64Limit && size > a_u64Limit) size = a_u64Limit;
+  if (sts == DB_STS_SUCCESS) {
+    m_pszText = static_cast<char*>(OsMemAlloc(size + 1));
+    if (!m_pszText) sts = DB_STS_FAIL;
+  }
+  unsigned long got = 0;
+  if (sts == DB_STS_SUCCESS && size && file.Read(m_pszText, size, &got) != OS_STS_SUCCESS) sts = DB_STS_FAIL;
+  file.Close();
+  if (sts != DB_STS_SUCCESS) {
+    Release();
+    return sts;
+  }
+  m_pszText[got] = 0;
+  m_u64Size = got;
+  return DB_STS_SUCCESS;
+}
+
+const char* DbProfileXmlStart(const char* a_szText, unsigned long a_u64Size) {
+  if (!a_szText || !a_u64Size) return nullptr;
+  if (a_szText[0] == '<') return a_szText;
+  bool xml = false;
+  for (unsigned long i = 1; i < 4 && i < a_u64Size; i++) xml = xml || a_szText[i] == '<';
+  if (!xml) return nullptr;
+  return ((unsigned char)a_szText[0] == 0xEF && a_u64Size >= 3) ? a_szText + 3 : a_szText;
+}
+
+EDBSTS DbProfileWriteTemp(const char* a_szFolder, const char* a_szPrefix, const char* a_pData, unsigned long a_u64Size,
+                          char* a_szName, unsigned long a_u32NameSize) {
+  COsFile file;
+  if (file.OpenTemp(a_szFolder, a_szPrefix, a_szName, a_u32NameSize) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "temporary file failed...<%s> <%s>", a_szFolder ? a_szFolder : "", a_szPrefix);
+    return DB_STS_FAIL;
+  }
+  unsigned long written = 0;
+  bool ok = file.Write(a_pData, a_u64Size, &written) == OS_STS_SUCCESS && written == a_u64Size &&
+            file.Flush() == OS_STS_SUCCESS;
+  file.Close();
+  if (ok) return DB_STS_SUCCESS;
+  OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szName);
+  unlink(a_szName);
+  return DB_STS_FAIL;
+}
+
+EDBSTS DbProfileWriteFile(const char* a_szPath, const char* a_pData, unsigned long a_u64Size) {
+  std::string text;
+  try {
+    text.assign(a_pData, a_u64Size);
+  } catch (...) {
+    return DB_STS_FAIL;
+  }
+  return oscfgfiles::WriteWholeFile(a_szPath, text, 0644) == oscfgfiles::kWritten ? DB_STS_SUCCESS : DB_STS_FAIL;
+}

@@ -1,0 +1,365 @@
+// The profile list on a tree of profile files: loading, the name rules of
+// creating, renaming and deleting, restoring the installed profiles, the
+// filter by type, the folders and the reports.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <regex>
+#include <string>
+
+#include "db/db_cdbnotify.h"
+#include "tests/db/test_dbprofile_support.h"
+
+namespace {
+
+using dbprofiletest::ProfileTest;
+using dbprofiletest::ProfileText;
+using testsupport::FileExists;
+using testsupport::ReadFileText;
+using testsupport::WriteFileText;
+
+class ProfileList : public ProfileTest {
+ protected:
+  void TearDown() override {
+    m_list.reset();
+    ProfileTest::TearDown();
+  }
+  void Installed(const std::string& a_file, const std::string& a_name, const std::string& a_id,
+                 const std::string& a_header = "") {
+    WriteFileText(m_installed + "/" + a_file, ProfileText(a_name, a_id, "", a_header));
+  }
+  void User(const std::string& a_file, const std::string& a_name, const std::string& a_id,
+            const std::string& a_header = "") {
+    WriteFileText(m_user + "/" + a_file, ProfileText(a_name, a_id, "", a_header));
+  }
+  // The database and a list of the test's own over the tree, loaded and
+  // its first choice made.
+  CDbProfileListImpl* LoadList() {
+    if (!m_database) WithDictionary();
+    m_list = std::make_unique<CDbProfileListImpl>(m_database.get(), 64);
+    EXPECT_EQ(DB_STS_SUCCESS, m_list->Load(false));
+    EXPECT_EQ(DB_STS_SUCCESS, m_list->SetCurrent(nullptr));
+    return m_list.get();
+  }
+  // Marks a setting as changed since the profile was applied.
+  void Change(EDBID a_edbid) { m_database->NotifySet(DB_NOTIFY_PROFILES, m_database->Find(a_edbid)); }
+  std::string Report(const char* a_szText) {
+    EXPECT_TRUE(a_szText);
+    return a_szText ? a_szText : "";
+  }
+  static bool Has(const std::string& a_text, const std::string& a_what) {
+    return a_text.find(a_what) != std::string::npos;
+  }
+  std::unique_ptr<CDbProfileListImpl> m_list;
+};
+
+TEST_F(ProfileList, UserCopiesStandInForInstalledProfilesUntilTheInstalledAreRestored) {
+  Installed("a.profile", "Alpha", "a");
+  Installed("b.profile", "Beta", "b");
+  User("a.profile", "Alpha", "a");
+  User("b.profile", "Beta", "b");
+  CDbProfileListImpl* list = LoadList();
+  std::string report = Report(list->ReportProfileList());
+  EXPECT_TRUE(WellFormed(report)) << report;
+  EXPECT_TRUE(Has(report, "<suppliedmodified>true</suppliedmodified>"));
+  EXPECT_EQ(1u, testsupport::CountOf(report, "<![CDATA[Alpha]]></value>"));
+  ASSERT_EQ(DB_STS_SUCCESS, list->RestoreInstalledProfiles(false));
+  EXPECT_FALSE(FileExists(m_user + "/a.profile"));
+  EXPECT_FALSE(FileExists(m_user + "/b.profile"));
+  report = Report(list->ReportProfileList());
+  EXPECT_TRUE(Has(report, "<suppliedmodified>false</suppliedmodified>"));
+  EXPECT_EQ(1u, testsupport::CountOf(report, "<![CDATA[Beta]]></value>"));
+  EXPECT_TRUE(FileExists(m_installed + "/a.profile"));
+  // Shared values of the user's own also count as a change of what was
+  // supplied.
+  WriteFileText(m_user + "/profile.share", "shared values\n");
+  EXPECT_TRUE(Has(Report(list->ReportProfileList()), "<suppliedmodified>true</suppliedmodified>"));
+}
+
+TEST_F(ProfileList, AUserFileWithTheDefaultProfilesIdBecomesCurrent) {
+  User("mine.profile", "My defaults", "0");
+  CDbProfileListImpl* list = LoadList();
+  CDbProfileItem* current = list->GetCurrentProfile();
+  EXPECT_STREQ("My defaults", current->GetName());
+  EXPECT_TRUE(current->IsProfileDatabaseResource());
+  EXPECT_TRUE(current->IsProfileUser());
+  EXPECT_TRUE(list->GetDatabaseResourceProfile()->IsProfileHidden());
+}
+
+// Only a text refused as a profile is removed from the disk.
+TEST_F(ProfileList, LoadDeletesOnlyUserFilesThatAreNoProfile) {
+  WriteFileText(m_user + "/broken.profile", "<profile><header><id>x</id>");
+  WriteFileText(m_user + "/legacy.profile", "[profile]\nname=Legacy profile\n");
+  mkdir((m_user + "/folder.profile").c_str(), 0755);
+  User("good.profile", "Good", "g");
+  Installed("broken.profile", "", "");
+  WriteFileText(m_installed + "/broken.profile", "<profile><header>");
+  CDbProfileListImpl* list = LoadList();
+  EXPECT_FALSE(FileExists(m_user + "/broken.profile"));
+  EXPECT_TRUE(FileExists(m_user + "/legacy.profile"));
+  EXPECT_TRUE(FileExists(m_user + "/folder.profile"));
+  EXPECT_TRUE(FileExists(m_installed + "/broken.profile"));
+  EXPECT_TRUE(Has(Report(list->ReportProfileList()), "<![CDATA[Good]]>"));
+}
+
+TEST_F(ProfileList, LoadStopsAtTheLastSlot) {
+  for (unsigned int i = 0; i < DB_PROFILE_SLOTS + 1; i++) {
+    std::string id = "u" + std::to_string(i);
+    User(id + ".profile", "User " + std::to_string(i), id);
+  }
+  CDbProfileListImpl* list = LoadList();
+  EXPECT_TRUE(Logged("profile list is full, profile left out..."));
+  EXPECT_EQ(DB_STS_FAIL, list->Create("One more", nullptr, nullptr, false, false, true));
+  EXPECT_TRUE(Logged("Can't create profile...2048 <One more>"));
+}
+
+TEST_F(ProfileList, CreatedNamesHoldAtMostSixtyCharacters) {
+  // Characters are counted in the locale of the process, UTF-8 here.
+  std::string previous = setlocale(LC_CTYPE, nullptr);
+  ASSERT_TRUE(setlocale(LC_CTYPE, "C.UTF-8"));
+  CDbProfileListImpl* list = LoadList();
+  std::string sixty;
+  for (int i = 0; i < 60; i++) sixty += "\xC3\xA9";  // e acute, two bytes, one character
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create(sixty.c_str(), nullptr, nullptr, false, false, true));
+  EXPECT_STREQ(sixty.c_str(), list->GetCurrentProfile()->GetName());
+  EXPECT_TRUE(FileExists(list->GetCurrentProfile()->GetFilename()));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Create((sixty + "x").c_str(), nullptr, nullptr, false, false, true));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Create("", nullptr, nullptr, false, false, true));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Create("Pictured", (m_dir / "missing.png").c_str(), nullptr, false, false, true));
+  EXPECT_TRUE(Logged("Invalid graphic filename..."));
+  setlocale(LC_CTYPE, previous.c_str());
+}
+
+TEST_F(ProfileList, CreateFollowsTheNameRules) {
+  Installed("a.profile", "Alpha", "a");
+  Installed("b.profile", "Beta", "b");
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Alpha"));
+  // The current installed profile under its own name, unchanged: nothing.
+  EXPECT_EQ(DB_STS_SUCCESS, list->Create("Alpha", nullptr, nullptr, false, false, true));
+  EXPECT_FALSE(FileExists(m_user + "/a.profile"));
+  // Only a shared value changed while it is shared: no profile either.
+  ASSERT_EQ(1, m_database->GetCurrentLongFromId(DB_ID_ADFUNIQUE));
+  Change(DB_ID_TRANSPORTTIMEOUT);
+  EXPECT_EQ(DB_STS_SUCCESS, list->Create("Alpha", nullptr, nullptr, false, false, true));
+  EXPECT_FALSE(FileExists(m_user + "/a.profile"));
+  EXPECT_FALSE(list->IsProfileModified());
+  // Another installed profile's name is reserved.
+  EXPECT_EQ(DB_STS_BADVALUE, list->Create("Beta", nullptr, nullptr, false, false, true));
+  EXPECT_TRUE(Logged("Name is reserved, and can't be used...<Beta>"));
+  // A change of the profile's own values makes a user copy that hides it.
+  Change(DB_ID_MULTIFEEDRESPONSE);
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create("Alpha", nullptr, nullptr, false, false, true));
+  EXPECT_TRUE(FileExists(m_user + "/a.profile"));
+  EXPECT_TRUE(list->GetCurrentProfile()->IsProfileUser());
+  EXPECT_TRUE(list->GetCurrentProfile()->IsProfileInstalled());
+  EXPECT_EQ(1u, testsupport::CountOf(Report(list->ReportProfileList()), "<![CDATA[Alpha]]></value>"));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Create("Alpha", nullptr, nullptr, false, true, true));
+  EXPECT_TRUE(Logged("Name is reserved, and can't be used...<Alpha>"));
+}
+
+TEST_F(ProfileList, TwoCreatesInARowGetTwoFiles) {
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create("One", nullptr, nullptr, false, false, true));
+  std::string first = list->GetCurrentProfile()->GetFilename();
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create("Two", nullptr, nullptr, false, false, true));
+  std::string second = list->GetCurrentProfile()->GetFilename();
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(FileExists(first));
+  EXPECT_TRUE(FileExists(second));
+}
+
+// A copy takes its source's id as its file name: an id that is no plain
+// name makes no file.
+TEST_F(ProfileList, ACopyOfAProfileWhoseIdIsNoFileNameIsRefused) {
+  Installed("evil.profile", "Evil", "../../escape");
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Evil"));
+  Change(DB_ID_MULTIFEEDRESPONSE);
+  EXPECT_EQ(DB_STS_FAIL, list->Save());
+  EXPECT_FALSE(FileExists(m_dir / "escape.profile"));
+  EXPECT_FALSE(FileExists(m_dir / "user/escape.profile"));
+  EXPECT_TRUE(Logged("profile id refused as a file name...<../../escape>"));
+}
+
+TEST_F(ProfileList, RenameAndDeleteAreDeniedWhereTheProfileSays) {
+  Installed("ro.profile", "Fixed", "ro", "\t\t<readonly>true</readonly>\n");
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create("Mine", nullptr, nullptr, false, false, true));
+  Change(DB_ID_MULTIFEEDRESPONSE);
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, list->Rename("Other", nullptr));
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, list->Delete(nullptr));
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Mine"));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Delete("Mine"));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Delete("Nobody"));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Rename("Ours", nullptr));
+  EXPECT_STREQ("Ours", list->GetCurrentProfile()->GetName());
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Fixed"));
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, list->Delete(nullptr));
+  EXPECT_TRUE(Logged("profile is readonly..."));
+}
+
+// The profile named next becomes current, even after the slots moved;
+// without a name the first profile shown does.
+TEST_F(ProfileList, DeletingAUserProfileRemovesItsFileAndChoosesTheNext) {
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create("Gone", nullptr, nullptr, false, false, true));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create("Kept", nullptr, nullptr, false, false, true));
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Gone"));
+  std::string file = list->GetCurrentProfile()->GetFilename();
+  ASSERT_EQ(DB_STS_SUCCESS, list->Delete("Kept"));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_STREQ("Kept", list->GetCurrentProfile()->GetName());
+  ASSERT_EQ(DB_STS_SUCCESS, list->Delete(nullptr));
+  EXPECT_EQ(list->GetDatabaseResourceProfile(), list->GetCurrentProfile());
+}
+
+// The extra profile of the user folder is listed, neither installed nor
+// the user's.
+TEST_F(ProfileList, TheSharedProfileFileIsListedAsNeitherInstalledNorUser) {
+  WriteFileText(m_user + "/profile.shared", ProfileText("Everyone", "s", ""));
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Everyone"));
+  CDbProfileItem* shared = list->GetCurrentProfile();
+  EXPECT_FALSE(shared->IsProfileInstalled());
+  EXPECT_FALSE(shared->IsProfileUser());
+  // Its name is reserved like an installed one's.
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("default"));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Create("Everyone", nullptr, nullptr, false, false, true));
+}
+
+// Beside the log folder of an older installation the folder that holds the
+// newest profile is brought over; the list gains nothing from it.
+TEST_F(ProfileList, MigrationLooksOnlyAtTheFolderOfTheNewestProfile) {
+  const std::string older = m_dir / "vsq_wistro/profiles/older";
+  const std::string newer = m_dir / "vsq_wistro/profiles/newer";
+  for (const std::string& folder : {m_dir / "vsq_wistro", m_dir / "vsq_wistro/profiles", older, newer,
+                                    m_dir / "vsq_wistro/run", m_dir / "vsq_wistro/run/logs"})
+    mkdir(folder.c_str(), 0755);
+  m_logs = m_dir / "vsq_wistro/run/logs";
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY, m_logs.c_str());
+  const std::string legacyOld = older + "/old.profile";
+  const std::string legacyNew = newer + "/new.profile";
+  WriteFileText(legacyOld, "[profile]\nname=Old\n");
+  WriteFileText(legacyNew, "[profile]\nname=New\n");
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, legacyOld.c_str(), times, 0));
+  CDbProfileListImpl* list = LoadList();
+  EXPECT_TRUE(Logged("Load failed...<" + legacyNew + ">"));
+  EXPECT_FALSE(Logged("Load failed...<" + legacyOld + ">"));
+  EXPECT_EQ(1u, testsupport::CountOf(Report(list->ReportProfileList()), "<profileitem>"));
+  EXPECT_TRUE(FileExists(legacyOld));
+  EXPECT_TRUE(FileExists(legacyNew));
+}
+
+// A report finds a profile's graphic by its file name in the user graphics
+// folder, then beside the installed profiles, and drops one found in
+// neither.
+TEST_F(ProfileList, ReportsFindTheGraphicWhereItIs) {
+  mkdir((m_user + "/graphics").c_str(), 0755);
+  WriteFileText(m_user + "/graphics/user.png", "u");
+  WriteFileText(m_installed + "/both.png", "i");
+  WriteFileText(m_user + "/graphics/both.png", "u");
+  WriteFileText(m_installed + "/installed.png", "i");
+  struct Row {
+    const char* szGraphic;
+    std::string expected;
+  } rows[] = {{"user.png", m_user + "/graphics/user.png"},
+              {"both.png", m_user + "/graphics/both.png"},
+              {"installed.png", m_installed + "/installed.png"},
+              {"gone.png", ""}};
+  for (const Row& row : rows) {
+    const std::string id = DbProfileFileName(row.szGraphic);
+    Installed(id + ".profile", row.szGraphic, id,
+              std::string("\t\t<graphicfilename><![CDATA[") + row.szGraphic + "]]></graphicfilename>\n");
+  }
+  std::string report = Report(LoadList()->ReportProfileList());
+  for (const Row& row : rows) {
+    EXPECT_TRUE(Has(report, std::string("<value><![CDATA[") + row.szGraphic + "]]></value>")) << row.szGraphic;
+    EXPECT_TRUE(Has(report, "<graphicfilename><![CDATA[" + row.expected + "]]></graphicfilename>")) << row.szGraphic;
+  }
+}
+
+// An installed profile is deleted by a hidden user copy, which keeps it
+// hidden after the next load; when no copy can be made its file stays as
+// it was.
+TEST_F(ProfileList, DeletingAnInstalledProfileHidesItBehindAUserCopy) {
+  Installed("a.profile", "Alpha", "a");
+  const std::string installed = ReadFileText(m_installed + "/a.profile");
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Alpha"));
+  chmod(m_user.c_str(), 0555);
+  if (access(m_user.c_str(), W_OK) != 0) {
+    ASSERT_EQ(DB_STS_SUCCESS, list->Delete(nullptr));
+    EXPECT_TRUE(Logged("Create failed...<Alpha>"));
+    EXPECT_EQ(installed, ReadFileText(m_installed + "/a.profile"));
+    EXPECT_FALSE(Has(Report(list->ReportProfileList()), "Alpha"));
+    chmod(m_user.c_str(), 0755);
+    list = LoadList();
+    ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Alpha"));
+  }
+  chmod(m_user.c_str(), 0755);
+  ASSERT_EQ(DB_STS_SUCCESS, list->Delete(nullptr));
+  EXPECT_EQ(installed, ReadFileText(m_installed + "/a.profile"));
+  EXPECT_TRUE(Has(ReadFileText(m_user + "/a.profile"), "<hidden>true</hidden>"));
+  list = LoadList();
+  EXPECT_FALSE(Has(Report(list->ReportProfileList()), "Alpha"));
+  ASSERT_EQ(DB_STS_SUCCESS, list->RestoreInstalledProfiles(false));
+  EXPECT_TRUE(Has(Report(list->ReportProfileList()), "Alpha"));
+}
+
+TEST_F(ProfileList, ProfilesFilteredByTypeStayHidden) {
+  Installed("t.profile", "Tray", "t", "\t\t<type>tamsel</type>\n");
+  Installed("p.profile", "Plain", "p");
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Tray"));
+  list->FilterProfilesByType("tamsel");
+  EXPECT_TRUE(list->GetCurrentProfile()->IsProfileHidden());
+  ASSERT_EQ(DB_STS_SUCCESS, list->RestoreInstalledProfiles(false));
+  std::string report = Report(list->ReportProfileList());
+  EXPECT_FALSE(Has(report, "Tray"));
+  EXPECT_TRUE(Has(report, "Plain"));
+}
+
+TEST_F(ProfileList, ReportsAreWellFormedAndTheDataFileSizeIsItsSizeOnDisk) {
+  Installed("a.profile", "Alpha & <Omega>", "a");
+  CDbProfileListImpl* list = LoadList();
+  for (const std::string& report : {Report(list->ReportProfileList()), Report(list->ReportProfileItem(1)),
+                                    Report(list->ProfileItem(2)), Report(list->ReportDataFile("profileall"))})
+    EXPECT_TRUE(WellFormed(report)) << report;
+  std::string report = Report(list->ReportDataFile("profileiaprinter"));
+  std::smatch name;
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(report, name, std::regex("<filename>([^<]+)</filename>")));
+  ASSERT_TRUE(std::regex_search(report, size, std::regex("<datasize>([0-9]+)</datasize>")));
+  struct stat st = {};
+  ASSERT_EQ(0, stat(name[1].str().c_str(), &st));
+  EXPECT_EQ(std::to_string(st.st_size), size[1].str());
+  EXPECT_EQ(0u, name[1].str().find(m_dir / "logs/rdf"));
+  EXPECT_TRUE(Has(report, "<id>profileiaprinter</id>"));
+  list->FilterProfilesByType("");
+  list->GetCurrentProfile()->SetProfileHidden(true);
+  EXPECT_EQ("\t<reportprofileitem>\n\t</reportprofileitem>\n", dbprofiletest::Body(Report(list->ReportProfileItem(1))));
+}
+
+TEST_F(ProfileList, TheUserFolderFollowsTheModelUnderTheProfilesVariable) {
+  std::string root = m_dir / "profiles-root";
+  mkdir(root.c_str(), 0755);
+  testsupport::ScopedEnv variable("VSQ_PROFILESDIR", root.c_str());
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY, "VSQ_Wistro");
+  struct Row {
+    const char* szMake;
+    std::string expected;
+  } rows[] = {{"", root}, {"wistroa", root + "/wistroa"}, {"wistrob", root + "/wistrob"}};
+  for (const Row& row : rows) {
+    if (row.szMake[0]) mkdir((root + "/" + row.szMake).c_str(), 0755);
+    CDbProfileListImpl list(nullptr, 64);
+    EXPECT_EQ(row.expected, list.GetUserProfileDirectory()) << row.szMake;
+    EXPECT_EQ(row.expected + "/graphics", list.GetUserProfileGraphicsDirectory()) << row.szMake;
+  }
+}
+
+}  // namespace
