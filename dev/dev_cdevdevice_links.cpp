@@ -18,6 +18,9 @@ void DevLiveTable::Unregister(const void* a_pv) {
   if (it == m_users.end()) return;
   m_released.wait(lock, [&] { return m_users[a_pv] == 0; });
   m_users.erase(a_pv);
+  // With no object left the table gives its memory back: a host may
+  // unload the library next.
+  if (m_users.empty()) std::unordered_map<const void*, int>().swap(m_users);
 }
 
 bool DevLiveTable::Acquire(const void* a_pv) {

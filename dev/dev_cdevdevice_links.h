@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 class CDevDevice;
@@ -46,9 +47,11 @@ class DevLive {
 
  private:
   // Never destroyed: callbacks of libraries may still arrive while the
-  // process ends.
+  // process ends.  It lives in the library's own storage, not on the heap,
+  // so that a host unloading the library leaves nothing of it behind.
   static DevLiveTable& Table() {
-    static DevLiveTable* table = new DevLiveTable;
+    alignas(DevLiveTable) static unsigned char s_storage[sizeof(DevLiveTable)];
+    static DevLiveTable* table = new (s_storage) DevLiveTable;
     return *table;
   }
 };

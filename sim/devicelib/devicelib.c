@@ -21,8 +21,10 @@
  * each sheet and enabled side getoutput writes a page image (uncompressed
  * TIFF) into the batch's folder and answers with its reportimage, then
  * endofsheet; after the last sheet endofoutput.  The imageavailable
- * callback is called at scanbegin.  On request (DevicelibScanTrouble) a
- * lamp warm-up, a paper jam or a multifeed.
+ * callback is called at scanbegin.  Told to stop (scanrequeststop), it
+ * ends the job after the sheet in hand.  On request (DevicelibScanTrouble)
+ * a lamp warm-up, a paper jam, a multifeed, or a sheet held in the
+ * transport (noimageready) until the device is told to stop.
  *
  * Device access also reaches it: the transfers of a simulated device go to
  * SimulationCallback, which answers every transfer with success and counts
@@ -103,6 +105,8 @@ static int s_iSide;     /* 0 front, 1 rear, 2 the end of the sheet is due */
 static int s_iWarmupMs; /* the next scanbegin warms the lamps up this long */
 static int s_iJamSheet;
 static int s_iMultifeedSheet;
+static int s_iHoldSheet; /* the sheet kept in hand until the device is told to stop */
+static int s_blStopped;  /* told to stop: the job ends after the sheet in hand */
 
 /* ---------------------------------------------------------------------
  * Who this copy is. */
@@ -421,6 +425,11 @@ static const char* ScanStep(struct Reply* a_preply) {
   const int rear = strcmp(folder, "simsimplex") != 0 && SimCameraEnabled(&s_windows, "rear", &rearColor);
   for (;;) {
     if (s_iSheet > s_iBatchSheets || (!front && !rear)) return "endofoutput";
+    if (s_iSide == 0 && s_blStopped) {
+      s_iHoldSheet = 0;
+      return "endofoutput";
+    }
+    if (s_iSide == 0 && s_iSheet == s_iHoldSheet) return "noimageready";
     if (s_iSide == 0 && s_iSheet == s_iJamSheet) {
       s_iJamSheet = 0;
       return "paperjam";
@@ -478,6 +487,7 @@ static const char* ScanBegin(struct Reply* a_preply, const char* a_szTask) {
   }
   s_iSheet = 1;
   s_iSide = 0;
+  s_blStopped = 0;
   Queue("imageavailable", "");
   return "success";
 }
@@ -512,6 +522,7 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   if (!strcmp(word, "(none)")) return NULL;
   pthread_mutex_lock(&s_mutex);
   SimWindowsTake(&s_windows, a_szTask, command);
+  if (!strcmp(command, "scanrequeststop") && !strcmp(word, "success")) s_blStopped = 1;
   pthread_mutex_unlock(&s_mutex);
   char id[32] = "0";
   const char* at = strstr(a_szTask, "id='");
@@ -638,12 +649,14 @@ DEVICELIB_EXPORT void DevicelibScanBatch(int a_iSheets, const char* a_szFolder) 
 }
 
 /* Trouble on request: "warmup" with the milliseconds the lamps take,
- * "jam" or "multifeed" with the sheet it happens at. */
+ * "jam" or "multifeed" with the sheet it happens at, "hold" with the
+ * sheet kept in hand until the device is told to stop. */
 DEVICELIB_EXPORT void DevicelibScanTrouble(const char* a_szKind, int a_iValue) {
   pthread_mutex_lock(&s_mutex);
   if (!strcmp(a_szKind, "warmup")) s_iWarmupMs = a_iValue;
   if (!strcmp(a_szKind, "jam")) s_iJamSheet = a_iValue;
   if (!strcmp(a_szKind, "multifeed")) s_iMultifeedSheet = a_iValue;
+  if (!strcmp(a_szKind, "hold")) s_iHoldSheet = a_iValue;
   pthread_mutex_unlock(&s_mutex);
 }
 
@@ -658,7 +671,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_offline = 0;
   s_szExtraReport[0] = s_szExtraCommand[0] = 0;
   s_windows.iCount = 0;
-  s_iBatchSheets = s_iWarmupMs = s_iJamSheet = s_iMultifeedSheet = 0;
+  s_iBatchSheets = s_iWarmupMs = s_iJamSheet = s_iMultifeedSheet = s_iHoldSheet = s_blStopped = 0;
   pthread_mutex_unlock(&s_mutex);
 }
 

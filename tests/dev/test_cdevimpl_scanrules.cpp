@@ -150,7 +150,10 @@ TEST_F(ScanRules, StopActionsEndTheScanAsAsked) {
   } cases[] = {{2, DEV_STS_CANCEL}, {3, DEV_STS_DISCONNECTED}, {1, DEV_STS_ENDOFJOB}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iAction);
-    m_feeder->pfnScanBatch(200, m_images.c_str());
+    // The device keeps the second sheet in hand until it is told to stop,
+    // so the job cannot end on its own before the stop.
+    m_feeder->pfnScanBatch(3, m_images.c_str());
+    m_feeder->pfnScanTrouble("hold", 2);
     ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
     std::vector<char> report(65536);
     // The first image, then the stop.
@@ -162,13 +165,15 @@ TEST_F(ScanRules, StopActionsEndTheScanAsAsked) {
     }
     ASSERT_EQ(DEV_STS_SUCCESS, edevsts);
     m_dev->ImageEnd(report.data());
+    const int stopsBefore = devtest::Received(*m_feeder, "scanrequeststop");
     EXPECT_EQ(DEV_STS_SUCCESS, m_dev->ScanRequestStop((EDEVSTOPACTION)c.iAction));
-    // A device told to stop ends its job after the sheet in hand.
-    if (c.iAction == 1) m_feeder->pfnScanBatch(0, m_images.c_str());
+    // Told to stop, the device ends its job after the sheet in hand.
     const std::vector<Output> outputs = Drain();
     ASSERT_FALSE(outputs.empty());
     EXPECT_EQ(c.edevstsLast, outputs.back().edevsts);
+    for (const Output& output : outputs) EXPECT_NE(DEV_STS_SUCCESS, output.edevsts) << "no sheet fed after the stop";
     m_dev->ScanEnd();
+    EXPECT_GT(devtest::Received(*m_feeder, "scanrequeststop"), stopsBefore) << "the device is told to stop";
   }
   EXPECT_EQ(DEV_STS_CANCEL, m_dev->ScanRequestStop((EDEVSTOPACTION)7)) << "not scanning";
 }

@@ -70,6 +70,14 @@ class ScanTest : public DeviceLayerTest {
     Allow(DB_ID_DEVICEONLINE, {1, 2}, 1);
     Allow(DB_ID_DEVICEDLL, {}, 0);
     ASSERT_EQ(DB_STS_SUCCESS, m_database->SetCurrentStringFromId(DB_ID_DEVICEDLL, "device"));
+    // The default profile starts in preview, with paper on demand and
+    // without the transport's auto start.  A scan from the host leaves
+    // preview before it begins; these scans feed every sheet without
+    // waiting for the caller, and a model that detects paper is asked
+    // whether paper waits (only with auto start on does the scan ask it).
+    Allow(DB_ID_PREVIEWMODE, {1, 2}, 1);
+    Allow(DB_ID_AUTOSCAN, {1, 2}, 2);
+    Allow(DB_ID_TRANSPORTAUTOSTART, {1, 2}, 2);
     Model(a_model);
     Cfg(OS_CFGTAG_MODELDIRECTORY, a_model);
     m_feeder = std::make_unique<testsupport::DeviceLibrary>(m_system + "/" + a_model + "/lib/device.so");
