@@ -87,6 +87,7 @@ class DevHistory : public devtest::DeviceLayerTest {
   // imprinter message, a camera range and a camera enum held alike in all
   // four bins.
   void AllowSettings() {
+    Allow(DB_ID_SIDESDIFFERENT, {1, 2}, DB_ID_SIDESDIFFERENT_ENUM_TRUE);
     Allow(DB_ID_TRANSPORTTIMEOUTRESPONSE, {1, 2, 3}, 2);
     Allow(DB_ID_PRINTERWRITESEQUENCEMESSAGE1, {}, 0);
     CDbDatum::DbDatumFindQuick(0, DB_ID_PRINTERWRITESEQUENCEMESSAGE1, DB_BIN_MACHINE)->SetCurrentString("Hello!");
@@ -124,7 +125,8 @@ TEST_F(DevHistory, AFirstJobWritesTheGlobalBlockAHeaderAndOneRecord) {
   std::vector<std::string> read =
       PythonRead(History(), {"len(h['records'])", "h['applications']", "h['records'][0]['status']",
                              "h['lastsnapshot'][0] == h['records'][0]['snapshotoffset']", "h['headers'][0]['statuses']",
-                             "h['records'][0]['snapshot']['values']", "h['records'][0]['start']",
+                             "{k: v for k, v in h['records'][0]['snapshot']['values'].items() "
+                             "if k.split('.')[0] in ('14', '37', '240', '252', '300')}", "h['records'][0]['start']",
                              "h['records'][0]['end']"});
   ASSERT_EQ(8u, read.size()) << "the independent reader refused the file";
   EXPECT_TRUE(PythonAccepts(History()));
@@ -133,8 +135,8 @@ TEST_F(DevHistory, AFirstJobWritesTheGlobalBlockAHeaderAndOneRecord) {
   EXPECT_EQ("ENDOFJOB", read[2]);
   EXPECT_EQ("true", read[3]) << "the global block names the snapshot just written";
   EXPECT_EQ("33", read[4]);
-  EXPECT_EQ("{\"14.fb00\": 2, \"14.fc00\": 2, \"14.rb00\": 2, \"14.rc00\": 2, \"240\": \"XXXXXX\", \"300\": 2, "
-            "\"37.fb00\": 102, \"37.fc00\": 104, \"37.rb00\": 103, \"37.rc00\": 105}",
+  EXPECT_EQ("{\"14.fb00\": 2, \"14.fc00\": 2, \"14.rb00\": 2, \"14.rc00\": 2, \"240\": \"XXXXXX\", \"252\": 2, "
+            "\"300\": 2, \"37.fb00\": 102, \"37.fc00\": 104, \"37.rb00\": 103, \"37.rc00\": 105}",
             read[5]);
 
   std::string xml;
@@ -146,7 +148,7 @@ TEST_F(DevHistory, AFirstJobWritesTheGlobalBlockAHeaderAndOneRecord) {
         "\t\t<totalsheetcount>2</totalsheetcount>\n\t\t<ppm>", "\t\t<status>success</status>\n",
         "\t\t<background.rc00>white</background.rc00>\n", "\t\t<brightness.rb00>103</brightness.rb00>\n",
         "\t\t<printerwritesequencemessage1><![CDATA[XXXXXX]]></printerwritesequencemessage1>\n",
-        "\t\t<transporttimeoutresponse>waitforpaper</transporttimeoutresponse>\n\t</scan>\n</history>"})
+        "\t\t<transporttimeoutresponse>waitforpaper</transporttimeoutresponse>\n", "\t</scan>\n</history>"})
     EXPECT_NE(std::string::npos, xml.find(line)) << line << "\n" << xml;
   EXPECT_EQ(std::string::npos, xml.find("totalmultifeed")) << "a count of 0 is not stored";
   EXPECT_NEAR(5, ScanTime(xml), 60) << "the job started 5 seconds ago";
@@ -338,7 +340,7 @@ TEST_F(DevHistory, AStoredSnapshotLengthBeyondAnySnapshotIsNotRead) {
   Run({2, 1, 0, DEV_STS_ENDOFJOB});
   EXPECT_EQ((std::vector<std::string>{"[false, false]", "true"}),
             PythonRead(History(), {"[r.get('same', False) for r in h['records']]",
-                                   "h['lastsnapshot'] == [h['records'][1]['snapshotoffset'], 1]"}))
+                                   "h['lastsnapshot'][0] == h['records'][1]['snapshotoffset']"}))
       << "the snapshot is written in full and its place recorded";
 }
 

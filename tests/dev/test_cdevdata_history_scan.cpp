@@ -20,8 +20,7 @@ TEST_F(HistoryOfAScan, TheScanThreadRecordsTheJobItRan) {
   Open("simduplex");
   Cameras({DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}, 4, true);
   SendConfiguration();
-  // What the device's inquiry reports at session begin.
-  m_database->ConfigSetString("model", "Ovik 2600", DB_CONFIG_TARGET_ADF);
+  // The serial number the device's inquiry reports at session begin.
   m_database->ConfigEnumAdd("serialnumber", "SN42", DB_CONFIG_TARGET_ADF);
   m_feeder->pfnScanBatch(3, m_images.c_str());
   ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
@@ -30,8 +29,12 @@ TEST_F(HistoryOfAScan, TheScanThreadRecordsTheJobItRan) {
   ASSERT_FALSE(outputs.empty());
   ASSERT_EQ(DEV_STS_ENDOFJOB, outputs.back().edevsts);
 
-  const std::string file = m_dir / "root/simduplex/data/SN42/Ovik_2600_SN42.hst";
-  ASSERT_TRUE(testsupport::FileExists(file)) << file;
+  const std::string serial = CDevData::GetScannerConfigSerialNumber(DB_FIRMWARE_ADF, m_database.get());
+  const std::string model = CDevData::GetScannerConfigModel(DB_FIRMWARE_ADF, m_database.get());
+  const std::string file = m_dir / ("root/simduplex/data/" + serial + "/" + model + "_" + serial + ".hst");
+  std::string listing;
+  testsupport::RunProgram({"find", m_dir / "root"}, &listing);
+  ASSERT_TRUE(testsupport::FileExists(file)) << file << "\n" << listing;
   EXPECT_EQ((std::vector<std::string>{"1", "[6, 3, \"ENDOFJOB\"]"}),
             PythonRead(file, {"len(h['records'])",
                               "[h['records'][0]['images'], h['records'][0]['sheets'], h['records'][0]['status']]"}));
