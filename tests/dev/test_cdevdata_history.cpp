@@ -48,6 +48,9 @@ class DevHistory : public devtest::DeviceLayerTest {
  protected:
   void SetUp() override {
     DeviceLayerTest::SetUp();
+    mkdir((m_dir / "root").c_str(), 0755);
+    Cfg(OS_CFGTAG_ROOTPATH, m_dir / "root");
+    Cfg(OS_CFGTAG_LEGACYROOTPATH, m_dir / "root");
     Cfg(OS_CFGTAG_APPLICATION, "/usr/bin/scanapp");
     ASSERT_TRUE(BuildModelDatabase("simduplex"));
     m_database->ConfigSetString("model", "Ovik 2600", DB_CONFIG_TARGET_ADF);

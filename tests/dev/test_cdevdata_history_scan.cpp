@@ -2,6 +2,7 @@
 // history, written by the scan thread as the job ends: read back by the
 // independent reader and by the driver's conversion.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -14,7 +15,16 @@ namespace {
 
 using historytest::PythonRead;
 
-class HistoryOfAScan : public devtest::ScanTest {};
+// The device data the scan leaves stays in the test's folder.
+class HistoryOfAScan : public devtest::ScanTest {
+ protected:
+  void SetUp() override {
+    ScanTest::SetUp();
+    mkdir((m_dir / "root").c_str(), 0755);
+    Cfg(OS_CFGTAG_ROOTPATH, m_dir / "root");
+    Cfg(OS_CFGTAG_LEGACYROOTPATH, m_dir / "root");
+  }
+};
 
 TEST_F(HistoryOfAScan, TheScanThreadRecordsTheJobItRan) {
   Open("simduplex");

@@ -34,11 +34,6 @@ class DeviceLayerTest : public testsupport::PlatformTest {
     Cfg(OS_CFGTAG_SYSTEMDIRECTORY, m_system);
     Cfg(OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
     Model("simduplex");
-    // The device data a scan leaves (accumulators, scan history) stays in
-    // the test's folder.
-    mkdir((m_dir / "root").c_str(), 0755);
-    Cfg(OS_CFGTAG_ROOTPATH, m_dir / "root");
-    Cfg(OS_CFGTAG_LEGACYROOTPATH, m_dir / "root");
   }
   void TearDown() override {
     m_database.reset();
