@@ -14,6 +14,7 @@
 
 namespace {
 
+using dbprofiletest::Body;
 using dbprofiletest::ProfileTest;
 using dbprofiletest::ProfileText;
 using dbprofiletest::TableCell;
@@ -246,6 +247,38 @@ TEST_F(ProfileApply, TheSorterBlockGoesToTheSorterAndItsAbsenceClearsIt) {
   ASSERT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), write("TRUE", "lowertray"), true));
   EXPECT_TRUE(Logged("Error setting Sorter data from Profile...1"));
   EXPECT_EQ(std::string::npos, current(DB_SORTER_DATATYPE_CURRENT).find(">lowertray<"));
+}
+
+// The sorter's device form goes into a saved profile as it stands and comes
+// back from it unchanged, as the current and as the profile data.
+TEST_F(ProfileApply, ASavedProfileCarriesTheMultifeedBlockByteForByte) {
+  ASSERT_TRUE(dbobjtest::MergeModel(m_db, "simduplex", sortertest::kMultifeedInquiry));
+  CDbSorter* sorter = m_db->GetDbSorter();
+  ASSERT_TRUE(m_db->SorterSetXml(DB_GROUP_SORTALL,
+                                 "<sortmultifeedconfig><sortmultifeedenable>true</sortmultifeedenable>"
+                                 "<sortmultifeedpaperdestination>rearexit</sortmultifeedpaperdestination>"
+                                 "</sortmultifeedconfig>",
+                                 false));
+  char* form = sorter->ReconstructXML(DB_SORTER_FEATURE_MULTIFEED, false);
+  ASSERT_TRUE(form);
+  const std::string device = form;
+  OsMemFree(form);
+
+  const std::string saved = Body(Generated(m_item.get(), "profileall"));
+  EXPECT_NE(std::string::npos, saved.find("<sorter>\n" + device)) << saved;
+  std::string path = m_dir / "saved.profile";
+  WriteFileText(path, saved);
+
+  ASSERT_TRUE(m_db->SorterResetXml(DB_GROUP_SORTALL));
+  ASSERT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), (unsigned int)saved.size(), true));
+  form = sorter->ReconstructXML(DB_SORTER_FEATURE_MULTIFEED, false);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(device, form);
+  OsMemFree(form);
+  const std::string element = device.substr(0, device.size() - 1);
+  EXPECT_EQ(element, sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_CURRENT));
+  EXPECT_EQ(element, sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_PROFILE));
+  EXPECT_FALSE(sorter->IsProfileModified());
 }
 
 TEST_F(ProfileApply, ADataFileIsReadNoFurtherThanItsSizeOrTheGivenOne) {
