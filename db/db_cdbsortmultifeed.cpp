@@ -127,22 +127,12 @@ int CDbSortMultifeed::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
 int CDbSortMultifeed::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
-  if (!m_store.Backup()) return 0;
-  char* backup = SortCopyText(m_store.Backup());
-  if (!backup) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return 1;
-  }
-  Cleanup();
-  sts = Validate(backup);
-  if (sts != 0) {
-    OSLOG(OS_LOG_ERROR, "Validate() of the backup failed...%d", sts);
-  } else {
-    sts = m_store.Set(DB_SORTER_DATATYPE_CURRENT, backup);
-    m_store.DropBackup();
-  }
-  OsMemFree(backup);
-  return sts;
+  return m_store.RestoreBackup([this](const char* a_szBackup) {
+    Cleanup();
+    int reread = Validate(a_szBackup);
+    if (reread != 0) OSLOG(OS_LOG_ERROR, "Validate() of the backup failed...%d", reread);
+    return reread;
+  });
 }
 
 bool CDbSortMultifeed::IsProfileModified() {

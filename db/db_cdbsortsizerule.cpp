@@ -235,19 +235,9 @@ int CDbSortSizeRule::SetAccessValues(EDBACCESS a_eaccesschange, EDBACCESS a_eacc
 int CDbSortSizeRule::SetSortMgrId(int a_iIndex) { return m_head.SetSortMgrId(a_iIndex, "SetSortMgrId()"); }
 
 char* CDbSortSizeRule::ReportEnum(const char* a_szId, CDbSortString* a_pvalue, bool a_blLeaveOutInUse,
-                                  const SorterUIOrder* a_porder) {
-  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
-  if (!text) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return nullptr;
-  }
-  SortText writer(text, DB_SORTER_BUFFER_SIZE);
-  if (m_pdbsorter->ReportRuleEnumInto(&writer, a_szId, a_pvalue, a_porder,
-                                      a_blLeaveOutInUse ? LengthModeInUse : nullptr, this,
-                                      "Error finding current Length Mode...", nullptr))
-    return text;
-  OsMemFree(text);
-  return nullptr;
+                                 const SorterUIOrder* a_porder) {
+  return SortRuleNewReport(m_pdbsorter, a_szId, a_pvalue, a_porder, a_blLeaveOutInUse ? LengthModeInUse : nullptr, this,
+                           "Error finding current Length Mode...");
 }
 
 int CDbSortSizeRule::WriteXml(SortText* a_ptext, bool a_blReport) {
@@ -283,11 +273,7 @@ int CDbSortSizeRule::WriteXml(SortText* a_ptext, bool a_blReport) {
 }
 
 int CDbSortSizeRule::ReconstructXML(unsigned long a_u32Size, char** a_pszBuffer, bool a_blReport) {
-  if (!a_pszBuffer || !*a_pszBuffer) return 2;
-  const size_t used = strnlen(*a_pszBuffer, a_u32Size);
-  if (used >= a_u32Size) return 2;
-  SortText writer(*a_pszBuffer + used, a_u32Size - used);
-  return WriteXml(&writer, a_blReport);
+  return SortRuleAppendXml(this, a_u32Size, a_pszBuffer, a_blReport);
 }
 
 void CDbSortSizeRule::ClearModifiedFlags() {

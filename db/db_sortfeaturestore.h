@@ -7,6 +7,11 @@
 #define DB_SORTFEATURESTORE_H
 
 #include "db/db_cdbsorter.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+
+// A copy of a text in a buffer of its own, or null.
+char* SortCopyText(const char* a_szText);
 
 class SortFeatureStore {
  public:
@@ -32,6 +37,26 @@ class SortFeatureStore {
   int KeepBackup(char* a_szDevice);
   const char* Backup() const { return m_szbackup; }
   void DropBackup();
+  // Brings the backup back: a_reread(text) cleans the feature up and reads
+  // the text into it (0 on success); the text then becomes the current one
+  // and the backup is dropped.  A backup that fails to read stays.
+  template <class Reread>
+  int RestoreBackup(Reread a_reread) {
+    if (!m_szbackup) return 0;
+    // The feature's cleanup may reach the store: it reads a copy.
+    char* backup = SortCopyText(m_szbackup);
+    if (!backup) {
+      OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+      return 1;
+    }
+    int sts = a_reread(backup);
+    if (sts == 0) {
+      sts = Set(DB_SORTER_DATATYPE_CURRENT, backup);
+      DropBackup();
+    }
+    OsMemFree(backup);
+    return sts;
+  }
 
   // Whether the device form (taken and freed) differs from the profile
   // copy, or from the default without one, both trimmed.
@@ -48,8 +73,5 @@ class SortFeatureStore {
   char* m_szprofile;
   char* m_szbackup;
 };
-
-// A copy of a text in a buffer of its own, or null.
-char* SortCopyText(const char* a_szText);
 
 #endif

@@ -94,6 +94,7 @@ class CDbSortRuleFeature {
 
  private:
   bool AllocateList();
+  EOSSTS RoomForRule();
   int ValidateList();
   bool Writes(int a_iIndex);
   Rule* RuleUnderEdit();

@@ -274,14 +274,8 @@ EOSSTS CDbSortRuleFeature<F, R, D>::EnterRule() {
     if (m_pcurrentrule) SetSelectedRule(m_pcurrentrule->Head().GetSortMgrIdText());
   } else if (action == SORTER_CMD_SET || (adding && action != SORTER_CMD_ADDEND)) {
     if (adding && action != SORTER_CMD_SET) m_pdbsorter->SetReportContext(SORTER_REPORTCONTEXT_RULE);
-    if (!m_pprules) {
-      OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-      return (EOSSTS)2;
-    }
-    if (m_irulecount + 1 > m_imaxrules) {
-      OSLOG(OS_LOG_ERROR, "Too many Sort %s Rules. We already have <%d>...", Texts().szName, m_irulecount);
-      return (EOSSTS)1;
-    }
+    const EOSSTS room = RoomForRule();
+    if (room != OS_STS_SUCCESS) return room;
     m_pcurrentrule = OsMemNew(R, m_irulecount, m_pdbsorter, Self());
     m_blpending = m_pcurrentrule != nullptr;
     if (m_pcurrentrule) SetSelectedRule(m_pcurrentrule->Head().GetSortMgrIdText());
@@ -291,6 +285,21 @@ EOSSTS CDbSortRuleFeature<F, R, D>::EnterRule() {
   }
   if (!m_pcurrentrule) {
     OSLOG(OS_LOG_ERROR, "Failed to create Rule object...");
+    return (EOSSTS)1;
+  }
+  return OS_STS_SUCCESS;
+}
+
+// Whether the list can take one more rule: 0, 2 without a list, or 1
+// when it is full.
+template <class F, class R, class D>
+EOSSTS CDbSortRuleFeature<F, R, D>::RoomForRule() {
+  if (!m_pprules) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return (EOSSTS)2;
+  }
+  if (m_irulecount + 1 > m_imaxrules) {
+    OSLOG(OS_LOG_ERROR, "Too many Sort %s Rules. We already have <%d>...", Texts().szName, m_irulecount);
     return (EOSSTS)1;
   }
   return OS_STS_SUCCESS;
@@ -313,14 +322,8 @@ EOSSTS CDbSortRuleFeature<F, R, D>::ExitRule(bool* a_pblSettled) {
     return OS_STS_SUCCESS;
   }
   if (!m_pcurrentrule || !m_blpending) return OS_STS_SUCCESS;
-  if (!m_pprules) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return (EOSSTS)2;
-  }
-  if (m_irulecount + 1 > m_imaxrules) {
-    OSLOG(OS_LOG_ERROR, "Too many Sort %s Rules. We already have <%d>...", Texts().szName, m_irulecount);
-    return (EOSSTS)1;
-  }
+  const EOSSTS room = RoomForRule();
+  if (room != OS_STS_SUCCESS) return room;
   m_pprules[m_irulecount] = m_pcurrentrule;
   m_blpending = false;
   m_pcurrentrule->SetSortMgrId(m_irulecount);
@@ -429,23 +432,13 @@ template <class F, class R, class D>
 int CDbSortRuleFeature<F, R, D>::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
-  if (!m_store.Backup()) return 0;
-  // The backup outlives the cleanup: the store keeps it until it is used.
-  char* backup = SortCopyText(m_store.Backup());
-  if (!backup) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return 1;
-  }
-  Cleanup();
-  sts = Validate(backup, false);
-  if (sts != 0) {
-    OSLOG(OS_LOG_ERROR, "Error parsing/validating 'backup' Sort by %s XML string...%d", Texts().szName, sts);
-  } else {
-    sts = m_store.Set(DB_SORTER_DATATYPE_CURRENT, backup);
-    m_store.DropBackup();
-  }
-  OsMemFree(backup);
-  return sts;
+  return m_store.RestoreBackup([this](const char* a_szBackup) {
+    Cleanup();
+    int reread = Validate(a_szBackup, false);
+    if (reread != 0)
+      OSLOG(OS_LOG_ERROR, "Error parsing/validating 'backup' Sort by %s XML string...%d", Texts().szName, reread);
+    return reread;
+  });
 }
 
 // The position a command's sortmgrid names, or -1 after the failure is

@@ -4,10 +4,15 @@
 #ifndef DB_SORTRULEHEAD_H
 #define DB_SORTRULEHEAD_H
 
+#include <cstring>
+
+#include "db/db_cdbsorter.h"
 #include "db/db_def.h"
+#include "db/db_sorttext.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 
 class CDbSortString;
-class SortText;
 
 class SortRuleHead {
  public:
@@ -47,5 +52,31 @@ int SortRuleIndexOf(const char* a_szId, int a_iCount);
 // when the element is missing, empty or longer than the bound.
 enum : unsigned int { SORT_RULE_ID_SIZE = 64 };
 bool SortRuleIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]);
+
+// A rule's element appended to a text of a_u32Size bytes: 0, or 2 when
+// there is no text or no room in it.
+template <class Rule>
+int SortRuleAppendXml(Rule* a_prule, unsigned long a_u32Size, char** a_pszBuffer, bool a_blReport) {
+  if (!a_pszBuffer || !*a_pszBuffer || strnlen(*a_pszBuffer, a_u32Size) >= a_u32Size) return 2;
+  SortText writer(*a_pszBuffer, a_u32Size);
+  return a_prule->WriteXml(&writer, a_blReport);
+}
+
+// A rule's report of a value other rules may hold, in a new text, or null.
+inline char* SortRuleNewReport(CDbSorter* a_pdbsorter, const char* a_szId, CDbSortString* a_pvalue,
+                               const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule,
+                               const char* a_szMissing) {
+  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
+  if (!text) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return nullptr;
+  }
+  SortText writer(text, DB_SORTER_BUFFER_SIZE);
+  if (a_pdbsorter->ReportRuleEnumInto(&writer, a_szId, a_pvalue, a_porder, a_pfnInUse, a_pvRule, a_szMissing,
+                                      nullptr))
+    return text;
+  OsMemFree(text);
+  return nullptr;
+}
 
 #endif

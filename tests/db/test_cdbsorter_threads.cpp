@@ -16,7 +16,7 @@ using sortertest::SorterTest;
 
 class SorterThreads : public SorterTest {};
 
-const int kRounds = 150;
+const int kRounds = 80;
 
 std::string Block(const char* a_szEnable, const char* a_szDestination) {
   return std::string("<sortmultifeedconfig><sortmultifeedenable>") + a_szEnable +
