@@ -136,12 +136,7 @@ int CDbSortMultifeed::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype)
 }
 
 bool CDbSortMultifeed::IsProfileModified() {
-  char* device = ReconstructXML(false);
-  if (!device) {
-    OSLOG(OS_LOG_PROGRAM, "Could not find 'current' sort by multifeed data...");
-    return false;
-  }
-  return m_store.DiffersFromProfile(device);
+  return m_store.DiffersFromProfile(ReconstructXML(false), "multifeed");
 }
 
 void CDbSortMultifeed::ClearModifiedFlags() {

@@ -118,7 +118,11 @@ void SortFeatureStore::DropBackup() {
   m_szbackup = nullptr;
 }
 
-bool SortFeatureStore::DiffersFromProfile(char* a_szDevice) {
+bool SortFeatureStore::DiffersFromProfile(char* a_szDevice, const char* a_szFeature) {
+  if (!a_szDevice) {
+    OSLOG(OS_LOG_PROGRAM, "Could not find 'current' sort by %s data...", a_szFeature);
+    return false;
+  }
   const char* reference = m_szprofile ? m_szprofile : m_szdefault;
   size_t size = strlen(reference) + 1;
   char* trimmed = static_cast<char*>(OsMemAlloc(size));

@@ -59,8 +59,9 @@ class SortFeatureStore {
   }
 
   // Whether the device form (taken and freed) differs from the profile
-  // copy, or from the default without one, both trimmed.
-  bool DiffersFromProfile(char* a_szDevice);
+  // copy, or from the default without one, both trimmed; a missing form
+  // is logged with the feature's name ("patch") and counts as unchanged.
+  bool DiffersFromProfile(char* a_szDevice, const char* a_szFeature);
   int Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szFeature);
 
  private:

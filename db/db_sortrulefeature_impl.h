@@ -410,12 +410,7 @@ char* CDbSortRuleFeature<F, R, D>::ReconstructXML(bool a_blReport) {
 
 template <class F, class R, class D>
 bool CDbSortRuleFeature<F, R, D>::IsProfileModified() {
-  char* device = ReconstructXML(false);
-  if (!device) {
-    OSLOG(OS_LOG_PROGRAM, "Could not find 'current' sort by %s data...", Texts().szLowerName);
-    return false;
-  }
-  return m_store.DiffersFromProfile(device);
+  return m_store.DiffersFromProfile(ReconstructXML(false), Texts().szLowerName);
 }
 
 // ---------------------------------------------------------------------------
