@@ -9,6 +9,8 @@
 
 #include "db/db_cdbsorter.h"
 #include "db/db_def.h"
+#include "dev/dev_types.h"
+#include "drv/drv_cdrvgui.h"
 #include "drv/drv_cdrvprocesscommands_handlers.h"
 #include "os/os_cosxml.h"
 #include "os/os_types.h"
@@ -116,8 +118,14 @@ class CDrvProcessCommands {
   int ResetOneSetting(const char* a_szName);
   int ResetRegion(const EDBID* a_aedbid, int a_iCount);
 
-  // The device resource bracket of the UI, by ForceUiResourceBeginEnd.
+  // Device results answered by their status words.
+  EOSSTS ReplyDevice(EDEVSTS a_edevsts, bool a_blStopOnFailure);
+
+  // The UI: the device resource bracket by ForceUiResourceBeginEnd, and
+  // the actions handed to the GUI bridge.
   bool UiResourceBracket();
+  EOSSTS GuiAction(EDRVGUIACTION a_edrvguiaction, int a_iValue);
+  void AddUiEndReport();
 
   DrvProcessCommandsBody* m_pbody;
 };

@@ -17,8 +17,9 @@ class ModelDispatchTest : public DispatchTest {
  protected:
   void SetUp() override {
     DispatchTest::SetUp();
-    LoadModel("simduplex");
+    LoadModel(Model());
   }
+  virtual const char* Model() { return "simduplex"; }
   void LoadModel(const char* a_szModel) {
     ASSERT_EQ(DB_STS_SUCCESS, m_database->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false));
     ASSERT_TRUE(MergeModel(a_szModel));
