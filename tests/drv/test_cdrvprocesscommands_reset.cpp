@@ -105,6 +105,16 @@ TEST_F(CommandsTest, TwainDirectWithoutATaskAnswersFailOfItsOwn) {
   EXPECT_STREQ("", m_database->GetEncryptionProfile());
 }
 
+// A task is run by the processor, which answers with the data file of its
+// reply; the next command without a task clears the encryption profile.
+TEST_F(CommandsTest, TwainDirectRunsTheTaskThroughTheProcessor) {
+  const std::string reply = Command("<twaindirect><task><![CDATA[{\"actions\":[{\"action\":\"configure\"}]}]]></task>"
+                                    "</twaindirect>");
+  EXPECT_EQ("success", Status(reply)) << reply;
+  EXPECT_NE("", Element(reply, "datasize")) << reply;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+}
+
 TEST_F(CommandsTest, TheUiBeginWithoutAGuiFailsAndCreatesNothing) {
   m_database->SetCurrentLongFromId(DB_ID_PREVIEWMODE, 2, false);
   const int preview = m_database->GetCurrentLongFromId(DB_ID_PREVIEWMODE);
