@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
+#include <cstring>
 #include <string>
 
+#include "bench/bench_catalogue.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbenum.h"
@@ -34,15 +36,10 @@ struct Commands {
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
     database = new CDatabase();
     blReady = database->LoadLookup(DB_API_1, DB_LOADMETHOD_RESOURCE, DRV_LIBRARY_PATH) == DB_STS_SUCCESS;
+    BenchOfferCatalogue();
     for (CDbDatum* datum = CDbDatum::DbDatumFindFirstIgnoreAccess(); datum;
-         datum = CDbDatum::DbDatumFindNextIgnoreAccess(datum)) {
-      datum->SetAccess(DB_ACCESS_READWRITE);
-      if (datum->GetContainerType() == DB_CONTAINERTYPE_RANGE) {
-        static_cast<CDbRange*>(datum)->SetDefault(0, 0, 100, 1);
-        static_cast<CDbRange*>(datum)->SetCurrent(0, 0, 100, 1);
-      }
+         datum = CDbDatum::DbDatumFindNextIgnoreAccess(datum))
       if (datum->GetContainerType() == DB_CONTAINERTYPE_ENUM) OfferDictionaryValues(static_cast<CDbEnum*>(datum));
-    }
     gui = new CDrvGui(database, &dev, nullptr);
     fsm = new CDrvCommandFsm(gui);
     dispatch = new CDrvDispatch();
@@ -102,68 +99,44 @@ Commands& Shared() {
 }
 
 
-void BM_GetTask_Dispatch(benchmark::State& a_state) {
+// Two tasks taken in turn, so that each set changes a value.
+void RunTasks(benchmark::State& a_state, const std::string& a_first, const std::string& a_second) {
   Commands& commands = Shared();
-  const std::string kGet = commands.GetTask();
-  if (!commands.blReady || !commands.Run(kGet)) {
-    a_state.SkipWithError("the get task did not succeed");
+  if (!commands.blReady || !commands.Run(a_first)) {
+    a_state.SkipWithError("the task did not succeed");
     return;
   }
-  for (auto _ : a_state) benchmark::DoNotOptimize(commands.Run(kGet));
-  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)kGet.size());
+  const std::string* tasks[] = {&a_first, &a_second};
+  int i = 0;
+  for (auto _ : a_state) benchmark::DoNotOptimize(commands.Run(*tasks[++i & 1]));
+  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_first.size());
 }
-BENCHMARK(BM_GetTask_Dispatch);
 
-void BM_GetTask_PugixmlParse(benchmark::State& a_state) {
-  const std::string kGet = Shared().GetTask();
+void ParseTask(benchmark::State& a_state, const std::string& a_task) {
   for (auto _ : a_state) {
     pugi::xml_document document;
-    benchmark::DoNotOptimize(document.load_string(kGet.c_str()));
+    benchmark::DoNotOptimize(document.load_string(a_task.c_str()));
   }
-  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)kGet.size());
+  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_task.size());
 }
+
+void BM_GetTask_Dispatch(benchmark::State& a_state) { RunTasks(a_state, Shared().GetTask(), Shared().GetTask()); }
+BENCHMARK(BM_GetTask_Dispatch);
+void BM_GetTask_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, Shared().GetTask()); }
 BENCHMARK(BM_GetTask_PugixmlParse);
 
 void BM_SetTask_Dispatch(benchmark::State& a_state) {
-  Commands& commands = Shared();
-  const std::string tasks[] = {Commands::Task(commands.SetTask(10)), Commands::Task(commands.SetTask(20))};
-  if (!commands.blReady || !commands.Run(tasks[0])) {
-    a_state.SkipWithError("the set task did not succeed");
-    return;
-  }
-  int i = 0;
-  for (auto _ : a_state) benchmark::DoNotOptimize(commands.Run(tasks[++i & 1]));
+  RunTasks(a_state, Commands::Task(Shared().SetTask(10)), Commands::Task(Shared().SetTask(20)));
 }
 BENCHMARK(BM_SetTask_Dispatch);
-
-void BM_SetTask_PugixmlParse(benchmark::State& a_state) {
-  const std::string task = Commands::Task(Shared().SetTask(10));
-  for (auto _ : a_state) {
-    pugi::xml_document document;
-    benchmark::DoNotOptimize(document.load_string(task.c_str()));
-  }
-}
+void BM_SetTask_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, Commands::Task(Shared().SetTask(10))); }
 BENCHMARK(BM_SetTask_PugixmlParse);
 
 void BM_SetMany50_Dispatch(benchmark::State& a_state) {
-  Commands& commands = Shared();
-  const std::string tasks[] = {commands.SetManyTask(0), commands.SetManyTask(1)};
-  if (!commands.blReady || !commands.Run(tasks[0])) {
-    a_state.SkipWithError("the setmany task did not succeed");
-    return;
-  }
-  int i = 0;
-  for (auto _ : a_state) benchmark::DoNotOptimize(commands.Run(tasks[++i & 1]));
+  RunTasks(a_state, Shared().SetManyTask(0), Shared().SetManyTask(1));
 }
 BENCHMARK(BM_SetMany50_Dispatch);
-
-void BM_SetMany50_PugixmlParse(benchmark::State& a_state) {
-  const std::string task = Shared().SetManyTask(0);
-  for (auto _ : a_state) {
-    pugi::xml_document document;
-    benchmark::DoNotOptimize(document.load_string(task.c_str()));
-  }
-}
+void BM_SetMany50_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, Shared().SetManyTask(0)); }
 BENCHMARK(BM_SetMany50_PugixmlParse);
 
 }  // namespace
