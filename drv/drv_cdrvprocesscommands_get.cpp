@@ -9,7 +9,6 @@
 #include "drv/drv_cdrvprocesscommands.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
-#include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 
 namespace {
@@ -79,9 +78,7 @@ const GetEntry* FindGetForm(const char* a_szId) {
 }  // namespace
 
 EOSSTS CDrvProcessCommands::EnterGet(OsXmlCallback*) {
-  OsMemFree(m_pbody->commandarea.szSetValue);
-  m_pbody->commandarea.szSetValue = nullptr;
-  m_pbody->commandarea.szId[0] = 0;
+  ClearSetFields();
   return OS_STS_SUCCESS;
 }
 
