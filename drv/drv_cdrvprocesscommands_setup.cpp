@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "db/db_cdatabase.h"
+#include "db/db_cdbsorter.h"
 #include "dev/dev_cdev.h"
 #include "drv/drv_cdrvprocesscommands.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 
 namespace {
 
@@ -96,12 +98,37 @@ EOSSTS CDrvProcessCommands::ExitNotifydevicestatus(OsXmlCallback*) {
   return OS_STS_SUCCESS;
 }
 
-// The sort manager's command protocol is carried out by the sorter, which
-// does not take commands yet.
-EOSSTS CDrvProcessCommands::EnterSortmgrSend(OsXmlCallback* a_posxmlcallback) {
-  return PendingArgument(a_posxmlcallback);
-}
+EOSSTS CDrvProcessCommands::EnterSortmgrSend(OsXmlCallback*) { return OS_STS_SUCCESS; }
 
+// One sort-manager command carried out by the sorter, answered with the
+// kind of its reply and the reply itself.
 EOSSTS CDrvProcessCommands::ExitSortmgrSend(OsXmlCallback* a_posxmlcallback) {
-  return PendingCommand(a_posxmlcallback);
+  CDbSorter* sorter = m_pbody->pdatabase->GetDbSorter();
+  if (!sorter) {
+    OSLOG(OS_LOG_ERROR, "No Sorter data defined...");
+    ReplyStatus("fail");
+    return OS_STS_SUCCESS;
+  }
+  sorter->SetDrvSts(DRV_STS_SUCCESS);
+  char* reply = sorter->ProcessSortmgrSend(a_posxmlcallback->szContent);
+  const char* kind = "undefined";
+  switch (sorter->GetReportType()) {
+    case SORTER_REPORT_COMPLETELIST:
+      kind = "completelist";
+      break;
+    case SORTER_REPORT_COMPLETEITEM:
+      kind = "completeitem";
+      break;
+    case SORTER_REPORT_CHANGES:
+      kind = "changes";
+      break;
+    case SORTER_REPORT_EMPTY:
+      kind = "empty";
+      break;
+    default:
+      break;
+  }
+  CreateTaskReportSorting(kind, reply);
+  OsMemFree(reply);
+  return OS_STS_SUCCESS;
 }

@@ -137,6 +137,28 @@ TEST_F(CommandsTest, TheUiEndReportsAOneSessionSimulationAsOver) {
   EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
 }
 
+// The sort manager of a model that sorts multifeed documents.
+class SortTest : public drvtest::ModelDispatchTest {
+ protected:
+  std::string Inquiry() override {
+    return "<sortmultifeed><enum><id>sortmultifeedpaperdestination</id><value>uppertray</value>"
+           "<value>lowertray</value></enum></sortmultifeed>";
+  }
+};
+
+TEST_F(SortTest, TheSortManagerAnswersItsConfigurationAndItsCommands) {
+  std::string reply = Get("sortmultifeedconfig");
+  EXPECT_EQ("success", Status(reply)) << reply;
+  EXPECT_NE("", Element(reply, "sortmgrreport"));
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+  EXPECT_EQ("fail", Status(Get("sortpatchconfig")));
+  reply = Command("<sortmgrsend><sortmgrget><sortmultifeedconfig></sortmultifeedconfig></sortmgrget></sortmgrsend>");
+  EXPECT_EQ("success", Status(reply)) << reply;
+  EXPECT_NE("", Element(reply, "sortmgrreporttype")) << reply;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+  EXPECT_EQ("fail", Status(Command("<sortmgrsend><sortmgrnosuch/></sortmgrsend>")));
+}
+
 // Every setting of a model read, set to its current value and reset: each
 // reply a reader accepts, string values that hold "]]>" included.
 class EverySettingTest : public drvtest::ModelDispatchTest, public testing::WithParamInterface<const char*> {

@@ -20,6 +20,8 @@ class ModelDispatchTest : public DispatchTest {
     LoadModel(Model());
   }
   virtual const char* Model() { return "simduplex"; }
+  // Elements the device's inquiry reports besides the model and cameras.
+  virtual std::string Inquiry() { return ""; }
   void LoadModel(const char* a_szModel) {
     ASSERT_EQ(DB_STS_SUCCESS, m_database->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false));
     ASSERT_TRUE(MergeModel(a_szModel));
@@ -34,7 +36,7 @@ class ModelDispatchTest : public DispatchTest {
     const std::string inquiry =
         "<reportinquiry><string><id>model</id><value>" + a_model + "</value></string><enum><id>cameratype</id>" +
         (a_model == "simduplex" ? "<value>front</value><value>rear</value>" : "<value>front</value>") +
-        "</enum></reportinquiry>";
+        "</enum>" + Inquiry() + "</reportinquiry>";
     m_database->ConfigSetString("model", a_model.c_str(), DB_CONFIG_TARGET_ADF);
     return m_database->ConfigLoadReportInquiry(inquiry.c_str(), 0, false, false, DB_FIRMWARE_ADF) &&
            m_database->ConfigProcessReportInquiry(nullptr, nullptr);
