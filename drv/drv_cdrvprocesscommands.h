@@ -22,6 +22,7 @@ class CDriver;
 class CDrvCommandFsm;
 class CDrvGui;
 struct DbSimulationFlag;
+struct DrvSetTarget;
 struct DrvProcessCommandsBody;
 
 class CDrvProcessCommands {
@@ -82,6 +83,11 @@ class CDrvProcessCommands {
   EOSSTS AddLexiconInfo(CDbDatum* a_pdbdatum, bool a_blDefault, const char* a_szName);
   EOSSTS GetCurrentLexiconValue(CDbDatum* a_pdbdatum, char* a_szBuffer, unsigned int a_u32Size);
   EOSSTS GetDefaultLexiconValue(CDbDatum* a_pdbdatum, char* a_szBuffer, unsigned int a_u32Size);
+  EOSSTS LexiconValue(CDbDatum* a_pdbdatum, bool a_blDefault, char* a_szBuffer, unsigned int a_u32Size);
+  // A whole reply around a text of the profile list, which is released.
+  EOSSTS ReplyProfileText(const char* a_szText, const char* a_szFailure);
+  // The stamp graphic commands: the change report, or fail.
+  EOSSTS ReplyStampGraphic(EDBSTS a_edbsts, const char* a_szFailure, const char* a_szXml);
   EOSSTS CreateRegionRange(EDBID a_edbid, bool a_blDefault, const char* a_szName);
   EOSSTS CreateTaskReportSorting(EDB_SORTER_FEATURE a_edbsorterfeature);
   EOSSTS CreateTaskReportSorting(const char* a_szType, const char* a_szText);
@@ -108,6 +114,7 @@ class CDrvProcessCommands {
   void CopyDataContainer(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
   int SetFrameLexicon();
   int SetBarcodeSearchRegionLexicon();
+  void SpreadRegion(const DrvSetTarget& a_target, const EDBID* a_aedbid, int a_iCount);
   int SetRegion();
   int SetWindowEnabledList();
   int SetDataFile();

@@ -276,6 +276,17 @@ EOSSTS CDrvProcessCommands::AddLexiconInfo(CDbDatum* a_pdbdatum, bool a_blDefaul
 }
 
 EOSSTS CDrvProcessCommands::GetCurrentLexiconValue(CDbDatum* a_pdbdatum, char* a_szBuffer, unsigned int a_u32Size) {
+  return LexiconValue(a_pdbdatum, false, a_szBuffer, a_u32Size);
+}
+
+EOSSTS CDrvProcessCommands::GetDefaultLexiconValue(CDbDatum* a_pdbdatum, char* a_szBuffer, unsigned int a_u32Size) {
+  return LexiconValue(a_pdbdatum, true, a_szBuffer, a_u32Size);
+}
+
+// The current or default value as its host text: an enumerated value by its
+// dictionary name, a range value in decimal, a string as it is.
+EOSSTS CDrvProcessCommands::LexiconValue(CDbDatum* a_pdbdatum, bool a_blDefault, char* a_szBuffer,
+                                         unsigned int a_u32Size) {
   a_szBuffer[0] = 0;
   if (!a_pdbdatum) {
     OSLOG(OS_LOG_ERROR, "a_hdbdatum is NULL");
@@ -290,13 +301,15 @@ EOSSTS CDrvProcessCommands::GetCurrentLexiconValue(CDbDatum* a_pdbdatum, char* a
         OSLOG(OS_LOG_ERROR, "pdblookup2 is NULL %d", database->GetId(a_pdbdatum));
         return OS_STS_FAIL;
       }
-      const int value = database->GetCurrentLong(a_pdbdatum);
+      const int value = a_blDefault ? database->GetDefaultLong(a_pdbdatum) : database->GetCurrentLong(a_pdbdatum);
       const DbLookupEnum* entry = database->LookupDbEnum(record, value);
       if (!entry) {
-        // A value outside its dictionary is a fault of the database: keep
-        // both for whoever looks into it.
-        database->Dump("DbProblem.txt");
-        database->LookupDump("DbLookupProblem.txt");
+        // A current value outside its dictionary is a fault of the
+        // database: keep both for whoever looks into it.
+        if (!a_blDefault) {
+          database->Dump("DbProblem.txt");
+          database->LookupDump("DbLookupProblem.txt");
+        }
         OSLOG(OS_LOG_PROGRAM, "pdblookupenum is NULL id=%d bin=%d value=%d", database->GetId(a_pdbdatum),
               database->GetBin(a_pdbdatum), value);
         return OS_STS_FAIL;
@@ -305,53 +318,13 @@ EOSSTS CDrvProcessCommands::GetCurrentLexiconValue(CDbDatum* a_pdbdatum, char* a
       return OS_STS_SUCCESS;
     }
     case DB_CONTAINERTYPE_RANGE:
-      COsString::SStrPrintf(a_szBuffer, a_u32Size, "%d", database->GetCurrentLong(a_pdbdatum));
+      COsString::SStrPrintf(a_szBuffer, a_u32Size, "%d",
+                            a_blDefault ? database->GetDefaultLong(a_pdbdatum) : database->GetCurrentLong(a_pdbdatum));
       return OS_STS_SUCCESS;
     case DB_CONTAINERTYPE_STRING: {
-      const char* text = database->GetCurrentString(a_pdbdatum);
+      const char* text = a_blDefault ? database->GetDefaultString(a_pdbdatum) : database->GetCurrentString(a_pdbdatum);
       if (!text) {
-        OSLOG(OS_LOG_PROGRAM, "GetCurrentString returns NULL");
-        return OS_STS_FAIL;
-      }
-      COsString::SStrCpy(a_szBuffer, a_u32Size, text);
-      return OS_STS_SUCCESS;
-    }
-    default:
-      OSLOG(OS_LOG_ERROR, "Unrecognized container type %d...", type);
-      return OS_STS_FAIL;
-  }
-}
-
-EOSSTS CDrvProcessCommands::GetDefaultLexiconValue(CDbDatum* a_pdbdatum, char* a_szBuffer, unsigned int a_u32Size) {
-  a_szBuffer[0] = 0;
-  if (!a_pdbdatum) {
-    OSLOG(OS_LOG_ERROR, "a_hdbdatum is NULL");
-    return OS_STS_FAIL;
-  }
-  CDatabase* database = m_pbody->pdatabase;
-  const int type = database->GetContainerType(a_pdbdatum);
-  switch (type) {
-    case DB_CONTAINERTYPE_ENUM: {
-      DbLookup2* record = database->LookupGet(a_pdbdatum);
-      if (!record) {
-        OSLOG(OS_LOG_ERROR, "pdblookup2 is NULL");
-        return OS_STS_FAIL;
-      }
-      const DbLookupEnum* entry = database->LookupDbEnum(record, database->GetDefaultLong(a_pdbdatum));
-      if (!entry) {
-        OSLOG(OS_LOG_PROGRAM, "pdblookupenum is NULL");
-        return OS_STS_FAIL;
-      }
-      COsString::SStrCpy(a_szBuffer, a_u32Size, entry->szLexicon ? entry->szLexicon : "");
-      return OS_STS_SUCCESS;
-    }
-    case DB_CONTAINERTYPE_RANGE:
-      COsString::SStrPrintf(a_szBuffer, a_u32Size, "%d", database->GetDefaultLong(a_pdbdatum));
-      return OS_STS_SUCCESS;
-    case DB_CONTAINERTYPE_STRING: {
-      const char* text = database->GetDefaultString(a_pdbdatum);
-      if (!text) {
-        OSLOG(OS_LOG_PROGRAM, "GetDefaultString returns NULL");
+        OSLOG(OS_LOG_PROGRAM, a_blDefault ? "GetDefaultString returns NULL" : "GetCurrentString returns NULL");
         return OS_STS_FAIL;
       }
       COsString::SStrCpy(a_szBuffer, a_u32Size, text);

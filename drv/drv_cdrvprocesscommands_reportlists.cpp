@@ -48,35 +48,29 @@ EOSSTS CDrvProcessCommands::CreateTaskReportLog(unsigned int a_u32LogType, bool 
   return OS_STS_SUCCESS;
 }
 
-EOSSTS CDrvProcessCommands::CreateTaskReportDataFile(const char* a_szId) {
+EOSSTS CDrvProcessCommands::ReplyProfileText(const char* a_szText, const char* a_szFailure) {
   CDatabase* database = m_pbody->pdatabase;
-  const char* text = database->ProfileReportDataFile(a_szId);
-  if (!text) {
-    OSLOG(OS_LOG_ERROR, "ProfileReportDataFile failed...");
+  if (!a_szText) {
+    OSLOG(OS_LOG_ERROR, "%s", a_szFailure);
     ReplyStatus("fail");
     return OS_STS_FAIL;
   }
   StartReply("success");
-  database->GetXmlTask()->AddPassThrough(text, 0, 0);
+  database->GetXmlTask()->AddPassThrough(a_szText, 0, 0);
   FinishReply();
   database->ProfileFree();
   return OS_STS_SUCCESS;
 }
 
+EOSSTS CDrvProcessCommands::CreateTaskReportDataFile(const char* a_szId) {
+  return ReplyProfileText(m_pbody->pdatabase->ProfileReportDataFile(a_szId), "ProfileReportDataFile failed...");
+}
+
 EOSSTS CDrvProcessCommands::CreateTaskReportProfileList() {
   CDatabase* database = m_pbody->pdatabase;
-  const bool current = strcmp(m_pbody->commandarea.szId, "profile") == 0;
-  const char* text = current ? database->ProfileReportProfileItem(1) : database->ProfileReportProfileList();
-  if (!text) {
-    OSLOG(OS_LOG_ERROR, current ? "ProfileReportProfileItem failed" : "ProfileReportProfileList failed");
-    ReplyStatus("fail");
-    return OS_STS_FAIL;
-  }
-  StartReply("success");
-  database->GetXmlTask()->AddPassThrough(text, 0, 0);
-  FinishReply();
-  database->ProfileFree();
-  return OS_STS_SUCCESS;
+  if (strcmp(m_pbody->commandarea.szId, "profile") == 0)
+    return ReplyProfileText(database->ProfileReportProfileItem(1), "ProfileReportProfileItem failed");
+  return ReplyProfileText(database->ProfileReportProfileList(), "ProfileReportProfileList failed");
 }
 
 EOSSTS CDrvProcessCommands::CreateTaskReportEcdoList() {

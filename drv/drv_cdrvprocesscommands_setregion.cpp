@@ -86,13 +86,7 @@ int CDrvProcessCommands::SetFrameLexicon() {
     database->SetFrameAngle(window, bin, r[0], r[1], r[2], r[3], r[4]);
     if (target.pdbdatumPartner) database->SetFrameAngle(window, partnerBin, r[0], r[1], r[2], r[3], r[4]);
   }
-  for (int i = 0; target.blAddressed && i < target.iBinCount; ++i) {
-    const EDBBIN other = (EDBBIN)target.aiBins[i];
-    CDbDatum* offset = database->FindInBin(other, DB_ID_FRAMEXOFFSET);
-    if (!offset || database->GetAccess(offset) == DB_ACCESS_UNDEFINED) continue;
-    database->SetFrameAngle(window, other, r[0], r[1], r[2], r[3], r[4]);
-    for (EDBID id : kFrame) CopyDataContainer(database->FindInBin(other, id), database->FindInBin(bin, id));
-  }
+  SpreadRegion(target, kFrame, DRV_REGION_FIELDS);
   ReportCroppingRegion(false);
   return DB_STS_SUCCESS;
 }
@@ -112,15 +106,30 @@ int CDrvProcessCommands::SetBarcodeSearchRegionLexicon() {
   if (target.pdbdatumPartner)
     database->SetBarcodeSearchRegion(window, (EDBBIN)database->GetBin(target.pdbdatumPartner), r[0], r[1], r[2],
                                      r[3]);
-  for (int i = 0; target.blAddressed && i < target.iBinCount; ++i) {
-    const EDBBIN other = (EDBBIN)target.aiBins[i];
-    CDbDatum* offset = database->FindInBin(other, DB_ID_BARCODESEARCHREGIONOFFSETX);
-    if (!offset || database->GetAccess(offset) == DB_ACCESS_UNDEFINED) continue;
-    database->SetBarcodeSearchRegion(window, other, r[0], r[1], r[2], r[3]);
-    for (EDBID id : kBarcodeRegion) CopyDataContainer(database->FindInBin(other, id), database->FindInBin(bin, id));
-  }
+  SpreadRegion(target, kBarcodeRegion, DRV_REGION_FIELDS - 1);
   ReportBarcodeRegion(false);
   return DB_STS_SUCCESS;
+}
+
+// A set addressed to bins stores the region in each of them that has it
+// and copies its settings there from the target's bin.
+void CDrvProcessCommands::SpreadRegion(const DrvSetTarget& a_target, const EDBID* a_aedbid, int a_iCount) {
+  if (!a_target.blAddressed) return;
+  CDatabase* database = m_pbody->pdatabase;
+  const int* r = m_pbody->commandarea.set.aiRegion;
+  const EDBBIN bin = (EDBBIN)database->GetBin(a_target.pdbdatum);
+  const EDBID_WINDOW window = database->GetWindow();
+  for (int i = 0; i < a_target.iBinCount; ++i) {
+    const EDBBIN other = (EDBBIN)a_target.aiBins[i];
+    CDbDatum* offset = database->FindInBin(other, a_aedbid[0]);
+    if (!offset || database->GetAccess(offset) == DB_ACCESS_UNDEFINED) continue;
+    if (a_iCount == DRV_REGION_FIELDS)
+      database->SetFrameAngle(window, other, r[0], r[1], r[2], r[3], r[4]);
+    else
+      database->SetBarcodeSearchRegion(window, other, r[0], r[1], r[2], r[3]);
+    for (int f = 0; f < a_iCount; ++f)
+      CopyDataContainer(database->FindInBin(other, a_aedbid[f]), database->FindInBin(bin, a_aedbid[f]));
+  }
 }
 
 // The windows a host enables: every tag is checked before anything

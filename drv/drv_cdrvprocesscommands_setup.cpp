@@ -53,9 +53,9 @@ EOSSTS CDrvProcessCommands::EnterAppinput(OsXmlCallback* a_posxmlcallback) {
   return ReplyDevice(m_pbody->pdev->Appinput(a_posxmlcallback->szContent), false);
 }
 
-EOSSTS CDrvProcessCommands::ExitStampgraphicadd(OsXmlCallback* a_posxmlcallback) {
-  if (m_pbody->pdatabase->StampGraphicAdd(a_posxmlcallback->szContent) != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Error adding Stamp Graphic file...(XML=%s)", a_posxmlcallback->szContent);
+EOSSTS CDrvProcessCommands::ReplyStampGraphic(EDBSTS a_edbsts, const char* a_szFailure, const char* a_szXml) {
+  if (a_edbsts != DB_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "%s(XML=%s)", a_szFailure, a_szXml);
     ReplyStatus("fail");
     return OS_STS_SUCCESS;
   }
@@ -63,14 +63,14 @@ EOSSTS CDrvProcessCommands::ExitStampgraphicadd(OsXmlCallback* a_posxmlcallback)
   return OS_STS_SUCCESS;
 }
 
+EOSSTS CDrvProcessCommands::ExitStampgraphicadd(OsXmlCallback* a_posxmlcallback) {
+  const char* xml = a_posxmlcallback->szContent;
+  return ReplyStampGraphic(m_pbody->pdatabase->StampGraphicAdd(xml), "Error adding Stamp Graphic file...", xml);
+}
+
 EOSSTS CDrvProcessCommands::ExitStampgraphicdelete(OsXmlCallback* a_posxmlcallback) {
-  if (m_pbody->pdatabase->StampGraphicDelete(a_posxmlcallback->szContent) != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Error deleting Stamp Graphic file...(XML=%s)", a_posxmlcallback->szContent);
-    ReplyStatus("fail");
-    return OS_STS_SUCCESS;
-  }
-  CreateTaskReportGetSet(nullptr, false, false);
-  return OS_STS_SUCCESS;
+  const char* xml = a_posxmlcallback->szContent;
+  return ReplyStampGraphic(m_pbody->pdatabase->StampGraphicDelete(xml), "Error deleting Stamp Graphic file...", xml);
 }
 
 EOSSTS CDrvProcessCommands::ExitSetocpbuttons(OsXmlCallback* a_posxmlcallback) {
