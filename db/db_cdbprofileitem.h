@@ -151,6 +151,10 @@ class CDbProfileItem {
   bool ValidateStampGraphicFile(CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szText);
   void HandleUnsupportedAdfTimeoutResponse();
 
+  // The shared values' file.
+  EDBSTS ReadShareDatabase(COsXml* a_posxml);
+  EDBSTS ReadShareSetting(COsXml* a_posxml, DbLookup2* a_pdblookup2);
+
   // The DATABASE resource.
   EDBSTS ReadResourceHeader(COsXml* a_posxml);
   EDBSTS ReadResourceRecords(COsXml* a_posxml);
