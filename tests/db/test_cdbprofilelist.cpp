@@ -232,7 +232,8 @@ TEST_F(ProfileList, TheSharedProfileFileIsListedAsNeitherInstalledNorUser) {
 }
 
 // Beside the log folder of an older installation the folder that holds the
-// newest profile is brought over; the list gains nothing from it.
+// newest profile is brought over: its legacy profiles are converted into the
+// user folder.
 TEST_F(ProfileList, MigrationLooksOnlyAtTheFolderOfTheNewestProfile) {
   const std::string older = m_dir / "vsq_wistro/profiles/older";
   const std::string newer = m_dir / "vsq_wistro/profiles/newer";
@@ -248,11 +249,13 @@ TEST_F(ProfileList, MigrationLooksOnlyAtTheFolderOfTheNewestProfile) {
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(0, utimensat(AT_FDCWD, legacyOld.c_str(), times, 0));
   CDbProfileListImpl* list = LoadList();
-  EXPECT_TRUE(Logged("Load failed...<" + legacyNew + ">"));
-  EXPECT_FALSE(Logged("Load failed...<" + legacyOld + ">"));
-  EXPECT_EQ(1u, testsupport::CountOf(Report(list->ReportProfileList()), "<profileitem>"));
+  // The newest folder's profile is converted into the user folder, where
+  // the list finds it as a user profile; the older folder is not looked at.
+  EXPECT_TRUE(FileExists(m_user + "/new.profile"));
+  EXPECT_FALSE(FileExists(m_user + "/old.profile"));
+  EXPECT_EQ(2u, testsupport::CountOf(Report(list->ReportProfileList()), "<profileitem>"));
   EXPECT_TRUE(FileExists(legacyOld));
-  EXPECT_TRUE(FileExists(legacyNew));
+  EXPECT_EQ("[profile]\nname=New\n", ReadFileText(legacyNew));
 }
 
 // A report finds a profile's graphic by its file name in the user graphics
