@@ -171,7 +171,10 @@ TEST_F(ProfileIni, CapabilityValuesBecomeTheSettingsValueNames) {
                                 {"ICAP_GRAYSCALE", {}, {"TRUE", "no"}},
                                 {"ICAP_ROTATION", {}, {"90", "180", "270", "45"}},
                                 {"CAP_MULTIFEEDSOUND", {}, {"beep.wav"}},
-                                {"ICAP_HALFTONES", {}, {"TWHT_ERRORDIFFUSION_16LEVELSCREEN"}}},
+                                {"ICAP_HALFTONES", {}, {"TWHT_ERRORDIFFUSION_16LEVELSCREEN"}},
+                                {"CAP_BLANKPAGECOMPSIZEBW", {}, {"10"}},
+                                {"CAP_BLANKPAGECOMPSIZEGRAY", {}, {"0", "0"}},
+                                {"CAP_BLANKPAGECOMPSIZERGB", {}, {"30"}}},
                                                {{"ICAP_XRESOLUTION", {}, {"#300", "#600", "#200", "#500"}},
                                                 {"CAP_TRANSPORTTIMEOUT", {}, {"30"}},
                                                 {"CAP_PAGESIZELIMIT", {}, {"0"}}}});
@@ -187,6 +190,8 @@ TEST_F(ProfileIni, CapabilityValuesBecomeTheSettingsValueNames) {
   EXPECT_TRUE(Has(text, "<d i='multifeedsound'>\n\t\t\t<m><![CDATA[beep.wav]]></m>\n\t\t</d>\n"
                         "\t\t<d i='multifeedsoundenabled'>\n\t\t\t<m><![CDATA[true]]></m>\n"));
   EXPECT_TRUE(Has(text, "<d i='binarizationmode'>\n\t\t\t<fb00>16levelscreen</fb00>\n\t\t\t<rb00>16levelscreen</rb00>"));
+  // Grey sizes of 0 give the colour sizes; without a rear one, the front's.
+  EXPECT_TRUE(Has(text, Four("blankimagesize", "10", "10", "30", "30")));
   // No page size limit: its switch is left out, its length is there empty.
   EXPECT_FALSE(Has(text, "multifeedlengthenabled"));
   EXPECT_TRUE(Has(text, Machine("multifeedlength", "")));

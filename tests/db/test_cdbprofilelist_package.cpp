@@ -105,6 +105,10 @@ TEST_F(ProfilePackage, AnEmptyFolderExportsTheCookieAloneAndImportsEmpty) {
   EXPECT_TRUE(FileExists(m_user));
   EXPECT_FALSE(FileExists(Staging()));
   EXPECT_FALSE(FileExists(Backup()));
+  // A user without a profile folder yet gets the package's.
+  ASSERT_EQ(0, rmdir(m_user.c_str()));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), true, nullptr));
+  EXPECT_TRUE(FileExists(m_user));
 }
 
 // Every folder precedes what it holds; the tree comes back as it was, and
