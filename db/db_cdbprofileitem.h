@@ -141,10 +141,12 @@ class CDbProfileItem {
   void GenerateShare(COsXmlTask* a_posxmltask);
   void GenerateSorter(int a_iSorterMask, COsXmlTask* a_posxmltask);
   void SaveGraphic();
+  EDBSTS WriteGenerated(const char* a_szGroup, const char* a_szPath);
 
   // Applying.
   EDBSTS ApplyText(const char* a_szText, unsigned long a_u64Size, COsXml* a_posxml, bool* a_pblParsed);
   EDBSTS ApplyDatabase(COsXml* a_posxml);
+  EDBSTS ForEachSetting(COsXml* a_posxml, EDBSTS (CDbProfileItem::*a_pfnVisit)(COsXml*, DbLookup2*));
   EDBSTS ApplySetting(COsXml* a_posxml, DbLookup2* a_pdblookup2);
   EDBSTS ApplyValue(COsXml* a_posxml, CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szValue);
   void ApplyListValue(CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szValue);
@@ -165,7 +167,6 @@ class CDbProfileItem {
                         unsigned int a_u32XmlFilenameSize);
 
   // The shared values' file.
-  EDBSTS ReadShareDatabase(COsXml* a_posxml);
   EDBSTS ReadShareSetting(COsXml* a_posxml, DbLookup2* a_pdblookup2);
 
   // The DATABASE resource.

@@ -135,6 +135,14 @@ EDBSTS CDbProfileItem::ApplyText(const char* a_szText, unsigned long a_u64Size, 
 
 // The cursor stands on the database element.
 EDBSTS CDbProfileItem::ApplyDatabase(COsXml* a_posxml) {
+  EDBSTS sts = ForEachSetting(a_posxml, &CDbProfileItem::ApplySetting);
+  if (sts == DB_STS_SUCCESS && m_pbody->blDiscardedTransportResponse) HandleUnsupportedAdfTimeoutResponse();
+  return sts;
+}
+
+// The cursor stands on the database element; it is on each d element whose
+// driver word names a setting when a_pfnVisit runs.
+EDBSTS CDbProfileItem::ForEachSetting(COsXml* a_posxml, EDBSTS (CDbProfileItem::*a_pfnVisit)(COsXml*, DbLookup2*)) {
   a_posxml->NodePush();
   EDBSTS sts = DB_STS_SUCCESS;
   for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS && sts == DB_STS_SUCCESS;
@@ -146,10 +154,9 @@ EDBSTS CDbProfileItem::ApplyDatabase(COsXml* a_posxml) {
       continue;
     }
     DbLookup2* record = m_pbody->pdatabase->LookupDriverLexicon(lexicon);
-    if (record) sts = ApplySetting(a_posxml, record);
+    if (record) sts = (this->*a_pfnVisit)(a_posxml, record);
   }
   a_posxml->NodePop();
-  if (sts == DB_STS_SUCCESS && m_pbody->blDiscardedTransportResponse) HandleUnsupportedAdfTimeoutResponse();
   return sts;
 }
 

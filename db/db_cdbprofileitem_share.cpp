@@ -13,12 +13,10 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosxml.h"
-#include "os/os_cosxmltask.h"
 
 namespace {
 
 const char kShareFile[] = "profile.share";
-const unsigned int kShareTaskSize = 0x10000;
 // A file this short cannot hold a profile text.
 const unsigned long kSmallestShare = 16;
 
@@ -107,7 +105,9 @@ EDBSTS CDbProfileItem::LoadShare(bool a_blRead) {
   } else if (!FindShareDatabase(document)) {
     sts = DB_STS_FAIL;
   } else {
-    sts = ReadShareDatabase(document);
+    // A value of a setting that is not shared ends the reading: the file
+    // is not one this system wrote.
+    sts = ForEachSetting(document, &CDbProfileItem::ReadShareSetting);
   }
   document->DocumentFree();
   OsMemDelete(document);
@@ -115,27 +115,6 @@ EDBSTS CDbProfileItem::LoadShare(bool a_blRead) {
   // The record applies at once, without a reset and without the passes.
   SetCurrent(this, nullptr, nullptr, 0, true);
   return DB_STS_SUCCESS;
-}
-
-// The cursor stands on the database element.  A value of a setting that is
-// not shared ends the reading: the file is not one this system wrote.
-EDBSTS CDbProfileItem::ReadShareDatabase(COsXml* a_posxml) {
-  CDatabase* database = m_pbody->pdatabase;
-  a_posxml->NodePush();
-  EDBSTS sts = DB_STS_SUCCESS;
-  for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS && sts == DB_STS_SUCCESS;
-       more = a_posxml->NodeSibling()) {
-    if (!DbProfileNodeIs(a_posxml, "d")) continue;
-    char lexicon[DB_PROFILE_VALUE_SIZE];
-    if (a_posxml->NodeGetProperty("i", lexicon, sizeof lexicon) != OS_STS_SUCCESS) {
-      OSLOG(OS_LOG_PROGRAM, "missing id...");
-      continue;
-    }
-    DbLookup2* record = database->LookupDriverLexicon(lexicon);
-    if (record) sts = ReadShareSetting(a_posxml, record);
-  }
-  a_posxml->NodePop();
-  return sts;
 }
 
 // The cursor stands on a d element.
@@ -195,20 +174,7 @@ EDBSTS CDbProfileItem::SaveShare() {
     if (COsFile::Exists(path)) COsFile::Delete(path, OS_FILETYPE_FILE, 0, false);
     return DB_STS_SUCCESS;
   }
-  COsXmlTask* task = OsMemNew(COsXmlTask, nullptr, kShareTaskSize);
-  if (!task) {
-    OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
-    return DB_STS_FAIL;
-  }
-  EDBSTS sts = Generate("profileshare", task);
-  if (sts != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Generate failed...");
-  } else if (DbProfileWriteFile(path, task->GetTaskBuffer(), task->Size()) != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Write failed...<%s>", path);
-    sts = DB_STS_FAIL;
-  }
-  OsMemDelete(task);
-  return sts;
+  return WriteGenerated("profileshare", path);
 }
 
 // The model's list of responses is rebuilt after the profiles applied: a

@@ -15,18 +15,14 @@
 
 namespace {
 
-using dbprofiletest::ProfileTest;
+using dbprofiletest::ProfileListTest;
 using dbprofiletest::ProfileText;
 using testsupport::FileExists;
 using testsupport::ReadFileText;
 using testsupport::WriteFileText;
 
-class ProfileList : public ProfileTest {
+class ProfileList : public ProfileListTest {
  protected:
-  void TearDown() override {
-    m_list.reset();
-    ProfileTest::TearDown();
-  }
   void Installed(const std::string& a_file, const std::string& a_name, const std::string& a_id,
                  const std::string& a_header = "") {
     WriteFileText(m_installed + "/" + a_file, ProfileText(a_name, a_id, "", a_header));
@@ -37,13 +33,6 @@ class ProfileList : public ProfileTest {
   }
   // The database and a list of the test's own over the tree, loaded and
   // its first choice made.
-  CDbProfileListImpl* LoadList() {
-    if (!m_database) WithDictionary();
-    m_list = std::make_unique<CDbProfileListImpl>(m_database.get(), 64);
-    EXPECT_EQ(DB_STS_SUCCESS, m_list->Load(false));
-    EXPECT_EQ(DB_STS_SUCCESS, m_list->SetCurrent(nullptr));
-    return m_list.get();
-  }
   // Marks a setting as changed since the profile was applied.
   void Change(EDBID a_edbid) { m_database->NotifySet(DB_NOTIFY_PROFILES, m_database->Find(a_edbid)); }
   std::string Report(const char* a_szText) {
@@ -53,7 +42,6 @@ class ProfileList : public ProfileTest {
   static bool Has(const std::string& a_text, const std::string& a_what) {
     return a_text.find(a_what) != std::string::npos;
   }
-  std::unique_ptr<CDbProfileListImpl> m_list;
 };
 
 TEST_F(ProfileList, UserCopiesStandInForInstalledProfilesUntilTheInstalledAreRestored) {

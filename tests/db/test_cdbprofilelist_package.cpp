@@ -15,7 +15,7 @@
 
 namespace {
 
-using dbprofiletest::ProfileTest;
+using dbprofiletest::ProfileListTest;
 using dbprofiletest::ProfileText;
 using dbprofiletest::TableCell;
 using testsupport::FileExists;
@@ -38,19 +38,8 @@ std::string PackageItem(const std::string& a_type, const std::string& a_path, lo
   return item + "\t\t<path><![CDATA[" + a_path + "]]></path>\n\t</packageitem>\n";
 }
 
-class ProfilePackage : public ProfileTest {
+class ProfilePackage : public ProfileListTest {
  protected:
-  void TearDown() override {
-    m_list.reset();
-    ProfileTest::TearDown();
-  }
-  CDbProfileListImpl* LoadList() {
-    if (!m_database) WithDictionary();
-    m_list = std::make_unique<CDbProfileListImpl>(m_database.get(), 64);
-    EXPECT_EQ(DB_STS_SUCCESS, m_list->Load(false));
-    EXPECT_EQ(DB_STS_SUCCESS, m_list->SetCurrent(nullptr));
-    return m_list.get();
-  }
   // What the independent reader makes of a package; fails the test when
   // the reader refuses it.
   std::string Read(const std::string& a_package) {
@@ -90,7 +79,6 @@ class ProfilePackage : public ProfileTest {
     DbProfileTakeLong(response, DB_ID_MULTIFEEDRESPONSE_ENUM_ENDOFJOB);
     m_database->NotifySet(DB_NOTIFY_PROFILES, response);
   }
-  std::unique_ptr<CDbProfileListImpl> m_list;
 };
 
 TEST_F(ProfilePackage, AnEmptyFolderExportsTheCookieAloneAndImportsEmpty) {
