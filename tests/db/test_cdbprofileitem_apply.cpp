@@ -293,14 +293,16 @@ TEST_F(ProfileApply, ADataFileIsReadNoFurtherThanItsSizeOrTheGivenOne) {
   EXPECT_TRUE(Logged("Failed to open profile..."));
 }
 
-// Until legacy profiles can be converted, one handed over fails, and the
-// text written for the converter does not stay behind.
-TEST_F(ProfileApply, ALegacyDataFileLeavesNoFileBehind) {
+// A legacy INI text handed over is converted and applied; neither the text
+// written for the converter nor the converted file stays behind.
+TEST_F(ProfileApply, ALegacyDataFileAppliesAndLeavesNoFileBehind) {
   std::string path = m_dir / "legacy.ini";
-  std::string text = "[profile]\nname=Legacy\n";
+  std::string text = "[ICAP_CONTRAST]\n0=180\n1=-60\n";
   WriteFileText(path, text);
-  EXPECT_EQ(DB_STS_FAIL, m_item->SetCurrent(nullptr, nullptr, path.c_str(), (unsigned int)text.size(), true));
+  EXPECT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), (unsigned int)text.size(), true));
+  EXPECT_EQ(9, TableCell(0, DB_ID_CONTRAST, DB_BIN_BITONAL_FRONT)->GetCurrentLongNoCallback());
   EXPECT_TRUE(FilesOf(m_dir / "logs").empty());
+  EXPECT_TRUE(FilesOf(m_user).empty());
   EXPECT_FALSE(m_db->TestDbState(DB_STATE_PROFILELOAD));
 }
 
