@@ -87,6 +87,10 @@ struct OsUsbState {
   // Construction, initialisation and finding.
   OsUsbInfo* posusbinfoOwned;      // the zero-filled current device Init made for a facade without a probe
   bool blCurrentFromProbe;
+  // The open and the connection state.
+  bool blLockEndpoints;            // the description names a lock pipe
+  std::atomic<bool> blRelockNeeded;  // the pnp-list watch let go of a vanished device's lock
+  bool blQuietDisconnect;          // a quiet loss before any lock request: the return is quiet too
 };
 
 // A new state record, every field zero; null when memory is short.
