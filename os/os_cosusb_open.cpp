@@ -63,6 +63,16 @@ EOSSTS LockWithRetries(COsUsbImpl* a_pimpl) {
   return sts;
 }
 
+// OpenUSB reports attach and remove to the body from here on.
+void WatchHotPlug(COsUsbImpl* a_pimpl) {
+  const COpenUsb* ou = a_pimpl->State()->popenusb;
+  if (!ou || !ou->handle || !ou->pfnopenusb_set_event_callback) return;
+  for (int event = 0; event <= 1; ++event) {
+    int32_t rc = ou->pfnopenusb_set_event_callback(ou->handle, event, COsUsbImpl::OsUsbPnpEventFriend, a_pimpl);
+    if (rc != OPENUSB_SUCCESS) OSLOG(OS_LOG_ERROR, "Unable to set event callback: %d:%s", (int)rc, Strerror(ou, rc));
+  }
+}
+
 // Steps of the OpenUSB open; each logs its own failure and returns 1.
 struct UsbOpen {
   COsUsbImpl* pimpl;
@@ -265,13 +275,6 @@ struct UsbOpen {
     }
   }
 
-  void WatchHotPlug() {
-    if (!ou->pfnopenusb_set_event_callback) return;
-    for (int event = 0; event <= 1; ++event) {
-      int32_t rc = ou->pfnopenusb_set_event_callback(ou->handle, event, COsUsbImpl::OsUsbPnpEventFriend, pimpl);
-      if (rc != OPENUSB_SUCCESS) OSLOG(OS_LOG_ERROR, "Unable to set event callback: %d:%s", (int)rc, Strerror(ou, rc));
-    }
-  }
 
   EOSSTS ResetPipes() {
     long reset = OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_USBRESET);
@@ -314,11 +317,23 @@ struct UsbOpen {
 
 // A failed open leaves the device closed and, unless the description asked
 // for no lock, unlocked: the close runs as for an open device.
-static EOSSTS FailOpen(COsUsbImpl* a_pimpl, EOSSTS a_sts) {
+// A reopen (no description given) keeps the body's description and its
+// hot-plug watch, so that the device can be reopened when it comes back
+// once more; and the closing mark of this close goes with it, or later
+// changes of the device would be ignored.
+static EOSSTS FailOpen(COsUsbImpl* a_pimpl, EOSSTS a_sts, bool a_blReopen) {
   OsUsbState* st = a_pimpl->State();
   bool skipLock = st->osusbopen.blNoDeviceLock != 0;
+  OsUsbOpen* kept = a_blReopen ? static_cast<OsUsbOpen*>(malloc(sizeof(OsUsbOpen))) : nullptr;
+  if (kept) memcpy(kept, &st->osusbopen, sizeof(OsUsbOpen));
   st->u32Open = 1;
   a_pimpl->Close(false, "OpenAndDeviceLock", __LINE__);
+  if (kept) {
+    memcpy(&st->osusbopen, kept, sizeof(OsUsbOpen));
+    WatchHotPlug(a_pimpl);
+  }
+  free(kept);
+  st->osusbxfer.blClosing = false;
   if (!skipLock) a_pimpl->DeviceUnlock(true, false);
   return a_sts;
 }
@@ -352,7 +367,7 @@ EOSSTS COsUsbImpl::OpenAndDeviceLock(OsUsbOpen* a_posusbopen) {
     const COpenUsb* ou = st->popenusb;
     if (!ou || !ou->pvLibrary || !ou->handle) {
       OSLOG(OS_LOG_ERROR, "usb>>> openusb is not loaded...");
-      return FailOpen(this, OS_STS_FAIL);
+      return FailOpen(this, OS_STS_FAIL, !a_posusbopen);
     }
     UsbOpen open = {this, st, ou, st->posusbinfo, {}};
     EOSSTS sts = open.Describe();
@@ -361,24 +376,24 @@ EOSSTS COsUsbImpl::OpenAndDeviceLock(OsUsbOpen* a_posusbopen) {
     if (sts == OS_STS_SUCCESS && GnuGetInfo(ou->handle, st->posusbinfo->u64Devid, st->posusbinfo) != OS_STS_SUCCESS)
       sts = OS_STS_FAIL;
     if (sts == OS_STS_SUCCESS) sts = open.DiscoverEndpoints();
-    if (sts != OS_STS_SUCCESS) return FailOpen(this, sts);
+    if (sts != OS_STS_SUCCESS) return FailOpen(this, sts, !a_posusbopen);
     open.Dump();
     open.CreateEvents();
-    open.WatchHotPlug();
+    WatchHotPlug(this);
     if (st->blLockEndpoints && !skipLock) {
       sts = DeviceLock(st->osusbopen.iLockTimeout, "OpenAndDeviceLock", false, false, false, nullptr, nullptr, false);
       if (sts != OS_STS_SUCCESS) {
         OSLOG(OS_LOG_ERROR, "usb>>> unable to acquire device lock...<%d>", (int)sts);
         // The device opened and its interface claimed are let go as well.
-        return FailOpen(this, sts);
+        return FailOpen(this, sts, !a_posusbopen);
       }
     }
-    if (open.ResetPipes() != OS_STS_SUCCESS) return FailOpen(this, OS_STS_FAIL);
+    if (open.ResetPipes() != OS_STS_SUCCESS) return FailOpen(this, OS_STS_FAIL, !a_posusbopen);
     st->u32Open = 1;
   }
   CalculateMaxChunkSize(st->posusbinfo->osusbfind.eosusbwire, false);
   EOSSTS sts = OsUsbStartEventThread(this);
-  if (sts != OS_STS_SUCCESS) return FailOpen(this, sts);
+  if (sts != OS_STS_SUCCESS) return FailOpen(this, sts, !a_posusbopen);
   return OS_STS_SUCCESS;
 }
 

@@ -214,6 +214,28 @@ TEST_F(UsbOpen, UnpluggedAndPluggedInAgainTheDeviceIsReopened) {
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, page, sizeof(page), &moved, 0));
 }
 
+TEST_F(UsbOpen, AReopenThatFailsLeavesTheDeviceToComeBackLater) {
+  if (!Found()) GTEST_SKIP() << m_skip;
+  Events events;
+  m_pusb->RegisterCallback(OS_USBPIPE_UNDEFINED, OS_USBCALLBACK_CONNECTIONCHANGED, NoteEvent, &events);
+  // With lock pipes the lock is taken once the device is open again.
+  ASSERT_EQ(OS_STS_SUCCESS, Open(Description(1, "<pipe><eosusbpipe>OS_USBPIPE_LOCKIN</eosusbpipe><endpoint>2</endpoint>"
+                                                "</pipe>")));
+  openusb_devid_t devid = m_pst->posusbinfo->u64Devid;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pfnEvent(devid, 1));
+  {
+    COsFile other;
+    ASSERT_TRUE(HoldLockFile(&other, "AB12"));
+    ASSERT_EQ(OS_STS_SUCCESS, m_pfnEvent(devid, 0));
+    EXPECT_EQ(OS_USBCONNECTION_DISCONNECTED, (int)OsUsbConnection(m_pst->posusbinfo));
+    EXPECT_EQ(0u, m_pfnHandles());
+  }
+  ASSERT_EQ(OS_STS_SUCCESS, m_pfnEvent(devid, 0));
+  EXPECT_EQ(OS_USBCONNECTION_CONNECTED, (int)OsUsbConnection(m_pst->posusbinfo)) << LogText();
+  EXPECT_EQ((std::vector<unsigned>{2, 1}), events.seen);
+  EXPECT_EQ(1u, m_pfnHandles());
+}
+
 TEST_F(UsbOpen, ConnectedWithoutACallbackAnswersSeven) {
   if (!Found()) GTEST_SKIP() << m_skip;
   ASSERT_EQ(OS_STS_SUCCESS, Open(Description(1)));
