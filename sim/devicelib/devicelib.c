@@ -287,7 +287,12 @@ static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFl
         "\t\t<enum><id>papersource</id><value>adf</value><value>flatbed</value></enum>\n"
         "\t\t<enum><id>diagnostictype</id><value>diagtray</value><value>diagimagetest</value></enum>\n"
         "\t\t<range><id>sheetheight</id><rangemin>600</rangemin><rangemax>40800</rangemax></range>\n"
-        "\t\t<supported><id>paperdetectable</id></supported>\n");
+        "\t\t<supported><id>paperdetectable</id></supported>\n"
+        /* The duplex model sorts multifed sheets to a tray of their own. */
+        "\t\t<sortmultifeed>\n"
+        "\t\t\t<enum><id>sortmultifeedpaperdestination</id><value>uppertray</value><value>lowertray</value>"
+        "<value>rearexit</value></enum>\n"
+        "\t\t</sortmultifeed>\n");
   }
   Put(a_preply, "\t</reportinquiry>\n");
 }
