@@ -514,8 +514,10 @@ EOSSTS COsUsbImpl::Reopen(OsUsbFind* a_posusbfind) {
   EOSSTS sts = OS_STS_FAIL;
   if (m_pstate) {
     OsUsbState* st = m_pstate;
+    // The file object was only lent for the destruction above: the new body
+    // owns it again and stops its watch when it goes.
     st->posfileMonitor = kept->posfileMonitor;
-    st->blMonitorFileBorrowed = true;
+    st->blMonitorFileBorrowed = false;
     st->blPnpListMonitor = kept->posfileMonitor != nullptr;
     OsUsbOpen* open = static_cast<OsUsbOpen*>(calloc(1, sizeof(OsUsbOpen)));
     if (open && m_blConstructed &&
