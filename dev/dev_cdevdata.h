@@ -19,6 +19,7 @@
 #include "os/os_cosxml.h"
 
 class CDatabase;
+struct OsTimeRecord;
 class CDev;
 class COsFile;
 class COsXmlTask;
@@ -108,6 +109,10 @@ class CDevDataXml {
   CDev* GetDev() { return m_pdev; }
 
   // The ROZU driver name of the library's configuration, looked up once.
+  // Appends the job's record to the half's scan history file.
+  void CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, EDEVSTS a_edevsts,
+                         const OsTimeRecord* a_posStart, unsigned int a_u32Multifeeds, unsigned int a_u32Images,
+                         unsigned int a_u32Sheets);
   EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
 
   // Debug settings (dev_cdevdataxml_debug.cpp).
@@ -182,6 +187,10 @@ class CDevData {
   void IncrementAccumulators(EDBID_FIRMWARE a_edbidfirmware, bool a_blMultifeed, unsigned int a_u32Multifeed,
                              bool a_blPaperJam, unsigned int a_u32PaperJam, bool a_blOtherError,
                              unsigned int a_u32OtherError, CDatabase* a_pdatabase);
+  // Appends the job's record to the half's scan history file.
+  void CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, EDEVSTS a_edevsts,
+                         const OsTimeRecord* a_posStart, unsigned int a_u32Multifeeds, unsigned int a_u32Images,
+                         unsigned int a_u32Sheets);
   EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
   EOSSTS GetFileSetScanIni(char* a_szFile, unsigned long a_u32Size);
   static const char* GetScannerConfigModel(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);

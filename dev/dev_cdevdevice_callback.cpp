@@ -14,36 +14,6 @@
 
 namespace {
 
-const unsigned long s_u32ElementSize = 64;
-
-// The element's content, empty when it is missing or too long.
-void Element(const char* a_szText, const char* a_szName, char* a_szValue) {
-  char open[s_u32ElementSize], close[s_u32ElementSize];
-  COsString::SStrPrintf(open, sizeof open, "<%s>", a_szName);
-  COsString::SStrPrintf(close, sizeof close, "</%s>", a_szName);
-  if (!COsXml::GetContent(a_szText, open, close, a_szValue, s_u32ElementSize, false)) a_szValue[0] = 0;
-}
-
-// The user argument of a callback text of the expected name; 0 (logged)
-// for a text that is missing, of another callback or without one.
-unsigned long long ArgumentOf(const char* a_szText, const char* a_szExpected) {
-  if (!a_szText) {
-    OSLOG(OS_LOG_PROGRAM, "a_pvArg is null...");
-    return 0;
-  }
-  char name[s_u32ElementSize];
-  Element(a_szText, "callbackname", name);
-  if (strcmp(name, a_szExpected) != 0) {
-    OSLOG(OS_LOG_ERROR, "Unknown callbackname <%s>...", name);
-    return 0;
-  }
-  char argument[s_u32ElementSize];
-  Element(a_szText, "userargumentptr", argument);
-  const unsigned long long address = COsString::StrToFastHex64(argument);
-  if (!address) OSLOG(OS_LOG_ERROR, "userargumentptr is null...");
-  return address;
-}
-
 // The live link a callback text names, held for the callback.
 CDevDevice* Held(const DevLinkHold& a_hold, unsigned long long a_u64Address) {
   if (a_u64Address && !a_hold.Get())
@@ -52,8 +22,8 @@ CDevDevice* Held(const DevLinkHold& a_hold, unsigned long long a_u64Address) {
 }
 
 int OnlineOf(const char* a_szText) {
-  char online[s_u32ElementSize];
-  Element(a_szText, "deviceonline", online);
+  char online[DEV_CALLBACK_ELEMENT_SIZE];
+  DevCallbackElement(a_szText, "deviceonline", online);
   return strcmp(online, "true") == 0 ? 1 : 0;
 }
 
@@ -61,13 +31,13 @@ int OnlineOf(const char* a_szText) {
 
 EOSSTS CDevDevice::CallBackSetDeviceStatusAdf(void* a_pvArg) {
   const char* text = static_cast<const char*>(a_pvArg);
-  const unsigned long long address = ArgumentOf(text, "connectionchange");
+  const unsigned long long address = DevCallbackArgument(text, "connectionchange");
   DevLinkHold hold(address);
   CDevDevice* link = Held(hold, address);
   if (!link) return OS_STS_SUCCESS;
   OSLOGDBG(OS_LOG_INFO, "callback>>> connectionchange(adf) %s", text);
-  char wire[s_u32ElementSize];
-  Element(text, "wire", wire);
+  char wire[DEV_CALLBACK_ELEMENT_SIZE];
+  DevCallbackElement(text, "wire", wire);
   if (wire[0]) link->m_pdatabase->SetWire(DB_FIRMWARE_ADF, wire);
   link->SetDeviceStatus(DB_FIRMWARE_ADF, OnlineOf(text));
   return OS_STS_SUCCESS;
@@ -75,7 +45,7 @@ EOSSTS CDevDevice::CallBackSetDeviceStatusAdf(void* a_pvArg) {
 
 EOSSTS CDevDevice::CallBackSetDeviceStatusFlatbed(void* a_pvArg) {
   const char* text = static_cast<const char*>(a_pvArg);
-  const unsigned long long address = ArgumentOf(text, "connectionchange");
+  const unsigned long long address = DevCallbackArgument(text, "connectionchange");
   DevLinkHold hold(address);
   CDevDevice* link = Held(hold, address);
   if (!link) return OS_STS_SUCCESS;
@@ -86,7 +56,7 @@ EOSSTS CDevDevice::CallBackSetDeviceStatusFlatbed(void* a_pvArg) {
 
 EOSSTS CDevDevice::CallBackPnpChange(void* a_pvArg) {
   const char* text = static_cast<const char*>(a_pvArg);
-  const unsigned long long address = ArgumentOf(text, "pnpchange");
+  const unsigned long long address = DevCallbackArgument(text, "pnpchange");
   DevLinkHold hold(address);
   CDevDevice* link = Held(hold, address);
   if (!link) return OS_STS_SUCCESS;

@@ -4,8 +4,12 @@
 
 #include <new>
 
+#include "dev/dev_cdevdata.h"
 #include "dev/dev_cdevdevice.h"
+#include "dev/dev_cdevdevice_links.h"
 #include "dev/dev_cdevimpl_state.h"
+#include "dev/dev_cdevzibro.h"
+#include "dev/dev_cimgqueue.h"
 #include "dev/dev_status.h"
 #include "os/os_cosimage.h"
 #include "os/os_coslog.h"
@@ -38,14 +42,22 @@ CDevImpl::CDevImpl(CDatabase* a_pdatabase, CDev* a_pdev, CDriver* a_pdriver, EOS
   m_pstate->devicecounters = DevScanCounters{1, 1, 1, 0};
   m_pstate->zibrocounters = DevScanCounters{1, 1, 1, 0};
   m_pstate->iImageCacheDepth = 1;
+  m_pstate->iPrinterIndex = 0;
+  m_pstate->scan.edevstsStop = DEV_STS_CANCEL;
+  // The device-manager library calls back with this body's address.
+  DevBodies::Register(this);
 }
 
 CDevImpl::~CDevImpl() {
   if (!m_pstate) return;
-  if (m_pstate->pdriver) ScanEnd();
+  DevBodies::Unregister(this);
+  // A scan thread still running would outlive the state it works on: it is
+  // ended whether or not a driver owns the facade.
+  if (m_pstate->pdriver || ScanIsScanning()) ScanEnd();
   OsMemDelete(m_pstate->posimage);
   InterfaceClose();
   DevDeviceDelete();
+  OsMemDelete(m_pstate->pdevzibro);
   if (m_pstate->possyncEvent) m_pstate->possyncEvent->SimpleEventClose();
   OsMemDelete(m_pstate->posthreadSaveLog);
   OsMemDelete(m_pstate->posthreadDiagnostic);
@@ -53,7 +65,16 @@ CDevImpl::~CDevImpl() {
   OsMemDelete(m_pstate->posthreadOpenDevice);
   OsMemDelete(m_pstate->possyncEvent);
   OsMemDelete(m_pstate->posxmltaskReportInquiry);
+  OsMemDelete(m_pstate->pimgqueueOutput);
+  OsMemDelete(m_pstate->pimgqueueImageEnd);
+  OsMemDelete(m_pstate->pimgqueueImageEndScanThread);
+  OsMemDelete(m_pstate->pimgqueueDeviceManagerScanThread);
   OsMemDelete(m_pstate->posusbPnp);
+  if (!m_pstate->blDevDataHandedIn) {
+    // The creator's pointer must not outlive the data it names.
+    if (m_pstate->ppdevdata && *m_pstate->ppdevdata == m_pstate->pdevdata) *m_pstate->ppdevdata = nullptr;
+    OsMemDelete(m_pstate->pdevdata);
+  }
   delete m_pstate;
   m_pstate = nullptr;
 }
@@ -91,19 +112,28 @@ int CDevImpl::GetDeviceStatus() {
 
 CDevDevice* CDevImpl::GetDevDevice() { return m_pstate->pdevdevice; }
 
+CDevZibro* CDevImpl::GetDevZibro() { return m_pstate->pdevzibro; }
+
 EDEVSTS CDevImpl::DevDeviceCreate() {
   if (m_pstate->pdevdevice) return DEV_STS_SUCCESS;
   m_pstate->pdevdevice = OsMemNew(CDevDevice, m_pstate->pdatabase, m_pstate->pdev);
   return m_pstate->pdevdevice ? DEV_STS_SUCCESS : DEV_STS_LOWMEMORY;
 }
 
-EDEVSTS CDevImpl::DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded) {
+EDEVSTS CDevImpl::DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded, const char* a_szLoadFailed,
+                                    const char* a_szOpenFailed) {
   CDevDevice* link = m_pstate->pdevdevice;
   if (!link) return DEV_STS_FAIL;
   EDEVSTS edevsts = link->Load(a_edbidfirmware, a_blRefuseLoaded);
-  if (edevsts != DEV_STS_SUCCESS) return edevsts;
+  if (edevsts != DEV_STS_SUCCESS) {
+    if (a_szLoadFailed) OSLOG(OS_LOG_ERROR, a_szLoadFailed, (int)a_edbidfirmware);
+    return edevsts;
+  }
   edevsts = link->InterfaceOpen(a_edbidfirmware);
-  if (edevsts != DEV_STS_SUCCESS) link->Unload(a_edbidfirmware, m_pstate->pdevdata);
+  if (edevsts != DEV_STS_SUCCESS) {
+    if (a_szOpenFailed) OSLOG(OS_LOG_ERROR, a_szOpenFailed, (int)a_edbidfirmware);
+    link->Unload(a_edbidfirmware, m_pstate->pdevdata);
+  }
   return edevsts;
 }
 

@@ -12,9 +12,11 @@ class CDatabase;
 class CDev;
 class CDevData;
 class CDevDevice;
+class CDevZibro;
 class CDriver;
 class COsThread;
 class COsXmlTask;
+enum EOSTHREADCMD : int;
 struct DevImplState;
 struct OsTimeRecord;
 
@@ -34,14 +36,17 @@ class CDevImpl {
   void SetDeviceStatusCallback(EDEVSTS a_edevsts);
 
   // The device-manager link.  The interface open creates it, opens each
-  // half through it and deletes it at the close: DevDeviceCreate makes the
+  // half through it and the body deletes it at its end: DevDeviceCreate makes the
   // link when there is none; DevDeviceOpenHalf loads a half's library and
-  // sends it interfaceopen, unloading it again when that fails;
+  // sends it interfaceopen, unloading it again when that fails (logging
+  // the step that failed with the text given);
   // DevDeviceDelete closes and unloads every half and deletes the link
   // (without the database's lock held).
   CDevDevice* GetDevDevice();
+  CDevZibro* GetDevZibro();
   EDEVSTS DevDeviceCreate();
-  EDEVSTS DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded);
+  EDEVSTS DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded,
+                            const char* a_szLoadFailed = nullptr, const char* a_szOpenFailed = nullptr);
   void DevDeviceDelete();
 
   // Vocabulary and state.
@@ -56,6 +61,8 @@ class CDevImpl {
   // Interface and session.
   EDEVSTS InterfaceOpen(EDEVDRIVER a_edevdriver, CDev* a_pdev);
   void InterfaceClose();
+  // The image-processing part of the open.
+  EOSSTS ZibroInterfaceOpen();
   EDEVSTS SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, COsThread* a_posthread);
   void SessionBounce();
   EDEVSTS ResourceLock();
@@ -72,6 +79,12 @@ class CDevImpl {
   void SkipSendingEvent(bool a_blSkip);
   void AllowNotifyImageAvailable(bool a_blAllow);
   void PnpChange(const char* a_szText);
+  // The C callbacks the device-manager library reports images and button
+  // presses through; each takes the callback text, which names the body.
+  static EOSSTS CallBackImageAvailable(void* a_pvArg);
+  static EOSSTS CallBackButtonEventAdf(void* a_pvArg);
+  static EOSSTS CallBackButtonEventFlatbed(void* a_pvArg);
+  int GetOcpButton();
   EOSSTS RegisterPnpchangeProc(EOSSTS (*a_pfnProc)(void*), void* a_pvContext);
 
   // The report inquiry built when the session opened.
@@ -126,6 +139,49 @@ class CDevImpl {
   int ScanImageCountRemaining();
   int ScanGetOutputImageCount();
 
+  EDEVSTS ScanRegisterImageAvailableCallback(EOSSTS (*a_pfnCallback)(void*), void* a_pvContext);
+  EOSSTS ScanThreadSetCommand(EOSTHREADCMD a_eosthreadcmd);
+  void ScanThreadSetEvent();
+  int ScanGetCurrentFeederLoaded();
+  int ScanIsFeederLoaded(bool a_blAboutToScan);
+  void SaveImage(const char* a_szReport);
+  // The image-cache size this scan was given.
+  int ScanGetCacheSize();
+  // The scan thread's job; the procedure runs it on the body it is given.
+  static void* OsThreadProcScanThread(void* a_pvThread);
+  void ScanThread(COsThread* a_posthread);
+
+  // Image rules and the image-processing pass.
+  bool DiscardBlankImage(const char* a_szReport);
+  EDEVSTS EjectParkedSheet();
+  EDEVSTS ProcessImageInit();
+  EDEVSTS ProcessImage(COsThread* a_posthread, EDEVSTS a_edevsts, const char* a_szReport);
+  void ProcessImageCleanup();
+
+  // Scan counters, the printer index and the statistics.
+  int DeviceGetImageCount();
+  void DeviceSetImageCount(int a_iValue);
+  int DeviceGetPageCount();
+  void DeviceSetPageCount(int a_iValue);
+  int DeviceGetPageImageCount();
+  void DeviceSetPageImageCount(int a_iValue);
+  int DeviceGetPageSideCount();
+  void DeviceSetPageSideCount(int a_iValue);
+  int ZibroGetImageCount();
+  void ZibroSetImageCount(int a_iValue);
+  int ZibroGetPageCount();
+  void ZibroSetPageCount(int a_iValue);
+  int ZibroGetPageImageCount();
+  void ZibroSetPageImageCount(int a_iValue);
+  int ZibroGetPageSideCount();
+  void ZibroSetPageSideCount(int a_iValue);
+  int GetPrinterIndex();
+  void SetPrinterIndex(int a_iValue);
+  void SetPrinterIndex();
+  int ImageCountCalculate();
+  void StatisticsStart();
+  void StatisticsUpdate(const char* a_szReport, int a_iImage, int a_iSheet);
+
   // Scan statistics.
   void ScanStatisticsReset();
   int ScanStatisticsGetImageCountFromZero();
@@ -157,6 +213,37 @@ class CDevImpl {
   EDEVSTS DiagnosticGetInputResult(DeviceLog* a_pdevicelog);
 
  private:
+  // The interface open's steps.
+  EDEVWIAMODE ChooseHalves(EDEVDRIVER a_edevdriver);
+  void CreateSessionObjects(CDev* a_pdev);
+  EOSSTS OpenZibroHalf(EDBID_FIRMWARE a_edbidfirmware, EDBID_FIRMWARE a_edbidfirmwareUnload);
+  EDEVSTS OpenDriverEvent();
+
+  // The scan begin's steps.
+  void ScanReadBlankRules();
+  void ScanReadLabels();
+  int ScanImageCacheSize();
+  void ScanPrepareAppCopies();
+  // The scan thread's steps, each returning whether the job goes on; the
+  // job status is kept in *a_piJob.
+  bool ScanThreadWaitForPaper(COsThread* a_posthread, int* a_piJob);
+  bool ScanThreadDeviceBegin(COsThread* a_posthread, bool* a_pblDialog, int* a_piJob);
+  void ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed);
+  void ScanThreadEnd(int a_iJob, bool a_blDialog, int a_iStartImages, int a_iStartPages, int a_iMultifeed,
+                     const OsTimeRecord& a_ostimerecordStart);
+  bool ScanThreadUserInput(int* a_piJob);
+  void ScanThreadImageEnds();
+  void ScanThreadEndOfSheet(bool* a_pblBaffle, bool* a_pblUserAction, int* a_piJob, bool* a_pblGoOn);
+  // Drops a device image delivered without image processing when a rule
+  // says so; true when it was dropped.
+  bool ScanDropDeviceImage(const char* a_szReport);
+  void ScanDeliverDeviceImage(EDEVSTS a_edevsts, const char* a_szReport);
+  void ScanOtherHalfNotification(bool a_blBegin);
+  void ScanPush(EDEVSTS a_edevsts);
+  void ScanCallImageAvailable();
+  bool ScanIsPreview();
+  EDEVSTS ProcessImageError(EDEVSTS a_edevsts, const char* a_szMessage);
+
   DevImplState* m_pstate;
 };
 

@@ -1,10 +1,188 @@
-// Driver events and the callbacks of the device-manager library.  The event
-// table is not built yet: its operations answer as the facade does without
-// a body.
-#include "dev/dev_cdevimpl.h"
+// Driver events: the table of pending events that producers on any thread
+// fill and the host's event-list request empties, the callbacks through
+// which the device-manager library reports images and buttons, and the
+// relay of PnP changes to the driver.
+#include <cstring>
 
-EOSSTS CDevImpl::SetDriverEvent(EDEVEVENT a_edevevent, const char* a_szValue) { return OS_STS_FAIL; }
-EOSSTS CDevImpl::GetDriverEvent(COsXmlTask* a_posxmltask) { return OS_STS_FAIL; }
-const char* CDevImpl::GetDriverEventName() { return nullptr; }
-void CDevImpl::SkipSendingEvent(bool a_blSkip) {}
-void CDevImpl::AllowNotifyImageAvailable(bool a_blAllow) {}
+#include "db/db_cdatabase.h"
+#include "dev/dev_cdev.h"
+#include "dev/dev_cdevdevice.h"
+#include "dev/dev_cdevdevice_links.h"
+#include "dev/dev_cdevimpl.h"
+#include "dev/dev_cdevimpl_state.h"
+#include "dev/dev_status.h"
+#include "os/os_coscfg.h"
+#include "os/os_coslog.h"
+#include "os/os_cosstring.h"
+#include "os/os_cossync.h"
+#include "os/os_cosxmltask.h"
+
+namespace {
+
+// Guards the event table of every body: producers store and the event
+// list reads and compacts under it.
+void volatile* s_vpvLock = nullptr;
+
+class EventTableLock {
+ public:
+  EventTableLock() { COsSync::SpinLock(&s_vpvLock); }
+  ~EventTableLock() { COsSync::SpinUnlock(&s_vpvLock); }
+  EventTableLock(const EventTableLock&) = delete;
+  EventTableLock& operator=(const EventTableLock&) = delete;
+};
+
+bool IsKnownEvent(EDEVEVENT a_edevevent) {
+  return a_edevevent > DEV_EVENT_UNDEFINED && a_edevevent < DEV_EVENT_LAST;
+}
+
+// Events that pass while the driver skips sending events.
+bool PassesSkipping(EDEVEVENT a_edevevent) {
+  return a_edevevent == DEV_EVENT_DEVICEBUTTON || a_edevevent == DEV_EVENT_DEVICEOFFLINE ||
+         a_edevevent == DEV_EVENT_DEVICEONLINE || a_edevevent == DEV_EVENT_UIBUTTON;
+}
+
+void WriteFail(COsXmlTask* a_posxmltask) {
+  a_posxmltask->StartTask(0, 0, "fail");
+  a_posxmltask->FinalizeTask();
+}
+
+// The body a callback text names, held for the callback.
+CDevImpl* Held(const DevBodyHold& a_hold, unsigned long long a_u64Address) {
+  if (a_u64Address && !a_hold.Get()) OSLOG(OS_LOG_ERROR, "pdevimpl is null...");
+  return a_hold.Get();
+}
+
+}  // namespace
+
+EOSSTS CDevImpl::SetDriverEvent(EDEVEVENT a_edevevent, const char* a_szValue) {
+  DevImplState* state = m_pstate;
+  if (state->blAdfToFlatbed && a_edevevent == DEV_EVENT_IMAGEAVAILABLE) {
+    if (state->pfnAdfToFlatbed) state->pfnAdfToFlatbed(state->pdriver);
+    return OS_STS_SUCCESS;
+  }
+  // An unknown event would stop every later event list: it is refused.
+  if (!IsKnownEvent(a_edevevent)) {
+    OSLOG(OS_LOG_PROGRAM, "callback>>> SetDriverEvent(%d,%s)", (int)a_edevevent, a_szValue ? a_szValue : "null");
+    return OS_STS_FAIL;
+  }
+  OSLOGDBG(OS_LOG_INFO, "callback>>> SetDriverEvent(%s,%s)", DevEventName(a_edevevent), a_szValue ? a_szValue : "null");
+  if (state->blSkipSendingEvent && !PassesSkipping(a_edevevent)) return OS_STS_SUCCESS;
+  if (a_edevevent == DEV_EVENT_IMAGEAVAILABLE) {
+    if (!state->blImageAvailableAllowed) return OS_STS_SUCCESS;
+    state->blImageAvailablePending = true;
+  }
+  EventTableLock lock;
+  for (DevEventSlot& slot : state->aeventslot) {
+    if (slot.edevevent != DEV_EVENT_UNDEFINED) continue;
+    slot.edevevent = a_edevevent;
+    COsString::SStrNcpy(slot.szValue, sizeof slot.szValue, a_szValue ? a_szValue : "", sizeof slot.szValue - 1);
+    slot.szValue[sizeof slot.szValue - 1] = 0;
+    if (state->possyncEvent) state->possyncEvent->SimpleEventSet();
+    return OS_STS_SUCCESS;
+  }
+  OSLOG(OS_LOG_INFO, "No more empty slot for event %d...", (int)a_edevevent);
+  for (DevEventSlot& slot : state->aeventslot) slot.edevevent = DEV_EVENT_UNDEFINED;
+  return OS_STS_FAIL;
+}
+
+EOSSTS CDevImpl::GetDriverEvent(COsXmlTask* a_posxmltask) {
+  DevImplState* state = m_pstate;
+  if (!a_posxmltask) return OS_STS_FAIL;
+  EventTableLock lock;
+  const DevEventSlot* slots = state->aeventslot;
+  if (slots[0].edevevent == DEV_EVENT_UNDEFINED) {
+    OSLOG(OS_LOG_INFO, "No event in the queue");
+    WriteFail(a_posxmltask);
+    return OS_STS_FAIL;
+  }
+  int pending = 0;
+  bool offline = false;
+  while (pending < DEV_EVENT_SLOTS && slots[pending].edevevent != DEV_EVENT_UNDEFINED)
+    offline |= slots[pending++].edevevent == DEV_EVENT_DEVICEOFFLINE;
+
+  const char* folder = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL) : "";
+  a_posxmltask->StartTask(0, 0, "success");
+  a_posxmltask->StartCommand("reporteventlist", 1);
+  bool openComplete = false;
+  for (int i = 0; i < pending; i++) {
+    const EDEVEVENT edevevent = slots[i].edevevent;
+    if (!IsKnownEvent(edevevent)) {
+      OSLOG(OS_LOG_PROGRAM, "Unrecognized the event %d...", (int)edevevent);
+      WriteFail(a_posxmltask);
+      return OS_STS_FAIL;
+    }
+    if (offline && edevevent == DEV_EVENT_IMAGEAVAILABLE) continue;
+    openComplete |= edevevent == DEV_EVENT_OPENCOMPLETE;
+    const bool pnp = edevevent == DEV_EVENT_PNPCHANGE;
+    a_posxmltask->StartCommand("eventitem", 2);
+    a_posxmltask->AddArgument("event", DevEventWord(edevevent));
+    a_posxmltask->AddArgumentSafe("folder", folder ? folder : "");
+    a_posxmltask->AddArgumentSafe("value", pnp ? "" : slots[i].szValue);
+    if (pnp) a_posxmltask->AddPassThrough(slots[i].szValue, 0, 3);
+    a_posxmltask->FinalizeCommand("eventitem");
+  }
+  a_posxmltask->FinalizeCommand("reporteventlist");
+  if (openComplete && state->posxmltaskReportInquiry)
+    a_posxmltask->AddPassThrough(state->posxmltaskReportInquiry->GetTaskBuffer(), 0, 1);
+  a_posxmltask->FinalizeTask();
+  // Events queued meanwhile could not be: the table is locked.  The listed
+  // ones are removed and the rest keep their order.
+  DevEventSlot* table = state->aeventslot;
+  memmove(table, table + pending, sizeof(DevEventSlot) * (DEV_EVENT_SLOTS - pending));
+  for (int i = DEV_EVENT_SLOTS - pending; i < DEV_EVENT_SLOTS; i++) table[i].edevevent = DEV_EVENT_UNDEFINED;
+  return OS_STS_SUCCESS;
+}
+
+void CDevImpl::SkipSendingEvent(bool a_blSkip) { m_pstate->blSkipSendingEvent = a_blSkip; }
+
+void CDevImpl::AllowNotifyImageAvailable(bool a_blAllow) { m_pstate->blImageAvailableAllowed = a_blAllow; }
+
+// The name made at the interface open; empty before it.
+const char* CDevImpl::GetDriverEventName() { return m_pstate->szEventName; }
+
+EOSSTS CDevImpl::CallBackImageAvailable(void* a_pvArg) {
+  const unsigned long long address = DevCallbackArgument(static_cast<const char*>(a_pvArg), "imageavailable");
+  DevBodyHold hold(address);
+  CDevImpl* body = Held(hold, address);
+  if (body) body->ScanThreadSetEvent();
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CDevImpl::CallBackButtonEventAdf(void* a_pvArg) {
+  const char* text = static_cast<const char*>(a_pvArg);
+  const unsigned long long address = DevCallbackArgument(text, "buttonevent");
+  DevBodyHold hold(address);
+  CDevImpl* body = Held(hold, address);
+  if (!body) return OS_STS_SUCCESS;
+  char button[DEV_CALLBACK_ELEMENT_SIZE];
+  DevCallbackElement(text, "button", button);
+  if (button[0]) body->SetDriverEvent(DEV_EVENT_DEVICEBUTTON, button);
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CDevImpl::CallBackButtonEventFlatbed(void* a_pvArg) {
+  const unsigned long long address = DevCallbackArgument(static_cast<const char*>(a_pvArg), "buttonevent");
+  DevBodyHold hold(address);
+  CDevImpl* body = Held(hold, address);
+  if (!body) return OS_STS_SUCCESS;
+  const int button = body->GetOcpButton();
+  if (!button) return OS_STS_SUCCESS;
+  char text[32];
+  COsString::SStrPrintf(text, sizeof text, "%d", button);
+  body->SetDriverEvent(DEV_EVENT_DEVICEBUTTON, text);
+  return OS_STS_SUCCESS;
+}
+
+// The operator-panel button the feeder reports for a flatbed press.
+int CDevImpl::GetOcpButton() {
+  CDatabase* database = m_pstate->pdatabase;
+  if (!database->ConfigEnumExists("papersource", "adf", DB_CONFIG_TARGET_SCANNER) || !m_pstate->pdevdevice) return 0;
+  const EDEVSTS locked = ResourceLock();
+  if (locked != DEV_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "CDevImpl::Failed to lock resource %d", (int)locked);
+    return 0;
+  }
+  const EDEVSTS edevsts = m_pstate->pdevdevice->GetOcpButton(DB_FIRMWARE_ADF);
+  ResourceUnlock();
+  return edevsts == DEV_STS_SUCCESS ? (int)database->ConfigGetNumber("ocpbutton", DB_CONFIG_TARGET_SCANNER) : 0;
+}

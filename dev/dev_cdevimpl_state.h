@@ -6,6 +6,9 @@
 #ifndef DEV_CDEVIMPL_STATE_H
 #define DEV_CDEVIMPL_STATE_H
 
+#include <atomic>
+
+#include "db/db_def.h"
 #include "dev/dev_types.h"
 
 class CDatabase;
@@ -31,12 +34,77 @@ struct DevEventSlot {
   char szValue[DEV_EVENT_VALUE_SIZE];
 };
 
+const int DEV_REPORT_SIZE = 65536;
+const int DEV_TEXT_SIZE = 512;
+const int DEV_LABEL_SIZE = 64;
+
 // The device-side and image-processing-side counters of a scan.
 struct DevScanCounters {
   int iImage;
   int iPage;
   int iPageImage;
   int iPageSide;
+};
+
+// The statistics of delivered images, kept across scans until reset.
+struct DevStatistics {
+  int iImageNumber;
+  unsigned int u32ImagesThisScan;
+  int iImagesExpected;
+  int iElapsedSeconds;
+  long long i64StartTime;
+  long long i64TotalBytes;
+  long long i64BytesPerSecond;
+  long long i64Smallest;
+  long long i64Largest;
+  long long i64Average;
+  char szPageText[DEV_TEXT_SIZE];
+  char szSheetText[DEV_TEXT_SIZE];
+};
+
+// The labels of the statistics texts, fetched at scan begin.
+enum EDEVLABEL { DEV_LABEL_SHEET, DEV_LABEL_PAGE, DEV_LABEL_FRONT, DEV_LABEL_BACK, DEV_LABEL_COUNT };
+
+// What one scan shares between its begin, the scan thread and the caller
+// side.  Values one thread writes and another reads are atomic.
+struct DevScanState {
+  EDBID_FIRMWARE edbidfirmwareScan;
+  unsigned int u32PaperSource;
+  std::atomic<int> iImagesRemaining;
+  int iUseEndOfSheet;
+  std::atomic<int> edevstsStop;
+  std::atomic<bool> blStopRequest;
+  std::atomic<bool> blThreadStarted;
+  std::atomic<bool> blThreadEnded;
+  std::atomic<bool> blBlankDiscarded;
+  std::atomic<bool> blParkedSheet;
+  std::atomic<bool> blSheetImage;
+  std::atomic<bool> blImagesOutput;
+  // The image-processing pass queued its failure itself.
+  bool blFailurePushed;
+  bool blToggle;
+  std::atomic<bool> blPaperOnDemand;
+  bool blAutoScan;
+  // Blank rules by camera bin: mode, size threshold, content threshold.
+  int aiBlankMode[DB_BIN_LAST];
+  int aiBlankSize[DB_BIN_LAST];
+  int aiBlankContent[DB_BIN_LAST];
+  char aszLabel[DEV_LABEL_COUNT][DEV_LABEL_SIZE];
+  bool blAppCopy;
+  char szAppCopyPrefix[DEV_TEXT_SIZE];
+  EOSSTS (*pfnFirstImage)(void*);
+  void* pvFirstImage;
+  EOSSTS (*pfnImageAvailable)(void*);
+  void* pvImageAvailable;
+  // Guards the scan thread pointer.
+  void volatile* pvThreadLock;
+  // The report buffers of the scan thread, of the image-processing outputs
+  // and of the caller side.
+  char szReportThread[DEV_REPORT_SIZE];
+  char szZibroOutput[DEV_REPORT_SIZE];
+  char szReportCaller[DEV_REPORT_SIZE];
+  char szImageEnd1[DEV_REPORT_SIZE];
+  char szImageEnd2[DEV_REPORT_SIZE];
 };
 
 struct DevImplState {
@@ -80,10 +148,10 @@ struct DevImplState {
   COsSync* possyncEvent;
   char szEventName[OS_PATH_SIZE];
   DevEventSlot aeventslot[DEV_EVENT_SLOTS];
-  bool blImageAvailableAllowed;
-  bool blImageAvailablePending;
-  bool blSkipSendingEvent;
-  bool blAdfToFlatbed;
+  std::atomic<bool> blImageAvailableAllowed;
+  std::atomic<bool> blImageAvailablePending;
+  std::atomic<bool> blSkipSendingEvent;
+  std::atomic<bool> blAdfToFlatbed;
 
   // The report inquiry.
   COsXmlTask* posxmltaskReportInquiry;
@@ -97,7 +165,10 @@ struct DevImplState {
   // Scan state.
   COsImage* posimage;
   int iImageCacheDepth;
-  int iFeederLoaded;
+  std::atomic<int> iFeederLoaded;
+  DevScanState scan;
+  DevStatistics statistics;
+  int iPrinterIndex;
   DevScanCounters devicecounters;
   DevScanCounters zibrocounters;
 

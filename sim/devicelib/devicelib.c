@@ -15,6 +15,17 @@
  * at all), an offline state, callbacks to deliver, and the tasks it
  * received.
  *
+ * Scanning: the configuration series it receives (setconfig, windowadd)
+ * says which sides are enabled, at what resolution, size and colour.  On
+ * scanbegin it feeds the batch a test set with DevicelibScanBatch: for
+ * each sheet and enabled side getoutput writes a page image (uncompressed
+ * TIFF) into the batch's folder and answers with its reportimage, then
+ * endofsheet; after the last sheet endofoutput.  The imageavailable
+ * callback is called at scanbegin.  Told to stop (scanrequeststop), it
+ * ends the job after the sheet in hand.  On request (DevicelibScanTrouble)
+ * a lamp warm-up, a paper jam, a multifeed, or a sheet held in the
+ * transport (noimageready) until the device is told to stop.
+ *
  * Device access also reaches it: the transfers of a simulated device go to
  * SimulationCallback, which answers every transfer with success and counts
  * the calls. */
@@ -28,6 +39,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+
+#include "simpage.h"
 
 #define DEVICELIB_EXPORT __attribute__((visibility("default")))
 
@@ -82,6 +95,18 @@ static char s_szExtraCommand[64];
 
 static int s_calls;
 static unsigned int s_lastRequest;
+
+/* The scan side. */
+static struct SimWindows s_windows;
+static char s_szBatchFolder[1024];
+static int s_iBatchSheets;
+static int s_iSheet;    /* the sheet being fed, from 1 */
+static int s_iSide;     /* 0 front, 1 rear, 2 the end of the sheet is due */
+static int s_iWarmupMs; /* the next scanbegin warms the lamps up this long */
+static int s_iJamSheet;
+static int s_iMultifeedSheet;
+static int s_iHoldSheet; /* the sheet kept in hand until the device is told to stop */
+static int s_blStopped;  /* told to stop: the job ends after the sheet in hand */
 
 /* ---------------------------------------------------------------------
  * Who this copy is. */
@@ -156,23 +181,7 @@ static void CommandOf(const char* a_szTask, char* a_szCommand, size_t a_size) {
 
 /* The content of the first element of the name, CDATA removed. */
 static void ContentOf(const char* a_szTask, const char* a_szName, char* a_szValue, size_t a_size) {
-  char open[80], close[80];
-  snprintf(open, sizeof open, "<%s>", a_szName);
-  snprintf(close, sizeof close, "</%s>", a_szName);
-  a_szValue[0] = 0;
-  const char* start = strstr(a_szTask, open);
-  if (!start) return;
-  start += strlen(open);
-  const char* end = strstr(start, close);
-  if (!end) return;
-  if (!strncmp(start, "<![CDATA[", 9) && end - start >= 12 && !strncmp(end - 3, "]]>", 3)) {
-    start += 9;
-    end -= 3;
-  }
-  size_t n = (size_t)(end - start);
-  if (n >= a_size) n = a_size - 1;
-  memcpy(a_szValue, start, n);
-  a_szValue[n] = 0;
+  SimContent(a_szTask, a_szName, a_szValue, a_size);
 }
 
 static unsigned long long Hex(const char* a_sz) { return strtoull(a_sz, NULL, 16); }
@@ -287,7 +296,12 @@ static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFl
         "\t\t<enum><id>papersource</id><value>adf</value><value>flatbed</value></enum>\n"
         "\t\t<enum><id>diagnostictype</id><value>diagtray</value><value>diagimagetest</value></enum>\n"
         "\t\t<range><id>sheetheight</id><rangemin>600</rangemin><rangemax>40800</rangemax></range>\n"
-        "\t\t<supported><id>paperdetectable</id></supported>\n");
+        "\t\t<supported><id>paperdetectable</id></supported>\n"
+        /* The duplex model sorts multifed sheets to a tray of their own. */
+        "\t\t<sortmultifeed>\n"
+        "\t\t\t<enum><id>sortmultifeedpaperdestination</id><value>uppertray</value><value>lowertray</value>"
+        "<value>rearexit</value></enum>\n"
+        "\t\t</sortmultifeed>\n");
   }
   Put(a_preply, "\t</reportinquiry>\n");
 }
@@ -400,6 +414,84 @@ static void PutReports(struct Reply* a_preply, const char* a_szCommand, const ch
   }
 }
 
+/* The next step of the batch: the status word, with the image report of
+ * a side in the reply. */
+static const char* ScanStep(struct Reply* a_preply) {
+  int frontColor = 0, rearColor = 0;
+  char folder[NAME_SIZE], file[NAME_SIZE];
+  Identity(folder, file);
+  /* The simplex model has no rear camera, whatever it is sent. */
+  const int front = SimCameraEnabled(&s_windows, "front", &frontColor);
+  const int rear = strcmp(folder, "simsimplex") != 0 && SimCameraEnabled(&s_windows, "rear", &rearColor);
+  for (;;) {
+    if (s_iSheet > s_iBatchSheets || (!front && !rear)) return "endofoutput";
+    if (s_iSide == 0 && s_blStopped) {
+      s_iHoldSheet = 0;
+      return "endofoutput";
+    }
+    if (s_iSide == 0 && s_iSheet == s_iHoldSheet) return "noimageready";
+    if (s_iSide == 0 && s_iSheet == s_iJamSheet) {
+      s_iJamSheet = 0;
+      return "paperjam";
+    }
+    if (s_iSide == 0 && s_iSheet == s_iMultifeedSheet) {
+      s_iMultifeedSheet = 0;
+      return "multifeed";
+    }
+    if (s_iSide == 2) {
+      s_iSide = 0;
+      s_iSheet++;
+      return "endofsheet";
+    }
+    const int rearSide = s_iSide == 1;
+    const int enabled = rearSide ? rear : front;
+    const int last = rearSide || !rear;
+    s_iSide = last ? 2 : 1;
+    if (!enabled) continue;
+    const char* camera = rearSide ? "rear" : "front";
+    const int color = rearSide ? rearColor : frontColor;
+    /* The side's image at the largest resolution and size its windows ask. */
+    struct SimWindow page = {"", "", "", 0, 0, 0};
+    for (int i = 0; i < s_windows.iCount; i++) {
+      const struct SimWindow* window = &s_windows.aWindow[i];
+      if (strcmp(window->szCamera, camera) != 0 || window->iDpi < page.iDpi) continue;
+      page = *window;
+    }
+    char id[64], path[1200];
+    snprintf(id, sizeof id, "sheet%04d_%s", s_iSheet, camera);
+    snprintf(path, sizeof path, "%s/%s.tif", s_szBatchFolder, id);
+    const long size = SimWritePage(path, page.iWidth, page.iHeight, page.iDpi, color ? "color" : "bitonal", 0,
+                                   s_iSheet, rearSide);
+    if (size < 0) return "criticalerror";
+    Put(a_preply,
+        "\t<reportimage>\n\t\t<imagefilename>%s</imagefilename>\n\t\t<imageid>%s</imageid>\n"
+        "\t\t<windowid>%s</windowid>\n\t\t<cameratype>%s</cameratype>\n\t\t<cameraid>%s</cameraid>\n"
+        "\t\t<imageformat>%s</imageformat>\n\t\t<imagesize>%ld</imagesize>\n"
+        "\t\t<imagewidth>%d</imagewidth>\n\t\t<imageheight>%d</imageheight>\n"
+        "\t\t<imageresolutionx>%d</imageresolutionx>\n\t\t<endofsheet>%s</endofsheet>\n\t</reportimage>\n",
+        path, id, page.szId, camera, camera, color ? "rgb" : "bw", size, page.iWidth, page.iHeight, page.iDpi,
+        last ? "true" : "false");
+    return "success";
+  }
+}
+
+/* A scan begins: the batch starts at its first sheet, or the lamps warm
+ * up first. */
+static const char* ScanBegin(struct Reply* a_preply, const char* a_szTask) {
+  if (strstr(a_szTask, "<notificationonly>true")) return "success";
+  if (s_iWarmupMs > 0) {
+    Put(a_preply, "\t<reportlampstatus>\n\t\t<lampwarmuptime>%d</lampwarmuptime>\n\t</reportlampstatus>\n",
+        s_iWarmupMs / 1000);
+    s_iWarmupMs = 0;
+    return "lampswarming";
+  }
+  s_iSheet = 1;
+  s_iSide = 0;
+  s_blStopped = 0;
+  Queue("imageavailable", "");
+  return "success";
+}
+
 static void Record(const char* a_szTask) {
   pthread_mutex_lock(&s_mutex);
   if (s_taskCount < TASKS_KEPT) s_tasks[s_taskCount] = strdup(a_szTask);
@@ -428,12 +520,28 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   const char* word = WordFor(command);
   if (!strcmp(command, "interfaceclose")) StopThread();
   if (!strcmp(word, "(none)")) return NULL;
+  pthread_mutex_lock(&s_mutex);
+  SimWindowsTake(&s_windows, a_szTask, command);
+  if (!strcmp(command, "scanrequeststop") && !strcmp(word, "success")) s_blStopped = 1;
+  pthread_mutex_unlock(&s_mutex);
   char id[32] = "0";
   const char* at = strstr(a_szTask, "id='");
   if (at) snprintf(id, sizeof id, "%.20s", at + 4);
   struct Reply reply = {s_reply, 0};
   Put(&reply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='%.20s'>\n", id);
   Put(&reply, "\t<reportstatus>\n\t\t<status>%s</status>\n\t</reportstatus>\n", word);
+  if (!strcmp(word, "success") && (!strcmp(command, "getoutput") || !strcmp(command, "scanbegin"))) {
+    /* The status line is written again with the scan's own word. */
+    reply.used = 0;
+    Put(&reply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='%.20s'>\n", id);
+    static char body[REPLY_SIZE];
+    struct Reply scan = {body, 0};
+    pthread_mutex_lock(&s_mutex);
+    const char* scanWord = !strcmp(command, "getoutput") ? ScanStep(&scan) : ScanBegin(&scan, a_szTask);
+    pthread_mutex_unlock(&s_mutex);
+    Put(&reply, "\t<reportstatus>\n\t\t<status>%s</status>\n\t</reportstatus>\n", scanWord);
+    if (scan.used) Put(&reply, "%s", body);
+  }
   PutReports(&reply, command, a_szTask);
   if (s_szExtraReport[0] && (!s_szExtraCommand[0] || !strcmp(s_szExtraCommand, command)))
     Put(&reply, "%s", s_szExtraReport);
@@ -531,6 +639,27 @@ DEVICELIB_EXPORT const char* DevicelibTask(int a_iIndex) {
   return task;
 }
 
+/* The batch the next scan feeds: sheets, and the folder its page images
+ * are written to. */
+DEVICELIB_EXPORT void DevicelibScanBatch(int a_iSheets, const char* a_szFolder) {
+  pthread_mutex_lock(&s_mutex);
+  s_iBatchSheets = a_iSheets;
+  snprintf(s_szBatchFolder, sizeof s_szBatchFolder, "%s", a_szFolder ? a_szFolder : ".");
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* Trouble on request: "warmup" with the milliseconds the lamps take,
+ * "jam" or "multifeed" with the sheet it happens at, "hold" with the
+ * sheet kept in hand until the device is told to stop. */
+DEVICELIB_EXPORT void DevicelibScanTrouble(const char* a_szKind, int a_iValue) {
+  pthread_mutex_lock(&s_mutex);
+  if (!strcmp(a_szKind, "warmup")) s_iWarmupMs = a_iValue;
+  if (!strcmp(a_szKind, "jam")) s_iJamSheet = a_iValue;
+  if (!strcmp(a_szKind, "multifeed")) s_iMultifeedSheet = a_iValue;
+  if (!strcmp(a_szKind, "hold")) s_iHoldSheet = a_iValue;
+  pthread_mutex_unlock(&s_mutex);
+}
+
 /* Back to the state of a fresh load. */
 DEVICELIB_EXPORT void DevicelibReset(void) {
   StopThread();
@@ -541,6 +670,8 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_callbackCount = 0;
   s_offline = 0;
   s_szExtraReport[0] = s_szExtraCommand[0] = 0;
+  s_windows.iCount = 0;
+  s_iBatchSheets = s_iWarmupMs = s_iJamSheet = s_iMultifeedSheet = s_iHoldSheet = s_blStopped = 0;
   pthread_mutex_unlock(&s_mutex);
 }
 

@@ -2,8 +2,11 @@
  * export ZibEntry takes a task text and returns a reply text that stays its
  * own until the next call.  It answers getversion with a version number,
  * getversionuser with a text, querysupport with its inquiry and every
- * other command with success; getoutput has no images yet and answers
- * endofoutput.  Each command received is appended, one name a line, to
+ * other command with success.  It keeps the windows of the configuration
+ * series it receives (setconfig, windowadd); each setinput (a device
+ * image report) gives one output per window of that side: getoutput
+ * writes it beside the input as a TIFF (bitonal group-4, grey and colour
+ * uncompressed) and answers with its reportimage, then endofoutput.  Each command received is appended, one name a line, to
  * zibro.tasks beside the library, and zibro.ini there, when present, steers
  * the answers (key=value lines):
  *   version=N            the getversion number (6100000)
@@ -21,11 +24,21 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "simpage.h"
+
 #define ZIBRO_EXPORT __attribute__((visibility("default")))
 
 static char* s_reply;
 static size_t s_replySize;
 static unsigned long s_counter;
+
+/* The configuration and the input whose outputs are due. */
+static struct SimWindows s_windows;
+static char s_szInput[1024];
+static char s_szInputCamera[SIM_NAME];
+static char s_szInputEndOfSheet[SIM_NAME];
+static int s_iInputSheet;
+static int s_iNextWindow = SIM_WINDOWS;
 
 /* The file of that name beside this library. */
 static void Beside(const char* name, char* path, size_t size) {
@@ -101,6 +114,48 @@ static void ReadTask(const char* task, char* command, size_t size, unsigned long
   snprintf(command, size, "%.*s", (int)(length < size ? length : size - 1), element + 1);
 }
 
+/* Takes a device image report as the input. */
+static void SetInput(const char* task) {
+  char id[SIM_NAME];
+  SimContent(task, "imagefilename", s_szInput, sizeof s_szInput);
+  SimContent(task, "cameratype", s_szInputCamera, sizeof s_szInputCamera);
+  SimContent(task, "endofsheet", s_szInputEndOfSheet, sizeof s_szInputEndOfSheet);
+  SimContent(task, "imageid", id, sizeof id);
+  s_iInputSheet = 0;
+  sscanf(id, "sheet%d", &s_iInputSheet);
+  s_iNextWindow = 0;
+}
+
+/* The input's next output into the body: the status word. */
+static const char* NextOutput(char* body, size_t size) {
+  for (; s_iNextWindow < s_windows.iCount; s_iNextWindow++) {
+    const struct SimWindow* window = &s_windows.aWindow[s_iNextWindow];
+    if (strcmp(window->szCamera, s_szInputCamera) != 0) continue;
+    s_iNextWindow++;
+    char path[1200], id[256];
+    const char* dot = strrchr(s_szInput, '.');
+    snprintf(path, sizeof path, "%.*s_%s.tif", (int)(dot ? dot - s_szInput : (long)strlen(s_szInput)), s_szInput,
+             window->szId);
+    const char* slash = strrchr(path, '/');
+    snprintf(id, sizeof id, "%.*s", (int)(strlen(slash ? slash + 1 : path) - 4), slash ? slash + 1 : path);
+    const int bitonal = !strcmp(window->szType, "bitonal");
+    const long bytes = SimWritePage(path, window->iWidth, window->iHeight, window->iDpi, window->szType, 1,
+                                    s_iInputSheet, !strcmp(s_szInputCamera, "rear"));
+    if (bytes < 0) return "nomemory";
+    snprintf(body, size,
+             "\t<reportimage>\n\t\t<imagefilename>%s</imagefilename>\n\t\t<imageid>%s</imageid>\n"
+             "\t\t<windowid>%s</windowid>\n\t\t<cameratype>%s</cameratype>\n\t\t<cameraid>%s</cameraid>\n"
+             "\t\t<imageformat>%s</imageformat>\n\t\t<imagesize>%ld</imagesize>\n"
+             "\t\t<imagewidth>%d</imagewidth>\n\t\t<imageheight>%d</imageheight>\n"
+             "\t\t<imageresolutionx>%d</imageresolutionx>\n\t\t<endofsheet>%s</endofsheet>\n\t</reportimage>\n",
+             path, id, window->szId, s_szInputCamera, s_szInputCamera,
+             bitonal ? "bw" : (!strcmp(window->szType, "color") ? "rgb" : "gray"), bytes, window->iWidth,
+             window->iHeight, window->iDpi, s_szInputEndOfSheet);
+    return "success";
+  }
+  return "endofoutput";
+}
+
 /* Makes the reply: envelope, the status, then the body. */
 static char* Reply(unsigned long id, const char* status, const char* body, size_t padding) {
   static const char head[] = "<task bytes='%020lu' id='%020lu' reply='%020lu'>\n";
@@ -127,7 +182,8 @@ static char* Reply(unsigned long id, const char* status, const char* body, size_
 }
 
 ZIBRO_EXPORT char* ZibEntry(const char* task) {
-  char command[64], status[64], key[128], value[256], body[512];
+  char command[64], status[64], key[128], value[256];
+  static char body[4096];
   unsigned long id = 0;
   if (!task) return Reply(0, "fail", "", 0);
   ReadTask(task, command, sizeof command, &id);
@@ -149,7 +205,11 @@ ZIBRO_EXPORT char* ZibEntry(const char* task) {
              "\t<reportinquiry>\n\t\t<enum><id>zibrolanguage</id><value>en_usa</value><value>de_de</value></enum>\n"
              "\t</reportinquiry>\n");
   } else if (strcmp(command, "getoutput") == 0) {
-    snprintf(status, sizeof status, "endofoutput");
+    snprintf(status, sizeof status, "%s", NextOutput(body, sizeof body));
+  } else if (strcmp(command, "setinput") == 0) {
+    SetInput(task);
+  } else {
+    SimWindowsTake(&s_windows, task, command);
   }
   Setting("nomemory", "0", value, sizeof value);
   if (atoi(value) && strcmp(command, "interfaceopen") && strcmp(command, "interfaceclose"))

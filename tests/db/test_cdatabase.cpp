@@ -289,10 +289,14 @@ TEST_F(Database, ForwardersReachTheMembers) {
   EXPECT_FALSE(model->pfnConfigExists(db, "duplex", DB_CONFIG_TARGET_SCANNER));
   // No profile list behind the database yet: saving without a name fails.
   EXPECT_EQ(DB_STS_FAIL, db->ProfileCreate("", nullptr));
-  EXPECT_EQ(nullptr, db->SorterGetXml(DB_GROUP_SORTALL, false));
+  // No sorting feature before a scanner reported one: an empty text, and
+  // any sorter block applies to nothing.
+  const char* sorter = db->SorterGetXml(DB_GROUP_SORTALL, false);
+  ASSERT_NE(nullptr, sorter);
+  EXPECT_STREQ("", sorter);
+  OsMemFree(sorter);
   EXPECT_TRUE(db->SorterSetXml(DB_GROUP_SORTALL, nullptr, true));
-  EXPECT_FALSE(db->SorterSetXml(DB_GROUP_SORTALL, "<sortbarcode/>", false));
-  EXPECT_TRUE(Logged("Error setting Sorter data from Profile...14"));
+  EXPECT_TRUE(db->SorterSetXml(DB_GROUP_SORTALL, "<sortbarcode/>", false));
 }
 
 TEST_F(Database, LoadOpensTheLibrarysDictionaryAndLabelsFollow) {

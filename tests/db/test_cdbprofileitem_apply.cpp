@@ -9,6 +9,7 @@
 
 #include "db/db_cdbnotify.h"
 #include "db/db_cdbrange.h"
+#include "tests/db/test_cdbsorter_support.h"
 #include "tests/db/test_dbprofile_support.h"
 
 namespace {
@@ -205,18 +206,46 @@ TEST_F(ProfileApply, PartialGroupsResetNothing) {
 
 // The sorter stands in for the sort manager: it refuses every text, which
 // shows whether a text reached it.
+// On a model that sorts multifeeds: the profile's sorter block becomes the
+// sorter's current and profile data, the printer groups leave the sorter
+// alone, a profile without the block clears it, and a block the sorter
+// refuses is reported.
 TEST_F(ProfileApply, TheSorterBlockGoesToTheSorterAndItsAbsenceClearsIt) {
+  ASSERT_TRUE(dbobjtest::MergeModel(m_db, "simduplex", sortertest::kMultifeedInquiry));
+  CDbSorter* sorter = m_db->GetDbSorter();
+  ASSERT_TRUE(sorter->FeatureExists(DB_SORTER_FEATURE_MULTIFEED));
   const std::string value = Setting(Word(DB_ID_CONTRAST), "\t\t\t<fb00>1</fb00>\n");
   std::string path = m_dir / "sorted.profile";
-  std::string text = "<profile>\n\t<header>\n\t</header>\n\t<database>\n" + value +
-                     "\t</database>\n\t<sorter>\n\t\t<sortbarcode>1</sortbarcode>\n\t</sorter>\n</profile>\n";
-  WriteFileText(path, text);
-  ASSERT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), (unsigned int)text.size(), true));
-  EXPECT_TRUE(Logged("Error setting Sorter data from Profile...14"));
-  ASSERT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, "profileiaprinter", path.c_str(), (unsigned int)text.size(), true));
-  EXPECT_EQ(1u, testsupport::CountOf(LogText(), "Error setting Sorter data from Profile"));
+  auto write = [&](const std::string& a_enable, const std::string& a_destination) {
+    std::string text = "<profile>\n\t<header>\n\t</header>\n\t<database>\n" + value +
+                       "\t</database>\n\t<sorter>\n<sortmultifeedconfig>\n\t<sortmultifeedenable>" + a_enable +
+                       "</sortmultifeedenable>\n\t<sortmultifeedpaperdestination>" + a_destination +
+                       "</sortmultifeedpaperdestination>\n</sortmultifeedconfig>\n\t</sorter>\n</profile>\n";
+    WriteFileText(path, text);
+    return (unsigned int)text.size();
+  };
+  auto current = [&](EDB_SORTER_DATATYPE a_edatatype) {
+    const char* text = sorter->Get(DB_SORTER_FEATURE_MULTIFEED, a_edatatype);
+    return std::string(text ? text : "(null)");
+  };
+  const std::string fresh = current(DB_SORTER_DATATYPE_CURRENT);
+
+  ASSERT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), write("true", "rearexit"), true));
+  EXPECT_NE(std::string::npos, current(DB_SORTER_DATATYPE_CURRENT).find(">rearexit<"));
+  EXPECT_NE(std::string::npos, current(DB_SORTER_DATATYPE_PROFILE).find(">rearexit<"));
+
+  ASSERT_EQ(DB_STS_SUCCESS,
+            m_item->SetCurrent(nullptr, "profileiaprinter", path.c_str(), write("true", "lowertray"), true));
+  EXPECT_NE(std::string::npos, current(DB_SORTER_DATATYPE_CURRENT).find(">rearexit<"));
+
   ASSERT_EQ(DB_STS_SUCCESS, Apply(value));
-  EXPECT_EQ(1u, testsupport::CountOf(LogText(), "Error setting Sorter data from Profile"));
+  EXPECT_EQ(fresh, current(DB_SORTER_DATATYPE_CURRENT));
+  EXPECT_EQ("(null)", current(DB_SORTER_DATATYPE_PROFILE));
+  EXPECT_FALSE(Logged("Error setting Sorter data from Profile"));
+
+  ASSERT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), write("TRUE", "lowertray"), true));
+  EXPECT_TRUE(Logged("Error setting Sorter data from Profile...1"));
+  EXPECT_EQ(std::string::npos, current(DB_SORTER_DATATYPE_CURRENT).find(">lowertray<"));
 }
 
 TEST_F(ProfileApply, ADataFileIsReadNoFurtherThanItsSizeOrTheGivenOne) {

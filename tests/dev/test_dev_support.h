@@ -76,8 +76,8 @@ class DeviceLayerTest : public testsupport::PlatformTest {
   // a test gives the machine settings it needs their access, their list
   // (enum: the items; range: minimum, maximum, step; text: its maximum
   // length) and current value, as the defaults would.
-  static void Allow(EDBID a_edbid, const std::vector<int>& a_list, int a_iCurrent) {
-    CDbDatum* datum = CDbDatum::DbDatumFindQuick(0, a_edbid, DB_BIN_MACHINE);
+  static void Allow(EDBID a_edbid, const std::vector<int>& a_list, int a_iCurrent, int a_edbbin = DB_BIN_MACHINE) {
+    CDbDatum* datum = CDbDatum::DbDatumFindQuick(0, a_edbid, a_edbbin);
     ASSERT_NE(nullptr, datum) << a_edbid;
     switch (datum->GetContainerType()) {
       case DB_CONTAINERTYPE_ENUM: {
@@ -98,7 +98,7 @@ class DeviceLayerTest : public testsupport::PlatformTest {
         static_cast<CDbRange*>(datum)->SetCurrent(a_iCurrent, a_list[0], a_list[1], a_list[2]);
         break;
       case DB_CONTAINERTYPE_STRING:
-        static_cast<CDbString*>(datum)->InitString(a_edbid, DB_BIN_MACHINE, DB_ACCESS_READWRITE, datum->GetDeviceData(),
+        static_cast<CDbString*>(datum)->InitString(a_edbid, (EDBBIN)a_edbbin, DB_ACCESS_READWRITE, datum->GetDeviceData(),
                                                    a_list.empty() ? 255 : a_list[0], "", "", "", "");
         break;
     }
@@ -107,8 +107,8 @@ class DeviceLayerTest : public testsupport::PlatformTest {
 
   // The device keeps the setting: its element is written into the device
   // configuration.
-  static void DeviceData(EDBID a_edbid) {
-    CDbDatum::DbDatumFindQuick(0, a_edbid, DB_BIN_MACHINE)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
+  static void DeviceData(EDBID a_edbid, int a_edbbin = DB_BIN_MACHINE) {
+    CDbDatum::DbDatumFindQuick(0, a_edbid, a_edbbin)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   }
 
   std::string m_system;

@@ -88,6 +88,8 @@ class DeviceLibrary {
     Bind(pfnTask, "DevicelibTask");
     Bind(pfnReset, "DevicelibReset");
     Bind(pfnScannerEntry, "ScannerEntry");
+    Bind(pfnScanBatch, "DevicelibScanBatch");
+    Bind(pfnScanTrouble, "DevicelibScanTrouble");
   }
   ~DeviceLibrary() {
     if (m_handle) dlclose(m_handle);
@@ -114,6 +116,8 @@ class DeviceLibrary {
   const char* (*pfnTask)(int) = nullptr;
   void (*pfnReset)() = nullptr;
   char* (*pfnScannerEntry)(char*) = nullptr;
+  void (*pfnScanBatch)(int, const char*) = nullptr;
+  void (*pfnScanTrouble)(const char*, int) = nullptr;
 
  private:
   template <class F>

@@ -1,0 +1,402 @@
+// The sort-manager commands.  A command document names its features by
+// their configuration elements; the sorter sets its command state, hands
+// each feature its element (the features' handlers read that state) and
+// answers with the features' report forms.
+#include <cstring>
+
+#include "db/db_cdbsorter.h"
+#include "db/db_cdbsorter_guard.h"
+#include "db/db_cdbsortstring.h"
+#include "db/db_sorttext.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosxml.h"
+
+namespace {
+
+struct FeatureTags {
+  const char* szName;
+  const char* szOpen;
+  const char* szClose;
+};
+
+const FeatureTags kFeatureTags[] = {
+    {"sortbarcodeconfig", "<sortbarcodeconfig>", "</sortbarcodeconfig>"},
+    {"sortmultifeedconfig", "<sortmultifeedconfig>", "</sortmultifeedconfig>"},
+    {"sortpatchconfig", "<sortpatchconfig>", "</sortpatchconfig>"},
+    {"sortsizeconfig", "<sortsizeconfig>", "</sortsizeconfig>"},
+};
+
+const FeatureTags& Tags(int a_ifeature) { return kFeatureTags[a_ifeature - DB_SORTER_FEATURE_BARCODE]; }
+
+bool Names(const char* a_szCommand, int a_ifeature) {
+  return COsXml::CheckForCommand(a_szCommand, Tags(a_ifeature).szName, -1);
+}
+
+// A cancel is a first cancel element whose text is exactly "true".
+bool Cancelled(const char* a_szCommand) {
+  char text[8];
+  const char* begin = strstr(a_szCommand, "<cancel>");
+  const char* end = begin ? strstr(begin, "</cancel>") : nullptr;
+  if (!end || end - begin - 8 >= (long)sizeof text) return false;
+  return COsXml::GetContent(a_szCommand, "<cancel>", "</cancel>", text, sizeof text, true) && !strcmp(text, "true");
+}
+
+}  // namespace
+
+// What a command works on while it runs.
+struct CDbSorter::Command {
+  const char* szText = nullptr;
+  char* szReply = nullptr;
+  char* szContent = nullptr;
+  const char* szBlock = nullptr;
+  EDB_SORTER_FEATURE efeature = (EDB_SORTER_FEATURE)0;
+  ~Command() { OsMemFree(szContent); }
+};
+
+char* CDbSorter::AllocText(const char* a_szWhat) {
+  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
+  if (!text) OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...%s", a_szWhat);
+  return text;
+}
+
+char* CDbSorter::ProcessSortmgrSend(const char* a_szCommand) {
+  CDbSorterGuard guard(m_pdatabase);
+  if (!a_szCommand) {
+    OSLOG(OS_LOG_PROGRAM, "Command not recognized...<%s>", "");
+    return nullptr;
+  }
+  if (strstr(a_szCommand, "<sortmgrget>")) return ProcessSortmgrGet(a_szCommand, true);
+  if (strstr(a_szCommand, "<sortmgrset>")) return ProcessSortmgrSet(DB_GROUP_SORTALL, a_szCommand);
+  if (strstr(a_szCommand, "<sortmgraddbegin>")) return ProcessSortmgrAddBegin(a_szCommand);
+  if (strstr(a_szCommand, "<sortmgraddend>")) return ProcessSortmgrAddEnd(a_szCommand);
+  if (strstr(a_szCommand, "<sortmgrchangebegin>")) return ProcessSortmgrChangeBegin(a_szCommand);
+  if (strstr(a_szCommand, "<sortmgrchangeend>")) return ProcessSortmgrChangeEnd(a_szCommand);
+  if (strstr(a_szCommand, "<sortmgrdelete>")) return ProcessSortmgrDelete(a_szCommand);
+  if (strstr(a_szCommand, "<sortmgrmoveup>")) return ProcessSortmgrMove(a_szCommand, SORTER_CMD_MOVEUP);
+  if (strstr(a_szCommand, "<sortmgrmovedown>")) return ProcessSortmgrMove(a_szCommand, SORTER_CMD_MOVEDOWN);
+  if (strstr(a_szCommand, "<sortmgrsettingchanged>")) return ProcessSortmgrSettingChanged(a_szCommand);
+  OSLOG(OS_LOG_PROGRAM, "Command not recognized...<%s>", a_szCommand);
+  return nullptr;
+}
+
+char* CDbSorter::ProcessSortmgrGet(const char* a_szCommand, bool a_blReport) {
+  CDbSorterGuard guard(m_pdatabase);
+  char* reply = AllocText("");
+  if (!reply) return nullptr;
+  m_ecmdaction = SORTER_CMD_GET;
+  m_ireporttype = SORTER_REPORT_COMPLETELIST;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; a_szCommand && feature <= DB_SORTER_FEATURE_SIZE; feature++)
+    if (Names(a_szCommand, feature) && FeatureExists((EDB_SORTER_FEATURE)feature))
+      AppendReport(reply, (EDB_SORTER_FEATURE)feature, a_blReport);
+  m_ecmdaction = SORTER_CMD_NONE;
+  return reply;
+}
+
+// The content of the command's own element (the whole text when it has
+// none) into a scratch copy; false for an empty content.
+bool CDbSorter::ContentCopy(Command* a_pcommand, const char* a_szOpen, const char* a_szClose,
+                            const char* a_szFailure) {
+  const size_t size = strlen(a_pcommand->szText) + 1;
+  a_pcommand->szContent = static_cast<char*>(OsMemAlloc(size));
+  if (!a_pcommand->szContent) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return false;
+  }
+  if (strstr(a_pcommand->szText, a_szOpen))
+    COsXml::GetContent(a_pcommand->szText, a_szOpen, a_szClose, a_pcommand->szContent, size, true);
+  else
+    memcpy(a_pcommand->szContent, a_pcommand->szText, size);
+  if (a_pcommand->szContent[0]) return true;
+  OSLOG(OS_LOG_PROGRAM, "%s", a_szFailure);
+  return false;
+}
+
+// The one feature a command names, or false after the refusal is logged.
+bool CDbSorter::OneFeature(Command* a_pcommand, const char* a_szName) {
+  int count = 0;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++)
+    if (Names(a_pcommand->szText, feature)) {
+      count++;
+      a_pcommand->efeature = (EDB_SORTER_FEATURE)feature;
+    }
+  if (count == 1) return true;
+  OSLOG(OS_LOG_ERROR, "Illegal XML encountered for <%s>. Only 1 feature allowed...", a_szName);
+  return false;
+}
+
+char* CDbSorter::FailCommand(Command* a_pcommand, bool a_blEndEdit) {
+  OsMemFree(a_pcommand->szReply);
+  a_pcommand->szReply = nullptr;
+  m_ecmdaction = SORTER_CMD_NONE;
+  if (a_blEndEdit) m_eeditaction = SORTER_CMD_NONE;
+  return nullptr;
+}
+
+char* CDbSorter::GetFeatureBlock(const char* a_szText, const char* a_szOpenTag, const char* a_szCloseTag) {
+  if (!a_szText || !a_szOpenTag || !a_szCloseTag) return nullptr;
+  const size_t size = strlen(a_szText) + 1;
+  char* block = static_cast<char*>(OsMemAlloc(size));
+  if (!block) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return nullptr;
+  }
+  char* content = static_cast<char*>(OsMemAlloc(size));
+  if (!content) {
+    OSLOG(OS_LOG_ERROR, "OsMemAlloc failed...");
+    OsMemFree(block);
+    return nullptr;
+  }
+  COsXml::GetContent(a_szText, a_szOpenTag, a_szCloseTag, content, size, true);
+  char* result = nullptr;
+  if (content[0] && strlen(a_szOpenTag) + strlen(content) + strlen(a_szCloseTag) < size) {
+    snprintf(block, size, "%s%s%s", a_szOpenTag, content, a_szCloseTag);
+    result = block;
+  }
+  if (!result) OsMemFree(block);
+  OsMemFree(content);
+  return result;
+}
+
+char* CDbSorter::ProcessSortmgrSet(int a_iMask, const char* a_szCommand) {
+  CDbSorterGuard guard(m_pdatabase);
+  Command command;
+  command.szText = a_szCommand ? a_szCommand : "";
+  command.szReply = AllocText("");
+  if (!command.szReply) return nullptr;
+  m_ecmdaction = SORTER_CMD_SET;
+  m_ireporttype = SORTER_REPORT_COMPLETELIST;
+  const int last = a_iMask == DB_GROUP_SORTBARCODE ? DB_SORTER_FEATURE_BARCODE : DB_SORTER_FEATURE_SIZE;
+  if (!ContentCopy(&command, "<sortmgrset>", "</sortmgrset>", "OsXmlGetContent failed..."))
+    return FailCommand(&command, false);
+  SortText reply(command.szReply, DB_SORTER_BUFFER_SIZE);
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= last; feature++) {
+    const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
+    if (!Names(command.szText, feature) || !FeatureExists(which)) continue;
+    char* block = GetFeatureBlock(command.szText, Tags(feature).szOpen, Tags(feature).szClose);
+    if (!block) {
+      OSLOG(OS_LOG_PROGRAM, "GetFeatureBlock() for %s failed...%s", GetFeatureName(which), command.szText);
+      return FailCommand(&command, false);
+    }
+    char* part = ProcessSortmgrSetCommon(which, DB_SORTER_DATATYPE_CURRENT, block);
+    OsMemFree(block);
+    if (!part) return FailCommand(&command, false);
+    reply.Append(part);
+    OsMemFree(part);
+  }
+  m_ecmdaction = SORTER_CMD_NONE;
+  return command.szReply;
+}
+
+char* CDbSorter::ProcessSortmgrSetCommon(EDB_SORTER_FEATURE a_edbsorterfeature,
+                                         EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szBlock) {
+  CDbSorterGuard guard(m_pdatabase);
+  if (!FeatureExists(a_edbsorterfeature)) {
+    const char* name = GetFeatureName(a_edbsorterfeature);
+    OSLOG(OS_LOG_ERROR, "Feature does not exist...<%s>", name ? name : "");
+    return nullptr;
+  }
+  char* reply = AllocText("");
+  if (!reply) return nullptr;
+  if (SaveBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0) {
+    OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
+    OsMemFree(reply);
+    return nullptr;
+  }
+  Cleanup(a_edbsorterfeature);
+  int sts = Validate(a_edbsorterfeature, a_szBlock, false);
+  if (sts != 0) {
+    OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d",
+          GetFeatureName(a_edbsorterfeature), sts);
+    if (RestoreBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0)
+      OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
+    OsMemFree(reply);
+    return nullptr;
+  }
+  char* device = ReconstructXML(a_edbsorterfeature, false);
+  if (device) {
+    Set(a_edbsorterfeature, a_edbsorterdatatype, device);
+    OsMemFree(device);
+  }
+  AppendReport(reply, a_edbsorterfeature, true);
+  return reply;
+}
+
+// ---------------------------------------------------------------------------
+// The edit protocol.
+
+char* CDbSorter::EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction) {
+  const bool add = a_eaction == SORTER_CMD_ADDBEGIN;
+  const char* name = add ? "sortmgraddbegin" : "sortmgrchangebegin";
+  Command command;
+  command.szText = a_szCommand;
+  command.szReply = AllocText("");
+  if (!command.szReply) return nullptr;
+  m_ecmdaction = a_eaction;
+  m_ireporttype = SORTER_REPORT_COMPLETEITEM;
+  if (!OneFeature(&command, name)) return FailCommand(&command, false);
+  if (!ContentCopy(&command, add ? "<sortmgraddbegin>" : "<sortmgrchangebegin>",
+                   add ? "</sortmgraddbegin>" : "</sortmgrchangebegin>", "OsXmlGetContent failed..."))
+    return FailCommand(&command, false);
+  const EDB_SORTER_FEATURE feature = command.efeature;
+  SetReportContext(feature, a_szCommand);
+  m_eeditaction = a_eaction;
+  if (m_psortmgridgroup) m_psortmgridgroup->SetCurrentString("");
+  if (m_psortmgridrule) m_psortmgridrule->SetCurrentString("");
+  m_eeditfeature = feature;
+  if (add ? SaveBackupCopy(feature, DB_SORTER_DATATYPE_CURRENT) != 0 : BackupRule(feature, a_szCommand) != 0) {
+    OSLOG(OS_LOG_PROGRAM, "%s", add ? "SaveBackupCopy() failed..." : "Backup Rule failed...");
+    OsMemFree(command.szReply);
+    return nullptr;
+  }
+  int sts = Validate(feature, command.szContent, false);
+  if (sts != 0) {
+    OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", GetFeatureName(feature), sts);
+    return FailCommand(&command, false);
+  }
+  AppendReport(command.szReply, feature, true);
+  m_ecmdaction = SORTER_CMD_NONE;
+  return command.szReply;
+}
+
+char* CDbSorter::ProcessSortmgrAddBegin(const char* a_szCommand) {
+  CDbSorterGuard guard(m_pdatabase);
+  return EditBegin(a_szCommand, SORTER_CMD_ADDBEGIN);
+}
+
+char* CDbSorter::ProcessSortmgrChangeBegin(const char* a_szCommand) {
+  CDbSorterGuard guard(m_pdatabase);
+  return EditBegin(a_szCommand, SORTER_CMD_CHANGEBEGIN);
+}
+
+char* CDbSorter::ProcessSortmgrAddEnd(const char* a_szCommand) {
+  CDbSorterGuard guard(m_pdatabase);
+  return EditEnd(a_szCommand, SORTER_CMD_ADDEND);
+}
+
+char* CDbSorter::ProcessSortmgrChangeEnd(const char* a_szCommand) {
+  CDbSorterGuard guard(m_pdatabase);
+  return EditEnd(a_szCommand, SORTER_CMD_CHANGEEND);
+}
+
+char* CDbSorter::ProcessSortmgrDelete(const char* a_szCommand) {
+  CDbSorterGuard guard(m_pdatabase);
+  return EditEnd(a_szCommand, SORTER_CMD_DELETE);
+}
+
+char* CDbSorter::ProcessSortmgrMove(const char* a_szCommand, E_SORTER_CMD_ACTION a_edirection) {
+  CDbSorterGuard guard(m_pdatabase);
+  return EditEnd(a_szCommand, a_edirection == SORTER_CMD_MOVEDOWN ? SORTER_CMD_MOVEDOWN : SORTER_CMD_MOVEUP);
+}
+
+// The end commands, delete and the moves: they may be cancelled.
+char* CDbSorter::EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction) {
+  struct Names4 { const char* szName; const char* szOpen; const char* szClose; };
+  const bool move = a_eaction == SORTER_CMD_MOVEUP || a_eaction == SORTER_CMD_MOVEDOWN;
+  const bool down = move && strstr(a_szCommand, "<sortmgrmovedown>");
+  const Names4 names = a_eaction == SORTER_CMD_ADDEND      ? Names4{"sortmgraddend", "<sortmgraddend>", "</sortmgraddend>"}
+                       : a_eaction == SORTER_CMD_CHANGEEND ? Names4{"sortmgrchangeend", "<sortmgrchangeend>", "</sortmgrchangeend>"}
+                       : a_eaction == SORTER_CMD_DELETE    ? Names4{"sortmgrdelete", "<sortmgrdelete>", "</sortmgrdelete>"}
+                       : down ? Names4{"sortmgrmovexxx", "<sortmgrmovedown>", "</sortmgrmovedown>"}
+                              : Names4{"sortmgrmovexxx", "<sortmgrmoveup>", "</sortmgrmoveup>"};
+  const bool endsEdit = a_eaction == SORTER_CMD_ADDEND || a_eaction == SORTER_CMD_CHANGEEND;
+  Command command;
+  command.szText = a_szCommand;
+  command.szReply = AllocText("");
+  if (!command.szReply) return nullptr;
+  m_ecmdaction = a_eaction;
+  m_ireporttype = SORTER_REPORT_COMPLETELIST;
+  if (!ContentCopy(&command, names.szOpen, names.szClose, "OsXmlGetContent failed...") ||
+      !OneFeature(&command, names.szName))
+    return FailCommand(&command, endsEdit);
+  command.szBlock = strstr(command.szContent, Tags(command.efeature).szOpen);
+  if (Cancelled(a_szCommand)) {
+    m_ireporttype = SORTER_REPORT_EMPTY;
+    EditEndCancelled(&command, a_eaction, &command.szReply);
+  } else {
+    EditEndKept(&command, a_eaction, &command.szReply);
+  }
+  if (!command.szReply) return FailCommand(&command, endsEdit);
+  m_ecmdaction = SORTER_CMD_NONE;
+  if (endsEdit) m_eeditaction = SORTER_CMD_NONE;
+  return command.szReply;
+}
+
+void CDbSorter::EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, char** a_pszReply) {
+  const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
+  const char* name = GetFeatureName(feature);
+  int sts = 0;
+  if (a_eaction == SORTER_CMD_CHANGEEND) ClearBackupRule(feature, a_pcommand->szBlock);
+  const bool rule = SetReportContext(feature, a_pcommand->szText) == SORTER_REPORTCONTEXT_RULE;
+  if (a_eaction != SORTER_CMD_MOVEUP && a_eaction != SORTER_CMD_MOVEDOWN)
+    m_ireporttype = rule ? SORTER_REPORT_COMPLETEITEM : SORTER_REPORT_COMPLETELIST;
+  if (a_eaction == SORTER_CMD_ADDEND) {
+    sts = Validate(feature, a_pcommand->szBlock, true);
+    if (sts != 0) OSLOG(OS_LOG_ERROR, "Error (addend) validating 'current' Sort by %s XML string...%d", name, sts);
+  } else if (a_eaction == SORTER_CMD_DELETE) {
+    sts = DeleteRuleOrGroup(a_pcommand->szContent, feature);
+    if (sts != 0) OSLOG(OS_LOG_ERROR, "Error deleting Rule/Group ('Sort by %s')...%d", name, sts);
+  } else if (a_eaction != SORTER_CMD_CHANGEEND) {
+    sts = MoveRuleGroup(a_pcommand->szContent, feature, a_eaction);
+    if (sts != 0) OSLOG(OS_LOG_ERROR, "Error Moving Rule Group ('Sort by %s')...%d", name, sts);
+  }
+  if (sts != 0) {
+    OsMemFree(*a_pszReply);
+    *a_pszReply = nullptr;
+    return;
+  }
+  AppendReport(*a_pszReply, feature, true);
+}
+
+void CDbSorter::EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, char** a_pszReply) {
+  const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
+  const char* name = GetFeatureName(feature);
+  int sts = 0;
+  if (a_eaction == SORTER_CMD_CHANGEEND) {
+    sts = RestoreBackupRule(feature, a_pcommand->szBlock);
+    if (sts != 0) {
+      OSLOG(OS_LOG_ERROR, "Error restoring saved Rule - Sort by %s XML string...%d", name, sts);
+    } else if ((sts = Validate(feature, a_pcommand->szBlock, true)) != 0) {
+      OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", name, sts);
+    }
+  } else if ((sts = Validate(feature, a_pcommand->szBlock, false)) != 0) {
+    OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", name, sts);
+  }
+  if (sts == 0) return;
+  OsMemFree(*a_pszReply);
+  *a_pszReply = nullptr;
+}
+
+char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
+  static const char* const kFailures[] = {"Error parsing/validating 'current' Sort by Barcode XML string...%d",
+                                          "Error parsing/validating 'current' Sort by Multifeed XML string...%d",
+                                          "Error parsing/validating 'current' Sort by Patch XML string...%d",
+                                          "Error parsing/validating 'current' Sort by Size XML string...%d"};
+  CDbSorterGuard guard(m_pdatabase);
+  Command command;
+  command.szText = a_szCommand;
+  command.szReply = AllocText("");
+  if (!command.szReply) return nullptr;
+  ClearAllModifiedFlags();
+  m_ecmdaction = SORTER_CMD_SETTINGCHANGED;
+  m_ireporttype = SORTER_REPORT_CHANGES;
+  if (!ContentCopy(&command, "<sortmgrsettingchanged>", "</sortmgrsettingchanged>", "OsXmlGetContent failed..."))
+    return FailCommand(&command, false);
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
+    if (!Names(a_szCommand, feature)) continue;
+    const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
+    int sts = Validate(which, command.szContent, false);
+    if (sts == 3 && feature <= DB_SORTER_FEATURE_MULTIFEED) {
+      OSLOG(OS_LOG_ERROR, "Bad arg error returned from %s validate()...",
+            feature == DB_SORTER_FEATURE_BARCODE ? "Barcode" : "Multifeed");
+      m_edrvsts = DRV_STS_BADVALUE;
+    } else if (sts != 0) {
+      OSLOG(OS_LOG_ERROR, kFailures[feature - 1], sts);
+      return FailCommand(&command, false);
+    }
+    AppendReport(command.szReply, which, true);
+  }
+  m_ecmdaction = SORTER_CMD_NONE;
+  ClearAllModifiedFlags();
+  return command.szReply;
+}

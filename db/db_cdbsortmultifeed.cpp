@@ -1,0 +1,350 @@
+// The multifeed sorting feature: two values, a switch and a paper
+// destination that is offered only while the switch is on.
+#include "db/db_cdbsortmultifeed.h"
+
+#include <cstring>
+
+#include "db/db_cdatabase.h"
+#include "db/db_cdbsortstring.h"
+#include "db/db_sorttext.h"
+#include "drv/drv_csortmultifeeddispatch.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
+#include "os/os_cosxml.h"
+
+const char CDbSortMultifeed::s_szSortMultifeedConfigDefault[] =
+    "<sortmultifeedconfig>\n\t<sortmultifeedenable>false</sortmultifeedenable>\n"
+    "\t<sortmultifeedpaperdestination>uppertray</sortmultifeedpaperdestination>\n</sortmultifeedconfig>";
+
+namespace {
+
+const char kOpen[] = "<sortmultifeedconfig>";
+const char kClose[] = "</sortmultifeedconfig>";
+
+// Both values go raw into the scanner's configuration and the profiles:
+// a text that could end or open an element there is refused.
+bool HoldsMarkup(const char* a_szValue) {
+  return a_szValue && (strchr(a_szValue, '<') || strchr(a_szValue, '&') || strstr(a_szValue, "]]>"));
+}
+
+const char* TextOrEmpty(CDbSortString* a_pholder) {
+  const char* text = a_pholder ? a_pholder->GetCurrentString() : nullptr;
+  return text ? text : "";
+}
+
+char* CopyText(const char* a_szText) {
+  size_t size = strlen(a_szText) + 1;
+  char* copy = static_cast<char*>(OsMemAlloc(size));
+  if (copy) memcpy(copy, a_szText, size);
+  return copy;
+}
+
+// Backups are of the current data only: true to go on with it, else the
+// answer for the datatype is in *a_pists.
+bool BackupOfCurrent(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szVerb, int* a_pists) {
+  switch (a_edbsorterdatatype) {
+    case DB_SORTER_DATATYPE_CURRENT: return true;
+    case DB_SORTER_DATATYPE_INQUIRY:
+      OSLOG(OS_LOG_ERROR, "Can't %s 'Inquiry' value...%d", a_szVerb, 1);
+      *a_pists = 1;
+      return false;
+    case DB_SORTER_DATATYPE_DEFAULT:
+      OSLOG(OS_LOG_ERROR, "Can't %s 'Default' value...%d", a_szVerb, 2);
+      *a_pists = 1;
+      return false;
+    case DB_SORTER_DATATYPE_PROFILE:
+    case DB_SORTER_DATATYPE_NONE:
+      *a_pists = 0;
+      return false;
+  }
+  OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
+  *a_pists = 1;
+  return false;
+}
+
+}  // namespace
+
+CDbSortMultifeed::CDbSortMultifeed(CDbSorter* a_pdbsorter)
+    : m_szcurrent(nullptr), m_szprofile(nullptr), m_szbackup(nullptr), m_pdbsorter(a_pdbsorter),
+      m_pdispatch(nullptr), m_psortmultifeedenable(nullptr), m_psortmultifeedpaperdestination(nullptr) {
+  Initialize();
+}
+
+CDbSortMultifeed::~CDbSortMultifeed() {
+  OsMemFree(m_szcurrent);
+  OsMemFree(m_szprofile);
+  OsMemFree(m_szbackup);
+  m_szcurrent = m_szprofile = m_szbackup = nullptr;
+  OsMemDelete(m_psortmultifeedenable);
+  OsMemDelete(m_psortmultifeedpaperdestination);
+  OsMemDelete(m_pdispatch);
+}
+
+void CDbSortMultifeed::Initialize() {
+  OsMemFree(m_szcurrent);
+  m_szcurrent = CopyText(s_szSortMultifeedConfigDefault);
+  if (!m_psortmultifeedenable) m_psortmultifeedenable = OsMemNew(CDbSortString);
+  if (!m_psortmultifeedpaperdestination) m_psortmultifeedpaperdestination = OsMemNew(CDbSortString);
+  if (m_psortmultifeedenable) m_psortmultifeedenable->InitString(DB_ACCESS_ENABLED, "false");
+  if (m_psortmultifeedpaperdestination) m_psortmultifeedpaperdestination->InitString(DB_ACCESS_DISABLED, "uppertray");
+}
+
+int CDbSortMultifeed::Set(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml) {
+  char** target = nullptr;
+  switch (a_edbsorterdatatype) {
+    case DB_SORTER_DATATYPE_INQUIRY:
+      OSLOG(OS_LOG_ERROR, "Can't set 'Inquiry' value...%d", 1);
+      return 0;
+    case DB_SORTER_DATATYPE_DEFAULT:
+      OSLOG(OS_LOG_ERROR, "Can't set 'Default' value...%d", 2);
+      return 1;
+    case DB_SORTER_DATATYPE_CURRENT:
+      target = &m_szcurrent;
+      break;
+    case DB_SORTER_DATATYPE_PROFILE:
+      OsMemFree(m_szprofile);
+      m_szprofile = nullptr;
+      if (!a_szXml) return 0;
+      target = &m_szprofile;
+      break;
+    case DB_SORTER_DATATYPE_NONE:
+      return 0;
+    default:
+      OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
+      return 1;
+  }
+  int sts = m_pdbsorter->SetCommon(a_szXml, kOpen, kClose, target);
+  if (sts != 0 && sts != 14) OSLOG(OS_LOG_ERROR, "Sorter -> SetCommon() failed...%d", sts);
+  return sts;
+}
+
+const char* CDbSortMultifeed::Get(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
+  switch (a_edbsorterdatatype) {
+    case DB_SORTER_DATATYPE_INQUIRY: {
+      CDatabase* database = m_pdbsorter->GetDatabase();
+      if (database && database->ConfigExists("sortmultifeed", DB_CONFIG_TARGET_SCANNER))
+        return database->ConfigGetString("sortmultifeed", DB_CONFIG_TARGET_SCANNER);
+      OSLOG(OS_LOG_ERROR, "Get() - couldn't find <sortmultifeed> inquiry value...");
+      return nullptr;
+    }
+    case DB_SORTER_DATATYPE_DEFAULT: return s_szSortMultifeedConfigDefault;
+    case DB_SORTER_DATATYPE_CURRENT: return m_szcurrent;
+    case DB_SORTER_DATATYPE_PROFILE: return m_szprofile;
+    case DB_SORTER_DATATYPE_NONE: return nullptr;
+    default:
+      OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
+      return nullptr;
+  }
+}
+
+int CDbSortMultifeed::ParseCurrent(const char* a_szXml) {
+  if (!m_pdispatch) {
+    m_pdispatch = OsMemNew(CSortMultifeedDispatch, this);
+    if (!m_pdispatch) {
+      OSLOG(OS_LOG_ERROR, "Dispatcher not created in Multifeed::ParseCurrent()");
+      return 1;
+    }
+    EOSSTS sts = m_pdispatch->SetupDispatchTemplate();
+    if (sts != OS_STS_SUCCESS) {
+      OSLOG(OS_LOG_PROGRAM, "Failure returned from SetupDispatchTemplate()");
+      OsMemDelete(m_pdispatch);
+      return sts;
+    }
+  }
+  EOSSTS sts = m_pdispatch->Process(a_szXml);
+  if (sts != OS_STS_SUCCESS) OSLOG(OS_LOG_PROGRAM, "Failure returned from Dispatcher's Process(xml)");
+  return sts;
+}
+
+int CDbSortMultifeed::Validate(const char* a_szXml) {
+  int sts = ParseCurrent(a_szXml);
+  if (sts != 0) {
+    OSLOG(OS_LOG_ERROR, "Error parsing 'current' Sort by Multifeed XML string...%d", sts);
+    return 1;
+  }
+  return m_pdbsorter->ValidateTrueFalse("sortmultifeedenable", GetSortMultifeedEnable()) == 0 ? 0 : 1;
+}
+
+void CDbSortMultifeed::WriteXml(SortText* a_ptext, bool a_blReport) {
+  a_ptext->Append("<sortmultifeedconfig>\n");
+  if (!a_blReport) {
+    size_t mark = a_ptext->Mark();
+    a_ptext->Catf("\t<sortmultifeedenable>%s</sortmultifeedenable>\n", GetSortMultifeedEnable());
+    a_ptext->Catf("\t<sortmultifeedpaperdestination>%s</sortmultifeedpaperdestination>\n",
+                  GetSortMultifeedPaperDestination());
+    a_ptext->End(mark);
+  } else {
+    m_pdbsorter->ReportEnumInto(a_ptext, "sortmultifeedenable", m_psortmultifeedenable, nullptr, false,
+                                DB_CONFIG_TARGET_SCANNER, nullptr);
+    m_pdbsorter->ReportEnumInto(a_ptext, "sortmultifeedpaperdestination", m_psortmultifeedpaperdestination, nullptr,
+                                false, DB_CONFIG_TARGET_SCANNER, s_sortMultifeedPaperDestinationUI);
+  }
+  a_ptext->Append("</sortmultifeedconfig>\n");
+}
+
+char* CDbSortMultifeed::ReconstructXML(bool a_blReport) {
+  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
+  if (!text) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return nullptr;
+  }
+  SortText writer(text, DB_SORTER_BUFFER_SIZE);
+  WriteXml(&writer, a_blReport);
+  return text;
+}
+
+int CDbSortMultifeed::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
+  int sts = 0;
+  if (!BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
+  char* device = ReconstructXML(false);
+  OsMemFree(m_szbackup);
+  m_szbackup = nullptr;
+  if (!device) return 0;
+  m_szbackup = CopyText(device);
+  OsMemFree(device);
+  if (m_szbackup) return 0;
+  OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+  return 1;
+}
+
+int CDbSortMultifeed::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
+  int sts = 0;
+  if (!BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
+  if (!m_szbackup) return 0;
+  Cleanup();
+  sts = Validate(m_szbackup);
+  if (sts != 0) {
+    OSLOG(OS_LOG_ERROR, "Validate() of the backup failed...%d", sts);
+    return sts;
+  }
+  sts = Set(DB_SORTER_DATATYPE_CURRENT, m_szbackup);
+  OsMemFree(m_szbackup);
+  m_szbackup = nullptr;
+  return sts;
+}
+
+bool CDbSortMultifeed::IsProfileModified() {
+  char* device = ReconstructXML(false);
+  if (!device) {
+    OSLOG(OS_LOG_PROGRAM, "Could not find 'current' sort by multifeed data...");
+    return false;
+  }
+  const char* reference = m_szprofile ? m_szprofile : s_szSortMultifeedConfigDefault;
+  size_t size = strlen(reference) + 1;
+  char* trimmed = static_cast<char*>(OsMemAlloc(size));
+  bool modified = false;
+  if (!trimmed) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+  } else {
+    COsString::SStrTrim(trimmed, size, reference);
+    COsString::SStrTrim(device, DB_SORTER_BUFFER_SIZE, device);
+    modified = strcmp(device, trimmed) != 0;
+  }
+  OsMemFree(trimmed);
+  OsMemFree(device);
+  return modified;
+}
+
+void CDbSortMultifeed::ClearModifiedFlags() {
+  if (m_psortmultifeedenable) m_psortmultifeedenable->ClearModified();
+  if (m_psortmultifeedpaperdestination) m_psortmultifeedpaperdestination->ClearModified();
+}
+
+const char* CDbSortMultifeed::GetSortMultifeedEnable() { return TextOrEmpty(m_psortmultifeedenable); }
+
+const char* CDbSortMultifeed::GetSortMultifeedPaperDestination() {
+  return TextOrEmpty(m_psortmultifeedpaperdestination);
+}
+
+int CDbSortMultifeed::SetSortMultifeedEnable(const char* a_szValue) {
+  if (!m_psortmultifeedenable) {
+    OSLOG(OS_LOG_PROGRAM, "SetSortMultifeedEnable() - OsMemAlloc failed...");
+    return 2;
+  }
+  if (HoldsMarkup(a_szValue)) {
+    OSLOG(OS_LOG_ERROR, "SetSortMultifeedEnable() - markup refused...<%d>", 1);
+    return 1;
+  }
+  int sts = m_psortmultifeedenable->SetCurrentString(a_szValue);
+  if (sts != 0) {
+    OSLOG(OS_LOG_ERROR, "SetSortMultifeedEnable() - SetCurrentString() failed...<%d>", sts);
+    return 1;
+  }
+  if (m_psortmultifeedpaperdestination) {
+    bool on = a_szValue && strcmp(a_szValue, "true") == 0;
+    m_psortmultifeedpaperdestination->SetAccess(on ? DB_ACCESS_ENABLED : DB_ACCESS_DISABLED);
+    m_psortmultifeedpaperdestination->SetModified();
+  }
+  return 0;
+}
+
+int CDbSortMultifeed::SetSortMultifeedPaperDestination(const char* a_szValue) {
+  if (!m_psortmultifeedpaperdestination) {
+    OSLOG(OS_LOG_PROGRAM, "SetSortMultifeedPaperDestination() - OsMemAlloc failed...");
+    return 2;
+  }
+  if (HoldsMarkup(a_szValue)) {
+    OSLOG(OS_LOG_ERROR, "SetSortMultifeedPaperDestination() - markup refused...<%d>", 1);
+    return 1;
+  }
+  int sts = m_psortmultifeedpaperdestination->SetCurrentString(a_szValue);
+  if (sts != 0) {
+    OSLOG(OS_LOG_ERROR, "SetSortMultifeedPaperDestination() - SetCurrentString() failed...<%d>", sts);
+    return 1;
+  }
+  return 0;
+}
+
+int CDbSortMultifeed::Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
+  static const char* const kNames[] = {"Inquiry", "Default", "Current"};
+  if (a_edbsorterdatatype == DB_SORTER_DATATYPE_PROFILE || a_edbsorterdatatype == DB_SORTER_DATATYPE_NONE) return 0;
+  if (a_edbsorterdatatype < DB_SORTER_DATATYPE_INQUIRY || a_edbsorterdatatype > DB_SORTER_DATATYPE_NONE) {
+    OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
+    return 1;
+  }
+  const char* text = Get(a_edbsorterdatatype);
+  OSLOGDBG(OS_LOG_INFO, "Dumping SortMultifeed %s Data>>> %s", kNames[a_edbsorterdatatype - 1],
+           text ? text : "NULL");
+  return 0;
+}
+
+void CDbSortMultifeed::DumpCurrent() {
+  OSLOGDBG(OS_LOG_INFO, "Sort Multifeed Config..............................");
+  OSLOGDBG(OS_LOG_INFO, "      SortMultifeedEnable......................<%s>",
+           m_psortmultifeedenable ? GetSortMultifeedEnable() : "null");
+  OSLOGDBG(OS_LOG_INFO, "      SortMultifeedPaperDestination............<%s>",
+           m_psortmultifeedpaperdestination ? GetSortMultifeedPaperDestination() : "null");
+}
+
+// ---------------------------------------------------------------------------
+// The element handlers and their twins.
+
+EOSSTS CDbSortMultifeed::EnterSortmultifeedconfig(OsXmlCallback*) {
+  OSLOGDBG(OS_LOG_TRACE, ">>> EnterSortmultifeedconfig()");
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CDbSortMultifeed::ExitSortmultifeedconfig(OsXmlCallback*) {
+  OSLOGDBG(OS_LOG_TRACE, ">>> ExitSortmultifeedconfig()");
+  return OS_STS_SUCCESS;
+}
+
+EOSSTS CDbSortMultifeed::EnterSortmultifeedconfigSortmultifeedenable(OsXmlCallback* a_posxmlcallback) {
+  OSLOGDBG(OS_LOG_TRACE, ">>> EnterSortmultifeedconfigSortmultifeedenable()");
+  return (EOSSTS)SetSortMultifeedEnable(a_posxmlcallback->szContent);
+}
+
+EOSSTS CDbSortMultifeed::EnterSortmultifeedconfigSortmultifeedpaperdestination(OsXmlCallback* a_posxmlcallback) {
+  OSLOGDBG(OS_LOG_TRACE, ">>> EnterSortmultifeedconfigSortmultifeedpaperdestination()");
+  return (EOSSTS)SetSortMultifeedPaperDestination(a_posxmlcallback->szContent);
+}
+
+#define SORTMULTIFEED_TWIN(name)                                                   \
+  EOSSTS CDbSortMultifeed::CDbSortMultifeed_##name(OsXmlCallback* a_posxmlcallback) { \
+    return static_cast<CDbSortMultifeed*>(a_posxmlcallback->pvObject)->name(a_posxmlcallback); \
+  }
+SORTMULTIFEED_TWIN(EnterSortmultifeedconfig)
+SORTMULTIFEED_TWIN(ExitSortmultifeedconfig)
+SORTMULTIFEED_TWIN(EnterSortmultifeedconfigSortmultifeedenable)
+SORTMULTIFEED_TWIN(EnterSortmultifeedconfigSortmultifeedpaperdestination)

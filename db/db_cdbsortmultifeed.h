@@ -1,0 +1,65 @@
+// Sorting of multifed sheets: whether the scanner sends a sheet it reports
+// as a multifeed to a paper destination of its own, and to which.  Its
+// configuration is the sortmultifeedconfig document.
+#ifndef DB_CDBSORTMULTIFEED_H
+#define DB_CDBSORTMULTIFEED_H
+
+#include "db/db_cdbsorter.h"
+#include "os/os_types.h"
+
+struct OsXmlCallback;
+class CSortMultifeedDispatch;
+
+class CDbSortMultifeed {
+ public:
+  explicit CDbSortMultifeed(CDbSorter* a_pdbsorter);
+  ~CDbSortMultifeed();
+  CDbSortMultifeed(const CDbSortMultifeed&) = delete;
+  CDbSortMultifeed& operator=(const CDbSortMultifeed&) = delete;
+
+  void Initialize();
+  void Cleanup() { Initialize(); }
+  int Set(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml);
+  const char* Get(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  int ParseCurrent(const char* a_szXml);
+  int Validate(const char* a_szXml);
+  char* ReconstructXML(bool a_blReport);
+  // The same document written into a text being built.
+  void WriteXml(SortText* a_ptext, bool a_blReport);
+  int SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  int RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  bool IsProfileModified();
+  void ClearModifiedFlags();
+  const char* GetSortMultifeedEnable();
+  const char* GetSortMultifeedPaperDestination();
+  int SetSortMultifeedEnable(const char* a_szValue);
+  int SetSortMultifeedPaperDestination(const char* a_szValue);
+  int Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  void DumpCurrent();
+
+  EOSSTS EnterSortmultifeedconfig(OsXmlCallback* a_posxmlcallback);
+  EOSSTS ExitSortmultifeedconfig(OsXmlCallback* a_posxmlcallback);
+  EOSSTS EnterSortmultifeedconfigSortmultifeedenable(OsXmlCallback* a_posxmlcallback);
+  EOSSTS EnterSortmultifeedconfigSortmultifeedpaperdestination(OsXmlCallback* a_posxmlcallback);
+
+  // The twins the dispatch template binds by name.
+  static OS_EXPORT EOSSTS CDbSortMultifeed_EnterSortmultifeedconfig(OsXmlCallback* a_posxmlcallback);
+  static OS_EXPORT EOSSTS CDbSortMultifeed_ExitSortmultifeedconfig(OsXmlCallback* a_posxmlcallback);
+  static OS_EXPORT EOSSTS CDbSortMultifeed_EnterSortmultifeedconfigSortmultifeedenable(
+      OsXmlCallback* a_posxmlcallback);
+  static OS_EXPORT EOSSTS CDbSortMultifeed_EnterSortmultifeedconfigSortmultifeedpaperdestination(
+      OsXmlCallback* a_posxmlcallback);
+
+  static const char s_szSortMultifeedConfigDefault[];
+
+ private:
+  char* m_szcurrent;
+  char* m_szprofile;
+  char* m_szbackup;
+  CDbSorter* m_pdbsorter;
+  CSortMultifeedDispatch* m_pdispatch;
+  CDbSortString* m_psortmultifeedenable;
+  CDbSortString* m_psortmultifeedpaperdestination;
+};
+
+#endif

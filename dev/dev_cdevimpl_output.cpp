@@ -1,0 +1,342 @@
+// The caller side of a scan: the next image or status for the host, the
+// host's image ends, stop requests, the scan end, and the small queries
+// about the feeder and the images to come.  It meets the scan thread only
+// through the queues and the scan state.
+#include <cstring>
+
+#include "db/db_cdatabase.h"
+#include "dev/dev_cdevdata.h"
+#include "dev/dev_cdevdevice.h"
+#include "dev/dev_cdevimpl.h"
+#include "dev/dev_cdevimpl_state.h"
+#include "dev/dev_cdevzibro.h"
+#include "dev/dev_cimgqueue.h"
+#include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
+#include "os/os_cosimage.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
+#include "os/os_cossync.h"
+#include "os/os_costhread.h"
+#include "os/os_costime.h"
+#include "os/os_cosxml.h"
+
+namespace {
+
+const int s_iAutoScanPollMs = 100;
+const int s_iStartPollMs = 10;
+const int s_iStopStartWaitMs = 5000;
+const int s_iEndStartWaitMs = 1000;
+const int s_iThreadEndWaitMs = 30000;
+const int s_iRecheckMs = 10;
+const char s_szSheetFalse[] = "<endofsheet>false</endofsheet>";
+const char s_szSheetTrue[] = "<endofsheet>true</endofsheet>";
+
+// Serialises the scan end of every body.
+void volatile* s_vpvScanEndLock = nullptr;
+
+// The name an image end is given: the report's file name, or the text.
+void ImageName(const char* a_szText, char* a_szName, unsigned long a_u32Size) {
+  a_szName[0] = 0;
+  if (!a_szText) return;
+  if (strstr(a_szText, "<imagefilename>")) {
+    if (!COsXml::GetContent(a_szText, "<imagefilename>", "</imagefilename>", a_szName, a_u32Size, false))
+      a_szName[0] = 0;
+    return;
+  }
+  COsString::SStrNcpy(a_szName, a_u32Size, a_szText, a_u32Size - 1);
+  a_szName[a_u32Size - 1] = 0;
+}
+
+// Replaces the buffer by its <reportimage> element's inner text; empty
+// without one.
+void KeepReportImage(char* a_szBuffer) {
+  const char* open = strstr(a_szBuffer, "<reportimage>");
+  const char* close = open ? strstr(open, "</reportimage>") : nullptr;
+  if (!open || !close) {
+    a_szBuffer[0] = 0;
+    return;
+  }
+  open += strlen("<reportimage>");
+  const size_t length = (size_t)(close - open);
+  memmove(a_szBuffer, open, length);
+  a_szBuffer[length] = 0;
+}
+
+// The end-of-sheet value of a front image that nothing of its sheet
+// follows is corrected in place (same length, so it always fits).
+void MarkEndOfSheet(char* a_szBuffer) {
+  for (char* at = strstr(a_szBuffer, s_szSheetFalse); at; at = strstr(at, s_szSheetFalse)) {
+    memmove(at + strlen(s_szSheetTrue), at + strlen(s_szSheetFalse), strlen(at + strlen(s_szSheetFalse)) + 1);
+    memcpy(at, s_szSheetTrue, strlen(s_szSheetTrue));
+  }
+}
+
+bool WaitFlag(const std::atomic<bool>& a_flag, int a_iMilliseconds) {
+  const long long deadline = OsTimeMonotonicMs() + a_iMilliseconds;
+  while (!a_flag && OsTimeMonotonicMs() < deadline) COsTime::Sleep(s_iStartPollMs);
+  return a_flag;
+}
+
+// One path component of a name from a device report.
+bool IsOneComponent(const char* a_szName) {
+  return a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") != 0 && strcmp(a_szName, "..") != 0;
+}
+
+}  // namespace
+
+EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  CDatabase* database = state->pdatabase;
+  CImgQueue* queue = state->pimgqueueOutput;
+  if (!queue) return DEV_STS_FAIL;
+  char* buffer = scan.szReportCaller;
+  const bool scannerKey = database->ConfigExists("endofsheetreportimage", DB_CONFIG_TARGET_SCANNER);
+  const bool flatbedKey = database->ConfigExists("endofsheetreportimage", DB_CONFIG_TARGET_FLATBED);
+  const bool checkFlatbed =
+      database->ConfigExists("usedevicetypecommandset", DB_CONFIG_TARGET_SCANNER) ? scannerKey : flatbedKey;
+  for (;;) {
+    bool correct = false;
+    if (scannerKey || flatbedKey) {
+      int check;
+      // An open sheet is decided by the scan thread's next entry; once the
+      // thread has ended nothing more comes, and the sheet is taken as is.
+      while ((check = queue->CheckEndOfSheetStatus(scannerKey, checkFlatbed)) == -1 && !scan.blThreadEnded &&
+             ScanIsScanning())
+        COsTime::Sleep(s_iRecheckMs);
+      if (check == -1) check = 0;
+      if (check == 1) {
+        correct = true;
+      } else if (check != 0) {
+        OSLOG(OS_LOG_ERROR, "GetOutput: Unexpected status from CheckEndOfSheetStatus() - %d", check);
+        return DEV_STS_FAIL;
+      }
+    }
+    OSLOGDBG(OS_LOG_INFO, "imgqueue: GetOutput...");
+    int image = 0, sheet = 0, sheetImage = 0;
+    const EDEVSTS edevsts =
+        queue->Pop(buffer, DEV_REPORT_SIZE, &image, &sheet, &sheetImage, nullptr, nullptr, 0, true);
+    if (a_piImages) *a_piImages = image;
+    if (a_piSheets) *a_piSheets = sheet;
+    if (a_piSheetImages) *a_piSheetImages = sheetImage;
+    if (edevsts != DEV_STS_USERINPUT) KeepReportImage(buffer);
+    if (correct) MarkEndOfSheet(buffer);
+    switch (edevsts) {
+      case DEV_STS_SUCCESS:
+        if (scan.iImagesRemaining > 0) scan.iImagesRemaining--;
+        StatisticsUpdate(buffer, a_piImages ? image : 0, a_piSheets ? sheet : 0);
+        SaveImage(buffer);
+        if (a_szReport && a_iSize > 0) {
+          COsString::SStrNcpy(a_szReport, (unsigned long)a_iSize, buffer, (unsigned long)a_iSize - 1);
+          a_szReport[a_iSize - 1] = 0;
+        }
+        return DEV_STS_SUCCESS;
+      case DEV_STS_DISCONNECTED:
+        OSLOGDBG(OS_LOG_INFO, "Getoutput: DEV_STS_DISCONNECTED");
+        continue;
+      case DEV_STS_ENDOFOUTPUT:
+        OSLOGDBG(OS_LOG_INFO, "Getoutput: DEV_STS_ENDOFOUTPUT");
+        continue;
+      case DEV_STS_NOIMAGEAVAILABLE:
+        if (scan.edevstsStop == DEV_STS_DISCONNECTED) {
+          OSLOG(OS_LOG_ERROR, "GetOutput: DEV_STS_NOIMAGEAVAILABLE --> DEV_STS_DISCONNECTED");
+          return DEV_STS_DISCONNECTED;
+        }
+        if (!scan.blAutoScan) return DEV_STS_NOIMAGEAVAILABLE;
+        if (scan.blPaperOnDemand.exchange(false)) ScanThreadSetEvent();
+        COsTime::Sleep(s_iAutoScanPollMs);
+        continue;
+      case DEV_STS_ENDOFSHEET:
+        OSLOGDBG(OS_LOG_INFO, "Getoutput: DEV_STS_ENDOFSHEET");
+        if (!scan.iUseEndOfSheet) continue;
+        return DEV_STS_ENDOFSHEET;
+      case DEV_STS_BLANKIMAGE:
+        OSLOGDBG(OS_LOG_INFO, "Getoutput: DEV_STS_BLANKIMAGE");
+        continue;
+      case DEV_STS_USERINPUT:
+        OSLOGDBG(OS_LOG_INFO, "Getoutput: DEV_STS_USERINPUT");
+        if (a_szReport && a_iSize > 0) {
+          COsString::SStrNcpy(a_szReport, (unsigned long)a_iSize, buffer, (unsigned long)a_iSize - 1);
+          a_szReport[a_iSize - 1] = 0;
+        }
+        return DEV_STS_USERINPUT;
+      default:
+        OSLOGDBG(OS_LOG_INFO, "Getoutput: %d", (int)edevsts);
+        return edevsts;
+    }
+  }
+}
+
+EDEVSTS CDevImpl::ImageEnd(const char* a_szText, bool a_blDevice, bool a_blZibro) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  char name[DEV_TEXT_SIZE];
+  ImageName(a_szText, name, sizeof name);
+  if (a_blDevice) {
+    OSLOGDBG(OS_LOG_INFO, "imgqueue: ImageEnd(%s) - isdevice (was already pop'd)", name);
+    if (state->pdevdevice) state->pdevdevice->ImageEnd(scan.edbidfirmwareScan, name);
+    return DEV_STS_SUCCESS;
+  }
+  if (a_blZibro) {
+    OSLOGDBG(OS_LOG_INFO, "imgqueue: ImageEnd(%s) - iszibro (was already pop'd)", name);
+    if (state->pdevzibro) state->pdevzibro->ImageEnd(scan.edbidfirmwareScan, name);
+    return DEV_STS_SUCCESS;
+  }
+  OSLOGDBG(OS_LOG_INFO, "imgqueue: ImageEnd(%s)", name);
+  if (!state->pimgqueueImageEnd) return DEV_STS_SUCCESS;
+  EDEVSTS edevsts = state->pimgqueueImageEnd->Pop(scan.szImageEnd1, DEV_REPORT_SIZE, nullptr, nullptr, nullptr,
+                                                  nullptr, scan.szImageEnd2, DEV_REPORT_SIZE, true);
+  if (edevsts == DEV_STS_NOIMAGEAVAILABLE) return DEV_STS_SUCCESS;
+  if (edevsts != DEV_STS_SUCCESS && edevsts != DEV_STS_ENDOFOUTPUT) {
+    OSLOG(OS_LOG_ERROR, "imgqueue: Status: %d", (int)edevsts);
+    OSLOG(OS_LOG_ERROR, "imgqueue: ImageEnd: %s", name);
+    OSLOG(OS_LOG_PROGRAM, "imgqueue: Queue had a value other than success for the expected image...");
+  }
+  char expected[DEV_TEXT_SIZE], source[DEV_TEXT_SIZE];
+  ImageName(scan.szImageEnd1, expected, sizeof expected);
+  ImageName(scan.szImageEnd2, source, sizeof source);
+  if (strcasecmp(name, expected) != 0) {
+    OSLOG(OS_LOG_ERROR, "imgqueue: Got: %s", name);
+    OSLOG(OS_LOG_ERROR, "imgqueue: Expected: %s", expected);
+    OSLOG(OS_LOG_PROGRAM, "imgqueue: User called imageend for the wrong image...");
+  }
+  CImgQueue* work = state->pimgqueueImageEndScanThread;
+  if (state->pdevzibro && state->pdevzibro->IsUsedToScan() && strcasecmp(source, expected) != 0) {
+    edevsts = work->Push(DEV_STS_SUCCESS, expected, expected, 0, 0, 0, 0, false, true);
+    ScanThreadSetEvent();
+  }
+  if (edevsts == DEV_STS_ENDOFOUTPUT) {
+    work->Push(DEV_STS_ENDOFOUTPUT, source, source, 0, 0, 0, 0, false, true);
+    ScanThreadSetEvent();
+  }
+  return DEV_STS_SUCCESS;
+}
+
+EDEVSTS CDevImpl::ScanRequestStop(EDEVSTOPACTION a_edevstopaction) {
+  DevScanState& scan = m_pstate->scan;
+  if (!ScanIsScanning()) return DEV_STS_CANCEL;
+  WaitFlag(scan.blThreadStarted, s_iStopStartWaitMs);
+  switch ((int)a_edevstopaction) {
+    case 2:
+    case 3:
+      scan.edevstsStop = (int)a_edevstopaction == 3 ? DEV_STS_DISCONNECTED : DEV_STS_CANCEL;
+      ScanThreadSetCommand(OS_THREADCMD_HALT);
+      return DEV_STS_SUCCESS;
+    case 1:
+      if (m_pstate->pdevdevice) m_pstate->pdevdevice->ScanRequestStop(scan.edbidfirmwareScan);
+      scan.blStopRequest = true;
+      scan.edevstsStop = DEV_STS_CANCEL;
+      ScanThreadSetEvent();
+      return DEV_STS_SUCCESS;
+    default:
+      OSLOG(OS_LOG_PROGRAM, "Unrecognized a_escnstopaction...%d", (int)a_edevstopaction);
+      scan.edevstsStop = DEV_STS_CANCEL;
+      return DEV_STS_BADARG;
+  }
+}
+
+void CDevImpl::ScanEnd() {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  CDatabase* database = state->pdatabase;
+  COsSync::SpinLock(&s_vpvScanEndLock);
+  bool wasScanning = false;
+  if (ScanIsScanning()) {
+    WaitFlag(scan.blThreadStarted, s_iEndStartWaitMs);
+    COsSync::SpinLock(&scan.pvThreadLock);
+    COsThread* thread = state->posthreadScan;
+    state->posthreadScan = nullptr;
+    COsSync::SpinUnlock(&scan.pvThreadLock);
+    scan.edevstsStop = DEV_STS_CANCEL;
+    thread->SetCommand(OS_THREADCMD_HALT, true);
+    // A thread that returned has ended even though its state still reads
+    // running: its status is what tells.
+    const long long deadline = OsTimeMonotonicMs() + s_iThreadEndWaitMs;
+    while (thread->GetStatus() == OS_THREADSTATUS_ALIVE && OsTimeMonotonicMs() < deadline)
+      COsTime::Sleep(s_iStartPollMs);
+    if (thread->GetStatus() == OS_THREADSTATUS_ALIVE) OSLOG(OS_LOG_PROGRAM, "scan thread won't die, exiting anyways...");
+    thread->Stop(false, s_iStartPollMs);
+    OsMemDelete(thread);
+    wasScanning = true;
+  }
+  scan.blThreadStarted = false;
+  if (state->pdevdevice) {
+    ScanOtherHalfNotification(false);
+    state->pdevdevice->ScanEnd(scan.edbidfirmwareScan ? scan.edbidfirmwareScan : DB_FIRMWARE_ADF, wasScanning, false);
+  }
+  if (state->pdevzibro && state->pdevzibro->IsUsedToScan()) state->pdevzibro->ScanEnd(scan.edbidfirmwareScan, wasScanning);
+  scan.iImagesRemaining = 0;
+  for (CImgQueue* queue : {state->pimgqueueOutput, state->pimgqueueImageEnd, state->pimgqueueImageEndScanThread,
+                           state->pimgqueueDeviceManagerScanThread})
+    if (queue) queue->ResetAll();
+  COsSync::SpinUnlock(&s_vpvScanEndLock);
+  if (!wasScanning) return;
+  if (database->IsIdSupported(DB_ID_IMAGEADDRESS))
+    OSLOGDBG(OS_LOG_INFO, "DB_ID_IMAGEADDRESSSCANNER...%s", database->GetCurrentStringFromId(DB_ID_IMAGEADDRESSSCANNER));
+  if (database->IsIdSupported(DB_ID_INDEXINGDOCUMENT))
+    OSLOGDBG(OS_LOG_INFO, "DB_ID_INDEXINGDOCUMENT...%ld", (long)database->GetCurrentLongFromId(DB_ID_INDEXINGDOCUMENT));
+  if (database->IsIdSupported(DB_ID_INDEXINGSHEET))
+    OSLOGDBG(OS_LOG_INFO, "DB_ID_INDEXINGSHEET...%ld", (long)database->GetCurrentLongFromId(DB_ID_INDEXINGSHEET));
+  if (state->pdevdata) state->pdevdata->UpdateDeviceXml(scan.edbidfirmwareScan, database, state->pdev);
+}
+
+// A copy of a delivered image for diagnosis, named after its image id.
+void CDevImpl::SaveImage(const char* a_szReport) {
+  DevScanState& scan = m_pstate->scan;
+  if (!scan.blAppCopy || !m_pstate->posimage || !a_szReport) return;
+  char id[64];
+  if (!COsXml::GetContent(a_szReport, "<imageid>", "</imageid>", id, sizeof id, false) || !IsOneComponent(id)) {
+    OSLOG(OS_LOG_ERROR, "SaveImage: the image id is not a file name...");
+    return;
+  }
+  char path[OS_PATH_SIZE];
+  COsString::SStrPrintf(path, sizeof path, "%s%s", scan.szAppCopyPrefix, id);
+  m_pstate->posimage->Create(path, a_szReport, false, false, (EOSIMAGEFILEFORMAT)1, (EOSIMAGEMULTIPAGE)0, true,
+                             false, 0, nullptr, nullptr, nullptr, false);
+}
+
+int CDevImpl::ScanIsFeederLoaded(bool a_blAboutToScan) {
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
+  if (!database->ConfigEnumExists("papersource", "adf", DB_CONFIG_TARGET_SCANNER)) return 1;
+  if (state->blAdfToFlatbed.exchange(false)) return 1;
+  if (database->ConfigExists("paperdetectable", DB_CONFIG_TARGET_SCANNER) &&
+      !(!state->scan.blImagesOutput && ScanIsScanning() &&
+        database->ConfigExists("prompttostart", DB_CONFIG_TARGET_SCANNER))) {
+    const char* force = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_FEEDERLOADED) : nullptr;
+    if (!force || strtol(force, nullptr, 0) != 0) {
+      const int loaded = ScanGetCurrentFeederLoaded();
+      return loaded ? loaded : 1;
+    }
+  }
+  (void)a_blAboutToScan;
+  return 2;
+}
+
+int CDevImpl::ScanGetOutputImageCount() {
+  CDatabase* database = m_pstate->pdatabase;
+  if (ScanIsPreview()) {
+    if (database->GetCurrentLongFromId(DB_ID_PREVIEWIMAGEACQUIRE) == 1) return 2;
+    return database->GetCurrentLongFromId(DB_ID_INPUTDOCUMENT) == 1 ? 4 : 2;
+  }
+  int transfers = 0, pages = 0;
+  if (database->TestDbState(DB_STATE_PREVIEW)) {
+    transfers = database->GetCurrentLongFromId(DB_ID_XFERCOUNT);
+  } else if (!database->TestDbState(DB_STATE_SCAN)) {
+    transfers = database->GetCurrentLongFromId(DB_ID_XFERCOUNT);
+    pages = database->GetCurrentLongFromId(DB_ID_PAGECOUNT);
+  }
+  if (transfers == 0 && pages == 0) return 0;
+  if (transfers > 0) return transfers;
+  if (pages < 1) return -1;
+  return database->GetOutputImageCountGivenPageCount(pages);
+}
+
+int CDevImpl::ScanImageCountRemaining() {
+  const int remaining = m_pstate->scan.iImagesRemaining;
+  return remaining < 0 ? -1 : remaining;
+}
+
+bool CDevImpl::ScanIsDiscardBlankImage() { return m_pstate->scan.blBlankDiscarded; }

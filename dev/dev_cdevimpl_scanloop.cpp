@@ -1,0 +1,376 @@
+// The scan thread's scanning cycles and its ending: image reports from the
+// device side, ends of sheet and of job, user input and image ends handed
+// over by other threads, then events, accumulators and history.
+#include <cstdlib>
+#include <cstring>
+
+#include "db/db_cdatabase.h"
+#include "dev/dev_cdev.h"
+#include "dev/dev_cdevdata.h"
+#include "dev/dev_cdevdevice.h"
+#include "dev/dev_cdevimpl.h"
+#include "dev/dev_cdevimpl_report.h"
+#include "dev/dev_cdevimpl_state.h"
+#include "dev/dev_cdevzibro.h"
+#include "dev/dev_cimgqueue.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
+#include "os/os_costhread.h"
+#include "os/os_costime.h"
+#include "os/os_cosxml.h"
+#include "os/os_cosxmltask.h"
+
+namespace {
+
+const int s_iQueueFullWaitMs = 100;
+const int s_iForever = -1;
+const EOSTHREADCMD s_eosthreadcmdEnd = (EOSTHREADCMD)5;
+
+const char* ErrorText(int a_iJob) {
+  switch (a_iJob) {
+    case DEV_STS_FAIL:
+      return "Unknown Error";
+    case DEV_STS_PAPERJAM:
+      return "Paper Jam";
+    case DEV_STS_DOUBLEDOCUMENT:
+      return "Multi-Page Paper Feed Detected";
+    default:
+      return nullptr;
+  }
+}
+
+// Statuses that count as no error for the accumulators.
+bool IsOrdinaryEnd(int a_iJob) {
+  switch (a_iJob) {
+    case DEV_STS_SUCCESS:
+    case DEV_STS_CANCEL:
+    case DEV_STS_DOUBLEDOCUMENT:
+    case DEV_STS_ENDOFJOB:
+    case DEV_STS_NOIMAGEAVAILABLE:
+    case DEV_STS_PAPERJAM:
+    case DEV_STS_NOMEDIA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  CDevDevice* link = state->pdevdevice;
+  const EDBID_FIRMWARE half = scan.edbidfirmwareScan;
+  const bool zibro = state->pdevzibro && state->pdevzibro->IsUsedToScan();
+  char* report = scan.szReportThread;
+
+  EDEVSTS edevsts = ProcessImageInit();
+  if (edevsts != DEV_STS_SUCCESS) {
+    OSLOGDBG(OS_LOG_INFO, "ScanThread: ProcessImageInit failed...%d", (int)edevsts);
+    link->ScanRequestStop(half);
+    ScanPush(edevsts);
+    *a_piJob = DEV_STS_SUCCESS;
+    return;
+  }
+  char text[1] = "";
+  if (a_blDialog) link->MessageProc(DEV_DLG_SCANNING, DEV_MSG_CLEAR2, text, 0);
+  link->MessageProc(DEV_DLG_SCANNING, DEV_MSG_SCANFROMFEEDERORFLATBED, text, 0);
+  if (state->pdatabase->GetCurrentLongFromId(DB_ID_AUTOSCAN) == 1 && state->pdev)
+    state->pdev->SetDriverEvent(DEV_EVENT_IMAGEAVAILABLE, nullptr);
+
+  int printerIndex = -1, printerIndexBefore = -1;
+  bool baffle = false, userAction = false, fullLogged = false, stopSent = false;
+  for (;;) {
+    if (link->GetDeviceStatus() == DEV_DEVICESTATUS_NOTONLINE) {
+      OSLOG(OS_LOG_INFO, "ScanThread: device off-line...");
+      link->ScanRequestStop(half);
+      ScanPush(DEV_STS_DISCONNECTED);
+      *a_piJob = DEV_STS_DISCONNECTED;
+      return;
+    }
+    const EOSTHREADCMD command = a_posthread->GetCommand();
+    if (command == OS_THREADCMD_HALT || command == s_eosthreadcmdEnd) {
+      OSLOG(OS_LOG_INFO, "ScanThread: OS_THREADCMD_HALT request...");
+      link->ScanRequestStop(half);
+      ScanPush((EDEVSTS)(int)scan.edevstsStop);
+      *a_piJob = edevsts;
+      return;
+    }
+    if (command != OS_THREADCMD_NONE) {
+      OSLOG(OS_LOG_PROGRAM, "ScanThread: unrecognized eosthreadcmd...%d", (int)command);
+      link->ScanRequestStop(half);
+      ScanPush(DEV_STS_FAIL);
+      *a_piJob = edevsts;
+      return;
+    }
+    if (scan.blStopRequest && !stopSent) {
+      OSLOG(OS_LOG_INFO, "ScanThread: ScanRequestStop...");
+      const EDEVSTS stopped = link->ScanRequestStop(half);
+      if (stopped != DEV_STS_SUCCESS) {
+        OSLOG(OS_LOG_ERROR, "ScanThread: ScanRequestStop failed %d...", (int)stopped);
+        ScanPush(stopped);
+        *a_piJob = stopped;
+        return;
+      }
+      stopSent = true;
+    }
+    if (!ScanThreadUserInput(a_piJob)) return;
+    if (scan.blPaperOnDemand) {
+      OSLOG(OS_LOG_INFO, "ScanThread: Wait for getoutput from caller on paperondemand mode");
+      a_posthread->WaitForEvent(s_iForever);
+      edevsts = DEV_STS_NOIMAGEAVAILABLE;
+      continue;
+    }
+    ScanThreadImageEnds();
+    if (zibro && state->pimgqueueOutput->IsFull((unsigned int)state->iImageCacheDepth)) {
+      if (!state->blImageAvailablePending) {
+        OSLOG(OS_LOG_INFO, "The scan queue is full. Try to unplug the scan queue by sending imageends...");
+        while (state->pimgqueueOutput->PeekAtEdevsts() == DEV_STS_BLANKIMAGE) {
+          state->pimgqueueOutput->Pop(scan.szZibroOutput, DEV_REPORT_SIZE, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      0, false);
+          ImageEnd(scan.szZibroOutput, true, false);
+        }
+      }
+      if (!fullLogged) OSLOG(OS_LOG_INFO, "The scan queue is full, so we're doing some waits...%d", state->iImageCacheDepth);
+      fullLogged = true;
+      a_posthread->WaitForEvent(s_iQueueFullWaitMs);
+      edevsts = DEV_STS_NOIMAGEAVAILABLE;
+      continue;
+    }
+
+    OSLOGDBG(OS_LOG_INFO, "ScanThread: image begin...");
+    edevsts = link->GetOutput(half, report, DEV_REPORT_SIZE);
+    bool missingReport = false;
+    switch (edevsts) {
+      case DEV_STS_SUCCESS:
+        missingReport = !DevReportHas(report, "<reportimage>");
+        userAction = false;
+        break;
+      case DEV_STS_ECDOCUSTOMLEARNFAIL:
+        missingReport = !DevReportHas(report, "<reportimage>");
+        break;
+      case DEV_STS_ENDOFJOB:
+        OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (DEV_STS_ENDOFJOB)...");
+        if (!scan.blImagesOutput && !ScanIsPreview() &&
+            (!state->pdatabase->ConfigExists("paperdetectable", DB_CONFIG_TARGET_SCANNER) ||
+             (ScanIsScanning() && state->pdatabase->ConfigExists("prompttostart", DB_CONFIG_TARGET_SCANNER))) &&
+            state->pdatabase->GetCurrentLongFromId(DB_ID_PAPERSOURCE) == 1 && scan.u32PaperSource == 2)
+          state->blAdfToFlatbed = true;
+        ScanPush(DEV_STS_ENDOFJOB);
+        ScanCallImageAvailable();
+        scan.blSheetImage = false;
+        scan.blParkedSheet = false;
+        *a_piJob = DEV_STS_ENDOFJOB;
+        return;
+      case DEV_STS_NOIMAGEAVAILABLE:
+        OSLOGDBG(OS_LOG_INFO, "ScanThread: getoutput (noimageavailable)...");
+        a_posthread->WaitForEvent(s_iForever);
+        fullLogged = false;
+        continue;
+      case DEV_STS_ENDOFSHEET: {
+        bool goOn = true;
+        ScanThreadEndOfSheet(&baffle, &userAction, a_piJob, &goOn);
+        if (!goOn) return;
+        continue;
+      }
+      case DEV_STS_USERACTION:
+        userAction = true;
+        if (DevReportHas(report, "<useraction>show"))
+          missingReport = !DevReportHas(report, "<reportimage>");
+        else
+          OSLOG(OS_LOG_INFO, "ScanThread: useraction button...");
+        break;
+      default:
+        OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (error)...");
+        OSLOGDBG(OS_LOG_INFO, "ScanThread: error...%d", (int)edevsts);
+        link->ScanRequestStop(half);
+        ScanPush(edevsts);
+        ScanCallImageAvailable();
+        *a_piJob = edevsts;
+        return;
+    }
+    if (missingReport) {
+      OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (error)...");
+      OSLOG(OS_LOG_ERROR, "ScanThread: GetOutput return success but not reportimage...");
+      ScanPush(DEV_STS_FAIL);
+      ScanCallImageAvailable();
+      *a_piJob = DEV_STS_FAIL;
+      return;
+    }
+
+    // One image report.
+    char index[32];
+    if (COsXml::GetContent(report, "<printerindex>", "</printerindex>", index, sizeof index, false)) {
+      SetPrinterIndex(atoi(index));
+      printerIndexBefore = printerIndex;
+      printerIndex = atoi(index);
+    }
+    // A multifed document is counted once per printer index.
+    if ((*a_piMultifeed == 0 || printerIndex != printerIndexBefore) &&
+        DevReportValueIs(report, "multifeed", "true"))
+      (*a_piMultifeed)++;
+    if (DevReportValueIs(report, "imagetype", "bafflebackground")) baffle = true;
+    if (zibro && DevReportHas(report, "<reportimage>")) {
+      scan.blFailurePushed = false;
+      const EDEVSTS processed = ProcessImage(a_posthread, edevsts, report);
+      if (processed == DEV_STS_SUCCESS) continue;
+      if (processed != DEV_STS_CANCEL) OSLOG(OS_LOG_ERROR, "ScanThread: ProcessImage failed...%d", (int)processed);
+      link->ScanRequestStop(half);
+      // A failure inside the pass was queued there already.
+      if (!scan.blFailurePushed) ScanPush(processed);
+      *a_piJob = processed;
+      return;
+    }
+    if (ScanDropDeviceImage(report)) continue;
+    ScanDeliverDeviceImage(edevsts, report);
+  }
+}
+
+void CDevImpl::ScanThreadEndOfSheet(bool* a_pblBaffle, bool* a_pblUserAction, int* a_piJob, bool* a_pblGoOn) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (DEV_STS_ENDOFSHEET)...");
+  state->devicecounters.iPageImage = 1;
+  if (!ScanIsPreview()) {
+    const bool counts = !*a_pblBaffle && !*a_pblUserAction;
+    DevScanCounters* sides[] = {&state->devicecounters,
+                                state->pdevzibro && state->pdevzibro->IsUsedToScan() ? &state->zibrocounters : nullptr};
+    for (DevScanCounters* counters : sides) {
+      if (!counters) continue;
+      counters->iPageImage = 1;
+      if (counts) {
+        counters->iPage++;
+        counters->iPageSide++;
+      }
+    }
+  }
+  if (!scan.blSheetImage && scan.blBlankDiscarded && scan.blParkedSheet) {
+    OSLOG(OS_LOG_INFO, "Found Parked sheet (ENDOFSHEET)");
+    const EDEVSTS ejected = EjectParkedSheet();
+    if (ejected != DEV_STS_SUCCESS) {
+      // The caller must learn that the job ended, and the device must stop
+      // feeding onto the parked sheet.
+      OSLOG(OS_LOG_ERROR, "Failed to eject the parked sheet: %d", (int)ejected);
+      scan.blSheetImage = false;
+      scan.blParkedSheet = false;
+      state->pdevdevice->ScanRequestStop(scan.edbidfirmwareScan);
+      ScanPush(ejected);
+      ScanCallImageAvailable();
+      *a_piJob = ejected;
+      *a_pblGoOn = false;
+      return;
+    }
+  }
+  if (scan.blImagesOutput) {
+    ScanPush(DEV_STS_ENDOFSHEET);
+    ScanCallImageAvailable();
+    scan.blPaperOnDemand = scan.blAutoScan;
+  }
+  scan.blSheetImage = false;
+  scan.blParkedSheet = false;
+  *a_pblBaffle = false;
+  *a_pblUserAction = false;
+}
+
+// Forwards the user input queued for the device-manager library.
+bool CDevImpl::ScanThreadUserInput(int* a_piJob) {
+  DevImplState* state = m_pstate;
+  CImgQueue* queue = state->pimgqueueDeviceManagerScanThread;
+  char* text = state->scan.szZibroOutput;
+  while (queue && queue->PeekAtEdevsts() != DEV_STS_NOIMAGEAVAILABLE) {
+    queue->Pop(text, DEV_REPORT_SIZE, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false);
+    COsXmlTask* task = OsMemNew(COsXmlTask, nullptr, (unsigned int)DEV_REPORT_SIZE);
+    bool sent = false;
+    if (task) {
+      task->StartTask(0, 0, nullptr);
+      task->AddPassThrough(text, 0, 1);
+      task->FinalizeTask();
+      OSLOGDBG(OS_LOG_INFO, "ScanThread: message to device manager <\n%s>...", task->GetTaskBuffer());
+      const char* reply = state->pdevdevice->ScannerEntry(DB_FIRMWARE_ADF, task, 0);
+      sent = reply && strstr(reply, "<status>success</status>");
+      OsMemDelete(task);
+    }
+    if (!sent) {
+      OSLOG(OS_LOG_ERROR, "ScanThread: m_pimgqueueDeviceManagerScanThread failed %d...", 1);
+      ScanPush(DEV_STS_FAIL);
+      *a_piJob = DEV_STS_FAIL;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Ends the images the caller's image ends handed to this thread, in the
+// caller's order.
+void CDevImpl::ScanThreadImageEnds() {
+  DevImplState* state = m_pstate;
+  CImgQueue* queue = state->pimgqueueImageEndScanThread;
+  char* text = state->scan.szZibroOutput;
+  const bool zibro = state->pdevzibro && state->pdevzibro->IsUsedToScan();
+  while (queue && queue->PeekAtEdevsts() != DEV_STS_NOIMAGEAVAILABLE) {
+    const EDEVSTS edevsts = queue->Pop(text, DEV_REPORT_SIZE, nullptr, nullptr, nullptr, nullptr, nullptr, 0, false);
+    if (edevsts == DEV_STS_SUCCESS && zibro)
+      state->pdevzibro->ImageEnd(state->scan.edbidfirmwareScan, text);
+    else
+      ImageEnd(text, true, false);
+  }
+}
+
+void CDevImpl::ScanDeliverDeviceImage(EDEVSTS a_edevsts, const char* a_szReport) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  DevScanCounters& counters = state->devicecounters;
+  const bool userAction = DevReportHas(a_szReport, "<useraction>");
+  scan.blImagesOutput = true;
+  state->pimgqueueOutput->Push(a_edevsts, a_szReport, nullptr, counters.iImage, counters.iPage, counters.iPageImage,
+                               counters.iPageSide, false, true);
+  if (!userAction)
+    state->pimgqueueImageEnd->Push(DEV_STS_ENDOFOUTPUT, a_szReport, a_szReport, 0, 0, 0, 0, false, true);
+  OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (success)...");
+  if (userAction || ScanIsPreview()) return;
+  counters.iImage++;
+  counters.iPageImage++;
+  scan.blSheetImage = true;
+  const int endOfSheet = state->pimgqueueOutput->CheckEndOfSheetStatus(false, false);
+  if (endOfSheet == 0 || endOfSheet == 1) ScanCallImageAvailable();
+}
+
+void CDevImpl::ScanThreadEnd(int a_iJob, bool a_blDialog, int a_iStartImages, int a_iStartPages, int a_iMultifeed,
+                             const OsTimeRecord& a_ostimerecordStart) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  CDevDevice* link = state->pdevdevice;
+  CDatabase* database = state->pdatabase;
+  OSLOG(OS_LOG_TASK, "Exiting thread... edevsts=%d", a_iJob);
+  char text[1] = "";
+  if (a_blDialog && a_iJob != DEV_STS_DISCONNECTED) link->MessageProc(DEV_DLG_SCANNING, DEV_MSG_CLEAR2, text, 0);
+  if (ErrorText(a_iJob)) SetLastErrorText(ErrorText(a_iJob));
+  if (a_iJob == DEV_STS_DOUBLEDOCUMENT)
+    SetDriverEvent(DEV_EVENT_MULTIFEED, nullptr);
+  else if (a_iJob == DEV_STS_PAPERJAM)
+    SetDriverEvent(DEV_EVENT_PAPERJAM, nullptr);
+  else if (a_iJob != DEV_STS_ENDOFJOB || !scan.blImagesOutput)
+    SetDriverEvent(DEV_EVENT_IMAGEAVAILABLE, nullptr);
+  const bool offline = link->GetDeviceStatus() == DEV_DEVICESTATUS_NOTONLINE;
+  if (a_iJob == DEV_STS_DISCONNECTED || offline) {
+    SetDriverEvent(DEV_EVENT_DEVICEOFFLINE, nullptr);
+    a_iJob = DEV_STS_DISCONNECTED;
+  }
+  ProcessImageCleanup();
+  if (state->devicecounters.iImage > a_iStartImages) state->iPrinterIndex++;
+  SetPrinterIndex();
+  if (state->pdevdata) {
+    unsigned int multifeed = (unsigned int)a_iMultifeed;
+    if (a_iJob == DEV_STS_DOUBLEDOCUMENT && database->GetCurrentLongFromId(DB_ID_MULTIFEEDRESPONSE) != 6) multifeed++;
+    const bool jam = a_iJob == DEV_STS_PAPERJAM && !offline;
+    const bool other = !IsOrdinaryEnd(a_iJob);
+    state->pdevdata->IncrementAccumulators(scan.edbidfirmwareScan, multifeed > 0, multifeed, jam, jam ? 1 : 0, other,
+                                           other ? 1 : 0, database);
+    state->pdevdata->CreateScanHistory(scan.edbidfirmwareScan, database, (EDEVSTS)a_iJob, &a_ostimerecordStart,
+                                       (unsigned int)a_iMultifeed,
+                                       (unsigned int)(state->devicecounters.iImage - a_iStartImages),
+                                       (unsigned int)(state->devicecounters.iPage - a_iStartPages));
+  }
+}

@@ -1,0 +1,269 @@
+// The scan thread: one scan job from the device's scan begin to its end of
+// job.  It asks the device-manager library for one image report at a
+// time, passes each through the image rules or the image-processing
+// component, queues images and statuses for the caller, performs the image
+// ends others hand it and, at the end, raises the events, counts the
+// accumulators and writes the scan history.  It sleeps on its own event
+// whenever it has nothing to do.
+#include <cstdlib>
+#include <cstring>
+
+#include "db/db_cdatabase.h"
+#include "dev/dev_cdev.h"
+#include "dev/dev_cdevdata.h"
+#include "dev/dev_cdevdevice.h"
+#include "dev/dev_cdevimpl.h"
+#include "dev/dev_cdevimpl_state.h"
+#include "dev/dev_cdevzibro.h"
+#include "dev/dev_cimgqueue.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
+#include "os/os_cossync.h"
+#include "os/os_costhread.h"
+#include "os/os_costime.h"
+#include "os/os_cosxml.h"
+#include "os/os_cosxmltask.h"
+
+namespace {
+
+const int s_iPaperWaitSeconds = 10;
+const int s_iPaperPollMs = 250;
+const EOSTHREADCMD s_eosthreadcmdEnd = (EOSTHREADCMD)5;
+
+bool IsStopCommand(EOSTHREADCMD a_eosthreadcmd) {
+  return a_eosthreadcmd == OS_THREADCMD_HALT || a_eosthreadcmd == s_eosthreadcmdEnd;
+}
+
+}  // namespace
+
+void* CDevImpl::OsThreadProcScanThread(void* a_pvThread) {
+  COsThread* thread = static_cast<COsThread*>(a_pvThread);
+  if (!thread) {
+    OSLOG(OS_LOG_PROGRAM, "a_pvArg is NULL...");
+    return nullptr;
+  }
+  CDevImpl* body = static_cast<CDevImpl*>(thread->GetArg());
+  if (!body) {
+    OSLOG(OS_LOG_PROGRAM, "Thread arg is NULL...");
+    return nullptr;
+  }
+  body->ScanThread(thread);
+  return nullptr;
+}
+
+EOSSTS CDevImpl::ScanThreadSetCommand(EOSTHREADCMD a_eosthreadcmd) {
+  DevScanState& scan = m_pstate->scan;
+  COsSync::SpinLock(&scan.pvThreadLock);
+  const EOSSTS eossts =
+      m_pstate->posthreadScan ? m_pstate->posthreadScan->SetCommand(a_eosthreadcmd, true) : OS_STS_SUCCESS;
+  COsSync::SpinUnlock(&scan.pvThreadLock);
+  return eossts;
+}
+
+void CDevImpl::ScanThreadSetEvent() {
+  DevScanState& scan = m_pstate->scan;
+  COsSync::SpinLock(&scan.pvThreadLock);
+  if (m_pstate->posthreadScan) m_pstate->posthreadScan->SetEvent(1);
+  COsSync::SpinUnlock(&scan.pvThreadLock);
+}
+
+bool CDevImpl::ScanIsPreview() { return m_pstate->pdatabase->GetCurrentLongFromId(DB_ID_PREVIEWMODE) == 2; }
+
+void CDevImpl::ScanPush(EDEVSTS a_edevsts) {
+  if (m_pstate->pimgqueueOutput) m_pstate->pimgqueueOutput->Push(a_edevsts, nullptr, nullptr, 0, 0, 0, 0, false, true);
+}
+
+void CDevImpl::ScanCallImageAvailable() {
+  DevScanState& scan = m_pstate->scan;
+  if (scan.pfnImageAvailable) scan.pfnImageAvailable(scan.pvImageAvailable);
+}
+
+int CDevImpl::ScanGetCurrentFeederLoaded() {
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
+  if (ScanIsPreview() && database->GetCurrentLongFromId(DB_ID_PREVIEWIMAGEACQUIRE) == 1) {
+    state->iFeederLoaded = database->GetScanSource() == (EDBSCANSOURCE)4 ? 1 : 2;
+  } else if (database->ConfigExists("paperdetectable", DB_CONFIG_TARGET_SCANNER)) {
+    if (!state->scan.blImagesOutput && ScanIsScanning() &&
+        database->ConfigExists("prompttostart", DB_CONFIG_TARGET_SCANNER))
+      state->iFeederLoaded = 2;
+    else if (database->GetCurrentLongFromId(DB_ID_TRANSPORTAUTOSTART) != 1 && state->pdevdevice)
+      state->iFeederLoaded = state->pdevdevice->IsFeederLoaded();
+  } else {
+    state->iFeederLoaded = 2;
+  }
+  return state->iFeederLoaded;
+}
+
+// The other half only hears of the scan when the model asks for it.
+void CDevImpl::ScanOtherHalfNotification(bool a_blBegin) {
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
+  if (!database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER) ||
+      !database->ConfigExists("model", DB_CONFIG_TARGET_ADF))
+    return;
+  const bool feeder = state->scan.edbidfirmwareScan == DB_FIRMWARE_ADF;
+  const char* first =
+      database->ConfigEnumGetFirst("usenotificationonly", feeder ? DB_CONFIG_TARGET_FLATBED : DB_CONFIG_TARGET_ADF);
+  if (!first || strcmp(first, "scanbegin") != 0) return;
+  const EDBID_FIRMWARE other = feeder ? DB_FIRMWARE_FLATBED : DB_FIRMWARE_ADF;
+  if (a_blBegin)
+    state->pdevdevice->ScanBegin(other, state->iImageCacheDepth, true);
+  else
+    state->pdevdevice->ScanEnd(other, true, false);
+}
+
+void CDevImpl::ScanThread(COsThread* a_posthread) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  const int startImages = state->devicecounters.iImage;
+  const int startPages = state->devicecounters.iPage;
+  OsTimeRecord start;
+  COsTime::GetSystemTime(&start, nullptr);
+  scan.blImagesOutput = false;
+  state->blImageAvailablePending = false;
+  scan.blThreadStarted = true;
+
+  int job = DEV_STS_SUCCESS;
+  bool dialog = false;
+  int multifeed = 0;
+  if (a_posthread->GetCommand() != OS_THREADCMD_NONE || scan.blStopRequest) {
+    OSLOG(OS_LOG_INFO, "ScanThread: detected request to shutdown...");
+    ScanPush((EDEVSTS)(int)scan.edevstsStop);
+  } else {
+    if (!(ScanIsPreview() && state->pdatabase->GetCurrentLongFromId(DB_ID_PREVIEWIMAGEACQUIRE) == 1))
+      ScanGetCurrentFeederLoaded();
+    if (ScanThreadWaitForPaper(a_posthread, &job) && ScanThreadDeviceBegin(a_posthread, &dialog, &job))
+      ScanThreadLoop(a_posthread, dialog, &job, &multifeed);
+  }
+  ScanThreadEnd(job, dialog, startImages, startPages, multifeed, start);
+  scan.blThreadEnded = true;
+}
+
+bool CDevImpl::ScanThreadWaitForPaper(COsThread* a_posthread, int* a_piJob) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  if (scan.u32PaperSource != 2 || state->iFeederLoaded != 1) return true;
+  const long long deadline = (long long)COsTime::GetTimeStamp() + s_iPaperWaitSeconds;
+  char text[1] = "";
+  state->pdevdevice->MessageProc(DEV_DLG_SCANNING, DEV_MSG_WAITINGFORPAPER, text, s_iPaperWaitSeconds);
+  for (;;) {
+    const EOSTHREADCMD command = a_posthread->GetCommand();
+    if (IsStopCommand(command)) {
+      ScanPush((EDEVSTS)(int)scan.edevstsStop);
+      *a_piJob = scan.edevstsStop == DEV_STS_DISCONNECTED ? DEV_STS_DISCONNECTED : DEV_STS_SUCCESS;
+      return false;
+    }
+    if (command != OS_THREADCMD_NONE) {
+      OSLOG(OS_LOG_PROGRAM, "ScanThread: unrecognized eosthreadcmd...%d", (int)command);
+      ScanPush(DEV_STS_FAIL);
+      return false;
+    }
+    if (scan.blStopRequest) {
+      ScanPush(DEV_STS_CANCEL);
+      return false;
+    }
+    if ((long long)COsTime::GetTimeStamp() > deadline) {
+      state->pdevdevice->MessageProc(DEV_DLG_SCANNING, DEV_MSG_CLEAR2, text, 0);
+      ScanPush(DEV_STS_NOMEDIA);
+      return false;
+    }
+    if (state->pdevdevice->GetDeviceStatus() == DEV_DEVICESTATUS_NOTONLINE) {
+      OSLOG(OS_LOG_INFO, "ScanThread: device off-line...");
+      ScanPush(DEV_STS_DISCONNECTED);
+      *a_piJob = DEV_STS_DISCONNECTED;
+      return false;
+    }
+    if (ScanGetCurrentFeederLoaded() != 1) {
+      state->pdevdevice->MessageProc(DEV_DLG_SCANNING, DEV_MSG_CLEAR2, text, 0);
+      return true;
+    }
+    a_posthread->WaitForEvent(s_iPaperPollMs);
+  }
+}
+
+bool CDevImpl::ScanThreadDeviceBegin(COsThread* a_posthread, bool* a_pblDialog, int* a_piJob) {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  CDevDevice* link = state->pdevdevice;
+  const EDBID_FIRMWARE half = scan.edbidfirmwareScan;
+  if (a_posthread->GetCommand() != OS_THREADCMD_NONE || scan.blStopRequest) {
+    OSLOG(OS_LOG_INFO, "ScanThread: detected request to shutdown...");
+    ScanPush((EDEVSTS)(int)scan.edevstsStop);
+    return false;
+  }
+  ScanOtherHalfNotification(true);
+  *a_pblDialog = false;
+  EDEVSTS edevsts = link->ScanBegin(half, state->iImageCacheDepth, false);
+  int timeout = link->GetLampWarmupTimeout();
+  if (edevsts == DEV_STS_SUCCESS) return true;
+  if (edevsts != DEV_STS_LAMPSWARMINGUP) {
+    OSLOG(OS_LOG_ERROR, "ScanThread: ScanBegin failed %d...", (int)edevsts);
+    ScanPush(edevsts);
+    *a_piJob = edevsts;
+    return false;
+  }
+  char seconds[32];
+  COsString::SStrPrintf(seconds, sizeof seconds, "%ld", (long)(timeout / 1000));
+  SetDriverEvent(DEV_EVENT_LAMPSWARMING, seconds);
+  *a_piJob = DEV_STS_LAMPSWARMINGUP;
+  for (;;) {
+    const EOSTHREADCMD command = a_posthread->GetCommand();
+    if (IsStopCommand(command)) {
+      link->ScanRequestStop(half);
+      ScanPush((EDEVSTS)(int)scan.edevstsStop);
+      *a_piJob = DEV_STS_SUCCESS;
+      return false;
+    }
+    if (command != OS_THREADCMD_NONE) {
+      OSLOG(OS_LOG_PROGRAM, "ScanThread: unrecognized eosthreadcmd...%d", (int)command);
+      link->ScanRequestStop(half);
+      ScanPush(DEV_STS_FAIL);
+      return false;
+    }
+    if (scan.blStopRequest) {
+      ScanPush(DEV_STS_CANCEL);
+      *a_piJob = DEV_STS_SUCCESS;
+      return false;
+    }
+    if (edevsts == DEV_STS_SUCCESS) {
+      *a_piJob = DEV_STS_SUCCESS;
+      return true;
+    }
+    if (link->GetDeviceStatus() == DEV_DEVICESTATUS_NOTONLINE) {
+      OSLOG(OS_LOG_INFO, "ScanThread: device off-line...");
+      link->ScanRequestStop(half);
+      ScanPush(DEV_STS_DISCONNECTED);
+      *a_piJob = DEV_STS_DISCONNECTED;
+      return false;
+    }
+    if (edevsts != DEV_STS_LAMPSWARMINGUP) {
+      OSLOG(OS_LOG_ERROR, "ScanThread: ScanBegin fail %d...", (int)edevsts);
+      link->ScanRequestStop(half);
+      ScanPush(edevsts);
+      *a_piJob = edevsts;
+      return false;
+    }
+    int wait = timeout;
+    if (timeout < 0) {
+      timeout = -timeout;
+      wait = 1000;
+    }
+    const int secondsLeft = timeout / 1000;
+    if (!*a_pblDialog && secondsLeft >= 3) {
+      char text[1] = "";
+      link->MessageProc(DEV_DLG_SCANNING, DEV_MSG_LAMPSWARMINGUP, text, secondsLeft);
+      *a_pblDialog = true;
+    }
+    if (a_posthread->WaitForEvent(wait) == OS_STS_SUCCESS) continue;
+    if (a_posthread->GetCommand() != OS_THREADCMD_NONE || scan.blStopRequest) {
+      OSLOG(OS_LOG_INFO, "ScanThread: detected request to shutdown...");
+      link->ScanRequestStop(half);
+      ScanPush((EDEVSTS)(int)scan.edevstsStop);
+      return false;
+    }
+    edevsts = link->ScanBegin(half, state->iImageCacheDepth, false);
+    timeout = link->GetLampWarmupTimeout();
+  }
+}

@@ -1,0 +1,51 @@
+/* What the device-manager and image-processing stand-ins share: the page
+ * images they write and the windows of the device configuration they
+ * received.  Stand-ins only; never part of the driver. */
+#ifndef SIMPAGE_H
+#define SIMPAGE_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { SIM_WINDOWS = 16, SIM_NAME = 64 };
+
+/* One window of the device configuration (a windowadd task). */
+struct SimWindow {
+  char szId[SIM_NAME];
+  char szCamera[SIM_NAME]; /* "front" or "rear" */
+  char szType[SIM_NAME];   /* "bitonal", "gray" or "color" */
+  int iDpi;
+  int iWidth;  /* pixels */
+  int iHeight; /* pixels */
+};
+
+struct SimWindows {
+  int iCount;
+  struct SimWindow aWindow[SIM_WINDOWS];
+};
+
+/* The element's text of a task (CDATA removed), empty when missing or too
+ * long. */
+void SimContent(const char* a_szTask, const char* a_szName, char* a_szValue, size_t a_size);
+/* Takes a configuration task: a setconfig starts a new configuration, a
+ * windowadd adds its window. */
+void SimWindowsTake(struct SimWindows* a_pwindows, const char* a_szTask, const char* a_szCommand);
+/* Whether a window of the configuration uses the camera, and whether one
+ * of them is in colour. */
+int SimCameraEnabled(const struct SimWindows* a_pwindows, const char* a_szCamera, int* a_pblColor);
+
+/* Writes a synthetic page (a frame and the sheet number and side drawn in
+ * large blocks) as a TIFF: bitonal pages 1 bit per pixel, group-4
+ * compressed when asked, else uncompressed; grey 8 bits; colour 24 bits.
+ * Returns the file size, or -1. */
+long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
+                  int a_iSheet, int a_blRear);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

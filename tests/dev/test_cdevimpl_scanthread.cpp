@@ -1,0 +1,45 @@
+// The scan thread beside the stand-in's callback thread, a host thread
+// taking the outputs and ending images, and another polling the driver
+// events while both produce them: run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/dev/test_scan_support.h"
+
+namespace {
+
+class ScanThread : public devtest::ScanTest {};
+
+TEST_F(ScanThread, HostPollsOutputsAndEventsWhileTheScanThreadProduces) {
+  Open("simduplex");
+  Cameras({DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}, 4, true);
+  SendConfiguration();
+  m_feeder->pfnScanBatch(4, m_images.c_str());
+  std::atomic<bool> done{false};
+  std::atomic<int> lists{0};
+  std::thread events([&] {
+    while (!done) {
+      COsXmlTask task(nullptr, 0x10000);
+      if (m_impl->GetDriverEvent(&task) == OS_STS_SUCCESS) lists++;
+      m_impl->SetDriverEvent(DEV_EVENT_UIBUTTON, "ok");
+      COsTime::Sleep(1);
+    }
+  });
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  std::vector<devtest::Output> outputs;
+  std::thread host([&] { outputs = Drain(); });
+  host.join();
+  m_dev->ScanEnd();
+  done = true;
+  events.join();
+  ASSERT_FALSE(outputs.empty());
+  EXPECT_EQ(DEV_STS_ENDOFJOB, outputs.back().edevsts);
+  int images = 0;
+  for (const devtest::Output& output : outputs) images += output.edevsts == DEV_STS_SUCCESS;
+  EXPECT_EQ(8, images);
+  EXPECT_GT(lists.load(), 0);
+}
+
+}  // namespace
