@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_catalogue.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbrange.h"
@@ -29,15 +30,7 @@ CDatabase* Database(int* a_piAccessible) {
   if (!s_database) {
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
     s_database = new CDatabase();
-    for (CDbDatum* datum = CDbDatum::DbDatumFindFirstIgnoreAccess(); datum;
-         datum = CDbDatum::DbDatumFindNextIgnoreAccess(datum)) {
-      datum->SetAccess(DB_ACCESS_READWRITE);
-      if (datum->GetContainerType() == DB_CONTAINERTYPE_RANGE) {
-        static_cast<CDbRange*>(datum)->SetDefault(0, 0, 100, 1);
-        static_cast<CDbRange*>(datum)->SetCurrent(0, 0, 100, 1);
-      }
-      s_iAccessible++;
-    }
+    s_iAccessible = BenchOfferCatalogue();
   }
   *a_piAccessible = s_iAccessible;
   return s_database;

@@ -10,6 +10,8 @@
 #ifndef DB_CDBPROFILEITEM_H
 #define DB_CDBPROFILEITEM_H
 
+#include <string>
+
 #include "db/db_def.h"
 
 class CDatabase;
@@ -113,8 +115,13 @@ class CDbProfileItem {
   const DbProfileShare* GetShare();
   // A legacy INI profile into an XML profile file; its name goes to the
   // buffer when one is given.
+  // The skip flag asks for the up-to-date test: a converted copy with the
+  // INI file's time is not converted again.  0, or 1 when nothing was
+  // written.
   EDBSTS ConvertIni2Xml(const char* a_szFilename, bool a_blReplace, char* a_szXmlFilename,
                         unsigned int a_u32XmlFilenameSize);
+  // The value paired with the name in a conversion table, "???" without one.
+  static const char* LookupIni(const char* a_szName, const char* const* a_pszTable);
 
   void Dump();
   void DumpProfile(const char* a_szCaption, const char* a_szText, unsigned int a_u32Length);
@@ -134,10 +141,12 @@ class CDbProfileItem {
   void GenerateShare(COsXmlTask* a_posxmltask);
   void GenerateSorter(int a_iSorterMask, COsXmlTask* a_posxmltask);
   void SaveGraphic();
+  EDBSTS WriteGenerated(const char* a_szGroup, const char* a_szPath);
 
   // Applying.
   EDBSTS ApplyText(const char* a_szText, unsigned long a_u64Size, COsXml* a_posxml, bool* a_pblParsed);
   EDBSTS ApplyDatabase(COsXml* a_posxml);
+  EDBSTS ForEachSetting(COsXml* a_posxml, EDBSTS (CDbProfileItem::*a_pfnVisit)(COsXml*, DbLookup2*));
   EDBSTS ApplySetting(COsXml* a_posxml, DbLookup2* a_pdblookup2);
   EDBSTS ApplyValue(COsXml* a_posxml, CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szValue);
   void ApplyListValue(CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szValue);
@@ -150,6 +159,15 @@ class CDbProfileItem {
   bool ValidateEcdo(CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szText);
   bool ValidateStampGraphicFile(CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szText);
   void HandleUnsupportedAdfTimeoutResponse();
+
+  // Legacy INI profiles.
+  bool IsIniConverted(const char* a_szPath);
+  void IniHeader(const char* a_szPath, std::string* a_ptext);
+  EDBSTS WriteConverted(const char* a_szPath, const std::string& a_text, char* a_szXmlFilename,
+                        unsigned int a_u32XmlFilenameSize);
+
+  // The shared values' file.
+  EDBSTS ReadShareSetting(COsXml* a_posxml, DbLookup2* a_pdblookup2);
 
   // The DATABASE resource.
   EDBSTS ReadResourceHeader(COsXml* a_posxml);

@@ -135,6 +135,14 @@ EDBSTS CDbProfileItem::ApplyText(const char* a_szText, unsigned long a_u64Size, 
 
 // The cursor stands on the database element.
 EDBSTS CDbProfileItem::ApplyDatabase(COsXml* a_posxml) {
+  EDBSTS sts = ForEachSetting(a_posxml, &CDbProfileItem::ApplySetting);
+  if (sts == DB_STS_SUCCESS && m_pbody->blDiscardedTransportResponse) HandleUnsupportedAdfTimeoutResponse();
+  return sts;
+}
+
+// The cursor stands on the database element; it is on each d element whose
+// driver word names a setting when a_pfnVisit runs.
+EDBSTS CDbProfileItem::ForEachSetting(COsXml* a_posxml, EDBSTS (CDbProfileItem::*a_pfnVisit)(COsXml*, DbLookup2*)) {
   a_posxml->NodePush();
   EDBSTS sts = DB_STS_SUCCESS;
   for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS && sts == DB_STS_SUCCESS;
@@ -146,28 +154,10 @@ EDBSTS CDbProfileItem::ApplyDatabase(COsXml* a_posxml) {
       continue;
     }
     DbLookup2* record = m_pbody->pdatabase->LookupDriverLexicon(lexicon);
-    if (record) sts = ApplySetting(a_posxml, record);
+    if (record) sts = (this->*a_pfnVisit)(a_posxml, record);
   }
   a_posxml->NodePop();
-  if (sts == DB_STS_SUCCESS && m_pbody->blDiscardedTransportResponse) HandleUnsupportedAdfTimeoutResponse();
   return sts;
-}
-
-// Where a value element puts its value: "m" the machine bin of the base
-// window; "fb", "rb", "fc", "rc" and a window number a camera bin.
-static bool ValuePlace(const char* a_szName, int* a_piWindow, int* a_piBin) {
-  if (a_szName[0] == 'm') {
-    *a_piWindow = 0;
-    *a_piBin = DB_BIN_MACHINE;
-    return true;
-  }
-  if ((a_szName[0] != 'f' && a_szName[0] != 'r') || (a_szName[1] != 'b' && a_szName[1] != 'c')) return false;
-  *a_piBin = (a_szName[0] == 'f' ? DB_BIN_BITONAL_FRONT : DB_BIN_BITONAL_REAR) + (a_szName[1] == 'c' ? 2 : 0);
-  long window = 0;
-  for (const char* digit = a_szName + 2; *digit >= '0' && *digit <= '9' && window < DB_WINDOW_COUNT; digit++)
-    window = window * 10 + (*digit - '0');
-  *a_piWindow = (int)window;
-  return true;
 }
 
 // The cursor stands on a d element.
@@ -185,7 +175,7 @@ EDBSTS CDbProfileItem::ApplySetting(COsXml* a_posxml, DbLookup2* a_pdblookup2) {
       if (edbid == DB_ID_WINDOWBIN) SetCurrentWindowTag(a_posxml);
       continue;
     }
-    if (!ValuePlace(name, &window, &bin)) {
+    if (!DbProfileValuePlace(name, &window, &bin)) {
       OSLOG(OS_LOG_PROGRAM, "unrecognized tag...<%s>", name);
       continue;
     }

@@ -205,10 +205,7 @@ void CDbProfileItem::ApplyShare(CDbProfileItem* a_pdbprofileitemShare) {
     if (datum) DbProfileTakeLong(datum, a_iValue);
     return datum;
   };
-  auto shared = [database](EDBID a_edbid) {
-    return database->IsIdSupported(a_edbid) && database->GetCurrentLongFromId(a_edbid) == 1;
-  };
-  if (shared(DB_ID_ADFUNIQUE)) {
+  if (DbProfileIsShared(database, DB_ID_ADFUNIQUE)) {
     take(DB_ID_ADFTIMEOUTENABLED, share->iAdfTimeoutEnabled);
     take(DB_ID_TRANSPORTAUTOSTART, share->iTransportAutoStart);
     take(DB_ID_TRANSPORTTIMEOUT, share->iTransportTimeout);
@@ -222,7 +219,7 @@ void CDbProfileItem::ApplyShare(CDbProfileItem* a_pdbprofileitemShare) {
       DbProfileTakeLong(response, database->GetDefaultLongFromId(DB_ID_TRANSPORTTIMEOUTRESPONSE));
     }
   }
-  if (shared(DB_ID_LOWPOWERMODEUNIQUE)) {
+  if (DbProfileIsShared(database, DB_ID_LOWPOWERMODEUNIQUE)) {
     CDbDatum* energy = database->IsIdSupported(DB_ID_ENERGYSTAR) ? database->Find(DB_ID_ENERGYSTAR) : nullptr;
     if (energy) SetCurrentWithinRange(energy, share->iEnergyStar);
     take(DB_ID_POWEROFFTIMEOUTENABLED, share->iPowerOffTimeoutEnabled);

@@ -62,19 +62,7 @@ EDBSTS CDbProfileItem::Save(CDbProfileItem* a_pdbprofileitemShare) {
     return DB_STS_FAIL;
   }
   SaveGraphic();
-  COsXmlTask* task = OsMemNew(COsXmlTask, nullptr, DB_PROFILE_TASK_SIZE);
-  if (!task) {
-    OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
-    return DB_STS_FAIL;
-  }
-  EDBSTS sts = Generate("profilenormalsave", task);
-  if (sts != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Generate failed...");
-  } else if (DbProfileWriteFile(m_pbody->szFilename, task->GetTaskBuffer(), task->Size()) != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Write failed...<%s>", m_pbody->szFilename);
-    sts = DB_STS_FAIL;
-  }
-  OsMemDelete(task);
+  EDBSTS sts = WriteGenerated("profilenormalsave", m_pbody->szFilename);
   if (sts != DB_STS_SUCCESS) return sts;
   if (a_pdbprofileitemShare && (sts = a_pdbprofileitemShare->SaveShare()) != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "SaveShare failed...");
@@ -87,6 +75,24 @@ EDBSTS CDbProfileItem::Save(CDbProfileItem* a_pdbprofileitemShare) {
   m_pbody->pdatabase->SorterSaveProfile();
   SetProfileContainer();
   return DB_STS_SUCCESS;
+}
+
+// The profile text of the group replaces the file whole.
+EDBSTS CDbProfileItem::WriteGenerated(const char* a_szGroup, const char* a_szPath) {
+  COsXmlTask* task = OsMemNew(COsXmlTask, nullptr, DB_PROFILE_TASK_SIZE);
+  if (!task) {
+    OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
+    return DB_STS_FAIL;
+  }
+  EDBSTS sts = Generate(a_szGroup, task);
+  if (sts != DB_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Generate failed...");
+  } else if (DbProfileWriteFile(a_szPath, task->GetTaskBuffer(), task->Size()) != DB_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szPath);
+    sts = DB_STS_FAIL;
+  }
+  OsMemDelete(task);
+  return sts;
 }
 
 EDBSTS CDbProfileItem::Save(const char* a_szGroup, char* a_szFilename, unsigned int a_u32FilenameSize,

@@ -69,14 +69,13 @@ EDBSTS CDbProfileList::FilterProfilesByType(const char* a_szType) {
   LIST_BODY_OR(DB_STS_FAIL);
   return m_pdbprofilelistimpl->FilterProfilesByType(a_szType);
 }
-// Profile packages come with their own part of the list.
-EDBSTS CDbProfileList::Import(const char*, bool, const char*) {
+EDBSTS CDbProfileList::Import(const char* a_szFile, bool a_blFlag, const char* a_szText) {
   LIST_BODY_OR(DB_STS_FAIL);
-  return DB_STS_FAIL;
+  return m_pdbprofilelistimpl->Import(a_szFile, a_blFlag, a_szText);
 }
-EDBSTS CDbProfileList::Export(const char*) {
+EDBSTS CDbProfileList::Export(const char* a_szFile) {
   LIST_BODY_OR(DB_STS_FAIL);
-  return DB_STS_FAIL;
+  return m_pdbprofilelistimpl->Export(a_szFile, nullptr, 0);
 }
 EDBSTS CDbProfileList::UpdateShare(EDBID a_edbid) {
   LIST_BODY_OR(DB_STS_FAIL);

@@ -32,6 +32,10 @@ class CDbProfileListImpl {
   EDBSTS FilterProfilesByType(const char* a_szType);
   void Remember();
   EDBSTS UpdateShare(EDBID a_edbid);
+  // Packages: 0; 14 while the current profile is modified; 4 for a package
+  // that does not exist or another user's name; 1 for other failures.
+  EDBSTS Export(const char* a_szPackage, const char* a_szDirectory, int a_iDepth);
+  EDBSTS Import(const char* a_szPackage, bool a_blKeepList, const char* a_szUser);
 
   EDBSTS SetCurrent(const char* a_szName);
   EDBSTS SetCurrent(const char* a_szGroup, const char* a_szFile, unsigned int a_u32Size);
@@ -84,6 +88,15 @@ class CDbProfileListImpl {
                    bool a_blKeepName, const char* a_szType);
 
   void HideInstalled(CDbProfileItem* a_pdbprofileitem);
+
+  // The steps of an export and an import.
+  EDBSTS ExportWalk(const char* a_szDirectory, int a_iDepth);
+  EDBSTS ExportWrite(const char* a_szPackage);
+  EDBSTS ExportBodies(int a_iPackageFd);
+  EDBSTS ExportFooter(int a_iPackageFd);
+  EDBSTS ImportUnpack(int a_iPackageFd, const char* a_szStaging);
+  EDBSTS ImportSwap(const char* a_szStaging);
+  EDBSTS ImportApply();
 
   // Applying the current profile and what follows it.
   EDBSTS ApplyCurrent();

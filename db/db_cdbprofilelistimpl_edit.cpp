@@ -38,10 +38,6 @@ bool IsPowerShare(int a_edbid) {
   return a_edbid == DB_ID_ENERGYSTAR || a_edbid == DB_ID_POWEROFFTIMEOUT || a_edbid == DB_ID_POWEROFFTIMEOUTENABLED;
 }
 
-bool IsShared(CDatabase* a_pdatabase, EDBID a_edbidSwitch) {
-  return a_pdatabase->IsIdSupported(a_edbidSwitch) && a_pdatabase->GetCurrentLongFromId(a_edbidSwitch) == 1;
-}
-
 }  // namespace
 
 EDBSTS CDbProfileListImpl::Create(const char* a_szName, const char* a_szGraphic, CDbProfileItem* a_pdbprofileitemSource,
@@ -138,8 +134,8 @@ bool CDbProfileListImpl::SaveSharedOnly(const char* a_szName, EDBSTS* a_pedbsts)
     installedName = slots[slot]->IsProfileInstalled() && !slots[slot]->IsProfileHidden() &&
                     !slots[slot]->IsProfileUser() && strcmp(slots[slot]->GetLocaleText(nullptr), a_szName) == 0;
   if (!installedName) return false;
-  const bool feederShared = IsShared(database, DB_ID_ADFUNIQUE);
-  const bool powerShared = IsShared(database, DB_ID_LOWPOWERMODEUNIQUE);
+  const bool feederShared = DbProfileIsShared(database, DB_ID_ADFUNIQUE);
+  const bool powerShared = DbProfileIsShared(database, DB_ID_LOWPOWERMODEUNIQUE);
   for (CDbDatum* datum = database->NotifyGetFirst(DB_NOTIFY_PROFILES); datum;
        datum = database->NotifyGetNext(DB_NOTIFY_PROFILES, datum)) {
     const int edbid = datum->GetId();

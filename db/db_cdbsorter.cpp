@@ -1,7 +1,7 @@
 // The sorter's life, its features' data by datatype, and the store of
-// what the scanner can sort by.  Only the multifeed feature is built so
-// far: the barcode, patch and size blocks of an inquiry are passed over,
-// so those features never exist and every operation on them fails softly.
+// what the scanner can sort by.  Barcode sorting is not built yet: the
+// barcode block of an inquiry is passed over, so that feature never exists
+// and every operation on it fails softly.
 #include "db/db_cdbsorter.h"
 
 #include <cstdio>
@@ -11,6 +11,8 @@
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsorter_guard.h"
 #include "db/db_cdbsortmultifeed.h"
+#include "db/db_cdbsortpatch.h"
+#include "db/db_cdbsortsize.h"
 #include "db/db_cdbsortrange.h"
 #include "db/db_cdbsortstring.h"
 #include "db/db_sorttext.h"
@@ -62,6 +64,8 @@ CDbSorter::~CDbSorter() {
   OsMemDelete(m_psortmultifeed);
   OsMemDelete(m_psortmgridgroup);
   OsMemDelete(m_psortmgridrule);
+  OsMemDelete(m_psortpatch);
+  OsMemDelete(m_psortsize);
   OsMemDelete(m_psorterconfig);
 }
 
@@ -117,13 +121,23 @@ EDBSTS CDbSorter::Set(int a_iMask, EDB_SORTER_DATATYPE a_edbsorterdatatype, cons
   return SetFeatures(a_iMask, a_edbsorterdatatype, a_szXml);
 }
 
-// Only the multifeed feature can be made yet; the other blocks of an
-// inquiry are passed over.
+// A feature is made when the inquiry holds its block; barcode sorting is
+// not built yet and its block is passed over.
 bool CDbSorter::CreateFeature(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szXml) {
-  if (a_edbsorterfeature != DB_SORTER_FEATURE_MULTIFEED) return false;
-  if (!m_psortmultifeed && a_szXml && strstr(a_szXml, "<sortmultifeed>"))
-    m_psortmultifeed = OsMemNew(CDbSortMultifeed, this);
-  return m_psortmultifeed != nullptr;
+  const bool reported = a_szXml != nullptr;
+  switch (a_edbsorterfeature) {
+    case DB_SORTER_FEATURE_MULTIFEED:
+      if (!m_psortmultifeed && reported && strstr(a_szXml, "<sortmultifeed>"))
+        m_psortmultifeed = OsMemNew(CDbSortMultifeed, this);
+      return m_psortmultifeed != nullptr;
+    case DB_SORTER_FEATURE_PATCH:
+      if (!m_psortpatch && reported && strstr(a_szXml, "<sortpatch>")) m_psortpatch = OsMemNew(CDbSortPatch, this);
+      return m_psortpatch != nullptr;
+    case DB_SORTER_FEATURE_SIZE:
+      if (!m_psortsize && reported && strstr(a_szXml, "<sortsize>")) m_psortsize = OsMemNew(CDbSortSize, this);
+      return m_psortsize != nullptr;
+    default: return false;
+  }
 }
 
 EDBSTS CDbSorter::SetFeatures(int a_iMask, EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml) {
@@ -141,14 +155,6 @@ EDBSTS CDbSorter::SetFeatures(int a_iMask, EDB_SORTER_DATATYPE a_edbsorterdataty
     if (sts != 0 && sts != 14) return (EDBSTS)sts;
   }
   return DB_STS_SUCCESS;
-}
-
-const char* CDbSorter::Get(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype) {
-  CDbSorterGuard guard(m_pdatabase);
-  if (a_edbsorterfeature == DB_SORTER_FEATURE_MULTIFEED)
-    return m_psortmultifeed ? m_psortmultifeed->Get(a_edbsorterdatatype) : nullptr;
-  if (!GetFeatureName(a_edbsorterfeature)) return nullptr;
-  return nullptr;
 }
 
 char* CDbSorter::Get(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype,
@@ -212,13 +218,6 @@ EDBSTS CDbSorter::SaveProfile() {
     }
   }
   return DB_STS_SUCCESS;
-}
-
-bool CDbSorter::IsProfileModified() {
-  CDbSorterGuard guard(m_pdatabase);
-  bool modified = false;
-  if (m_psortmultifeed && m_psortmultifeed->IsProfileModified()) modified = true;
-  return modified;
 }
 
 EOSSTS CDbSorter::UpdateReportInquiry(COsXmlTask* a_posxmltask) {

@@ -9,6 +9,8 @@
 #ifndef DB_CDBSORTER_H
 #define DB_CDBSORTER_H
 
+#include <string>
+
 #include "db/db_cdbconfig.h"
 #include "db/db_def.h"
 #include "drv/drv_edrvsts.h"
@@ -68,6 +70,9 @@ enum : int {
   SORTER_REPORT_CHANGES = 3,
   SORTER_REPORT_EMPTY = 4,
 };
+
+// Whether a value of a rule's item is held by another rule of its list.
+typedef bool (*SortValueInUse)(const void* a_pvRule, const char* a_szValue);
 
 // A row of a display-order table; a table ends with an empty name.
 struct SorterUIOrder {
@@ -177,6 +182,14 @@ class CDbSorter {
   bool ReportEnumInto(SortText* a_ptext, const char* a_szId, CDbSortString* a_pvalue, const char* a_szKey,
                       bool a_blDatabase, EDBCONFIGTARGET a_etarget, const SorterUIOrder* a_porder);
   bool ReportRangeInto(SortText* a_ptext, const char* a_szId, CDbSortRange* a_pvalue);
+  // The report of a rule's value that other rules may already hold: with
+  // a_pfnInUse, the values it names are left out and a current value it
+  // names is replaced by the first free one of the scanner's list (none:
+  // a_szMissing is logged and nothing written).  The current value
+  // reported goes to *a_preported.
+  bool ReportRuleEnumInto(SortText* a_ptext, const char* a_szId, CDbSortString* a_pvalue,
+                          const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule,
+                          const char* a_szMissing, std::string* a_preported);
   bool ReportStringInto(SortText* a_ptext, const char* a_szId, CDbSortString* a_pvalue);
 
   // Command state, for the features' handlers and the commands' callers.
@@ -193,9 +206,15 @@ class CDbSorter {
 
  private:
   struct Command;
+  template <class Op>
+  int Visit(EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blDataMessage, int a_iMissing, Op a_op);
+  int MovePatchTypeAllRuleToLast();
   EDBSTS SetFeatures(int a_iMask, EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml);
   bool CreateFeature(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szXml);
   char* AllocText(const char* a_szWhat);
+  bool WriteEnumReport(SortText* a_ptext, const char* a_szId, EDBACCESS a_eaccess, const char* a_szCurrent,
+                       const char* a_szKey, bool a_blDatabase, EDBCONFIGTARGET a_etarget,
+                       const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule);
   void AppendReport(char* a_szReply, EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport);
   bool ContentCopy(Command* a_pcommand, const char* a_szOpen, const char* a_szClose, const char* a_szFailure);
   bool OneFeature(Command* a_pcommand, const char* a_szName);

@@ -340,6 +340,12 @@ void CDbSorter::EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, 
     sts = MoveRuleGroup(a_pcommand->szContent, feature, a_eaction);
     if (sts != 0) OSLOG(OS_LOG_ERROR, "Error Moving Rule Group ('Sort by %s')...%d", name, sts);
   }
+  // A patch rule of the type "all" catches every sheet: it goes last.
+  const bool ended = a_eaction == SORTER_CMD_ADDEND || a_eaction == SORTER_CMD_CHANGEEND;
+  if (sts == 0 && ended && feature == DB_SORTER_FEATURE_PATCH && m_ireporttype == SORTER_REPORT_COMPLETELIST) {
+    sts = MovePatchTypeAllRuleToLast();
+    if (sts != 0) OSLOG(OS_LOG_ERROR, "Error moving Rule with patch type 'all'...%d", sts);
+  }
   if (sts != 0) {
     OsMemFree(*a_pszReply);
     *a_pszReply = nullptr;

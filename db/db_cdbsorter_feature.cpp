@@ -1,11 +1,14 @@
 // The sorter's operations on one feature: each goes to the feature object,
 // and a feature the scanner did not report fails with its class or data
-// message.  Only the multifeed feature is built so far.
+// message.  Barcode sorting is not built yet: it never exists.
 #include <cstring>
+#include <type_traits>
 
 #include "db/db_cdbsorter.h"
 #include "db/db_cdbsorter_guard.h"
 #include "db/db_cdbsortmultifeed.h"
+#include "db/db_cdbsortpatch.h"
+#include "db/db_cdbsortsize.h"
 #include "db/db_sorttext.h"
 #include "os/os_coslog.h"
 
@@ -16,6 +19,10 @@ const char* const kClassMessages[] = {"Sorter Barcode class not initialized...",
                                       "Sorter Patch class not initialized...", "Sorter Size class not initialized..."};
 const char* const kDataMessages[] = {"No Sorter Barcode data is defined...", "No Sorter Multifeed data is defined...",
                                      "No Sorter Patch data is defined...", "No Sorter Size data is defined..."};
+// The feature's name in the failure texts: "SortPatch -> Set() failed..."
+// and, for the backups of the whole configuration, "Patch -> ...".
+const char* const kSortNames[] = {"SortBarcode", "SortMultifeed", "SortPatch", "SortSize"};
+const char* const kBackupNames[] = {"SortBarcode", "Multifeed", "Patch", "Size"};
 
 bool Known(EDB_SORTER_FEATURE a_edbsorterfeature) {
   if (a_edbsorterfeature >= DB_SORTER_FEATURE_BARCODE && a_edbsorterfeature <= DB_SORTER_FEATURE_SIZE) return true;
@@ -23,115 +30,124 @@ bool Known(EDB_SORTER_FEATURE a_edbsorterfeature) {
   return false;
 }
 
-// The multifeed object when it is the feature and exists; otherwise the
-// feature's message is logged and null given.
-CDbSortMultifeed* Multifeed(CDbSortMultifeed* a_pmultifeed, EDB_SORTER_FEATURE a_edbsorterfeature,
-                            bool a_blDataMessage) {
-  if (!Known(a_edbsorterfeature)) return nullptr;
-  if (a_edbsorterfeature == DB_SORTER_FEATURE_MULTIFEED && a_pmultifeed) return a_pmultifeed;
+// A feature's status, logged as "<name> -> <operation>() failed...%d"
+// unless it is 0 (or 14 where a_blQuiet14).
+int Logged(int a_iStatus, const char* a_szName, const char* a_szOperation, bool a_blQuiet14) {
+  if (a_iStatus != 0 && !(a_blQuiet14 && a_iStatus == 14))
+    OSLOG(OS_LOG_ERROR, "%s -> %s() failed...%d", a_szName, a_szOperation, a_iStatus);
+  return a_iStatus;
+}
+
+template <class Feature>
+constexpr bool kHoldsRules = !std::is_same<Feature, CDbSortMultifeed>::value;
+
+}  // namespace
+
+// Runs a_op on the feature object; a missing one logs its class message
+// (or its data message) and gives a_iMissing.
+template <class Op>
+int CDbSorter::Visit(EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blDataMessage, int a_iMissing, Op a_op) {
+  if (!Known(a_edbsorterfeature)) return a_iMissing;
+  if (a_edbsorterfeature == DB_SORTER_FEATURE_MULTIFEED && m_psortmultifeed) return a_op(m_psortmultifeed);
+  if (a_edbsorterfeature == DB_SORTER_FEATURE_PATCH && m_psortpatch) return a_op(m_psortpatch);
+  if (a_edbsorterfeature == DB_SORTER_FEATURE_SIZE && m_psortsize) return a_op(m_psortsize);
   if (a_blDataMessage)
     OSLOGDBG(OS_LOG_INFO, "%s", kDataMessages[a_edbsorterfeature - 1]);
   else
     OSLOG(OS_LOG_ERROR, "%s", kClassMessages[a_edbsorterfeature - 1]);
-  return nullptr;
+  return a_iMissing;
 }
-
-int Logged(int a_iStatus, const char* a_szFormat, bool a_blQuiet14) {
-  if (a_iStatus != 0 && !(a_blQuiet14 && a_iStatus == 14)) OSLOG(OS_LOG_ERROR, a_szFormat, a_iStatus);
-  return a_iStatus;
-}
-
-}  // namespace
 
 int CDbSorter::Set(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype,
                    const char* a_szXml) {
   CDbSorterGuard guard(m_pdatabase);
-  CDbSortMultifeed* multifeed = Multifeed(m_psortmultifeed, a_edbsorterfeature, false);
-  if (!multifeed) return 1;
-  return Logged(multifeed->Set(a_edbsorterdatatype, a_szXml), "SortMultifeed -> Set() failed...%d", true);
+  return Visit(a_edbsorterfeature, false, 1, [&](auto* a_pfeature) {
+    return Logged(a_pfeature->Set(a_edbsorterdatatype, a_szXml), kSortNames[a_edbsorterfeature - 1], "Set", true);
+  });
 }
 
-int CDbSorter::Validate(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szXml, bool) {
+int CDbSorter::Validate(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szXml, bool a_blNoParse) {
   CDbSorterGuard guard(m_pdatabase);
-  CDbSortMultifeed* multifeed = Multifeed(m_psortmultifeed, a_edbsorterfeature, true);
-  if (!multifeed) return 1;
-  if (!a_szXml) {
-    OSLOG(OS_LOG_ERROR, "SortMultifeed -> Validate() failed...%d", 1);
-    return 1;
-  }
-  // The multifeed feature has nothing kept to check without parsing.
-  return Logged(multifeed->Validate(a_szXml), "SortMultifeed -> Validate() failed...%d", false);
+  return Visit(a_edbsorterfeature, true, 1, [&](auto* a_pfeature) {
+    int sts;
+    if constexpr (kHoldsRules<std::remove_pointer_t<decltype(a_pfeature)>>) {
+      sts = a_pfeature->Validate(a_szXml, a_blNoParse);
+    } else {
+      // The multifeed feature keeps nothing to check without parsing.
+      sts = a_szXml ? a_pfeature->Validate(a_szXml) : 1;
+    }
+    return Logged(sts, kSortNames[a_edbsorterfeature - 1], "Validate", false);
+  });
 }
 
 int CDbSorter::Cleanup(EDB_SORTER_FEATURE a_edbsorterfeature) {
   CDbSorterGuard guard(m_pdatabase);
-  CDbSortMultifeed* multifeed = Multifeed(m_psortmultifeed, a_edbsorterfeature, true);
-  if (!multifeed) return 1;
-  multifeed->Cleanup();
-  return 0;
+  return Visit(a_edbsorterfeature, true, 1, [&](auto* a_pfeature) {
+    a_pfeature->Cleanup();
+    return 0;
+  });
 }
 
 int CDbSorter::SaveBackupCopy(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   CDbSorterGuard guard(m_pdatabase);
-  CDbSortMultifeed* multifeed = Multifeed(m_psortmultifeed, a_edbsorterfeature, false);
-  if (!multifeed) return 1;
-  return Logged(multifeed->SaveBackupCopy(a_edbsorterdatatype), "Multifeed -> SaveBackupCopy() failed...%d", true);
+  return Visit(a_edbsorterfeature, false, 1, [&](auto* a_pfeature) {
+    return Logged(a_pfeature->SaveBackupCopy(a_edbsorterdatatype), kBackupNames[a_edbsorterfeature - 1],
+                  "SaveBackupCopy", true);
+  });
 }
 
 int CDbSorter::RestoreBackupCopy(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   CDbSorterGuard guard(m_pdatabase);
-  CDbSortMultifeed* multifeed = Multifeed(m_psortmultifeed, a_edbsorterfeature, false);
-  if (!multifeed) return 1;
-  return Logged(multifeed->RestoreBackupCopy(a_edbsorterdatatype), "Multifeed -> RestoreBackupCopy() failed...%d",
-                true);
+  return Visit(a_edbsorterfeature, false, 1, [&](auto* a_pfeature) {
+    return Logged(a_pfeature->RestoreBackupCopy(a_edbsorterdatatype), kBackupNames[a_edbsorterfeature - 1],
+                  "RestoreBackupCopy", true);
+  });
 }
-
-namespace {
 
 // The rule backups exist for the features that hold rules; multifeed has
 // none and answers at once.
-int RuleBackup(CDbSortMultifeed* a_pmultifeed, EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szWhat) {
-  if (!Multifeed(a_pmultifeed, a_edbsorterfeature, false)) return 1;
-  OSLOGDBG(OS_LOG_INFO, "%s() for MULTIFEED is not supported...", a_szWhat);
-  return 0;
-}
-
-}  // namespace
-
-int CDbSorter::BackupRule(EDB_SORTER_FEATURE a_edbsorterfeature, const char*) {
-  CDbSorterGuard guard(m_pdatabase);
-  return RuleBackup(m_psortmultifeed, a_edbsorterfeature, "BackupRule");
-}
-
-int CDbSorter::RestoreBackupRule(EDB_SORTER_FEATURE a_edbsorterfeature, const char*) {
-  CDbSorterGuard guard(m_pdatabase);
-  return RuleBackup(m_psortmultifeed, a_edbsorterfeature, "RestoreBackupRule");
-}
-
-int CDbSorter::ClearBackupRule(EDB_SORTER_FEATURE a_edbsorterfeature, const char*) {
-  CDbSorterGuard guard(m_pdatabase);
-  return RuleBackup(m_psortmultifeed, a_edbsorterfeature, "ClearBackupRule");
-}
+#define SORTER_RULE_OPERATION(operation)                                                            \
+  int CDbSorter::operation(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szXml) {             \
+    CDbSorterGuard guard(m_pdatabase);                                                              \
+    return Visit(a_edbsorterfeature, false, 1, [&](auto* a_pfeature) {                              \
+      if constexpr (kHoldsRules<std::remove_pointer_t<decltype(a_pfeature)>>) {                     \
+        return Logged(a_pfeature->operation(a_szXml), kSortNames[a_edbsorterfeature - 1], #operation, \
+                      false);                                                                       \
+      } else {                                                                                      \
+        OSLOGDBG(OS_LOG_INFO, "%s() for MULTIFEED is not supported...", #operation);                \
+        return 0;                                                                                   \
+      }                                                                                             \
+    });                                                                                             \
+  }
+SORTER_RULE_OPERATION(BackupRule)
+SORTER_RULE_OPERATION(RestoreBackupRule)
+SORTER_RULE_OPERATION(ClearBackupRule)
 
 int CDbSorter::MoveRuleGroup(const char*, EDB_SORTER_FEATURE a_edbsorterfeature, E_SORTER_CMD_ACTION) {
   CDbSorterGuard guard(m_pdatabase);
-  if (!Multifeed(m_psortmultifeed, a_edbsorterfeature, false)) return 1;
-  OSLOG(OS_LOG_ERROR, "Move Rule not available for 'sort by multifeed'...");
-  return 1;
+  return Visit(a_edbsorterfeature, false, 1, [&](auto*) {
+    OSLOG(OS_LOG_ERROR, "Move Rule not available for 'sort by %s'...", GetFeatureName(a_edbsorterfeature));
+    return 1;
+  });
 }
 
-int CDbSorter::DeleteRuleOrGroup(const char*, EDB_SORTER_FEATURE a_edbsorterfeature) {
+int CDbSorter::DeleteRuleOrGroup(const char* a_szXml, EDB_SORTER_FEATURE a_edbsorterfeature) {
   CDbSorterGuard guard(m_pdatabase);
-  if (!Multifeed(m_psortmultifeed, a_edbsorterfeature, false)) return 1;
-  OSLOG(OS_LOG_ERROR, "Delete not available for 'sort by multifeed'...");
-  return 1;
+  return Visit(a_edbsorterfeature, false, 1, [&](auto* a_pfeature) {
+    if constexpr (kHoldsRules<std::remove_pointer_t<decltype(a_pfeature)>>) {
+      return a_pfeature->DeleteRule(a_szXml);
+    } else {
+      OSLOG(OS_LOG_ERROR, "Delete not available for 'sort by multifeed'...");
+      return 1;
+    }
+  });
 }
 
 int CDbSorter::Dump(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   CDbSorterGuard guard(m_pdatabase);
-  CDbSortMultifeed* multifeed = Multifeed(m_psortmultifeed, a_edbsorterfeature, true);
-  if (!multifeed) return 0;
-  return Logged(multifeed->Dump(a_edbsorterdatatype), "SortMultifeed -> Dump() failed...%d", true);
+  return Visit(a_edbsorterfeature, true, 0, [&](auto* a_pfeature) {
+    return Logged(a_pfeature->Dump(a_edbsorterdatatype), kSortNames[a_edbsorterfeature - 1], "Dump", true);
+  });
 }
 
 int CDbSorter::DumpAll(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
@@ -146,18 +162,56 @@ int CDbSorter::DumpAll(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
 int CDbSorter::ClearAllModifiedFlags() {
   CDbSorterGuard guard(m_pdatabase);
   if (m_psortmultifeed) m_psortmultifeed->ClearModifiedFlags();
+  if (m_psortpatch) m_psortpatch->ClearModifiedFlags();
+  if (m_psortsize) m_psortsize->ClearModifiedFlags();
   return 0;
 }
 
 char* CDbSorter::ReconstructXML(EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport) {
   CDbSorterGuard guard(m_pdatabase);
-  CDbSortMultifeed* multifeed = Multifeed(m_psortmultifeed, a_edbsorterfeature, false);
-  return multifeed ? multifeed->ReconstructXML(a_blReport) : nullptr;
+  char* text = nullptr;
+  Visit(a_edbsorterfeature, false, 1, [&](auto* a_pfeature) {
+    text = a_pfeature->ReconstructXML(a_blReport);
+    return 0;
+  });
+  return text;
+}
+
+const char* CDbSorter::Get(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype) {
+  CDbSorterGuard guard(m_pdatabase);
+  const char* text = nullptr;
+  if (!FeatureExists(a_edbsorterfeature)) return nullptr;
+  Visit(a_edbsorterfeature, true, 1, [&](auto* a_pfeature) {
+    text = a_pfeature->Get(a_edbsorterdatatype);
+    return 0;
+  });
+  return text;
+}
+
+bool CDbSorter::IsProfileModified() {
+  CDbSorterGuard guard(m_pdatabase);
+  bool modified = false;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
+    if (!FeatureExists((EDB_SORTER_FEATURE)feature)) continue;
+    Visit((EDB_SORTER_FEATURE)feature, true, 0, [&](auto* a_pfeature) {
+      if (a_pfeature->IsProfileModified()) modified = true;
+      return 0;
+    });
+  }
+  return modified;
+}
+
+int CDbSorter::MovePatchTypeAllRuleToLast() {
+  CDbSorterGuard guard(m_pdatabase);
+  return m_psortpatch ? m_psortpatch->MovePatchTypeAllRuleToLast() : 0;
 }
 
 // Written straight into the reply: the feature's report form is built once.
 void CDbSorter::AppendReport(char* a_szReply, EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport) {
-  if (a_edbsorterfeature != DB_SORTER_FEATURE_MULTIFEED || !m_psortmultifeed) return;
+  if (!FeatureExists(a_edbsorterfeature)) return;
   SortText text(a_szReply, DB_SORTER_BUFFER_SIZE);
-  m_psortmultifeed->WriteXml(&text, a_blReport);
+  Visit(a_edbsorterfeature, false, 0, [&](auto* a_pfeature) {
+    a_pfeature->WriteXml(&text, a_blReport);
+    return 0;
+  });
 }

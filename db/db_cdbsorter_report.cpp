@@ -61,14 +61,44 @@ bool CDbSorter::ReportEnumInto(SortText* a_ptext, const char* a_szId, CDbSortStr
                                bool a_blDatabase, EDBCONFIGTARGET a_etarget, const SorterUIOrder* a_porder) {
   if (!a_pvalue || !a_szId) return false;
   if (m_ireporttype == SORTER_REPORT_CHANGES && !a_pvalue->IsModified()) return false;
+  const char* current = a_pvalue->GetCurrentString();
+  return WriteEnumReport(a_ptext, a_szId, a_pvalue->GetAccess(), current ? current : "", a_szKey, a_blDatabase,
+                         a_etarget, a_porder, nullptr, nullptr);
+}
+
+bool CDbSorter::ReportRuleEnumInto(SortText* a_ptext, const char* a_szId, CDbSortString* a_pvalue,
+                                   const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule,
+                                   const char* a_szMissing, std::string* a_preported) {
+  if (!a_pvalue || !a_szId) return false;
+  if (m_ireporttype == SORTER_REPORT_CHANGES && !a_pvalue->IsModified()) return false;
+  const char* current = a_pvalue->GetCurrentString();
+  if (current && a_pfnInUse && a_pfnInUse(a_pvRule, current)) {
+    // Another rule holds the value: the first free one of the scanner's
+    // list is offered in its place.
+    const char* value = m_psorterconfig ? m_psorterconfig->EnumGetFirst(a_szId, DB_CONFIG_TARGET_SCANNER) : nullptr;
+    while (value && a_pfnInUse(a_pvRule, value)) value = m_psorterconfig->EnumGetNext(a_szId, value, DB_CONFIG_TARGET_SCANNER);
+    current = value;
+  }
+  if (!current) {
+    OSLOG(OS_LOG_ERROR, "%s", a_szMissing);
+    return false;
+  }
+  if (a_preported) *a_preported = current;
+  return WriteEnumReport(a_ptext, a_szId, a_pvalue->GetAccess(), current, nullptr, false, DB_CONFIG_TARGET_SCANNER,
+                         a_porder, a_pfnInUse, a_pvRule);
+}
+
+bool CDbSorter::WriteEnumReport(SortText* a_ptext, const char* a_szId, EDBACCESS a_eaccess, const char* a_szCurrent,
+                                const char* a_szKey, bool a_blDatabase, EDBCONFIGTARGET a_etarget,
+                                const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule) {
   CDbConfig* store = a_blDatabase ? (m_pdatabase ? m_pdatabase->GetDbConfig() : nullptr) : m_psorterconfig;
   const char* key = a_szKey ? a_szKey : a_szId;
-  const char* current = a_pvalue->GetCurrentString();
   const size_t mark = a_ptext->Mark();
   a_ptext->Catf("\t<reportenum>\n\t\t<id>%s</id>\n\t\t<access>%s</access>\n\t\t<valuecurrent>%s</valuecurrent>\n"
                 "\t\t<enumitemlist>\n",
-                a_szId, CDatabase::GetAccessTag(a_pvalue->GetAccess()), current ? current : "");
+                a_szId, CDatabase::GetAccessTag(a_eaccess), a_szCurrent);
   auto item = [&](const char* a_szValue) {
+    if (a_pfnInUse && a_pfnInUse(a_pvRule, a_szValue)) return;
     char label[64];
     snprintf(label, sizeof label, a_blDatabase ? "enum_%s_%s" : "%s_%s", a_szId, a_szValue);
     const char* text = m_pdatabase ? m_pdatabase->LabelGet(label, "???", -1) : "???";

@@ -33,57 +33,23 @@ const char* TextOrEmpty(CDbSortString* a_pholder) {
   return text ? text : "";
 }
 
-char* CopyText(const char* a_szText) {
-  size_t size = strlen(a_szText) + 1;
-  char* copy = static_cast<char*>(OsMemAlloc(size));
-  if (copy) memcpy(copy, a_szText, size);
-  return copy;
-}
-
-// Backups are of the current data only: true to go on with it, else the
-// answer for the datatype is in *a_pists.
-bool BackupOfCurrent(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szVerb, int* a_pists) {
-  switch (a_edbsorterdatatype) {
-    case DB_SORTER_DATATYPE_CURRENT: return true;
-    case DB_SORTER_DATATYPE_INQUIRY:
-      OSLOG(OS_LOG_ERROR, "Can't %s 'Inquiry' value...%d", a_szVerb, 1);
-      *a_pists = 1;
-      return false;
-    case DB_SORTER_DATATYPE_DEFAULT:
-      OSLOG(OS_LOG_ERROR, "Can't %s 'Default' value...%d", a_szVerb, 2);
-      *a_pists = 1;
-      return false;
-    case DB_SORTER_DATATYPE_PROFILE:
-    case DB_SORTER_DATATYPE_NONE:
-      *a_pists = 0;
-      return false;
-  }
-  OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
-  *a_pists = 1;
-  return false;
-}
-
 }  // namespace
 
 CDbSortMultifeed::CDbSortMultifeed(CDbSorter* a_pdbsorter)
-    : m_szcurrent(nullptr), m_szprofile(nullptr), m_szbackup(nullptr), m_pdbsorter(a_pdbsorter),
+    : m_pdbsorter(a_pdbsorter), m_store(a_pdbsorter, "sortmultifeed", "sortmultifeedconfig",
+                                        s_szSortMultifeedConfigDefault),
       m_pdispatch(nullptr), m_psortmultifeedenable(nullptr), m_psortmultifeedpaperdestination(nullptr) {
   Initialize();
 }
 
 CDbSortMultifeed::~CDbSortMultifeed() {
-  OsMemFree(m_szcurrent);
-  OsMemFree(m_szprofile);
-  OsMemFree(m_szbackup);
-  m_szcurrent = m_szprofile = m_szbackup = nullptr;
   OsMemDelete(m_psortmultifeedenable);
   OsMemDelete(m_psortmultifeedpaperdestination);
   OsMemDelete(m_pdispatch);
 }
 
 void CDbSortMultifeed::Initialize() {
-  OsMemFree(m_szcurrent);
-  m_szcurrent = CopyText(s_szSortMultifeedConfigDefault);
+  m_store.ResetCurrent();
   if (!m_psortmultifeedenable) m_psortmultifeedenable = OsMemNew(CDbSortString);
   if (!m_psortmultifeedpaperdestination) m_psortmultifeedpaperdestination = OsMemNew(CDbSortString);
   if (m_psortmultifeedenable) m_psortmultifeedenable->InitString(DB_ACCESS_ENABLED, "false");
@@ -91,51 +57,9 @@ void CDbSortMultifeed::Initialize() {
 }
 
 int CDbSortMultifeed::Set(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml) {
-  char** target = nullptr;
-  switch (a_edbsorterdatatype) {
-    case DB_SORTER_DATATYPE_INQUIRY:
-      OSLOG(OS_LOG_ERROR, "Can't set 'Inquiry' value...%d", 1);
-      return 0;
-    case DB_SORTER_DATATYPE_DEFAULT:
-      OSLOG(OS_LOG_ERROR, "Can't set 'Default' value...%d", 2);
-      return 1;
-    case DB_SORTER_DATATYPE_CURRENT:
-      target = &m_szcurrent;
-      break;
-    case DB_SORTER_DATATYPE_PROFILE:
-      OsMemFree(m_szprofile);
-      m_szprofile = nullptr;
-      if (!a_szXml) return 0;
-      target = &m_szprofile;
-      break;
-    case DB_SORTER_DATATYPE_NONE:
-      return 0;
-    default:
-      OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
-      return 1;
-  }
-  int sts = m_pdbsorter->SetCommon(a_szXml, kOpen, kClose, target);
-  if (sts != 0 && sts != 14) OSLOG(OS_LOG_ERROR, "Sorter -> SetCommon() failed...%d", sts);
-  return sts;
-}
-
-const char* CDbSortMultifeed::Get(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
-  switch (a_edbsorterdatatype) {
-    case DB_SORTER_DATATYPE_INQUIRY: {
-      CDatabase* database = m_pdbsorter->GetDatabase();
-      if (database && database->ConfigExists("sortmultifeed", DB_CONFIG_TARGET_SCANNER))
-        return database->ConfigGetString("sortmultifeed", DB_CONFIG_TARGET_SCANNER);
-      OSLOG(OS_LOG_ERROR, "Get() - couldn't find <sortmultifeed> inquiry value...");
-      return nullptr;
-    }
-    case DB_SORTER_DATATYPE_DEFAULT: return s_szSortMultifeedConfigDefault;
-    case DB_SORTER_DATATYPE_CURRENT: return m_szcurrent;
-    case DB_SORTER_DATATYPE_PROFILE: return m_szprofile;
-    case DB_SORTER_DATATYPE_NONE: return nullptr;
-    default:
-      OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
-      return nullptr;
-  }
+  if (a_edbsorterdatatype != DB_SORTER_DATATYPE_INQUIRY) return m_store.Set(a_edbsorterdatatype, a_szXml);
+  OSLOG(OS_LOG_ERROR, "Can't set 'Inquiry' value...%d", 1);
+  return 0;
 }
 
 int CDbSortMultifeed::ParseCurrent(const char* a_szXml) {
@@ -196,54 +120,23 @@ char* CDbSortMultifeed::ReconstructXML(bool a_blReport) {
 
 int CDbSortMultifeed::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
-  if (!BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
-  char* device = ReconstructXML(false);
-  OsMemFree(m_szbackup);
-  m_szbackup = nullptr;
-  if (!device) return 0;
-  m_szbackup = CopyText(device);
-  OsMemFree(device);
-  if (m_szbackup) return 0;
-  OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-  return 1;
+  if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
+  return m_store.KeepBackup(ReconstructXML(false));
 }
 
 int CDbSortMultifeed::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
-  if (!BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
-  if (!m_szbackup) return 0;
-  Cleanup();
-  sts = Validate(m_szbackup);
-  if (sts != 0) {
-    OSLOG(OS_LOG_ERROR, "Validate() of the backup failed...%d", sts);
-    return sts;
-  }
-  sts = Set(DB_SORTER_DATATYPE_CURRENT, m_szbackup);
-  OsMemFree(m_szbackup);
-  m_szbackup = nullptr;
-  return sts;
+  if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
+  return m_store.RestoreBackup([this](const char* a_szBackup) {
+    Cleanup();
+    int reread = Validate(a_szBackup);
+    if (reread != 0) OSLOG(OS_LOG_ERROR, "Validate() of the backup failed...%d", reread);
+    return reread;
+  });
 }
 
 bool CDbSortMultifeed::IsProfileModified() {
-  char* device = ReconstructXML(false);
-  if (!device) {
-    OSLOG(OS_LOG_PROGRAM, "Could not find 'current' sort by multifeed data...");
-    return false;
-  }
-  const char* reference = m_szprofile ? m_szprofile : s_szSortMultifeedConfigDefault;
-  size_t size = strlen(reference) + 1;
-  char* trimmed = static_cast<char*>(OsMemAlloc(size));
-  bool modified = false;
-  if (!trimmed) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-  } else {
-    COsString::SStrTrim(trimmed, size, reference);
-    COsString::SStrTrim(device, DB_SORTER_BUFFER_SIZE, device);
-    modified = strcmp(device, trimmed) != 0;
-  }
-  OsMemFree(trimmed);
-  OsMemFree(device);
-  return modified;
+  return m_store.DiffersFromProfile(ReconstructXML(false), "multifeed");
 }
 
 void CDbSortMultifeed::ClearModifiedFlags() {
@@ -293,19 +186,6 @@ int CDbSortMultifeed::SetSortMultifeedPaperDestination(const char* a_szValue) {
     OSLOG(OS_LOG_ERROR, "SetSortMultifeedPaperDestination() - SetCurrentString() failed...<%d>", sts);
     return 1;
   }
-  return 0;
-}
-
-int CDbSortMultifeed::Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
-  static const char* const kNames[] = {"Inquiry", "Default", "Current"};
-  if (a_edbsorterdatatype == DB_SORTER_DATATYPE_PROFILE || a_edbsorterdatatype == DB_SORTER_DATATYPE_NONE) return 0;
-  if (a_edbsorterdatatype < DB_SORTER_DATATYPE_INQUIRY || a_edbsorterdatatype > DB_SORTER_DATATYPE_NONE) {
-    OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Datatype...%d", (int)a_edbsorterdatatype);
-    return 1;
-  }
-  const char* text = Get(a_edbsorterdatatype);
-  OSLOGDBG(OS_LOG_INFO, "Dumping SortMultifeed %s Data>>> %s", kNames[a_edbsorterdatatype - 1],
-           text ? text : "NULL");
   return 0;
 }
 

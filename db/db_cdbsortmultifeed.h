@@ -5,6 +5,7 @@
 #define DB_CDBSORTMULTIFEED_H
 
 #include "db/db_cdbsorter.h"
+#include "db/db_sortfeaturestore.h"
 #include "os/os_types.h"
 
 struct OsXmlCallback;
@@ -20,7 +21,7 @@ class CDbSortMultifeed {
   void Initialize();
   void Cleanup() { Initialize(); }
   int Set(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml);
-  const char* Get(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  const char* Get(EDB_SORTER_DATATYPE a_edbsorterdatatype) { return m_store.Get(a_edbsorterdatatype); }
   int ParseCurrent(const char* a_szXml);
   int Validate(const char* a_szXml);
   char* ReconstructXML(bool a_blReport);
@@ -34,7 +35,7 @@ class CDbSortMultifeed {
   const char* GetSortMultifeedPaperDestination();
   int SetSortMultifeedEnable(const char* a_szValue);
   int SetSortMultifeedPaperDestination(const char* a_szValue);
-  int Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  int Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype) { return m_store.Dump(a_edbsorterdatatype, "SortMultifeed"); }
   void DumpCurrent();
 
   EOSSTS EnterSortmultifeedconfig(OsXmlCallback* a_posxmlcallback);
@@ -53,10 +54,8 @@ class CDbSortMultifeed {
   static const char s_szSortMultifeedConfigDefault[];
 
  private:
-  char* m_szcurrent;
-  char* m_szprofile;
-  char* m_szbackup;
   CDbSorter* m_pdbsorter;
+  SortFeatureStore m_store;
   CSortMultifeedDispatch* m_pdispatch;
   CDbSortString* m_psortmultifeedenable;
   CDbSortString* m_psortmultifeedpaperdestination;

@@ -23,6 +23,8 @@ class CDbSortRange {
   EDBACCESS GetAccess() const { return m_eaccess; }
   bool IsModified() const { return m_blmodified; }
   void ClearModified() { m_blmodified = false; }
+  // A value that depends on a changed one is shown again.
+  void SetModified() { m_blmodified = true; }
 
   void SetMin(int a_iMin) { m_imin = a_iMin; }
   void SetMax(int a_iMax) { m_imax = a_iMax; }

@@ -40,6 +40,25 @@ bool DbProfileIsSettable(CDbDatum* a_pdbdatum) {
   return access != DB_ACCESS_UNDEFINED && access != DB_ACCESS_READONLY && access != DB_ACCESS_READONLYHIDDEN;
 }
 
+bool DbProfileIsShared(CDatabase* a_pdatabase, EDBID a_edbidSwitch) {
+  return a_pdatabase->IsIdSupported(a_edbidSwitch) && a_pdatabase->GetCurrentLongFromId(a_edbidSwitch) == 1;
+}
+
+bool DbProfileValuePlace(const char* a_szName, int* a_piWindow, int* a_piBin) {
+  if (a_szName[0] == 'm') {
+    *a_piWindow = 0;
+    *a_piBin = DB_BIN_MACHINE;
+    return true;
+  }
+  if ((a_szName[0] != 'f' && a_szName[0] != 'r') || (a_szName[1] != 'b' && a_szName[1] != 'c')) return false;
+  *a_piBin = (a_szName[0] == 'f' ? DB_BIN_BITONAL_FRONT : DB_BIN_BITONAL_REAR) + (a_szName[1] == 'c' ? 2 : 0);
+  long window = 0;
+  for (const char* digit = a_szName + 2; *digit >= '0' && *digit <= '9' && window < DB_WINDOW_COUNT; digit++)
+    window = window * 10 + (*digit - '0');
+  *a_piWindow = (int)window;
+  return true;
+}
+
 // Without a window list the base window is still there.
 int DbProfileWindowCount(CDatabase* a_pdatabase) {
   CDbDatum* window = a_pdatabase->Find(DB_ID_WINDOW);

@@ -41,6 +41,15 @@ bool DbProfileNodeIs(COsXml* a_posxml, const char* a_szName);
 // Access neither 0 (undefined), 3 (read-only) nor 7 (read-only hidden).
 bool DbProfileIsSettable(CDbDatum* a_pdbdatum);
 
+// A unique switch (DB_ID_ADFUNIQUE, DB_ID_LOWPOWERMODEUNIQUE) that leaves
+// its values shared by every profile: supported and false (1).
+bool DbProfileIsShared(CDatabase* a_pdatabase, EDBID a_edbidSwitch);
+
+// Where a value element of a d element puts its value: "m" the machine bin
+// of the base window; "fb", "rb", "fc", "rc" and a window number a camera
+// bin.  False for any other name.
+bool DbProfileValuePlace(const char* a_szName, int* a_piWindow, int* a_piBin);
+
 // The number of windows: the default items of DB_ID_WINDOW (at least 1).
 int DbProfileWindowCount(CDatabase* a_pdatabase);
 

@@ -118,6 +118,8 @@ EDEVSTS CDevImpl::ScanBegin() {
 
   ScanReadBlankRules();
   ScanReadLabels();
+  const DbDebug* debug = database->GetDebug();
+  scan.blAppCopy = debug && strcmp(debug->szImagesToApp, "on") == 0;
   state->iImageCacheDepth = ScanImageCacheSize();
   for (CImgQueue* queue : {state->pimgqueueOutput, state->pimgqueueImageEnd, state->pimgqueueImageEndScanThread,
                            state->pimgqueueDeviceManagerScanThread})

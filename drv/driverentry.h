@@ -31,6 +31,9 @@ enum : unsigned int {
   DRV_CFGSECTION_DSIDENTITY = 1001,
   DRV_CFGSECTION_IMAGES = 1002,
   DRV_CFGSECTION_ENCRYPTIONPROFILES = 1003,
+  DRV_CFGTAG_FORCEUIRESOURCEBEGINEND = 1021,
+  DRV_CFGTAG_FORCEUSENOTAVAILABLE = 1025,
+  DRV_CFGTAG_FORCEENABLECOPYSIDESDIFFERENT = 1030,
   DRV_CFGTAG_DEVSAVE = 1033,
   DRV_CFGTAG_APPSAVE = 1034,
 };
@@ -39,6 +42,9 @@ enum : unsigned int {
 // the arguments text that hands them over.  The defaults are written into
 // the data table by DrvCfgWriteDefaults.
 void DrvCfgWriteDefaults();
+// A tag of the driver's identity section read as a number in C notation;
+// 0 without a configuration store.
+long DrvCfgIdentityNumber(unsigned int a_u32Tag);
 bool DrvCfgArguments(char* a_szArguments, unsigned long a_u32Size);
 
 #endif

@@ -1,6 +1,7 @@
 // The driver's own configuration: three sections and their tags with the
 // coded defaults, handed to the platform's configuration store as three
 // tables.  The INI layers of the store override the defaults.
+#include <cstdlib>
 #include <cstring>
 
 #include "drv/driverentry.h"
@@ -100,4 +101,10 @@ bool DrvCfgArguments(char* a_szArguments, unsigned long a_u32Size) {
                                "<cfgdataptr>%p</cfgdataptr>\n</arguments>",
                                (const void*)s_aoscfglookupSection, (const void*)s_tagtable.arow,
                                (const void*)s_aszCfgData) >= 0;
+}
+
+long DrvCfgIdentityNumber(unsigned int a_u32Tag) {
+  if (!g_poscfg) return 0;
+  const char* text = g_poscfg->Get(DRV_CFGSECTION_DSIDENTITY, a_u32Tag);
+  return text ? strtol(text, nullptr, 0) : 0;
 }

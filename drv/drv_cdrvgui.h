@@ -61,6 +61,12 @@ struct CDrvGuiInterfaceUnlock : CDrvGuiBase {
   char szCaller[64];
 };
 
+// The actions that hand the bridge one number: the modal mode, a shown or
+// visible mark, the GUI window to create.
+struct CDrvGuiValue : CDrvGuiBase {
+  int iValue;
+};
+
 class CDrvGui {
  public:
   CDrvGui(CDatabase* a_pdatabase, CDev* a_pdev, CDriver* a_pdriver);

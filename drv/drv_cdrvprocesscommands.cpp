@@ -28,6 +28,8 @@ CDrvProcessCommands::~CDrvProcessCommands() {
   m_pbody->pszDeviceReply = nullptr;
   OsMemFree(m_pbody->commandarea.szSetValue);
   m_pbody->commandarea.szSetValue = nullptr;
+  OsMemFree(m_pbody->pszTwainDirectTask);
+  m_pbody->pszTwainDirectTask = nullptr;
   OsMemDelete(m_pbody->posxmlReply);
   operator delete(m_pbody);
   m_pbody = nullptr;

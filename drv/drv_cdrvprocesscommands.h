@@ -7,17 +7,22 @@
 #ifndef DRV_CDRVPROCESSCOMMANDS_H
 #define DRV_CDRVPROCESSCOMMANDS_H
 
+#include "db/db_cdbsorter.h"
 #include "db/db_def.h"
+#include "dev/dev_types.h"
+#include "drv/drv_cdrvgui.h"
 #include "drv/drv_cdrvprocesscommands_handlers.h"
 #include "os/os_cosxml.h"
 #include "os/os_types.h"
 
 class CDatabase;
+class CDbDatum;
 class CDev;
 class CDriver;
 class CDrvCommandFsm;
 class CDrvGui;
 struct DbSimulationFlag;
+struct DrvSetTarget;
 struct DrvProcessCommandsBody;
 
 class CDrvProcessCommands {
@@ -59,6 +64,75 @@ class CDrvProcessCommands {
   void WriteOpenReply();
   void ApplyImageSaveSwitch(char* a_szSwitch, unsigned long a_u32Size, unsigned int a_u32Tag);
   void ReplyStatus(const char* a_szStatus);
+
+  // Replies built in steps: the envelope with its status word, the report
+  // elements, then the end.  A reply that outgrew the reply task is
+  // answered fail instead.
+  void StartReply(const char* a_szStatus);
+  void FinishReply();
+
+  // Get and its reports.  A nested report only appends its elements to a
+  // reply its caller started and finishes.
+  void AnswerGet(const char* a_szId);
+  bool ForceUseNotAvailable();
+  EOSSTS CreateTaskReportGetSet(const char* a_szId, bool a_blNested, bool a_blCurrentBinOnly);
+  EOSSTS CreateTaskReportChanges(bool a_blNested, bool a_blCurrentBinOnly);
+  EOSSTS CreateTaskReportRegion(const char* a_szName, EDBID a_edbidX, EDBID a_edbidY, EDBID a_edbidWidth,
+                                EDBID a_edbidHeight, EDBID a_edbidSkew, bool a_blNested);
+  EOSSTS CreateTaskReportContainer(CDbDatum* a_pdbdatum);
+  EOSSTS AddLexiconInfo(CDbDatum* a_pdbdatum, bool a_blDefault, const char* a_szName);
+  EOSSTS GetCurrentLexiconValue(CDbDatum* a_pdbdatum, char* a_szBuffer, unsigned int a_u32Size);
+  EOSSTS GetDefaultLexiconValue(CDbDatum* a_pdbdatum, char* a_szBuffer, unsigned int a_u32Size);
+  EOSSTS LexiconValue(CDbDatum* a_pdbdatum, bool a_blDefault, char* a_szBuffer, unsigned int a_u32Size);
+  // A whole reply around a text of the profile list, which is released.
+  EOSSTS ReplyProfileText(const char* a_szText, const char* a_szFailure);
+  // The stamp graphic commands: the change report, or fail.
+  EOSSTS ReplyStampGraphic(EDBSTS a_edbsts, const char* a_szFailure, const char* a_szXml);
+  EOSSTS CreateRegionRange(EDBID a_edbid, bool a_blDefault, const char* a_szName);
+  EOSSTS CreateTaskReportSorting(EDB_SORTER_FEATURE a_edbsorterfeature);
+  EOSSTS CreateTaskReportSorting(const char* a_szType, const char* a_szText);
+  EOSSTS CreateTaskReportLog(unsigned int a_u32LogType, bool a_blCheck);
+  EOSSTS CreateTaskReportDataFile(const char* a_szId);
+  EOSSTS CreateTaskReportProfileList();
+  EOSSTS CreateTaskReportEcdoList();
+  EOSSTS CreateTaskReportIdList();
+  EOSSTS CreateTaskReportOutputImageCount();
+  EOSSTS CreateTaskReportCartridgeDetected();
+  EOSSTS CreateTaskSupported();
+  // The two region reports the set and reset commands answer with.
+  EOSSTS ReportCroppingRegion(bool a_blNested);
+  EOSSTS ReportBarcodeRegion(bool a_blNested);
+
+  // Set and setmany.
+  void ClearSetFields();
+  EOSSTS KeepSetValue(const char* a_szText);
+  EOSSTS RefuseSet(const char* a_szStatus);
+  int SetCurrentLexicon();
+  int SetCurrentLexiconEnum(CDbDatum* a_pdbdatum);
+  void ReplySetValue(int a_iResult);
+  const char* WordOfSetResult(int a_iResult);
+  void CopyDataContainer(CDbDatum* a_pdbdatumDst, CDbDatum* a_pdbdatumSrc);
+  int SetFrameLexicon();
+  int SetBarcodeSearchRegionLexicon();
+  void SpreadRegion(const DrvSetTarget& a_target, const EDBID* a_aedbid, int a_iCount);
+  int SetRegion();
+  int SetWindowEnabledList();
+  int SetDataFile();
+  int SetCustomOverride();
+  int SetProfileItem();
+
+  // Reset.
+  int ResetOneSetting(const char* a_szName);
+  int ResetRegion(const EDBID* a_aedbid, int a_iCount);
+
+  // Device results answered by their status words.
+  EOSSTS ReplyDevice(EDEVSTS a_edevsts, bool a_blStopOnFailure);
+
+  // The UI: the device resource bracket by ForceUiResourceBeginEnd, and
+  // the actions handed to the GUI bridge.
+  bool UiResourceBracket();
+  EOSSTS GuiAction(EDRVGUIACTION a_edrvguiaction, int a_iValue);
+  void AddUiEndReport();
 
   DrvProcessCommandsBody* m_pbody;
 };

@@ -25,11 +25,53 @@ struct DrvDataFile {
   int iDataOffset;
 };
 
-// Cleared as a whole at the start of every <get> and every <set>.
+// The most values an <enum> or a <list> of a set command holds.
+const unsigned int DRV_SET_VALUES_MAX = 1024;
+const unsigned long DRV_WINDOWTAG_SIZE = 255;
+
+// The <range> given after one field of a <region>.
+struct DrvRegionRange {
+  unsigned int u32Present;  // 2 minimum, 4 maximum, 8 step
+  int iMin;
+  int iMax;
+  int iStep;
+};
+
+// The parts of a <region>, in the order of their fields 1 to 5.
+enum EDRIVERREGIONRANGE : int {
+  DRV_REGION_NONE = 0,
+  DRV_REGION_OFFSETX = 1,
+  DRV_REGION_OFFSETY = 2,
+  DRV_REGION_WIDTH = 3,
+  DRV_REGION_HEIGHT = 4,
+  DRV_REGION_SKEWANGLE = 5,
+  DRV_REGION_FIELDS = 5
+};
+
+// What one <set> was given.  The value lists are read only up to their
+// counts, so a new set clears the counts and leaves the tables.
+struct DrvSetFields {
+  unsigned long long u64Form;       // EDRIVERSETTYPE bits
+  char szSide[DRV_TEXT_SIZE];       // <cameratype>
+  char szImage[DRV_TEXT_SIZE];      // <windowtype>
+  unsigned long long u64Arguments;  // the parts of the sub-element being collected
+  int aiRegion[DRV_REGION_FIELDS];  // x offset, y offset, width, height, skew angle
+  int iRangeMin;
+  int iRangeMax;
+  int iRangeStep;
+  unsigned int u32EnumCount;
+  int aiEnum[DRV_SET_VALUES_MAX];
+  unsigned int u32ListCount;
+  char aszList[DRV_SET_VALUES_MAX][DRV_WINDOWTAG_SIZE];
+  DrvRegionRange aregionrange[DRV_REGION_FIELDS + 1];
+};
+
+// Cleared at the start of every <get> and every <set>.
 struct DrvCommandArea {
-  char szGetId[DRV_TEXT_SIZE];
+  char szId[DRV_TEXT_SIZE];  // the id of <get>, <set> or <reset>
   char* szSetValue;  // heap copy of a set command's value text
   DrvDataFile datafile;
+  DrvSetFields set;
 };
 
 // Cleared as a whole at the start of <create> and of <destroy>.
@@ -70,6 +112,20 @@ struct DrvProcessCommandsBody {
   char szModelDirectory[128];
   bool blSkipCreation;
   char* pszDeviceReply;
+  // The region field given last; only <id> clears it.
+  int iSetRegionField;
+  // The form bits of every <set> of one <setmany>.
+  unsigned long long u64SetManyForm;
+  char szRenameId[DRV_TEXT_SIZE];
+  char szRenameText[DRV_TEXT_SIZE];
+  // The graphic of a profile that create, import, export and rename name.
+  char szGraphicFileName[DRV_TEXT_SIZE];
+  // setupscan, cancel and sharedsettings.
+  bool blSetupFlag;
+  bool blDeviceOnline;
+  char* pszTwainDirectTask;  // heap copy of the task's JSON text
+  bool blModal;
+  int iUiMode;  // the EDEVMSG of the GUI window to create
 };
 
 #endif

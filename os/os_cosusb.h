@@ -178,6 +178,7 @@ class COsUsbImpl;
 class COsFile;
 class COsResource;
 struct OsUsbInfo;
+struct OsUsbOpen;
 enum EOSUSBIOCTL : unsigned int;
 enum EOSUSBPIPE : unsigned int;
 
@@ -270,6 +271,17 @@ class OS_EXPORT COsUsb {
                          unsigned char* a_pbData, size_t a_sizeData, size_t* a_psizeTransferred,
                          unsigned int a_u32TimeoutMs);
   OS_EXPORT EOSSTS Close(bool a_blDisconnect, const char* a_szFile, long a_lLine);
+  // The open description: an "osusbopen" text read into an open record; the
+  // first text a facade receives is kept for a reopen.
+  EOSSTS LoadOsUsbOpen(const char* a_szXml, OsUsbOpen* a_posusbopen);
+  // Opens the device the record's pvHandle names and takes its lock;
+  // without a record the description kept by the last open is used.
+  EOSSTS OpenAndLock(OsUsbOpen* a_posusbopen, bool a_blLock);
+  // Asks a scanner at a fixed address who it is and writes the device-list
+  // text of the installed model's static-IP entry with the same ids into
+  // the buffer (empty when none matches).
+  void DiscoverStaticipModel(const char* a_szAddress, const char* a_szLockPortOut, const char* a_szLockPortIn,
+                             const char* a_szEventPortIn, char* a_szBuffer, size_t a_sizeBuffer);
   COsUsbImpl* Body() { return m_posusbimpl; }
 
   // Wireless network names; true on success.

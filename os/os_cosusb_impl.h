@@ -100,4 +100,19 @@ void OsUsbAbortPipe(COsUsbImpl* a_pimpl, unsigned int a_u32Pipe);
 unsigned int OsUsbConnection(const void* a_posusbinfo);
 void OsUsbSetConnectionState(void* a_posusbinfo, unsigned int a_u32State);
 
+// The open's share of both wires: the description taken into the body's
+// pipe table (kept pipes only; a_blUsb applies the USB filter), and the
+// event thread started when the description has an interrupt line.
+struct OsUsbState;
+struct OsUsbOpen;
+EOSSTS OsUsbTakeDescription(OsUsbState* a_st, OsUsbOpen* a_popen, bool a_blUsb);
+EOSSTS OsUsbStartEventThread(COsUsbImpl* a_pimpl);
+// Starts the network open's watch of the pnp list, through which a device
+// the scanner service follows is seen to go and come back.
+EOSSTS OsUsbWatchPnpList(COsUsbImpl* a_pimpl);
+// Tells device code of a connection change: event 1 back and reopened, 2
+// removed, 3 reported connected while connected; OS_STS_CONNECTION when no
+// callback ran (none registered, closing, or the session ended).
+EOSSTS OsUsbConnectionCallback(OsUsbState* a_st, unsigned a_u32Event);
+
 #endif

@@ -1,7 +1,6 @@
 // The network branch of the open: the open description, the pipes kept from
 // it, the lock ports, the lock (which connects the pipes) and the event
-// thread; and the least of the connection-state change that transfers
-// need to mark a device gone or bring it back.
+// thread.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,42 +18,69 @@ bool IsInterruptLine(const OsUsbOpenPipe& a_pipe) {
   return a_pipe.eosusbpipe == OS_USBPIPE_INTERRUPT || (a_pipe.flags & OS_USBPIPEFLAGS_BULKINTERRUPT);
 }
 
-// Interrupt lines are kept only where button monitoring wants them.
-bool KeepPipe(const OsUsbOpen* a_popen, const OsUsbOpenPipe& a_pipe) {
+// Interrupt lines are kept only where button monitoring wants them: a_blWanted
+// says that this line may monitor buttons, a_blButtons that the caller asked
+// for button events at all.
+bool KeepPipe(const OsUsbOpenPipe& a_pipe, bool a_blWanted, bool a_blButtons) {
   if (!IsInterruptLine(a_pipe)) return true;
-  bool b = a_popen->blButtonEvents && !(a_pipe.flags & OS_USBPIPEFLAGS_REMOVEFROMNET);
-  if ((a_pipe.flags & OS_USBPIPEFLAGS_MONITORBUTTONEVENTS) && !b) {
+  if ((a_pipe.flags & OS_USBPIPEFLAGS_MONITORBUTTONEVENTS) && !a_blWanted) {
     OSLOGDBG(OS_LOG_INFO, "Removing button monitor interrupt...");
     return false;
   }
-  if ((a_pipe.flags & OS_USBPIPEFLAGS_NOTMONITORBUTTONEVENTS) && a_popen->blButtonEvents) {
+  if ((a_pipe.flags & OS_USBPIPEFLAGS_NOTMONITORBUTTONEVENTS) && a_blButtons) {
     OSLOGDBG(OS_LOG_INFO, "Removing non-button monitor interrupt...");
     return false;
   }
   unsigned monitor = OS_USBPIPEFLAGS_PAUSE | OS_USBPIPEFLAGS_MONITORBUTTONEVENTS | OS_USBPIPEFLAGS_NOTMONITORBUTTONEVENTS;
-  if (!(a_pipe.flags & monitor) && !b) {
+  if (!(a_pipe.flags & monitor) && !a_blWanted) {
     OSLOGDBG(OS_LOG_INFO, "Removing interrupt line (we don't need it)...");
     return false;
   }
   return true;
 }
 
-EOSSTS TakeDescription(OsUsbState* a_st, OsUsbOpen* a_popen) {
+// On USB, pipes meant for the network side go when the scanner service
+// serves the device over the network.
+bool KeepUsbPipe(const OsUsbOpen* a_popen, const OsUsbOpenPipe& a_pipe, bool a_blService) {
+  if (a_blService && a_popen->osusbfind.eosusbwire != OS_USBWIRE_USB &&
+      (a_pipe.flags & OS_USBPIPEFLAGS_REMOVEFROMNET)) {
+    OSLOGDBG(OS_LOG_INFO, "Removing usbhttp endpoint...%d", (int)a_pipe.eosusbpipe);
+    return false;
+  }
+  return KeepPipe(a_pipe, a_popen->blButtonEvents, a_popen->blButtonEvents);
+}
+
+bool KeepNetPipe(const OsUsbOpen* a_popen, const OsUsbOpenPipe& a_pipe) {
+  bool wanted = a_popen->blButtonEvents && !(a_pipe.flags & OS_USBPIPEFLAGS_REMOVEFROMNET);
+  return KeepPipe(a_pipe, wanted, a_popen->blButtonEvents);
+}
+
+}  // namespace
+
+EOSSTS OsUsbTakeDescription(OsUsbState* a_st, OsUsbOpen* a_popen, bool a_blUsb) {
   if (!a_popen->pvHandle) {
     OSLOG(OS_LOG_ERROR, "usb>>> OsUsbOpen.pvHandle is null...");
     return OS_STS_FAIL;
   }
+  // The described pipes are read from a copy: the body's own record may be
+  // the one described.
+  OsUsbOpenPipe described[sizeof(a_popen->apipe) / sizeof(a_popen->apipe[0])];
+  memcpy(described, a_popen->apipe, sizeof(described));
   if (a_popen != &a_st->osusbopen) memcpy(&a_st->osusbopen, a_popen, sizeof(*a_popen));
   OsUsbOpen* own = &a_st->osusbopen;
   memset(own->apipe, 0, sizeof(own->apipe));
-  OsUsbFind* record = static_cast<OsUsbFind*>(a_popen->pvHandle);
+  OsUsbFind* record = static_cast<OsUsbFind*>(own->pvHandle);
   if (a_st->posusbinfo && record != &a_st->posusbinfo->osusbfind)
     memcpy(&a_st->posusbinfo->osusbfind, record, sizeof(*record));
-  a_st->osusbxfer.iLockTimeout = a_popen->iLockTimeout;
-  for (const OsUsbOpenPipe& pipe : a_popen->apipe) {
+  a_st->osusbxfer.iLockTimeout = own->iLockTimeout;
+  bool service = a_blUsb && COsUsb::IsVsScannerServiceAvailable(false, nullptr) != 0;
+  for (const OsUsbOpenPipe& pipe : described) {
     if (pipe.eosusbpipe < OS_USBPIPE_BULKIN || pipe.eosusbpipe > OS_USBPIPE_BULKOUTINTERRUPT) break;
-    if (KeepPipe(a_popen, pipe)) own->apipe[pipe.eosusbpipe] = pipe;
+    if (a_blUsb ? KeepUsbPipe(own, pipe, service) : KeepNetPipe(own, pipe)) own->apipe[pipe.eosusbpipe] = pipe;
   }
+  if (a_blUsb) return OS_STS_SUCCESS;
+  // A network device has no endpoint discovery: a bulk-interrupt line is the
+  // interrupt line at once.
   OsUsbOpenPipe& bulkInterrupt = own->apipe[OS_USBPIPE_BULKINTERRUPT];
   if (bulkInterrupt.eosusbpipe == OS_USBPIPE_BULKINTERRUPT && bulkInterrupt.endpoint) {
     own->apipe[OS_USBPIPE_INTERRUPT] = bulkInterrupt;
@@ -65,7 +91,7 @@ EOSSTS TakeDescription(OsUsbState* a_st, OsUsbOpen* a_popen) {
   return OS_STS_SUCCESS;
 }
 
-EOSSTS StartEventThread(COsUsbImpl* a_pimpl) {
+EOSSTS OsUsbStartEventThread(COsUsbImpl* a_pimpl) {
   OsUsbState* st = a_pimpl->State();
   OsUsbXferState* x = &st->osusbxfer;
   uint32_t id = st->osusbopen.apipe[OS_USBPIPE_INTERRUPT].eosusbpipe;
@@ -91,7 +117,6 @@ EOSSTS StartEventThread(COsUsbImpl* a_pimpl) {
   return OS_STS_SUCCESS;
 }
 
-}  // namespace
 
 EOSSTS COsUsbImpl::OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blConnectAndLock, bool a_blLockHeld) {
   OsUsbState* st = m_pstate;
@@ -101,7 +126,7 @@ EOSSTS COsUsbImpl::OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blCon
     return OS_STS_FAIL;
   }
   if (a_posusbopen) {
-    EOSSTS sts = TakeDescription(st, a_posusbopen);
+    EOSSTS sts = OsUsbTakeDescription(st, a_posusbopen, false);
     if (sts != OS_STS_SUCCESS) return sts;
   } else if (!x->iLockTimeout) {
     x->iLockTimeout = 0;
@@ -130,74 +155,13 @@ EOSSTS COsUsbImpl::OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blCon
   } else {
     SetTimeout(OS_USBPIPE_CONTROL, (unsigned)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETTIMEOUTLOCKOUTCONNECT));
   }
+  EOSSTS watch = OsUsbWatchPnpList(this);
+  if (watch != OS_STS_SUCCESS) return watch;
   if (COsSocket* control = static_cast<COsSocket*>(st->posusbinfo->aposocket[OS_USBPIPE_CONTROL]))
     if (control->SetBufferSizes(8192, 32768) != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "usb>>> SetBufferSizes failed...");
-  EOSSTS sts = StartEventThread(this);
+  EOSSTS sts = OsUsbStartEventThread(this);
   if (sts != OS_STS_SUCCESS) return sts;
   st->u32Open = 1;
   OsUsbSetConnectionState(st->posusbinfo, OS_USBCONNECTION_CONNECTED);
   return OS_STS_SUCCESS;
-}
-
-namespace {
-
-EOSSTS ConnectionCallback(OsUsbState* a_st, unsigned a_u32Event) {
-  OsUsbCallbackProc proc = a_st->apfnCallback[kOsUsbDeviceCallbackRow][OS_USBCALLBACK_CONNECTIONCHANGED];
-  if (!proc || a_st->osusbxfer.blClosing || a_st->blSessionEnd) return OS_STS_CONNECTION;
-  OsUsbCallback record = {};
-  record.u32Event = a_u32Event;
-  return OsUsbInvokeCallback(a_st, kOsUsbDeviceCallbackRow, OS_USBCALLBACK_CONNECTIONCHANGED, proc, &record);
-}
-
-}  // namespace
-
-EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQuiet, bool a_blKeepLock,
-                                      bool a_blLockHeld) {
-  OsUsbState* st = m_pstate;
-  OsUsbXferState* x = &st->osusbxfer;
-  OSLOGDBG(OS_LOG_INFO, "OsUsbSetConnection: %d %d %d", (int)a_eConnection, (int)a_blQuiet, (int)a_blKeepLock);
-  if (!st->posusbinfo) {
-    OSLOG(OS_LOG_ERROR, "OsUsbSetConnection: m_posusbinfo is NULL...");
-    return OS_STS_FAIL;
-  }
-  if (x->blClosing || x->blDisableSetConnection) return OS_STS_SUCCESS;
-  OsUsbSpinGuard guard(&x->pvSpinConnection, a_blLockHeld);
-  EOSSTS sts = OS_STS_SUCCESS;
-  unsigned state = OsUsbConnection(st->posusbinfo);
-  bool net = OsUsbIsNetworkWire(st->posusbinfo->osusbfind.eosusbwire);
-  if (a_eConnection == OS_USBCONNECTION_CONNECTED) {
-    if (state == OS_USBCONNECTION_CONNECTED) {
-      sts = ConnectionCallback(st, 3);
-    } else if (!net) {
-      // Reopening a USB device belongs to the USB open.
-      sts = OS_STS_FAIL;
-    } else {
-      OSLOG(OS_LOG_ERROR, "!!! Device has been added...");
-      OsUsbSetConnectionState(st->posusbinfo, OS_USBCONNECTION_CONNECTED);
-      sts = OpenSocketAndDeviceLock(nullptr, !a_blQuiet, a_blLockHeld);
-      if (sts != OS_STS_SUCCESS) {
-        DeviceUnlock(true, false);
-        OsUsbSetConnectionState(st->posusbinfo, OS_USBCONNECTION_DISCONNECTED);
-      } else if (!st->osusbopen.blNoDeviceLock && !st->blDisconnectWontUnlock) {
-        DeviceUnlock(false, false);
-      }
-    }
-  } else if (a_eConnection == OS_USBCONNECTION_DISCONNECTED) {
-    if (a_blQuiet || state != OS_USBCONNECTION_DISCONNECTED) {
-      if (!a_blQuiet) OSLOG(OS_LOG_ERROR, "!!! Device has been removed...");
-      Close(true, __FILE__, __LINE__);
-      if (net) FreeSockets();
-      bool mine = x->u64LockOwner == COsThread::GetThreadId();
-      if (!(a_blQuiet && a_blKeepLock) && !x->blRequestTaken) DeviceUnlock(true, mine);
-      if (!a_blQuiet) {
-        st->blDeviceReady = false;
-        EOSSTS cb = ConnectionCallback(st, 2);
-        if (cb != OS_STS_CONNECTION) sts = cb;
-      }
-    }
-  } else {
-    OSLOG(OS_LOG_ERROR, "OsUsbSetConnection: unrecognized a_eosusbconnection...%d", (int)a_eConnection);
-    sts = OS_STS_FAIL;
-  }
-  return sts;
 }

@@ -87,6 +87,10 @@ struct OsUsbState {
   // Construction, initialisation and finding.
   OsUsbInfo* posusbinfoOwned;      // the zero-filled current device Init made for a facade without a probe
   bool blCurrentFromProbe;
+  // The open and the connection state.
+  bool blLockEndpoints;            // the description names a lock pipe
+  std::atomic<bool> blRelockNeeded;  // the pnp-list watch let go of a vanished device's lock
+  bool blQuietDisconnect;          // a quiet loss before any lock request: the return is quiet too
 };
 
 // A new state record, every field zero; null when memory is short.
@@ -214,6 +218,18 @@ class COsUsbImpl {
   EOSSTS OpenSocketAndDeviceLock(OsUsbOpen* a_posusbopen, bool a_blConnectAndLock, bool a_blLockHeld);
   EOSSTS OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQuiet, bool a_blKeepLock, bool a_blLockHeld);
   EOSSTS Close(bool a_blDisconnect, const char* a_szFile, int a_iLine);
+  // The open description, the open entry, the USB open and the reopen of a
+  // device that came back.
+  EOSSTS LoadOsUsbOpen(const char* a_szXml, OsUsbOpen* a_posusbopen);
+  EOSSTS OpenAndLock(OsUsbOpen* a_posusbopen, bool a_blLock);
+  EOSSTS OpenAndDeviceLock(OsUsbOpen* a_posusbopen);
+  EOSSTS Reopen(OsUsbFind* a_posusbfind);
+  // Presence: OpenUSB's attach and remove events and the pnp-list watch.
+  static int OsUsbPnpEventFriend(openusb_handle_t a_handle, openusb_devid_t a_devid, int a_iEvent, void* a_pvArg);
+  void PnpEvent(openusb_devid_t a_devid, int a_iEvent);
+  EOSSTS MonitorPnpList(COsFile* a_posfile);
+  void DiscoverStaticipModel(const char* a_szAddress, const char* a_szLockPortOut, const char* a_szLockPortIn,
+                             const char* a_szEventPortIn, char* a_szBuffer, size_t a_sizeBuffer);
   void Destructor(bool a_blFull);
 
  private:

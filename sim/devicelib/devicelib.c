@@ -24,7 +24,8 @@
  * callback is called at scanbegin.  Told to stop (scanrequeststop), it
  * ends the job after the sheet in hand.  On request (DevicelibScanTrouble)
  * a lamp warm-up, a paper jam, a multifeed, or a sheet held in the
- * transport (noimageready) until the device is told to stop.
+ * transport (noimageready) before its front or its rear until the device
+ * is told to stop; image ids may be given a prefix and a suffix.
  *
  * Device access also reaches it: the transfers of a simulated device go to
  * SimulationCallback, which answers every transfer with success and counts
@@ -106,6 +107,9 @@ static int s_iWarmupMs; /* the next scanbegin warms the lamps up this long */
 static int s_iJamSheet;
 static int s_iMultifeedSheet;
 static int s_iHoldSheet; /* the sheet kept in hand until the device is told to stop */
+static int s_iHoldSide;  /* 0 before its front, 1 before its rear */
+static char s_szImageIdPrefix[64];
+static char s_szImageIdSuffix[16];
 static int s_blStopped;  /* told to stop: the job ends after the sheet in hand */
 
 /* ---------------------------------------------------------------------
@@ -429,7 +433,7 @@ static const char* ScanStep(struct Reply* a_preply) {
       s_iHoldSheet = 0;
       return "endofoutput";
     }
-    if (s_iSide == 0 && s_iSheet == s_iHoldSheet) return "noimageready";
+    if (s_iSheet == s_iHoldSheet && s_iSide == s_iHoldSide && !s_blStopped) return "noimageready";
     if (s_iSide == 0 && s_iSheet == s_iJamSheet) {
       s_iJamSheet = 0;
       return "paperjam";
@@ -457,9 +461,11 @@ static const char* ScanStep(struct Reply* a_preply) {
       if (strcmp(window->szCamera, camera) != 0 || window->iDpi < page.iDpi) continue;
       page = *window;
     }
-    char id[64], path[1200];
-    snprintf(id, sizeof id, "sheet%04d_%s", s_iSheet, camera);
-    snprintf(path, sizeof path, "%s/%s.tif", s_szBatchFolder, id);
+    char id[160], path[1200];
+    char file[64];
+    snprintf(file, sizeof file, "sheet%04d_%s", s_iSheet, camera);
+    snprintf(id, sizeof id, "%s%s%s", s_szImageIdPrefix, file, s_szImageIdSuffix);
+    snprintf(path, sizeof path, "%s/%s.tif", s_szBatchFolder, file);
     const long size = SimWritePage(path, page.iWidth, page.iHeight, page.iDpi, color ? "color" : "bitonal", 0,
                                    s_iSheet, rearSide);
     if (size < 0) return "criticalerror";
@@ -649,14 +655,26 @@ DEVICELIB_EXPORT void DevicelibScanBatch(int a_iSheets, const char* a_szFolder) 
 }
 
 /* Trouble on request: "warmup" with the milliseconds the lamps take,
- * "jam" or "multifeed" with the sheet it happens at, "hold" with the
- * sheet kept in hand until the device is told to stop. */
+ * "jam" or "multifeed" with the sheet it happens at, "hold" and
+ * "holdrear" with the sheet kept in hand, before its front or its rear,
+ * until the device is told to stop. */
 DEVICELIB_EXPORT void DevicelibScanTrouble(const char* a_szKind, int a_iValue) {
   pthread_mutex_lock(&s_mutex);
   if (!strcmp(a_szKind, "warmup")) s_iWarmupMs = a_iValue;
   if (!strcmp(a_szKind, "jam")) s_iJamSheet = a_iValue;
   if (!strcmp(a_szKind, "multifeed")) s_iMultifeedSheet = a_iValue;
-  if (!strcmp(a_szKind, "hold")) s_iHoldSheet = a_iValue;
+  if (!strcmp(a_szKind, "hold") || !strcmp(a_szKind, "holdrear")) {
+    s_iHoldSheet = a_iValue;
+    s_iHoldSide = !strcmp(a_szKind, "holdrear");
+  }
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* The texts the image ids of later reports begin and end with. */
+DEVICELIB_EXPORT void DevicelibScanImageId(const char* a_szPrefix, const char* a_szSuffix) {
+  pthread_mutex_lock(&s_mutex);
+  snprintf(s_szImageIdPrefix, sizeof s_szImageIdPrefix, "%s", a_szPrefix ? a_szPrefix : "");
+  snprintf(s_szImageIdSuffix, sizeof s_szImageIdSuffix, "%s", a_szSuffix ? a_szSuffix : "");
   pthread_mutex_unlock(&s_mutex);
 }
 
@@ -671,7 +689,8 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_offline = 0;
   s_szExtraReport[0] = s_szExtraCommand[0] = 0;
   s_windows.iCount = 0;
-  s_iBatchSheets = s_iWarmupMs = s_iJamSheet = s_iMultifeedSheet = s_iHoldSheet = s_blStopped = 0;
+  s_iBatchSheets = s_iWarmupMs = s_iJamSheet = s_iMultifeedSheet = s_iHoldSheet = s_iHoldSide = s_blStopped = 0;
+  s_szImageIdPrefix[0] = s_szImageIdSuffix[0] = 0;
   pthread_mutex_unlock(&s_mutex);
 }
 

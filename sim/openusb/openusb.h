@@ -246,6 +246,11 @@ int32_t openusb_stop(openusb_request_handle_t handle);
 // the number of transfers it ran.
 uint64_t openusb_sim_bytes(uint8_t endpoint);
 uint32_t openusb_sim_transfers(uint8_t endpoint);
+// Unplugs (event 1) or plugs in again (event 0) a device of the table and
+// reports it to the attach or remove callback; the devices opened and not
+// closed.
+int32_t openusb_sim_event(openusb_devid_t devid, int event);
+uint32_t openusb_sim_open_handles(void);
 
 #ifdef __cplusplus
 }

@@ -6,7 +6,10 @@
 // fill their length, interrupt reads deliver the queued packets; "script"
 // lines make one numbered transfer of an endpoint short, time out, fail or
 // hang until it is aborted.  Asynchronous requests complete on a thread of
-// the library's own.
+// the library's own.  Devices may have several configurations (all alike)
+// and alternate settings; opened devices get small handles that the tests
+// count; openusb_sim_event unplugs or plugs a device and reports it to the
+// registered attach and remove callbacks on a thread of its own.
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,9 @@ struct Device {
   bool hasMfg = false, hasProduct = false, hasSerial = false;
   uint32_t xfer[4] = {4096, 65536, 64, 0};
   uint8_t configuration = 1;
+  uint8_t configurations = 1;
+  uint8_t alternate = 0;
+  bool absent = false;
   std::vector<Interface> interfaces;
 };
 
@@ -57,6 +63,10 @@ struct Table {
 
 std::mutex s_mutex;
 Table s_table;
+// Handles 1 to 254 of opened devices, each naming its device id.
+std::map<openusb_dev_handle_t, openusb_devid_t> s_handles;
+openusb_event_callback_t s_eventCallback[2] = {nullptr, nullptr};
+void* s_eventArg[2] = {nullptr, nullptr};
 openusb_debug_callback_t s_debug = nullptr;
 uint32_t s_level = 0;
 
@@ -133,6 +143,8 @@ void ParseLine(Table* a_table, const char* a_line) {
     dev->hasSerial = true;
   } else if (sscanf(a_line, "xfer %u %u %u %u", &a, &b, &c, &d) == 4) {
     dev->xfer[0] = a, dev->xfer[1] = b, dev->xfer[2] = c, dev->xfer[3] = d;
+  } else if (sscanf(a_line, "configurations %u", &a) == 1) {
+    dev->configurations = (uint8_t)a;
   } else if (sscanf(a_line, "config %u", &a) == 1) {
     dev->configuration = (uint8_t)a;
   } else if (sscanf(a_line, "interface %u %u", &a, &b) == 2) {
@@ -156,9 +168,29 @@ void Load() {
   fclose(file);
 }
 
-const Device* Find(openusb_devid_t a_devid) {
+Device* FindAny(openusb_devid_t a_devid) {
   if (a_devid < 0x100 || a_devid - 0x100 >= s_table.devices.size()) return nullptr;
   return &s_table.devices[a_devid - 0x100];
+}
+
+// A device that is plugged in.
+Device* Find(openusb_devid_t a_devid) {
+  Device* dev = FindAny(a_devid);
+  return dev && !dev->absent ? dev : nullptr;
+}
+
+// The device of a handle: an opened device's small handle, or (as earlier
+// callers pass) the device id itself.
+Device* ByHandle(openusb_dev_handle_t a_dev) {
+  auto it = s_handles.find(a_dev);
+  return Find(it != s_handles.end() ? it->second : a_dev);
+}
+
+bool Unplugged(openusb_dev_handle_t a_dev) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  auto it = s_handles.find(a_dev);
+  Device* dev = FindAny(it != s_handles.end() ? it->second : a_dev);
+  return dev && dev->absent;
 }
 
 void SendDebug(openusb_handle_t a_handle, const char* a_szFormat, ...) {
@@ -225,6 +257,10 @@ bool Serve(openusb_request_handle_t a_h) {
     if (it != s_table.script.end()) step = it->second;
   }
   result->status = 0, result->transferred_bytes = 0;
+  if (Unplugged(a_h->dev)) {
+    result->status = OPENUSB_UNKNOWN_DEVICE;
+    return true;
+  }
   switch (step.kind) {
     case Scripted::kHang: return false;
     case Scripted::kTimeout: result->status = OPENUSB_IO_TIMEOUT; return true;
@@ -315,6 +351,8 @@ int32_t openusb_init(uint32_t, openusb_handle_t* handle) {
   std::lock_guard<std::mutex> guard(s_mutex);
   if (!handle) return OPENUSB_BADARG;
   Load();
+  s_handles.clear();
+  s_eventCallback[0] = s_eventCallback[1] = nullptr;
   if (s_table.failInit) return OPENUSB_PLATFORM_FAILURE;
   *handle = 1;
   return OPENUSB_SUCCESS;
@@ -396,7 +434,7 @@ int32_t openusb_get_device_data(openusb_handle_t, openusb_devid_t devid, uint32_
   auto* out = static_cast<openusb_dev_data_t*>(calloc(1, sizeof(openusb_dev_data_t)));
   out->devid = devid;
   out->busid = 1;
-  out->dev_desc = {18, 1, 0x200, 0, 0, 0, 64, dev->vid, dev->pid, 0x100, 1, 2, 3, 1};
+  out->dev_desc = {18, 1, 0x200, 0, 0, 0, 64, dev->vid, dev->pid, 0x100, 1, 2, 3, dev->configurations};
   out->cfg_desc = {9, 2, 0, (uint8_t)dev->interfaces.size(), dev->configuration, 0, 0xC0, 50};
   if (dev->hasMfg) out->manufacturer = StringDesc(dev->mfg);
   if (dev->hasProduct) out->product = StringDesc(dev->product);
@@ -434,8 +472,8 @@ int32_t openusb_parse_config_desc(openusb_handle_t, openusb_devid_t devid, uint8
   const Device* dev = Find(devid);
   if (!cfgdesc) return OPENUSB_BADARG;
   if (!dev) return OPENUSB_UNKNOWN_DEVICE;
-  if (cfgidx != 0) return OPENUSB_BADARG;
-  *cfgdesc = {9, 2, 0, (uint8_t)dev->interfaces.size(), dev->configuration, 0, 0xC0, 50};
+  if (cfgidx >= dev->configurations) return OPENUSB_BADARG;
+  *cfgdesc = {9, 2, 0, (uint8_t)dev->interfaces.size(), (uint8_t)(cfgidx + 1), 0, 0xC0, 50};
   return OPENUSB_SUCCESS;
 }
 
@@ -443,7 +481,7 @@ namespace {
 
 const Interface* FindInterface(openusb_devid_t a_devid, uint8_t a_cfgidx, uint8_t a_ifcidx, uint8_t a_alt) {
   const Device* dev = Find(a_devid);
-  if (!dev || a_cfgidx != 0) return nullptr;
+  if (!dev || a_cfgidx >= dev->configurations) return nullptr;
   for (const Interface& ifc : dev->interfaces)
     if (ifc.desc.bInterfaceNumber == a_ifcidx && ifc.desc.bAlternateSetting == a_alt) return &ifc;
   return nullptr;
@@ -483,14 +521,25 @@ int32_t openusb_open_device(openusb_handle_t, openusb_devid_t devid, uint32_t, o
   std::lock_guard<std::mutex> guard(s_mutex);
   if (!dev) return OPENUSB_BADARG;
   if (!Find(devid)) return OPENUSB_UNKNOWN_DEVICE;
-  *dev = devid;
-  return OPENUSB_SUCCESS;
+  for (openusb_dev_handle_t handle = 1; handle <= 254; ++handle)
+    if (!s_handles.count(handle)) {
+      s_handles[handle] = devid;
+      *dev = handle;
+      return OPENUSB_SUCCESS;
+    }
+  return OPENUSB_NO_RESOURCES;
 }
 
-int32_t openusb_close_device(openusb_dev_handle_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_close_device(openusb_dev_handle_t dev) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  s_handles.erase(dev);
+  return OPENUSB_SUCCESS;
+}
 int32_t openusb_get_devid(openusb_dev_handle_t dev, openusb_devid_t* devid) {
   if (!devid) return OPENUSB_BADARG;
-  *devid = dev;
+  std::lock_guard<std::mutex> guard(s_mutex);
+  auto it = s_handles.find(dev);
+  *devid = it != s_handles.end() ? it->second : dev;
   return OPENUSB_SUCCESS;
 }
 int32_t openusb_get_lib_handle(openusb_dev_handle_t, openusb_handle_t* lib_handle) {
@@ -500,23 +549,48 @@ int32_t openusb_get_lib_handle(openusb_dev_handle_t, openusb_handle_t* lib_handl
 }
 int32_t openusb_get_configuration(openusb_dev_handle_t dev, uint8_t* cfg) {
   std::lock_guard<std::mutex> guard(s_mutex);
-  const Device* device = Find(dev);
+  const Device* device = ByHandle(dev);
   if (!cfg || !device) return OPENUSB_BADARG;
   *cfg = device->configuration;
   return OPENUSB_SUCCESS;
 }
-int32_t openusb_set_configuration(openusb_dev_handle_t, uint8_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_set_configuration(openusb_dev_handle_t dev, uint8_t cfg) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  Device* device = ByHandle(dev);
+  if (device && cfg > device->configurations) return OPENUSB_BADARG;
+  if (device) device->configuration = cfg;
+  return OPENUSB_SUCCESS;
+}
 int32_t openusb_claim_interface(openusb_dev_handle_t, uint8_t, int) { return OPENUSB_SUCCESS; }
 int32_t openusb_release_interface(openusb_dev_handle_t, uint8_t) { return OPENUSB_SUCCESS; }
 int32_t openusb_is_interface_claimed(openusb_dev_handle_t, uint8_t) { return 0; }
-int32_t openusb_get_altsetting(openusb_dev_handle_t, uint8_t, uint8_t* alt) {
+int32_t openusb_get_altsetting(openusb_dev_handle_t dev, uint8_t, uint8_t* alt) {
   if (!alt) return OPENUSB_BADARG;
-  *alt = 0;
+  std::lock_guard<std::mutex> guard(s_mutex);
+  const Device* device = ByHandle(dev);
+  *alt = device ? device->alternate : 0;
   return OPENUSB_SUCCESS;
 }
-int32_t openusb_set_altsetting(openusb_dev_handle_t, uint8_t, uint8_t) { return OPENUSB_SUCCESS; }
+int32_t openusb_set_altsetting(openusb_dev_handle_t dev, uint8_t ifc, uint8_t alt) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  Device* device = ByHandle(dev);
+  if (!device) return OPENUSB_SUCCESS;
+  for (const Interface& i : device->interfaces)
+    if (i.desc.bInterfaceNumber == ifc && i.desc.bAlternateSetting == alt) {
+      device->alternate = alt;
+      return OPENUSB_SUCCESS;
+    }
+  return OPENUSB_BADARG;
+}
 int32_t openusb_reset(openusb_dev_handle_t) { return OPENUSB_SUCCESS; }
-int32_t openusb_set_event_callback(openusb_handle_t, int, openusb_event_callback_t, void*) { return OPENUSB_SUCCESS; }
+// Attach (0) and remove (1) are the events the stand-in reports.
+int32_t openusb_set_event_callback(openusb_handle_t, int event, openusb_event_callback_t callback, void* arg) {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  if (event < 0 || event > 1) return OPENUSB_SUCCESS;
+  s_eventCallback[event] = callback;
+  s_eventArg[event] = arg;
+  return OPENUSB_SUCCESS;
+}
 void openusb_coldplug_callbacks_done(openusb_handle_t) {}
 int32_t openusb_set_default_timeout(openusb_handle_t, openusb_transfer_type_t, uint32_t) { return OPENUSB_SUCCESS; }
 int32_t openusb_parse_data(char*, uint8_t*, uint32_t, void*, uint32_t, uint32_t*) { return Unsupported(); }
@@ -580,6 +654,35 @@ uint32_t openusb_sim_transfers(uint8_t endpoint) {
   std::lock_guard<std::mutex> guard(s_xfer.mutex);
   return s_xfer.count[endpoint];
 }
+// Plugs a device of the table in (event 0) or out (event 1) and reports it
+// to the registered callback on a thread of the stand-in's own, as the real
+// library's event thread does; returns once the callback has run.
+int32_t openusb_sim_event(openusb_devid_t devid, int event) {
+  openusb_event_callback_t callback;
+  void* arg;
+  {
+    std::lock_guard<std::mutex> guard(s_mutex);
+    Device* dev = FindAny(devid);
+    if (!dev || event < 0 || event > 1) return OPENUSB_BADARG;
+    dev->absent = event == 1;
+    callback = s_eventCallback[event];
+    arg = s_eventArg[event];
+  }
+  if (event == 1) {
+    // Transfers waiting on the device end as the device goes.
+    std::lock_guard<std::mutex> guard(s_xfer.mutex);
+    s_xfer.cv.notify_all();
+  }
+  if (callback) std::thread([&] { callback(1, devid, event, arg); }).join();
+  return OPENUSB_SUCCESS;
+}
+
+// Devices opened and not closed.
+uint32_t openusb_sim_open_handles() {
+  std::lock_guard<std::mutex> guard(s_mutex);
+  return (uint32_t)s_handles.size();
+}
+
 int32_t openusb_wait(uint32_t, openusb_request_handle_t*, openusb_request_handle_t*) { return Unsupported(); }
 int32_t openusb_poll(uint32_t, openusb_request_handle_t*, openusb_request_handle_t*) { return Unsupported(); }
 int32_t openusb_start(openusb_request_handle_t) { return Unsupported(); }

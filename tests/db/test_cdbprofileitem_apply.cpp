@@ -14,6 +14,7 @@
 
 namespace {
 
+using dbprofiletest::Body;
 using dbprofiletest::ProfileTest;
 using dbprofiletest::ProfileText;
 using dbprofiletest::TableCell;
@@ -248,6 +249,38 @@ TEST_F(ProfileApply, TheSorterBlockGoesToTheSorterAndItsAbsenceClearsIt) {
   EXPECT_EQ(std::string::npos, current(DB_SORTER_DATATYPE_CURRENT).find(">lowertray<"));
 }
 
+// The sorter's device form goes into a saved profile as it stands and comes
+// back from it unchanged, as the current and as the profile data.
+TEST_F(ProfileApply, ASavedProfileCarriesTheMultifeedBlockByteForByte) {
+  ASSERT_TRUE(dbobjtest::MergeModel(m_db, "simduplex", sortertest::kMultifeedInquiry));
+  CDbSorter* sorter = m_db->GetDbSorter();
+  ASSERT_TRUE(m_db->SorterSetXml(DB_GROUP_SORTALL,
+                                 "<sortmultifeedconfig><sortmultifeedenable>true</sortmultifeedenable>"
+                                 "<sortmultifeedpaperdestination>rearexit</sortmultifeedpaperdestination>"
+                                 "</sortmultifeedconfig>",
+                                 false));
+  char* form = sorter->ReconstructXML(DB_SORTER_FEATURE_MULTIFEED, false);
+  ASSERT_TRUE(form);
+  const std::string device = form;
+  OsMemFree(form);
+
+  const std::string saved = Body(Generated(m_item.get(), "profileall"));
+  EXPECT_NE(std::string::npos, saved.find("<sorter>\n" + device)) << saved;
+  std::string path = m_dir / "saved.profile";
+  WriteFileText(path, saved);
+
+  ASSERT_TRUE(m_db->SorterResetXml(DB_GROUP_SORTALL));
+  ASSERT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), (unsigned int)saved.size(), true));
+  form = sorter->ReconstructXML(DB_SORTER_FEATURE_MULTIFEED, false);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(device, form);
+  OsMemFree(form);
+  const std::string element = device.substr(0, device.size() - 1);
+  EXPECT_EQ(element, sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_CURRENT));
+  EXPECT_EQ(element, sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_PROFILE));
+  EXPECT_FALSE(sorter->IsProfileModified());
+}
+
 TEST_F(ProfileApply, ADataFileIsReadNoFurtherThanItsSizeOrTheGivenOne) {
   std::string path = m_dir / "data.profile";
   std::string text = ProfileText("Data", "d", Setting(Word(DB_ID_CONTRAST), "\t\t\t<fb00>9</fb00>\n"));
@@ -260,14 +293,16 @@ TEST_F(ProfileApply, ADataFileIsReadNoFurtherThanItsSizeOrTheGivenOne) {
   EXPECT_TRUE(Logged("Failed to open profile..."));
 }
 
-// Until legacy profiles can be converted, one handed over fails, and the
-// text written for the converter does not stay behind.
-TEST_F(ProfileApply, ALegacyDataFileLeavesNoFileBehind) {
+// A legacy INI text handed over is converted and applied; neither the text
+// written for the converter nor the converted file stays behind.
+TEST_F(ProfileApply, ALegacyDataFileAppliesAndLeavesNoFileBehind) {
   std::string path = m_dir / "legacy.ini";
-  std::string text = "[profile]\nname=Legacy\n";
+  std::string text = "[ICAP_CONTRAST]\n0=180\n1=-60\n";
   WriteFileText(path, text);
-  EXPECT_EQ(DB_STS_FAIL, m_item->SetCurrent(nullptr, nullptr, path.c_str(), (unsigned int)text.size(), true));
+  EXPECT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), (unsigned int)text.size(), true));
+  EXPECT_EQ(9, TableCell(0, DB_ID_CONTRAST, DB_BIN_BITONAL_FRONT)->GetCurrentLongNoCallback());
   EXPECT_TRUE(FilesOf(m_dir / "logs").empty());
+  EXPECT_TRUE(FilesOf(m_user).empty());
   EXPECT_FALSE(m_db->TestDbState(DB_STATE_PROFILELOAD));
 }
 

@@ -15,18 +15,14 @@
 
 namespace {
 
-using dbprofiletest::ProfileTest;
+using dbprofiletest::ProfileListTest;
 using dbprofiletest::ProfileText;
 using testsupport::FileExists;
 using testsupport::ReadFileText;
 using testsupport::WriteFileText;
 
-class ProfileList : public ProfileTest {
+class ProfileList : public ProfileListTest {
  protected:
-  void TearDown() override {
-    m_list.reset();
-    ProfileTest::TearDown();
-  }
   void Installed(const std::string& a_file, const std::string& a_name, const std::string& a_id,
                  const std::string& a_header = "") {
     WriteFileText(m_installed + "/" + a_file, ProfileText(a_name, a_id, "", a_header));
@@ -37,13 +33,6 @@ class ProfileList : public ProfileTest {
   }
   // The database and a list of the test's own over the tree, loaded and
   // its first choice made.
-  CDbProfileListImpl* LoadList() {
-    if (!m_database) WithDictionary();
-    m_list = std::make_unique<CDbProfileListImpl>(m_database.get(), 64);
-    EXPECT_EQ(DB_STS_SUCCESS, m_list->Load(false));
-    EXPECT_EQ(DB_STS_SUCCESS, m_list->SetCurrent(nullptr));
-    return m_list.get();
-  }
   // Marks a setting as changed since the profile was applied.
   void Change(EDBID a_edbid) { m_database->NotifySet(DB_NOTIFY_PROFILES, m_database->Find(a_edbid)); }
   std::string Report(const char* a_szText) {
@@ -53,7 +42,6 @@ class ProfileList : public ProfileTest {
   static bool Has(const std::string& a_text, const std::string& a_what) {
     return a_text.find(a_what) != std::string::npos;
   }
-  std::unique_ptr<CDbProfileListImpl> m_list;
 };
 
 TEST_F(ProfileList, UserCopiesStandInForInstalledProfilesUntilTheInstalledAreRestored) {
@@ -232,7 +220,8 @@ TEST_F(ProfileList, TheSharedProfileFileIsListedAsNeitherInstalledNorUser) {
 }
 
 // Beside the log folder of an older installation the folder that holds the
-// newest profile is brought over; the list gains nothing from it.
+// newest profile is brought over: its legacy profiles are converted into the
+// user folder.
 TEST_F(ProfileList, MigrationLooksOnlyAtTheFolderOfTheNewestProfile) {
   const std::string older = m_dir / "vsq_wistro/profiles/older";
   const std::string newer = m_dir / "vsq_wistro/profiles/newer";
@@ -248,11 +237,13 @@ TEST_F(ProfileList, MigrationLooksOnlyAtTheFolderOfTheNewestProfile) {
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(0, utimensat(AT_FDCWD, legacyOld.c_str(), times, 0));
   CDbProfileListImpl* list = LoadList();
-  EXPECT_TRUE(Logged("Load failed...<" + legacyNew + ">"));
-  EXPECT_FALSE(Logged("Load failed...<" + legacyOld + ">"));
-  EXPECT_EQ(1u, testsupport::CountOf(Report(list->ReportProfileList()), "<profileitem>"));
+  // The newest folder's profile is converted into the user folder, where
+  // the list finds it as a user profile; the older folder is not looked at.
+  EXPECT_TRUE(FileExists(m_user + "/new.profile"));
+  EXPECT_FALSE(FileExists(m_user + "/old.profile"));
+  EXPECT_EQ(2u, testsupport::CountOf(Report(list->ReportProfileList()), "<profileitem>"));
   EXPECT_TRUE(FileExists(legacyOld));
-  EXPECT_TRUE(FileExists(legacyNew));
+  EXPECT_EQ("[profile]\nname=New\n", ReadFileText(legacyNew));
 }
 
 // A report finds a profile's graphic by its file name in the user graphics

@@ -13,7 +13,7 @@
 
 namespace {
 
-using dbprofiletest::ProfileTest;
+using dbprofiletest::ProfileListTest;
 using dbprofiletest::ProfileText;
 using dbprofiletest::TableCell;
 using testsupport::ReadFileText;
@@ -22,15 +22,11 @@ using testsupport::WriteFileText;
 const int kBetaResponse = DB_ID_MULTIFEEDRESPONSE_ENUM_ENDOFJOBLEAVEPAPER;
 const char kLocales[] = "\t\t<l_en_usa><![CDATA[Alpha]]></l_en_usa>\n\t\t<l_de_deu><![CDATA[Alfa]]></l_de_deu>\n";
 
-class ProfileCurrent : public ProfileTest {
+class ProfileCurrent : public ProfileListTest {
  protected:
   void SetUp() override {
-    ProfileTest::SetUp();
+    ProfileListTest::SetUp();
     UseLocale();
-  }
-  void TearDown() override {
-    m_list.reset();
-    ProfileTest::TearDown();
   }
   std::string Value(EDBID a_edbid, const std::string& a_tag, const std::string& a_value) {
     return "\t\t<d i='" + DriverWord(a_edbid) + "'>\n\t\t\t<" + a_tag + ">" + a_value + "</" + a_tag + ">\n\t\t</d>\n";
@@ -50,13 +46,6 @@ class ProfileCurrent : public ProfileTest {
                               Value(DB_ID_MULTIFEEDRESPONSE, "m",
                                     ValueName(DB_ID_MULTIFEEDRESPONSE, kBetaResponse))));
   }
-  CDbProfileListImpl* LoadList() {
-    if (!m_database) WithDictionary();
-    m_list = std::make_unique<CDbProfileListImpl>(m_database.get(), 64);
-    EXPECT_EQ(DB_STS_SUCCESS, m_list->Load(false));
-    EXPECT_EQ(DB_STS_SUCCESS, m_list->SetCurrent(nullptr));
-    return m_list.get();
-  }
   CDbDatum* Contrast() { return TableCell(0, DB_ID_CONTRAST, DB_BIN_BITONAL_FRONT); }
   CDbDatum* Response() { return TableCell(0, DB_ID_MULTIFEEDRESPONSE, DB_BIN_MACHINE); }
   // A change the user made since the profile was applied.
@@ -71,7 +60,6 @@ class ProfileCurrent : public ProfileTest {
     for (const char* file : {"/a.profile", "/b.profile"}) unlink((m_user + file).c_str());
   }
   const char* CurrentName() { return m_list->GetCurrentProfile()->GetName(); }
-  std::unique_ptr<CDbProfileListImpl> m_list;
 };
 
 // A profile chosen by name starts from the defaults: what another profile

@@ -17,6 +17,29 @@ const char kMultifeedInquiry[] =
     "<sortmultifeed><enum><id>sortmultifeedpaperdestination</id><value>uppertray</value><value>lowertray</value>"
     "<value>rearexit</value></enum></sortmultifeed>";
 
+// Patch sorting of up to 17 rules, with the types in the scanner's list
+// in byte order, and following counts of 1 to 8.
+const char kPatchInquiry[] =
+    "<sortpatch><range><id>sortpatchrulecount</id><rangemin>0</rangemin><rangemax>17</rangemax></range>"
+    "<enum><id>sortpatchtype</id><value>all</value><value>patchtransfer</value><value>patchtype1</value>"
+    "<value>patchtype10</value><value>patchtype2</value><value>patchtype3</value></enum>"
+    "<enum><id>sortpatchdeleteimage</id><value>false</value><value>true</value></enum>"
+    "<enum><id>sortpatchpaperdestination</id><value>uppertray</value><value>lowertray</value>"
+    "<value>rearexit</value></enum>"
+    "<enum><id>sortpatchfollowingmode</id><value>none</value><value>some</value><value>between</value>"
+    "<value>all</value></enum>"
+    "<range><id>sortpatchfollowingcount</id><rangemin>1</rangemin><rangemax>8</rangemax></range></sortpatch>";
+
+// Size sorting of up to 2 rules, each tray with lengths of its own.
+const char kSizeInquiry[] =
+    "<sortsize><range><id>sortsizerulecount</id><rangemin>0</rangemin><rangemax>2</rangemax></range>"
+    "<enum><id>sortsizepaperdestination</id><value>uppertray</value><value>lowertray</value>"
+    "<value>rearexit</value></enum>"
+    "<enum><id>sortsizelengthmode</id><value>lessthan</value><value>greaterthan</value><value>between</value></enum>"
+    "<range><id>sortsizeuppertraylength</id><rangemin>1200</rangemin><rangemax>14400</rangemax></range>"
+    "<range><id>sortsizelowertraylength</id><rangemin>2400</rangemin><rangemax>48000</rangemax></range>"
+    "<range><id>sortsizerearexitlength</id><rangemin>600</rangemin><rangemax>120000</rangemax></range></sortsize>";
+
 class SorterTest : public dbobjtest::DatabaseTest {
  protected:
   // The database with the model's inquiry holding the blocks given.

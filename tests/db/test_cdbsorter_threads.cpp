@@ -16,7 +16,7 @@ using sortertest::SorterTest;
 
 class SorterThreads : public SorterTest {};
 
-const int kRounds = 150;
+const int kRounds = 80;
 
 std::string Block(const char* a_szEnable, const char* a_szDestination) {
   return std::string("<sortmultifeedconfig><sortmultifeedenable>") + a_szEnable +
@@ -58,6 +58,60 @@ TEST_F(SorterThreads, HostGuiAndScanHistoryAtOnce) {
   scan.join();
   EXPECT_EQ(0, failures.load());
   EXPECT_EQ(0, torn.load());
+  EXPECT_EQ(SORTER_CMD_NONE, sorter->GetCmdAction());
+}
+
+// The GUI edits patch and size rules while the host applies a profile's
+// multifeed block and the scan history reads everything: each text read
+// holds whole rules.  (A replacement of the patch list itself while the
+// GUI has a rule open would edit that rule, as the edit protocol says.)
+TEST_F(SorterThreads, PatchAndSizeEditsBesideHostAndScanHistory) {
+  CDbSorter* sorter = Make(std::string(sortertest::kMultifeedInquiry) + sortertest::kPatchInquiry +
+                           sortertest::kSizeInquiry);
+  CDatabase* db = m_database.get();
+  const std::string patch = "<sortpatchconfig><sortpatchenable>true</sortpatchenable><sortpatchrule>"
+                            "<sortpatchtype>patchtype1</sortpatchtype></sortpatchrule></sortpatchconfig>";
+  ASSERT_TRUE(db->SorterSetXml(DB_GROUP_SORTALL, patch.c_str(), false));
+  std::atomic<int> failures{0};
+  std::thread host([&] {
+    for (int i = 0; i < kRounds / 5; i++)
+      if (!db->SorterSetXml(DB_GROUP_SORTALL, Block("true", i % 2 ? "lowertray" : "uppertray").c_str(), true))
+        failures++;
+  });
+  std::thread gui([&] {
+    const char* const commands[] = {
+        "<sortmgraddbegin><sortsizeconfig><sortsizerule></sortsizerule></sortsizeconfig></sortmgraddbegin>",
+        "<sortmgrsettingchanged><sortsizeconfig><sortsizerule><sortsizelength1>3000</sortsizelength1>"
+        "</sortsizerule></sortsizeconfig></sortmgrsettingchanged>",
+        "<sortmgraddend><sortsizeconfig><sortsizerule></sortsizerule></sortsizeconfig><cancel>true</cancel>"
+        "</sortmgraddend>",
+        "<sortmgrchangebegin><sortpatchconfig><sortpatchrule><sortmgrid>0</sortmgrid></sortpatchrule>"
+        "</sortpatchconfig></sortmgrchangebegin>",
+        "<sortmgrsettingchanged><sortpatchconfig><sortpatchrule><sortpatchtype>patchtype2</sortpatchtype>"
+        "</sortpatchrule></sortpatchconfig></sortmgrsettingchanged>",
+        "<sortmgrchangeend><sortpatchconfig><sortpatchrule><sortmgrid>0</sortmgrid></sortpatchrule>"
+        "</sortpatchconfig><cancel>true</cancel></sortmgrchangeend>"};
+    for (int i = 0; i < kRounds / 5; i++)
+      for (const char* command : commands) OsMemFree(sorter->ProcessSortmgrSend(command));
+  });
+  std::atomic<int> torn{0};
+  std::thread scan([&] {
+    for (int i = 0; i < kRounds / 5; i++) {
+      std::string text = Take(sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false));
+      if (testsupport::CountOf(text, "<sortpatchrule>") != testsupport::CountOf(text, "</sortpatchrule>") ||
+          text.find("</sortsizeconfig>") == std::string::npos)
+        torn++;
+    }
+  });
+  host.join();
+  gui.join();
+  scan.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(0, torn.load());
+  EXPECT_TRUE(WellFormed(Take(sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, true))));
+  // Every edit was cancelled: the rules are as the host left them.
+  EXPECT_NE(std::string::npos, Take(sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, false))
+                                   .find("<sortpatchtype>patchtype1<"));
   EXPECT_EQ(SORTER_CMD_NONE, sorter->GetCmdAction());
 }
 

@@ -194,6 +194,25 @@ class ProfileTest : public dbobjtest::DatabaseTest {
   std::string m_logs;
 };
 
+// A profile list of the test's own over the test's folders.
+class ProfileListTest : public ProfileTest {
+ protected:
+  void TearDown() override {
+    m_list.reset();
+    ProfileTest::TearDown();
+  }
+  // The database (its dictionary only, unless the test made one) and the
+  // list over the tree, loaded and its first choice made.
+  CDbProfileListImpl* LoadList() {
+    if (!m_database) WithDictionary();
+    m_list = std::make_unique<CDbProfileListImpl>(m_database.get(), 64);
+    EXPECT_EQ(DB_STS_SUCCESS, m_list->Load(false));
+    EXPECT_EQ(DB_STS_SUCCESS, m_list->SetCurrent(nullptr));
+    return m_list.get();
+  }
+  std::unique_ptr<CDbProfileListImpl> m_list;
+};
+
 }  // namespace dbprofiletest
 
 #endif

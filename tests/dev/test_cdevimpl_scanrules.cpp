@@ -1,8 +1,12 @@
 // The scan begin's image-cache size, the image rules, the statistics texts
 // and the caller side's statuses, warm-up, jam and stop requests, on the
 // device stand-in.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,15 @@ class ScanRules : public devtest::ScanTest {
     std::vector<EDEVSTS> statuses;
     for (const Output& output : a_outputs) statuses.push_back(output.edevsts);
     return statuses;
+  }
+  // The image ids the device reports begin and end with these texts.
+  void ImageId(const char* a_szPrefix, const char* a_szSuffix) {
+    void* handle = dlopen((m_system + "/simsimplex/lib/device.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, handle);
+    auto set = reinterpret_cast<void (*)(const char*, const char*)>(dlsym(handle, "DevicelibScanImageId"));
+    ASSERT_NE(nullptr, set);
+    set(a_szPrefix, a_szSuffix);
+    dlclose(handle);
   }
   std::string Events() {
     COsXmlTask task(nullptr, 0x10000);
@@ -176,6 +189,86 @@ TEST_F(ScanRules, StopActionsEndTheScanAsAsked) {
     EXPECT_GT(devtest::Received(*m_feeder, "scanrequeststop"), stopsBefore) << "the device is told to stop";
   }
   EXPECT_EQ(DEV_STS_CANCEL, m_dev->ScanRequestStop((EDEVSTOPACTION)7)) << "not scanning";
+}
+
+// A blank sheet the device parked is ejected at its end; when the eject
+// fails the job ends with that failure, queued once, and the device is
+// told to stop feeding onto the parked sheet.
+TEST_F(ScanRules, AParkedSheetThatCannotBeEjectedEndsTheJob) {
+  Open("simsimplex", false);
+  Cameras({DB_BIN_BITONAL_FRONT}, 4, false);
+  Allow(DB_ID_BLANKPAGEMODE, {1, 2, 3}, 1, DB_BIN_BITONAL_FRONT);
+  Allow(DB_ID_BLANKPAGESIZE, {0, 1 << 30, 1}, 1 << 30, DB_BIN_BITONAL_FRONT);
+  SendConfiguration();
+  m_feeder->pfnExtraReport("getoutput", "<paperdestination>parked</paperdestination>");
+  m_feeder->pfnAnswer("passthroughdevicemanager", "fail");
+  m_feeder->pfnScanBatch(3, m_images.c_str());
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  const std::vector<Output> outputs = Drain();
+  m_dev->ScanEnd();
+  EXPECT_EQ(std::vector<EDEVSTS>{DEV_STS_FAIL}, Statuses(outputs));
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "passthroughdevicemanager")) << "one eject asked for";
+  EXPECT_NE(std::string::npos,
+            devtest::LastTask(*m_feeder, "passthroughdevicemanager").find("<sortapppaperdestination>"));
+  EXPECT_GE(devtest::Received(*m_feeder, "scanrequeststop"), 1) << "the device is told to stop";
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "imageend")) << "the blank image was ended, nothing after it fed";
+}
+
+// A front image whose sheet is decided by what follows it is handed over
+// as it is once the scan thread has ended without deciding it, instead of
+// the caller waiting for ever.
+TEST_F(ScanRules, AnOpenSheetIsHandedOverAsItIsOnceTheScanThreadHasEnded) {
+  Open("simduplex", false);
+  Cameras({DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}, 4, true);
+  SendConfiguration();
+  m_database->ConfigSetNumber("endofsheetreportimage", 1, DB_CONFIG_TARGET_FLATBED);
+  m_feeder->pfnScanBatch(2, m_images.c_str());
+  // The device keeps the first sheet in hand after its front image.
+  m_feeder->pfnScanTrouble("holdrear", 1);
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  const long long deadline = OsTimeMonotonicMs() + 60000;
+  while (devtest::Received(*m_feeder, "getoutput") < 2 && OsTimeMonotonicMs() < deadline) COsTime::Sleep(5);
+  ASSERT_GE(devtest::Received(*m_feeder, "getoutput"), 2) << "the front image never reached the queue";
+  // The scan thread ends with the front image's sheet still open.
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanRequestStop((EDEVSTOPACTION)2));
+  std::future<std::vector<Output>> drained = std::async(std::launch::async, [this] { return Drain(false); });
+  if (drained.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "GetOutput still waits for the open sheet";
+    m_dev->ScanEnd();
+  }
+  const std::vector<Output> outputs = drained.get();
+  m_dev->ScanEnd();
+  ASSERT_EQ((std::vector<EDEVSTS>{DEV_STS_SUCCESS, DEV_STS_CANCEL}), Statuses(outputs));
+  EXPECT_EQ("front", devtest::Element(outputs[0].szReport, "cameratype"));
+  EXPECT_EQ("false", devtest::Element(outputs[0].szReport, "endofsheet")) << "taken as it is";
+}
+
+// Copies of the delivered images for diagnosis are named after the image
+// id the device reports: an id that is not one file name is refused, so
+// that no copy lands outside the copies' folder, and the image itself is
+// still delivered.
+TEST_F(ScanRules, ImageCopiesForDiagnosisAreNamedOnlyByPlainImageIds) {
+  Open("simsimplex", false);
+  Cameras({DB_BIN_BITONAL_FRONT}, 4, false);
+  SendConfiguration();
+  snprintf(m_database->GetDebug()->szImagesToApp, DB_DEBUG_TEXT_SIZE, "%s", "on");
+  const std::string log = g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY);
+  const char kRefused[] = "SaveImage: the image id is not a file name...";
+  for (const char* prefix : {"", "/../../", "a/"}) {
+    SCOPED_TRACE(prefix);
+    const size_t refusedBefore = testsupport::CountOf(LogText(), kRefused);
+    ImageId(prefix, ".tif");
+    m_feeder->pfnScanBatch(1, m_images.c_str());
+    ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+    // A folder the crafted name would climb out of.
+    mkdir((log + "/images/app").c_str(), 0755);
+    const std::vector<Output> outputs = Drain();
+    m_dev->ScanEnd();
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(DEV_STS_SUCCESS, outputs.front().edevsts) << "the image itself is delivered";
+    EXPECT_EQ(prefix[0] ? 1u : 0u, testsupport::CountOf(LogText(), kRefused) - refusedBefore);
+    EXPECT_FALSE(testsupport::FileExists(log + "/sheet0001_front.tif"));
+  }
 }
 
 }  // namespace

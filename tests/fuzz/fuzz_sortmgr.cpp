@@ -1,6 +1,9 @@
 // Sort-manager command texts over arbitrary bytes, sent to a sorter whose
-// scanner reported multifeed sorting; then the configuration is read back
-// in both forms, as the scan history and the GUI read it.
+// scanner reported multifeed, patch and size sorting; then the
+// configuration is read back in both forms, as the scan history and the
+// GUI read it.  Without a database the inquiry allows no rules, so the
+// patch and size commands exercise the switches, the readers and their
+// refusals.
 #include <cstdint>
 #include <string>
 
@@ -12,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
   if (a_size > 65536) return 0;
   static CDbSorter* sorter = [] {
     CDbSorter* made = new CDbSorter(nullptr);
-    made->Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY, "<sortmultifeed></sortmultifeed>");
+    made->Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY,
+              "<sortmultifeed></sortmultifeed><sortpatch></sortpatch><sortsize></sortsize>");
     made->LoadSorterDbConfig();
     return made;
   }();
@@ -20,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
   OsMemFree(sorter->ProcessSortmgrSend(command.c_str()));
   OsMemFree(sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false));
   OsMemFree(sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_CURRENT, true));
+  OsMemFree(sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, true));
+  OsMemFree(sorter->ReconstructXML(DB_SORTER_FEATURE_SIZE, true));
   sorter->IsProfileModified();
   return 0;
 }

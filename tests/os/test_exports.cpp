@@ -14,9 +14,13 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
   std::set<std::string> found, packageOperations, deviceAccess;
   std::istringstream lines(out);
   std::string addr, kind, name;
+  size_t openLoaderEntries = 0;
   while (lines >> addr >> kind >> name) {
     // XML element handlers are looked up by their mangled names at run time.
-    if (name.find("EP13OsXmlCallback") != std::string::npos) continue;
+    if (name.find("EP13OsXmlCallback") != std::string::npos) {
+      openLoaderEntries += name.find("16COsUsbOpenLoader") != std::string::npos;
+      continue;
+    }
     // The package builder is a class interface for programs that load us.
     if (name.rfind("_ZN8CPackage", 0) == 0) {
       packageOperations.insert(name);
@@ -38,7 +42,11 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
   for (const auto& e : expected) EXPECT_TRUE(found.count(e)) << e << " is not exported";
   for (const auto& f : found) EXPECT_TRUE(expected.count(f)) << f << " should not be exported";
   EXPECT_TRUE(packageOperations.count("_ZN8CPackage4PackEv"));
-  for (const char* op : {"_ZN6COsUsb4LockEi", "_ZN6COsUsb6UnlockEv", "_ZN6COsUsb5CloseEbPKcl"})
+  for (const char* op : {"_ZN6COsUsb4LockEi", "_ZN6COsUsb6UnlockEv", "_ZN6COsUsb5CloseEbPKcl",
+                         "_ZN6COsUsb11OpenAndLockEP9OsUsbOpenb", "_ZN6COsUsb13LoadOsUsbOpenEPKcP9OsUsbOpen",
+                         "_ZN6COsUsb21DiscoverStaticipModelEPKcS1_S1_S1_Pcm"})
     EXPECT_TRUE(deviceAccess.count(op)) << op << " is not exported";
   EXPECT_TRUE(deviceAccess.count("_ZN6COsUsb18FindFirstConnectedEP9OsUsbFindPKc"));
+  // The open-description loader's eleven handlers.
+  EXPECT_EQ(11u, openLoaderEntries);
 }

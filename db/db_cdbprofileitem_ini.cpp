@@ -1,0 +1,213 @@
+// Legacy INI profiles into XML profile files: the header from the INI's
+// Header section (a named profile) or from the time and the model (a
+// profile of all settings), the database part from its capability
+// sections, written into the user profile folder under the INI file's name
+// with the INI file's time, so that a later load sees it is up to date.
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "db/db_cdatabase.h"
+#include "db/db_cdbconfig.h"
+#include "db/db_cdbprofileitem.h"
+#include "db/db_cdbprofileitembody.h"
+#include "db/db_dbprofileini.h"
+#include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
+#include "os/os_coslog.h"
+#include "os/os_cosstring.h"
+#include "os/os_costime.h"
+#include "os/os_cosxml_cdata.h"
+
+namespace {
+
+// The converted text is held to the size of the working buffer it was
+// always written in.
+const size_t kLargestConverted = 65536;
+
+// The Header keys and their places.
+const unsigned long kHeaderSize = 64;
+const unsigned long kNameSize = 128;
+
+void HeaderKey(const char* a_szPath, const char* a_szKey, char* a_szValue, unsigned long a_u32Size) {
+  if (!g_poscfg || g_poscfg->ProfileGet(a_szPath, "Header", a_szKey, a_szValue, a_u32Size, true) != OS_STS_SUCCESS)
+    a_szValue[0] = 0;
+}
+
+void AddCdata(std::string* a_ptext, const char* a_szTag, const char* a_szValue) {
+  *a_ptext += "\t\t<";
+  *a_ptext += a_szTag;
+  *a_ptext += ">";
+  OsXmlCdataPieces(a_szValue, [a_ptext](const char* a_pPiece, size_t a_length) { a_ptext->append(a_pPiece, a_length); });
+  *a_ptext += "</";
+  *a_ptext += a_szTag;
+  *a_ptext += ">\n";
+}
+
+void AddPlain(std::string* a_ptext, const char* a_szTag, const char* a_szValue) {
+  *a_ptext += "\t\t<";
+  *a_ptext += a_szTag;
+  *a_ptext += ">";
+  DbProfileIniAppendValue(a_ptext, a_szValue);
+  *a_ptext += "</";
+  *a_ptext += a_szTag;
+  *a_ptext += ">\n";
+}
+
+const char* GroupOf(const char* a_szGroup) {
+  switch (strtol(a_szGroup, nullptr, 10)) {
+    case 1:
+      return "profileiaprinter";
+    case 2:
+      return "profilenoiaprinter";
+    default:
+      return "profilenormalsave";
+  }
+}
+
+// The family of a model name: the family word it begins with, else the
+// partner family whose model number it holds.
+const char* FamilyOf(const char* a_szModel) {
+  for (const char* family : {"wistro", "yarv", "rask"})
+    if (strncasecmp(a_szModel, family, strlen(family)) == 0) return family;
+  for (const char* family : {"ferun_hale", "ferun_dorn"})
+    if (strcasestr(a_szModel, strchr(family, '_') + 1)) return family;
+  return "???";
+}
+
+bool SameTime(const struct stat& a_a, const struct stat& a_b) {
+  return a_a.st_mtim.tv_sec == a_b.st_mtim.tv_sec && a_a.st_mtim.tv_nsec == a_b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+const char* CDbProfileItem::LookupIni(const char* a_szName, const char* const* a_pszTable) {
+  for (int i = 0; a_szName && a_pszTable && a_pszTable[i] && a_pszTable[i][0]; i += 2)
+    if (strcmp(a_pszTable[i], a_szName) == 0) return a_pszTable[i + 1];
+  return "???";
+}
+
+EDBSTS CDbProfileItem::ConvertIni2Xml(const char* a_szFilename, bool a_blReplace, char* a_szXmlFilename,
+                                      unsigned int a_u32XmlFilenameSize) {
+  if (a_szXmlFilename && a_u32XmlFilenameSize) memset(a_szXmlFilename, 0, a_u32XmlFilenameSize);
+  if (!m_pbody || !a_szFilename) return DB_STS_FAIL;
+  if (a_blReplace && IsIniConverted(a_szFilename)) return DB_STS_SUCCESS;
+  std::string text;
+  try {
+    text.reserve(kLargestConverted);
+    text = "<profile>\n\t<header>\n";
+    IniHeader(a_szFilename, &text);
+    text += "\t</header>\n";
+    DbProfileIniDatabase(a_szFilename, &text);
+    text += "</profile>";
+  } catch (...) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return DB_STS_FAIL;
+  }
+  if (text.size() > kLargestConverted) {
+    OSLOG(OS_LOG_ERROR, "converted profile does not fit...%u <%s>", (unsigned)text.size(), a_szFilename);
+    return DB_STS_FAIL;
+  }
+  return WriteConverted(a_szFilename, text, a_szXmlFilename, a_u32XmlFilenameSize);
+}
+
+// A copy in the user profile folder that bears the INI file's time was
+// converted from this very file.
+bool CDbProfileItem::IsIniConverted(const char* a_szPath) {
+  const char* name = DbProfileFileName(a_szPath);
+  char target[DB_PROFILE_PATH_SIZE];
+  struct stat ini;
+  struct stat converted;
+  if (!name[0] || stat(a_szPath, &ini) != 0 ||
+      !OsFilePathJoin(target, sizeof target, m_pbody->szUserDir, name) || strcmp(target, a_szPath) == 0 ||
+      stat(target, &converted) != 0 || !SameTime(ini, converted))
+    return false;
+  OSLOGDBG(OS_LOG_INFO, "profile: already converted...<%s>", target);
+  return true;
+}
+
+void CDbProfileItem::IniHeader(const char* a_szPath, std::string* a_ptext) {
+  char name[kNameSize];
+  HeaderKey(a_szPath, "l_en_usa", name, sizeof name);
+  if (name[0]) {
+    char family[kHeaderSize], id[kHeaderSize], readonly[kHeaderSize], group[kHeaderSize];
+    HeaderKey(a_szPath, "family", family, sizeof family);
+    HeaderKey(a_szPath, "id", id, sizeof id);
+    HeaderKey(a_szPath, "readonly", readonly, sizeof readonly);
+    HeaderKey(a_szPath, "group", group, sizeof group);
+    char front[DB_INI_CAMERA_SIZE], rear[DB_INI_CAMERA_SIZE];
+    IniReadColorCamera(a_szPath, "CAP_CAMERAENABLE", front, rear, DB_INI_CAMERA_SIZE);
+    const bool color = strcasecmp(front, "true") == 0 || strcasecmp(rear, "true") == 0;
+    AddCdata(a_ptext, "id", name);
+    AddPlain(a_ptext, "driverversion", m_pbody->szVersion);
+    AddPlain(a_ptext, "family", family);
+    AddPlain(a_ptext, "group", GroupOf(group));
+    AddPlain(a_ptext, "readonly", strtol(readonly, nullptr, 10) != 0 ? "true" : "false");
+    AddPlain(a_ptext, "hidden", "false");
+    AddPlain(a_ptext, "profileid", id);
+    AddCdata(a_ptext, "graphicfilename", color ? "colordocument.png" : "bitonaldocument.png");
+    return;
+  }
+  OsTimeRecord now = {};
+  char stamp[32] = "";
+  COsTime::GetSystemTime(&now, nullptr);
+  COsTime::GetStringTime(&now, stamp, sizeof stamp);
+  CDatabase* database = m_pbody->pdatabase;
+  const char* model = database && database->ConfigExists("model", DB_CONFIG_TARGET_ADF)
+                          ? database->ConfigGetString("model", DB_CONFIG_TARGET_ADF)
+                          : nullptr;
+  AddCdata(a_ptext, "id", (std::string("profileall-") + stamp).c_str());
+  AddPlain(a_ptext, "driverversion", m_pbody->szVersion);
+  AddPlain(a_ptext, "family", FamilyOf(model ? model : "???"));
+  AddPlain(a_ptext, "group", "profileall");
+  AddPlain(a_ptext, "readonly", "false");
+  AddPlain(a_ptext, "hidden", "false");
+  AddPlain(a_ptext, "profileid", stamp);
+  AddCdata(a_ptext, "graphicfilename", "default.png");
+}
+
+// An INI file of the user profile folder itself is kept beside the XML
+// file under its name with ".bck"; it comes back when the XML file cannot
+// be written.
+EDBSTS CDbProfileItem::WriteConverted(const char* a_szPath, const std::string& a_text, char* a_szXmlFilename,
+                                      unsigned int a_u32XmlFilenameSize) {
+  const char* name = DbProfileFileName(a_szPath);
+  char target[DB_PROFILE_PATH_SIZE];
+  if (!name[0] || !OsFilePathJoin(target, sizeof target, m_pbody->szUserDir, name)) {
+    OSLOG(OS_LOG_ERROR, "converted profile has no place...<%s>", a_szPath);
+    return DB_STS_FAIL;
+  }
+  const bool inPlace = strcmp(target, a_szPath) == 0;
+  const std::string backup = std::string(a_szPath) + ".bck";
+  if (inPlace && rename(a_szPath, backup.c_str()) != 0) {
+    OSLOG(OS_LOG_ERROR, "OsFileMove failed...<%s> to <%s>", a_szPath, backup.c_str());
+    return DB_STS_FAIL;
+  }
+  if (DbProfileWriteFile(target, a_text.data(), a_text.size()) != DB_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Write failed...<%s>", target);
+    if (inPlace && rename(backup.c_str(), a_szPath) != 0)
+      OSLOG(OS_LOG_ERROR, "OsFileMove failed...<%s> to <%s>", backup.c_str(), a_szPath);
+    return DB_STS_FAIL;
+  }
+  // The up-to-date test compares the copy's time with the INI file's.
+  struct stat source;
+  if (stat(a_szPath, &source) == 0) {
+    const struct timespec times[2] = {source.st_mtim, source.st_mtim};
+    utimensat(AT_FDCWD, target, times, 0);
+  }
+  if (a_szXmlFilename) {
+    if (strlen(target) >= a_u32XmlFilenameSize) {
+      OSLOG(OS_LOG_ERROR, "converted profile's name does not fit...<%s>", target);
+      return DB_STS_FAIL;
+    }
+    COsString::SStrCpy(a_szXmlFilename, a_u32XmlFilenameSize, target);
+  }
+  return DB_STS_SUCCESS;
+}

@@ -1,0 +1,312 @@
+// Importing a profile package: its footer found at the end, every folder
+// and file it lists made in a fresh staging folder beside the user profile
+// folder, the staging folder swapped in place of the user's (the old one
+// kept until the swap has succeeded), the list reloaded and the default
+// profile applied.  A package comes from outside: its paths stay below the
+// staging folder and its items inside the package's bodies.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db/db_cdatabase.h"
+#include "db/db_cdbprofileitem.h"
+#include "db/db_cdbprofilelistbody.h"
+#include "db/db_dbprofilepackage.h"
+#include "os/os_cosfile.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
+#include "os/os_cosxml.h"
+
+namespace {
+
+// Below this a package cannot hold a cookie and a footer.
+const unsigned long kSmallestPackage = 27;
+const unsigned long kSearchBlock = 64 * 1024;
+
+// One item of the footer as read.
+struct PackageItem {
+  int iType = 0;  // 0 none, OS_FILETYPE_DIRECTORY, OS_FILETYPE_FILE
+  unsigned long u64Offset = 0;
+  unsigned long u64Bytes = 0;
+  char szPath[DB_PROFILE_PATH_SIZE] = "";
+  bool blBad = false;  // a number or a path that cannot be taken
+};
+
+// The process's own user; the profile folder of another is not ours.
+bool IsOwnUser(const char* a_szUser) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  return getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+         strcmp(found->pw_name, a_szUser) == 0;
+}
+
+bool ReadAt(int a_iFd, unsigned long a_u64Offset, char* a_pBuffer, unsigned long a_u64Count) {
+  unsigned long done = 0;
+  while (done < a_u64Count) {
+    ssize_t got = pread(a_iFd, a_pBuffer + done, a_u64Count - done, (off_t)(a_u64Offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += (unsigned long)got;
+  }
+  return true;
+}
+
+// The last place of the footer's start tag, searched from the end in
+// blocks that overlap by the tag's length; false when there is none.
+bool FindFooter(int a_iFd, unsigned long a_u64Size, unsigned long* a_pu64Footer) {
+  std::vector<char> block(kSearchBlock + kDbPackageFooterTagSize);
+  unsigned long end = a_u64Size - 1;  // the last byte of the tag stays before the final one
+  while (end >= kDbPackageFooterTagSize) {
+    unsigned long start = end > kSearchBlock + kDbPackageFooterTagSize ? end - kSearchBlock - kDbPackageFooterTagSize : 0;
+    if (!ReadAt(a_iFd, start, block.data(), end - start)) return false;
+    for (unsigned long at = end - kDbPackageFooterTagSize + 1; at-- > start;) {
+      if (memcmp(block.data() + (at - start), kDbPackageFooterTag, kDbPackageFooterTagSize) == 0) {
+        *a_pu64Footer = at;
+        return true;
+      }
+    }
+    if (start == 0) break;
+    end = start + kDbPackageFooterTagSize - 1;
+  }
+  return false;
+}
+
+// A decimal number of 32 bits, nothing else.
+bool ReadNumber(const char* a_szText, unsigned long* a_pu64Value) {
+  if (!a_szText[0]) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = strtoull(a_szText, &end, 10);
+  if (errno || *end || a_szText[0] == '-' || value > 0xffffffffULL) return false;
+  *a_pu64Value = (unsigned long)value;
+  return true;
+}
+
+// The cursor stands on a packageitem element.
+PackageItem ReadItem(COsXml* a_posxml) {
+  PackageItem item;
+  a_posxml->NodePush();
+  for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS; more = a_posxml->NodeSibling()) {
+    char name[32];
+    char value[DB_PROFILE_PATH_SIZE];
+    if (a_posxml->NodeGetName(name, sizeof name) != OS_STS_SUCCESS) continue;
+    const bool known = !strcmp(name, "type") || !strcmp(name, "offset") || !strcmp(name, "bytes") || !strcmp(name, "path");
+    if (!known) continue;
+    if (a_posxml->NodeGetContent(value, sizeof value) != OS_STS_SUCCESS) {
+      item.blBad = true;
+      continue;
+    }
+    if (!strcmp(name, "type")) {
+      if (!strcmp(value, "cookie")) {
+        item.iType = 0;
+        break;
+      }
+      item.iType = !strcmp(value, "file") ? OS_FILETYPE_FILE : !strcmp(value, "directory") ? OS_FILETYPE_DIRECTORY : 0;
+    } else if (!strcmp(name, "offset")) {
+      item.blBad = item.blBad || !ReadNumber(value, &item.u64Offset);
+    } else if (!strcmp(name, "bytes")) {
+      item.blBad = item.blBad || !ReadNumber(value, &item.u64Bytes);
+    } else {
+      COsString::SStrCpy(item.szPath, sizeof item.szPath, value);
+    }
+  }
+  a_posxml->NodePop();
+  return item;
+}
+
+// A file's bytes must lie between the cookie and the footer.
+bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64Footer, int a_iStagingFd) {
+  if (a_item.blBad || !DbPackageIsSafePath(a_item.szPath)) {
+    OSLOG(OS_LOG_ERROR, "package item refused...<%s>", a_item.szPath);
+    return false;
+  }
+  if (a_item.iType == OS_FILETYPE_DIRECTORY) return DbPackageMakeDirectory(a_iStagingFd, a_item.szPath);
+  if (a_item.u64Bytes &&
+      (a_item.u64Offset < kDbPackageCookieSize || a_item.u64Offset > a_u64Footer ||
+       a_item.u64Bytes > a_u64Footer - a_item.u64Offset)) {
+    OSLOG(OS_LOG_ERROR, "package item outside the package...%lu %lu <%s>", a_item.u64Offset, a_item.u64Bytes,
+          a_item.szPath);
+    return false;
+  }
+  int fd = DbPackageCreateFile(a_iStagingFd, a_item.szPath);
+  if (fd < 0) return false;
+  unsigned long copied = 0;
+  bool ok = DbPackageCopy(a_iPackageFd, a_item.u64Offset, fd, a_item.u64Bytes, &copied) && copied == a_item.u64Bytes;
+  return close(fd) == 0 && ok;
+}
+
+// A folder beside the user profile folder: its path with the suffix.
+bool Beside(char* a_szPath, const char* a_szFolder, const char* a_szSuffix) {
+  return a_szFolder[0] && COsString::SStrPrintf(a_szPath, DB_PROFILE_PATH_SIZE, "%s%s", a_szFolder, a_szSuffix) > 0 &&
+         strlen(a_szPath) == strlen(a_szFolder) + strlen(a_szSuffix);
+}
+
+// Recursive, and never through a link.
+EDBSTS DeleteTree(const char* a_szPath) {
+  return COsFile::Delete(a_szPath, OS_FILETYPE_DIRECTORY, 1, false) == OS_STS_SUCCESS ? DB_STS_SUCCESS : DB_STS_FAIL;
+}
+
+}  // namespace
+
+EDBSTS CDbProfileListImpl::Import(const char* a_szPackage, bool a_blKeepList, const char* a_szUser) {
+  if (!a_szPackage) {
+    OSLOG(OS_LOG_PROGRAM, "a_szPackageFile is null...");
+    return DB_STS_FAIL;
+  }
+  if (!m_pbody) return DB_STS_FAIL;
+  if (IsProfileModified()) {
+    OSLOGDBG(OS_LOG_INFO, "Import denied, profile has been modified...");
+    return DB_STS_NOTAVAILABLE;
+  }
+  if (a_szUser && a_szUser[0] && !IsOwnUser(a_szUser)) {
+    OSLOG(OS_LOG_ERROR, "Import refused, the profiles of another user...<%s>", a_szUser);
+    return DB_STS_BADVALUE;
+  }
+  if (!COsFile::Exists(a_szPackage)) {
+    OSLOG(OS_LOG_ERROR, "Import failed, file not found...");
+    return DB_STS_BADVALUE;
+  }
+  char staging[DB_PROFILE_PATH_SIZE];
+  if (!Beside(staging, m_pbody->szUserDir, ".import")) return DB_STS_FAIL;
+  int fd = open(a_szPackage, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    OSLOGDBG(OS_LOG_INFO, "OsMemSharedAllocReadonly failed...");
+    return DB_STS_FAIL;
+  }
+  EDBSTS sts = ImportUnpack(fd, staging);
+  close(fd);
+  if (sts == DB_STS_SUCCESS) sts = ImportSwap(staging);
+  if (sts != DB_STS_SUCCESS || a_blKeepList) return sts;
+  return ImportApply();
+}
+
+// The package into a fresh staging folder; on failure the staging folder
+// goes and the user profile folder is untouched.
+EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStaging) {
+  struct stat st;
+  if (fstat(a_iPackageFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    OSLOGDBG(OS_LOG_INFO, "OsMemSharedAllocReadonly failed...");
+    return DB_STS_FAIL;
+  }
+  const unsigned long size = (unsigned long)st.st_size;
+  if (size < kSmallestPackage) {
+    OSLOGDBG(OS_LOG_INFO, "File is too small to be a profile package...");
+    return DB_STS_FAIL;
+  }
+  unsigned long footerAt = 0;
+  if (!FindFooter(a_iPackageFd, size, &footerAt)) {
+    OSLOGDBG(OS_LOG_INFO, "No footer in profile package...");
+    return DB_STS_FAIL;
+  }
+  const unsigned long footerSize = size - footerAt;
+  std::string footer;
+  COsXml* document = footerSize < (unsigned long)INT_MAX ? OsMemNew(COsXml) : nullptr;
+  try {
+    if (document) footer.resize(footerSize);
+  } catch (...) {
+    OsMemDelete(document);
+    document = nullptr;
+  }
+  if (!document) {
+    OSLOGDBG(OS_LOG_INFO, "OsMemNew failed...");
+    return DB_STS_FAIL;
+  }
+  EDBSTS sts = DB_STS_SUCCESS;
+  if (!ReadAt(a_iPackageFd, footerAt, &footer[0], footerSize) ||
+      document->DocumentLoad(footer.c_str(), (int)strnlen(footer.c_str(), footerSize)) != OS_STS_SUCCESS) {
+    OSLOGDBG(OS_LOG_INFO, "Failed to load the footer...");
+    sts = DB_STS_FAIL;
+  }
+  if (sts == DB_STS_SUCCESS && COsFile::Exists(a_szStaging)) {
+    if (DeleteTree(a_szStaging) != DB_STS_SUCCESS) {
+      OSLOGDBG(OS_LOG_INFO, "OsFileDelete failed...<%s>", a_szStaging);
+      sts = DB_STS_FAIL;
+    } else if (COsFile::Exists(a_szStaging)) {
+      OSLOGDBG(OS_LOG_INFO, "Failed to delete old profile directory (have the customer do it manually)...<%s>",
+               a_szStaging);
+      sts = DB_STS_FAIL;
+    }
+  }
+  int stagingFd = -1;
+  if (sts == DB_STS_SUCCESS) {
+    if (mkdir(a_szStaging, 0755) != 0 ||
+        (stagingFd = open(a_szStaging, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
+      OSLOGDBG(OS_LOG_INFO, "Failed to create new profile directory...%d <%s>", errno, a_szStaging);
+      sts = DB_STS_FAIL;
+    }
+  }
+  for (EOSSTS more = sts == DB_STS_SUCCESS ? document->NodeChild() : OS_STS_FAIL; more == OS_STS_SUCCESS;
+       more = document->NodeSibling()) {
+    if (!DbProfileNodeIs(document, "packageitem")) continue;
+    PackageItem item = ReadItem(document);
+    if (item.iType && !UnpackItem(item, a_iPackageFd, footerAt, stagingFd)) {
+      sts = DB_STS_FAIL;
+      break;
+    }
+  }
+  if (stagingFd >= 0) close(stagingFd);
+  if (sts != DB_STS_SUCCESS && stagingFd >= 0) DeleteTree(a_szStaging);
+  document->DocumentFree();
+  OsMemDelete(document);
+  return sts;
+}
+
+// The staging folder takes the user profile folder's place; the old one
+// waits under the backup name until it has, and comes back when it has not.
+EDBSTS CDbProfileListImpl::ImportSwap(const char* a_szStaging) {
+  const char* user = m_pbody->szUserDir;
+  char backup[DB_PROFILE_PATH_SIZE];
+  if (!Beside(backup, user, ".backup")) return DB_STS_FAIL;
+  if (COsFile::Exists(backup) && DeleteTree(backup) != DB_STS_SUCCESS) {
+    OSLOG(OS_LOG_PROGRAM, "OsFileDelete failed...<%s>", backup);
+    return DB_STS_FAIL;
+  }
+  // A user without profiles yet has no folder to keep.
+  const bool existed = COsFile::Exists(user);
+  if (existed && rename(user, backup) != 0) {
+    OSLOG(OS_LOG_PROGRAM, "OsFileMove failed...<%s> to <%s>", user, backup);
+    return DB_STS_FAIL;
+  }
+  if (rename(a_szStaging, user) != 0) {
+    OSLOG(OS_LOG_PROGRAM, "OsFileMove failed...<%s> to <%s>", a_szStaging, user);
+    if (existed && rename(backup, user) != 0) OSLOG(OS_LOG_PROGRAM, "OsFileMove failed...<%s> to <%s>", backup, user);
+    DeleteTree(a_szStaging);
+    return DB_STS_FAIL;
+  }
+  if (existed && DeleteTree(backup) != DB_STS_SUCCESS) OSLOG(OS_LOG_PROGRAM, "OsFileDelete failed...<%s>", backup);
+  return DB_STS_SUCCESS;
+}
+
+// The list anew from the new folder, the settings keeping their values
+// until the profile that is to be current applies.
+EDBSTS CDbProfileListImpl::ImportApply() {
+  EDBSTS sts = Load(true);
+  if (sts != DB_STS_SUCCESS) {
+    OSLOG(OS_LOG_PROGRAM, "Load failed...");
+    return sts;
+  }
+  m_pbody->blLoadedButNotSet = false;
+  CDbProfileItem* current = GetCurrentProfile();
+  sts = current ? current->SetCurrent(GetDatabaseResourceProfile(), nullptr, nullptr, 0, false) : DB_STS_FAIL;
+  if (sts != DB_STS_SUCCESS) OSLOG(OS_LOG_PROGRAM, "Set current failed...");
+  CDbProfileItem** slots = m_pbody->apdbprofilelist;
+  CDbProfileItem* chosen = nullptr;
+  for (unsigned int slot = 0; !chosen && slot < DB_PROFILE_SLOTS && slots[slot]; slot++)
+    if (!slots[slot]->IsProfileHidden() && slots[slot]->IsProfileDefault()) chosen = slots[slot];
+  const unsigned int visible = FirstVisible();
+  if (!chosen && visible < DB_PROFILE_SLOTS) chosen = slots[visible];
+  if (!chosen) return sts;
+  char name[DB_PROFILE_NAME_SIZE];
+  COsString::SStrCpy(name, sizeof name, chosen->GetName());
+  return SetCurrent(name);
+}

@@ -1,0 +1,78 @@
+// The texts a sorting feature keeps per datatype: the scanner's inquiry
+// block (read from the model configuration), the built-in default, the
+// current configuration, the profile copy, and the backup kept around a
+// replacement.  Every feature keeps them the same way; only the element
+// and the names differ.
+#ifndef DB_SORTFEATURESTORE_H
+#define DB_SORTFEATURESTORE_H
+
+#include "db/db_cdbsorter.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+
+// A copy of a text in a buffer of its own, or null.
+char* SortCopyText(const char* a_szText);
+
+class SortFeatureStore {
+ public:
+  // a_szKey names the inquiry block ("sortpatch"), a_szElement the
+  // configuration element ("sortpatchconfig"); all texts are static.
+  SortFeatureStore(CDbSorter* a_pdbsorter, const char* a_szKey, const char* a_szElement, const char* a_szDefault);
+  ~SortFeatureStore();
+  SortFeatureStore(const SortFeatureStore&) = delete;
+  SortFeatureStore& operator=(const SortFeatureStore&) = delete;
+
+  const char* Get(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  // Every datatype but the inquiry, which each feature reads in its own way.
+  int Set(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml);
+  // The current text becomes the default; the profile copy is dropped.
+  void ResetCurrent();
+  void DropProfile();
+
+  // Backups are of the current data only: true to go on with it, else the
+  // answer for the datatype is in *a_pists.
+  static bool BackupOfCurrent(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szVerb, int* a_pists);
+  // The backup becomes a copy of the device form (taken and freed; null
+  // empties the backup).
+  int KeepBackup(char* a_szDevice);
+  const char* Backup() const { return m_szbackup; }
+  void DropBackup();
+  // Brings the backup back: a_reread(text) cleans the feature up and reads
+  // the text into it (0 on success); the text then becomes the current one
+  // and the backup is dropped.  A backup that fails to read stays.
+  template <class Reread>
+  int RestoreBackup(Reread a_reread) {
+    if (!m_szbackup) return 0;
+    // The feature's cleanup may reach the store: it reads a copy.
+    char* backup = SortCopyText(m_szbackup);
+    if (!backup) {
+      OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+      return 1;
+    }
+    int sts = a_reread(backup);
+    if (sts == 0) {
+      sts = Set(DB_SORTER_DATATYPE_CURRENT, backup);
+      DropBackup();
+    }
+    OsMemFree(backup);
+    return sts;
+  }
+
+  // Whether the device form (taken and freed) differs from the profile
+  // copy, or from the default without one, both trimmed; a missing form
+  // is logged with the feature's name ("patch") and counts as unchanged.
+  bool DiffersFromProfile(char* a_szDevice, const char* a_szFeature);
+  int Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szFeature);
+
+ private:
+  CDbSorter* m_pdbsorter;
+  const char* m_szkey;
+  const char* m_szdefault;
+  char m_szopen[48];
+  char m_szclose[48];
+  char* m_szcurrent;
+  char* m_szprofile;
+  char* m_szbackup;
+};
+
+#endif

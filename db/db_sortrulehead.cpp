@@ -1,0 +1,102 @@
+#include "db/db_sortrulehead.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "db/db_cdatabase.h"
+#include "db/db_cdbsortstring.h"
+#include "db/db_sorttext.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+
+SortRuleHead::SortRuleHead()
+    : m_psortmgrid(nullptr), m_eaccesschange(DB_ACCESS_UNDEFINED), m_eaccessmovedown(DB_ACCESS_UNDEFINED),
+      m_eaccessmoveup(DB_ACCESS_UNDEFINED), m_eaccessdelete(DB_ACCESS_UNDEFINED) {}
+
+SortRuleHead::~SortRuleHead() { Destroy(); }
+
+bool SortRuleHead::Create() {
+  if (!m_psortmgrid) m_psortmgrid = OsMemNew(CDbSortString, DB_ACCESS_UNDEFINED, "0");
+  return m_psortmgrid != nullptr;
+}
+
+void SortRuleHead::Destroy() {
+  OsMemDelete(m_psortmgrid);
+  m_psortmgrid = nullptr;
+}
+
+const char* SortRuleHead::GetSortMgrIdText() const {
+  const char* text = m_psortmgrid ? m_psortmgrid->GetCurrentString() : nullptr;
+  return text ? text : "";
+}
+
+int SortRuleHead::SetSortMgrId(int a_iIndex, const char* a_szFailure) {
+  char id[16];
+  snprintf(id, sizeof id, "%x", (unsigned)a_iIndex);
+  int sts = m_psortmgrid ? m_psortmgrid->SetCurrentString(id) : 2;
+  if (sts == 0) return 0;
+  OSLOG(OS_LOG_PROGRAM, "%s - SetCurrentString() failed...ID=%s; Value=%s; Error Code=%d", a_szFailure, "sortmgrid",
+        id, sts);
+  return 1;
+}
+
+int SortRuleHead::SetAccessValues(EDBACCESS a_eaccesschange, EDBACCESS a_eaccessmoveup,
+                                  EDBACCESS a_eaccessmovedown, EDBACCESS a_eaccessdelete) {
+  m_eaccesschange = a_eaccesschange;
+  m_eaccessmoveup = a_eaccessmoveup;
+  m_eaccessmovedown = a_eaccessmovedown;
+  m_eaccessdelete = a_eaccessdelete;
+  return 0;
+}
+
+void SortRuleHead::CopyFrom(const SortRuleHead& a_source) {
+  if (m_psortmgrid) m_psortmgrid->SetCurrentString(a_source.GetSortMgrIdText());
+  SetAccessValues(a_source.m_eaccesschange, a_source.m_eaccessmoveup, a_source.m_eaccessmovedown,
+                  a_source.m_eaccessdelete);
+}
+
+void SortRuleHead::WriteOpen(SortText* a_ptext, const char* a_szElement, bool a_blReport) const {
+  a_ptext->Catf("\t<%s>\n", a_szElement);
+  if (!a_blReport) return;
+  a_ptext->Catf("\t\t<sortmgrid>%s</sortmgrid>\n\t\t<sortmgraccessitem>\n"
+                "\t\t\t<sortmgraccesschange>%s</sortmgraccesschange>\n"
+                "\t\t\t<sortmgraccessdelete>%s</sortmgraccessdelete>\n"
+                "\t\t\t<sortmgraccessmoveup>%s</sortmgraccessmoveup>\n"
+                "\t\t\t<sortmgraccessmovedown>%s</sortmgraccessmovedown>\n\t\t</sortmgraccessitem>\n",
+                GetSortMgrIdText(), CDatabase::GetAccessTag(m_eaccesschange),
+                CDatabase::GetAccessTag(m_eaccessdelete), CDatabase::GetAccessTag(m_eaccessmoveup),
+                CDatabase::GetAccessTag(m_eaccessmovedown));
+}
+
+int SortRuleIndexOf(const char* a_szId, int a_iCount) {
+  if (!a_szId || !a_szId[0]) return -1;
+  long index = 0;
+  for (const char* digit = a_szId; *digit; digit++) {
+    int value;
+    if (*digit >= '0' && *digit <= '9')
+      value = *digit - '0';
+    else if (*digit >= 'a' && *digit <= 'f')
+      value = *digit - 'a' + 10;
+    else if (*digit >= 'A' && *digit <= 'F')
+      value = *digit - 'A' + 10;
+    else
+      return -1;
+    index = index * 16 + value;
+    if (index >= a_iCount) return -1;
+  }
+  return (int)index;
+}
+
+bool SortRuleIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]) {
+  static const char kOpen[] = "<sortmgrid>";
+  a_szId[0] = 0;
+  const char* begin = a_szText ? strstr(a_szText, kOpen) : nullptr;
+  const char* end = begin ? strstr(begin, "</sortmgrid>") : nullptr;
+  if (!end) return false;
+  begin += sizeof kOpen - 1;
+  const size_t length = (size_t)(end - begin);
+  if (length == 0 || length >= SORT_RULE_ID_SIZE) return false;
+  memcpy(a_szId, begin, length);
+  a_szId[length] = 0;
+  return true;
+}

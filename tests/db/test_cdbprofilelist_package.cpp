@@ -1,0 +1,270 @@
+// Profile packages: the user profile folder exported into one file that an
+// independent reader takes apart, imported back in place of the folder,
+// and packages from outside that try to lead out of the staging folder or
+// outside their own bytes refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "db/db_cdbnotify.h"
+#include "tests/db/test_dbprofile_support.h"
+
+namespace {
+
+using dbprofiletest::ProfileListTest;
+using dbprofiletest::ProfileText;
+using dbprofiletest::TableCell;
+using testsupport::FileExists;
+using testsupport::ReadFileText;
+using testsupport::RunProgram;
+using testsupport::WriteFileText;
+
+const char kCookie[] = "*PROFILEPACKAGE*";
+
+// A package of the test's own: the cookie, the bodies, and a footer of the
+// given items.
+std::string Package(const std::string& a_bodies, const std::string& a_items) {
+  return kCookie + a_bodies + "<packagelist>\n" + a_items + "</packagelist>\n" + std::string(1, '\0');
+}
+
+std::string PackageItem(const std::string& a_type, const std::string& a_path, long a_lOffset = -1, long a_lBytes = -1) {
+  std::string item = "\t<packageitem>\n\t\t<type>" + a_type + "</type>\n";
+  if (a_lOffset >= 0) item += "\t\t<offset>" + std::to_string(a_lOffset) + "</offset>\n";
+  if (a_lBytes >= 0) item += "\t\t<bytes>" + std::to_string(a_lBytes) + "</bytes>\n";
+  return item + "\t\t<path><![CDATA[" + a_path + "]]></path>\n\t</packageitem>\n";
+}
+
+class ProfilePackage : public ProfileListTest {
+ protected:
+  // What the independent reader makes of a package; fails the test when
+  // the reader refuses it.
+  std::string Read(const std::string& a_package) {
+    std::string output;
+    EXPECT_EQ(0, RunProgram({"python3", std::string(DRV_SOURCE_DIR) + "/tests/db/profile_package_reader.py", a_package},
+                            &output))
+        << output;
+    return output;
+  }
+  bool SameTree(const std::string& a_left, const std::string& a_right) {
+    std::string output;
+    bool same = RunProgram({"diff", "-r", a_left, a_right}, &output) == 0;
+    EXPECT_TRUE(same) << output;
+    return same;
+  }
+  void CopyTree(const std::string& a_from, const std::string& a_to) {
+    std::string output;
+    ASSERT_EQ(0, RunProgram({"cp", "-a", a_from, a_to}, &output)) << output;
+  }
+  // Profiles, a graphic, an empty file, bytes of every value, nested and
+  // empty folders.
+  void MakeTree() {
+    WriteFileText(m_user + "/a.profile", ProfileText("Alpha", "a", ""));
+    WriteFileText(m_user + "/b.profile", ProfileText("Beta", "b", ""));
+    for (const char* folder : {"/graphics", "/nested", "/nested/deeper", "/nested/empty"})
+      mkdir((m_user + folder).c_str(), 0755);
+    WriteFileText(m_user + "/graphics/logo.png", "\x89PNG\r\n\x1a\n picture");
+    WriteFileText(m_user + "/empty.txt", "");
+    std::string bytes;
+    for (int i = 0; i < 70000; i++) bytes += (char)(i * 7 % 256);
+    WriteFileText(m_user + "/nested/deeper/data.bin", bytes);
+  }
+  std::string Staging() { return m_user + ".import"; }
+  std::string Backup() { return m_user + ".backup"; }
+  void Modify() {
+    CDbDatum* response = TableCell(0, DB_ID_MULTIFEEDRESPONSE, DB_BIN_MACHINE);
+    DbProfileTakeLong(response, DB_ID_MULTIFEEDRESPONSE_ENUM_ENDOFJOB);
+    m_database->NotifySet(DB_NOTIFY_PROFILES, response);
+  }
+};
+
+TEST_F(ProfilePackage, AnEmptyFolderExportsTheCookieAloneAndImportsEmpty) {
+  CDbProfileListImpl* list = LoadList();
+  const std::string package = m_dir / "empty.pkg";
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(package.c_str(), nullptr, 0));
+  EXPECT_EQ("cookie *PROFILEPACKAGE*\n", Read(package));
+  EXPECT_TRUE(WellFormed(ReadFileText(package).substr(16))) << ReadFileText(package);
+  WriteFileText(m_user + "/old.profile", ProfileText("Old", "o", ""));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), false, nullptr));
+  EXPECT_FALSE(FileExists(m_user + "/old.profile"));
+  EXPECT_TRUE(FileExists(m_user));
+  EXPECT_FALSE(FileExists(Staging()));
+  EXPECT_FALSE(FileExists(Backup()));
+  // A user without a profile folder yet gets the package's.
+  ASSERT_EQ(0, rmdir(m_user.c_str()));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), true, nullptr));
+  EXPECT_TRUE(FileExists(m_user));
+}
+
+// Every folder precedes what it holds; the tree comes back as it was, and
+// what the folder held besides is gone.
+TEST_F(ProfilePackage, ATreeRoundTripsAndTheDefaultProfileIsCurrentAfterwards) {
+  MakeTree();
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Alpha"));
+  const std::string package = m_dir / "tree.pkg";
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(package.c_str(), nullptr, 0));
+  const std::string listing = Read(package);
+  EXPECT_LT(listing.find("directory graphics\n"), listing.find("file graphics/logo.png "));
+  EXPECT_LT(listing.find("directory nested/deeper\n"), listing.find("file nested/deeper/data.bin 70000 "));
+  EXPECT_NE(std::string::npos, listing.find("file empty.txt 0 "));
+  EXPECT_NE(std::string::npos, listing.find("directory nested/empty\n"));
+  CopyTree(m_user, m_dir / "expected");
+
+  unlink((m_user + "/b.profile").c_str());
+  WriteFileText(m_user + "/extra.txt", "not in the package");
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), false, ""));
+  SameTree(m_dir / "expected", m_user);
+  EXPECT_FALSE(FileExists(Staging()));
+  EXPECT_FALSE(FileExists(Backup()));
+  EXPECT_TRUE(list->GetCurrentProfile()->IsProfileDatabaseResource());
+  EXPECT_NE(std::string::npos, std::string(list->ReportProfileList()).find("<![CDATA[Beta]]>"));
+
+  // A user copy of the default profile hides it: the first profile shown
+  // is current then.
+  WriteFileText(m_user + "/mine.profile", ProfileText("My defaults", "0", ""));
+  for (const char* file : {"/a.profile", "/b.profile"}) unlink((m_user + file).c_str());
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(package.c_str(), nullptr, 0));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), false, nullptr));
+  EXPECT_STREQ("My defaults", list->GetCurrentProfile()->GetName());
+}
+
+TEST_F(ProfilePackage, ADamagedCookieStillImports) {
+  MakeTree();
+  CDbProfileListImpl* list = LoadList();
+  const std::string package = m_dir / "tree.pkg";
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(package.c_str(), nullptr, 0));
+  std::string bytes = ReadFileText(package);
+  bytes.replace(0, 16, "garbage garbage!");
+  WriteFileText(package, bytes);
+  CopyTree(m_user, m_dir / "expected");
+  unlink((m_user + "/a.profile").c_str());
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), false, nullptr));
+  SameTree(m_dir / "expected", m_user);
+}
+
+// While the profile has unsaved changes nothing happens; with the keep-list
+// flag the folder changes and the list and settings stay as they were.
+TEST_F(ProfilePackage, ModifiedRefusesAndTheKeepListFlagOnlyUnpacks) {
+  MakeTree();
+  CDbProfileListImpl* list = LoadList();
+  const std::string package = m_dir / "tree.pkg";
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(package.c_str(), nullptr, 0));
+  const std::string before = ReadFileText(package);
+  unlink((m_user + "/a.profile").c_str());
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Beta"));
+  Modify();
+  const std::string other = m_dir / "other.pkg";
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, list->Export(other.c_str(), nullptr, 0));
+  EXPECT_FALSE(FileExists(other));
+  EXPECT_EQ(DB_STS_NOTAVAILABLE, list->Import(package.c_str(), false, nullptr));
+  EXPECT_FALSE(FileExists(m_user + "/a.profile"));
+
+  m_database->NotifyResetProfiles();
+  CDbDatum* response = TableCell(0, DB_ID_MULTIFEEDRESPONSE, DB_BIN_MACHINE);
+  CDbProfileItem* current = list->GetCurrentProfile();
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), true, nullptr));
+  EXPECT_TRUE(FileExists(m_user + "/a.profile"));
+  EXPECT_EQ(current, list->GetCurrentProfile());
+  EXPECT_STREQ("Beta", list->GetCurrentProfile()->GetName());
+  EXPECT_EQ(DB_ID_MULTIFEEDRESPONSE_ENUM_ENDOFJOB, response->GetCurrentLongNoCallback());
+  EXPECT_EQ(before, ReadFileText(package));
+}
+
+TEST_F(ProfilePackage, PackagesThatAreNoneAreRefused) {
+  CDbProfileListImpl* list = LoadList();
+  WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
+  const std::string package = m_dir / "bad.pkg";
+  struct Row {
+    std::string bytes;
+    EDBSTS edbsts;
+    const char* szLogged;
+  } rows[] = {{std::string(26, 'x'), DB_STS_FAIL, nullptr},
+              {std::string(kCookie) + "<packagelis>\n</packagelist>\n", DB_STS_FAIL, nullptr},
+              {Package("", "<packageitem>"), DB_STS_FAIL, nullptr}};
+  for (const Row& row : rows) {
+    WriteFileText(package, row.bytes);
+    EXPECT_EQ(row.edbsts, list->Import(package.c_str(), false, nullptr)) << row.bytes;
+    EXPECT_TRUE(FileExists(m_user + "/kept.profile"));
+    EXPECT_FALSE(FileExists(Staging()));
+  }
+  EXPECT_EQ(DB_STS_BADVALUE, list->Import((m_dir / "missing.pkg").c_str(), false, nullptr));
+  EXPECT_TRUE(Logged("Import failed, file not found..."));
+  EXPECT_EQ(DB_STS_FAIL, list->Import(nullptr, false, nullptr));
+  EXPECT_EQ(DB_STS_FAIL, list->Export(nullptr, nullptr, 0));
+}
+
+// Paths that leave the staging folder and bodies outside the package fail
+// the import; nothing lands anywhere, the user's folder stays.
+TEST_F(ProfilePackage, CraftedPackagesWriteNothingOutsideTheStagingFolder) {
+  CDbProfileListImpl* list = LoadList();
+  WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
+  const std::string absolute = m_dir / "absolute";
+  const std::string body = "evil";
+  struct Row {
+    const char* szWhat;
+    std::string items;
+  } rows[] = {{"parent", PackageItem("file", "../x", 16, 4)},
+              {"deep parent", PackageItem("directory", "d") + PackageItem("file", "d/../../x", 16, 4)},
+              {"absolute", PackageItem("file", absolute, 16, 4)},
+              {"absolute folder", PackageItem("directory", absolute)},
+              {"empty component", PackageItem("directory", "a") + PackageItem("file", "a//b", 16, 4)},
+              {"backslash", PackageItem("file", "a\\b", 16, 4)},
+              {"no path", PackageItem("file", "", 16, 4)},
+              {"offset in the cookie", PackageItem("file", "x", 4, 4)},
+              {"offset past the end", PackageItem("file", "x", 400, 4)},
+              {"bytes over the footer", PackageItem("file", "x", 16, 5)},
+              {"bytes beyond 32 bits", PackageItem("file", "x", 16, 4294967296L)},
+              {"no folder", PackageItem("file", "missing/x", 16, 4)},
+              {"twice", PackageItem("file", "x", 16, 4) + PackageItem("file", "x", 16, 4)}};
+  const std::string package = m_dir / "crafted.pkg";
+  for (const Row& row : rows) {
+    WriteFileText(package, Package(body, row.items));
+    EXPECT_EQ(DB_STS_FAIL, list->Import(package.c_str(), false, nullptr)) << row.szWhat;
+    EXPECT_FALSE(FileExists(m_dir / "x")) << row.szWhat;
+    EXPECT_FALSE(FileExists(m_dir / "user/x")) << row.szWhat;
+    EXPECT_FALSE(FileExists(absolute)) << row.szWhat;
+    EXPECT_FALSE(FileExists(Staging())) << row.szWhat;
+    EXPECT_TRUE(FileExists(m_user + "/kept.profile")) << row.szWhat;
+  }
+  // The same body in its place lands where it belongs.
+  WriteFileText(package, Package(body, PackageItem("cookie", "", 0, 16) + PackageItem("directory", "d") + PackageItem("file", "d/x", 16, 4)));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), false, nullptr));
+  EXPECT_EQ(body, ReadFileText(m_user + "/d/x"));
+  EXPECT_FALSE(FileExists(m_user + "/kept.profile"));
+}
+
+// Only the process's own user's profiles are imported.
+TEST_F(ProfilePackage, AnotherUsersNameIsRefused) {
+  CDbProfileListImpl* list = LoadList();
+  const std::string package = m_dir / "p.pkg";
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(package.c_str(), nullptr, 0));
+  EXPECT_EQ(DB_STS_BADVALUE, list->Import(package.c_str(), true, "nosuchuser-of-this-test"));
+  std::string own;
+  ASSERT_EQ(0, RunProgram({"id", "-un"}, &own));
+  while (!own.empty() && own.back() == '\n') own.pop_back();
+  EXPECT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), true, own.c_str()));
+}
+
+// A failed export leaves no package behind, and an older file of that name
+// as it was.
+TEST_F(ProfilePackage, AFailedExportLeavesAnOlderPackageAlone) {
+  CDbProfileListImpl* list = LoadList();
+  testsupport::MakeFolderOfLength(m_user + "/long", 600);
+  const std::string package = m_dir / "old.pkg";
+  WriteFileText(package, "an older package");
+  EXPECT_EQ(DB_STS_FAIL, list->Export(package.c_str(), nullptr, 0));
+  EXPECT_EQ("an older package", ReadFileText(package));
+  const std::string fresh = m_dir / "fresh.pkg";
+  EXPECT_EQ(DB_STS_FAIL, list->Export(fresh.c_str(), nullptr, 0));
+  EXPECT_FALSE(FileExists(fresh));
+  std::string listing;
+  RunProgram({"ls", "-A", m_dir.path()}, &listing);
+  EXPECT_EQ(std::string::npos, listing.find(".profilepackage")) << listing;
+  EXPECT_EQ(DB_STS_FAIL, list->Export((m_dir / "missing/p.pkg").c_str(), nullptr, 0));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The scanner-service lists monitor: its folder callback and presence thread
+// against the scanner-service stand-in, and the arrivals and removals Poll
+// reads from the model's device list.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/os_cosdevicelist.h"
+#include "os/os_cosusbnewpnplist.h"
+#include "tests/os/test_cosusb_support.h"
+
+namespace {
+
+std::string ListOf(const std::vector<int>& a_serials) {
+  std::string text = "<devicelist>";
+  for (int serial : a_serials)
+    text += "<device><group>models</group><devicetype>adf</devicetype><model>model1</model><folder>model1</folder>"
+            "<vsscannerservice>true</vsscannerservice><usb><vid>0x40</vid><pid>0x101</pid><serialnumber>" +
+            std::to_string(serial) + "</serialnumber></usb></device>";
+  return text + "</devicelist>";
+}
+
+struct Seen {
+  std::mutex mutex;
+  int polls = 0;
+  std::vector<std::string> events;
+};
+
+EOSSTS Note(void* a_pv, const char* a_szText) {
+  Seen* seen = static_cast<Seen*>(a_pv);
+  std::lock_guard<std::mutex> guard(seen->mutex);
+  if (a_szText)
+    seen->events.push_back(a_szText);
+  else
+    ++seen->polls;
+  return OS_STS_SUCCESS;
+}
+
+class ListsMonitor : public DeviceAccessTest {
+ protected:
+  void SetUp() override {
+    DeviceAccessTest::SetUp();
+    // The service's lists and its online marker share one folder here.
+    Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_dir / "shared");
+    m_name = "vsqsvc" + std::to_string(getpid());
+    Cfg(OS_CFGTAG_SERVICENAME, m_name, OS_CFGSECTION_BRAND);
+    m_program = InstallScannerService(m_dir / "system");
+    // The paths are read from the configuration when it is built.
+    m_monitor = std::make_unique<COsUsbNewPnpList>(nullptr);
+  }
+  void TearDown() override {
+    m_monitor.reset();
+    m_service.Stop();
+    DeviceAccessTest::TearDown();
+  }
+
+  bool StartService() {
+    return StartScannerService(&m_service, m_program, Lists(), m_name, m_dir / "service.out");
+  }
+
+  void WriteList(const std::string& a_text) { testsupport::WriteFileText(Lists() + "/model1.pnp.list", a_text); }
+
+  // The changes of one Poll as (serial, action) pairs; empty for none.
+  std::vector<std::pair<std::string, int>> Poll() {
+    std::vector<std::pair<std::string, int>> changes;
+    COsDeviceList* list = m_monitor->Poll();
+    if (!list) return changes;
+    for (OsUsbFind* p = list->LinkGetFirstAndLock("test", __FILE__, __LINE__, true); p; p = list->LinkGetNext(p))
+      changes.emplace_back(p->szSerialNumber, (int)p->eosusbmonitoraction);
+    list->LinkUnlock();
+    delete list;
+    return changes;
+  }
+
+  template <class F>
+  static bool WaitFor(F a_done, int a_iMs = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(a_iMs);
+    while (!a_done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  std::unique_ptr<COsUsbNewPnpList> m_monitor;
+  testsupport::ChildProcess m_service;
+  std::string m_name;
+  std::string m_program;
+};
+
+using Changes = std::vector<std::pair<std::string, int>>;
+
+TEST_F(ListsMonitor, PollReportsArrivalsAndRemovals) {
+  ASSERT_TRUE(StartService());
+  WriteList(ListOf({5}));
+  EXPECT_EQ((Changes{{"5", 1}}), Poll());
+  EXPECT_EQ(Changes{}, Poll()) << "unchanged";
+  WriteList(ListOf({}));
+  EXPECT_EQ((Changes{{"5", 2}}), Poll()) << "the old list, its device removed";
+  WriteList(ListOf({6}));
+  EXPECT_EQ((Changes{{"6", 1}}), Poll());
+  WriteList(ListOf({7}));
+  EXPECT_EQ((Changes{{"6", 2}, {"7", 1}}), Poll()) << "removed first, added second";
+  // Texts of equal 16-bit sum are told apart: "102" and "201" swap two
+  // bytes of the same lane of the ones'-complement sum.
+  WriteList(ListOf({102}));
+  EXPECT_EQ((Changes{{"7", 2}, {"102", 1}}), Poll());
+  WriteList(ListOf({201}));
+  EXPECT_EQ((Changes{{"102", 2}, {"201", 1}}), Poll());
+  // A service that has gone reports the known device removed.
+  m_service.Stop();
+  EXPECT_EQ((Changes{{"201", 2}}), Poll());
+}
+
+TEST_F(ListsMonitor, StartedTwiceTheSecondStartIsRefused) {
+  Seen seen;
+  ASSERT_EQ(OS_STS_SUCCESS, m_monitor->MonitorStart(Note, &seen));
+  EXPECT_EQ(OS_STS_FAIL, m_monitor->MonitorStart(Note, &seen));
+  EXPECT_TRUE(Logged("usbpnp>>> pnp.list file monitor is already running..."));
+  m_monitor->MonitorStop();
+  m_monitor->MonitorStop();
+}
+
+TEST_F(ListsMonitor, ThreadsReportListChangesEventsAndAServiceThatEnds) {
+  Seen seen;
+  ASSERT_EQ(OS_STS_SUCCESS, m_monitor->MonitorStart(Note, &seen));
+  ASSERT_TRUE(StartService());
+  auto polls = [&] {
+    std::lock_guard<std::mutex> guard(seen.mutex);
+    return seen.polls;
+  };
+  auto events = [&] {
+    std::lock_guard<std::mutex> guard(seen.mutex);
+    return seen.events;
+  };
+  ASSERT_TRUE(WaitFor([&] { return polls() >= 1 && !events().empty(); })) << LogText();
+  EXPECT_EQ("<events generation='1'/>", events().front());
+  // The same event text written again is not handed over again; a new one
+  // is.
+  testsupport::WriteFileText(Lists() + "/model1.events", "<events generation='1'/>");
+  testsupport::WriteFileText(Lists() + "/model1.events", "<events generation='9'/>");
+  ASSERT_TRUE(WaitFor([&] { return events().size() >= 2; })) << LogText();
+  EXPECT_EQ("<events generation='9'/>", events()[1]);
+  EXPECT_EQ(2u, events().size());
+  // The service ends without touching its files: the presence thread
+  // notices.
+  int before = polls();
+  kill(m_service.pid(), SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return polls() > before; }, 20000)) << LogText();
+  m_monitor->MonitorStop();
+}
+
+}  // namespace
