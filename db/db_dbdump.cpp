@@ -36,6 +36,9 @@ void DbDumpClose(COsFile*& a_pfile) {
 
 bool DbDumpPath(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szFile,
                 const char* a_szDefaultStem, const OsTimeRecord& a_time) {
+  // Without a log directory there is nowhere of ours to write: joining an
+  // empty folder would put the file at the root of the file system.
+  if (!a_szFolder || !*a_szFolder) return false;
   char stamp[32];
   COsString::SStrPrintf(stamp, sizeof stamp, "_%02d%02d%02d%03d", a_time.u16Hour, a_time.u16Minute, a_time.u16Second,
                         a_time.u16Milliseconds);

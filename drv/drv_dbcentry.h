@@ -127,6 +127,9 @@ class CDbc {
   int LookupInTable(LookupTable* a_plookuptable, int a_iCount, char* a_szName);
   int LookupString(const char* a_szName);
   bool LookupFind(const char* a_szName, int* a_piValue);
+  // A name the symbol table lacks: printed for the source's author and
+  // counted, so that the compile fails once every such line is out.
+  void Unrecognized(const char* a_szFormat, const char* a_szName);
 
   // Sources, merging and the shared compile pass.
   EOSSTS OpenSource(const char* a_szPath, bool a_blMain);
@@ -261,6 +264,7 @@ class CDbc {
   unsigned int m_ulItemFields;
   int m_iEnumDb;
   int m_iEnumLx;
+  int m_iUnrecognized;
   char m_aszMergeFile[DBC_MERGE_FILES][DBC_PATH_SIZE];
   char m_szMergeId[256];
   char m_szMergePiece[8192];

@@ -42,7 +42,7 @@ void LookupInto(CDbc* a_pdbc, const char* a_szName, unsigned int* a_pu32Field, c
   if (a_pdbc->LookupFind(a_szName, &value))
     *a_pu32Field = (unsigned int)value;
   else
-    printf(a_szMiss, a_szName);
+    a_pdbc->Unrecognized(a_szMiss, a_szName);
 }
 
 // A list value; a bin holds a fixed number of them and more are refused.
@@ -50,7 +50,7 @@ EOSSTS AddListValue(CDbc* a_pdbc, OsXmlCallback* a_p, unsigned int* a_pu32Count,
                     bool a_blLog) {
   int value = 0;
   if (!a_pdbc->LookupFind(a_p->szContent, &value)) {
-    printf("\r\nUnrecognized enumeration: %s", a_p->szContent);
+    a_pdbc->Unrecognized("\r\nUnrecognized enumeration: %s", a_p->szContent);
     if (a_blLog) OSLOG(OS_LOG_PROGRAM, "Unrecognized enumeration: %s", a_p->szContent);
     return OS_STS_SUCCESS;
   }
@@ -117,7 +117,7 @@ EOSSTS CDbc::DbEnterBin(OsXmlCallback* a_p) {
   }
   int bin = 0;
   if (!LookupFind(value, &bin)) {
-    printf("\r\nUnrecognized edbbin: %s", value);
+    Unrecognized("\r\nUnrecognized edbbin: %s", value);
     return OS_STS_SUCCESS;
   }
   // The record holds a fixed number of bins; a bin number beyond them is refused.
@@ -134,7 +134,7 @@ EOSSTS CDbc::DbEnterAccess(OsXmlCallback* a_p) {
   if (LookupFind(a_p->szContent, &value)) {
     CurrentBin(a_p)->u32Access = (unsigned int)value;
   } else {
-    printf("\r\nUnrecognized edbaccess: %s", a_p->szContent);
+    Unrecognized("\r\nUnrecognized edbaccess: %s", a_p->szContent);
     OSLOG(OS_LOG_PROGRAM, "Unrecognized access: %s", a_p->szContent);
   }
   return OS_STS_SUCCESS;
@@ -145,7 +145,7 @@ EOSSTS CDbc::DbEnterDefault(OsXmlCallback* a_p) {
   if (LookupFind(a_p->szContent, &value)) {
     CurrentBin(a_p)->u32EnumDefault = (unsigned int)value;
   } else {
-    printf("\r\nUnrecognized default value: %s", a_p->szContent);
+    Unrecognized("\r\nUnrecognized default value: %s", a_p->szContent);
     OSLOG(OS_LOG_PROGRAM, "Unrecognized default value: %s", a_p->szContent);
   }
   return OS_STS_SUCCESS;

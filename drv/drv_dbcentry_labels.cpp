@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "drv/drv_dbcentry.h"
+#include "os/os_cosxml_cdata.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 
@@ -82,6 +84,14 @@ EOSSTS CDbc::EnterLabelLabel(OsXmlCallback* a_p) {
 
 EOSSTS CDbc::EnterLabelComment(OsXmlCallback*) { return OS_STS_SUCCESS; }
 
+// A text with markup inside CDATA sections; a "]]>" in it is split across
+// two sections so that the text stays well-formed and reads back whole.
+static EOSSTS OutCdata(CDbc* a_pdbc, const char* a_szText) {
+  std::string wrapped;
+  OsXmlCdataPieces(a_szText, [&wrapped](const char* a_szPiece, size_t a_length) { wrapped.append(a_szPiece, a_length); });
+  return a_pdbc->Out(wrapped.c_str());
+}
+
 EOSSTS CDbc::EnterLabelText(OsXmlCallback* a_p) {
   LabelRecord* record = Record(a_p);
   const int letter = (int)reinterpret_cast<uintptr_t>(a_p->pvNameArg);
@@ -96,9 +106,7 @@ EOSSTS CDbc::EnterLabelText(OsXmlCallback* a_p) {
   const int bytes = (int)strlen(text) + 1 - ApplyEscapes(text);
   const bool markup = strpbrk(a_p->szContent, "<>&") != nullptr;
   EOSSTS sts = Outf("<%c>", letter);
-  if (sts == OS_STS_SUCCESS && markup) sts = Out("<![CDATA[");
-  if (sts == OS_STS_SUCCESS) sts = Out(text);
-  if (sts == OS_STS_SUCCESS && markup) sts = Out("]]>");
+  if (sts == OS_STS_SUCCESS) sts = markup ? OutCdata(this, text) : Out(text);
   if (sts == OS_STS_SUCCESS) sts = Outf("</%c>", letter);
   delete[] text;
   if (sts != OS_STS_SUCCESS) return sts;

@@ -46,7 +46,7 @@ EOSSTS CDbc::EnterLookupItem(OsXmlCallback*) {
 static EOSSTS OutValue(CDbc* a_pdbc, const char* a_szTag, const char* a_szName, const char* a_szMiss) {
   int value = 0;
   const bool found = a_pdbc->LookupFind(a_szName, &value);
-  if (!found && a_szMiss) printf(a_szMiss, a_szName);
+  if (!found && a_szMiss) a_pdbc->Unrecognized(a_szMiss, a_szName);
   return found ? a_pdbc->Outf("<%s>%x</%s>", a_szTag, (unsigned int)value, a_szTag)
                : a_pdbc->Outf("<%s></%s>", a_szTag, a_szTag);
 }

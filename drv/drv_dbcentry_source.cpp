@@ -360,8 +360,15 @@ EOSSTS CDbc::CompilePass(const char* a_szSource, const char* a_szOutput, const c
   memset(m_szOutput, 0, DBC_OUTPUT_SIZE);
   m_u64OutputLength = 0;
   *static_cast<char**>(a_pvRecord) = m_szOutput;
+  m_iUnrecognized = 0;
   if (xml.Dispatch(a_pvRecord) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Parse failed...");
+    sts = OS_STS_FAIL;
+  } else if (m_iUnrecognized) {
+    // A name the headers do not define would leave a field empty or a value
+    // out of a list: the resource would differ from its source.
+    printf("\r\n");
+    OSLOG(OS_LOG_ERROR, "Unrecognized names in %s...%d", a_szSource, m_iUnrecognized);
     sts = OS_STS_FAIL;
   } else {
     COsFile file;
@@ -382,4 +389,9 @@ EOSSTS CDbc::CompilePass(const char* a_szSource, const char* a_szOutput, const c
   OsMemFree(m_szSourceText);
   m_szSourceText = nullptr;
   return sts;
+}
+
+void CDbc::Unrecognized(const char* a_szFormat, const char* a_szName) {
+  printf(a_szFormat, a_szName);
+  ++m_iUnrecognized;
 }

@@ -215,8 +215,14 @@ class COsMem {
 // Tracked allocation through the process-wide allocator, with the caller's
 // position; a missing allocator fails as a failed allocation does.
 #define OsMemAlloc(size) (g_posmem ? g_posmem->Alloc((size), __FILE__, __LINE__, OS_LOG_MEM) : nullptr)
-#define OsMemFree(ptr) \
-  do { if (g_posmem && (ptr)) g_posmem->Free((ptr), __FILE__, __LINE__, OS_LOG_MEM); } while (0)
+// The pointer is evaluated once, so an argument such as a queue pop or a
+// post-increment frees exactly the block it names.
+#define OsMemFree(ptr)                                                           \
+  do {                                                                           \
+    void* pvOsMemFreeBlock_ = (void*)(ptr);                                      \
+    if (g_posmem && pvOsMemFreeBlock_)                                           \
+      g_posmem->Free(pvOsMemFreeBlock_, __FILE__, __LINE__, OS_LOG_MEM);         \
+  } while (0)
 
 // Creates an object with its creation traced; a failed creation logs
 // "OsMemNew failed..." and gives null.

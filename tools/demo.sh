@@ -54,6 +54,16 @@ echo "== 5. the resources appended to libdrv.so after it linked (name, bytes)"
 "$build/tools/osresource" list "$lib" | sed 's/^/   /'
 "$build/tools/osresource" get "$lib" LOOKUP "$root/lookup.edres"
 echo "   the dictionary's header: $(head -c 56 "$root/lookup.edres")"
+"$build/tools/osresource" get "$lib" LABELS "$root/labels.edres"
+echo "   a few setting labels as an English (c) and a German (h) user read them:"
+python3 - "$root/labels.edres" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+for name in ("imageresolutionx", "binarizationmode", "colortable", "enum_imageformat_bw", "multifeedresponse"):
+    item = re.search(r"<a>%s</a><c>(.*?)</c>.*?<h>(.*?)</h>" % name, text)
+    if item:
+        print("     %-22s %-28s %s" % (name, item.group(1), item.group(2)))
+PY
 
 echo
 echo "== 6. a host opens the driver on the simulated duplex model and closes it"

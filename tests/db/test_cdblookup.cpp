@@ -159,6 +159,7 @@ TEST_F(LookupTest, DumpNamesCarryTheTime) {
   EXPECT_STREQ("/logs/VsqDbLookup_140509007.txt", path);
   ASSERT_TRUE(CDbLookupImpl::DumpPath(path, sizeof path, "/logs", "plain", at));
   EXPECT_STREQ("/logs/plain_140509007", path);
+  EXPECT_FALSE(CDbLookupImpl::DumpPath(path, sizeof path, "", "lookup.txt", at)) << "no log directory, no dump";
 
   CDbLookupImpl impl;
   impl.DumpAt("lookup.txt", at);

@@ -152,7 +152,7 @@ TEST_F(ProfileApply, TheWindowOrderPutsColourFirstOnlyWhenTheProfileDoes) {
     return list;
   };
   const std::vector<int> start = items();
-  ASSERT_EQ((std::vector<int>{0, 1, 2, 3}), start);
+  ASSERT_EQ((std::vector<int>{0, 2, 1, 3}), start);
   const std::string word = Word(DB_ID_WINDOWBIN);
   ASSERT_EQ(DB_STS_SUCCESS, Apply(Setting(word, "\t\t\t<enum>\n\t\t\t\t<v>frontbitonal_00</v>\n\t\t\t</enum>\n")));
   EXPECT_EQ(start, items());

@@ -92,7 +92,10 @@ TEST_F(SorterThreads, PatchAndSizeEditsBesideHostAndScanHistory) {
         "<sortmgrchangeend><sortpatchconfig><sortpatchrule><sortmgrid>0</sortmgrid></sortpatchrule>"
         "</sortpatchconfig><cancel>true</cancel></sortmgrchangeend>"};
     for (int i = 0; i < kRounds / 5; i++)
-      for (const char* command : commands) OsMemFree(sorter->ProcessSortmgrSend(command));
+      for (const char* command : commands) {
+        char* reply = sorter->ProcessSortmgrSend(command);
+        OsMemFree(reply);
+      }
   });
   std::atomic<int> torn{0};
   std::thread scan([&] {

@@ -78,7 +78,7 @@ const Scenario kScenarios[] = {
     {"constrain keeps the model's words in the store's order, not the setting's",
      {"simsimplex",
       "<enum><id>app_resolution_action</id><value>constrain</value></enum>"
-      "<enum><id>app_resolution</id><value>300</value><value>1200</value></enum>"},
+      "<enum><id>app_resolution</id><value>300</value><value>1200</value></enum>", true},
      {{DB_ID_XRESOLUTION, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {100, 200, 300, 1200}, 200, "resolution"}},
      {},
      true,
@@ -229,6 +229,7 @@ TEST_F(RuleContractSteps, AccessGivenLaterBringsTheDatumIntoTheNextPass) {
 }
 
 TEST_F(RuleContractSteps, CapturesTheDeviceConfigurationArguments) {
+  UseOwnWords();
   Scenario scenario = {"",
                        {"simsimplex"},
                        {{DB_ID_XRESOLUTION, {2}, DB_ACCESS_READWRITE, {100, 200}, 100, nullptr}},

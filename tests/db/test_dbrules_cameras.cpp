@@ -365,7 +365,7 @@ const Scenario kRows[] = {
      {},
      {0}},
     {"image merge from the model's list keeps its words in value order",
-     {"simduplex", "<enum><id>imagemerge</id><value>4</value><value>1</value></enum>"},
+     {"simduplex", "<enum><id>imagemerge</id><value>4</value><value>1</value></enum>", true},
      {{DB_ID_IMAGEMERGE, {kM}, kRW, {1, 2, 3, 4, 5}, 3, nullptr}},
      {},
      true,
@@ -408,6 +408,7 @@ TEST_F(CameraSteps, CameraEnablesNeverCountAsDifferent) {
 }
 
 TEST_F(CameraSteps, PreviewAndAnAccessOtherThanReadWriteSendNoMerge) {
+  UseOwnWords();
   Run({"", {}, {{DB_ID_PREVIEWMODE, {kM}, kRW, {1, 2}, 1, nullptr}, {DB_ID_IMAGEMERGE, {kM}, kRW, {1, 2, 3}, 3, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
   CDbDatum* merge = CDbDatum::DbDatumFind(0, DB_ID_IMAGEMERGE, kM);

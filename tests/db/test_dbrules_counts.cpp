@@ -115,6 +115,7 @@ TEST_F(CountSteps, AScanRunningSendsNoSheetCountToAModelThatCountsSheets) {
 }
 
 TEST_F(CountSteps, APreviewAsksForOneImagePerCamera) {
+  UseOwnWords();
   Run({"", {"simduplex", ""},
        TwoCameras({Images(7), {DB_ID_CAMERAENABLE, {4}, kRW, {1, 2}, 2, nullptr},
                    {DB_ID_PREVIEWMODE, {kM}, kRW, {1, 2}, 2, nullptr}}),
@@ -124,6 +125,7 @@ TEST_F(CountSteps, APreviewAsksForOneImagePerCamera) {
 }
 
 TEST_F(CountSteps, TheImageCountStandsBackForASheetCountAndYieldsToTheForcedOne) {
+  UseOwnWords();
   DriverConfiguration("", "9");
   Run({"", {"simsimplex", ""}, TwoCameras({Images(4), Sheets(0)}), {}, false, 0, {}, {}, {}, {}});
   EXPECT_NE(Capture(DB_ID_XFERCOUNT).find("<xfercount>9</xfercount>"), std::string::npos);

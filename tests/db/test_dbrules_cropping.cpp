@@ -137,7 +137,7 @@ const Scenario kRows[] = {
      {},
      {0}},
     {"the cropping modes are those the model lists",
-     {"simduplex", "<enum><id>croppingmode</id><value>1</value><value>2</value><value>5</value></enum>"},
+     {"simduplex", "<enum><id>croppingmode</id><value>1</value><value>2</value><value>5</value></enum>", true},
      {Modes(1, {2})},
      {},
      true,
@@ -147,7 +147,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"one feeder background is read-only; none listed for the rear leaves the rear unsupported",
-     {"simduplex", "<enum><id>background</id><value>2</value></enum>"},
+     {"simduplex", "<enum><id>background</id><value>2</value></enum>", true},
      {{DB_ID_BACKGROUND, kCameraBins, kRW, {1, 2}, 1, nullptr}},
      {},
      true,
@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CroppingRules, ::testing::ValuesIn(kRows));
 class CroppingSteps : public dbscenario::Runner {};
 
 TEST_F(CroppingSteps, AFixedPreviewSendsNoDeskewNoRotationNoBorderAndFixedCropping) {
+  UseOwnWords();
   Run({"", {}, {{DB_ID_PREVIEWMODE, {kM}, kRW, {1, 2}, 2, nullptr}, Modes(2), Deskew(2), Border(2),
                 {DB_ID_ORTHOGONALROTATE, kCameraBins, kRW, {1, 2, 3}, 3, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
@@ -201,6 +202,7 @@ TEST_F(CroppingSteps, AFixedPreviewSendsNoDeskewNoRotationNoBorderAndFixedCroppi
 }
 
 TEST_F(CroppingSteps, OutsidePreviewTheValuesGoOut) {
+  UseOwnWords();
   Run({"", {}, {Modes(3), Deskew(2), {DB_ID_ORTHOGONALROTATE, kCameraBins, kRW, {1, 2, 3}, 3, nullptr}}, {}, false, 0,
        {}, {}, {}, {}});
   std::vector<std::pair<EDBID, int>> cells = {{DB_ID_AUTOMATICDESKEW, 2}, {DB_ID_ORTHOGONALROTATE, 2}, {DB_ID_CROPPINGMODE, 2}};

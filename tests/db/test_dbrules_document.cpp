@@ -92,7 +92,7 @@ const Scenario kRows[] = {
         true, {},
         {Access(kCount, kM, DB_ACCESS_UNDEFINED), Access(kMode, kM, DB_ACCESS_UNDEFINED),
          Access(kLength1, kM, DB_ACCESS_UNDEFINED), Access(kLength2, kM, DB_ACCESS_UNDEFINED)}),
-    Row("the model's split lengths bound both lengths",
+    OwnWords(Row("the model's split lengths bound both lengths",
         "<enum><id>splitdocumentcount</id><value>1</value><value>2</value></enum>"
         "<enum><id>splitdocumentlengthmode</id><value>1</value><value>3</value></enum>"
         "<range><id>splitdocumentlength</id><rangemin>1200</rangemin><rangemax>24000</rangemax></range>",
@@ -100,7 +100,7 @@ const Scenario kRows[] = {
          G(kLength2, {kM}, {100, 1000, 1}, 600)},
         true, {},
         {List(kCount, kM, {1, 2}), List(kMode, kM, {1, 3}), Range(kLength1, kM, 1200, 24000, 1), Value(kLength1, kM, 1200),
-         Range(kLength2, kM, 1200, 24000, 1)}),
+         Range(kLength2, kM, 1200, 24000, 1)})),
 };
 
 class DocumentRules : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};

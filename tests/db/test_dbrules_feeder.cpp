@@ -28,7 +28,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"a flatbed model with feeder and elevator gains the flatbed, automatic and the elevator's twin",
-     {"simduplex", kFlatbedModel},
+     {"simduplex", kFlatbedModel, true},
      {Source({2, 4, 3}, 2)},
      {},
      true,
@@ -38,7 +38,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"a destination the model does not offer gives way to the first one it lists",
-     {"simduplex", "<enum><id>paperdestination</id><value>2</value><value>3</value></enum>"},
+     {"simduplex", "<enum><id>paperdestination</id><value>2</value><value>3</value></enum>", true},
      {{DB_ID_PAPERDESTINATION, {kM}, kRW, {1, 2, 3}, 1, nullptr}},
      {},
      true,
@@ -99,7 +99,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"one document protection level: read-only after the default rule, read-write after the access pass",
-     {"simduplex", "<enum><id>intelligentdocumentprotection</id><value>3</value></enum>"},
+     {"simduplex", "<enum><id>intelligentdocumentprotection</id><value>3</value></enum>", true},
      {{DB_ID_INTELLIGENTDOCUMENTPROTECTION, {kM}, kRW, {1, 2, 3, 4}, 3, nullptr}},
      {},
      true,
@@ -121,7 +121,7 @@ const Scenario kRows[] = {
     // The store lists a key's words in their own order ("10" before "9",
     // as "endofjob" before "stopfeeder"); the list keeps that order.
     {"the paper-jam responses keep the model's order, the first the fallback",
-     {"simduplex", "<enum><id>paperjamresponse</id><value>9</value><value>10</value></enum>"},
+     {"simduplex", "<enum><id>paperjamresponse</id><value>9</value><value>10</value></enum>", true},
      {{DB_ID_PAPERJAMRESPONSE, {kM}, kRW, {9, 10}, 3, nullptr}},
      {},
      true,
@@ -141,7 +141,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"active feed and separation come from the model's lists, in value order",
-     {"simduplex", "<enum><id>adfactivefeed</id><value>3</value><value>1</value></enum>"},
+     {"simduplex", "<enum><id>adfactivefeed</id><value>3</value><value>1</value></enum>", true},
      {{DB_ID_ADFACTIVEFEED, {kM}, kRW, {1, 2, 3}, 1, nullptr}, {DB_ID_ADFSEPARATION, {kM}, kRW, {1, 2}, 1, nullptr}},
      {},
      true,
@@ -173,6 +173,7 @@ class FeederSteps : public dbscenario::Runner {
 };
 
 TEST_F(FeederSteps, TheFeederSideHearsTheElevatorOfAFlatbedTwin) {
+  UseOwnWords();
   Run({"", {"simduplex", "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"},
        {Source({1, 2, 3, 4, 7, 10}, 2)}, {}, false, 0, {}, {}, {}, {}});
   EXPECT_EQ(Written(10), "4");
@@ -187,6 +188,7 @@ TEST_F(FeederSteps, TheFeederSideHearsTheElevatorOfAFlatbedTwin) {
 }
 
 TEST_F(FeederSteps, TheFlatbedWithoutElevatorsIsTheFeederOnTheFeederSide) {
+  UseOwnWords();
   Run({"", {"simduplex", "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"},
        {Source({2, 3}, 2)}, {}, false, 0, {}, {}, {}, {}});
   m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_ADF);
@@ -194,6 +196,7 @@ TEST_F(FeederSteps, TheFlatbedWithoutElevatorsIsTheFeederOnTheFeederSide) {
 }
 
 TEST_F(FeederSteps, AModelWithoutFlatbedPartHearsTheValue) {
+  UseOwnWords();
   Run({"", {"simsimplex", ""}, {Source({2, 10}, 2)}, {}, false, 0, {}, {}, {}, {}});
   EXPECT_EQ(Written(10), "10");
 }

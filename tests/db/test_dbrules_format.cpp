@@ -193,6 +193,7 @@ TEST_F(FormatSteps, SaneTwainVersionForbidsCompression) {
 }
 
 TEST_F(FormatSteps, PreviewSendsNoCompressionAndTheLowResolution) {
+  UseOwnWords();
   Run({"", {}, {{DB_ID_PREVIEWMODE, {1}, kRW, {1, 2}, 2, nullptr}, Compression({2}, {kNone, kGroup4}, kGroup4),
                 {DB_ID_XRESOLUTION, {2}, kRW, {3, 4, 8}, 8, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
@@ -208,6 +209,7 @@ TEST_F(FormatSteps, PreviewSendsNoCompressionAndTheLowResolution) {
 }
 
 TEST_F(FormatSteps, HighPreviewQualitySendsTheCurrentResolution) {
+  UseOwnWords();
   Run({"", {}, {{DB_ID_PREVIEWMODE, {1}, kRW, {1, 2}, 2, nullptr}, {DB_ID_PREVIEWQUALITY, {1}, kRW, {1, 2}, 2, nullptr},
                 {DB_ID_XRESOLUTION, {2}, kRW, {3, 4, 8}, 8, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
@@ -216,6 +218,7 @@ TEST_F(FormatSteps, HighPreviewQualitySendsTheCurrentResolution) {
 }
 
 TEST_F(FormatSteps, OutsidePreviewTheValuesGoOutAsTheyAre) {
+  UseOwnWords();
   Run({"", {}, {Compression({2}, {kNone, kGroup4}, kGroup4), {DB_ID_XRESOLUTION, {2}, kRW, {3, 4, 8}, 8, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
   Emit(DB_ID_COMPRESSION, 2);
@@ -226,6 +229,7 @@ TEST_F(FormatSteps, OutsidePreviewTheValuesGoOutAsTheyAre) {
 }
 
 TEST_F(FormatSteps, GroupFourWritesTheFlavourCombinedWithTheCodes) {
+  UseOwnWords();
   struct Case {
     int iCompression, iFlavor, iCodes;
     const char* szWritten;  // null: nothing written

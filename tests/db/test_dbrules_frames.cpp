@@ -215,6 +215,7 @@ class TwelveInches : public dbscenario::Runner {
 };
 
 TEST_F(TwelveInches, ALetterDefaultIsCentredForFixedCropping) {
+  UseOwnWords();
   Load(Frames({2}, 2));
   for (const Expect& expect : FrameIs(2, 13200, 10200, 2100, 0)) EXPECT_EQ(Observe(expect), expect.values);
 }
@@ -261,6 +262,7 @@ TEST_F(FrameSteps, AForcedUnitWinsOverTheLocaleInAnyCase) {
 }
 
 TEST_F(FrameSteps, APreviewWithFixedCroppingSendsTheWholeSheet) {
+  UseOwnWords();
   Run({"", {"simsimplex", ""},
        Frames({2}, 2, {Limits(), HeightLimit(16800), {DB_ID_PREVIEWMODE, {kM}, kRW, {1, 2}, 2, nullptr}}), {}, false,
        0, {{0, DB_ID_FRAMEXOFFSET, 2, 120, false}}, {}, {}, {0}});

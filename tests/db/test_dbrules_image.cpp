@@ -71,10 +71,10 @@ const Scenario kRows[] = {
     Row("a white fill stays when cropping changes", "",
         With(Edges(2, 1), {G(DB_ID_CROPPINGMODE, {2}, {1, 2}, 1), G(DB_ID_AUTOMATICDESKEW, {2}, {1, 2}, 2)}), false,
         {S(DB_ID_CROPPINGMODE, 2, 2)}, {Value(DB_ID_IMAGEEDGEFILL, 2, 2)}),
-    Row("a model whose edge fill offers only none has no edge fill", "<enum><id>edgefill</id><value>1</value></enum>",
+    OwnWords(Row("a model whose edge fill offers only none has no edge fill", "<enum><id>edgefill</id><value>1</value></enum>",
         EdgeFillWord(Edges(2, 1)), true, {},
         {Access(DB_ID_IMAGEEDGEFILL, 2, DB_ACCESS_UNDEFINED), Access(DB_ID_IMAGEEDGEBOTTOM, 2, DB_ACCESS_UNDEFINED),
-         Access(DB_ID_IMAGEEDGETOP, 2, DB_ACCESS_UNDEFINED)}),
+         Access(DB_ID_IMAGEEDGETOP, 2, DB_ACCESS_UNDEFINED)})),
     Row("a turned frame that does not fit refuses rot270 and disables orientation", "", Turned(20000, 3), false,
         {S(DB_ID_ORIENTATION, 2, 4), S(DB_ID_ORIENTATION, 2, 2), S(DB_ID_ORIENTATION, 2, 3),
          S(DB_ID_CROPPINGMODE, 2, 2)},
@@ -106,10 +106,10 @@ const Scenario kRows[] = {
     Row("without the model's range there is no thin and thicken", "",
         {G(DB_ID_THINTHICKENAMOUNT, {2}, {-10, 10, 1}, 5)}, true, {},
         {Access(DB_ID_THINTHICKENAMOUNT, 2, DB_ACCESS_UNDEFINED)}),
-    Row("the noise filters follow the model; a default it drops becomes the first",
+    OwnWords(Row("the noise filters follow the model; a default it drops becomes the first",
         "<enum><id>filternoise</id><value>1</value><value>3</value></enum>",
         {G(DB_ID_NOISEFILTER, {2}, {1, 2, 3, 4, 5}, 2)}, true, {},
-        {List(DB_ID_NOISEFILTER, 2, {1, 3}), Value(DB_ID_NOISEFILTER, 2, 1)}),
+        {List(DB_ID_NOISEFILTER, 2, {1, 3}), Value(DB_ID_NOISEFILTER, 2, 1)})),
     Row("text enhancement only where the model names it", "", {G(DB_ID_TEXTENHANCEMENT, {2}, {1, 2}, 1)}, true, {},
         {Access(DB_ID_TEXTENHANCEMENT, 2, DB_ACCESS_UNDEFINED)}),
     Row("streak removal strength follows its switch", "",
@@ -149,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ImageRules, ::testing::ValuesIn(kRows), dbrules::
 // Detection by size is the driver's own: the device hears "none" and no
 // content threshold; by content it hears both.
 TEST_F(ImageRules, BlankPageArguments) {
+  UseOwnWords();
   Run(Row("", "", {G(DB_ID_BLANKPAGEMODE, {4}, {1, 2, 3}, 1), G(DB_ID_BLANKPAGECONTENT, {4}, {0, 100, 1}, 42)}, false,
           {}, {}));
   CDbDatum::DbDatumFind(0, DB_ID_BLANKPAGEMODE, 4)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
@@ -174,6 +175,7 @@ TEST_F(ImageRules, DocumentTypeOnAllCameras) {
 // A document type named by the host's override command is what the device
 // hears, whatever the setting holds.
 TEST_F(ImageRules, DocumentTypeOverride) {
+  UseOwnWords();
   Run(Row("", "", {G(DB_ID_DOCUMENTTYPE, {4}, {1, 2, 3}, 2)}, false, {}, {}));
   CDbDatum::DbDatumFind(0, DB_ID_DOCUMENTTYPE, 4)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   EXPECT_NE(CaptureXml({{DB_ID_DOCUMENTTYPE, 4}}).find("<documenttype>2<"), std::string::npos);
@@ -185,6 +187,7 @@ TEST_F(ImageRules, DocumentTypeOverride) {
 // The device receives a width no larger than the sheet of the unit that
 // scans: the feeder's 3500 cuts 4000, the flatbed's larger sheet does not.
 TEST_F(ImageRules, EdgeWidthClampedToTheSheet) {
+  UseOwnWords();
   Run(Row("", "", Edges(2, 1), false, {S(DB_ID_IMAGEEDGEBOTTOM, 2, 4000)}, {}));
   CDbDatum::DbDatumFind(0, DB_ID_IMAGEEDGEBOTTOM, 2)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   m_database->ConfigRangeSetMax("sheetheight", 3500, DB_CONFIG_TARGET_ADF);

@@ -77,9 +77,9 @@ const Scenario kRows[] = {
         {G(DB_ID_PAPERSOURCE, {kM}, kSources, 2), G(kLength, {kM}, kOffOn, 2), G(kSensitivity, {kM}, kLevels, 1),
          G(kResponse, {kM}, {1, 2, 3}, 1)},
         false, {S(kLength, kM, 1)}, {Access(kResponse, kM, DIS)}),
-    Row("a response list of one configured word is not offered",
+    OwnWords(Row("a response list of one configured word is not offered",
         "<enum><id>multifeedresponse</id><value>1</value></enum>", {G(kResponse, {kM}, {1, 2, 3}, 1)}, true, {},
-        {Access(kResponse, kM, DB_ACCESS_UNDEFINED)}),
+        {Access(kResponse, kM, DB_ACCESS_UNDEFINED)})),
     Row("sensors without ignorezone leave no zone height", "",
         {G(kSensitivity, {kM}, kLevels, 3), G(kLeft, {kM}, {1, 2}, 2), G(kZone, {kM}, {0, 100, 1}, 10)}, true, {},
         {Access(kZone, kM, DB_ACCESS_UNDEFINED), Access(kLeft, kM, kRW)}),
@@ -90,10 +90,10 @@ const Scenario kRows[] = {
          G(DB_ID_TRANSPORTTIMEOUTRESPONSE, {kM}, {1, 2, 3}, 1, DIS)},
         false, {S(DB_ID_ADFTIMEOUTENABLED, kM, 2)},
         {Access(DB_ID_TRANSPORTTIMEOUT, kM, kRW), Access(DB_ID_TRANSPORTTIMEOUTRESPONSE, kM, kRW)}),
-    Row("the response list follows the model in value order",
+    OwnWords(Row("the response list follows the model in value order",
         "<enum><id>adftimeoutresponse</id><value>3</value><value>1</value></enum>",
         {G(DB_ID_TRANSPORTTIMEOUTRESPONSE, {kM}, {1, 2, 3}, 2)}, true, {},
-        {List(DB_ID_TRANSPORTTIMEOUTRESPONSE, kM, {1, 3}), Value(DB_ID_TRANSPORTTIMEOUTRESPONSE, kM, 1)}),
+        {List(DB_ID_TRANSPORTTIMEOUTRESPONSE, kM, {1, 3}), Value(DB_ID_TRANSPORTTIMEOUTRESPONSE, kM, 1)})),
     Row("without a model list the profile's response list stays offered", "",
         {G(DB_ID_ADFTIMEOUTENABLED, {kM}, kOffOn, 2), G(DB_ID_TRANSPORTTIMEOUTRESPONSE, {kM}, {1, 2, 3}, 2)}, true, {},
         {Access(DB_ID_TRANSPORTTIMEOUTRESPONSE, kM, kRW), List(DB_ID_TRANSPORTTIMEOUTRESPONSE, kM, {1, 2, 3})}),
@@ -130,7 +130,7 @@ TEST_P(TimeoutXml, FirstPageWait) {
   std::string xml = CaptureXml({{DB_ID_TRANSPORTTIMEOUT, kM}});
   if (c.iState) m_database->ClearDbState(c.iState);
   // The test dictionary names the setting's own value after the setting.
-  EXPECT_NE(xml.find("<transporttimeout>30</transporttimeout>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<adftimeout>30</adftimeout>"), std::string::npos) << xml;
   EXPECT_NE(xml.find(std::string("<adftimeoutfirstpage>") + c.szFirstPage + "<"), std::string::npos) << xml;
 }
 

@@ -26,7 +26,7 @@ std::vector<Given> Patches() {
 
 const Scenario kScenarios[] = {
     {"each patch type offers the model's actions; the toggle patch the model's modes",
-     {"simduplex", kModel},
+     {"simduplex", kModel, true},
      Patches(),
      {},
      true,
@@ -38,7 +38,7 @@ const Scenario kScenarios[] = {
      {},
      {}},
     {"without the model's actions the patch types are unsupported",
-     {"simduplex", ""},
+     {"simsimplex", ""},
      Patches(),
      {},
      true,
@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PatchRules, ::testing::ValuesIn(kScenarios));
 // A locate switched on while it may not be edited leaves the toggle patch;
 // a preview sends "none" while the setting keeps its mode.
 TEST_F(PatchRules, DisabledLocateKeepsTheTogglePatchAndPreviewSendsNone) {
+  UseOwnWords();
   Build({"simduplex", kModel});
   for (const Given& given : Patches()) Give(given);
   Give({DB_ID_PREVIEWMODE, {kM}, DB_ACCESS_READWRITE, {1, 2}, 2, nullptr});

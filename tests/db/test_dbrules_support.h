@@ -56,6 +56,12 @@ inline Scenario Row(const char* a_szName, const char* a_szInquiry, std::vector<G
                   a_results};
 }
 
+// A row whose model names the given settings' values by their decimal text.
+inline Scenario OwnWords(Scenario a_scenario) {
+  a_scenario.model.blOwnWords = true;
+  return a_scenario;
+}
+
 inline std::string Name(const testing::TestParamInfo<Scenario>& a_info) {
   std::string name;
   for (const char* c = a_info.param.szName; *c; c++) name += isalnum((unsigned char)*c) ? *c : '_';

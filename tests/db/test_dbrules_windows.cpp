@@ -205,7 +205,9 @@ TEST_F(WindowSteps, OnlyAChangedListMarksTheWindowBinAsDifferentFromTheProfile) 
        {},
        {0}});
   CDbDatum* windowbin = CDbDatum::DbDatumFind(0, DB_ID_WINDOWBIN, kM);
-  windowbin->GetLookup2()->u32TwainGroup = DB_GROUP_WINDOW;
+  ASSERT_NE(windowbin, nullptr);
+  // The library's dictionary puts the window bin in the window group.
+  ASSERT_NE(windowbin->GetLookup2()->u32TwainGroup & DB_GROUP_WINDOW, 0u);
   EXPECT_EQ(Apply({0, DB_ID_WINDOWBIN, kM, 0, false}), 0);
   EXPECT_EQ(m_database->NotifyGet(DB_NOTIFY_PROFILES, 0, (EDBBIN)kM, DB_ID_WINDOWBIN), nullptr);
   static_cast<CDbEnum*>(windowbin)->DeleteCurrentItem(2);

@@ -14,6 +14,7 @@
 #define TEST_DBSCENARIO_SUPPORT_H
 
 #include <cctype>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,18 +34,23 @@ namespace dbscenario {
 struct Model {
   const char* szName = "simduplex";
   const char* szInquiry = "";
+  bool blOwnWords = false;  // the inquiry names the given settings' values by their decimal text
 };
 
 // A setting as the row needs it before the sets: its access in the listed
-// bins, its lists (enum: the items; range: min, max, step), current value
-// and dictionary words.
+// bins, its lists (enum: the items; range: min, max, step) and current
+// value.  Its words are the library's dictionary record unless the row
+// names words of its own: a driver word (the host's constraint keys are
+// made from it), or blOwnWords for a record whose values are named by
+// their decimal text.
 struct Given {
   EDBID edbid;
   std::vector<int> bins;
   EDBACCESS access;
   std::vector<int> items;
   int iCurrent;
-  const char* szDriverLexicon;  // the host's constraint keys are made from it
+  const char* szDriverLexicon;
+  bool blOwnWords = false;
 };
 
 // A rule double in (id, bin): what its FixCurrent does besides writing the
@@ -164,10 +170,12 @@ class Runner : public testsupport::PlatformTest {
     PlatformTest::TearDown();
   }
 
-  // The database of the model, its section merged with the inquiry.
+  // The database of the model, its section merged with the inquiry, its
+  // setting objects pointing at the library's dictionary.
   void Build(const Model& a_model) {
     m_database = std::make_unique<CDatabase>();
     ASSERT_TRUE(m_database->IsConstructed());
+    ASSERT_EQ(DB_STS_SUCCESS, m_database->LoadLookup(DB_API_1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal"));
     ASSERT_TRUE(dbobjtest::MergeModel(m_database.get(), a_model.szName, a_model.szInquiry)) << a_model.szName;
   }
 
@@ -175,19 +183,27 @@ class Runner : public testsupport::PlatformTest {
     return CDbDatum::ms_pdatumcommon->apdbdatum[(a_iWindow * DB_DATUM_ID_COUNT + a_edbid) * DB_BIN_LAST + a_iBin];
   }
 
-  // A dictionary record of the setting's own name, lower case, as its
-  // lexicon word; an enum's values are listed under their decimal text.
+  // A dictionary record of the row's own words: the library's record
+  // (lexicon and values) with the row's driver word, or, for a row that
+  // names values by their decimal text, the setting's own name in lower
+  // case with one value per item.  A setting given twice gets its record
+  // built again whole, so no record points into texts that have moved.
   DbLookup2* Record(const Given& a_given) {
+    const DbLookup2* library = m_database->LookupEdbid(a_given.edbid);
     DbLookup2& record = m_records[a_given.edbid];
-    const char* name = Cell(0, a_given.edbid, DB_BIN_SEARCH)->GetName();
     std::string& lexicon = m_texts[a_given.edbid];
-    for (const char* c = name; *c; c++) lexicon += (char)tolower((unsigned char)*c);
+    std::vector<DbLookupEnum>& values = m_values[a_given.edbid];
+    std::deque<std::string>& words = m_words[a_given.edbid];
+    values.clear();
+    words.clear();
+    record = library && !OwnWords(a_given) ? *library : DbLookup2{};
+    record.szDriverLexicon = a_given.szDriverLexicon ? a_given.szDriverLexicon : "";
+    if (library && !OwnWords(a_given)) return &record;
+    lexicon.clear();
+    for (const char* c = Cell(0, a_given.edbid, DB_BIN_SEARCH)->GetName(); *c; c++)
+      lexicon += (char)tolower((unsigned char)*c);
     record.u32Id = a_given.edbid;
     record.szLexicon = lexicon.c_str();
-    record.szDriverLexicon = a_given.szDriverLexicon ? a_given.szDriverLexicon : "";
-    std::vector<DbLookupEnum>& values = m_values[a_given.edbid];
-    std::vector<std::string>& words = m_words[a_given.edbid];
-    words.reserve(a_given.items.size());
     for (int item : a_given.items) {
       words.push_back(std::to_string(item));
       values.push_back(DbLookupEnum{"", (unsigned int)item, words.back().c_str(), ""});
@@ -197,12 +213,17 @@ class Runner : public testsupport::PlatformTest {
     return &record;
   }
 
+  // Steps that read the device configuration by the settings' own names
+  // and decimal values give every setting words of their own.
+  void UseOwnWords() { m_blOwnWords = true; }
+  bool OwnWords(const Given& a_given) const { return a_given.blOwnWords || m_blOwnWords; }
+
   void Give(const Given& a_given) {
-    DbLookup2* record = Record(a_given);
+    DbLookup2* record = a_given.szDriverLexicon || OwnWords(a_given) ? Record(a_given) : nullptr;
     for (int bin : a_given.bins) {
       CDbDatum* datum = Cell(0, a_given.edbid, bin);
       ASSERT_TRUE(datum) << a_given.edbid << "/" << bin;
-      datum->SetLookup2(record);
+      if (record) datum->SetLookup2(record);
       if (datum->GetContainerType() == DB_CONTAINERTYPE_ENUM) {
         CDbEnum* e = static_cast<CDbEnum*>(datum);
         for (int item : a_given.items) {
@@ -224,11 +245,13 @@ class Runner : public testsupport::PlatformTest {
   static void PutRule(const Rule& a_rule) {
     CDbDatum*& cell = CDbDatum::ms_pdatumcommon->apdbdatum[a_rule.edbid * DB_BIN_LAST + a_rule.iBin];
     const char* name = cell->GetName();
+    DbLookup2* record = cell->GetLookup2();
     delete cell;
     RuleDouble* rule = new RuleDouble(a_rule);
     rule->InitCDbDatum(a_rule.edbid, (EDBBIN)a_rule.iBin, rule);
     rule->SetIdBin(a_rule.edbid, (EDBBIN)a_rule.iBin);
     rule->SetName(name);
+    rule->SetLookup2(record);
   }
 
   // A set as a host makes it: the database's value road (get callback, skip
@@ -277,6 +300,7 @@ class Runner : public testsupport::PlatformTest {
 
   void Run(const Scenario& a_scenario) {
     SCOPED_TRACE(a_scenario.szName);
+    if (a_scenario.model.blOwnWords) UseOwnWords();
     Build(a_scenario.model);
     if (HasFatalFailure()) return;
     for (const Rule& rule : a_scenario.rules) PutRule(rule);
@@ -339,13 +363,14 @@ class Runner : public testsupport::PlatformTest {
   }
 
   std::unique_ptr<CDatabase> m_database;
+  bool m_blOwnWords = false;
   std::vector<OsCfgLookup> m_identityTags;
   std::vector<OsCfgLookup> m_identitySections;
   std::vector<const char*> m_identityData;
   std::map<int, DbLookup2> m_records;
   std::map<int, std::string> m_texts;
   std::map<int, std::vector<DbLookupEnum>> m_values;
-  std::map<int, std::vector<std::string>> m_words;
+  std::map<int, std::deque<std::string>> m_words;
 };
 
 }  // namespace dbscenario

@@ -204,7 +204,7 @@ TEST_F(TwainDirectMap, OurOwnAttributesAreNamedByTheDictionary) {
   std::string own = std::string(",\"vendor\":\"") + kTwainDirectDomainOwn + "\"";
   EXPECT_EQ((std::vector<Mapped>{{kOk, 8, "300"}, {kOk, 9, "400_dpi"}, {kNo, 0, "301"}}),
             MapValues("feeder", "bw1", "imageresolutionx", {"300", "\"400_dpi\"", "301"}, own));
-  EXPECT_EQ((std::vector<Mapped>{{kOk, 128, "128"}}), MapValues("feeder", "bw1", "threshold", {"128"}, own));
+  EXPECT_EQ((std::vector<Mapped>{{kOk, 128, "128"}}), MapValues("feeder", "bw1", "binarizationthreshold", {"128"}, own));
   EXPECT_EQ((std::vector<Mapped>{{kOk, DB_ID_AUTOCOLORCONTENT_ENUM_HIGH, "high"}, {kNo, 0, "loud"}}),
             MapValues("feeder", "bw1", "autocolorcontent", {"\"high\"", "\"loud\""}, own));
   // A standard name is not one of the dictionary's.

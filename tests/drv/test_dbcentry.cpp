@@ -344,6 +344,52 @@ TEST_F(DbcTest, LookupItemsThatAreRefused) {
   }
 }
 
+// A name the headers do not define is printed, every one of them, and then
+// fails the compile: a resource would otherwise lack the value silently.
+TEST_F(DbcTest, UnrecognizedNamesFailTheCompileAfterAllArePrinted) {
+  Source("labels.dbc", "<labels></labels>");
+  const std::string lookup =
+      "<lookup_dbc><item><db><id>DB_ID_ADDBORDER</id></db><lx><id>a</id></lx><tw><grp>DB_GROUP_EDGE</grp><lx></lx>"
+      "</tw><en><db>DB_ID_ADDBORDER_ENUM_MAYBE</db><lx>m</lx></en></item></lookup_dbc>";
+  const std::string enumeration =
+      "<db><enum id='DB_ID_ADDBORDER' type='DB_DATATYPE_LONG'><bin id='DB_BIN_MACHINE'>"
+      "<access>DB_ACCESS_READWRITE</access><default>DB_ID_ADDBORDER_ENUM_TRUE</default>"
+      "<currentenum>DB_ID_ADDBORDER_ENUM_STALE</currentenum></bin></enum></db>";
+  const std::string defaultValue =
+      "<db><enum id='DB_ID_ADDBORDER' type='DB_DATATYPE_LONG'><bin id='DB_BIN_MACHINE'>"
+      "<access>DB_ACCESS_READWRITE</access><default>DB_ID_ADDBORDER_ENUM_STALE</default>"
+      "<currentenum>DB_ID_ADDBORDER_ENUM_TRUE</currentenum></bin></enum></db>";
+  struct Case {
+    std::string lookup, database, output;
+  } cases[] = {
+      {lookup, "<db></db>", "lookup.edres"},
+      {"<lookup_dbc></lookup_dbc>", enumeration, "database.edres"},
+      {"<lookup_dbc></lookup_dbc>", defaultValue, "database.edres"},
+  };
+  for (const Case& c : cases) {
+    Source("lookup.dbc", c.lookup);
+    Source("database.dbc", c.database);
+    RunProgram({"rm", "-f", m_out + "/" + c.output}, nullptr);
+    EXPECT_EQ(kFail, Run(Task("product"))) << c.database;
+    EXPECT_EQ("<missing>", Output(c.output)) << c.database;
+  }
+  EXPECT_TRUE(LoggedHas("Unrecognized names in lookup.dbc...1"));
+  EXPECT_TRUE(LoggedHas("Unrecognized names in database.dbc...1"));
+}
+
+// A label text holding both markup and "]]>" stays well-formed: the CDATA
+// section is split where the text would close it.
+TEST_F(DbcTest, LabelTextHoldingCdataEndStaysWellFormed) {
+  Source("lookup.dbc", "<lookup_dbc></lookup_dbc>");
+  Source("database.dbc", "<db></db>");
+  Source("labels.dbc", "<labels><item><label>x</label><en_usa><![CDATA[a <b> ]]]]><![CDATA[> c]]></en_usa></item>"
+                       "</labels>");
+  ASSERT_EQ(kSuccess, Run(Task("product")));
+  EXPECT_NE(std::string::npos,
+            Output("labels.edres").find("<a>x</a><c><![CDATA[a <b> ]]]]><![CDATA[> c]]></c></labels>"));
+  EXPECT_EQ(0, RunProgram({"xmllint", "--noout", m_out + "/labels.edres"}, nullptr));
+}
+
 TEST_F(DbcTest, EmptySourcesWriteTheirEmptyHeaders) {
   Source("lookup.dbc", "<lookup_dbc></lookup_dbc>");
   Source("database.dbc", "<db></db>");
@@ -393,7 +439,7 @@ TEST_F(DbcTest, IncludedSourcesMergeWithTheFirstDefinitionKept) {
                       "<string id='DB_ID_CALIBRATIONDIRECTORY' type='DB_DATATYPE_STRING' extra='x'><bin "
                       "id='DB_BIN_MACHINE'><access>DB_ACCESS_READWRITE</access><default>from a</default></bin>"
                       "</string></db>");
-  Source("b.dbc", "\xEF\xBB\xBF<db><string id='db_id_calibrationdirectory' type='DB_DATATYPE_STRING'><bin "
+  Source("b.dbc", "\xEF\xBB\xBF<db><string id='DB_ID_CALIBRATIONDIRECTORY' type='DB_DATATYPE_STRING'><bin "
                   "id='DB_BIN_MACHINE'><access>DB_ACCESS_READWRITE</access><default>from b</default></bin>"
                   "</string></db>");
   Source("labels.dbc", "<labels include='l1.dbc'><item><label>Help</label><en_usa>main</en_usa></item></labels>");

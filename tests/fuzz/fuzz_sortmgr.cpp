@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
     return made;
   }();
   std::string command(reinterpret_cast<const char*>(a_data), a_size);
-  OsMemFree(sorter->ProcessSortmgrSend(command.c_str()));
-  OsMemFree(sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false));
-  OsMemFree(sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_CURRENT, true));
-  OsMemFree(sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, true));
-  OsMemFree(sorter->ReconstructXML(DB_SORTER_FEATURE_SIZE, true));
+  { char* text = sorter->ProcessSortmgrSend(command.c_str()); OsMemFree(text); }
+  { char* text = sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false); OsMemFree(text); }
+  { char* text = sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_CURRENT, true); OsMemFree(text); }
+  { char* text = sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, true); OsMemFree(text); }
+  { char* text = sorter->ReconstructXML(DB_SORTER_FEATURE_SIZE, true); OsMemFree(text); }
   sorter->IsProfileModified();
   return 0;
 }

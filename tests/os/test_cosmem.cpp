@@ -171,6 +171,17 @@ TEST_F(MemTest, TableGrowsPastItsFirstSizeAndEveryBlockIsReleased) {
   m_mem->Free(a, __FILE__, __LINE__, OS_LOG_MEM);
 }
 
+TEST_F(MemTest, FreeMacroEvaluatesItsArgumentOnce) {
+  ASSERT_EQ(m_mem, g_posmem);
+  void* blocks[2] = {OsMemAlloc(4), OsMemAlloc(4)};
+  int next = 0;
+  OsMemFree(blocks[next++]);
+  EXPECT_EQ(1, next);
+  OsMemFree(blocks[next++]);
+  EXPECT_EQ(2, next);
+  EXPECT_FALSE(LogHas("Can't find managed item"));
+}
+
 TEST_F(MemTest, DumpListsLiveEntriesBetweenItsMarks) {
   void* a = m_mem->Alloc(100, __FILE__, __LINE__, OS_LOG_MEM);
   void* b = m_mem->Alloc(200, __FILE__, __LINE__, OS_LOG_MEM);
