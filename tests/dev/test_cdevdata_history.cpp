@@ -48,9 +48,6 @@ class DevHistory : public devtest::DeviceLayerTest {
  protected:
   void SetUp() override {
     DeviceLayerTest::SetUp();
-    mkdir((m_dir / "root").c_str(), 0755);
-    Cfg(OS_CFGTAG_ROOTPATH, m_dir / "root");
-    Cfg(OS_CFGTAG_LEGACYROOTPATH, m_dir / "root");
     Cfg(OS_CFGTAG_APPLICATION, "/usr/bin/scanapp");
     ASSERT_TRUE(BuildModelDatabase("simduplex"));
     m_database->ConfigSetString("model", "Ovik 2600", DB_CONFIG_TARGET_ADF);
@@ -65,7 +62,7 @@ class DevHistory : public devtest::DeviceLayerTest {
     DeviceLayerTest::TearDown();
   }
 
-  std::string DeviceFolder() const { return m_dir / "root/simduplex/data/SN1001"; }
+  std::string DeviceFolder() const { return m_root + "/simduplex/data/SN1001"; }
   std::string History() const { return DeviceFolder() + "/Ovik_2600_SN1001.hst"; }
 
   void Run(const Job& a_job, long long a_i64SecondsBack = 5) {
@@ -149,9 +146,9 @@ TEST_F(DevHistory, AFirstJobWritesTheGlobalBlockAHeaderAndOneRecord) {
         "\t\t<serialnumber>SN1001</serialnumber>\n",
         "\t\t<application>scanapp</application>\n", "\t\t<totalimagecount>3</totalimagecount>\n",
         "\t\t<totalsheetcount>2</totalsheetcount>\n\t\t<ppm>", "\t\t<status>success</status>\n",
-        "\t\t<background.rc00>white</background.rc00>\n", "\t\t<brightness.rb00>103</brightness.rb00>\n",
+        "\t\t<background.rc00>white</background.rc00>\n", "\t\t<colorbrightness.rb00>103</colorbrightness.rb00>\n",
         "\t\t<printerwritesequencemessage1><![CDATA[XXXXXX]]></printerwritesequencemessage1>\n",
-        "\t\t<transporttimeoutresponse>waitforpaper</transporttimeoutresponse>\n", "\t</scan>\n</history>"})
+        "\t\t<adftimeoutresponse>waitforpaper</adftimeoutresponse>\n", "\t</scan>\n</history>"})
     EXPECT_NE(std::string::npos, xml.find(line)) << line << "\n" << xml;
   EXPECT_EQ(std::string::npos, xml.find("totalmultifeed")) << "a count of 0 is not stored";
   EXPECT_NEAR(5, ScanTime(xml), 60) << "the job started 5 seconds ago";
@@ -187,10 +184,10 @@ TEST_F(DevHistory, WithSidesAlikeOnlyTheFrontValuesAreStored) {
   EXPECT_NE(std::string::npos, snapshot.find(std::string("\x25\x66\0\0\0\x68\0\0\0", 9)));
   std::string xml;
   ASSERT_EQ(OS_STS_SUCCESS, Convert(History(), &xml));
-  EXPECT_NE(std::string::npos, xml.find("\t\t<brightness.fb00>102</brightness.fb00>\n"
-                                        "\t\t<brightness.rb00>102</brightness.rb00>\n"
-                                        "\t\t<brightness.fc00>104</brightness.fc00>\n"
-                                        "\t\t<brightness.rc00>104</brightness.rc00>\n"))
+  EXPECT_NE(std::string::npos, xml.find("\t\t<colorbrightness.fb00>102</colorbrightness.fb00>\n"
+                                        "\t\t<colorbrightness.rb00>102</colorbrightness.rb00>\n"
+                                        "\t\t<colorbrightness.fc00>104</colorbrightness.fc00>\n"
+                                        "\t\t<colorbrightness.rc00>104</colorbrightness.rc00>\n"))
       << xml;
   EXPECT_NE(std::string::npos, xml.find("<sidesdifferent>false</sidesdifferent>"));
 }
@@ -216,7 +213,7 @@ TEST_F(DevHistory, AJobWithTheSameSettingsEndsWithOneByte) {
   EXPECT_EQ("[105, 105, 7]", read[2]);
   std::string xml;
   ASSERT_EQ(OS_STS_SUCCESS, Convert(History(), &xml));
-  EXPECT_EQ(3u, testsupport::CountOf(xml, "<brightness.rc00>")) << "'z' repeats the last snapshot";
+  EXPECT_EQ(3u, testsupport::CountOf(xml, "<colorbrightness.rc00>")) << "'z' repeats the last snapshot";
 }
 
 TEST_F(DevHistory, CountersTakeTheNarrowestWidth) {

@@ -2,7 +2,6 @@
 // history, written by the scan thread as the job ends: read back by the
 // independent reader and by the driver's conversion.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -15,16 +14,7 @@ namespace {
 
 using historytest::PythonRead;
 
-// The device data the scan leaves stays in the test's folder.
-class HistoryOfAScan : public devtest::ScanTest {
- protected:
-  void SetUp() override {
-    ScanTest::SetUp();
-    mkdir((m_dir / "root").c_str(), 0755);
-    Cfg(OS_CFGTAG_ROOTPATH, m_dir / "root");
-    Cfg(OS_CFGTAG_LEGACYROOTPATH, m_dir / "root");
-  }
-};
+class HistoryOfAScan : public devtest::ScanTest {};
 
 TEST_F(HistoryOfAScan, TheScanThreadRecordsTheJobItRan) {
   Open("simduplex");
@@ -41,9 +31,9 @@ TEST_F(HistoryOfAScan, TheScanThreadRecordsTheJobItRan) {
 
   const std::string serial = CDevData::GetScannerConfigSerialNumber(DB_FIRMWARE_ADF, m_database.get());
   const std::string model = CDevData::GetScannerConfigModel(DB_FIRMWARE_ADF, m_database.get());
-  const std::string file = m_dir / ("root/simduplex/data/" + serial + "/" + model + "_" + serial + ".hst");
+  const std::string file = m_root + ("/simduplex/data/" + serial + "/" + model + "_" + serial + ".hst");
   std::string listing;
-  testsupport::RunProgram({"find", m_dir / "root"}, &listing);
+  testsupport::RunProgram({"find", m_root}, &listing);
   ASSERT_TRUE(testsupport::FileExists(file)) << file << "\n" << listing;
   EXPECT_EQ((std::vector<std::string>{"1", "[6, 3, \"ENDOFJOB\"]"}),
             PythonRead(file, {"len(h['records'])",
