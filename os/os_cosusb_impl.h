@@ -14,6 +14,10 @@ long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag);
 // "." or "..".
 bool OsUsbIsSafeComponent(const char* a_szName);
 
+// A model folder's device library: SystemDirectory/<folder>/lib/device
+// with the platform's library suffix.
+void OsUsbModelLibrary(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder);
+
 // The text of the first <name> element of a text, a CDATA wrapper removed
 // unless asked to keep it, into a buffer of a_size bytes that is cleared
 // first; false when the element is missing or does not fit (then empty).
