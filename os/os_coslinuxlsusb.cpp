@@ -70,6 +70,11 @@ OsUsbOpen* COsLinuxLsUsb::GetFirstAndLock() {
     }
     memset(item, 0, sizeof *item);
   }
+  // lsusb ends its last device without the empty line that ends the others.
+  if (!failed && item && ParseLine(item, "\n") && !m_poslnk->Add(item)) {
+    OSLOG(OS_LOG_ERROR, "Add failed...");
+    failed = true;
+  }
   delete item;
   child->SpawnStop(5000);
   OsMemDelete(child);
