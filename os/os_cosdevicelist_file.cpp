@@ -308,6 +308,13 @@ bool COsDeviceList::LoadHelper(const char* a_szLibrary, const char* a_szText) {
     }
     a_szText = owned ? owned : "";
   }
+  // A library's configuration holds its devices without the document
+  // element the reader starts from.
+  std::string document;
+  if (!strstr(a_szText, "<devicelist>")) {
+    document = std::string("<devicelist>") + a_szText + "</devicelist>";
+    a_szText = document.c_str();
+  }
   bool result = false;
   COsXml* xml = new (std::nothrow) COsXml();
   if (!xml) {

@@ -133,6 +133,12 @@ TEST_F(Monitor, FilterLoadAnswersWithItsThreeReplies) {
   EXPECT_STREQ("model1", monitor->Folder(0));
   EXPECT_TRUE(InLists("model1.pnp.list"));
   EXPECT_EQ("", testsupport::ReadFileText(Lists() + "/model1.pnp.list"));
+  // The scanners the service looks for come from the installed library.
+  OsUsbFind* supported = monitor->SupportedList()->LinkGetFirstAndLock("t", __FILE__, __LINE__, true);
+  ASSERT_NE(nullptr, supported);
+  EXPECT_STREQ("model1", supported->szFolder);
+  EXPECT_EQ(0x201, supported->lPid);
+  monitor->SupportedList()->LinkUnlock();
   delete monitor;
 }
 
