@@ -288,13 +288,17 @@ TEST_F(UsbReader, ThreadReaderCallingBackWhileStoppedAndDestroyed) {
   }
 }
 
-TEST(UsbPrintEvent, SilentAtDebugLevelZero) {
-  testsupport::TempDir dir;
-  COsLog* saved = g_poslog;
-  for (int level : {0, 1}) {
-    std::string path = dir / ("print" + std::to_string(level) + ".log");
-    COsLog log("printtest", path.c_str(), level, nullptr);
-    g_poslog = &log;
+// The dump under the maker's test program, whose name asks for standard
+// output too.
+template <int kLevel>
+class PrintEventAt : public DeviceAccessTest {
+ protected:
+  PrintEventAt() : DeviceAccessTest(kLevel) {}
+  void SetUp() override {
+    DeviceAccessTest::SetUp();
+    Cfg(OS_CFGTAG_APPLICATION, "/opt/x/quortxt");
+  }
+  std::string Print() {
     OsUsbFind record = {};
     record.eosusbwire = OS_USBWIRE_USB;
     record.lVid = 0x40;
@@ -302,19 +306,26 @@ TEST(UsbPrintEvent, SilentAtDebugLevelZero) {
     strcpy(record.achText + 6, "ty=scanner");
     testing::internal::CaptureStdout();
     PrintEvent("title", &record);
-    std::string console = testing::internal::GetCapturedStdout();
-    g_poslog = saved;
-    std::string text = testsupport::FileExists(path) ? testsupport::ReadFileText(path) : "";
-    EXPECT_EQ("", console) << "standard output only for the maker's test program";
-    if (level == 0) {
-      EXPECT_EQ(std::string::npos, text.find("*** title ***"));
-    } else {
-      EXPECT_NE(std::string::npos, text.find("*** title ***"));
-      EXPECT_NE(std::string::npos, text.find("eosusbwire.................................OS_USBWIRE_USB 0"));
-      EXPECT_NE(std::string::npos, text.find("Version/VID/PID/Rev........................0x0 0x0040 0x0000 0x0000"));
-      EXPECT_NE(std::string::npos, text.find("Text.......................................ty=scanner"));
-    }
+    return testing::internal::GetCapturedStdout();
   }
+};
+using PrintEventQuiet = PrintEventAt<0>;
+using PrintEventLoud = PrintEventAt<1>;
+
+TEST_F(PrintEventQuiet, WritesNothingAnywhere) {
+  EXPECT_EQ("", Print());
+  EXPECT_FALSE(Logged("*** title ***"));
+}
+
+TEST_F(PrintEventLoud, LogsEveryGroupAndEchoesForTheTestProgram) {
+  std::string console = Print();
+  EXPECT_EQ(0u, console.find("\r\n*** title ***\r\n"));
+  EXPECT_NE(std::string::npos, console.find("Text....................................ty=scanner\r\n"));
+  EXPECT_TRUE(Logged("*** title ***"));
+  EXPECT_TRUE(Logged("eosusbwire.................................OS_USBWIRE_USB 0"));
+  EXPECT_TRUE(Logged("Version/VID/PID/Rev........................0x0 0x0040 0x0000 0x0000"));
+  EXPECT_TRUE(Logged("Text.......................................txt=1"));
+  EXPECT_TRUE(Logged("Text.......................................ty=scanner"));
 }
 
 }  // namespace
