@@ -2,7 +2,6 @@
 // runs, the stop and the destruction.
 #include "os/os_cosmonitor.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
@@ -23,12 +22,6 @@
 #include "os/os_cosusbpnplist.h"
 
 namespace {
-
-bool IsServiceProcess() {
-  std::string application = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION);
-  for (char& c : application) c = (char)tolower((unsigned char)c);
-  return application.find("vsscannerservice") != std::string::npos || IsQuortstAsVsScannerService();
-}
 
 void DeleteListFile(const char* a_szName) {
   COsDeviceList::UpdateFile(a_szName, nullptr, nullptr, nullptr, nullptr, false, false, __FUNCTION__, __LINE__);
@@ -220,7 +213,7 @@ bool COsMonitor::StartService() {
 }
 
 bool COsMonitor::StartClient() {
-  if (IsServiceProcess() && !m_posfileEvents) {
+  if (OsUsbIsServiceProcess() && !m_posfileEvents) {
     // Program starts for the events of the service's lists folder come with
     // the button handling; until then the folder is not watched.
     OSLOGDBG(OS_LOG_INFO, "usbpnp>>> events folder is not watched in this build...");

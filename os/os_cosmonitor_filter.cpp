@@ -36,9 +36,7 @@ bool IsPlainName(const std::string& a_name) {
 }
 
 void ListsFolderFile(char* a_szPath, unsigned long a_u32Size, const char* a_szName) {
-  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED));
-  COsFile::PathAppend(a_szPath, a_u32Size, "vsscannerservice");
-  COsFile::PathAppend(a_szPath, a_u32Size, "lists");
+  OsUsbListsFolder(a_szPath, a_u32Size);
   if (!COsFile::Exists(a_szPath)) COsFile::Create(a_szPath);
   COsFile::PathAppend(a_szPath, a_u32Size, a_szName);
 }

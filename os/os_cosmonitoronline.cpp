@@ -19,12 +19,6 @@ namespace {
 const int kWaitMs = 5000;
 const int kPeriodMs = 100;
 
-bool ApplicationIsService() {
-  std::string application = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION);
-  for (char& c : application) c = (char)tolower((unsigned char)c);
-  return application.find("vsscannerservice") != std::string::npos;
-}
-
 COsFile* NewFile() {
   COsFile* file = new (std::nothrow) COsFile();
   if (!file)
@@ -37,9 +31,7 @@ COsFile* NewFile() {
 }  // namespace
 
 void COsMonitorOnline::OnlinePath(char* a_szPath, unsigned long a_u32Size) {
-  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED));
-  COsFile::PathAppend(a_szPath, a_u32Size, "vsscannerservice");
-  COsFile::PathAppend(a_szPath, a_u32Size, "lists");
+  OsUsbListsFolder(a_szPath, a_u32Size);
   COsFile::PathAppend(a_szPath, a_u32Size, "online");
 }
 
@@ -54,7 +46,7 @@ COsMonitorOnline::COsMonitorOnline(EOSUSBMONITORMODE a_eosusbmonitormode) {
     lists[folder] = 0;
     if (!COsFile::Exists(lists)) COsFile::Create(lists);
   }
-  m_blIsService = ApplicationIsService() || IsQuortstAsVsScannerService();
+  m_blIsService = OsUsbIsServiceProcess();
 
   switch (a_eosusbmonitormode) {
     case OS_USBMONITORMODE_SERVICE:

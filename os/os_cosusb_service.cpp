@@ -69,8 +69,7 @@ bool OnlineTest() {
 }
 
 unsigned int DecideFromService(bool* a_pblFamily) {
-  if (Lower(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION)).find("vsscannerservice") == std::string::npos &&
-      !IsQuortstAsVsScannerService()) {
+  if (!OsUsbIsServiceProcess()) {
     char library[512];
     OsUsbModelLibrary(library, sizeof library, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
     if (!COsDeviceList::IsVsScannerServiceSupported(library, nullptr, nullptr, a_pblFamily)) {
@@ -115,6 +114,11 @@ unsigned int Decide(bool* a_pblFamily) {
 }
 
 }  // namespace
+
+bool OsUsbIsServiceProcess() {
+  return Lower(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION)).find("vsscannerservice") != std::string::npos ||
+         IsQuortstAsVsScannerService();
+}
 
 void OsUsbModelLibrary(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder) {
   COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
