@@ -13,6 +13,7 @@
 #include "os/os_cosdevicelist.h"
 #include "os/os_coslinuxudevadm.h"
 #include "os/os_cosmem.h"
+#include "tests/support/usb_records.h"
 
 namespace {
 
@@ -32,19 +33,11 @@ std::vector<std::string> RecordedBlock() {
 // The supported scanners of a few installed models, the recorded one last.
 COsDeviceList* Supported() {
   COsDeviceList* list = new COsDeviceList();
-  for (int pid = 0x100; pid <= 0x201; pid += 0x101 / 8 + 1) {
-    OsUsbFind record = {};
-    record.eosusbwire = OS_USBWIRE_USB;
-    record.lVid = 0x40;
-    record.lPid = pid;
-    strcpy(record.szFolder, "model");
+  for (int pid = 0x100; pid < 0x201; pid += 0x21) {
+    OsUsbFind record = testsupport::SupportedUsbScanner(pid, "model");
     list->LinkCreate(&record);
   }
-  OsUsbFind scanner = {};
-  scanner.eosusbwire = OS_USBWIRE_USB;
-  scanner.lVid = 0x40;
-  scanner.lPid = 0x201;
-  strcpy(scanner.szFolder, "simduplex");
+  OsUsbFind scanner = testsupport::SupportedUsbScanner(0x201, "simduplex");
   list->LinkCreate(&scanner);
   return list;
 }

@@ -9,16 +9,13 @@
 #include "os/os_cosdevicelist.h"
 #include "os/os_coslinuxudevadm.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/usb_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
   FuzzServices::Get();
   static COsDeviceList* s_psupported = [] {
     COsDeviceList* list = new COsDeviceList();
-    OsUsbFind scanner = {};
-    scanner.eosusbwire = OS_USBWIRE_USB;
-    scanner.lVid = 0x40;
-    scanner.lPid = 0x201;
-    strcpy(scanner.szFolder, "simduplex");
+    OsUsbFind scanner = testsupport::SupportedUsbScanner(0x201, "simduplex");
     list->LinkCreate(&scanner);
     return list;
   }();

@@ -13,6 +13,7 @@
 #include "os/os_cosusbmonitor.h"
 #include "tests/os/test_cosmonitor_support.h"
 #include "tests/os/test_cosusbmonitor_support.h"
+#include "tests/support/usb_records.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ class UsbSource : public MonitorTest {
  protected:
   void SetUp() override {
     MonitorTest::SetUp();
-    OsUsbFind scanner = {};
-    scanner.eosusbwire = OS_USBWIRE_USB;
-    scanner.lVid = 0x40;
-    scanner.lPid = 0x201;
-    strcpy(scanner.szGroup, "models");
-    strcpy(scanner.szDeviceType, "adf");
-    strcpy(scanner.szModelName, "simduplex");
-    strcpy(scanner.szFolder, "simduplex");
-    scanner.blComplete = true;
+    OsUsbFind scanner = testsupport::SupportedUsbScanner(0x201, "simduplex");
     m_psupported = new COsDeviceList();
     m_psupported->LinkCreate(&scanner);
   }
