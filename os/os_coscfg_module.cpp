@@ -109,7 +109,11 @@ void* COsCfg::GetHmodule() {
       return;
     }
     std::string name = info.dli_fname;
-    g_OsCfgHinstance = FindLoadedModule([&name](const char* a_szPath) { return name == a_szPath; });
+    struct link_map* entry = FindLoadedModule([&name](const char* a_szPath) { return name == a_szPath; });
+    // A handle that dlsym can search: a library a program was linked with
+    // (rather than one it loaded) has no search list of its own until it
+    // is opened once by name.
+    g_OsCfgHinstance = entry ? dlopen(entry->l_name, RTLD_NOW | RTLD_NOLOAD) : nullptr;
   });
   return g_OsCfgHinstance;
 }

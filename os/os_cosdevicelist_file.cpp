@@ -76,12 +76,6 @@ void Remember(ChecksumSlot* a_pslot, const std::string& a_text, unsigned short a
   COsSync::SpinUnlock(&s_vpvLockChecksum);
 }
 
-void ListsFolder(char* a_szPath, unsigned long a_u32Size) {
-  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED));
-  COsFile::PathAppend(a_szPath, a_u32Size, "vsscannerservice");
-  COsFile::PathAppend(a_szPath, a_u32Size, "lists");
-}
-
 // The model folder a ".pnp.list" name belongs to: the name less its first
 // ".pnp.list".
 std::string FolderOfPnpList(const char* a_szName) {
@@ -203,6 +197,12 @@ bool IsHidden(const char* a_szName) { return a_szName[0] == '.'; }
 
 }  // namespace
 
+void OsUsbListsFolder(char* a_szPath, unsigned long a_u32Size) {
+  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED));
+  COsFile::PathAppend(a_szPath, a_u32Size, "vsscannerservice");
+  COsFile::PathAppend(a_szPath, a_u32Size, "lists");
+}
+
 void COsDeviceList::ClearUserPnpListFiles() {
   ForEachFolder(ApplicationRoot(), IsSkippedApplication, [](OsFileInfo* a_papp) {
     char data[512];
@@ -227,7 +227,7 @@ void COsDeviceList::UpdateFile(const char* a_szName, COsDeviceList* a_poslist, O
   ChecksumSlot* slot = FindSlot(a_szName);
 
   char folder[512];
-  ListsFolder(folder, sizeof folder);
+  OsUsbListsFolder(folder, sizeof folder);
   if (!COsFile::Exists(folder)) COsFile::Create(folder);
   char path[512];
   if (!OsFilePathJoin(path, sizeof path, folder, a_szName)) return;
@@ -307,6 +307,13 @@ bool COsDeviceList::LoadHelper(const char* a_szLibrary, const char* a_szText) {
       return true;
     }
     a_szText = owned ? owned : "";
+  }
+  // A library's configuration holds its devices without the document
+  // element the reader starts from.
+  std::string document;
+  if (!strstr(a_szText, "<devicelist>")) {
+    document = std::string("<devicelist>") + a_szText + "</devicelist>";
+    a_szText = document.c_str();
   }
   bool result = false;
   COsXml* xml = new (std::nothrow) COsXml();

@@ -1,32 +1,363 @@
+// The monitor's life: construction by mode, the start of what the mode
+// runs, the stop and the destruction.
 #include "os/os_cosmonitor.h"
 
-#include "os/os_coslog.h"
-#include "os/os_cosstring.h"
+#include <cstring>
+#include <new>
+#include <string>
 
-COsMonitor::COsMonitor(EOSUSBMONITORMODE a_eosusbmonitormode, const char*, const char* a_szName,
-                       OsUsbMonitorCallback a_pfnCallback, const void* a_pvArgument, bool a_blButtons, char*, size_t,
-                       bool a_blUseNewPnpList, bool)
-    : m_eosusbmonitormode(a_eosusbmonitormode),
-      m_pfnCallback(a_pfnCallback),
-      m_pvArgument(a_pvArgument),
-      m_blButtons(a_blButtons),
-      m_blUseNewPnpList(a_blUseNewPnpList) {
-  if (a_eosusbmonitormode < OS_USBMONITORMODE_FILTER || a_eosusbmonitormode > OS_USBMONITORMODE_ONLINE) {
-    OSLOG(OS_LOG_ERROR, "Unrecognized monitor mode...%d", (int)a_eosusbmonitormode);
-    return;
-  }
-  m_blValid = true;
-  if (a_eosusbmonitormode == OS_USBMONITORMODE_CALLBACK && a_szName) {
+#include "os/os_coscfg.h"
+#include "os/os_cosdevicelist.h"
+#include "os/os_cosfile.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+#include "os/os_cosmonitoronline.h"
+#include "os/os_cosstring.h"
+#include "os/os_cossync.h"
+#include "os/os_costhread.h"
+#include "os/os_costime.h"
+#include "os/os_cosusb_impl.h"
+#include "os/os_cosusbmonitor.h"
+#include "os/os_cosusbnewpnplist.h"
+#include "os/os_cosusbpnplist.h"
+
+namespace {
+
+void DeleteListFile(const char* a_szName) {
+  COsDeviceList::UpdateFile(a_szName, nullptr, nullptr, nullptr, nullptr, false, false, __FUNCTION__, __LINE__);
+}
+
+}  // namespace
+
+COsMonitor::COsMonitor(EOSUSBMONITORMODE a_eosusbmonitormode, const char* a_szDeviceList, const char* a_szName,
+                       OsUsbMonitorCallback a_pfnCallback, const void* a_pvArgument, bool a_blButtons,
+                       char* a_szStatus, size_t a_sizeStatus, bool a_blUseNewPnpList, bool a_blSkipStale)
+    : m_eosusbmonitormode(a_eosusbmonitormode), m_blButtons(a_blButtons), m_blUseNewPnpList(a_blUseNewPnpList) {
+  if (a_eosusbmonitormode == OS_USBMONITORMODE_CALLBACK) {
     // A name longer than the monitor keeps is cut rather than lost.
-    COsString::SStrPrintf(m_szName, sizeof m_szName, "%s", a_szName);
+    if (a_szName) COsString::SStrPrintf(m_szName, sizeof m_szName, "%s", a_szName);
+    m_pfnCallback = a_pfnCallback;
+    m_pvArgument = a_pvArgument;
+  }
+  char folder[512] = "";
+  COsCfg::GetEnv("VSQ_MONITORFOLDER", "", sizeof folder, folder);
+  if (folder[0]) {
+    // The variable names the filters folder itself.
+    COsString::SStrCpy(m_szFilters, sizeof m_szFilters, folder);
+  } else {
+    COsFile::PathSet(m_szFilters, sizeof m_szFilters, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
+    COsFile::PathAppend(m_szFilters, sizeof m_szFilters, "vsscannerservice");
+    COsFile::PathAppend(m_szFilters, sizeof m_szFilters, "filters");
+    if (!COsFile::Exists(m_szFilters) && COsFile::Create(m_szFilters) != OS_STS_SUCCESS)
+      OSLOG(OS_LOG_ERROR, "Failed to create: %s", m_szFilters);
+  }
+  if (!ConstructLists()) return;
+  switch (a_eosusbmonitormode) {
+    case OS_USBMONITORMODE_FILTER:
+      if (!ConstructFilterClient(a_szDeviceList)) return;
+      break;
+    case OS_USBMONITORMODE_SERVICE:
+      if (!ConstructService(a_szStatus, a_sizeStatus, a_blSkipStale)) return;
+      break;
+    case OS_USBMONITORMODE_CALLBACK:
+      if (m_poslistFilter->Load(true, nullptr) != OS_STS_SUCCESS) {
+        OSLOG(OS_LOG_ERROR, "usbpnp>>> Load failed...");
+        return;
+      }
+      break;
+    case OS_USBMONITORMODE_ONLINE:
+      break;
+    default:
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> Unrecognized mode...%d", (int)a_eosusbmonitormode);
+      break;
+  }
+  m_posmonitoronline = new (std::nothrow) COsMonitorOnline(a_eosusbmonitormode);
+  if (!m_posmonitoronline) OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
+  m_blValid = a_eosusbmonitormode >= OS_USBMONITORMODE_FILTER && a_eosusbmonitormode <= OS_USBMONITORMODE_ONLINE;
+}
+
+bool COsMonitor::ConstructLists() {
+  m_poslistFilter = new (std::nothrow) COsDeviceList();
+  m_poslistConnected = new (std::nothrow) COsDeviceList();
+  if (m_poslistFilter && m_poslistConnected) return true;
+  OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemNew failed...");
+  return false;
+}
+
+bool COsMonitor::ConstructFilterClient(const char* a_szDeviceList) {
+  m_poslistSupported = new (std::nothrow) COsDeviceList();
+  if (!m_poslistSupported || m_poslistSupported->Load(true, nullptr) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> Load failed...");
+    return false;
+  }
+  m_poslistFilter->LinkRemoveAll();
+  if (!a_szDeviceList) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> NULL filter, was this on purpose?");
+    return false;
+  }
+  if (!FilterAdd(a_szDeviceList)) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> FilterAdd failed...");
+    return false;
+  }
+  std::string net = std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL)) + ".net";
+  char path[512];
+  if (OsUsbIsSafeComponent(net.c_str()) && OsFilePathJoin(path, sizeof path, m_szFilters, net.c_str()) &&
+      COsFile::Exists(path))
+    COsFile::Delete(path, OS_FILETYPE_FILE, 0, false);
+  return true;
+}
+
+bool COsMonitor::ConstructService(char* a_szStatus, size_t a_sizeStatus, bool a_blSkipStale) {
+  m_u32WireMask = InitialWireMask();
+  m_poslistSupported = new (std::nothrow) COsDeviceList();
+  if (!m_poslistSupported || m_poslistSupported->Load(true, nullptr) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> Load failed...");
+    return false;
+  }
+  if (!FilterLoad(a_blSkipStale, a_szStatus, (unsigned long)a_sizeStatus)) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> FilterLoad failed...<%s>", a_szStatus ? a_szStatus : "");
+    return false;
+  }
+  if (m_u32WireMask & (kMaskMdns | kMaskStaticip)) KeepNetworkBitsForFilters();
+  OSLOGDBG(OS_LOG_INFO, "usbpnp>>> monitoring for 0x%x...", m_u32WireMask);
+  m_pfnCallback = &COsMonitor::MonitorCallbackLaunchpad;
+  m_pvArgument = this;
+  g_u32OsMonitorWireMask = m_u32WireMask;
+  return true;
+}
+
+// A static-IP filter brings the static-IP thread; an Ethernet or Wi-Fi
+// filter that may need mDNS keeps the mDNS source.
+void COsMonitor::KeepNetworkBitsForFilters() {
+  bool mdns = false;
+  OsUsbFind* record = m_poslistFilter->LinkGetFirstAndLock(__FUNCTION__, __FILE__, __LINE__, true);
+  for (; record; record = m_poslistFilter->LinkGetNext(record)) {
+    if (record->eosusbwire == OS_USBPIPE_STATICIP && !m_posthreadStaticip) {
+      m_posthreadStaticip = new (std::nothrow) COsThread();
+      if (!m_posthreadStaticip) OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemNew failed...");
+    }
+    if ((record->eosusbwire == OS_USBWIRE_ETHER || record->eosusbwire == OS_USBWIRE_WIFI) &&
+        record->eosmdnsneeded != OS_MDNSNEEDED_FALSE)
+      mdns = true;
+  }
+  m_poslistFilter->LinkUnlock();
+  if (!mdns) m_u32WireMask &= ~kMaskMdns;
+}
+
+COsMonitor::~COsMonitor() {
+  m_blStop = true;
+  if (m_pvCallbackLock) COsTime::Sleep(1000, __FILE__, __LINE__);
+  delete m_posusbmonitor;
+  m_posusbmonitor = nullptr;
+  if (m_posthreadStaticip) {
+    m_posthreadStaticip->Stop(false, 70000);
+    delete m_posthreadStaticip;
+    m_posthreadStaticip = nullptr;
+  }
+  OsMemFree(m_szLastFilter);
+  m_szLastFilter = nullptr;
+  delete m_posmonitoronline;
+  delete m_posusbpnplist;
+  delete m_posusbnewpnplist;
+  delete m_poslistSupported;
+  delete m_poslistConnected;
+  delete m_poslistFilter;
+}
+
+bool COsMonitor::MonitorStart(bool) {
+  switch (m_eosusbmonitormode) {
+    case OS_USBMONITORMODE_SERVICE:
+      return StartService();
+    case OS_USBMONITORMODE_FILTER:
+      return true;
+    case OS_USBMONITORMODE_CALLBACK:
+    case OS_USBMONITORMODE_ONLINE:
+      return StartClient();
+    default:
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> unrecognized mode...%d", (int)m_eosusbmonitormode);
+      return false;
   }
 }
 
-COsMonitor::~COsMonitor() {}
+void COsMonitor::DeleteServiceFiles(bool a_blPnpLists) {
+  for (const char* name : {"usb.list", "net.list", "nic.list", "*.events"}) DeleteListFile(name);
+  if (a_blPnpLists) DeleteListFile("*.pnp.list");
+}
+
+bool COsMonitor::StartService() {
+  DeleteServiceFiles(false);
+  s_blOsDeviceListUpdateFileArmed = true;
+  // Making the shared list once creates and initialises its file.
+  delete new (std::nothrow) COsUsbPnpList(nullptr, nullptr, nullptr);
+  if ((m_u32WireMask & kMaskUsb) && !m_posusbmonitor) {
+    m_posusbmonitor = new (std::nothrow) COsUsbMonitor(m_poslistSupported);
+    if (!m_posusbmonitor) {
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemNew failed...");
+      return false;
+    }
+    m_posusbmonitor->MonitorStart(&COsMonitor::CallbackUsbLaunchpad, this);
+  }
+  // The mDNS source has no implementation here yet: the wire is left
+  // unwatched.
+  if ((m_u32WireMask & kMaskMdns))
+    OSLOGDBG(OS_LOG_INFO, "usbpnp>>> no mDNS source in this build, the network wire is not watched...");
+  if ((m_u32WireMask & kMaskStaticip) && m_posthreadStaticip && !m_blStaticipRunning) {
+    if (m_posthreadStaticip->Start("staticipmonitor", &COsMonitor::StaticipLaunchpad, this) != OS_STS_SUCCESS) {
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> Start failed...");
+      return false;
+    }
+    while (!m_blStaticipRunning) COsTime::Sleep(0, __FILE__, __LINE__);
+  }
+  if (m_posmonitoronline) m_posmonitoronline->SetOnline();
+  return true;
+}
+
+bool COsMonitor::StartClient() {
+  if (OsUsbIsServiceProcess() && !m_posfileEvents) {
+    // Program starts for the events of the service's lists folder come with
+    // the button handling; until then the folder is not watched.
+    OSLOGDBG(OS_LOG_INFO, "usbpnp>>> events folder is not watched in this build...");
+  }
+  if (m_blUseNewPnpList) {
+    if (!m_posusbnewpnplist) {
+      m_posusbnewpnplist = new (std::nothrow) COsUsbNewPnpList(this);
+      if (!m_posusbnewpnplist) {
+        OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemNew failed...");
+        return false;
+      }
+    }
+    m_blMonitoringSeen = false;
+    if (m_posusbnewpnplist->MonitorStart(&COsMonitor::MonitorNewPnpListRegistercallbackLaunchpad, this) !=
+        OS_STS_SUCCESS) {
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> MonitorStart failed...");
+      return false;
+    }
+    return true;
+  }
+  if (m_eosusbmonitormode != OS_USBMONITORMODE_CALLBACK) return true;
+  if (!m_posusbpnplist) {
+    m_posusbpnplist = new (std::nothrow) COsUsbPnpList(nullptr, nullptr, nullptr);
+    if (!m_posusbpnplist) {
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemNew failed...");
+      return false;
+    }
+  }
+  if (m_posusbpnplist->MonitorStart(&COsMonitor::MonitorPnpListRegistercallbackLaunchpad, this) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> MonitorStart failed...");
+    return false;
+  }
+  return true;
+}
+
+void COsMonitor::MonitorStop() {
+  OSLOGDBG(OS_LOG_INFO, "COsMonitor::MonitorStop...");
+  if (m_eosusbmonitormode == OS_USBMONITORMODE_SERVICE) {
+    // Disarmed first, so that an event still in flight cannot write a list
+    // file again.
+    s_blOsDeviceListUpdateFileArmed = false;
+    COsTime::Sleep(100, __FILE__, __LINE__);
+    if (m_posmonitoronline) m_posmonitoronline->SetOffline();
+    DeleteServiceFiles(true);
+  }
+  if (m_posusbpnplist) {
+    m_posusbpnplist->MonitorStop();
+    delete m_posusbpnplist;
+    m_posusbpnplist = nullptr;
+  }
+  if (m_posusbnewpnplist) {
+    m_posusbnewpnplist->MonitorStop();
+    delete m_posusbnewpnplist;
+    m_posusbnewpnplist = nullptr;
+  }
+  if (m_posusbmonitor) m_posusbmonitor->MonitorStop();
+}
 
 void COsMonitor::MonitorNewPnpListSetCallback(EOSSTS (*a_pfnProcedure)(void*), void* a_pvArgument,
                                               COsUsb* a_posusbOwner) {
   m_pfnConnectionChanged = a_pfnProcedure;
   m_pvConnectionChanged = a_pvArgument;
   m_posusbOwner = a_posusbOwner;
+}
+
+// ---------------------------------------------------------------------------
+// Launch pads.
+
+void COsMonitor::CallbackUsbLaunchpad(OsUsbFind* a_posusbfind, void* a_pvMonitor) {
+  static_cast<COsMonitor*>(a_pvMonitor)->CallbackUsb(a_posusbfind);
+}
+
+void COsMonitor::CallbackDnsLaunchpad(OsUsbFind* a_posusbfind, void* a_pvMonitor) {
+  static_cast<COsMonitor*>(a_pvMonitor)->CallbackDns(a_posusbfind);
+}
+
+int COsMonitor::MonitorCallbackLaunchpad(const char* a_szText, void* a_pvMonitor) {
+  return static_cast<COsMonitor*>(a_pvMonitor)->MonitorCallback(a_szText);
+}
+
+EOSSTS COsMonitor::MonitorNewPnpListRegistercallbackLaunchpad(void* a_pvMonitor, const char* a_szText) {
+  return static_cast<COsMonitor*>(a_pvMonitor)->MonitorNewPnpListRegistercallback(a_szText);
+}
+
+EOSSTS COsMonitor::MonitorPnpListRegistercallbackLaunchpad(void* a_pvOsFile) {
+  COsFile* file = static_cast<COsFile*>(a_pvOsFile);
+  bool first = false;
+  void* argument = nullptr;
+  EOSSTS status = OS_STS_SUCCESS;
+  if (file->MonitorGetInfo(&first, nullptr, 0, &status, nullptr, &argument) != OS_STS_SUCCESS) return OS_STS_FAIL;
+  if (first || !argument) return OS_STS_SUCCESS;
+  return static_cast<COsMonitor*>(argument)->MonitorPnpListRegistercallback(file);
+}
+
+// Static addresses are probed by the static-IP part of the service; until
+// it is there the thread only announces that it runs and waits for its
+// stop.
+void* COsMonitor::StaticipLaunchpad(void* a_pvThread) {
+  COsThread* thread = static_cast<COsThread*>(a_pvThread);
+  COsMonitor* monitor = static_cast<COsMonitor*>(thread->GetArg());
+  monitor->m_blStaticipRunning = true;
+  while (thread->GetCommand() != OS_THREADCMD_HALT) thread->WaitForEvent(1000, __FILE__, __LINE__);
+  monitor->m_blStaticipRunning = false;
+  thread->Exit();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Operations whose behaviour other parts of the service supply: until then
+// they answer as if there were nothing to report.
+
+EOSSTS COsMonitor::FilterSet(const char*, const char*, const char*, char** a_pszReply, const char*, const char*) {
+  if (a_pszReply) *a_pszReply = nullptr;
+  return OS_STS_FAIL;
+}
+
+void COsMonitor::CallbackUsb(OsUsbFind* a_posusbfind) {
+  if (m_blStop) return;
+  PrintEvent("CallbackUsb", a_posusbfind);
+}
+
+void COsMonitor::CallbackDns(OsUsbFind* a_posusbfind) {
+  if (m_blStop) return;
+  PrintEvent("CallbackDns", a_posusbfind);
+}
+
+int COsMonitor::MonitorCallback(const char*) { return 0; }
+
+COsDeviceList* COsMonitor::MonitorGetSnapshot(bool, bool, EOSUSBWIRE) { return nullptr; }
+
+EOSSTS COsMonitor::MonitorNewPnpListRegistercallback(const char*) { return OS_STS_SUCCESS; }
+
+EOSSTS COsMonitor::MonitorPnpListRegistercallback(COsFile*) { return OS_STS_SUCCESS; }
+
+char* COsMonitor::NicsGet() { return nullptr; }
+
+bool COsMonitor::NicsSet(const char*, const char*) { return false; }
+
+bool COsMonitor::NicsRevert(const char*, const char*) { return false; }
+
+bool COsMonitor::NicsScanSsid(const char*, const char*, COsThread*) { return false; }
+
+void COsMonitor::MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser) {
+  COsString::SStrPrintf(m_szLoggedIn, sizeof m_szLoggedIn, "%s", a_szLoggedIn ? a_szLoggedIn : "");
+  COsString::SStrPrintf(m_szSessionId, sizeof m_szSessionId, "%s", a_szSessionId ? a_szSessionId : "");
+  COsString::SStrPrintf(m_szUser, sizeof m_szUser, "%s", a_szUser ? a_szUser : "");
 }

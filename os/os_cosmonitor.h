@@ -1,17 +1,36 @@
-// The device monitor of a facade built in monitor modes 1 to 4.  Until the
-// device monitor service fills it in, it accepts those modes, keeps what it
-// is given (the change callback and the connection-changed callback among
-// it) and watches nothing.
+// The device monitor of a facade built in monitor modes 1 to 4.  In mode 2
+// it is the heart of the scanner service: it loads the filters that clients
+// wrote, runs the sources its wire mask allows, keeps the service's list
+// files and holds the online marker.  In the client modes it learns of
+// devices through the files the service writes.
 #ifndef OS_COSMONITOR_H
 #define OS_COSMONITOR_H
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "os/os_cosusb.h"
 #include "os/os_types.h"
 
+class COsDeviceList;
+class COsFile;
+class COsMonitorOnline;
+class COsThread;
+class COsUsbMonitor;
+class COsUsbNewPnpList;
+class COsUsbPnpList;
+
+// The wires the service watches, as its mode-2 monitor last decided them;
+// the DNS resolver reads it.
+extern std::atomic<uint32_t> g_u32OsMonitorWireMask;
+
 class COsMonitor {
  public:
+  // Bits of the wire mask.
+  enum : uint32_t { kMaskUsb = 1, kMaskMdns = 2, kMaskStaticip = 4, kMaskForced = 8 };
+  static const int kFolderTableSize = 128;
+
   COsMonitor(EOSUSBMONITORMODE a_eosusbmonitormode, const char* a_szDeviceList, const char* a_szName,
              OsUsbMonitorCallback a_pfnCallback, const void* a_pvArgument, bool a_blButtons, char* a_szStatus,
              size_t a_sizeStatus, bool a_blUseNewPnpList, bool a_blSkipStale);
@@ -19,10 +38,52 @@ class COsMonitor {
   COsMonitor(const COsMonitor&) = delete;
   COsMonitor& operator=(const COsMonitor&) = delete;
 
+  // The argument has no effect; true on success.
+  bool MonitorStart(bool a_blUnused);
+  void MonitorStop();
+  // Whether some installed model uses the scanner service and is network
+  // capable.
+  static bool IsNetworkNeeded();
+  // The wire mask mode 2 starts from: VSQ_MONITORMASK, ForceMonitorMask and
+  // the platform's rule, before the filters are looked at.
+  static uint32_t InitialWireMask();
+
+  // The filter files of the scanner-service folder.
+  bool FilterLoad(bool a_blSkip, char* a_szReply, unsigned long a_u32Size);
+  bool FilterAdd(const char* a_szFilter);
+  void FilterRemove(const char* a_szFilter);
+  const char* FilterGet();
+  // The scanner-service folder's "filters" folder (or VSQ_MONITORFOLDER).
+  const char* FiltersFolder() const;
+
+  // Operations whose behaviour other parts of the service supply; until
+  // then they answer as if there were nothing to report.
+  EOSSTS FilterSet(const char* a_szFilter, const char* a_szName, const char* a_szPassword, char** a_pszReply,
+                   const char* a_szArg5, const char* a_szArg6);
+  void CallbackUsb(OsUsbFind* a_posusbfind);
+  void CallbackDns(OsUsbFind* a_posusbfind);
+  int MonitorCallback(const char* a_szText);
+  COsDeviceList* MonitorGetSnapshot(bool a_blUsb, bool a_blNet, EOSUSBWIRE a_eosusbwire);
+  EOSSTS MonitorNewPnpListRegistercallback(const char* a_szText);
+  EOSSTS MonitorPnpListRegistercallback(COsFile* a_posfile);
+  char* NicsGet();
+  bool NicsSet(const char* a_szArg1, const char* a_szArg2);
+  bool NicsRevert(const char* a_szArg1, const char* a_szArg2);
+  bool NicsScanSsid(const char* a_szArg1, const char* a_szArg2, COsThread* a_posthread);
+  void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser);
+
+  // Launch pads: each hands its argument back to the monitor.
+  static void CallbackUsbLaunchpad(OsUsbFind* a_posusbfind, void* a_pvMonitor);
+  static void CallbackDnsLaunchpad(OsUsbFind* a_posusbfind, void* a_pvMonitor);
+  static int MonitorCallbackLaunchpad(const char* a_szText, void* a_pvMonitor);
+  static EOSSTS MonitorNewPnpListRegistercallbackLaunchpad(void* a_pvMonitor, const char* a_szText);
+  static EOSSTS MonitorPnpListRegistercallbackLaunchpad(void* a_pvOsFile);
+  static void* StaticipLaunchpad(void* a_pvThread);
+
   // Changes that the scanner service's lists report go to this procedure.
   void MonitorNewPnpListSetCallback(EOSSTS (*a_pfnProcedure)(void*), void* a_pvArgument, COsUsb* a_posusbOwner);
 
-  // False for a mode the monitor refuses.
+  // False when construction ended early.
   bool IsValid() const { return m_blValid; }
   EOSUSBMONITORMODE Mode() const { return m_eosusbmonitormode; }
   const char* Name() const { return m_szName; }
@@ -30,18 +91,58 @@ class COsMonitor {
   const void* Argument() const { return m_pvArgument; }
   EOSSTS (*ConnectionCallback() const)(void*) { return m_pfnConnectionChanged; }
   void* ConnectionArgument() const { return m_pvConnectionChanged; }
+  uint32_t WireMask() const { return m_u32WireMask; }
+  COsDeviceList* FilterList() const { return m_poslistFilter; }
+  COsDeviceList* SupportedList() const { return m_poslistSupported; }
+  COsUsbMonitor* UsbSource() const { return m_posusbmonitor; }
+  COsThread* StaticipThread() const { return m_posthreadStaticip; }
+  COsMonitorOnline* Online() const { return m_posmonitoronline; }
+  // The model folders the filters named, in first-seen order.
+  const char* Folder(int a_iIndex) const;
 
  private:
+  bool ConstructLists();
+  bool ConstructFilterClient(const char* a_szDeviceList);
+  bool ConstructService(char* a_szStatus, size_t a_sizeStatus, bool a_blSkipStale);
+  void KeepNetworkBitsForFilters();
+  bool StartService();
+  bool StartClient();
+  void DeleteServiceFiles(bool a_blPnpLists);
+  void RecordFolder(const char* a_szFolder);
+  bool LoadFilterFile(const char* a_szName, const char* a_szPath, COsFile* a_posfileLibrary);
+  void DeleteStaleFilter(const char* a_szName, const char* a_szPath);
+
   EOSUSBMONITORMODE m_eosusbmonitormode;
   bool m_blValid = false;
+  COsUsbMonitor* m_posusbmonitor = nullptr;
+  COsThread* m_posthreadStaticip = nullptr;
+  std::atomic<bool> m_blStaticipRunning{false};
+  COsDeviceList* m_poslistFilter = nullptr;
+  COsDeviceList* m_poslistSupported = nullptr;
+  COsDeviceList* m_poslistConnected = nullptr;
+  void volatile* m_pvCallbackLock = nullptr;
+  std::atomic<bool> m_blStop{false};
+  char m_szFilters[512] = "";
+  char m_szFilterText[8192] = "";
   char m_szName[64] = "";
   OsUsbMonitorCallback m_pfnCallback = nullptr;
   const void* m_pvArgument = nullptr;
   bool m_blButtons = false;
-  bool m_blUseNewPnpList = false;
   EOSSTS (*m_pfnConnectionChanged)(void*) = nullptr;
   void* m_pvConnectionChanged = nullptr;
   COsUsb* m_posusbOwner = nullptr;
+  COsUsbPnpList* m_posusbpnplist = nullptr;
+  COsUsbNewPnpList* m_posusbnewpnplist = nullptr;
+  COsFile* m_posfileEvents = nullptr;
+  bool m_blUseNewPnpList = false;
+  char m_szLoggedIn[16] = "";
+  char m_szSessionId[16] = "";
+  char m_szUser[256] = "";
+  char* m_szLastFilter = nullptr;
+  char m_aszFolders[kFolderTableSize][64] = {};
+  COsMonitorOnline* m_posmonitoronline = nullptr;
+  bool m_blMonitoringSeen = false;
+  uint32_t m_u32WireMask = 0;
 };
 
 #endif

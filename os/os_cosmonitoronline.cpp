@@ -19,18 +19,19 @@ namespace {
 const int kWaitMs = 5000;
 const int kPeriodMs = 100;
 
-bool ApplicationIsService() {
-  std::string application = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION);
-  for (char& c : application) c = (char)tolower((unsigned char)c);
-  return application.find("vsscannerservice") != std::string::npos;
+COsFile* NewFile() {
+  COsFile* file = new (std::nothrow) COsFile();
+  if (!file)
+    OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
+  else
+    OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p  size:%7d  new %s", (void*)file, 8, "COsFile");
+  return file;
 }
 
 }  // namespace
 
 void COsMonitorOnline::OnlinePath(char* a_szPath, unsigned long a_u32Size) {
-  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED));
-  COsFile::PathAppend(a_szPath, a_u32Size, "vsscannerservice");
-  COsFile::PathAppend(a_szPath, a_u32Size, "lists");
+  OsUsbListsFolder(a_szPath, a_u32Size);
   COsFile::PathAppend(a_szPath, a_u32Size, "online");
 }
 
@@ -45,42 +46,93 @@ COsMonitorOnline::COsMonitorOnline(EOSUSBMONITORMODE a_eosusbmonitormode) {
     lists[folder] = 0;
     if (!COsFile::Exists(lists)) COsFile::Create(lists);
   }
-  m_blIsService = ApplicationIsService() || IsQuortstAsVsScannerService();
+  m_blIsService = OsUsbIsServiceProcess();
 
   switch (a_eosusbmonitormode) {
-    case OS_USBMONITORMODE_FILTER:
     case OS_USBMONITORMODE_SERVICE:
+      // The service has no file object until SetOnline holds the lock, so
+      // that it never answers online before it is.
+      m_eosusbmonitormode = a_eosusbmonitormode;
+      break;
+    case OS_USBMONITORMODE_FILTER:
     case OS_USBMONITORMODE_CALLBACK:
     case OS_USBMONITORMODE_ONLINE:
-      m_posfile = new (std::nothrow) COsFile();
-      if (!m_posfile) OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
+      m_eosusbmonitormode = a_eosusbmonitormode;
+      m_posfile = NewFile();
       break;
     default:
       OSLOG(OS_LOG_ERROR, "Unrecognized monitor mode...%d", (int)a_eosusbmonitormode);
+      m_eosusbmonitormode = OS_USBMONITORMODE_CALLBACK;
       break;
   }
 }
 
 COsMonitorOnline::~COsMonitorOnline() {
   m_blDestroying = true;
+  // A test running on another thread gives up at its next step; the file
+  // object it uses goes only once it has.
+  while (m_iTesting.load() != 0) COsTime::Sleep(10, __FILE__, __LINE__);
+  if (IsServiceMode()) {
+    SetOffline();
+    return;
+  }
   delete m_posfile;
   m_posfile = nullptr;
 }
 
-bool COsMonitorOnline::IsOnline() {
-  if (m_blIsService) return m_posfile != nullptr;
-  bool online = m_posfile && !m_blDestroying;
-  if (online && !IsQuortstAsVsScannerService()) {
-    online = COsThread::FindProcessByName(OsUsbCfgText(OS_CFGSECTION_BRAND, OS_CFGTAG_SERVICENAME), 0, nullptr, 0,
-                                          nullptr) == OS_STS_SUCCESS;
+bool COsMonitorOnline::IsServiceMode() { return m_eosusbmonitormode == OS_USBMONITORMODE_SERVICE; }
+
+void COsMonitorOnline::SetOnline() {
+  if (!IsServiceMode()) {
+    OSLOG(OS_LOG_ERROR, "Mode should be monitor...%d", (int)m_eosusbmonitormode);
+    return;
   }
+  if (m_posfile) {
+    OSLOG(OS_LOG_ERROR, "We're already online...");
+    return;
+  }
+  COsFile* file = NewFile();
+  if (!file) return;
+  EOSSTS sts = file->Open(m_szOnline, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE);
+  if (sts == OS_STS_SUCCESS) sts = file->Lock(0, 1, 3000, "COsMonitorOnline::SetOnline", true);
+  if (sts != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Failed to lock the online file...<%s> %d", m_szOnline, (int)sts);
+    delete file;
+    return;
+  }
+  m_posfile = file;
+}
+
+void COsMonitorOnline::SetOffline() {
+  if (!IsServiceMode()) {
+    OSLOG(OS_LOG_ERROR, "Mode should be monitor...%d", (int)m_eosusbmonitormode);
+    return;
+  }
+  // Closing the file drops the lock.
+  delete m_posfile;
+  m_posfile = nullptr;
+  COsFile::Delete(m_szOnline, OS_FILETYPE_FILE, 0, false);
+}
+
+bool COsMonitorOnline::IsOnline() {
+  if (IsServiceMode() || m_blIsService) return m_posfile != nullptr;
+  ++m_iTesting;
+  bool online = m_posfile && !m_blDestroying && ServiceProcessRuns();
+  if (online) OSLOGDBG(OS_LOG_INFO, "usbpnp>>> COsMonitorOnline::IsOnline: testing...<%s>", m_szOnline);
   online = online && WaitFor(&COsMonitorOnline::FileExists) && WaitFor(&COsMonitorOnline::FileOpens);
   if (online) {
     online = WaitFor(&COsMonitorOnline::LockHeldElsewhere);
     m_posfile->Close();
   }
   if (!online) OSLOG(OS_LOG_ERROR, "vsscannerservice is offline...");
+  --m_iTesting;
   return online;
+}
+
+bool COsMonitorOnline::ServiceProcessRuns() {
+  if (IsQuortstAsVsScannerService()) return true;
+  return COsThread::FindProcessByName(OsUsbCfgText(OS_CFGSECTION_BRAND, OS_CFGTAG_SERVICENAME), 0, nullptr, 0,
+                                      nullptr) == OS_STS_SUCCESS;
 }
 
 // Each step is tried every 100 ms for up to 5 s, with one try at least, and

@@ -175,7 +175,9 @@ extern const OsUsbLookup s_aosusblookupwire[19];
 extern const OsUsbLookup s_aosusblookupwireFriendly[19];
 
 class COsUsbImpl;
+class COsDeviceList;
 class COsFile;
+class COsThread;
 class COsResource;
 struct OsUsbInfo;
 struct OsUsbOpen;
@@ -283,6 +285,25 @@ class OS_EXPORT COsUsb {
   void DiscoverStaticipModel(const char* a_szAddress, const char* a_szLockPortOut, const char* a_szLockPortIn,
                              const char* a_szEventPortIn, char* a_szBuffer, size_t a_sizeBuffer);
   COsUsbImpl* Body() { return m_posusbimpl; }
+
+  // The device monitor of a facade built in a monitor mode.  MonitorStart
+  // always answers 0: the monitor's own messages tell of a failure.
+  EOSSTS MonitorStart(bool a_blUnused);
+  void MonitorStop();
+  COsDeviceList* MonitorGetSnapshot(bool a_blUsb, bool a_blNet, EOSUSBWIRE a_eosusbwire);
+  void MonitorFreeSnapshot(COsDeviceList** a_pposlist);
+  OsUsbFind* MonitorLinkGetFirstAndLock(const char* a_szFunction, const char* a_szFile, int a_iLine,
+                                        COsDeviceList* a_poslist);
+  OsUsbFind* MonitorLinkGetNext(COsDeviceList* a_poslist, OsUsbFind* a_posusbfind);
+  void MonitorLinkUnlock(COsDeviceList* a_poslist);
+  EOSSTS MonitorConfigureSet(const char* a_szFilter, const char* a_szName, const char* a_szPassword,
+                             char** a_pszReply, const char* a_szArg5, const char* a_szArg6);
+  const char* MonitorConfigureGet();
+  char* MonitorConfigureNicsGet();
+  bool MonitorConfigureNicsSet(const char* a_szArg1, const char* a_szArg2);
+  bool MonitorConfigureNicsRevert(const char* a_szArg1, const char* a_szArg2);
+  bool MonitorConfigureNicsScanSsid(const char* a_szArg1, const char* a_szArg2, COsThread* a_posthread);
+  void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser);
 
   // Wireless network names; true on success.
   static bool SsidNameClear(OsUsbSsidName* a_possidname);

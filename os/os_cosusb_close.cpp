@@ -171,6 +171,7 @@ EOSSTS COsUsbImpl::Close(bool a_blDisconnect, const char* a_szFile, int a_iLine)
 // of the body last.
 void COsUsbImpl::Destructor(bool a_blFull) {
   OsUsbState* st = m_pstate;
+  if (st->posmonitor) st->posmonitor->MonitorStop();
   OsMemDelete(st->posmonitor);
   Close(false, "COsUsbImpl::~COsUsbImpl", __LINE__);
   OsMemDelete(st->posthreadInterrupt);

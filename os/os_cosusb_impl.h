@@ -14,6 +14,18 @@ long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag);
 // "." or "..".
 bool OsUsbIsSafeComponent(const char* a_szName);
 
+// Whether this process is the scanner service: its program name holds
+// "vsscannerservice", or the maker's test program stands in for it.
+bool OsUsbIsServiceProcess();
+
+// The scanner service's lists folder:
+// RootCommonDirectoryShared/vsscannerservice/lists.
+void OsUsbListsFolder(char* a_szPath, unsigned long a_u32Size);
+
+// A model folder's device library: SystemDirectory/<folder>/lib/device
+// with the platform's library suffix.
+void OsUsbModelLibrary(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder);
+
 // The text of the first <name> element of a text, a CDATA wrapper removed
 // unless asked to keep it, into a buffer of a_size bytes that is cleared
 // first; false when the element is missing or does not fit (then empty).

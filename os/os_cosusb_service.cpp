@@ -68,19 +68,10 @@ bool OnlineTest() {
   return running;
 }
 
-void ModelLibrary(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder) {
-  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
-  COsFile::PathAppend(a_szPath, a_u32Size, a_szFolder);
-  COsFile::PathAppend(a_szPath, a_u32Size, "lib");
-  COsFile::PathAppend(a_szPath, a_u32Size, "device");
-  COsFile::PathAppendDll(a_szPath, a_u32Size);
-}
-
 unsigned int DecideFromService(bool* a_pblFamily) {
-  if (Lower(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION)).find("vsscannerservice") == std::string::npos &&
-      !IsQuortstAsVsScannerService()) {
+  if (!OsUsbIsServiceProcess()) {
     char library[512];
-    ModelLibrary(library, sizeof library, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
+    OsUsbModelLibrary(library, sizeof library, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
     if (!COsDeviceList::IsVsScannerServiceSupported(library, nullptr, nullptr, a_pblFamily)) {
       OSLOGDBG(OS_LOG_INFO, "usbpnp>>> vsscannerservice Device DLL doesn't use vsscannerservice...<%s>", library);
       return 0;
@@ -123,6 +114,19 @@ unsigned int Decide(bool* a_pblFamily) {
 }
 
 }  // namespace
+
+bool OsUsbIsServiceProcess() {
+  return Lower(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION)).find("vsscannerservice") != std::string::npos ||
+         IsQuortstAsVsScannerService();
+}
+
+void OsUsbModelLibrary(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder) {
+  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
+  COsFile::PathAppend(a_szPath, a_u32Size, a_szFolder);
+  COsFile::PathAppend(a_szPath, a_u32Size, "lib");
+  COsFile::PathAppend(a_szPath, a_u32Size, "device");
+  COsFile::PathAppendDll(a_szPath, a_u32Size);
+}
 
 void OsUsbForgetServiceDecision() {
   std::lock_guard<std::mutex> guard(s_mutexDecision);

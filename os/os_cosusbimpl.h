@@ -91,6 +91,10 @@ struct OsUsbState {
   bool blLockEndpoints;            // the description names a lock pipe
   std::atomic<bool> blRelockNeeded;  // the pnp-list watch let go of a vanished device's lock
   bool blQuietDisconnect;          // a quiet loss before any lock request: the return is quiet too
+  // The user the monitor was last told of, told again at its start.
+  char szMonitorLoggedIn[16];
+  char szMonitorSessionId[16];
+  char szMonitorUser[256];
 };
 
 // A new state record, every field zero; null when memory is short.
@@ -231,6 +235,28 @@ class COsUsbImpl {
   void DiscoverStaticipModel(const char* a_szAddress, const char* a_szLockPortOut, const char* a_szLockPortIn,
                              const char* a_szEventPortIn, char* a_szBuffer, size_t a_sizeBuffer);
   void Destructor(bool a_blFull);
+
+  // The monitor's entry points; see COsUsb.
+  EOSSTS MonitorStart(bool a_blUnused);
+  void MonitorStop();
+  COsDeviceList* MonitorGetSnapshot(bool a_blUsb, bool a_blNet, EOSUSBWIRE a_eosusbwire);
+  OsUsbFind* MonitorLinkGetFirstAndLock(const char* a_szFunction, const char* a_szFile, int a_iLine,
+                                        COsDeviceList* a_poslist);
+  OsUsbFind* MonitorLinkGetNext(COsDeviceList* a_poslist, OsUsbFind* a_posusbfind);
+  void MonitorLinkUnlock(COsDeviceList* a_poslist);
+  EOSSTS MonitorConfigureSet(const char* a_szFilter, const char* a_szName, const char* a_szPassword,
+                             char** a_pszReply, const char* a_szArg5, const char* a_szArg6);
+  const char* MonitorConfigureGet();
+  char* MonitorConfigureNicsGet();
+  bool MonitorConfigureNicsSet(const char* a_szArg1, const char* a_szArg2);
+  bool MonitorConfigureNicsRevert(const char* a_szArg1, const char* a_szArg2);
+  bool MonitorConfigureNicsScanSsid(const char* a_szArg1, const char* a_szArg2, COsThread* a_posthread);
+  void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser);
+  // Empty on this platform: the thread logs that it should not run and ends.
+  static void MonitorUsbThread(void* a_pvArgument);
+  static void MonitorUsbThreadWia(void* a_pvArgument);
+  static void* MonitorUsbThreadProc(void* a_pvThread);
+  static void* MonitorUsbThreadWiaProc(void* a_pvThread);
 
  private:
   COsUsbPnpList* PnpList();

@@ -91,3 +91,36 @@ cat > "$root/tasks/driver-open-close.xml" <<XML
 XML
 VSQ_OVERRIDEINI="$root/override.ini" "$host" "$install/libdrv.so" osxml "$root/tasks/driver.xml" \
   tasks DriverEntry "$root/tasks/driver-open-close.xml" | sed 's/^/   /'
+
+echo
+echo "== 7. the scanner service runs its device monitor for a moment"
+# Its own layout under demo-out/service: the simulated duplex model's
+# device library and the filter a client wrote for it.  The udevadm and
+# lsusb stand-ins lie over the system's programs in a private mount
+# namespace when this runs as root.
+svc="$root/service"
+mkdir -p "$svc/opt/velmora/simduplex/lib" "$svc/var/velmora/common/vsscannerservice/filters"
+cp "$build/sim/devicelib/libdevicelib.so" "$svc/opt/velmora/simduplex/lib/device.so"
+printf '[main]\nroot=%s\n' "$svc" > "$svc/override.ini"
+filters="$svc/var/velmora/common/vsscannerservice/filters"
+lists="$svc/var/velmora/common/vsscannerservice/lists"
+printf '%s' '<devicelist><device><group>models</group><devicetype>adf</devicetype><folder>simduplex</folder><vsscannerservice>true</vsscannerservice><usb><vid>0x40</vid><pid>0x201</pid></usb></device></devicelist>' \
+  > "$filters/simduplex.filter"
+service="$build/sim/scannersvc/vsscannerservice/vsscannerservice"
+tools="$(dirname "$0")/../sim/monitortools/with-monitortools"
+launch=("$tools")
+"$tools" true 2>/dev/null || { launch=(); echo "   (no private mount namespace: lsusb and udevadm stay the system's)"; }
+VSQ_OVERRIDEINI="$svc/override.ini" "${launch[@]}" "$service" --filters "$filters" > "$svc/service.out" 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do grep -q '^started' "$svc/service.out" 2>/dev/null && break; sleep 0.1; done
+sed 's/^/   /' "$svc/service.out"
+echo "   the lists folder: $(ls "$lists" | tr '\n' ' ')"
+echo "   usb.list:"
+sed 's/^/     /' "$lists/usb.list" 2>/dev/null || echo "     (none)"
+echo
+echo "   its lock on the online file, as lslocks shows it:"
+lslocks -o COMMAND,PID,TYPE,MODE,START,END,PATH | grep -E "^COMMAND|$lists/online" | sed 's/^/     /' || true
+kill -TERM "$pid"
+wait "$pid" || true
+sed -n '$p' "$svc/service.out" | sed 's/^/   /'
+echo "   the lists folder after the stop: $(ls "$lists" | tr '\n' ' ')"

@@ -27,6 +27,9 @@
  * transport (noimageready) before its front or its rear until the device
  * is told to stop; image ids may be given a prefix and a suffix.
  *
+ * DeviceEvent answers every task with success; the scanner service only
+ * checks that it is there.
+ *
  * Device access also reaches it: the transfers of a simulated device go to
  * SimulationCallback, which answers every transfer with success and counts
  * the calls. */
@@ -556,6 +559,19 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   snprintf(bytes, sizeof bytes, "%020lu", (unsigned long)reply.used);
   memcpy(s_reply + 13, bytes, 20);
   return s_reply;
+}
+
+/* The device-event entry: its presence marks the library as current for
+ * the scanner service, which loads it to check.  Every task is recorded
+ * and answered with success. */
+DEVICELIB_EXPORT char* DeviceEvent(char* a_szTask) {
+  static char s_event[256];
+  if (!a_szTask) return NULL;
+  Record(a_szTask);
+  snprintf(s_event, sizeof s_event, "%s",
+           "<task bytes='00000000000000000000' id='00000000000000000000' reply='0'>\n"
+           "\t<reportstatus>\n\t\t<status>success</status>\n\t</reportstatus>\n</task>\n");
+  return s_event;
 }
 
 /* ---------------------------------------------------------------------

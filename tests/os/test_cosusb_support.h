@@ -43,7 +43,7 @@ inline int InstallOpenUsb(std::string* a_poutput) {
 inline std::string InstallScannerService(const std::string& a_systemFolder) {
   mkdir((a_systemFolder + "/vsscannerservice").c_str(), 0755);
   std::string program = a_systemFolder + "/vsscannerservice/vsscannerservice";
-  testsupport::WriteFileText(program, testsupport::ReadFileText(DRV_SOURCE_DIR "/sim/scannersvc/vsscannerservice"));
+  testsupport::WriteFileText(program, testsupport::ReadFileText(DRV_SOURCE_DIR "/sim/scannersvc/vsscannerservice_lists.py"));
   chmod(program.c_str(), 0755);
   return program;
 }

@@ -1,0 +1,69 @@
+// The udev event stream of udevadm, read line by line in a thread of its
+// own: for the USB wire each supported scanner that comes or goes is
+// reported to a callback and the service's usb.list is rewritten.
+#ifndef OS_COSLINUXUDEVADM_H
+#define OS_COSLINUXUDEVADM_H
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "os/os_cosusb.h"
+#include "os/os_types.h"
+
+class COsDeviceList;
+class COsLinuxLsUsb;
+class COsThread;
+
+typedef void (*OsUsbMonitorFindCallback)(OsUsbFind* a_posusbfind, void* a_pvArgument);
+
+class COsLinuxUdevadm {
+ public:
+  explicit COsLinuxUdevadm(COsDeviceList* a_poslistSupported);
+  virtual ~COsLinuxUdevadm();
+  COsLinuxUdevadm(const COsLinuxUdevadm&) = delete;
+  COsLinuxUdevadm& operator=(const COsLinuxUdevadm&) = delete;
+
+  // Starts the reader thread; for the USB wire it then reports the devices
+  // attached now (and, by choice, keeps them in the list).
+  bool MonitorStart(EOSUSBWIRE a_eosusbwire, COsDeviceList* a_poslist, OsUsbMonitorFindCallback a_pfnCallback,
+                    void* a_pvArgument);
+  // Never from the reader thread.
+  void MonitorStop();
+  // One line of udevadm's output; true when it completed a reportable USB
+  // event.
+  bool ParseLineUsb(OsUsbFind* a_posusbfind, const char* a_szLine);
+
+  void MonitorUdevadmUsb(COsThread* a_posthread);
+  static void* MonitorUdevadmUsbLaunchpad(void* a_pvThread);
+
+ protected:
+  // Starts udevadm monitor with its output on a pipe of the child object.
+  virtual EOSSTS SpawnUdevadm(COsThread* a_posthreadChild);
+  // The lister of the devices attached at the start.
+  virtual COsLinuxLsUsb* NewLsUsb(COsDeviceList* a_poslistSupported);
+
+ private:
+  void EnumerateAttached();
+  void ApplyEvent(OsUsbFind* a_posusbfind);
+  void Report(OsUsbFind* a_posusbfind);
+  bool ReadLine(COsThread* a_posthreadChild, char* a_szLine, unsigned long a_u32Size);
+
+  EOSUSBWIRE m_eosusbwire = OS_USBWIRE_UNDEFINED;
+  COsDeviceList* m_poslist = nullptr;
+  COsDeviceList* m_poslistSupported;
+  // Made by the reader thread, read by MonitorStop to cancel its read.
+  std::atomic<COsThread*> m_posthreadChild{nullptr};
+  COsThread* m_posthread = nullptr;
+  // Orders the reader's start of the child against a stop.
+  std::mutex m_mutexChild;
+  bool m_blStopping = false;
+  std::atomic<bool> m_blStarted{false};
+  bool m_blInEvent = false;
+  OsUsbMonitorFindCallback m_pfnCallback = nullptr;
+  void* m_pvArgument = nullptr;
+  void volatile* m_pvCallbackLock = nullptr;
+  uint16_t m_u16AdapterChecksum = 0;
+};
+
+#endif
