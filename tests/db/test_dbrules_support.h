@@ -56,9 +56,9 @@ inline Scenario Row(const char* a_szName, const char* a_szInquiry, std::vector<G
                   a_results};
 }
 
-// A row on the simplex model, whose section lists none of the words the
-// duplex model's lists for multifeed, patches and the paper's way out: the
-// row's inquiry alone gives them.
+// A row on the simplex model, whose section lists none of the multifeed,
+// patch and destination words the duplex model's does: the row's inquiry
+// alone gives them.
 inline Scenario OnSimplex(Scenario a_scenario) {
   a_scenario.model.szName = "simsimplex";
   return a_scenario;
