@@ -137,8 +137,15 @@ void Advance(std::string* a_pszLast, const std::string& a_szNow, int* a_piCounte
 // "" when the block cannot be read.
 std::string BarcodeData(const std::string& a_szFile, long long a_llSize) {
   if (a_szFile.empty() || a_llSize <= 0 || a_llSize > (1LL << 30)) return "";
-  const int fd = open(a_szFile.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file that holds the whole block is read: a name from the
+  // report must not make the driver wait on a device or a pipe.
+  const int fd = open(a_szFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return "";
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < a_llSize) {
+    close(fd);
+    return "";
+  }
   std::vector<unsigned char> data((size_t)a_llSize);
   size_t got = 0;
   while (got < data.size()) {
