@@ -92,7 +92,7 @@ void CDriver::Cleanup() {
   DriverState* st = m_pdriverstate;
   // The continuation threads work on the device facade: they go first.
   OsMemDelete(st->pdrvfbafteradf);
-  OsMemDelete(st->posthreadAdfToFlatbed);
+  DeleteAdfToFlatbedThread();
   OsMemDelete(st->pdev);
   OsMemDelete(st->pdrvdispatch);
   OsMemDelete(st->pdrvcommandfsm);

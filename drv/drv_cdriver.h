@@ -90,6 +90,7 @@ class CDriver {
   void LeaveUiForScan();
   EOSSTS ScanBeginFailed(EDEVSTS a_edevsts);
   static void* AdfToFlatbedThread(void* a_pvThread);
+  void DeleteAdfToFlatbedThread();
   bool MessagesOn();
   EDEVSTS OutputStatus(EDEVSTS a_edevsts, const char* a_szReport, bool a_blMessages);
   EDEVSTS OutputEndOfJob(EDEVSTS a_edevsts, bool a_blMessages);

@@ -2,6 +2,8 @@
 // output and end, with the scan type, the GUI bridge's state and messages,
 // the assistant, and the decision to go on from the flatbed.
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdev.h"
@@ -169,7 +171,7 @@ EOSSTS CDriver::ScanEnd(bool a_blDeleteThread, bool a_blKeepFbAfterAdf) {
   if (!st) return OS_STS_FAIL;
   // A scan begin that fails on a continuation thread ends the scan there:
   // the thread's own object stays for the host's scan end to delete.
-  if (a_blDeleteThread && !RunsOnCallingThread(st->posthreadAdfToFlatbed)) OsMemDelete(st->posthreadAdfToFlatbed);
+  if (a_blDeleteThread) DeleteAdfToFlatbedThread();
   if (!a_blKeepFbAfterAdf && !(st->pdrvfbafteradf && st->pdrvfbafteradf->RunsOnCallingThread()))
     OsMemDelete(st->pdrvfbafteradf);
   if (st->pdrvassistant) st->pdrvassistant->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
@@ -206,10 +208,23 @@ EOSSTS CDriver::AdfToFlatbedProc(void* a_pvDriver) {
 
 void CDriver::ScanBeginAdfToFlatbed() {
   DriverState* st = m_pdriverstate;
-  if (!st || st->posthreadAdfToFlatbed) return;
+  if (!st) return;
+  std::lock_guard<std::mutex> lock(st->mutexAdfToFlatbed);
+  if (st->posthreadAdfToFlatbed) return;
   st->posthreadAdfToFlatbed = OsMemNew(COsThread);
-  if (!st->posthreadAdfToFlatbed) return;
-  st->posthreadAdfToFlatbed->Start("AdfToFlatbed", AdfToFlatbedThread, this);
+  if (st->posthreadAdfToFlatbed) st->posthreadAdfToFlatbed->Start("AdfToFlatbed", AdfToFlatbedThread, this);
+}
+
+// The object is taken out under the mutex and deleted (which waits for its
+// thread) outside it.  On its own thread it stays for the next scan end.
+void CDriver::DeleteAdfToFlatbedThread() {
+  DriverState* st = m_pdriverstate;
+  COsThread* thread = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(st->mutexAdfToFlatbed);
+    if (!RunsOnCallingThread(st->posthreadAdfToFlatbed)) std::swap(thread, st->posthreadAdfToFlatbed);
+  }
+  OsMemDelete(thread);
 }
 
 // The feeder's scan ends and a new one begins; the thread object stays

@@ -59,6 +59,9 @@ struct DriverState {
   // The continuation of a job from the flatbed once the feeder ran dry:
   // the thread the device facade asks for, and the object that the output
   // creates at the end of a feeder job.
+  // The scan thread creates the ADF-to-flatbed thread object, the host's
+  // scan end deletes it: both under the mutex.
+  std::mutex mutexAdfToFlatbed;
   COsThread* posthreadAdfToFlatbed;
   CDrvFbAfterAdf* pdrvfbafteradf;
   DriverMetadataState metadata;
