@@ -12,12 +12,14 @@
 #include "drv/drv_cdrvassistant.h"
 #include "drv/drv_cdrvcommandfsm.h"
 #include "drv/drv_cdrvdispatch.h"
+#include "drv/drv_cdrvfbafteradf.h"
 #include "drv/drv_cdrvgui.h"
 #include "drv/drv_cdrvtaskcommands.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 #include "os/os_cosusb.h"
 #include "os/os_cosxml.h"
 #include "os/os_cosxmltask.h"
@@ -69,7 +71,7 @@ EOSSTS CDriver::Init(CDevData** a_ppdevdataPublished) {
     OsMemDelete(st->pdatabase);
   }
   if (st->pdatabase) st->pdrvdispatch = OsMemNew(CDrvDispatch);
-  if (st->pdrvdispatch) st->pdev = OsMemNew(CDev, st->pdatabase, this, nullptr, nullptr, a_ppdevdataPublished);
+  if (st->pdrvdispatch) st->pdev = OsMemNew(CDev, st->pdatabase, this, AdfToFlatbedProc, nullptr, a_ppdevdataPublished);
   if (st->pdev) st->pdrvgui = OsMemNew(CDrvGui, st->pdatabase, st->pdev, this);
   if (st->pdrvgui) st->pdrvassistant = OsMemNew(CDrvAssistant, st->pdatabase, this);
   if (st->pdrvassistant) st->pdrvcommandfsm = OsMemNew(CDrvCommandFsm, st->pdrvgui);
@@ -88,6 +90,9 @@ EOSSTS CDriver::Init(CDevData** a_ppdevdataPublished) {
 
 void CDriver::Cleanup() {
   DriverState* st = m_pdriverstate;
+  // The continuation threads work on the device facade: they go first.
+  OsMemDelete(st->pdrvfbafteradf);
+  DeleteAdfToFlatbedThread();
   OsMemDelete(st->pdev);
   OsMemDelete(st->pdrvdispatch);
   OsMemDelete(st->pdrvcommandfsm);

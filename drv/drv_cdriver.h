@@ -7,7 +7,19 @@
 #define DRV_CDRIVER_H
 
 #include "dev/dev_types.h"
+#include "drv/drv_cdrvgui.h"
 #include "os/os_types.h"
+
+// The kinds of scan the driver object begins.
+enum EDRVSCANTYPE : int {
+  DRV_SCANTYPE_SCAN = 1,
+  DRV_SCANTYPE_PREVIEW = 2,
+  DRV_SCANTYPE_LEARN = 3,
+};
+
+// A scan begin that found an encrypted copy of the last scan it could not
+// delete.
+const EOSSTS DRV_SCANBEGIN_BUSY = static_cast<EOSSTS>(21);
 
 class CDevData;
 class CDrvAssistant;
@@ -48,8 +60,47 @@ class CDriver {
   void SetGotImage(bool a_blGotImage);
   EOSSTS ImageQueuePush(bool a_blFlag, EDEVSTS a_edevsts, const char* a_szText);
 
+  // Scans.  ScanBegin answers 0 when the scan runs, 1 when it could not
+  // start (the reply is written) and DRV_SCANBEGIN_BUSY; ScanEnd answers
+  // whether the encryption profile could be cleared.
+  EOSSTS ScanBegin(EDRVSCANTYPE a_edrvscantype, bool a_blFromFlatbed);
+  EOSSTS ScanEnd(bool a_blDeleteThread, bool a_blKeepFbAfterAdf);
+  // The next output image for the host, or why there is none.
+  EDEVSTS GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages);
+  // Whether a job that found no paper in the feeder goes on from the flatbed.
+  bool NeedRescanFromFlatbed();
+  // Handed to the device facade: called in place of an image-available
+  // event when its scan thread asks for the job to go on from the flatbed.
+  static EOSSTS AdfToFlatbedProc(void* a_pvDriver);
+  void ScanBeginAdfToFlatbed();
+
+  // The TWAIN Direct metadata of an output image, from its report and the
+  // scan's counters: tracked memory that the caller owns (or hands on to an
+  // image writer).  Null when it cannot be allocated.
+  char* TwainDirectMetadata(const char* a_szReport, bool a_blPacked);
+
  private:
   EOSSTS Init(CDevData** a_ppdevdataPublished);
+  // The metadata counters start again with each scan.
+  void ResetMetadata();
+
+  // Pieces of the scan operations.
+  bool DeletePdfCopies();
+  bool PrepareScanType(EDRVSCANTYPE a_edrvscantype);
+  void LeaveUiForScan();
+  EOSSTS ScanBeginFailed(EDEVSTS a_edevsts);
+  static void* AdfToFlatbedThread(void* a_pvThread);
+  void DeleteAdfToFlatbedThread();
+  bool MessagesOn();
+  EDEVSTS OutputStatus(EDEVSTS a_edevsts, const char* a_szReport, bool a_blMessages);
+  EDEVSTS OutputEndOfJob(EDEVSTS a_edevsts, bool a_blMessages);
+  EDEVSTS OutputProcessingFailure(EDEVSTS a_edevsts, bool a_blMessages);
+  EOSSTS WritePdfCopy(const char* a_szReport);
+  bool GuiAsks(EDRVGUIACTION a_edrvguiaction);
+  void GuiSetState(int a_iState);
+  void GuiMessage(EDEVMSG a_edevmsg, const char* a_szText, EDEVBUTTONS a_edevbuttons);
+  void GuiMessageAndWait(EDEVDLG a_edevdlg, EDEVMSG a_edevmsg, const char* a_szText);
+  void GuiInfoBox();
   void Cleanup();
 
   // Pieces of the road of one task.

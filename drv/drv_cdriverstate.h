@@ -2,6 +2,10 @@
 #ifndef DRV_CDRIVERSTATE_H
 #define DRV_CDRIVERSTATE_H
 
+#include <atomic>
+#include <mutex>
+#include <string>
+
 #include "dev/dev_types.h"
 #include "drv/drv_cdrvgui.h"
 
@@ -10,7 +14,23 @@ class CDev;
 class CDrvAssistant;
 class CDrvCommandFsm;
 class CDrvDispatch;
+class CDrvFbAfterAdf;
+class COsThread;
 class COsXmlTask;
+
+// What the image metadata of one scan counts: the last counts the device
+// reported, and the numbers derived from their changes.
+struct DriverMetadataState {
+  // A scan begin on a continuation thread clears what the host's output
+  // may be reading.
+  std::mutex mutex;
+  std::string szOutputImageCount;
+  std::string szOutputSheetCount;
+  std::string szImageChunkNumber;
+  int iImageNumber;
+  int iSheetNumber;
+  int iImagePart;
+};
 
 // Room of the driver's reply task and of its event-list reply.
 const unsigned int DRV_REPLY_TASK_SIZE = 0x60000;
@@ -33,7 +53,20 @@ struct DriverState {
   bool blFlatbedRemoved;
   CDrvGuiInterfaceLock drvguiinterfacelock;
   CDrvGuiInterfaceUnlock drvguiinterfaceunlock;
-  bool blGotImage;
+  // Set by the host's output, cleared by a scan begin that may run on a
+  // continuation thread.
+  std::atomic<bool> blGotImage;
+  // The continuation of a job from the flatbed once the feeder ran dry:
+  // the thread the device facade asks for, and the object that the output
+  // creates at the end of a feeder job.
+  // The scan thread creates the ADF-to-flatbed thread object, the host's
+  // scan end deletes it: both under the mutex.
+  std::mutex mutexAdfToFlatbed;
+  COsThread* posthreadAdfToFlatbed;
+  CDrvFbAfterAdf* pdrvfbafteradf;
+  DriverMetadataState metadata;
+  // Numbers the encrypted copies of one scan's images.
+  std::atomic<int> iPdfCopyCounter;
 };
 
 #endif

@@ -51,3 +51,5 @@ __attribute__((weak)) int CDrvAssistant::Action(EDRVASSISTANTACTION a_edrvassist
            (void*)a_pdrvassistantaction);
   return 0;
 }
+
+void CDrvAssistant::Bounce() { OSLOGDBG(OS_LOG_TRACE, "DrvAssistant>>> bounce"); }

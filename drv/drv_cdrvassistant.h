@@ -53,6 +53,9 @@ class CDrvAssistant {
   // 51 when the entry was taken; anything else leaves the caller's road as
   // it is.
   int Action(EDRVASSISTANTACTION a_edrvassistantaction, CDrvAssistantAction* a_pdrvassistantaction);
+  // Called when the scan hands back user input: the assistant comes to the
+  // front.  Nothing is expected back.
+  void Bounce();
 
  private:
   // Kept for the assistant program, which reads settings and reaches the

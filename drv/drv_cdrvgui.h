@@ -6,6 +6,7 @@
 #ifndef DRV_CDRVGUI_H
 #define DRV_CDRVGUI_H
 
+#include "dev/dev_types.h"
 #include "os/os_types.h"
 
 class CDatabase;
@@ -65,6 +66,29 @@ struct CDrvGuiInterfaceUnlock : CDrvGuiBase {
 // visible mark, the GUI window to create.
 struct CDrvGuiValue : CDrvGuiBase {
   int iValue;
+};
+
+// A message or dialog to show; the text may be null.
+struct CDrvGuiMessageManager : CDrvGuiBase {
+  EDEVDLG edevdlg;
+  EDEVMSG edevmsg;
+  const char* szText;
+  int iTimeout;
+  EDEVBUTTONS edevbuttons;
+  bool blInfoButton;
+};
+
+// A message shown until the user confirms it.
+struct CDrvGuiMessageManagerAndWaitForOk : CDrvGuiBase {
+  EDEVDLG edevdlg;
+  EDEVMSG edevmsg;
+  const char* szText;
+};
+
+// Filled in by the bridge: the procedure through which the device layer
+// shows its messages; null without a GUI.
+struct CDrvGuiDisplayMessageManager : CDrvGuiBase {
+  DevMessageProc pfnMessageProc;
 };
 
 class CDrvGui {

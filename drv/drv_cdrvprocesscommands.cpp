@@ -30,6 +30,8 @@ CDrvProcessCommands::~CDrvProcessCommands() {
   m_pbody->commandarea.szSetValue = nullptr;
   OsMemFree(m_pbody->pszTwainDirectTask);
   m_pbody->pszTwainDirectTask = nullptr;
+  OsMemFree(m_pbody->pszImageReport);
+  m_pbody->pszImageReport = nullptr;
   OsMemDelete(m_pbody->posxmlReply);
   operator delete(m_pbody);
   m_pbody = nullptr;

@@ -125,6 +125,23 @@ class CDrvProcessCommands {
   int ResetOneSetting(const char* a_szName);
   int ResetRegion(const EDBID* a_aedbid, int a_iCount);
 
+  // The session begin.
+  EOSSTS ConfigAddIfTrue(const char* a_szKey, const OsXmlCallback* a_posxmlcallback);
+  EOSSTS ConfigEnumAddToList(const char* a_szSuffix, const char* a_szValue);
+  bool GuiWanted();
+  EOSSTS StartGui();
+  DevMessageProc MessageProcOfGui();
+  EOSSTS OpenDevice();
+  void ReplySessionOpened();
+  static EOSSTS FirstImageCallbackProc(void* a_pvContext);
+  EOSSTS FirstImageCallback();
+
+  // Scans.
+  EOSSTS MessageManagerClear(EDEVDLG a_edevdlg);
+  void ReplyScanBegun();
+  void ReplyImage(int a_iImages, int a_iSheets, int a_iSheetImages);
+  void ReplyScanEnded();
+
   // Device results answered by their status words.
   EOSSTS ReplyDevice(EDEVSTS a_edevsts, bool a_blStopOnFailure);
 

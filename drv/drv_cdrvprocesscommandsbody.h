@@ -6,6 +6,7 @@
 #define DRV_CDRVPROCESSCOMMANDSBODY_H
 
 #include "db/db_dbrecords.h"
+#include "dev/dev_types.h"
 
 class CDatabase;
 class CDev;
@@ -17,6 +18,8 @@ class COsXml;
 const unsigned long DRV_TEXT_SIZE = 1024;
 // Room of the device-reply buffer of the custom document type commands.
 const unsigned long DRV_DEVICE_REPLY_SIZE = 131072;
+// Room of the report of one output image.
+const int DRV_IMAGE_REPORT_SIZE = 65536;
 
 // A data file named by a command: downloadbegin's and set's.
 struct DrvDataFile {
@@ -126,6 +129,13 @@ struct DrvProcessCommandsBody {
   char* pszTwainDirectTask;  // heap copy of the task's JSON text
   bool blModal;
   int iUiMode;  // the EDEVMSG of the GUI window to create
+  // The session begin: the list that the host's <setsupport> fills now,
+  // the profile item it asked for, and the GUI's message procedure.
+  char szSetSupportList[DRV_TEXT_SIZE];
+  char szProfileItemValue[DRV_TEXT_SIZE];
+  DevMessageProc pfnMessageProc;
+  // The report of the image <getoutput> hands out (DRV_IMAGE_REPORT_SIZE).
+  char* pszImageReport;
 };
 
 #endif

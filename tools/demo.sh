@@ -124,3 +124,50 @@ kill -TERM "$pid"
 wait "$pid" || true
 sed -n '$p' "$svc/service.out" | sed 's/^/   /'
 echo "   the lists folder after the stop: $(ls "$lists" | tr '\n' ' ')"
+
+# A scan on one model: the device-manager and image-processing stand-ins in
+# the model's folder, a batch of sheets in the feeder, and the host's road
+# from interfaceopen to interfaceclose; each image copied to demo-out/.
+scan_model() {
+  local model=$1 sides=$2 sheets=$3
+  local folder="$root/opt/velmora/$model" out="$root/scan-$model"
+  mkdir -p "$folder/lib" "$out" "$root/batch-$model"
+  ln -sf "$lib" "$folder/libdrv.so"
+  cp "$build/sim/devicelib/libdevicelib.so" "$folder/lib/device.so"
+  cp "$build/sim/zibro/zibro.so" "$folder/lib/zibro.so"
+  local n=0
+  task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
+  {
+    task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>$model</simmodel></simulate></interfaceopen>"
+    task "<sessionbegin><language>en_usa</language></sessionbegin>"
+    task "<set><id>inputdocument</id><valuecurrent>$sides</valuecurrent></set>"
+    task "<scanbegin/>"
+  } > "$root/tasks/$model-begin.xml"
+  n=10
+  {
+    task "<scanend/>"
+    task "<sessionend/>"
+    task "<interfaceclose/>"
+  } > "$root/tasks/$model-end.xml"
+  VSQ_OVERRIDEINI="$root/override.ini" "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" \
+    batch "$folder/lib/device.so" "$sheets" "$root/batch-$model" \
+    tasks DriverEntry "$root/tasks/$model-begin.xml" scan "$out" tasks DriverEntry "$root/tasks/$model-end.xml" |
+    grep -E '^(getoutput|imageend|batch)|<status>|<outputimagecount>|<multifeedcount>|<reportsessionend>' | sed 's/^/   /'
+  echo "   tiffinfo of each image in ${out#$(pwd)/}:"
+  local found=0
+  for f in "$out"/*; do
+    [ -f "$f" ] || continue
+    found=1
+    echo "     $(basename "$f"): $(tiffinfo "$f" 2>/dev/null | grep -E 'Image Width|Resolution|Compression Scheme' |
+      sed 's/^ *//' | tr '\n' ';')"
+  done
+  [ "$found" = 1 ] || echo "     (no image)"
+}
+
+echo
+echo "== 8. a duplex scan on the simulated duplex model: session, scan, images, end"
+scan_model simduplex twosided 2
+
+echo
+echo "== 9. the same on the simulated simplex model, front only"
+scan_model simsimplex onesidedfront 2

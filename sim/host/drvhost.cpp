@@ -8,11 +8,18 @@
 //   task ENTRY FILE      send the task in FILE to ENTRY and print the reply
 //   tasks ENTRY FILE     send each task of FILE to ENTRY in turn and print
 //                        each reply; tasks are separated by lines "----"
+//   batch LIB N DIR      load the device-manager stand-in LIB before the
+//                        driver does and lay a batch of N sheets in its
+//                        feeder, their pages written into DIR
+//   scan DIR             poll DriverEntry's <getoutput> until the scan ends:
+//                        print each answer with the image's counters, copy
+//                        the named image into DIR and end the image
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,6 +72,12 @@ class Host {
       } else if (step == "tasks") {
         const char* entry = next();
         ok = Tasks(entry, next());
+      } else if (step == "batch") {
+        const char* library = next();
+        const char* sheets = next();
+        ok = Batch(library, sheets, next());
+      } else if (step == "scan") {
+        ok = Scan(next());
       } else {
         fprintf(stderr, "drvhost: unknown step %s\n", step.c_str());
         ok = false;
@@ -142,6 +155,75 @@ class Host {
     fflush(stdout);
   }
 
+  static std::string Element(const std::string& a_text, const std::string& a_name) {
+    const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
+    const size_t start = a_text.find(open);
+    if (start == std::string::npos) return "";
+    const size_t end = a_text.find(close, start + open.size());
+    return end == std::string::npos ? "" : a_text.substr(start + open.size(), end - start - open.size());
+  }
+
+  std::string Envelope(const std::string& a_body) {
+    char head[96];
+    snprintf(head, sizeof head, "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>",
+             ++m_iTaskId);
+    return head + a_body + "</task>";
+  }
+
+  // The driver later loads the same file and shares the loaded copy, which
+  // stays loaded as long as the host runs.
+  bool Batch(const char* a_szLibrary, const char* a_szSheets, const char* a_szFolder) {
+    if (!a_szLibrary || !a_szSheets || !a_szFolder) return false;
+    void* device = dlopen(a_szLibrary, RTLD_NOW | RTLD_LOCAL);
+    auto fn = device ? reinterpret_cast<void (*)(int, const char*)>(dlsym(device, "DevicelibScanBatch")) : nullptr;
+    if (!fn) {
+      fprintf(stderr, "drvhost: no device stand-in at %s\n", a_szLibrary);
+      return false;
+    }
+    fn(atoi(a_szSheets), a_szFolder);
+    printf("batch: %s sheets in the feeder\n", a_szSheets);
+    return true;
+  }
+
+  // The host's side of a scan: poll, copy each image, end it, and stop at
+  // the first status that is neither an image nor "not yet".
+  bool Scan(const char* a_szFolder) {
+    auto fn = Find<EntryFn>(m_pvLib, "DriverEntry");
+    if (!fn || !a_szFolder) return false;
+    int waiting = 0;
+    const time_t deadline = time(nullptr) + 120;
+    while (time(nullptr) < deadline) {
+      const char* text = fn(Envelope("<getoutput/>").c_str());
+      const std::string reply = text ? text : "";
+      const std::string status = Element(reply, "status");
+      if (status == "noimageready") {
+        if (waiting++ == 0) printf("getoutput: noimageready (polling)\n");
+        struct timespec pause = {0, 5000000};
+        nanosleep(&pause, nullptr);
+        continue;
+      }
+      waiting = 0;
+      if (status == "endofsheet") continue;
+      if (status != "success") {
+        printf("getoutput: %s, the scan is over\n", status.c_str());
+        return true;
+      }
+      const std::string file = Element(reply, "imagefilename");
+      const std::string name = file.substr(file.rfind('/') + 1);
+      printf("getoutput: reportimage %s (%s) outputimagecount %s outputsheetcount %s outputsheetimagecount %s\n",
+             name.c_str(), Element(reply, "cameratype").c_str(), Element(reply, "outputimagecount").c_str(),
+             Element(reply, "outputsheetcount").c_str(), Element(reply, "outputsheetimagecount").c_str());
+      std::ifstream in(file, std::ios::binary);
+      std::ofstream out(std::string(a_szFolder) + "/" + name, std::ios::binary);
+      out << in.rdbuf();
+      if (!in || !out) fprintf(stderr, "drvhost: cannot copy %s\n", file.c_str());
+      const char* ended = fn(Envelope("<imageend><imagefilename>" + file + "</imagefilename></imageend>").c_str());
+      printf("imageend: %s\n", Element(ended ? ended : "", "status").c_str());
+    }
+    fprintf(stderr, "drvhost: the scan did not end in time\n");
+    return false;
+  }
+
   // The tasks of a file: the text between lines that hold only "----";
   // parts holding nothing but white space are no tasks.
   static std::vector<std::string> SplitTasks(const std::string& a_text) {
@@ -167,6 +249,7 @@ class Host {
   void* m_pvLib;
   std::string m_osXml;
   int m_iStarts = 0;
+  int m_iTaskId = 1000;
 };
 
 }  // namespace

@@ -1,0 +1,145 @@
+// The TWAIN Direct metadata of an output image, read back with Python's
+// json: the counters across images, the computed image members, barcodes,
+// the flattened report, and valid JSON whatever the report holds.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "drv/drv_cdriver.h"
+#include "os/os_cosmem.h"
+#include "tests/drv/test_drv_support.h"
+
+namespace {
+
+class MetadataTest : public drvtest::DriverPlatformTest {
+ protected:
+  void SetUp() override {
+    DriverPlatformTest::SetUp();
+    m_driver = std::make_unique<CDriver>(&m_published);
+    ASSERT_TRUE(m_driver->IsCreated());
+  }
+  void TearDown() override {
+    m_driver.reset();
+    DriverPlatformTest::TearDown();
+  }
+
+  std::string Metadata(const std::string& a_report, bool a_blPacked = true) {
+    char* text = m_driver->TwainDirectMetadata(a_report.c_str(), a_blPacked);
+    EXPECT_NE(nullptr, text);
+    std::string copy = text ? text : "";
+    OsMemFree(text);
+    return copy;
+  }
+
+  // Python reads the JSON and prints the value at each path (a list of
+  // keys and indices, separated by '/'), one per line; "" when json fails.
+  std::string Read(const std::string& a_json, const std::string& a_paths) {
+    const std::string file = m_dir / ("meta" + std::to_string(++m_iFile) + ".json");
+    testsupport::WriteFileText(file, a_json);
+    const char* script =
+        "import json,sys\n"
+        "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+        "for p in sys.argv[2].split(','):\n"
+        "  v=d\n"
+        "  for k in p.split('/'):\n"
+        "    v=v[int(k)] if isinstance(v,list) else v.get(k,'<none>') if isinstance(v,dict) else v\n"
+        "  print(json.dumps(v) if not isinstance(v,str) else v)\n";
+    std::string out;
+    if (testsupport::RunProgram({"python3", "-c", script, file, a_paths}, &out) != 0) return "";
+    return out;
+  }
+
+  static std::string Report(const std::string& a_images, const std::string& a_sheets, const std::string& a_extra = "") {
+    return "\t<reportimage>\r\n\t\t<outputimagecount>" + a_images + "</outputimagecount>\r\n" +
+           "\t\t<outputsheetcount>" + a_sheets + "</outputsheetcount>\n\t\t<imagechunknumber>1</imagechunknumber>\n" +
+           "\t\t<imagechunklast>true</imagechunklast>\n\t\t<cameratype>rear</cameratype>\n" +
+           "\t\t<compressionmode>group4</compressionmode>\n\t\t<imageoffsetx>1200</imageoffsetx>\n" +
+           "\t\t<imageoffsety>2400</imageoffsety>\n\t\t<imageformat>rgb</imageformat>\n" +
+           "\t\t<imageheight>13200</imageheight>\n\t\t<imagewidth>10200</imagewidth>\n" +
+           "\t\t<imageresolutionx>300_dpi</imageresolutionx>\n\t\t<imagesize>123456</imagesize>\n" +
+           "\t\t<imagemerged>false</imagemerged>\n" + a_extra + "\t</reportimage>\n";
+  }
+
+  CDevData* m_published = nullptr;
+  std::unique_ptr<CDriver> m_driver;
+  int m_iFile = 0;
+};
+
+TEST_F(MetadataTest, ImageMembersAreComputedFromTheReport) {
+  const std::string json = Metadata(Report("1", "1"));
+  EXPECT_EQ(std::string::npos, json.find_first_of(" \n\t")) << json;
+  EXPECT_EQ(
+      "true\n1\n1\n1\nlastPartInFile\nfeederRear\nstream0\n<none>\n"
+      "group4\nnotMerged\n6350\n12700\nrgb24\n3300\n300\n600\n2550\n300\n123456\n",
+      Read(json,
+           "metadata/status/success,metadata/address/imageNumber,metadata/address/imagePart,"
+           "metadata/address/sheetNumber,metadata/address/moreParts,metadata/address/source,"
+           "metadata/address/streamName,metadata/barcodes,"
+           "metadata/image/compression,metadata/image/imageMerged,metadata/image/offsetX,metadata/image/offsetY,"
+           "metadata/image/pixelFormat,metadata/image/pixelHeight,metadata/image/pixelOffsetX,"
+           "metadata/image/pixelOffsetY,metadata/image/pixelWidth,metadata/image/resolution,metadata/image/size"));
+}
+
+TEST_F(MetadataTest, CountersFollowTheReportedCountsAndStartAgainWithTheDriver) {
+  Metadata(Report("1", "1"));
+  const std::string second = Metadata(Report("2", "1"));
+  EXPECT_EQ("2\n1\n", Read(second, "metadata/address/imageNumber,metadata/address/sheetNumber"));
+  const std::string third = Metadata(Report("3", "2"));
+  EXPECT_EQ("3\n2\n", Read(third, "metadata/address/imageNumber,metadata/address/sheetNumber"));
+}
+
+TEST_F(MetadataTest, TheReportIsCarriedFlatWithoutQuotesBackslashesOrIndentation) {
+  const std::string json =
+      Metadata(Report("1", "1", "\t\t<imagefilename>C:\\scan\\\"a\"\\img.tif</imagefilename>\n"), true);
+  std::string report = Read(json, "metadata/vendors/0/reportimage");
+  ASSERT_FALSE(report.empty()) << json;
+  report.pop_back();
+  EXPECT_EQ(std::string::npos, report.find_first_of("\"\\\r\n"));
+  EXPECT_NE(std::string::npos, report.find("<imagefilename>C:/scan/'a'/img.tif</imagefilename></reportimage>"))
+      << report;
+  EXPECT_NE(std::string::npos, report.find("</outputimagecount><outputsheetcount>")) << report;
+  EXPECT_NE(std::string::npos, Read(json, "metadata/vendors/0/vendor").find('{'));
+}
+
+// Texts the Part copies into the JSON unchanged: quotes, backslashes,
+// control characters and non-numbers must still give valid JSON, in both
+// forms.
+TEST_F(MetadataTest, AnyReportGivesValidJson) {
+  const std::string hostile =
+      "<reportimage><compressionmode>a\"b\\c\x01\"</compressionmode><imageresolutionx>3,\"x\":1_dpi"
+      "</imageresolutionx><imagesize>12}</imagesize><cameratype>\"l</cameratype>"
+      "<barcode><imageoffsetx>9\"</imageoffsetx><barcodetype>qr\\\"</barcodetype><filename>/nonexistent</filename>"
+      "<datasize>4</datasize></barcode><barcode></barcode></reportimage>";
+  for (bool packed : {true, false}) {
+    SCOPED_TRACE(packed);
+    const std::string json = Metadata(hostile, packed);
+    EXPECT_EQ("a\"b\\c\x01\"\n3\n12\n9\"\nqr\\\"\n\n0\n",
+              Read(json,
+                   "metadata/image/compression,metadata/image/resolution,metadata/image/size,"
+                   "metadata/barcodes/0/pixelOffsetX,metadata/barcodes/0/type,metadata/barcodes/0/base64Data,"
+                   "metadata/address/imageNumber"))
+        << json;
+  }
+  // An empty report still gives the whole structure.
+  EXPECT_EQ("0\nfeederFront\n", Read(Metadata(""), "metadata/image/resolution,metadata/address/source"));
+}
+
+TEST_F(MetadataTest, BarcodesCarryTheirDataInBase64AndLeaveTheImageOffsetsAlone) {
+  const std::string data = m_dir / "barcode.bin";
+  testsupport::WriteFileText(data, "hello");
+  const std::string barcode = "<barcode><imageoffsetx>77</imageoffsetx><imageoffsety>88</imageoffsety>"
+                              "<barcodetype>code39</barcodetype><datasize>5</datasize><filename>" +
+                              data + "</filename></barcode>";
+  // The barcode comes before the image's own offsets.
+  std::string report = Report("1", "1");
+  report.insert(report.find("<outputimagecount>"), barcode);
+  const std::string json = Metadata(report, false);
+  EXPECT_NE(std::string::npos, json.find("\n\t\t\"address\": {")) << json;
+  EXPECT_EQ("aGVsbG8=\n77\n88\ncode39\n300\n", Read(json,
+                                                   "metadata/barcodes/0/base64Data,metadata/barcodes/0/pixelOffsetX,"
+                                                   "metadata/barcodes/0/pixelOffsetY,metadata/barcodes/0/type,"
+                                                   "metadata/image/pixelOffsetX"));
+}
+
+}  // namespace
