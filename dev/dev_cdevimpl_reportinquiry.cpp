@@ -4,7 +4,6 @@
 // configuration and the settings database; no item fails the build, a
 // missing key or setting only leaves its item out.
 #include <cstdio>
-#include <cstring>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdblookup.h"
@@ -199,7 +198,8 @@ void WriteGeometry(InquiryWriter& a_writer) {
 void WriteSettingEnums(InquiryWriter& a_writer) {
   for (EDBID edbid : {DB_ID_FEEDERMODE, DB_ID_BACKGROUND, DB_ID_BLANKPAGEMODE, DB_ID_DOCUMENTTYPE})
     a_writer.SettingEnum(edbid);
-  if (a_writer.HasValues("filternoise") && a_writer.Supported(DB_ID_NOISEFILTER)) a_writer.SettingEnum(DB_ID_NOISEFILTER);
+  if (a_writer.HasValues("filternoise") && a_writer.Supported(DB_ID_NOISEFILTER))
+    a_writer.SettingEnum(DB_ID_NOISEFILTER);
   for (EDBID edbid : {DB_ID_CROPPINGMODE, DB_ID_ORTHOGONALROTATE, DB_ID_MULTIFEEDRESPONSE}) a_writer.SettingEnum(edbid);
   a_writer.SettingEnumIfSupported(DB_ID_PAPERJAMRESPONSE);
   for (EDBID edbid : {DB_ID_PAPERSOURCE, DB_ID_TOGGLEPATCH}) a_writer.SettingEnum(edbid);
