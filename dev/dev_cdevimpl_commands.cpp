@@ -20,20 +20,20 @@
 
 namespace {
 
-bool Online(CDevImpl *a_pbody) { return a_pbody->GetDeviceStatus() == DEV_DEVICESTATUS_ONLINE; }
+bool Online(CDevImpl* a_pbody) { return a_pbody->GetDeviceStatus() == DEV_DEVICESTATUS_ONLINE; }
 
 }  // namespace
 
-EDEVSTS CDevImpl::Sortappconfig(const char *a_szText) {
+EDEVSTS CDevImpl::Sortappconfig(const char* a_szText) {
   return m_pstate->pdevdevice ? m_pstate->pdevdevice->Sortappconfig(a_szText) : DEV_STS_FAIL;
 }
 
-EDEVSTS CDevImpl::Appinput(const char *a_szText) {
+EDEVSTS CDevImpl::Appinput(const char* a_szText) {
   return m_pstate->pdevdevice ? m_pstate->pdevdevice->Appinput(a_szText) : DEV_STS_FAIL;
 }
 
-EDEVSTS CDevImpl::SetOcpButtons(const char *a_szText) {
-  CDevDevice *link = m_pstate->pdevdevice;
+EDEVSTS CDevImpl::SetOcpButtons(const char* a_szText) {
+  CDevDevice* link = m_pstate->pdevdevice;
   return link ? link->SetOcpButtons(m_pstate->pdatabase->GetFirmware(), a_szText) : DEV_STS_FAIL;
 }
 
@@ -41,22 +41,22 @@ EDEVSTS CDevImpl::GetCartridgeDetected() {
   return m_pstate->pdevdevice ? m_pstate->pdevdevice->GetCartridgeDetected() : DEV_STS_FAIL;
 }
 
-EDEVSTS CDevImpl::SetSortingFeature(EDB_SORTER_FEATURE a_edbsorterfeature, const char *a_szXml) {
+EDEVSTS CDevImpl::SetSortingFeature(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szXml) {
   if (!m_pstate->pdevdevice || !Online(this)) return DEV_STS_FAIL;
   return m_pstate->pdevdevice->SetSortingFeature(a_edbsorterfeature, a_szXml);
 }
 
-EDEVSTS CDevImpl::SetConsumableMeter(const char *a_szXml) {
+EDEVSTS CDevImpl::SetConsumableMeter(const char* a_szXml) {
   if (!m_pstate->pdevdevice || !Online(this)) return DEV_STS_FAIL;
   return m_pstate->pdevdevice->SetConsumableMeter(a_szXml);
 }
 
-EDEVSTS CDevImpl::ResetConsumableMeter(const char *a_szXml) {
+EDEVSTS CDevImpl::ResetConsumableMeter(const char* a_szXml) {
   if (!m_pstate->pdevdevice || !Online(this)) return DEV_STS_FAIL;
   return m_pstate->pdevdevice->ResetConsumableMeter(a_szXml);
 }
 
-EDEVSTS CDevImpl::GetConsumableMeters(char **a_pszText) {
+EDEVSTS CDevImpl::GetConsumableMeters(char** a_pszText) {
   if (!m_pstate->pdevdevice || !Online(this)) return DEV_STS_FAIL;
   return m_pstate->pdevdevice->GetConsumableMeters(a_pszText);
 }
@@ -64,8 +64,8 @@ EDEVSTS CDevImpl::GetConsumableMeters(char **a_pszText) {
 // The device's own answer: a meter that could not be read or written is
 // not reported as done.
 EDEVSTS CDevImpl::SendMeterCommand(EDBID_FIRMWARE a_edbidfirmware, EDEVCMDTYPE a_edevcmdtype, EDBID a_edbid,
-                                   const char *a_szDeviceType) {
-  CDevDevice *link = m_pstate->pdevdevice;
+                                   const char* a_szDeviceType) {
+  CDevDevice* link = m_pstate->pdevdevice;
   return link ? link->SendMeterCommand(a_edbidfirmware, a_edevcmdtype, a_edbid, a_szDeviceType) : DEV_STS_FAIL;
 }
 
@@ -73,19 +73,19 @@ EDEVSTS CDevImpl::GetConfig(EDBID_FIRMWARE a_edbidfirmware, EDBID a_edbid) {
   return m_pstate->pdevdevice ? m_pstate->pdevdevice->GetConfig(a_edbidfirmware, a_edbid) : DEV_STS_FAIL;
 }
 
-EDEVSTS CDevImpl::RegisterCallback(EDBID_FIRMWARE a_edbidfirmware, const char *a_szName,
-                                   EOSSTS (*a_pfnCallback)(void *), void *a_pvArg) {
-  CDevDevice *link = m_pstate->pdevdevice;
+EDEVSTS CDevImpl::RegisterCallback(EDBID_FIRMWARE a_edbidfirmware, const char* a_szName, EOSSTS (*a_pfnCallback)(void*),
+                                   void* a_pvArg) {
+  CDevDevice* link = m_pstate->pdevdevice;
   return link ? link->RegisterCallback(a_edbidfirmware, a_szName, a_pfnCallback, a_pvArg) : DEV_STS_FAIL;
 }
 
-EDEVSTS CDevImpl::DownloadBegin(const char *a_szFile, unsigned int a_u32Size) {
-  CDevDevice *link = m_pstate->pdevdevice;
+EDEVSTS CDevImpl::DownloadBegin(const char* a_szFile, unsigned int a_u32Size) {
+  CDevDevice* link = m_pstate->pdevdevice;
   return link ? link->DownloadBegin(m_pstate->pdatabase->GetFirmware(), a_szFile, a_u32Size) : DEV_STS_FAIL;
 }
 
 EDEVSTS CDevImpl::DownloadRun() {
-  CDevDevice *link = m_pstate->pdevdevice;
+  CDevDevice* link = m_pstate->pdevdevice;
   if (!link) return DEV_STS_FAIL;
   MessageProc(DEV_DLG_FIRMWAREDOWNLOAD, DEV_MSG_DOWNLOADINGFIRMWARE, nullptr, 0, DEV_BUTTONS_NONE);
   const EDEVSTS edevsts = link->DownloadRun(m_pstate->pdatabase->GetFirmware());
@@ -95,12 +95,12 @@ EDEVSTS CDevImpl::DownloadRun() {
 }
 
 EDEVSTS CDevImpl::DownloadEnd() {
-  CDevDevice *link = m_pstate->pdevdevice;
+  CDevDevice* link = m_pstate->pdevdevice;
   return link ? link->DownloadEnd(m_pstate->pdatabase->GetFirmware()) : DEV_STS_FAIL;
 }
 
-EDEVSTS CDevImpl::GetVersionInfo(DeviceLog *a_pdevicelog, bool a_blWriteFile) {
-  DevImplState *state = m_pstate;
+EDEVSTS CDevImpl::GetVersionInfo(DeviceLog* a_pdevicelog, bool a_blWriteFile) {
+  DevImplState* state = m_pstate;
   if (!a_pdevicelog) return DEV_STS_FAIL;
   EGLI_TYPE kind = GLI_TYPE_ABOUT;
   switch (a_pdevicelog->u32LogType) {
@@ -144,7 +144,7 @@ EDEVSTS CDevImpl::GetVersionInfo(DeviceLog *a_pdevicelog, bool a_blWriteFile) {
 }
 
 EDEVSTS CDevImpl::ClearMeters() {
-  CDatabase *database = m_pstate->pdatabase;
+  CDatabase* database = m_pstate->pdatabase;
   database->SetCurrentStringFromId(DB_ID_METERFIRSTSCAN, "");
   database->SetCurrentLongFromId(DB_ID_METERPAGECOUNT, 0, false);
   database->SetCurrentLongFromId(DB_ID_METERLAMPFRONT, 0, false);
@@ -154,8 +154,8 @@ EDEVSTS CDevImpl::ClearMeters() {
   return DEV_STS_SUCCESS;
 }
 
-EDEVSTS CDevImpl::UserInput(const char *a_szText) {
-  CImgQueue *queue = m_pstate->pimgqueueDeviceManagerScanThread;
+EDEVSTS CDevImpl::UserInput(const char* a_szText) {
+  CImgQueue* queue = m_pstate->pimgqueueDeviceManagerScanThread;
   if (!queue) return DEV_STS_FAIL;
   const EDEVSTS edevsts = queue->Push(DEV_STS_SUCCESS, a_szText, a_szText, 0, 0, 0, 0, false, false);
   if (edevsts != DEV_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "Push failed...<%s>", a_szText ? a_szText : "");
@@ -163,9 +163,9 @@ EDEVSTS CDevImpl::UserInput(const char *a_szText) {
   return edevsts;
 }
 
-EDEVSTS CDevImpl::ImageQueuePush(bool a_blFlag, EDEVSTS a_edevsts, const char *a_szText) {
-  DevImplState *state = m_pstate;
-  CImgQueue *queue = a_blFlag ? state->pimgqueueOutput : state->pimgqueueImageEndScanThread;
+EDEVSTS CDevImpl::ImageQueuePush(bool a_blFlag, EDEVSTS a_edevsts, const char* a_szText) {
+  DevImplState* state = m_pstate;
+  CImgQueue* queue = a_blFlag ? state->pimgqueueOutput : state->pimgqueueImageEndScanThread;
   if (!queue) return DEV_STS_FAIL;
   const EDEVSTS edevsts = queue->Push(a_edevsts, a_szText, a_blFlag ? nullptr : a_szText, 0, 0, 0, 0, false, false);
   if (!a_blFlag) ScanThreadSetEvent();

@@ -17,16 +17,16 @@ namespace {
 
 const char kFlatbedKey[] = "modeldirectoryflatbed";
 
-bool HasFlatbed(CDatabase *a_pdatabase) { return a_pdatabase->ConfigExists(kFlatbedKey, DB_CONFIG_TARGET_SCANNER); }
+bool HasFlatbed(CDatabase* a_pdatabase) { return a_pdatabase->ConfigExists(kFlatbedKey, DB_CONFIG_TARGET_SCANNER); }
 
-bool FeedsFromAdf(CDatabase *a_pdatabase) {
+bool FeedsFromAdf(CDatabase* a_pdatabase) {
   return a_pdatabase->ConfigEnumExists("papersource", "adf", DB_CONFIG_TARGET_SCANNER);
 }
 
 }  // namespace
 
-EOSSTS CDevImpl::CompleteOpenCallback(void *a_pvArg) {
-  CDevImpl *body = static_cast<CDevImpl *>(a_pvArg);
+EOSSTS CDevImpl::CompleteOpenCallback(void* a_pvArg) {
+  CDevImpl* body = static_cast<CDevImpl*>(a_pvArg);
   if (!body) {
     OSLOG(OS_LOG_PROGRAM, "a_pvArg is null...");
     return OS_STS_FAIL;
@@ -36,8 +36,8 @@ EOSSTS CDevImpl::CompleteOpenCallback(void *a_pvArg) {
 }
 
 void CDevImpl::CompleteOpen(bool a_blFromLibrary) {
-  DevImplState *state = m_pstate;
-  CDatabase *database = state->pdatabase;
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
   OSLOGDBG(OS_LOG_TRACE, ">>> CDevImpl::CompleteOpen(%d)", (int)a_blFromLibrary);
   const DevCompletion completion = a_blFromLibrary ? CompleteOpenFlatbedFromLibrary() : DEV_COMPLETION_GO;
   if (completion == DEV_COMPLETION_LATER) return;
@@ -59,6 +59,7 @@ void CDevImpl::CompleteOpen(bool a_blFromLibrary) {
   database->SetDbState(DB_STATE_DEVICEUPDATE);
   SelectSessionProfile();
   database->ClearDbState(DB_STATE_DEVICEUPDATE);
+  CreateReportInquiry();
   WriteSessionFiles();
   if (COsCfg::IsWia()) SetDriverEvent(DEV_EVENT_OPENCOMPLETE, nullptr);
   ReleaseSessionLock();
@@ -68,8 +69,8 @@ void CDevImpl::CompleteOpen(bool a_blFromLibrary) {
 // feeder's when it was not begun yet; the flatbed may complete later, and
 // a flatbed that refuses is dropped and the model rebuilt without it.
 CDevImpl::DevCompletion CDevImpl::CompleteOpenFlatbedFromLibrary() {
-  DevImplState *state = m_pstate;
-  CDatabase *database = state->pdatabase;
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
   const EDBID_FIRMWARE halves = state->pdevdevice ? state->pdevdevice->GetFirmware() : DB_FIRMWARE_NONE;
   if (halves != DB_FIRMWARE_ADF && halves != DB_FIRMWARE_FLATBED && halves != DEV_FIRMWARE_BOTH) {
     OSLOG(OS_LOG_INFO, "Skip completeopen");
@@ -90,15 +91,15 @@ CDevImpl::DevCompletion CDevImpl::CompleteOpenFlatbedFromLibrary() {
 
 // Images and operator-panel buttons of each half that feeds.
 bool CDevImpl::RegisterSessionCallbacks() {
-  CDatabase *database = m_pstate->pdatabase;
+  CDatabase* database = m_pstate->pdatabase;
   struct Half {
     EDBID_FIRMWARE edbidfirmware;
     bool blUsed;
-    EOSSTS (*pfnButton)(void *);
+    EOSSTS (*pfnButton)(void*);
   };
   const Half halves[] = {{DB_FIRMWARE_ADF, FeedsFromAdf(database), CallBackButtonEventAdf},
                          {DB_FIRMWARE_FLATBED, HasFlatbed(database), CallBackButtonEventFlatbed}};
-  for (const Half &half : halves) {
+  for (const Half& half : halves) {
     if (!half.blUsed) continue;
     if (RegisterCallback(half.edbidfirmware, "imageavailable", CallBackImageAvailable, this) != DEV_STS_SUCCESS) {
       OSLOG(OS_LOG_PROGRAM, "RegisterCallback failed...");
@@ -113,10 +114,10 @@ bool CDevImpl::RegisterSessionCallbacks() {
 }
 
 void CDevImpl::LogDeviceValues() {
-  CDatabase *database = m_pstate->pdatabase;
+  CDatabase* database = m_pstate->pdatabase;
   if (!g_poslog || g_poslog->GetDebugLevel() == 0) return;
   if (database->IsIdSupported(DB_ID_IMAGEADDRESSSCANNER)) {
-    const char *address = database->GetCurrentStringNoCallback(DB_ID_IMAGEADDRESSSCANNER);
+    const char* address = database->GetCurrentStringNoCallback(DB_ID_IMAGEADDRESSSCANNER);
     OSLOGDBG(OS_LOG_INFO, "DB_ID_IMAGEADDRESSSCANNER...%s", address ? address : "");
   }
   if (database->IsIdSupported(DB_ID_INDEXINGDOCUMENT))
@@ -128,8 +129,8 @@ void CDevImpl::LogDeviceValues() {
 // The profile the host named, else "Default", else the unnamed current
 // one, else the profile reset to its defaults.
 void CDevImpl::SelectSessionProfile() {
-  CDatabase *database = m_pstate->pdatabase;
-  const char *named = database->ConfigExists("profileitem", DB_CONFIG_TARGET_SCANNER)
+  CDatabase* database = m_pstate->pdatabase;
+  const char* named = database->ConfigExists("profileitem", DB_CONFIG_TARGET_SCANNER)
                           ? database->ConfigGetString("profileitem", DB_CONFIG_TARGET_SCANNER)
                           : nullptr;
   if (named && named[0]) {
@@ -139,13 +140,13 @@ void CDevImpl::SelectSessionProfile() {
   }
   if (database->ProfileSetCurrent("Default") == DB_STS_SUCCESS) return;
   OSLOG(OS_LOG_INFO, "profile: ProfileSetCurrent(Default) failed...");
-  if (database->ProfileSetCurrent((const char *)nullptr) == DB_STS_SUCCESS) return;
+  if (database->ProfileSetCurrent((const char*)nullptr) == DB_STS_SUCCESS) return;
   OSLOG(OS_LOG_INFO, "profile: ProfileSetCurrent(0) failed...");
   if (database->ProfileReset(true) != DB_STS_SUCCESS) OSLOG(OS_LOG_INFO, "profile: ProfileReset failed...");
 }
 
 void CDevImpl::WriteSessionFiles() {
-  DevImplState *state = m_pstate;
+  DevImplState* state = m_pstate;
   if (!state->pdevdata) return;
   if (FeedsFromAdf(state->pdatabase)) {
     state->pdevdata->CreateOnlineFile(DB_FIRMWARE_ADF, state->pdatabase);
@@ -160,7 +161,7 @@ void CDevImpl::WriteSessionFiles() {
 // Unless the host asked to keep the lock (skipresourceunlock), it goes
 // with two releases in a row.
 void CDevImpl::ReleaseSessionLock() {
-  DevImplState *state = m_pstate;
+  DevImplState* state = m_pstate;
   ResourceRemainLocked(false);
   if (state->pdatabase->ConfigExists("skipresourceunlock", DB_CONFIG_TARGET_SCANNER)) return;
   for (int i = 0; i < 2; i++) {

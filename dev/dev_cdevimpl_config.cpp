@@ -18,23 +18,23 @@ namespace {
 const char kFlatbedKey[] = "modeldirectoryflatbed";
 
 // The paper sources of an elevator without and with a flatbed.
-const char *const kFeederSources[] = {"adf", "elevator500", "elevator250", "elevator100", "elevator750", "elevator300"};
-const char *const kFeederOrFlatbedSources[] = {"adfflatbed",         "elevator100flatbed", "elevator250flatbed",
+const char* const kFeederSources[] = {"adf", "elevator500", "elevator250", "elevator100", "elevator750", "elevator300"};
+const char* const kFeederOrFlatbedSources[] = {"adfflatbed",         "elevator100flatbed", "elevator250flatbed",
                                                "elevator500flatbed", "elevator750flatbed", "elevator300flatbed"};
 
 template <size_t N>
-bool OneOf(const char *a_szWord, const char *const (&a_aszWords)[N]) {
-  for (const char *word : a_aszWords)
+bool OneOf(const char* a_szWord, const char* const (&a_aszWords)[N]) {
+  for (const char* word : a_aszWords)
     if (!strcmp(a_szWord, word)) return true;
   return false;
 }
 
 // The database's shared configuration task, null without one.
-COsXmlTask *SharedTask(DevImplState *a_pstate) {
+COsXmlTask* SharedTask(DevImplState* a_pstate) {
   return a_pstate->pdbmakexml ? a_pstate->pdbmakexml->GetXmlTask() : nullptr;
 }
 
-EDBID_FIRMWARE ScanningHalf(CDatabase *a_pdatabase) {
+EDBID_FIRMWARE ScanningHalf(CDatabase* a_pdatabase) {
   return a_pdatabase->NeedScanFromFlatbed(false) ? DB_FIRMWARE_FLATBED : DB_FIRMWARE_ADF;
 }
 
@@ -42,7 +42,7 @@ EDBID_FIRMWARE ScanningHalf(CDatabase *a_pdatabase) {
 
 // Marks the scan source (database state 6) for the transfer; false for a
 // paper source the driver does not know.
-static bool DecideScanSource(CDevImpl *a_pbody, CDatabase *a_pdatabase) {
+static bool DecideScanSource(CDevImpl* a_pbody, CDatabase* a_pdatabase) {
   if (a_pdatabase->TestDbState(DB_STATE_SCAN)) {
     a_pdatabase->ClearDbState(DB_STATE_PREVIEW);
     return true;
@@ -52,10 +52,10 @@ static bool DecideScanSource(CDevImpl *a_pbody, CDatabase *a_pdatabase) {
     a_pdatabase->ClearDbState(DB_STATE_PREVIEW);
     return true;
   }
-  CDbDatum *datum = a_pdatabase->Find(DB_ID_PAPERSOURCE);
-  DbLookup2 *lookup = datum ? a_pdatabase->LookupEdbid(DB_ID_PAPERSOURCE) : nullptr;
-  DbLookupEnum *item = lookup ? a_pdatabase->LookupDbEnum(lookup, a_pdatabase->GetCurrentLong(datum)) : nullptr;
-  const char *source = item && item->szLexicon ? item->szLexicon : "";
+  CDbDatum* datum = a_pdatabase->Find(DB_ID_PAPERSOURCE);
+  DbLookup2* lookup = datum ? a_pdatabase->LookupEdbid(DB_ID_PAPERSOURCE) : nullptr;
+  DbLookupEnum* item = lookup ? a_pdatabase->LookupDbEnum(lookup, a_pdatabase->GetCurrentLong(datum)) : nullptr;
+  const char* source = item && item->szLexicon ? item->szLexicon : "";
   if (OneOf(source, kFeederSources)) {
     a_pdatabase->ClearDbState(DB_STATE_PREVIEW);
   } else if (OneOf(source, kFeederOrFlatbedSources)) {
@@ -76,10 +76,10 @@ static bool DecideScanSource(CDevImpl *a_pbody, CDatabase *a_pdatabase) {
 }
 
 EDEVSTS CDevImpl::SetAttributes(bool a_blMachineOnly, bool a_blFromFlatbed) {
-  DevImplState *state = m_pstate;
-  CDatabase *database = state->pdatabase;
-  CDevDevice *link = state->pdevdevice;
-  CDevZibro *zibro = state->pdevzibro;
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
+  CDevDevice* link = state->pdevdevice;
+  CDevZibro* zibro = state->pdevzibro;
   database->SetDbState(DB_STATE_SENDCONFIG);
   if (a_blMachineOnly) database->SetDbState(DB_STATE_MACHINEONLY);
   EDEVSTS edevsts = DEV_STS_SUCCESS;
@@ -116,25 +116,25 @@ EDEVSTS CDevImpl::SetAttributes(bool a_blMachineOnly, bool a_blFromFlatbed) {
   return edevsts;
 }
 
-char *CDevImpl::ScannerEntry() {
-  CDevDevice *link = m_pstate->pdevdevice;
-  COsXmlTask *task = SharedTask(m_pstate);
+char* CDevImpl::ScannerEntry() {
+  CDevDevice* link = m_pstate->pdevdevice;
+  COsXmlTask* task = SharedTask(m_pstate);
   if (!link || !task) return nullptr;
   return link->ScannerEntry(ScanningHalf(m_pstate->pdatabase), task);
 }
 
-char *CDevImpl::ZibEntry() {
-  CDevZibro *zibro = m_pstate->pdevzibro;
-  COsXmlTask *task = SharedTask(m_pstate);
+char* CDevImpl::ZibEntry() {
+  CDevZibro* zibro = m_pstate->pdevzibro;
+  COsXmlTask* task = SharedTask(m_pstate);
   if (!zibro || !task) return nullptr;
-  return const_cast<char *>(zibro->ZibEntry(ScanningHalf(m_pstate->pdatabase), task));
+  return const_cast<char*>(zibro->ZibEntry(ScanningHalf(m_pstate->pdatabase), task));
 }
 
-EOSSTS CDevImpl::ScannerEntryCallbackFriend(void *a_pvBody) {
-  CDevImpl *body = static_cast<CDevImpl *>(a_pvBody);
+EOSSTS CDevImpl::ScannerEntryCallbackFriend(void* a_pvBody) {
+  CDevImpl* body = static_cast<CDevImpl*>(a_pvBody);
   if (!body) return OS_STS_FAIL;
-  const char *reply = body->ScannerEntry();
-  CDevDevice *link = body->m_pstate->pdevdevice;
+  const char* reply = body->ScannerEntry();
+  CDevDevice* link = body->m_pstate->pdevdevice;
   if (!link) return OS_STS_SUCCESS;
   const EDEVSTS edevsts =
       link->Dispatch(reply, body->m_pstate->pdatabase, false, body->m_pstate->edbidfirmwareAttributes);
@@ -142,14 +142,14 @@ EOSSTS CDevImpl::ScannerEntryCallbackFriend(void *a_pvBody) {
   return edevsts == DEV_STS_DISCONNECTED ? (EOSSTS)7 : OS_STS_FAIL;
 }
 
-EOSSTS CDevImpl::ZibEntryCallbackFriend(void *a_pvBody) {
-  CDevImpl *body = static_cast<CDevImpl *>(a_pvBody);
+EOSSTS CDevImpl::ZibEntryCallbackFriend(void* a_pvBody) {
+  CDevImpl* body = static_cast<CDevImpl*>(a_pvBody);
   if (!body) return OS_STS_FAIL;
-  CDevZibro *zibro = body->m_pstate->pdevzibro;
+  CDevZibro* zibro = body->m_pstate->pdevzibro;
   if (!zibro || !zibro->IsUsedToScan()) return OS_STS_SUCCESS;
-  const char *reply = body->ZibEntry();
+  const char* reply = body->ZibEntry();
   if (!reply) return OS_STS_SUCCESS;
-  CDevDevice *link = body->m_pstate->pdevdevice;
+  CDevDevice* link = body->m_pstate->pdevdevice;
   if (!link) return strstr(reply, "<status>success</status>") ? OS_STS_SUCCESS : OS_STS_FAIL;
   const EDEVSTS edevsts =
       link->Dispatch(reply, body->m_pstate->pdatabase, false, body->m_pstate->edbidfirmwareAttributes);
@@ -157,7 +157,7 @@ EOSSTS CDevImpl::ZibEntryCallbackFriend(void *a_pvBody) {
 }
 
 EDEVSTS CDevImpl::SetupBegin(bool a_blSetupScan) {
-  CDevDevice *link = m_pstate->pdevdevice;
+  CDevDevice* link = m_pstate->pdevdevice;
   if (!link) return DEV_STS_FAIL;
   const EDEVSTS edevsts = link->SetupBegin(DB_FIRMWARE_ADF, a_blSetupScan);
   if (edevsts != DEV_STS_SUCCESS || !m_pstate->pdatabase->ConfigExists(kFlatbedKey, DB_CONFIG_TARGET_SCANNER))
@@ -166,7 +166,7 @@ EDEVSTS CDevImpl::SetupBegin(bool a_blSetupScan) {
 }
 
 void CDevImpl::SetupEnd(bool a_blCancel) {
-  CDevDevice *link = m_pstate->pdevdevice;
+  CDevDevice* link = m_pstate->pdevdevice;
   if (!link) return;
   link->SetupEnd(DB_FIRMWARE_ADF, a_blCancel);
   if (m_pstate->pdatabase->ConfigExists(kFlatbedKey, DB_CONFIG_TARGET_SCANNER))
@@ -176,10 +176,10 @@ void CDevImpl::SetupEnd(bool a_blCancel) {
 // Each side leaves in the other side's buffer what that side is to
 // receive; the relay goes on until both have nothing more to say.
 void CDevImpl::MessageRelay(EDBID_FIRMWARE a_edbidfirmware) {
-  DevImplState *state = m_pstate;
-  CDatabase *database = state->pdatabase;
-  CDevZibro *zibro = state->pdevzibro;
-  CDevDevice *link = state->pdevdevice;
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
+  CDevZibro* zibro = state->pdevzibro;
+  CDevDevice* link = state->pdevdevice;
   if (a_edbidfirmware == DB_FIRMWARE_ADF) {
     if (!zibro || !link || !zibro->HaveAdf()) {
       OSLOG(OS_LOG_INFO, "Skip message relay - no adf zibro");
@@ -196,7 +196,7 @@ void CDevImpl::MessageRelay(EDBID_FIRMWARE a_edbidfirmware) {
     return;
   }
   const auto pending = [database](bool a_blDevice) {
-    const char *text = database->GetData(a_blDevice);
+    const char* text = database->GetData(a_blDevice);
     return text && text[0];
   };
   EDEVSTS device = DEV_STS_SUCCESS, component = DEV_STS_SUCCESS;
@@ -215,19 +215,17 @@ void CDevImpl::MessageRelay(EDBID_FIRMWARE a_edbidfirmware) {
   }
 }
 
-char *CDevImpl::ScannerEntry(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask *a_posxmltask) {
+char* CDevImpl::ScannerEntry(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask) {
   return m_pstate->pdevdevice ? m_pstate->pdevdevice->ScannerEntry(a_edbidfirmware, a_posxmltask) : nullptr;
 }
 
-char *CDevImpl::ZibEntry(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask *a_posxmltask) {
-  return m_pstate->pdevzibro ? const_cast<char *>(m_pstate->pdevzibro->ZibEntry(a_edbidfirmware, a_posxmltask))
+char* CDevImpl::ZibEntry(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask) {
+  return m_pstate->pdevzibro ? const_cast<char*>(m_pstate->pdevzibro->ZibEntry(a_edbidfirmware, a_posxmltask))
                              : nullptr;
 }
 
-char *CDevImpl::PassThroughZibro(const char *a_szXml) {
-  CDevZibro *zibro = m_pstate->pdevzibro;
+char* CDevImpl::PassThroughZibro(const char* a_szXml) {
+  CDevZibro* zibro = m_pstate->pdevzibro;
   if (!zibro) return nullptr;
-  return const_cast<char *>(zibro->ZibPassThrough(m_pstate->pdatabase->GetFirmware(), a_szXml));
+  return const_cast<char*>(zibro->ZibPassThrough(m_pstate->pdatabase->GetFirmware(), a_szXml));
 }
-
-const char *CDevImpl::GetReportInquiry() { return nullptr; }

@@ -65,7 +65,7 @@ struct Rule {
   int iCycle;  // an actuator's value run by the diagnostic thread, else 0
 };
 
-bool Blocked(CDevImpl *a_pbody, CDatabase *a_pdatabase, CDbDatum *a_pdbdatum, const Rule &a_rule) {
+bool Blocked(CDevImpl* a_pbody, CDatabase* a_pdatabase, CDbDatum* a_pdbdatum, const Rule& a_rule) {
   const unsigned int guards = a_rule.u32Guards;
   const struct {
     unsigned int u32Guard;
@@ -74,7 +74,7 @@ bool Blocked(CDevImpl *a_pbody, CDatabase *a_pdatabase, CDbDatum *a_pdbdatum, co
                 {G_GUIDISPATCHER, DB_STATE_GUIDISPATCHER}, {G_DIAGNOSTIC, DB_STATE_DIAGNOSTIC},
                 {G_GUISETVALUE, DB_STATE_GUISETVALUE},     {G_GUIREPORT, DB_STATE_GUIREPORT},
                 {G_SENDCONFIG, DB_STATE_SENDCONFIG}};
-  for (const auto &state : states)
+  for (const auto& state : states)
     if ((guards & state.u32Guard) && a_pdatabase->TestDbState(state.iState)) return true;
   if ((guards & G_NODIAGNOSTIC) && !a_pdatabase->TestDbState(DB_STATE_DIAGNOSTIC)) return true;
   if ((guards & G_PREVIEW) && a_pdatabase->GetCurrentLongFromId(DB_ID_PREVIEWMODE) == 2) return true;
@@ -89,7 +89,7 @@ bool Blocked(CDevImpl *a_pbody, CDatabase *a_pdatabase, CDbDatum *a_pdbdatum, co
 // The power settings go to the feeder and then to a flatbed; the
 // power-off timeout points the database's download target at the half it
 // configures and puts it back afterwards.
-EDEVSTS SendPower(CDevDevice *a_plink, CDatabase *a_pdatabase, EDBID a_edbid) {
+EDEVSTS SendPower(CDevDevice* a_plink, CDatabase* a_pdatabase, EDBID a_edbid) {
   const bool target = a_edbid == DB_ID_POWEROFFTIMEOUT;
   const EDBID_FIRMWARE remembered = a_pdatabase->GetEdbidFirmwareForceDownload();
   EDEVSTS edevsts = DEV_STS_SUCCESS;
@@ -105,18 +105,18 @@ EDEVSTS SendPower(CDevDevice *a_plink, CDatabase *a_pdatabase, EDBID a_edbid) {
 
 // The serial number the device reported, which the report parser keeps
 // in the model configuration.
-EDEVSTS GetSerialNumber(CDevDevice *a_plink, CDatabase *a_pdatabase, EDBID_FIRMWARE a_edbidfirmware) {
+EDEVSTS GetSerialNumber(CDevDevice* a_plink, CDatabase* a_pdatabase, EDBID_FIRMWARE a_edbidfirmware) {
   const EDEVSTS edevsts = a_pdatabase->ConfigExists("usedevicetypecommandset", DB_CONFIG_TARGET_SCANNER)
                               ? a_plink->GetSerialNumber(a_edbidfirmware, a_pdatabase->GetCurrentDeviceType())
                               : a_plink->GetConfig(a_edbidfirmware, DB_ID_SERIALNUMBER);
-  const char *serial = a_pdatabase->ConfigExists("serialnumber", DB_CONFIG_TARGET_SCANNER)
+  const char* serial = a_pdatabase->ConfigExists("serialnumber", DB_CONFIG_TARGET_SCANNER)
                            ? a_pdatabase->ConfigGetString("serialnumber", DB_CONFIG_TARGET_SCANNER)
                            : nullptr;
   a_pdatabase->SetCurrentStringFromId(DB_ID_SERIALNUMBER, serial ? serial : "00000000");
   return edevsts;
 }
 
-EDEVSTS SetSerialNumber(CDevDevice *a_plink, CDatabase *a_pdatabase, EDBID_FIRMWARE a_edbidfirmware) {
+EDEVSTS SetSerialNumber(CDevDevice* a_plink, CDatabase* a_pdatabase, EDBID_FIRMWARE a_edbidfirmware) {
   return a_pdatabase->ConfigExists("usedevicetypecommandset", DB_CONFIG_TARGET_SCANNER)
              ? a_plink->SetSerialNumber(a_edbidfirmware, a_pdatabase->GetCurrentDeviceType())
              : a_plink->SetConfig(a_edbidfirmware, DB_ID_SERIALNUMBER);
@@ -188,7 +188,7 @@ DEV_RULE(Ecdo, DB_ID_ECDO, 0, OP_ECDO, HALF_FIRMWARE, false, 0)
 struct Registration {
   EDBID edbid;
   EDBCALLBACK edbcallback;
-  EOSSTS (*pfn)(void *);
+  EOSSTS (*pfn)(void*);
   EDBBIN edbbin;
   bool blIfSupported;
 };
@@ -196,13 +196,13 @@ struct Registration {
 }  // namespace
 
 // One callback's run: its guards, then its device operation.
-static EOSSTS RunDeviceValueRule(void *a_pvInfo, const Rule &a_rule) {
-  const DbCallbackInfo *info = static_cast<const DbCallbackInfo *>(a_pvInfo);
+static EOSSTS RunDeviceValueRule(void* a_pvInfo, const Rule& a_rule) {
+  const DbCallbackInfo* info = static_cast<const DbCallbackInfo*>(a_pvInfo);
   if (!info || !info->pdatabase || !info->pvUserData) return OS_STS_FAIL;
-  CDevImpl *body = static_cast<CDevImpl *>(info->pvUserData);
-  CDatabase *database = info->pdatabase;
+  CDevImpl* body = static_cast<CDevImpl*>(info->pvUserData);
+  CDatabase* database = info->pdatabase;
   if (Blocked(body, database, info->pdbdatum, a_rule)) return OS_STS_SUCCESS;
-  CDevDevice *link = body->GetDevDevice();
+  CDevDevice* link = body->GetDevDevice();
   if (a_rule.eop == OP_DEVICEONLINE) {
     const bool online = database->GetCurrentLongNoCallback(info->pdbdatum) == 2;
     body->MessageProc(DEV_DLG_SCANNING, online ? DEV_MSG_CLEAR3 : DEV_MSG_DEVICEOFFLINE, nullptr, 0, DEV_BUTTONS_NONE);
@@ -252,7 +252,7 @@ static EOSSTS RunDeviceValueRule(void *a_pvInfo, const Rule &a_rule) {
 }
 
 #define DEV_DEFINE_DEVICE_VALUE_CALLBACK(name) \
-  EOSSTS CDevImpl::CallBack##name(void *a_pvInfo) { return RunDeviceValueRule(a_pvInfo, kRule##name); }
+  EOSSTS CDevImpl::CallBack##name(void* a_pvInfo) { return RunDeviceValueRule(a_pvInfo, kRule##name); }
 DEV_DEVICE_VALUE_CALLBACKS(DEV_DEFINE_DEVICE_VALUE_CALLBACK)
 #undef DEV_DEFINE_DEVICE_VALUE_CALLBACK
 
@@ -313,8 +313,8 @@ void CDevImpl::RegisterDeviceValueCallbacks() {
       {DB_ID_ECDO, DB_CALLBACK_LOAD, CallBackEcdo, DB_BIN_BITONAL_FRONT, true},
       {DB_ID_PAPERSOURCE, setLong, CallBackPaperSource, machine, false},
   };
-  CDatabase *database = GetDatabase();
-  for (const Registration &registration : registrations) {
+  CDatabase* database = GetDatabase();
+  for (const Registration& registration : registrations) {
     if (registration.blIfSupported && !database->IsIdSupported(registration.edbid)) continue;
     database->RegisterCallback(registration.edbcallback, registration.edbid, registration.edbbin, registration.pfn,
                                this);

@@ -25,18 +25,18 @@ const unsigned int kTaskSize = 4096;
 const int kStandardLimit = DB_ECDO_ENTRIES - 1;
 const int kCustomLimit = DB_ECDO_CUSTOM_ENTRIES - 1;
 
-bool IsStandardAlgorithm(const char *a_szAlgorithm) {
+bool IsStandardAlgorithm(const char* a_szAlgorithm) {
   return !strcmp(a_szAlgorithm, "normal") || !strcmp(a_szAlgorithm, "normalformdata") ||
          !strcmp(a_szAlgorithm, "vmcdo");
 }
 
-void Copy(char *a_szDst, unsigned long a_u32Size, const char *a_szSrc) {
+void Copy(char* a_szDst, unsigned long a_u32Size, const char* a_szSrc) {
   COsString::SStrNcpy(a_szDst, a_u32Size, a_szSrc ? a_szSrc : "", a_u32Size - 1);
   a_szDst[a_u32Size - 1] = 0;
 }
 
-void FillEntry(DbEcdoEntry *a_pentry, unsigned int a_u32Value, const char *a_szName, const char *a_szText,
-               const char *a_szAlgorithm) {
+void FillEntry(DbEcdoEntry* a_pentry, unsigned int a_u32Value, const char* a_szName, const char* a_szText,
+               const char* a_szAlgorithm) {
   a_pentry->u32Value = a_u32Value;
   Copy(a_pentry->szName, sizeof a_pentry->szName, a_szName);
   Copy(a_pentry->szFlatbedName, sizeof a_pentry->szFlatbedName, a_szName);
@@ -44,7 +44,7 @@ void FillEntry(DbEcdoEntry *a_pentry, unsigned int a_u32Value, const char *a_szN
   Copy(a_pentry->szType, sizeof a_pentry->szType, a_szAlgorithm);
 }
 
-bool InList(const char *a_szName, const DbEcdoEntry *a_pentries, int a_iCapacity) {
+bool InList(const char* a_szName, const DbEcdoEntry* a_pentries, int a_iCapacity) {
   for (int i = 0; i < a_iCapacity && a_pentries[i].szName[0]; i++)
     if (!strcmp(a_pentries[i].szName, a_szName)) return true;
   return false;
@@ -52,7 +52,7 @@ bool InList(const char *a_szName, const DbEcdoEntry *a_pentries, int a_iCapacity
 
 // The content of the element the cursor stands on, when its name is the
 // one given; the cursor moves on to the next sibling when it is.
-bool TakeElement(COsXml *a_posxml, const char *a_szName, char *a_szValue, int a_iSize, bool *a_pblMore) {
+bool TakeElement(COsXml* a_posxml, const char* a_szName, char* a_szValue, int a_iSize, bool* a_pblMore) {
   char name[64] = "";
   a_posxml->NodeGetName(name, sizeof name);
   if (strcmp(name, a_szName) != 0) return false;
@@ -64,7 +64,7 @@ bool TakeElement(COsXml *a_posxml, const char *a_szName, char *a_szValue, int a_
 }
 
 // Walks the groups of a reportecdo, the cursor on its first child.
-void ParseGroups(COsXml *a_posxml, DbEcdoHeader *a_pstandard, DbEcdoCustomHeader *a_pcustom) {
+void ParseGroups(COsXml* a_posxml, DbEcdoHeader* a_pstandard, DbEcdoCustomHeader* a_pcustom) {
   int standard = 0, custom = 0;
   bool more = true;
   while (more && standard < kStandardLimit && custom < kCustomLimit) {
@@ -86,7 +86,7 @@ void ParseGroups(COsXml *a_posxml, DbEcdoHeader *a_pstandard, DbEcdoCustomHeader
   }
 }
 
-void LogList(const char *a_szWhat, const DbEcdoEntry *a_pentries, int a_iCapacity) {
+void LogList(const char* a_szWhat, const DbEcdoEntry* a_pentries, int a_iCapacity) {
   for (int i = 0; i < a_iCapacity && a_pentries[i].szName[0]; i++)
     OSLOGDBG(OS_LOG_INFO, "GetEcdo(): %s Item#=<%d>; szEcdo=<%s>; szText=<%s>; szAlgorithm=<%s>", a_szWhat, i,
              a_pentries[i].szName, a_pentries[i].szLabel, a_pentries[i].szType);
@@ -94,18 +94,18 @@ void LogList(const char *a_szWhat, const DbEcdoEntry *a_pentries, int a_iCapacit
 
 // The working lists of one GetEcdo, in tracked memory.
 struct EcdoLists {
-  DbEcdoHeader *pstandard[2];
-  DbEcdoCustomHeader *pcustom[2];
+  DbEcdoHeader* pstandard[2];
+  DbEcdoCustomHeader* pcustom[2];
 };
 
 }  // namespace
 
-EOSSTS CDevImpl::ParseEcdo(const char *a_szReply, DbEcdoHeader *a_pdbecdoheader,
-                           DbEcdoCustomHeader *a_pdbecdocustomheader) {
+EOSSTS CDevImpl::ParseEcdo(const char* a_szReply, DbEcdoHeader* a_pdbecdoheader,
+                           DbEcdoCustomHeader* a_pdbecdocustomheader) {
   memset(a_pdbecdoheader, 0, sizeof *a_pdbecdoheader);
   memset(a_pdbecdocustomheader, 0, sizeof *a_pdbecdocustomheader);
   if (!a_szReply) return OS_STS_FAIL;
-  COsXml *xml = OsMemNew(COsXml);
+  COsXml* xml = OsMemNew(COsXml);
   if (!xml) return OS_STS_FAIL;
   xml->SetAtomIncrement(kAtomIncrement);
   EOSSTS eossts = xml->DocumentLoad(a_szReply);
@@ -139,24 +139,24 @@ EOSSTS CDevImpl::ParseEcdo(const char *a_szReply, DbEcdoHeader *a_pdbecdoheader,
   return OS_STS_SUCCESS;
 }
 
-bool CDevImpl::ItemExistsInEcdoList(const char *a_szName, const DbEcdoHeader *a_pdbecdoheader) {
+bool CDevImpl::ItemExistsInEcdoList(const char* a_szName, const DbEcdoHeader* a_pdbecdoheader) {
   return a_szName && a_pdbecdoheader && InList(a_szName, a_pdbecdoheader->aentry, DB_ECDO_ENTRIES);
 }
 
-bool CDevImpl::ItemExistsInEcdoCustomList(const char *a_szName, const DbEcdoCustomHeader *a_pdbecdocustomheader) {
+bool CDevImpl::ItemExistsInEcdoCustomList(const char* a_szName, const DbEcdoCustomHeader* a_pdbecdocustomheader) {
   return a_szName && a_pdbecdocustomheader && InList(a_szName, a_pdbecdocustomheader->aentry, DB_ECDO_CUSTOM_ENTRIES);
 }
 
 // The half's answer to getecdo parsed into the lists: from its
 // device-manager library (under the resource lock) when the model
 // configuration gives it "ecdo", else from its component.
-bool CDevImpl::AskEcdo(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask *a_posxmltask, DbEcdoHeader *a_pdbecdoheader,
-                       DbEcdoCustomHeader *a_pdbecdocustomheader) {
-  DevImplState *state = m_pstate;
+bool CDevImpl::AskEcdo(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask, DbEcdoHeader* a_pdbecdoheader,
+                       DbEcdoCustomHeader* a_pdbecdocustomheader) {
+  DevImplState* state = m_pstate;
   const EDBCONFIGTARGET target =
       a_edbidfirmware == DB_FIRMWARE_FLATBED ? DB_CONFIG_TARGET_FLATBED : DB_CONFIG_TARGET_ADF;
-  CDevDevice *link = state->pdevdevice;
-  CDevZibro *zibro = state->pdevzibro;
+  CDevDevice* link = state->pdevdevice;
+  CDevZibro* zibro = state->pdevzibro;
   if (link && state->pdatabase->ConfigExists("ecdo", target)) {
     link->ResourceLock();
     // The reply is the library's until its next task: parsed before the
@@ -173,32 +173,32 @@ bool CDevImpl::AskEcdo(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask *a_posxmltask,
 }
 
 EOSSTS CDevImpl::GetEcdo() {
-  DevImplState *state = m_pstate;
-  CDatabase *database = state->pdatabase;
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
   database->ConfigSetNumber("gotecdovalues", 0, DB_CONFIG_TARGET_SCANNER);
-  DbEcdoHeader *standard = database->DeviceGetEcdoHeader();
-  DbEcdoCustomHeader *custom = database->DeviceGetEcdoCustomHeader();
+  DbEcdoHeader* standard = database->DeviceGetEcdoHeader();
+  DbEcdoCustomHeader* custom = database->DeviceGetEcdoCustomHeader();
   memset(standard, 0, sizeof *standard);
   memset(custom, 0, sizeof *custom);
-  const char *none = database->LabelGet("enum_ecdo_(none)", "(none)", -1);
+  const char* none = database->LabelGet("enum_ecdo_(none)", "(none)", -1);
   FillEntry(&standard->aentry[0], 2, "(none)", none, "normal");
   FillEntry(&custom->aentry[0], 2, "(none)", none, "discovery");
 
   EcdoLists lists = {};
   bool allocated = true;
   for (int i = 0; i < 2; i++) {
-    lists.pstandard[i] = static_cast<DbEcdoHeader *>(OsMemAlloc(sizeof(DbEcdoHeader)));
-    lists.pcustom[i] = static_cast<DbEcdoCustomHeader *>(OsMemAlloc(sizeof(DbEcdoCustomHeader)));
+    lists.pstandard[i] = static_cast<DbEcdoHeader*>(OsMemAlloc(sizeof(DbEcdoHeader)));
+    lists.pcustom[i] = static_cast<DbEcdoCustomHeader*>(OsMemAlloc(sizeof(DbEcdoCustomHeader)));
     allocated = allocated && lists.pstandard[i] && lists.pcustom[i];
   }
-  COsXmlTask *task = allocated ? OsMemNew(COsXmlTask, nullptr, kTaskSize) : nullptr;
+  COsXmlTask* task = allocated ? OsMemNew(COsXmlTask, nullptr, kTaskSize) : nullptr;
   EOSSTS result = OS_STS_SUCCESS;
   if (!task) {
     OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
     result = OS_STS_FAIL;
   } else {
     const bool byDevice = database->ConfigExists("ecdo", DB_CONFIG_TARGET_ADF);
-    const char *language = database->ConfigUseLanguage(byDevice, DB_FIRMWARE_ADF);
+    const char* language = database->ConfigUseLanguage(byDevice, DB_FIRMWARE_ADF);
     task->StartTask(0, 0, nullptr);
     task->StartCommand("getecdo", 1);
     task->AddArgument("language", language ? language : "en_usa");
@@ -218,30 +218,30 @@ EOSSTS CDevImpl::GetEcdo() {
 // Asks the halves and appends what the feeder offers (and a flatbed as
 // well) after the "(none)" items: the standard items by algorithm, vmcdo
 // first, then normalformdata, then the others.
-void CDevImpl::MergeEcdo(COsXmlTask *a_posxmltask, DbEcdoHeader **a_ppstandard, DbEcdoCustomHeader **a_ppcustom) {
-  CDatabase *database = m_pstate->pdatabase;
-  CDevZibro *zibro = m_pstate->pdevzibro;
+void CDevImpl::MergeEcdo(COsXmlTask* a_posxmltask, DbEcdoHeader** a_ppstandard, DbEcdoCustomHeader** a_ppcustom) {
+  CDatabase* database = m_pstate->pdatabase;
+  CDevZibro* zibro = m_pstate->pdevzibro;
   const bool askable = database->ConfigExists("ecdo", DB_CONFIG_TARGET_ADF) || (zibro && zibro->HaveAdf());
   if (!askable) {
     OSLOG(OS_LOG_INFO, "GetEcdo() - ADF does not support it");
     return;
   }
-  DbEcdoHeader *adf = a_ppstandard[0];
-  DbEcdoCustomHeader *adfCustom = a_ppcustom[0];
+  DbEcdoHeader* adf = a_ppstandard[0];
+  DbEcdoCustomHeader* adfCustom = a_ppcustom[0];
   if (!AskEcdo(DB_FIRMWARE_ADF, a_posxmltask, adf, adfCustom) || !adf->aentry[0].szName[0]) return;
   const bool flatbed = database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER);
   if (flatbed && !AskEcdo(DB_FIRMWARE_FLATBED, a_posxmltask, a_ppstandard[1], a_ppcustom[1])) {
     memset(a_ppstandard[1], 0, sizeof *a_ppstandard[1]);
     memset(a_ppcustom[1], 0, sizeof *a_ppcustom[1]);
   }
-  DbEcdoHeader *standard = database->DeviceGetEcdoHeader();
-  DbEcdoCustomHeader *custom = database->DeviceGetEcdoCustomHeader();
+  DbEcdoHeader* standard = database->DeviceGetEcdoHeader();
+  DbEcdoCustomHeader* custom = database->DeviceGetEcdoCustomHeader();
   int appended = 0;
   int next = 1;
-  const char *const passes[] = {"vmcdo", "normalformdata", nullptr};
-  for (const char *pass : passes) {
+  const char* const passes[] = {"vmcdo", "normalformdata", nullptr};
+  for (const char* pass : passes) {
     for (int i = 0; i < DB_ECDO_ENTRIES && adf->aentry[i].szName[0] && next < DB_ECDO_ENTRIES; i++) {
-      const DbEcdoEntry &item = adf->aentry[i];
+      const DbEcdoEntry& item = adf->aentry[i];
       const bool inPass = pass ? !strcmp(item.szType, pass)
                                : strcmp(item.szType, "vmcdo") != 0 && strcmp(item.szType, "normalformdata") != 0;
       if (!inPass || (flatbed && !ItemExistsInEcdoList(item.szName, a_ppstandard[1]))) continue;
@@ -251,7 +251,7 @@ void CDevImpl::MergeEcdo(COsXmlTask *a_posxmltask, DbEcdoHeader **a_ppstandard, 
   }
   next = 1;
   for (int i = 0; i < DB_ECDO_CUSTOM_ENTRIES && adfCustom->aentry[i].szName[0] && next < DB_ECDO_CUSTOM_ENTRIES; i++) {
-    const DbEcdoEntry &item = adfCustom->aentry[i];
+    const DbEcdoEntry& item = adfCustom->aentry[i];
     if (flatbed && !ItemExistsInEcdoCustomList(item.szName, a_ppcustom[1])) continue;
     FillEntry(&custom->aentry[next++], 0, item.szName, item.szLabel, item.szType);
     appended++;
@@ -269,7 +269,7 @@ namespace {
 
 bool IsBitonalBin(EDBBIN a_edbbin) { return a_edbbin == DB_BIN_BITONAL_FRONT || a_edbbin == DB_BIN_BITONAL_REAR; }
 
-bool CameraOn(CDatabase *a_pdatabase, EDBBIN a_edbbin) {
+bool CameraOn(CDatabase* a_pdatabase, EDBBIN a_edbbin) {
   return a_pdatabase->GetCurrentLongFromIdBin(DB_ID_CAMERAENABLE, a_edbbin) == 2;
 }
 
@@ -278,12 +278,12 @@ bool CameraOn(CDatabase *a_pdatabase, EDBBIN a_edbbin) {
 // A learning scan of one front side in group 4 at the resolution, type and
 // tone the user had; the user's settings are kept to be put back.
 EDEVSTS CDevImpl::EcdoCustomBegin() {
-  CDatabase *database = m_pstate->pdatabase;
+  CDatabase* database = m_pstate->pdatabase;
   database->SetDbState(DB_STATE_ECDOLEARN);
   database->ClearDbState(DB_STATE_PREVIEW);
   database->SetCurrentLongFromId(DB_ID_PREVIEWMODE, 1, false);
 
-  DbEcdoCustomSettings *saved = database->GetEcdoCustomSettings();
+  DbEcdoCustomSettings* saved = database->GetEcdoCustomSettings();
   saved->u32Firmware = database->GetFirmware();
   saved->u32WindowBin = (unsigned int)database->GetWindowBin();
   const EDBBIN bin = CDatabase::GetBinFromWindowBin((EDBID_WINDOWBIN)saved->u32WindowBin);
@@ -328,8 +328,8 @@ EDEVSTS CDevImpl::EcdoCustomBegin() {
 }
 
 EDEVSTS CDevImpl::EcdoCustomEnd() {
-  CDatabase *database = m_pstate->pdatabase;
-  DbEcdoCustomSettings *saved = database->GetEcdoCustomSettings();
+  CDatabase* database = m_pstate->pdatabase;
+  DbEcdoCustomSettings* saved = database->GetEcdoCustomSettings();
   database->ReloadEcdo();
   database->SetCurrentLongFromId(DB_ID_FIRMWARE, (int)saved->u32Firmware, false);
   database->ProfileReset(false);

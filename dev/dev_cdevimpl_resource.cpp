@@ -14,7 +14,7 @@ namespace {
 const char kFlatbedKey[] = "modeldirectoryflatbed";
 
 // Whether the flatbed's component takes part in a resource span.
-bool FlatbedComponentUsed(EDBID_FIRMWARE a_halves, CDatabase *a_pdatabase) {
+bool FlatbedComponentUsed(EDBID_FIRMWARE a_halves, CDatabase* a_pdatabase) {
   return a_halves == DB_FIRMWARE_FLATBED ||
          (a_halves == DEV_FIRMWARE_BOTH && a_pdatabase->ConfigExists(kFlatbedKey, DB_CONFIG_TARGET_SCANNER));
 }
@@ -44,15 +44,15 @@ void CDevImpl::SessionBounce() {
 }
 
 EDEVSTS CDevImpl::ResourceBegin(bool a_blDisconnectWontUnlock) {
-  DevImplState *state = m_pstate;
-  CDevDevice *link = state->pdevdevice;
+  DevImplState* state = m_pstate;
+  CDevDevice* link = state->pdevdevice;
   if (!link) return DEV_STS_FAIL;
   EDEVSTS edevsts = link->ResourceBegin(a_blDisconnectWontUnlock);
   if (edevsts != DEV_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "ResourceBegin(devman) failed...%d", (int)edevsts);
     return edevsts;
   }
-  CDevZibro *zibro = state->pdevzibro;
+  CDevZibro* zibro = state->pdevzibro;
   const EDBID_FIRMWARE halves = link->GetFirmware();
   const bool flatbed = FlatbedComponentUsed(halves, state->pdatabase);
   const bool adf = halves == DB_FIRMWARE_ADF || halves == DEV_FIRMWARE_BOTH;
@@ -76,12 +76,12 @@ EDEVSTS CDevImpl::ResourceBegin(bool a_blDisconnectWontUnlock) {
 }
 
 void CDevImpl::ResourceEnd() {
-  DevImplState *state = m_pstate;
+  DevImplState* state = m_pstate;
   ResourceRemainLocked(false);
-  CDevDevice *link = state->pdevdevice;
+  CDevDevice* link = state->pdevdevice;
   if (!link) return;
   link->ResourceEnd();
-  CDevZibro *zibro = state->pdevzibro;
+  CDevZibro* zibro = state->pdevzibro;
   const EDBID_FIRMWARE halves = link->GetFirmware();
   if (halves != DB_FIRMWARE_ADF && halves != DB_FIRMWARE_FLATBED && halves != DEV_FIRMWARE_BOTH) {
     OSLOG(OS_LOG_ERROR, "unrecognized value...%d", (int)halves);
@@ -104,7 +104,7 @@ void CDevImpl::NotifyDeviceStatusDeviceOnline(bool a_blOnline) {
 }
 
 void CDevImpl::NotifyDeviceStatusDeviceOnline(EDBID_FIRMWARE a_edbidfirmware, bool a_blOnline) {
-  CDevDevice *link = m_pstate->pdevdevice;
+  CDevDevice* link = m_pstate->pdevdevice;
   if (!link) return;
   if (a_edbidfirmware == DB_FIRMWARE_ADF || a_edbidfirmware == DB_FIRMWARE_FLATBED) {
     link->NotifyDeviceStatusDeviceOnline(a_edbidfirmware, a_blOnline);

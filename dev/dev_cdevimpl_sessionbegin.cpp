@@ -36,23 +36,23 @@ const EOSSTS kResourceFree = (EOSSTS)0;
 const EOSSTS kResourceNotListed = (EOSSTS)257;
 
 int ForceOpenTimeout() {
-  const char *text = g_poscfg ? g_poscfg->Get(kDriverSection, kTagForceOpenTimeout) : nullptr;
+  const char* text = g_poscfg ? g_poscfg->Get(kDriverSection, kTagForceOpenTimeout) : nullptr;
   if (!text || !text[0]) return 0;
   const long value = strtol(text, nullptr, 0);
   return value > 0 && value < 0x7fffffff ? (int)value : 0;
 }
 
-const char *ConfigOr(CDatabase *a_pdatabase, const char *a_szKey, const char *a_szDefault) {
-  const char *value = a_pdatabase->ConfigGetString(a_szKey, DB_CONFIG_TARGET_SCANNER);
+const char* ConfigOr(CDatabase* a_pdatabase, const char* a_szKey, const char* a_szDefault) {
+  const char* value = a_pdatabase->ConfigGetString(a_szKey, DB_CONFIG_TARGET_SCANNER);
   return value && a_pdatabase->ConfigExists(a_szKey, DB_CONFIG_TARGET_SCANNER) ? value : a_szDefault;
 }
 
 // The device-configuration resource's file in the home folder: "device"
 // or "devicewia" with the platform's library suffix; false when neither
 // exists.
-bool DeviceConfigFile(char *a_szPath, unsigned long a_u32Size) {
-  const char *home = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_HOMEDIRECTORY) : nullptr;
-  for (const char *name : {"device", "devicewia"}) {
+bool DeviceConfigFile(char* a_szPath, unsigned long a_u32Size) {
+  const char* home = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_HOMEDIRECTORY) : nullptr;
+  for (const char* name : {"device", "devicewia"}) {
     COsFile::PathSet(a_szPath, a_u32Size, home ? home : "");
     COsFile::PathAppend(a_szPath, a_u32Size, name);
     COsFile::PathAppendDll(a_szPath, a_u32Size);
@@ -64,17 +64,17 @@ bool DeviceConfigFile(char *a_szPath, unsigned long a_u32Size) {
 // Whether a device entry of the resource keeps this device out of the PnP
 // list: an entry of its friendly name whose minimum serial number is
 // above the device's.
-bool BelowMinimumSerialNumber(const char *a_szText, CDatabase *a_pdatabase) {
-  const char *friendly = ConfigOr(a_pdatabase, "devicefriendlyname", "(unknown)");
+bool BelowMinimumSerialNumber(const char* a_szText, CDatabase* a_pdatabase) {
+  const char* friendly = ConfigOr(a_pdatabase, "devicefriendlyname", "(unknown)");
   const bool haveSerial = a_pdatabase->ConfigExists("serialnumber", DB_CONFIG_TARGET_SCANNER);
-  const char *serial = ConfigOr(a_pdatabase, "serialnumber", "");
+  const char* serial = ConfigOr(a_pdatabase, "serialnumber", "");
   char list[kDeviceElementSize];
-  const char *cursor = a_szText;
+  const char* cursor = a_szText;
   if (COsXml::GetContent(a_szText, "<devdevicelist>", "</devdevicelist>", nullptr, 0, false))
     cursor = strstr(a_szText, "<devdevicelist>");
   while ((cursor = strstr(cursor, "<device>")) != nullptr) {
     cursor += strlen("<device>");
-    const char *end = strstr(cursor, "</device>");
+    const char* end = strstr(cursor, "</device>");
     if (!end) break;
     const size_t length = (size_t)(end - cursor) < sizeof list ? (size_t)(end - cursor) : sizeof list - 1;
     memcpy(list, cursor, length);
@@ -94,10 +94,10 @@ bool BelowMinimumSerialNumber(const char *a_szText, CDatabase *a_pdatabase) {
 
 }  // namespace
 
-EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, COsThread *a_posthread) {
-  DevImplState *state = m_pstate;
+EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, COsThread* a_posthread) {
+  DevImplState* state = m_pstate;
   state->pfnMessageProc = a_pfnMessageProc;
-  CDevDevice *link = state->pdevdevice;
+  CDevDevice* link = state->pdevdevice;
   if (!link || link->GetFirmware() == DB_FIRMWARE_NONE) return PnpRegisterWithoutFirmware();
 
   if (!a_blFlag && COsCfg::IsWia()) {
@@ -146,7 +146,7 @@ EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, C
 // Locks the device resource through the facade, again at once while the
 // device is busy and retries remain; on the open thread it keeps trying,
 // a second apart, until told to stop.
-EDEVSTS CDevImpl::LockForSessionBegin(COsThread *a_posthread) {
+EDEVSTS CDevImpl::LockForSessionBegin(COsThread* a_posthread) {
   int retries = ForceOpenTimeout();
   for (;;) {
     const EDEVSTS edevsts = m_pstate->pdev ? m_pstate->pdev->ResourceLock() : ResourceLock();
@@ -172,8 +172,8 @@ EDEVSTS CDevImpl::LockForSessionBegin(COsThread *a_posthread) {
   }
 }
 
-bool CDevImpl::BeginDeviceSessions(DevMessageProc a_pfnMessageProc, EDEVSTS *a_pedevstsReturn, EDEVSTS *a_pedevstsAdf) {
-  CDevDevice *link = m_pstate->pdevdevice;
+bool CDevImpl::BeginDeviceSessions(DevMessageProc a_pfnMessageProc, EDEVSTS* a_pedevstsReturn, EDEVSTS* a_pedevstsAdf) {
+  CDevDevice* link = m_pstate->pdevdevice;
   const EDBID_FIRMWARE halves = link->GetFirmware();
   if (halves == DB_FIRMWARE_ADF || halves == DB_FIRMWARE_FLATBED) {
     const EDEVSTS edevsts = link->SessionBegin(a_pfnMessageProc, halves, CompleteOpenCallback, this);
@@ -192,10 +192,10 @@ bool CDevImpl::BeginDeviceSessions(DevMessageProc a_pfnMessageProc, EDEVSTS *a_p
 
 // The flatbed first: one that is in use or refuses its session is dropped
 // and the feeder goes on alone.
-bool CDevImpl::BeginBothHalves(DevMessageProc a_pfnMessageProc, EDEVSTS *a_pedevstsReturn, EDEVSTS *a_pedevstsAdf) {
-  DevImplState *state = m_pstate;
-  CDevDevice *link = state->pdevdevice;
-  CDatabase *database = state->pdatabase;
+bool CDevImpl::BeginBothHalves(DevMessageProc a_pfnMessageProc, EDEVSTS* a_pedevstsReturn, EDEVSTS* a_pedevstsAdf) {
+  DevImplState* state = m_pstate;
+  CDevDevice* link = state->pdevdevice;
+  CDatabase* database = state->pdatabase;
   if (database->ConfigExists(kFlatbedKey, DB_CONFIG_TARGET_SCANNER)) {
     bool drop = !FlatbedIsFree();
     if (!drop)
@@ -230,9 +230,9 @@ bool CDevImpl::BeginBothHalves(DevMessageProc a_pfnMessageProc, EDEVSTS *a_pedev
 
 // Only under WIA may another feeder's driver hold the flatbed.
 bool CDevImpl::FlatbedIsFree() {
-  CDatabase *database = m_pstate->pdatabase;
+  CDatabase* database = m_pstate->pdatabase;
   if (!COsCfg::IsWia() || !database->ConfigExists("devicefilenameflatbed", DB_CONFIG_TARGET_SCANNER)) return true;
-  COsUsb *query = OsMemNew(COsUsb, nullptr, nullptr, nullptr, nullptr, true, OS_USBMONITORMODE_NONE, nullptr, nullptr,
+  COsUsb* query = OsMemNew(COsUsb, nullptr, nullptr, nullptr, nullptr, true, OS_USBMONITORMODE_NONE, nullptr, nullptr,
                            nullptr, nullptr, false, nullptr, 0, false);
   if (!query) return true;
   const EOSSTS answer =
@@ -244,15 +244,15 @@ bool CDevImpl::FlatbedIsFree() {
 }
 
 void CDevImpl::DropFlatbed() {
-  DevImplState *state = m_pstate;
+  DevImplState* state = m_pstate;
   state->pdevdevice->Unload(DB_FIRMWARE_FLATBED, state->pdevdata);
   if (state->pdevzibro) state->pdevzibro->Unload(DB_FIRMWARE_FLATBED);
   state->pdatabase->ConfigDelete(kFlatbedKey, DB_CONFIG_TARGET_SCANNER);
 }
 
 EOSSTS CDevImpl::ZibroSessionBegin() {
-  DevImplState *state = m_pstate;
-  CDevZibro *zibro = state->pdevzibro;
+  DevImplState* state = m_pstate;
+  CDevZibro* zibro = state->pdevzibro;
   const EDBID_FIRMWARE halves = state->pdevdevice ? state->pdevdevice->GetFirmware() : DB_FIRMWARE_NONE;
   if (!zibro || (halves != DB_FIRMWARE_ADF && halves != DB_FIRMWARE_FLATBED && halves != DEV_FIRMWARE_BOTH)) {
     OSLOG(OS_LOG_INFO, "Skip sessionbegin for zibro");
@@ -276,13 +276,13 @@ EOSSTS CDevImpl::ZibroSessionBegin() {
   return OS_STS_SUCCESS;
 }
 
-void *CDevImpl::OpenDeviceProc(void *a_pvArg) {
-  COsThread *thread = static_cast<COsThread *>(a_pvArg);
+void* CDevImpl::OpenDeviceProc(void* a_pvArg) {
+  COsThread* thread = static_cast<COsThread*>(a_pvArg);
   if (!thread) {
     OSLOG(OS_LOG_PROGRAM, "a_pvArg is NULL...");
     return nullptr;
   }
-  CDevImpl *body = static_cast<CDevImpl *>(thread->GetArg());
+  CDevImpl* body = static_cast<CDevImpl*>(thread->GetArg());
   if (body) body->SessionBegin(body->m_pstate->pfnMessageProc, true, thread);
   thread->Exit();
   return nullptr;
@@ -291,10 +291,10 @@ void *CDevImpl::OpenDeviceProc(void *a_pvArg) {
 // A flatbed driven by another driver instance: its device goes into the
 // shared PnP list, unless the device configuration wants a newer one.
 EDEVSTS CDevImpl::PnpRegisterWithoutFirmware() {
-  DevImplState *state = m_pstate;
-  CDatabase *database = state->pdatabase;
+  DevImplState* state = m_pstate;
+  CDatabase* database = state->pdatabase;
   OSLOG(OS_LOG_INFO, "Skip sessionbegin for flatbed (registering with pnp.list)...");
-  COsResource *resource = OsMemNew(COsResource);
+  COsResource* resource = OsMemNew(COsResource);
   if (!resource) return DEV_STS_LOWMEMORY;
   char path[OS_PATH_SIZE];
   if (!DeviceConfigFile(path, sizeof path)) {
@@ -308,7 +308,7 @@ EDEVSTS CDevImpl::PnpRegisterWithoutFirmware() {
     return DEV_STS_SUCCESS;
   }
   const unsigned long size = resource->GetSize();
-  char *text = static_cast<char *>(OsMemAlloc(size + 1));
+  char* text = static_cast<char*>(OsMemAlloc(size + 1));
   if (text) {
     if (resource->GetPointer() && size) memcpy(text, resource->GetPointer(), size);
     text[size] = 0;

@@ -22,14 +22,14 @@ class Config : public devtest::SessionTest {
   // The tasks the feeder received from its last setupbegin on.
   std::vector<std::string> LastSeries() const {
     std::vector<std::string> series;
-    for (const std::string &task : m_feeder->Tasks()) {
+    for (const std::string& task : m_feeder->Tasks()) {
       if (CommandOf(task) == "setupbegin") series.clear();
       series.push_back(task);
     }
     return series;
   }
 
-  bool WellFormed(const std::string &a_tasks) {
+  bool WellFormed(const std::string& a_tasks) {
     const std::string file = m_dir / "series.xml";
     testsupport::WriteFileText(file, "<series>" + a_tasks + "</series>");
     return testsupport::RunProgram({"xmllint", "--noout", file}, nullptr) == 0;
@@ -43,7 +43,7 @@ TEST_F(Config, EachComponentReceivesAWellFormedSeries) {
   ASSERT_EQ(DEV_STS_SUCCESS, m_dev->SetAttributes(false, false));
   std::string device;
   std::vector<std::string> commands;
-  for (const std::string &task : LastSeries()) {
+  for (const std::string& task : LastSeries()) {
     device += task;
     commands.push_back(CommandOf(task));
   }
@@ -66,7 +66,7 @@ TEST_F(Config, MachineSettingsOnlySendsNoCameraOrWindow) {
   // Reading the settings may fetch device values meanwhile; of the series
   // only the machine settings go.
   std::vector<std::string> commands;
-  for (const std::string &task : LastSeries())
+  for (const std::string& task : LastSeries())
     if (CommandOf(task) != "getconfig") commands.push_back(CommandOf(task));
   EXPECT_EQ((std::vector<std::string>{"setupbegin", "setconfig", "setupend"}), commands);
   EXPECT_FALSE(m_database->TestDbState(DB_STATE_MACHINEONLY));

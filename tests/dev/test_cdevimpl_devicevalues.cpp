@@ -28,7 +28,7 @@ class DeviceValues : public devtest::SessionTest {
     DeviceData(DB_ID_METERPAGECOUNT);
     Allow(DB_ID_DIAGELEVATOR, {1, 2, 3}, 1);
   }
-  int Sent(const char *a_szCommand) const { return devtest::Received(*m_feeder, a_szCommand); }
+  int Sent(const char* a_szCommand) const { return devtest::Received(*m_feeder, a_szCommand); }
 };
 
 TEST_F(DeviceValues, TheDeviceUpdatePassSendsNothing) {
@@ -45,18 +45,18 @@ TEST_F(DeviceValues, AReadFetchesTheDevicesValueUnlessAGuardKeepsTheStoredOne) {
   EXPECT_FALSE(m_database->TestDbState(DB_STATE_DEVICEUPDATE)) << "the exchange's mark is taken off";
 
   struct Guard {
-    const char *szName;
-    void (*pfnOn)(CDatabase *);
-    void (*pfnOff)(CDatabase *);
+    const char* szName;
+    void (*pfnOn)(CDatabase*);
+    void (*pfnOff)(CDatabase*);
   };
   const Guard guards[] = {
-      {"diagnostic", [](CDatabase *d) { d->SetDbState(DB_STATE_DIAGNOSTIC); },
-       [](CDatabase *d) { d->ClearDbState(DB_STATE_DIAGNOSTIC); }},
-      {"preview", [](CDatabase *d) { d->ForceCurrentLongFromId(DB_ID_PREVIEWMODE, 2); },
-       [](CDatabase *d) { d->ForceCurrentLongFromId(DB_ID_PREVIEWMODE, 1); }},
-      {"offline", [](CDatabase *) {}, [](CDatabase *) {}},
+      {"diagnostic", [](CDatabase* d) { d->SetDbState(DB_STATE_DIAGNOSTIC); },
+       [](CDatabase* d) { d->ClearDbState(DB_STATE_DIAGNOSTIC); }},
+      {"preview", [](CDatabase* d) { d->ForceCurrentLongFromId(DB_ID_PREVIEWMODE, 2); },
+       [](CDatabase* d) { d->ForceCurrentLongFromId(DB_ID_PREVIEWMODE, 1); }},
+      {"offline", [](CDatabase*) {}, [](CDatabase*) {}},
   };
-  for (const Guard &guard : guards) {
+  for (const Guard& guard : guards) {
     SCOPED_TRACE(guard.szName);
     if (std::string(guard.szName) == "offline") {
       m_feeder->pfnOnline(0);

@@ -10,19 +10,19 @@
 
 namespace {
 
-std::string Reply(const std::string &a_status, const std::string &a_groups) {
+std::string Reply(const std::string& a_status, const std::string& a_groups) {
   return "<task bytes='00000000000000000000' id='00000000000000000000' "
          "reply='00000000000000000001'>"
          "<reportstatus><status>" +
          a_status + "</status></reportstatus><reportecdo>" + a_groups + "</reportecdo></task>";
 }
 
-std::string Group(const std::string &a_name, const std::string &a_algorithm) {
+std::string Group(const std::string& a_name, const std::string& a_algorithm) {
   return "<ecdo>" + a_name + "</ecdo><text>" + a_name + " text</text>" +
          (a_algorithm.empty() ? "" : "<algorithm>" + a_algorithm + "</algorithm>");
 }
 
-std::vector<std::string> Names(const DbEcdoEntry *a_pentries, int a_iCapacity) {
+std::vector<std::string> Names(const DbEcdoEntry* a_pentries, int a_iCapacity) {
   std::vector<std::string> names;
   for (int i = 0; i < a_iCapacity && a_pentries[i].szName[0]; i++) names.push_back(a_pentries[i].szName);
   return names;
@@ -48,7 +48,7 @@ TEST_F(EcdoParse, SortsItemsByAlgorithm) {
 }
 
 TEST_F(EcdoParse, RefusesAFailureAndWhatDoesNotParse) {
-  for (const std::string &reply : {Reply("fail", Group("red", "normal")), std::string("<task><reportecdo>")}) {
+  for (const std::string& reply : {Reply("fail", Group("red", "normal")), std::string("<task><reportecdo>")}) {
     SCOPED_TRACE(reply);
     EXPECT_EQ(OS_STS_FAIL, CDevImpl::ParseEcdo(reply.c_str(), &m_standard, &m_custom));
     EXPECT_TRUE(Names(m_standard.aentry, DB_ECDO_ENTRIES).empty());
@@ -70,7 +70,7 @@ TEST_F(EcdoParse, KeepsOneEmptyItemToEndEachList) {
 
 class EcdoLists : public devtest::SessionTest {
  protected:
-  void Open(const char *a_szGroups) {
+  void Open(const char* a_szGroups) {
     OpenInterface("simsimplex", false, false);
     if (HasFatalFailure()) return;
     m_database->ConfigAdd("ecdo", DB_CONFIG_TARGET_ADF);

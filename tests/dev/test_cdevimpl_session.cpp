@@ -14,15 +14,15 @@ namespace {
 
 class Session : public devtest::SessionTest {
  protected:
-  bool FileUnder(const std::string &a_name) {
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(m_dir / "root"))
+  bool FileUnder(const std::string& a_name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir / "root"))
       if (entry.path().filename() == a_name) return true;
     return false;
   }
 };
 
 struct Retries {
-  const char *szRetries;
+  const char* szRetries;
   int iAttempts;
 };
 
@@ -76,7 +76,7 @@ TEST_F(Session, SkipResourceUnlockKeepsTheLockHeld) {
   EXPECT_EQ(0, devtest::Received(*m_feeder, "resourceunlock"));
 }
 
-class SessionRefused : public Session, public ::testing::WithParamInterface<const char *> {};
+class SessionRefused : public Session, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SessionRefused, ARefusedFeederSessionIsReturned) {
   OpenInterface("simsimplex", false, false);
