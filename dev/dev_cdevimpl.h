@@ -16,6 +16,8 @@ class CDevZibro;
 class CDriver;
 class COsThread;
 class COsXmlTask;
+struct DbEcdoCustomHeader;
+struct DbEcdoHeader;
 enum EOSTHREADCMD : int;
 struct DevImplState;
 struct OsTimeRecord;
@@ -64,11 +66,22 @@ class CDevImpl {
   // The image-processing part of the open.
   EOSSTS ZibroInterfaceOpen();
   EDEVSTS SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, COsThread* a_posthread);
+  // The rest of a session's opening, at once or when the device-manager
+  // library completes the open by itself (fromLibrary).
+  void CompleteOpen(bool a_blFromLibrary);
+  // The completion the device-manager library calls, with the body.
+  static EOSSTS CompleteOpenCallback(void* a_pvArg);
+  EOSSTS ZibroSessionBegin();
+  // The procedure of the thread "OpenDevice"; its argument is the thread.
+  static void* OpenDeviceProc(void* a_pvArg);
   void SessionBounce();
   EDEVSTS ResourceLock();
   void ResourceUnlock();
   EDEVSTS ResourceBegin(bool a_blDisconnectWontUnlock);
   void ResourceEnd();
+  // While the lock is to remain, lock and unlock answer at once and the
+  // lock taken before stays held.
+  void ResourceRemainLocked(bool a_blRemain);
   void NotifyDeviceStatusDeviceOnline(bool a_blOnline);
   void NotifyDeviceStatusDeviceOnline(EDBID_FIRMWARE a_edbidfirmware, bool a_blOnline);
 
@@ -99,6 +112,15 @@ class CDevImpl {
   EDEVSTS SetAttributes(bool a_blMachineOnly, bool a_blFromFlatbed);
   EDEVSTS SetupBegin(bool a_blSetupScan);
   void SetupEnd(bool a_blCancel);
+  // The start-up messages between the half's two components.
+  void MessageRelay(EDBID_FIRMWARE a_edbidfirmware);
+  // The database's shared configuration task to the half that scans, and
+  // the callbacks through which the configuration series sends it.
+  char* ScannerEntry();
+  char* ZibEntry();
+  static EOSSTS ScannerEntryCallbackFriend(void* a_pvBody);
+  static EOSSTS ZibEntryCallbackFriend(void* a_pvBody);
+  EDEVSTS ClearMeters();
   EDEVSTS Sortappconfig(const char* a_szText);
   EDEVSTS Appinput(const char* a_szText);
   EDEVSTS SetOcpButtons(const char* a_szText);
@@ -128,9 +150,33 @@ class CDevImpl {
   char* ZibEntry(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask);
   char* PassThroughZibro(const char* a_szXml);
 
-  // Custom dropout learning.
+  // Colour-dropout lists and custom dropout learning.
+  EOSSTS GetEcdo();
+  // 0 when the reply parsed as a success; both lists are cleared first.
+  static EOSSTS ParseEcdo(const char* a_szReply, DbEcdoHeader* a_pdbecdoheader,
+                          DbEcdoCustomHeader* a_pdbecdocustomheader);
+  static bool ItemExistsInEcdoList(const char* a_szName, const DbEcdoHeader* a_pdbecdoheader);
+  static bool ItemExistsInEcdoCustomList(const char* a_szName, const DbEcdoCustomHeader* a_pdbecdocustomheader);
   EDEVSTS EcdoCustomBegin();
   EDEVSTS EcdoCustomEnd();
+
+  // The settings whose values live in the scanner: their callbacks, which
+  // the database calls with a DbCallbackInfo naming this body.
+  void RegisterDeviceValueCallbacks();
+#define DEV_DEVICE_VALUE_CALLBACKS(X)                                                                               \
+  X(BackgroundFront) X(BackgroundRear) X(Elevator) X(CoolingFan) X(EnergyStar) X(PowerOffTimeout)                  \
+  X(PowerOffTimeoutEnabled) X(FeederClutch) X(FrontLamps) X(RearLamps) X(RearExit) X(TransportMotor) X(Tray)       \
+  X(Flatbed) X(FeederLoaded) X(GetMagnificationFrontX) X(SetMagnificationFrontX) X(GetMagnificationFrontY)         \
+  X(SetMagnificationFrontY) X(GetMagnificationRearX) X(SetMagnificationRearX) X(GetMagnificationRearY)              \
+  X(SetMagnificationRearY) X(TimeDate) X(TimeDateUtc) X(GetMeterLampFront) X(SetMeterLampFront)                    \
+  X(GetMeterLampRear) X(SetMeterLampRear) X(GetMeterPageCount) X(SetMeterPageCount) X(GetMeterPower)               \
+  X(SetMeterPower) X(GetMeterTransport) X(SetMeterTransport) X(GetMeterTray) X(SetMeterTray) X(GetMeterFirstScan)  \
+  X(SetMeterFirstScan) X(GetMeterRearExit) X(SetMeterRearExit) X(SetSerialNumber) X(GetSerialNumber)               \
+  X(GetImageAddressScanner) X(SetIndexingDocument) X(GetIndexingDocument) X(SetIndexingSheet)                      \
+  X(GetIndexingSheet) X(SetDeviceOnline) X(Ecdo) X(PaperSource)
+#define DEV_DECLARE_DEVICE_VALUE_CALLBACK(name) static EOSSTS CallBack##name(void* a_pvInfo);
+  DEV_DEVICE_VALUE_CALLBACKS(DEV_DECLARE_DEVICE_VALUE_CALLBACK)
+#undef DEV_DECLARE_DEVICE_VALUE_CALLBACK
 
   // Scanning.
   EDEVSTS ScanBegin();
@@ -223,6 +269,35 @@ class CDevImpl {
   void CreateSessionObjects(CDev* a_pdev);
   EOSSTS OpenZibroHalf(EDBID_FIRMWARE a_edbidfirmware, EDBID_FIRMWARE a_edbidfirmwareUnload);
   EDEVSTS OpenDriverEvent();
+
+  // The session begin's steps.
+  EDEVSTS PnpRegisterWithoutFirmware();
+  EDEVSTS LockForSessionBegin(COsThread* a_posthread);
+  // Each true when the session begin ends with *a_pedevstsReturn; the
+  // feeder's own session status is kept in *a_pedevstsAdf.
+  bool BeginDeviceSessions(DevMessageProc a_pfnMessageProc, EDEVSTS* a_pedevstsReturn, EDEVSTS* a_pedevstsAdf);
+  bool BeginBothHalves(DevMessageProc a_pfnMessageProc, EDEVSTS* a_pedevstsReturn, EDEVSTS* a_pedevstsAdf);
+  bool FlatbedIsFree();
+  void DropFlatbed();
+  // The end of a session's opening: the lock switch back on and, unless
+  // the host asked to keep it, the lock taken for the begin released.
+  void ReleaseSessionLock();
+  // The complete open's steps; the callbacks' registration false when
+  // the completion stops.
+  enum DevCompletion { DEV_COMPLETION_GO, DEV_COMPLETION_LATER, DEV_COMPLETION_STOP };
+  DevCompletion CompleteOpenFlatbedFromLibrary();
+  bool RegisterSessionCallbacks();
+  void LogDeviceValues();
+  void SelectSessionProfile();
+  void WriteSessionFiles();
+
+  // Asks one half's dropout lists; false when the half cannot be asked.
+  bool AskEcdo(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask, DbEcdoHeader* a_pdbecdoheader,
+               DbEcdoCustomHeader* a_pdbecdocustomheader);
+  // The halves asked with the task and their items merged into the
+  // database's lists; index 0 of the working lists is the feeder's, 1 the
+  // flatbed's.
+  void MergeEcdo(COsXmlTask* a_posxmltask, DbEcdoHeader** a_ppstandard, DbEcdoCustomHeader** a_ppcustom);
 
   // The scan begin's steps.
   void ScanReadBlankRules();

@@ -2,9 +2,7 @@
 // device-manager library and the image-processing component of each half,
 // the objects a session needs (threads, the event object, the report
 // inquiry, the image queues, the device data) and the named event the host
-// waits on; the close unloads the libraries again.  The session begin, the
-// device resource lock and the online notification are not built yet: each
-// answers as the facade does without a body.
+// waits on; the close unloads the libraries again.
 #include "dev/dev_cdevimpl.h"
 
 #include <utility>
@@ -219,14 +217,3 @@ void CDevImpl::InterfaceClose() {
   if (state->posthreadOpenDevice) state->posthreadOpenDevice->Stop(false, kOpenThreadStopMs);
   state->pdevdevice->Unload(DEV_FIRMWARE_BOTH, state->pdevdata);
 }
-
-EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, COsThread* a_posthread) {
-  return DEV_STS_FAIL;
-}
-void CDevImpl::SessionBounce() {}
-EDEVSTS CDevImpl::ResourceLock() { return DEV_STS_FAIL; }
-void CDevImpl::ResourceUnlock() {}
-EDEVSTS CDevImpl::ResourceBegin(bool a_blDisconnectWontUnlock) { return DEV_STS_FAIL; }
-void CDevImpl::ResourceEnd() {}
-void CDevImpl::NotifyDeviceStatusDeviceOnline(bool a_blOnline) {}
-void CDevImpl::NotifyDeviceStatusDeviceOnline(EDBID_FIRMWARE a_edbidfirmware, bool a_blOnline) {}

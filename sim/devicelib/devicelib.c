@@ -30,6 +30,12 @@
  * DeviceEvent answers every task with success; the scanner service only
  * checks that it is there.
  *
+ * Values that live in the device: each leaf of a setconfig or setmeter is
+ * kept, and getconfig of an id, or getmeter, answers with the kept value
+ * or the device's own (meters, magnification, indexing counters, power
+ * timer).  getecdo answers a few colour-dropout items (DevicelibEcdo
+ * replaces them).
+ *
  * Device access also reaches it: the transfers of a simulated device go to
  * SimulationCallback, which answers every transfer with success and counts
  * the calls. */
@@ -55,6 +61,7 @@ enum {
   CALLBACKS = 16,
   PENDING = 4096,
   NAME_SIZE = 256,
+  VALUES = 256,
 };
 
 typedef int (*Callback)(void*);
@@ -99,6 +106,32 @@ static char s_szExtraCommand[64];
 
 static int s_calls;
 static unsigned int s_lastRequest;
+
+/* The values that live in the device. */
+struct Value {
+  char szName[64];
+  char szValue[256];
+};
+static struct Value s_values[VALUES];
+static int s_valueCount;
+
+/* What the device holds before anything was written to it. */
+static const struct Value s_defaults[] = {
+    {"meterpagecount", "1234"},     {"meterlampfront", "56"},     {"meterlamprear", "57"},
+    {"meterpower", "789"},          {"metertransport", "321"},    {"metertray", "11"},
+    {"meterrearexit", "12"},        {"meterfirstscan", "2026-01-02"}, {"magnificationfrontx", "1000"},
+    {"magnificationfronty", "1000"}, {"magnificationrearx", "1000"}, {"magnificationreary", "1000"},
+    {"indexingdocument", "1"},      {"indexingsheet", "1"},       {"powerofftimeout", "60"},
+};
+
+static const char s_szDefaultEcdo[] =
+    "\t<reportecdo>\n"
+    "\t\t<ecdo>red</ecdo><text>Red</text><algorithm>normal</algorithm>\n"
+    "\t\t<ecdo>green</ecdo><text>Green</text><algorithm>vmcdo</algorithm>\n"
+    "\t\t<ecdo>blue</ecdo><text>Blue</text><algorithm>normalformdata</algorithm>\n"
+    "\t\t<ecdo>learned1</ecdo><text>Learned</text><algorithm>custom1</algorithm>\n"
+    "\t</reportecdo>\n";
+static char s_szEcdo[8192];
 
 /* The scan side. */
 static struct SimWindows s_windows;
@@ -262,6 +295,54 @@ __attribute__((destructor)) static void Unloaded(void) {
 }
 
 /* ---------------------------------------------------------------------
+ * Values that live in the device.  Called with the mutex held. */
+
+static const char* ValueOf(const char* a_szName) {
+  for (int i = 0; i < s_valueCount; i++)
+    if (!strcmp(s_values[i].szName, a_szName)) return s_values[i].szValue;
+  for (size_t i = 0; i < sizeof s_defaults / sizeof s_defaults[0]; i++)
+    if (!strcmp(s_defaults[i].szName, a_szName)) return s_defaults[i].szValue;
+  return NULL;
+}
+
+static void Keep(const char* a_szName, size_t a_nameLength, const char* a_szValue, size_t a_valueLength) {
+  if (a_nameLength >= sizeof s_values[0].szName || a_valueLength >= sizeof s_values[0].szValue) return;
+  int slot = s_valueCount;
+  for (int i = 0; i < s_valueCount; i++)
+    if (strlen(s_values[i].szName) == a_nameLength && !strncmp(s_values[i].szName, a_szName, a_nameLength)) slot = i;
+  if (slot == VALUES) return;
+  memcpy(s_values[slot].szName, a_szName, a_nameLength);
+  s_values[slot].szName[a_nameLength] = 0;
+  memcpy(s_values[slot].szValue, a_szValue, a_valueLength);
+  s_values[slot].szValue[a_valueLength] = 0;
+  if (slot == s_valueCount) s_valueCount++;
+}
+
+/* Keeps every leaf element (<name>text</name>) after the command's own
+ * element. */
+static void KeepLeaves(const char* a_szTask, const char* a_szCommand) {
+  char open[80];
+  snprintf(open, sizeof open, "<%s>", a_szCommand);
+  const char* p = strstr(a_szTask, open);
+  if (!p) return;
+  p += strlen(open);
+  while ((p = strchr(p, '<')) != NULL) {
+    const char* name = p + 1;
+    size_t length = strcspn(name, " />");
+    if (*name == '/' || name[length] != '>') {
+      p++;
+      continue;
+    }
+    const char* text = name + length + 1;
+    const char* end = strchr(text, '<');
+    if (!end) break;
+    if (end[1] == '/' && !strncmp(end + 2, name, length) && end[2 + length] == '>')
+      Keep(name, length, text, (size_t)(end - text));
+    p = end;
+  }
+}
+
+/* ---------------------------------------------------------------------
  * The reports. */
 
 struct Reply {
@@ -279,6 +360,13 @@ static void Put(struct Reply* a_preply, const char* a_szFormat, ...) {
     if (a_preply->used >= REPLY_SIZE) a_preply->used = REPLY_SIZE - 1;
   }
   va_end(args);
+}
+
+/* A kept or default value as the element of its name; called with the
+ * mutex held. */
+static void PutValue(struct Reply* a_preply, const char* a_szName) {
+  const char* value = ValueOf(a_szName);
+  if (value) Put(a_preply, "\t\t<%s>%s</%s>\n", a_szName, value, a_szName);
 }
 
 /* The model's own inquiry, in agreement with its DBCONFIG section. */
@@ -313,11 +401,19 @@ static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFl
   Put(a_preply, "\t</reportinquiry>\n");
 }
 
-static void PutConfig(struct Reply* a_preply, const char* a_szModel) {
+/* The device's configuration report; with an id, also the value of that
+ * name the device holds. */
+static void PutConfig(struct Reply* a_preply, const char* a_szModel, const char* a_szId) {
   Put(a_preply,
       "\t<reportconfig>\n\t\t<vendor>Simulated</vendor>\n\t\t<model>%s</model>\n\t\t<wire>usb</wire>\n"
-      "\t\t<serialnumber>SIM%08d</serialnumber>\n\t\t<paperdetected>true</paperdetected>\n\t</reportconfig>\n",
+      "\t\t<serialnumber>SIM%08d</serialnumber>\n\t\t<paperdetected>true</paperdetected>\n",
       a_szModel, (int)strlen(a_szModel));
+  if (a_szId && a_szId[0] && strcmp(a_szId, "serialnumber") != 0) {
+    pthread_mutex_lock(&s_mutex);
+    PutValue(a_preply, a_szId);
+    pthread_mutex_unlock(&s_mutex);
+  }
+  Put(a_preply, "\t</reportconfig>\n");
 }
 
 static void PutInterfaceOpen(struct Reply* a_preply, const char* a_szModel, int a_blFlatbed) {
@@ -333,7 +429,7 @@ static void PutInterfaceOpen(struct Reply* a_preply, const char* a_szModel, int 
       "\t</reportinquiry>\n");
   /* The flatbed's open runs while the feeder is the current half: its
    * configuration comes with its versions, once it is current. */
-  if (!a_blFlatbed) PutConfig(a_preply, a_szModel);
+  if (!a_blFlatbed) PutConfig(a_preply, a_szModel, NULL);
   if (withFlatbed)
     Put(a_preply,
         "\t<reportresource>\n\t\t<flatbed>%sflatbed</flatbed>\n\t\t<resource>\n"
@@ -392,15 +488,27 @@ static void PutReports(struct Reply* a_preply, const char* a_szCommand, const ch
         "\t\t<versionfirmware>%s</versionfirmware>\n\t\t<versiondevice>%s 1.0</versiondevice>\n"
         "\t</reportversionuser>\n",
         flatbed ? "2.0.0.1" : "1.0.0.7", folder);
-    PutConfig(a_preply, flatbed ? folder : model);
+    PutConfig(a_preply, flatbed ? folder : model, NULL);
   } else if (!strcmp(a_szCommand, "querysupport")) {
     PutInquiry(a_preply, model, flatbed);
   } else if (!strcmp(a_szCommand, "registercallback")) {
     Register(a_szTask);
   } else if (!strcmp(a_szCommand, "getconfig")) {
-    PutConfig(a_preply, flatbed ? folder : model);
+    char id[64];
+    ContentOf(a_szTask, "id", id, sizeof id);
+    PutConfig(a_preply, flatbed ? folder : model, id);
   } else if (!strcmp(a_szCommand, "passthroughdevicemanager") && strstr(a_szTask, "<getmeter>")) {
-    Put(a_preply, "\t<reportmeter>\n\t\t<meterpagecount>1234</meterpagecount>\n\t</reportmeter>\n");
+    static const char* const meters[] = {"meterpagecount", "meterlampfront", "meterlamprear", "meterpower",
+                                         "metertransport", "metertray",      "meterrearexit", "meterfirstscan"};
+    Put(a_preply, "\t<reportmeter>\n");
+    pthread_mutex_lock(&s_mutex);
+    for (size_t i = 0; i < sizeof meters / sizeof meters[0]; i++) PutValue(a_preply, meters[i]);
+    pthread_mutex_unlock(&s_mutex);
+    Put(a_preply, "\t</reportmeter>\n");
+  } else if (!strcmp(a_szCommand, "getecdo")) {
+    pthread_mutex_lock(&s_mutex);
+    Put(a_preply, "%s", s_szEcdo[0] ? s_szEcdo : s_szDefaultEcdo);
+    pthread_mutex_unlock(&s_mutex);
   } else if (!strcmp(a_szCommand, "passthroughdevicemanager") && strstr(a_szTask, "<getserialnumber>")) {
     Put(a_preply, "\t<reportserialnumber>\n\t\t<serialnumber>SIM0001</serialnumber>\n\t</reportserialnumber>\n");
   } else if (!strcmp(a_szCommand, "getcartridgedetected")) {
@@ -531,6 +639,8 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   if (!strcmp(word, "(none)")) return NULL;
   pthread_mutex_lock(&s_mutex);
   SimWindowsTake(&s_windows, a_szTask, command);
+  if (!strcmp(command, "setconfig")) KeepLeaves(a_szTask, "setconfig");
+  if (!strcmp(command, "passthroughdevicemanager")) KeepLeaves(a_szTask, "setmeter");
   if (!strcmp(command, "scanrequeststop") && !strcmp(word, "success")) s_blStopped = 1;
   pthread_mutex_unlock(&s_mutex);
   char id[32] = "0";
@@ -694,6 +804,26 @@ DEVICELIB_EXPORT void DevicelibScanImageId(const char* a_szPrefix, const char* a
   pthread_mutex_unlock(&s_mutex);
 }
 
+/* The groups of the getecdo reply (the content of reportecdo); null puts
+ * the stand-in's own items back. */
+DEVICELIB_EXPORT void DevicelibEcdo(const char* a_szGroups) {
+  pthread_mutex_lock(&s_mutex);
+  if (a_szGroups)
+    snprintf(s_szEcdo, sizeof s_szEcdo, "\t<reportecdo>\n%s\t</reportecdo>\n", a_szGroups);
+  else
+    s_szEcdo[0] = 0;
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* A value the device holds, as getconfig answers it; null when it holds
+ * none. */
+DEVICELIB_EXPORT const char* DevicelibValue(const char* a_szName) {
+  pthread_mutex_lock(&s_mutex);
+  const char* value = ValueOf(a_szName);
+  pthread_mutex_unlock(&s_mutex);
+  return value;
+}
+
 /* Back to the state of a fresh load. */
 DEVICELIB_EXPORT void DevicelibReset(void) {
   StopThread();
@@ -705,6 +835,9 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_offline = 0;
   s_szExtraReport[0] = s_szExtraCommand[0] = 0;
   s_windows.iCount = 0;
+  s_windows.blAdding = 0;
+  s_valueCount = 0;
+  s_szEcdo[0] = 0;
   s_iBatchSheets = s_iWarmupMs = s_iJamSheet = s_iMultifeedSheet = s_iHoldSheet = s_iHoldSide = s_blStopped = 0;
   s_szImageIdPrefix[0] = s_szImageIdSuffix[0] = 0;
   pthread_mutex_unlock(&s_mutex);

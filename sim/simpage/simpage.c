@@ -36,11 +36,13 @@ static int Number(const char* a_szTask, const char* a_szName, int a_iFallback) {
 }
 
 void SimWindowsTake(struct SimWindows* a_pwindows, const char* a_szTask, const char* a_szCommand) {
-  if (!strcmp(a_szCommand, "setconfig")) {
-    a_pwindows->iCount = 0;
+  if (strcmp(a_szCommand, "windowadd") != 0) {
+    a_pwindows->blAdding = 0;
     return;
   }
-  if (strcmp(a_szCommand, "windowadd") != 0 || a_pwindows->iCount >= SIM_WINDOWS) return;
+  if (!a_pwindows->blAdding) a_pwindows->iCount = 0;
+  a_pwindows->blAdding = 1;
+  if (a_pwindows->iCount >= SIM_WINDOWS) return;
   struct SimWindow* window = &a_pwindows->aWindow[a_pwindows->iCount++];
   SimContent(a_szTask, "windowid", window->szId, sizeof window->szId);
   SimContent(a_szTask, "cameraid", window->szCamera, sizeof window->szCamera);

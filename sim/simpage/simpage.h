@@ -25,13 +25,15 @@ struct SimWindow {
 struct SimWindows {
   int iCount;
   struct SimWindow aWindow[SIM_WINDOWS];
+  int blAdding; /* the last configuration task taken was a windowadd */
 };
 
 /* The element's text of a task (CDATA removed), empty when missing or too
  * long. */
 void SimContent(const char* a_szTask, const char* a_szName, char* a_szValue, size_t a_size);
-/* Takes a configuration task: a setconfig starts a new configuration, a
- * windowadd adds its window. */
+/* Takes a task: the first windowadd after any other task starts a new set
+ * of windows, each windowadd adds its window; a setconfig of a single
+ * device value leaves the windows as they are. */
 void SimWindowsTake(struct SimWindows* a_pwindows, const char* a_szTask, const char* a_szCommand);
 /* Whether a window of the configuration uses the camera, and whether one
  * of them is in colour. */

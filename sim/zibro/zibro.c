@@ -6,8 +6,11 @@
  * series it receives (setconfig, windowadd); each setinput (a device
  * image report) gives one output per window of that side: getoutput
  * writes it beside the input as a TIFF (bitonal group-4, grey and colour
- * uncompressed) and answers with its reportimage, then endofoutput.  Each command received is appended, one name a line, to
- * zibro.tasks beside the library, and zibro.ini there, when present, steers
+ * uncompressed) and answers with its reportimage, then endofoutput.  It
+ * answers getecdo with a few colour-dropout items.  Each command received
+ * is appended, one name a line, to zibro.tasks beside the library; the
+ * whole tasks of each configuration series, setupbegin to setupend, to
+ * zibro.series; and zibro.ini there, when present, steers
  * the answers (key=value lines):
  *   version=N            the getversion number (6100000)
  *   versionuser=TEXT     the getversionuser text
@@ -90,14 +93,31 @@ static void Setting(const char* key, const char* fallback, char* value, size_t s
   }
 }
 
-static void Record(const char* command) {
+static void Append(const char* name, const char* text) {
   char path[1024];
-  Beside("zibro.tasks", path, sizeof path);
+  Beside(name, path, sizeof path);
   FILE* file = fopen(path, "a");
   if (!file) return;
-  fprintf(file, "%s\n", command);
+  fprintf(file, "%s\n", text);
   fclose(file);
 }
+
+static void Record(const char* command) { Append("zibro.tasks", command); }
+
+/* The tasks of a configuration series, whole. */
+static int s_blInSeries;
+static void RecordSeries(const char* command, const char* task) {
+  if (strcmp(command, "setupbegin") == 0) s_blInSeries = 1;
+  if (s_blInSeries) Append("zibro.series", task);
+  if (strcmp(command, "setupend") == 0) s_blInSeries = 0;
+}
+
+static const char s_szEcdo[] =
+    "\t<reportecdo>\n"
+    "\t\t<ecdo>red</ecdo><text>Red</text><algorithm>normal</algorithm>\n"
+    "\t\t<ecdo>green</ecdo><text>Green</text><algorithm>vmcdo</algorithm>\n"
+    "\t\t<ecdo>blue</ecdo><text>Blue</text><algorithm>normalformdata</algorithm>\n"
+    "\t</reportecdo>\n";
 
 /* The name of the task's first element, and its id. */
 static void ReadTask(const char* task, char* command, size_t size, unsigned long* id) {
@@ -189,7 +209,10 @@ ZIBRO_EXPORT char* ZibEntry(const char* task) {
   ReadTask(task, command, sizeof command, &id);
   LoadSettings();
   Setting("record", "1", value, sizeof value);
-  if (atoi(value)) Record(command[0] ? command : "(none)");
+  if (atoi(value)) {
+    Record(command[0] ? command : "(none)");
+    RecordSeries(command, task);
+  }
 
   snprintf(status, sizeof status, "success");
   body[0] = 0;
@@ -204,6 +227,8 @@ ZIBRO_EXPORT char* ZibEntry(const char* task) {
     snprintf(body, sizeof body,
              "\t<reportinquiry>\n\t\t<enum><id>zibrolanguage</id><value>en_usa</value><value>de_de</value></enum>\n"
              "\t</reportinquiry>\n");
+  } else if (strcmp(command, "getecdo") == 0) {
+    snprintf(body, sizeof body, "%s", s_szEcdo);
   } else if (strcmp(command, "getoutput") == 0) {
     snprintf(status, sizeof status, "%s", NextOutput(body, sizeof body));
   } else if (strcmp(command, "setinput") == 0) {

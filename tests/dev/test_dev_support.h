@@ -20,15 +20,31 @@
 #include "os/os_coscfg.h"
 #include "tests/support/platform_test.h"
 
+// The driver's configuration tables (its entry code), without the rest of
+// the entry's header.
+void DrvCfgWriteDefaults();
+bool DrvCfgArguments(char* a_szArguments, unsigned long a_u32Size);
+
 namespace devtest {
 
 class DeviceLayerTest : public testsupport::PlatformTest {
  protected:
-  explicit DeviceLayerTest(int a_iDebugLevel = 1)
-      : PlatformTest({"devtest", "dev.log", a_iDebugLevel, nullptr, true, true}) {}
+  // With a_blDriverTables the configuration store also holds the driver's
+  // own sections and tags, as an open driver's does.
+  explicit DeviceLayerTest(int a_iDebugLevel = 1, bool a_blDriverTables = false)
+      : PlatformTest({"devtest", "dev.log", a_iDebugLevel, nullptr, true, !a_blDriverTables}),
+        m_blDriverTables(a_blDriverTables) {}
 
   void SetUp() override {
     PlatformTest::SetUp();
+    if (m_blDriverTables) {
+      DrvCfgWriteDefaults();
+      char arguments[256];
+      ASSERT_TRUE(DrvCfgArguments(arguments, sizeof arguments));
+      OsCfgVersion version = {};
+      m_cfg = new COsCfg("devtest", OS_CFG_ENTITY_UTILITY, arguments, &version, false, nullptr);
+      testsupport::ExpectPrivateLayout(m_cfg);
+    }
     m_system = m_dir / "system";
     mkdir(m_system.c_str(), 0755);
     Cfg(OS_CFGTAG_SYSTEMDIRECTORY, m_system);
@@ -117,6 +133,7 @@ class DeviceLayerTest : public testsupport::PlatformTest {
     CDbDatum::DbDatumFindQuick(0, a_edbid, a_edbbin)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   }
 
+  bool m_blDriverTables;
   std::string m_system;
   std::string m_root;
   std::deque<std::string> m_values;

@@ -42,6 +42,8 @@ inline std::string Element(const std::string& a_report, const std::string& a_nam
 
 class ScanTest : public DeviceLayerTest {
  protected:
+  explicit ScanTest(bool a_blDriverTables = false) : DeviceLayerTest(1, a_blDriverTables) {}
+
   void SetUp() override {
     DeviceLayerTest::SetUp();
     MakeLogDirectory();
@@ -61,7 +63,21 @@ class ScanTest : public DeviceLayerTest {
   // The model opened through the facade and its session begun; with
   // a_blZibro the component takes part in scans.
   void Open(const std::string& a_model, bool a_blZibro = true) {
-    ASSERT_TRUE(testsupport::InstallDeviceLibraries(m_system, "device", false));
+    OpenInterface(a_model, a_blZibro, false);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(DEV_STS_SUCCESS, m_link->SessionBegin(MessageProc, DB_FIRMWARE_ADF, nullptr, nullptr));
+    ASSERT_EQ(DEV_STS_SUCCESS,
+              m_link->RegisterCallback(DB_FIRMWARE_ADF, "imageavailable", CDevImpl::CallBackImageAvailable, m_impl));
+    if (a_blZibro) {
+      ASSERT_EQ(OS_STS_SUCCESS, m_impl->GetDevZibro()->SessionBegin(DB_FIRMWARE_ADF));
+    }
+    m_impl->AllowNotifyImageAvailable(true);
+  }
+
+  // The model's interface opened through the facade, no session begun;
+  // with a_blFlatbeds the model's flatbed half is installed too.
+  void OpenInterface(const std::string& a_model, bool a_blZibro, bool a_blFlatbeds) {
+    ASSERT_TRUE(testsupport::InstallDeviceLibraries(m_system, "device", a_blFlatbeds));
     if (a_blZibro) {
       ASSERT_FALSE(testsupport::InstallZibro(m_system, a_model, false).empty());
     }
@@ -86,13 +102,6 @@ class ScanTest : public DeviceLayerTest {
     ASSERT_EQ(DEV_STS_SUCCESS, m_dev->InterfaceOpen(DEV_DRIVER_DEFAULT));
     m_impl = m_dev->GetDevImpl();
     m_link = m_impl->GetDevDevice();
-    ASSERT_EQ(DEV_STS_SUCCESS, m_link->SessionBegin(MessageProc, DB_FIRMWARE_ADF, nullptr, nullptr));
-    ASSERT_EQ(DEV_STS_SUCCESS,
-              m_link->RegisterCallback(DB_FIRMWARE_ADF, "imageavailable", CDevImpl::CallBackImageAvailable, m_impl));
-    if (a_blZibro) {
-      ASSERT_EQ(OS_STS_SUCCESS, m_impl->GetDevZibro()->SessionBegin(DB_FIRMWARE_ADF));
-    }
-    m_impl->AllowNotifyImageAvailable(true);
   }
 
   // The camera bins enabled, at the resolution's enumeration value, and

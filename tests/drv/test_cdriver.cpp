@@ -89,27 +89,27 @@ TEST_F(DriverTest, InterfaceCloseEndsTheDriverWhateverItsStatus) {
   EXPECT_TRUE(destroy);
 }
 
-// Without a device that can be locked, a task that needs the device lock
-// is answered fail without running; an export asking for status runs
-// without it.  Only the export's own action counts.
+// Before a session the device layer grants the lock without asking the
+// device; a task that needs it asks for it, an export asking for status
+// runs without it.  Only the export's own action counts.
 TEST_F(DriverTest, ExportAskingForStatusRunsWithoutTheDeviceLock) {
   Open();
-  const size_t attempts = LogCount("ResourceLock failed...");
+  const size_t requests = LogCount("ResourceLock...");
   Run(Task(2, "<export><action>status</action></export>"));
-  EXPECT_EQ(attempts, LogCount("ResourceLock failed..."));
+  EXPECT_EQ(requests, LogCount("ResourceLock..."));
   Run(Task(3, "<export><text><![CDATA[<action>status]]></text><action>save</action></export>"));
-  EXPECT_EQ(attempts + 1, LogCount("ResourceLock failed..."));
+  EXPECT_LT(requests, LogCount("ResourceLock..."));
 }
 
-// A <resourcelock> that did not get the lock leaves per-task locking on.
-TEST_F(DriverTest, AFailedResourceLockKeepsPerTaskLocking) {
+// A <resourcelock> that got the lock keeps it across tasks: the next task
+// does not ask for it again, until <resourceunlock>.
+TEST_F(DriverTest, AResourceLockIsKeptAcrossTasks) {
   Open();
-  EXPECT_EQ("fail", Status(Run(Task(2, "<resourcelock/>"))));
-  const size_t attempts = LogCount("ResourceLock failed...");
+  EXPECT_EQ("success", Status(Run(Task(2, "<resourcelock/>"))));
+  const size_t requests = LogCount("ResourceLock...");
   const std::string reply = Run(Task(3, "<get><id>x</id></get>"));
-  EXPECT_EQ("fail", Status(reply));
   EXPECT_EQ(3, Field(reply, "reply"));
-  EXPECT_EQ(attempts + 1, LogCount("ResourceLock failed..."));
+  EXPECT_EQ(requests, LogCount("ResourceLock..."));
   EXPECT_EQ("success", Status(Run(Task(4, "<resourceunlock/>"))));
 }
 
@@ -142,10 +142,10 @@ TEST_F(DriverTest, TheEventPollIsAnsweredFromItsOwnReply) {
   EXPECT_EQ("fail", Status(poll));
   // A value that looks like a poll is an ordinary task: it asks for the
   // device lock, and its reply answers it.
-  const size_t attempts = LogCount("ResourceLock failed...");
+  const size_t requests = LogCount("ResourceLock...");
   const std::string set = Run(Task(10, "<set><valuecurrent><![CDATA[<get><id>eventlist</id></get>]]></valuecurrent></set>"));
   EXPECT_EQ(10, Field(set, "reply"));
-  EXPECT_EQ(attempts + 1, LogCount("ResourceLock failed..."));
+  EXPECT_LT(requests, LogCount("ResourceLock..."));
 }
 
 // A task holds the driver (its device library waits for the test); the

@@ -90,6 +90,8 @@ class DeviceLibrary {
     Bind(pfnScannerEntry, "ScannerEntry");
     Bind(pfnScanBatch, "DevicelibScanBatch");
     Bind(pfnScanTrouble, "DevicelibScanTrouble");
+    Bind(pfnEcdo, "DevicelibEcdo");
+    Bind(pfnValue, "DevicelibValue");
   }
   ~DeviceLibrary() {
     if (m_handle) dlclose(m_handle);
@@ -118,6 +120,8 @@ class DeviceLibrary {
   char* (*pfnScannerEntry)(char*) = nullptr;
   void (*pfnScanBatch)(int, const char*) = nullptr;
   void (*pfnScanTrouble)(const char*, int) = nullptr;
+  void (*pfnEcdo)(const char*) = nullptr;
+  const char* (*pfnValue)(const char*) = nullptr;
 
  private:
   template <class F>

@@ -1,0 +1,128 @@
+// The session begin through the facade on the device-manager library
+// stand-in: the resource lock and its retries, the device sessions of the
+// halves, the complete open with its callbacks and files, and the release
+// of the lock taken for the begin.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/dev/test_session_support.h"
+
+namespace {
+
+class Session : public devtest::SessionTest {
+ protected:
+  bool FileUnder(const std::string& a_name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir / "root"))
+      if (entry.path().filename() == a_name) return true;
+    return false;
+  }
+};
+
+struct Retries {
+  const char* szRetries;
+  int iAttempts;
+};
+
+class SessionRetries : public Session, public ::testing::WithParamInterface<Retries> {};
+
+TEST_P(SessionRetries, BusyDeviceIsTriedAgainAsOftenAsTheConfigurationAllows) {
+  if (GetParam().szRetries) Cfg(1003, GetParam().szRetries, 1001);
+  OpenInterface("simsimplex", false, false);
+  m_feeder->pfnAnswer("resourcelock", "busy");
+  EXPECT_EQ(DEV_STS_BUSY, m_dev->SessionBegin(MessageProc));
+  EXPECT_EQ(GetParam().iAttempts, devtest::Received(*m_feeder, "resourcelock"));
+  EXPECT_EQ(0, devtest::Received(*m_feeder, "sessionbegin"));
+  EXPECT_TRUE(Logged("ResourceLock failed (busy)..."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SessionRetries,
+                         ::testing::Values(Retries{"3", 4}, Retries{nullptr, 1}, Retries{"0x2", 3}));
+
+TEST_F(Session, ALockFailureOtherThanBusyIsNotRetried) {
+  Cfg(1003, "3", 1001);
+  OpenInterface("simsimplex", false, false);
+  m_feeder->pfnAnswer("resourcelock", "fail");
+  EXPECT_EQ(DEV_STS_FAIL, m_dev->SessionBegin(MessageProc));
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourcelock"));
+  EXPECT_TRUE(Logged("ResourceLock failed (probably no device)..."));
+}
+
+TEST_F(Session, OpensWithCallbacksTheOnlineMarkerAndTwoUnlocksInARow) {
+  OpenInterface("simsimplex", true, false);
+  // A driver that watches the device's buttons marks it online.
+  m_database->ConfigAdd("monitorbuttonevents", DB_CONFIG_TARGET_SCANNER);
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->SessionBegin(MessageProc));
+  EXPECT_TRUE(m_feeder->pfnRegistered("imageavailable"));
+  EXPECT_TRUE(m_feeder->pfnRegistered("buttonevent"));
+  EXPECT_TRUE(FileUnder("online"));
+  const std::vector<std::string> commands = CommandsFrom("resourcelock");
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ("sessionbegin", commands[1]);
+  EXPECT_EQ("resourceunlock", commands[commands.size() - 2]);
+  EXPECT_EQ("resourceunlock", commands.back());
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourcelock"));
+  // The next task's lock reaches the library again.
+  EXPECT_EQ(DEV_STS_SUCCESS, m_dev->ResourceLock());
+  EXPECT_EQ(2, devtest::Received(*m_feeder, "resourcelock"));
+}
+
+TEST_F(Session, SkipResourceUnlockKeepsTheLockHeld) {
+  OpenInterface("simsimplex", false, false);
+  m_database->ConfigAdd("skipresourceunlock", DB_CONFIG_TARGET_SCANNER);
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->SessionBegin(MessageProc));
+  EXPECT_EQ(0, devtest::Received(*m_feeder, "resourceunlock"));
+}
+
+class SessionRefused : public Session, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SessionRefused, ARefusedFeederSessionIsReturned) {
+  OpenInterface("simsimplex", false, false);
+  m_feeder->pfnAnswer("sessionbegin", GetParam());
+  const EDEVSTS edevsts = m_dev->SessionBegin(MessageProc);
+  EXPECT_NE(DEV_STS_SUCCESS, edevsts);
+  EXPECT_STREQ(GetParam(), m_dev->GetLexiconStatus(edevsts));
+  EXPECT_FALSE(m_feeder->pfnRegistered("imageavailable"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, SessionRefused, ::testing::Values("busy", "notowner", "fail"));
+
+// With a flatbed the feeder's session follows the flatbed's, whose own
+// completion leaves the device offline until the feeder is online too: a
+// feeder that refuses is still a refused session.
+TEST_F(Session, ARefusedFeederBesideAFlatbedIsReturned) {
+  OpenInterface("simduplex", false, true);
+  ASSERT_EQ(DEV_FIRMWARE_BOTH, m_link->GetFirmware());
+  m_feeder->pfnAnswer("sessionbegin", "busy");
+  EXPECT_EQ(DEV_STS_BUSY, m_dev->SessionBegin(MessageProc));
+  EXPECT_FALSE(m_database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER));
+}
+
+TEST_F(Session, AFlatbedThatFailsIsDroppedAndTheFeederOpens) {
+  OpenInterface("simduplex", false, true);
+  ASSERT_EQ(DEV_FIRMWARE_BOTH, m_link->GetFirmware());
+  testsupport::DeviceLibrary flatbed(m_system + "/simduplexflatbed/lib/device.so");
+  flatbed.pfnAnswer("sessionbegin", "fail");
+  EXPECT_EQ(DEV_STS_SUCCESS, m_dev->SessionBegin(MessageProc));
+  EXPECT_FALSE(m_database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER));
+  EXPECT_EQ(DB_FIRMWARE_ADF, m_link->GetFirmware());
+  EXPECT_TRUE(Logged("SessionBegin failed for the flatbed..."));
+}
+
+TEST_F(Session, ResourceSpanKeepsTheLockAcrossCommands) {
+  OpenInterface("simsimplex", false, false);
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->SessionBegin(MessageProc));
+  const int locks = devtest::Received(*m_feeder, "resourcelock");
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ResourceBegin(false));
+  EXPECT_EQ(DEV_STS_SUCCESS, m_dev->ResourceLock());
+  m_dev->ResourceUnlock();
+  EXPECT_EQ(locks, devtest::Received(*m_feeder, "resourcelock"));
+  m_dev->ResourceEnd();
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourceend"));
+  EXPECT_EQ(DEV_STS_SUCCESS, m_dev->ResourceLock());
+  EXPECT_EQ(locks + 1, devtest::Received(*m_feeder, "resourcelock"));
+}
+
+}  // namespace
