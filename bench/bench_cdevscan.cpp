@@ -176,6 +176,12 @@ class Pipeline {
     Allow(DB_ID_FIRMWARE, {1, 2}, 1, DB_BIN_MACHINE, false);
     Allow(DB_ID_DEVICEONLINE, {1, 2}, 1, DB_BIN_MACHINE, false);
     Allow(DB_ID_INPUTDOCUMENT, {1, 2}, 1, DB_BIN_MACHINE, false);
+    // The default profile starts in preview, with paper on demand and
+    // without the transport's auto start: a scan from the host leaves
+    // preview, and these batches feed every sheet without waiting.
+    Allow(DB_ID_PREVIEWMODE, {1, 2}, 1, DB_BIN_MACHINE, false);
+    Allow(DB_ID_AUTOSCAN, {1, 2}, 2, DB_BIN_MACHINE, false);
+    Allow(DB_ID_TRANSPORTAUTOSTART, {1, 2}, 2, DB_BIN_MACHINE, false);
     CDbDatum::DbDatumFindQuick(0, DB_ID_DEVICEDLL, DB_BIN_MACHINE)->SetAccess(DB_ACCESS_READWRITE);
     m_database->SetCurrentStringFromId(DB_ID_DEVICEDLL, "device");
     for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {

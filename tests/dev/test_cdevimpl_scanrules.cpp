@@ -12,6 +12,7 @@
 
 #include "dev/dev_cimgqueue.h"
 #include "os/os_coscfg.h"
+#include "os/os_coslocale.h"
 #include "tests/dev/test_scan_support.h"
 
 namespace {
@@ -88,6 +89,16 @@ TEST_F(ScanRules, TheStatisticsTextsNameTheImageAndTheSheetSide) {
   EXPECT_STREQ("??? 3", m_dev->ScanStatisticsGetPageCount());
   EXPECT_STREQ("??? 2 : ???", m_dev->ScanStatisticsGetSheetCount());
   EXPECT_EQ(1, m_dev->ScanStatisticsGetImageCountFromZero());
+  // The labels are read at the scan begin, in the current language.
+  COsLocale locale;
+  ASSERT_EQ(OS_STS_SUCCESS, locale.SetLanguage("en_usa"));
+  ASSERT_EQ(OS_STS_SUCCESS, m_database->UpdateLabels());
+  CacheSize();
+  m_impl->StatisticsUpdate("<cameratype>rear</cameratype><imagesize>10000</imagesize>", 3, 2);
+  EXPECT_STREQ("Page 3", m_dev->ScanStatisticsGetPageCount());
+  EXPECT_STREQ("Sheet 2 : Back", m_dev->ScanStatisticsGetSheetCount());
+  m_impl->StatisticsUpdate("<cameratype>front</cameratype><imagesize>10000</imagesize>", 4, 3);
+  EXPECT_STREQ("Sheet 3 : Front", m_dev->ScanStatisticsGetSheetCount());
 }
 
 TEST_F(ScanRules, EndOfSheetStatusesReachTheCallerOnlyWhenAsked) {
