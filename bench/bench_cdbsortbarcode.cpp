@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_pugi.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsorter.h"
 #include "os/os_cosmem.h"
@@ -79,11 +80,6 @@ void BM_SortmgrGetBarcode(benchmark::State& a_state) {
 }
 BENCHMARK(BM_SortmgrGetBarcode);
 
-struct StringWriter : pugi::xml_writer {
-  std::string text;
-  void write(const void* a_pv, size_t a_size) override { text.append(static_cast<const char*>(a_pv), a_size); }
-};
-
 void Copy(const pugi::xml_node& a_from, pugi::xml_node a_to) {
   for (pugi::xml_node child = a_from.first_child(); child; child = child.next_sibling()) {
     if (child.type() == pugi::node_element)
@@ -100,7 +96,7 @@ void BM_PugiBuildBarcodeReport(benchmark::State& a_state) {
   a_state.counters["rules"] = (double)shape.select_nodes("//sortbarcoderule").size();
   OsMemFree(reply);
   pugi::xml_document out;
-  StringWriter writer;
+  PugiStringWriter writer;
   for (auto _ : a_state) {
     out.reset();
     Copy(shape, out);
