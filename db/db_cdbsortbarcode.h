@@ -162,6 +162,7 @@ class CDbSortBarcode {
   EOSSTS AppendRule();
   void RemoveLastGroup();
   void RemoveLastRule(EOSSTS* a_psts);
+  void DropPendingRule();
   void DropPending();
   void ForgetGroup(CDbSortBarcodeRuleGroup* a_pgroup);
   EOSSTS ToGroup(int (CDbSortBarcodeRuleGroup::*a_pfnSetter)(const char*), OsXmlCallback* a_posxmlcallback);

@@ -35,13 +35,20 @@ bool CDbSortBarcode::LooksUp() const {
          (edit == SORTER_CMD_ADDBEGIN && m_pdbsorter->GetCmdAction() == SORTER_CMD_SETTINGCHANGED);
 }
 
-void CDbSortBarcode::DropPending() {
-  if (m_blrulepending) OsMemDelete(m_pcurrentrule);
-  if (m_blrulepending) m_pcurrentrule = nullptr;
+void CDbSortBarcode::DropPendingRule() {
+  if (!m_blrulepending) return;
+  OsMemDelete(m_pcurrentrule);
+  m_pcurrentrule = nullptr;
   m_blrulepending = false;
-  if (m_blgrouppending) OsMemDelete(m_pcurrentgroup);
-  if (m_blgrouppending) m_pcurrentgroup = nullptr;
-  m_blgrouppending = false;
+}
+
+void CDbSortBarcode::DropPending() {
+  DropPendingRule();
+  if (m_blgrouppending) {
+    OsMemDelete(m_pcurrentgroup);
+    m_pcurrentgroup = nullptr;
+    m_blgrouppending = false;
+  }
 }
 
 // A group leaves the list: the reading must not work on it any more.
@@ -222,8 +229,7 @@ EOSSTS CDbSortBarcode::EnterSortbarcodeconfigSortbarcoderulegroupSortbarcoderule
     return (EOSSTS)1;
   }
   // A rule of an earlier element is never carried into this one.
-  if (m_blrulepending) OsMemDelete(m_pcurrentrule);
-  m_blrulepending = false;
+  DropPendingRule();
   m_pcurrentrule = nullptr;
   if (LooksUp()) {
     EOSSTS sts = LookUpRule(a_posxmlcallback->szContent);
@@ -242,8 +248,7 @@ EOSSTS CDbSortBarcode::EnterSortbarcodeconfigSortbarcoderulegroupSortbarcoderule
 
 void CDbSortBarcode::RemoveLastRule(EOSSTS* a_psts) {
   *a_psts = OS_STS_SUCCESS;
-  if (m_blrulepending) OsMemDelete(m_pcurrentrule);
-  m_blrulepending = false;
+  DropPendingRule();
   m_pcurrentrule = nullptr;
   if (!m_pcurrentgroup) return;
   int sts = m_pcurrentgroup->DeleteRule(m_pcurrentgroup->GetRuleCount() - 1);
@@ -265,9 +270,7 @@ EOSSTS CDbSortBarcode::AppendRule() {
   int sts = m_pcurrentgroup->AddRule(m_pcurrentrule);
   if (sts != 0) {
     OSLOG(OS_LOG_ERROR, "Error adding Barcode Rule to Rule Group. Status = <%d>...", sts);
-    OsMemDelete(m_pcurrentrule);
-    m_pcurrentrule = nullptr;
-    m_blrulepending = false;
+    DropPendingRule();
     return (EOSSTS)sts;
   }
   m_blrulepending = false;

@@ -29,6 +29,8 @@ void Access(Holder* a_pvalue, EDBACCESS a_eaccess) {
   if (a_pvalue) a_pvalue->SetAccess(a_eaccess);
 }
 
+EDBACCESS AccessOf(const CDbSortString* a_pvalue) { return a_pvalue ? a_pvalue->GetAccess() : DB_ACCESS_UNDEFINED; }
+
 const char* IdOf(CDbSortString* a_pvalue) {
   const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
   return text ? text : "";
@@ -54,13 +56,13 @@ CDbSortBarcodeRuleGroup::CDbSortBarcodeRuleGroup(const CDbSortBarcodeRuleGroup* 
     : CDbSortBarcodeRuleGroup(0, a_psource->m_irulecapacity, a_psource->m_pdbsorter, a_psource->m_pdbsortbarcode) {
   m_head.CopyFrom(a_psource->m_head);
   SetSortBarcodePaperDestination(IdOf(a_psource->m_pSortBarcodePaperDestination));
-  Access(m_pSortBarcodePaperDestination, a_psource->m_pSortBarcodePaperDestination->GetAccess());
+  Access(m_pSortBarcodePaperDestination, AccessOf(a_psource->m_pSortBarcodePaperDestination));
   SetSortBarcodeFollowingMode(IdOf(a_psource->m_pSortBarcodeFollowingMode));
-  Access(m_pSortBarcodeFollowingMode, a_psource->m_pSortBarcodeFollowingMode->GetAccess());
+  Access(m_pSortBarcodeFollowingMode, AccessOf(a_psource->m_pSortBarcodeFollowingMode));
   SetSortBarcodeFollowingPaperDestination(IdOf(a_psource->m_pSortBarcodeFollowingPaperDestination));
-  Access(m_pSortBarcodeFollowingPaperDestination, a_psource->m_pSortBarcodeFollowingPaperDestination->GetAccess());
+  Access(m_pSortBarcodeFollowingPaperDestination, AccessOf(a_psource->m_pSortBarcodeFollowingPaperDestination));
   SetSelectedRule(IdOf(a_psource->m_pselectedrule));
-  Access(m_pselectedrule, a_psource->m_pselectedrule->GetAccess());
+  Access(m_pselectedrule, AccessOf(a_psource->m_pselectedrule));
   const CDbSortRange* count = a_psource->m_pSortBarcodeFollowingCount;
   if (m_pSortBarcodeFollowingCount && count) {
     m_pSortBarcodeFollowingCount->SetCurrentConstraints(count->GetCurrent(), count->GetMin(), count->GetMax(),
