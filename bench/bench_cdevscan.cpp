@@ -88,7 +88,7 @@ class Pipeline {
     const std::string lib = m_root + "/system/simduplex/lib";
     m_images = m_root + "/images";
     for (const std::string& dir : {m_root + "/system", m_root + "/system/simduplex", lib, m_root + "/logs",
-                                   m_root + "/common", m_images, m_root + "/plain"})
+                                   m_root + "/common", m_root + "/root", m_images, m_root + "/plain"})
       mkdir(dir.c_str(), 0755);
     const std::string built = BuildFolder();
     m_blReady = Copy(built + "/sim/devicelib/libdevicelib.so", lib + "/device.so") &&
@@ -99,6 +99,10 @@ class Pipeline {
     Set(OS_CFGTAG_MODELDIRECTORY, "simduplex");
     Set(OS_CFGTAG_LOGDIRECTORY, m_root + "/logs");
     Set(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_root + "/common");
+    // The device data a scan leaves (accumulators, scan history) stays in
+    // the private folder too.
+    Set(OS_CFGTAG_ROOTPATH, m_root + "/root");
+    Set(OS_CFGTAG_LEGACYROOTPATH, m_root + "/root");
     Set(OS_CFGTAG_FORCE_ZIBROCALL, "1");
     // The settings dictionary is a resource of the library.
     Set(OS_CFGTAG_DRIVERPATH, built + "/libdrv.so");

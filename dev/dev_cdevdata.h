@@ -76,6 +76,15 @@ struct DevDataForceInfo {
   char szUserName[256];
 };
 
+// The record of a history command (manageget, manageclear).
+struct DevDataManage {
+  char szId[128];
+  char szSerialNumber[128];
+  char szTimeDate[32];
+  char szFileName[512];
+  char szUserName[256];
+};
+
 class CDevData;
 
 class CDevDataXml {
@@ -109,11 +118,13 @@ class CDevDataXml {
   CDev* GetDev() { return m_pdev; }
 
   // The ROZU driver name of the library's configuration, looked up once.
-  // Appends the job's record to the half's scan history file.
-  void CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, EDEVSTS a_edevsts,
-                         const OsTimeRecord* a_posStart, unsigned int a_u32Multifeeds, unsigned int a_u32Images,
-                         unsigned int a_u32Sheets);
   EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
+
+  // Scan histories (dev_cdevdataxml_history.cpp): one device's history
+  // extracted to the record's file, or deleted; every history below the
+  // source converted.  Each answers its status word.
+  const char* ManageHistoryFromSerialNumber(bool a_blClear, const DevDataManage* a_pmanage);
+  const char* HistoryToXml(const char* a_szSource, const char* a_szDestination);
 
   // Debug settings (dev_cdevdataxml_debug.cpp).
   EOSSTS SetGetDebug(bool a_blSet, DevDataDebugInfo* a_pdebug);
@@ -191,6 +202,10 @@ class CDevData {
   void CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, EDEVSTS a_edevsts,
                          const OsTimeRecord* a_posStart, unsigned int a_u32Multifeeds, unsigned int a_u32Images,
                          unsigned int a_u32Sheets);
+  // Writes a history file as XML: 0 when a scan was written, 14 when none
+  // (also for no history path: an empty document), 1 on failure, when no
+  // XML file is left.
+  EOSSTS UnpackScanHistory(const char* a_szXmlFile, const char* a_szHistoryFile, const OsTimeRecord* a_posStartAfter);
   EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
   EOSSTS GetFileSetScanIni(char* a_szFile, unsigned long a_u32Size);
   static const char* GetScannerConfigModel(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);

@@ -1,6 +1,334 @@
-// The scan history file: one record per scan job.  Not built yet: no
-// record is written.
-#include "dev/dev_cdevdata.h"
+// The scan history file: at the end of every scan job one record is
+// appended to the half's history file in its data directory.  A new file
+// starts with the global block; a header follows whenever the file is new
+// or the driver was updated since the last record, so that every record is
+// read with the tables of the driver that wrote it.
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-void CDevData::CreateScanHistory(EDBID_FIRMWARE, CDatabase*, EDEVSTS, const OsTimeRecord*, unsigned int, unsigned int,
-                                 unsigned int) {}
+#include "db/db_cdatabase.h"
+#include "dev/dev_cdevdata.h"
+#include "dev/dev_historyformat.h"
+#include "dev/dev_historysnapshot.h"
+#include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
+#include "os/os_coslog.h"
+#include "os/os_cosresource.h"
+#include "os/os_costime.h"
+
+using namespace devhistory;
+
+namespace {
+
+const char kDriverSection[] = "dsIdentity";
+// The simple version text of this driver; its number marks the records.
+const char kDriverVersionSimple[] = "9.0";
+
+bool IsHistoryOff() {
+  char value[64] = "";
+  if (!g_poscfg || g_poscfg->ConstIniGet(kDriverSection, "ForceHistoryOff", value, sizeof value) != OS_STS_SUCCESS)
+    return false;
+  return value[0] && strtol(value, nullptr, 0) != 0;
+}
+
+// What one job contributes to its record.
+struct JobRecord {
+  OsTimeRecord ostimerecordStart;
+  OsTimeRecord ostimerecordEnd;
+  EDEVSTS edevsts;
+  uint32_t u32Images;
+  uint32_t u32Sheets;
+  uint32_t u32Multifeeds;
+};
+
+// What the global block of an existing file tells the writer.
+struct GlobalState {
+  bool blNew;
+  bool blVersionChanged;
+  uint32_t u32LastOffset;
+  uint32_t u32LastLength;
+  std::string last;  // the last snapshot's bytes
+  char aszApplications[kApplicationSlots][kNameSize];
+};
+
+void PutName(std::string* a_pbytes, const char* a_szText) {
+  char field[kNameSize] = {};
+  if (a_szText) strncpy(field, a_szText, sizeof field);
+  a_pbytes->append(field, sizeof field);
+}
+
+std::string GlobalBlock(const char* a_szSerialNumber, const char* a_szModel, uint32_t a_u32Version) {
+  std::string block;
+  PutU8(&block, kTagSerialNumber);
+  PutName(&block, a_szSerialNumber);
+  PutU8(&block, kTagModel);
+  PutName(&block, a_szModel);
+  PutU8(&block, kTagLastSnapshot);
+  block.append(8, '\0');
+  PutU8(&block, kTagApplications);
+  block.append(kApplicationTableSize, '\0');
+  PutU8(&block, kTagLastVersion);
+  PutU32(&block, a_u32Version);
+  return block;
+}
+
+// Whole reads and writes at a place in the file; a short one fails.
+bool ReadAt(COsFile* a_posfile, unsigned long a_u64Offset, void* a_pvBuffer, unsigned long a_u64Count) {
+  unsigned long done = 0;
+  return a_posfile->SetFilePointer(OS_FILEPOINTER_BEGIN, a_u64Offset) == OS_STS_SUCCESS &&
+         a_posfile->Read(a_pvBuffer, a_u64Count, &done) == OS_STS_SUCCESS && done == a_u64Count;
+}
+
+bool WriteAt(COsFile* a_posfile, unsigned long a_u64Offset, const void* a_pvBuffer, unsigned long a_u64Count) {
+  unsigned long done = 0;
+  return a_posfile->SetFilePointer(OS_FILEPOINTER_BEGIN, a_u64Offset) == OS_STS_SUCCESS &&
+         a_posfile->Write(a_pvBuffer, a_u64Count, &done) == OS_STS_SUCCESS && done == a_u64Count;
+}
+
+// Reads the global block of an existing file; false for a bad file.  A
+// last snapshot longer than any the writer makes is not read: the next
+// snapshot is then written in full.
+bool ReadGlobalBlock(COsFile* a_posfile, uint32_t a_u32Version, GlobalState* a_pstate) {
+  unsigned long offset = 0;
+  for (;;) {
+    unsigned char tag = 0;
+    if (!ReadAt(a_posfile, offset, &tag, 1)) return false;
+    offset++;
+    if (tag == kTagSerialNumber || tag == kTagModel) {
+      offset += kNameSize;
+    } else if (tag == kTagLastSnapshot) {
+      unsigned char location[8];
+      if (!ReadAt(a_posfile, offset, location, sizeof location)) return false;
+      a_pstate->u32LastOffset = GetValue(location, 4);
+      a_pstate->u32LastLength = GetValue(location + 4, 4);
+      if (a_pstate->u32LastLength > kSnapshotMax) a_pstate->u32LastLength = 0;
+      a_pstate->last.assign(a_pstate->u32LastLength, '\0');
+      if (a_pstate->u32LastLength &&
+          !ReadAt(a_posfile, a_pstate->u32LastOffset, &a_pstate->last[0], a_pstate->u32LastLength))
+        return false;
+      offset += sizeof location;
+    } else if (tag == kTagApplications) {
+      if (!ReadAt(a_posfile, offset, a_pstate->aszApplications, kApplicationTableSize)) return false;
+      offset += kApplicationTableSize;
+    } else if (tag == kTagLastVersion) {
+      unsigned char stored[4];
+      if (!ReadAt(a_posfile, offset, stored, sizeof stored)) return false;
+      if (GetValue(stored, 4) == a_u32Version) return true;
+      a_pstate->blVersionChanged = true;
+      std::string current;
+      PutU32(&current, a_u32Version);
+      return WriteAt(a_posfile, offset, current.data(), current.size());
+    } else {
+      unsigned char length[4];
+      if (!ReadAt(a_posfile, offset, length, sizeof length)) return false;
+      offset += sizeof length + GetValue(length, 4);
+    }
+  }
+}
+
+void PutLengthItem(std::string* a_pbytes, unsigned char a_u8Tag, const std::string& a_value) {
+  PutU8(a_pbytes, a_u8Tag);
+  PutU32(a_pbytes, (uint32_t)a_value.size());
+  *a_pbytes += a_value;
+}
+
+void PutHeader(std::string* a_pbytes, uint32_t a_u32Version, const Attributes& a_attributes) {
+  PutU8(a_pbytes, kTagHeaderVersion);
+  PutU16(a_pbytes, kHeaderVersion);
+  PutU8(a_pbytes, kTagHeaderDriverVersion);
+  PutU32(a_pbytes, a_u32Version);
+  COsResource lookup;
+  if (lookup.Open("OsResourceGetLocal", "LOOKUP", 1) == OS_STS_SUCCESS && lookup.GetPointer())
+    PutLengthItem(a_pbytes, kTagLexicon, std::string((const char*)lookup.GetPointer(), lookup.GetSize()));
+  PutLengthItem(a_pbytes, kTagAttributes, AttributesTableText(a_attributes));
+  PutLengthItem(a_pbytes, kTagStatuses, StatusTableText());
+}
+
+void PutTime(std::string* a_pbytes, const OsTimeRecord& a_ostimerecordStart, const OsTimeRecord& a_ostimerecordEnd) {
+  unsigned char start[kTimeSize], end[kTimeSize];
+  PackTime(a_ostimerecordStart, start);
+  PackTime(a_ostimerecordEnd, end);
+  size_t stored = EndTimeBytes(start, end);
+  PutU8(a_pbytes, kTagTimeFirst + (unsigned char)(stored - 1));
+  a_pbytes->append((const char*)start, kTimeSize);
+  a_pbytes->append((const char*)end + kTimeSize - stored, stored);
+}
+
+void PutCounter(std::string* a_pbytes, unsigned char a_u8Tag, uint32_t a_u32Value) {
+  size_t width = CounterWidth(a_u32Value);
+  if (!width) return;
+  PutU8(a_pbytes, a_u8Tag + (width == 1 ? 0 : width == 2 ? 1 : 2));
+  PutValue(a_pbytes, a_u32Value, width);
+}
+
+// The host program's name without folder and without a Windows extension.
+std::string ApplicationName() {
+  const char* configured = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION) : nullptr;
+  if (!configured || !configured[0]) return std::string();
+  char name[OS_PATH_SIZE] = "";
+  strncpy(name, configured, sizeof name - 1);
+  if (strstr(name, ".exe") || strstr(name, ".EXE")) *strrchr(name, '.') = 0;
+  unsigned long folder = 0;
+  char* file = name;
+  COsFile::PathSplit(name, &folder, &file);
+  return file ? std::string(file) : std::string(name);
+}
+
+// The application item; a name not yet in the table takes the first empty
+// slot, and the table is rewritten in place.  Names are compared as the
+// table holds them, cut at 31 characters, so that a long name takes one
+// slot rather than every slot left.
+void PutApplication(std::string* a_pbytes, COsFile* a_posfile, GlobalState* a_pstate) {
+  std::string name = ApplicationName();
+  if (name.empty()) return;
+  char cut[kNameSize] = {};
+  strncpy(cut, name.c_str(), kNameSize - 1);
+  for (int slot = 0; slot < kApplicationSlots; slot++) {
+    char* entry = a_pstate->aszApplications[slot];
+    if (!entry[0]) {
+      memcpy(entry, cut, kNameSize);
+      if (!WriteAt(a_posfile, kOffsetApplications, a_pstate->aszApplications, kApplicationTableSize))
+        OSLOG(OS_LOG_ERROR, "Write failed...<application table>");
+    }
+    if (strncmp(entry, cut, kNameSize) == 0) {
+      PutU8(a_pbytes, kTagApplicationSlotFirst + slot);
+      return;
+    }
+  }
+  PutU8(a_pbytes, kTagApplicationName);
+  a_pbytes->append(name.c_str(), name.size() + 1);
+}
+
+// The snapshot item: one byte when it equals the last one written, else
+// the snapshot, whose place the global block then records.  A snapshot too
+// large for the format is left out of the record.
+void PutSnapshot(std::string* a_pbytes, unsigned long a_u64RecordOffset, CDatabase* a_pdatabase,
+                 const Attributes& a_attributes, GlobalState* a_pstate, bool* a_pblMoved) {
+  std::string snapshot;
+  if (!BuildSnapshot(a_pdatabase, a_attributes, &snapshot)) {
+    OSLOG(OS_LOG_ERROR, "Snapshot too large...");
+    return;
+  }
+  if (a_pstate->u32LastLength && snapshot == a_pstate->last) {
+    PutU8(a_pbytes, kTagSameSnapshot);
+    return;
+  }
+  size_t width = snapshot.size() < 0x100 ? 1 : snapshot.size() < 0x10000 ? 2 : 4;
+  PutU8(a_pbytes, kTagSnapshot + (width == 1 ? 0 : width == 2 ? 1 : 2));
+  PutValue(a_pbytes, (uint32_t)snapshot.size(), width);
+  a_pstate->u32LastOffset = (uint32_t)(a_u64RecordOffset + a_pbytes->size());
+  a_pstate->u32LastLength = (uint32_t)snapshot.size();
+  *a_pbytes += snapshot;
+  *a_pblMoved = true;
+}
+
+// A file whose global block cannot be read is put aside under its own name
+// and the time, so that the next job starts a new one.
+void PutAside(COsFile* a_posfile, const char* a_szPath) {
+  OSLOG(OS_LOG_ERROR, "Bad history file...<%s>", a_szPath);
+  a_posfile->Close();
+  OsTimeRecord now;
+  COsTime::GetSystemTime(&now, nullptr);
+  char stamp[32] = "";
+  COsTime::GetStringTime(&now, stamp, sizeof stamp);
+  std::string aside = std::string(a_szPath) + "." + stamp;
+  COsFile::Move(a_szPath, aside.c_str());
+}
+
+void CopySharedDeviceDirectory() {
+  const char* shared = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DEVICEDIRECTORYSHARED) : nullptr;
+  const char* legacy = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LEGACYDEVICEDIRECTORY) : nullptr;
+  if (shared && legacy && shared[0] && legacy[0] && strcmp(shared, legacy) != 0)
+    COsFile::CopyDirectory(shared, legacy, true, nullptr, nullptr);
+}
+
+std::string HistoryFileName(const char* a_szModel, const char* a_szSerialNumber) {
+  std::string model = a_szModel ? a_szModel : "";
+  std::string safe(model.size() + 1, '\0');
+  COsFile::GetSafeFileName(&safe[0], safe.size(), model.c_str());
+  safe.resize(strlen(safe.c_str()));
+  return safe + "_" + (a_szSerialNumber ? a_szSerialNumber : "") + ".hst";
+}
+
+// Appends the job's record (after a header when one is due) to the file,
+// starting the file when it is new; false when no record was written.
+bool AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_szModel, uint32_t a_u32Version,
+                  const JobRecord& a_job) {
+  GlobalState state = {};
+  state.blNew = !COsFile::Exists(a_szPath);
+  COsFile file;
+  if (file.Open(a_szPath, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_READWRITE, OS_FILESHARE_EXCLUSIVE) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_PROGRAM, "Open failed...<%s>", a_szPath);
+    return false;
+  }
+  if (state.blNew) {
+    std::string block = GlobalBlock(a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER), a_szModel, a_u32Version);
+    if (!WriteAt(&file, 0, block.data(), block.size())) {
+      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+      return false;
+    }
+  } else if (!ReadGlobalBlock(&file, a_u32Version, &state)) {
+    PutAside(&file, a_szPath);
+    return false;
+  }
+  Attributes attributes;
+  ComputeAttributes(a_pdatabase, &attributes);
+  unsigned long size = 0;
+  if (file.Size(&size) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_PROGRAM, "Size failed...<%s>", a_szPath);
+    return false;
+  }
+  std::string bytes;
+  if (state.blNew || state.blVersionChanged) PutHeader(&bytes, a_u32Version, attributes);
+  PutTime(&bytes, a_job.ostimerecordStart, a_job.ostimerecordEnd);
+  PutApplication(&bytes, &file, &state);
+  PutCounter(&bytes, kTagImages, a_job.u32Images);
+  PutCounter(&bytes, kTagSheets, a_job.u32Sheets);
+  PutCounter(&bytes, kTagMultifeeds, a_job.u32Multifeeds);
+  PutU8(&bytes, kTagStatus);
+  PutU8(&bytes, (uint32_t)a_job.edevsts);
+  bool moved = false;
+  PutSnapshot(&bytes, size, a_pdatabase, attributes, &state, &moved);
+  if (!WriteAt(&file, size, bytes.data(), bytes.size())) {
+    OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+    return false;
+  }
+  if (moved) {
+    std::string location;
+    PutU32(&location, state.u32LastOffset);
+    PutU32(&location, state.u32LastLength);
+    if (!WriteAt(&file, kOffsetLastSnapshot, location.data(), location.size()))
+      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+  }
+  file.Flush();
+  return true;
+}
+
+}  // namespace
+
+void CDevData::CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, EDEVSTS a_edevsts,
+                                 const OsTimeRecord* a_posStart, unsigned int a_u32Multifeeds,
+                                 unsigned int a_u32Images, unsigned int a_u32Sheets) {
+  if (IsHistoryOff()) {
+    OSLOGDBG(OS_LOG_INFO, "CreateScanHistory has been disabled...");
+    return;
+  }
+  if (!IsConstructed() || !a_pdatabase || !a_posStart) return;
+  OsTimeRecord end;
+  COsTime::GetSystemTime(&end, nullptr);
+  const uint32_t version = VersionNumber(kDriverVersionSimple);
+  const char* serial = GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase);
+  const char* model = GetScannerConfigModel(a_edbidfirmware, a_pdatabase);
+  char path[OS_PATH_SIZE];
+  if (!m_pdevdataxml->DataDirectorySetAndLock(path, sizeof path, nullptr, 0, serial, a_edbidfirmware, a_pdatabase,
+                                              nullptr)) {
+    OSLOG(OS_LOG_ERROR, "DataLock failed...");
+    return;
+  }
+  COsFile::PathAppend(path, sizeof path, HistoryFileName(model, serial).c_str());
+  JobRecord job = {*a_posStart, end, a_edevsts, a_u32Images, a_u32Sheets, a_u32Multifeeds};
+  if (AppendRecord(path, a_pdatabase, model, version, job)) CopySharedDeviceDirectory();
+  m_pdevdataxml->DataUnlock();
+}
+

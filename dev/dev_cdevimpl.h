@@ -87,7 +87,12 @@ class CDevImpl {
   int GetOcpButton();
   EOSSTS RegisterPnpchangeProc(EOSSTS (*a_pfnProc)(void*), void* a_pvContext);
 
-  // The report inquiry built when the session opened.
+  // The report inquiry: a summary of what the opened model can do, rebuilt
+  // at every complete open and handed to the host as raw XML.
+  void CreateReportInquiry();
+  // Writes an enum of every value of the configuration enum; returns the
+  // number of values written (nothing is written when there are none).
+  int AddReportInquiryEnum(EDBCONFIGTARGET a_etarget, const char* a_szKey, const char* a_szId);
   const char* GetReportInquiry();
 
   // Configuration and device commands.

@@ -1,9 +1,8 @@
-// The configuration transfer, device commands, the report inquiry and
-// custom dropout learning.  Not built yet: each operation answers as the
+// The configuration transfer, device commands and custom dropout
+// learning.  Not built yet: each operation answers as the
 // facade does without a body.
 #include "dev/dev_cdevimpl.h"
 
-const char* CDevImpl::GetReportInquiry() { return nullptr; }
 EDEVSTS CDevImpl::SetAttributes(bool a_blMachineOnly, bool a_blFromFlatbed) { return DEV_STS_FAIL; }
 EDEVSTS CDevImpl::SetupBegin(bool a_blSetupScan) { return DEV_STS_FAIL; }
 void CDevImpl::SetupEnd(bool a_blCancel) {}

@@ -7,12 +7,15 @@
 #include <pugixml.hpp>
 
 #include <cctype>
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "db/db_cdbenum.h"
+#include "db/db_cdblabel.h"
 #include "db/db_cdbrange.h"
 #include "tests/db/test_dbprofile_support.h"
 
@@ -523,9 +526,66 @@ const Default kDefaults[] = {
     {DB_ID_TOGGLEPATCH, M, DB_ACCESS_READWRITE, 1, {1, 2, 3, 4, 5}, kAny},
 };
 
-// Settings whose name is one English word, which is also their label.
-const std::set<std::string> kOneWordNames = {"Background", "Brightness", "Compression", "Contrast",   "Firmware", "Indicators",
-                                             "Language",   "Printer",    "Threshold",   "Units",      "Window"};
+// Values and settings whose identifier is one plain English word, which is
+// then also their English label.
+const std::set<std::string> kPlainEnglishWords = {
+    "(none)",   "About",    "Activity",   "Aggressive",  "All",        "Automatic",     "Background", "Best",      "Better",
+    "Between",  "Black",      "Block",       "Brightness", "Close",         "Codabar",    "Compression", "Content",
+    "Continue", "Contrast",   "Custom",      "Cycle",      "Date",          "Day",        "Delimiter", "Discovery",
+    "Down",     "Draft",      "End",         "Error",      "False",         "Firmware",   "Fixed",     "Flatbed",
+    "Folded",   "Fragile",    "Front",       "Gentle",     "Good",          "Help",       "High",      "Horizontal",
+    "Hyphen",   "Image",      "Inches",      "Index",      "Indicators",    "Language",   "Lightweight", "Low",
+    "Lower",    "Magazine",   "Magnification", "Manual",   "Maximum",       "Mechanical", "Medium",    "Middle",
+    "Minimum",  "Neutral",    "Never",       "None",       "Normal",        "Off",        "On",        "Open",
+    "Operator", "Page",       "Photo",       "Pixels",     "Printer",       "Rear",       "Service",   "Size",
+    "Some",     "Space",      "Special",     "Superior",   "Text",          "Thick",      "Thin",      "Threshold",
+    "Time",     "Trace",      "True",        "Units",      "Unknown",       "Up",         "Upper",     "Version",
+    "Vertical", "Warning",    "White",       "Window"};
+
+// Words a German user reads as they are written in English: loan words
+// German writes the same way, symbology and paper-size names, the unit of
+// a resolution and language names German does not translate.  A German
+// text may repeat the English only when each of its words (two or more
+// lower-case letters) is one of these; numbers, format strings and
+// upper-case names such as "A4", "ISO B5" or "JPEG" carry no such word.
+const std::set<std::string> kSameInGerman = {
+    "Afrikaans", "Codabar",  "Code",     "dpi",     "Executive",   "Firmware", "Hindi",       "Horizontal",
+    "Information", "Ledger", "Legal",    "Letter",  "MaxiCode",    "Maximum",  "Minimum",     "Neutral",
+    "Normal",    "Pakistan", "Statement", "Text",   "Urdu",        "Version"};
+
+// The words of a text: runs of letters with at least two lower-case ones.
+std::vector<std::string> WordsOf(const std::string& a_text) {
+  std::vector<std::string> words;
+  std::string word;
+  int lower = 0;
+  for (size_t i = 0; i <= a_text.size(); i++) {
+    const unsigned char c = i < a_text.size() ? (unsigned char)a_text[i] : 0;
+    if (isalpha(c) || c >= 0x80) {
+      word += (char)c;
+      if (islower(c)) lower++;
+      continue;
+    }
+    if (lower >= 2) words.push_back(word);
+    word.clear();
+    lower = 0;
+  }
+  return words;
+}
+
+bool MeantToBeTheSame(const std::string& a_text) {
+  for (const std::string& word : WordsOf(a_text))
+    if (!kSameInGerman.count(word)) return false;
+  return true;
+}
+
+// A label id's last part as an identifier, capitalised ("enum_x_code3of9"
+// gives "Code3of9"): what an English label must not be unless it is a
+// plain word.
+std::string CapitalisedIdentifier(const std::string& a_id) {
+  std::string text = a_id.substr(a_id.rfind('_') + 1);
+  if (!text.empty()) text[0] = (char)toupper((unsigned char)text[0]);
+  return text;
+}
 
 // The setting's name as an identifier, capitalised: what a label must not be.
 std::string IdentifierLabel(const char* a_szName) {
@@ -607,7 +667,9 @@ TEST_F(Resources, SettingLabelsAreWordsInEachLanguage) {
     if (!record || !record->szLexicon[0]) continue;
     english[id] = record->szLabel;
     EXPECT_STRNE("???", record->szLabel) << record->szName;
-    if (!kOneWordNames.count(english[id])) EXPECT_NE(IdentifierLabel(record->szName), english[id]) << record->szName;
+    if (!kPlainEnglishWords.count(english[id])) {
+      EXPECT_NE(IdentifierLabel(record->szName), english[id]) << record->szName;
+    }
   }
   EXPECT_STREQ("Colour table", db->LookupEdbid(DB_ID_COLORTABLE)->szLabel);
   EXPECT_STREQ("Black and white", db->LookupDbEnum(db->LookupEdbid(DB_ID_IMAGEFORMAT), 1)->szLabel);
@@ -617,15 +679,48 @@ TEST_F(Resources, SettingLabelsAreWordsInEachLanguage) {
   EXPECT_STREQ("Farbtabelle", db->LookupEdbid(DB_ID_COLORTABLE)->szLabel);
   EXPECT_STREQ("Schwarzweiß", db->LookupDbEnum(db->LookupEdbid(DB_ID_IMAGEFORMAT), 1)->szLabel);
   EXPECT_STREQ("Hintergrund", db->LookupEdbid(DB_ID_BACKGROUND)->szLabel);
-  int same = 0, labelled = 0;
-  for (int id = 1; id <= 314; id++) {
-    DbLookup2* record = db->LookupEdbid((EDBID)id);
-    if (!record || !record->szLexicon[0]) continue;
-    labelled++;
-    if (english[id] == record->szLabel) same++;
+  EXPECT_STREQ("Weiß", db->LookupDbEnum(db->LookupEdbid(DB_ID_BACKGROUND), 2)->szLabel);
+}
+
+// Every text of the labels, id by id, in the language the locale names.
+std::map<std::string, std::string> LabelTexts(COsLocale* a_plocale, const char* a_szLanguage) {
+  std::map<std::string, std::string> texts;
+  a_plocale->SetLanguage(a_szLanguage);
+  CDbLabel labels;
+  EXPECT_EQ(OS_STS_SUCCESS, labels.Open());
+  for (int i = 0;; i++) {
+    const char* id = labels.Get(nullptr, i);
+    if (!id) break;
+    texts[id] = id + strlen(id) + 1;
   }
-  // Names such as "Multifeed" or "Sleeve" may stay; most texts differ.
-  EXPECT_LT(same * 10, labelled) << same << " of " << labelled << " German setting labels repeat the English";
+  labels.Close();
+  return texts;
+}
+
+// Each label reads as a user reads it: the English is not the identifier
+// capitalised and the German is written in German, not copied.
+TEST_F(Resources, EveryLabelIsWrittenForItsReader) {
+  UseLocale();
+  Loaded();
+  const std::map<std::string, std::string> english = LabelTexts(m_locale, "en_usa");
+  const std::map<std::string, std::string> german = LabelTexts(m_locale, "de_deu");
+  ASSERT_GT(english.size(), 1500u);
+  ASSERT_EQ(english.size(), german.size());
+  for (const auto& label : english) {
+    const std::string& text = label.second;
+    if (text == CapitalisedIdentifier(label.first) && !WordsOf(text).empty()) {
+      EXPECT_TRUE(kPlainEnglishWords.count(text)) << label.first << ": \"" << text << "\"";
+    }
+    if (german.at(label.first) == text) {
+      EXPECT_TRUE(MeantToBeTheSame(text)) << label.first << " repeats the English \"" << text << "\"";
+    }
+  }
+  EXPECT_EQ("Code 39", english.at("enum_barcodetype_code3of9"));
+  EXPECT_EQ("Luminance cut with quality check", english.at("enum_binarizationmode_lumacutwithqualitycheck"));
+  EXPECT_EQ("2/5 nicht verschachtelt", german.at("enum_barcodetype_2of5noninterleaved"));
+  EXPECT_EQ("Deutsch (Österreich)", german.at("enum_language_de_aut"));
+  EXPECT_EQ("Zu entfernende Farbe lernen", german.at("acdlearnmode"));
+  EXPECT_EQ("<geändert>", german.at("profiles_modified"));
 }
 
 // The simulated models offer a setting only words of its dictionary: each

@@ -17,6 +17,10 @@ const EDBID kA = DB_ID_ACDLEARNMODE;   // 1
 const EDBID kB = DB_ID_ADFACTIVEFEED;  // 3
 const EDBID kC = DB_ID_ADFSEPARATION;  // 4
 
+// A driver word of the rows' own for the resolution, so that the host's
+// constraint keys ("app_resolution...") meet no list of the model's.
+const char kOwnDriverWord[] = "resolution";
+
 const Scenario kScenarios[] = {
     {"a datum with access 0 gets no FixCurrent",
      {},
@@ -78,28 +82,28 @@ const Scenario kScenarios[] = {
     {"constrain keeps the model's words in the store's order, not the setting's",
      {"simsimplex",
       "<enum><id>app_resolution_action</id><value>constrain</value></enum>"
-      "<enum><id>app_resolution</id><value>300</value><value>1200</value></enum>", true},
-     {{DB_ID_XRESOLUTION, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {100, 200, 300, 1200}, 200, "resolution"}},
+      "<enum><id>app_resolution</id><value>300_dpi</value><value>1200_dpi</value></enum>"},
+     {{DB_ID_XRESOLUTION, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {2, 4, 8, 12}, 4, kOwnDriverWord}},
      {},
      true,
      0,
      {},
-     {{0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kDefaultList, {1200, 300}},
-      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kList, {1200, 300}},
-      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kValue, {1200}}},
+     {{0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kDefaultList, {12, 8}},
+      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kList, {12, 8}},
+      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kValue, {12}}},
      {},
      {}},
     {"constrain with no word in the current list constrains nothing",
      {"simsimplex",
       "<enum><id>app_resolution_action</id><value>constrain</value></enum>"
-      "<enum><id>app_resolution</id><value>600</value></enum>"},
-     {{DB_ID_XRESOLUTION, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {100, 200, 300}, 200, "resolution"}},
+      "<enum><id>app_resolution</id><value>600_dpi</value></enum>"},
+     {{DB_ID_XRESOLUTION, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {2, 4, 8}, 4, kOwnDriverWord}},
      {},
      true,
      0,
      {},
-     {{0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kDefaultList, {100, 200, 300}},
-      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kList, {100, 200, 300}}},
+     {{0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kDefaultList, {2, 4, 8}},
+      {0, DB_ID_XRESOLUTION, DB_BIN_BITONAL_FRONT, dbscenario::kList, {2, 4, 8}}},
      {},
      {}},
     {"bitonal without duplex drops the rear bin only",
@@ -229,22 +233,20 @@ TEST_F(RuleContractSteps, AccessGivenLaterBringsTheDatumIntoTheNextPass) {
 }
 
 TEST_F(RuleContractSteps, CapturesTheDeviceConfigurationArguments) {
-  UseOwnWords();
   Scenario scenario = {"",
                        {"simsimplex"},
-                       {{DB_ID_XRESOLUTION, {2}, DB_ACCESS_READWRITE, {100, 200}, 100, nullptr}},
+                       {{DB_ID_XRESOLUTION, {2}, DB_ACCESS_READWRITE, {4, 8}, 4, nullptr}},
                        {},
                        false,
                        0,
-                       {{0, DB_ID_XRESOLUTION, 2, 200, false}},
+                       {{0, DB_ID_XRESOLUTION, 2, 8, false}},
                        {},
                        {},
                        {0}};
   Run(scenario);
   CDbDatum::DbDatumFind(0, DB_ID_XRESOLUTION, 2)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   std::string xml = CaptureXml({{DB_ID_XRESOLUTION, 2}});
-  EXPECT_NE(xml.find("xresolution"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("200"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<imageresolutionx>300_dpi</imageresolutionx>"), std::string::npos) << xml;
 }
 
 }  // namespace

@@ -365,7 +365,7 @@ const Scenario kRows[] = {
      {},
      {0}},
     {"image merge from the model's list keeps its words in value order",
-     {"simduplex", "<enum><id>imagemerge</id><value>4</value><value>1</value></enum>", true},
+     {"simduplex", "<enum><id>imagemerge</id><value>frontonleft</value><value>none</value></enum>"},
      {{DB_ID_IMAGEMERGE, {kM}, kRW, {1, 2, 3, 4, 5}, 3, nullptr}},
      {},
      true,
@@ -408,17 +408,16 @@ TEST_F(CameraSteps, CameraEnablesNeverCountAsDifferent) {
 }
 
 TEST_F(CameraSteps, PreviewAndAnAccessOtherThanReadWriteSendNoMerge) {
-  UseOwnWords();
   Run({"", {}, {{DB_ID_PREVIEWMODE, {kM}, kRW, {1, 2}, 1, nullptr}, {DB_ID_IMAGEMERGE, {kM}, kRW, {1, 2, 3}, 3, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
   CDbDatum* merge = CDbDatum::DbDatumFind(0, DB_ID_IMAGEMERGE, kM);
   merge->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
-  EXPECT_NE(CaptureXml({{DB_ID_IMAGEMERGE, kM}}).find("<imagemerge>3</imagemerge>"), std::string::npos);
+  EXPECT_NE(CaptureXml({{DB_ID_IMAGEMERGE, kM}}).find("<imagemerge>frontonbottom</imagemerge>"), std::string::npos);
   CDbDatum::DbDatumFind(0, DB_ID_PREVIEWMODE, kM)->SetCurrentLong(2);
-  EXPECT_NE(CaptureXml({{DB_ID_IMAGEMERGE, kM}}).find("<imagemerge>1</imagemerge>"), std::string::npos);
+  EXPECT_NE(CaptureXml({{DB_ID_IMAGEMERGE, kM}}).find("<imagemerge>none</imagemerge>"), std::string::npos);
   CDbDatum::DbDatumFind(0, DB_ID_PREVIEWMODE, kM)->SetCurrentLong(1);
   merge->SetAccess(DB_ACCESS_READWRITEDISABLED);
-  EXPECT_NE(CaptureXml({{DB_ID_IMAGEMERGE, kM}}).find("<imagemerge>1</imagemerge>"), std::string::npos);
+  EXPECT_NE(CaptureXml({{DB_ID_IMAGEMERGE, kM}}).find("<imagemerge>none</imagemerge>"), std::string::npos);
 }
 
 }  // namespace

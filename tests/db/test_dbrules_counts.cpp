@@ -115,22 +115,20 @@ TEST_F(CountSteps, AScanRunningSendsNoSheetCountToAModelThatCountsSheets) {
 }
 
 TEST_F(CountSteps, APreviewAsksForOneImagePerCamera) {
-  UseOwnWords();
   Run({"", {"simduplex", ""},
        TwoCameras({Images(7), {DB_ID_CAMERAENABLE, {4}, kRW, {1, 2}, 2, nullptr},
                    {DB_ID_PREVIEWMODE, {kM}, kRW, {1, 2}, 2, nullptr}}),
        {}, false, 0, {}, {}, {}, {}});
   std::string xml = Capture(DB_ID_XFERCOUNT);
-  EXPECT_NE(xml.find("<xfercount>3</xfercount>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<imagecount>3</imagecount>"), std::string::npos) << xml;
 }
 
 TEST_F(CountSteps, TheImageCountStandsBackForASheetCountAndYieldsToTheForcedOne) {
-  UseOwnWords();
   DriverConfiguration("", "9");
   Run({"", {"simsimplex", ""}, TwoCameras({Images(4), Sheets(0)}), {}, false, 0, {}, {}, {}, {}});
-  EXPECT_NE(Capture(DB_ID_XFERCOUNT).find("<xfercount>9</xfercount>"), std::string::npos);
+  EXPECT_NE(Capture(DB_ID_XFERCOUNT).find("<imagecount>9</imagecount>"), std::string::npos);
   CDbDatum::DbDatumFind(0, DB_ID_PAGECOUNT, kM)->SetCurrentLong(2);
-  EXPECT_EQ(Capture(DB_ID_XFERCOUNT).find("<xfercount>"), std::string::npos);
+  EXPECT_EQ(Capture(DB_ID_XFERCOUNT).find("<imagecount>"), std::string::npos);
 }
 
 TEST_F(CountSteps, ForceRepeatPlatenKeepsCountsEditableOnTheFlatbed) {

@@ -137,7 +137,8 @@ const Scenario kRows[] = {
      {},
      {0}},
     {"the cropping modes are those the model lists",
-     {"simduplex", "<enum><id>croppingmode</id><value>1</value><value>2</value><value>5</value></enum>", true},
+     {"simduplex",
+      "<enum><id>imagecroppingmode</id><value>automatic</value><value>fixed</value><value>longpaper</value></enum>"},
      {Modes(1, {2})},
      {},
      true,
@@ -147,7 +148,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"one feeder background is read-only; none listed for the rear leaves the rear unsupported",
-     {"simduplex", "<enum><id>background</id><value>2</value></enum>", true},
+     {"simduplex", "<enum><id>background</id><value>white</value></enum>"},
      {{DB_ID_BACKGROUND, kCameraBins, kRW, {1, 2}, 1, nullptr}},
      {},
      true,
@@ -188,7 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, CroppingRules, ::testing::ValuesIn(kRows));
 class CroppingSteps : public dbscenario::Runner {};
 
 TEST_F(CroppingSteps, AFixedPreviewSendsNoDeskewNoRotationNoBorderAndFixedCropping) {
-  UseOwnWords();
   Run({"", {}, {{DB_ID_PREVIEWMODE, {kM}, kRW, {1, 2}, 2, nullptr}, Modes(2), Deskew(2), Border(2),
                 {DB_ID_ORTHOGONALROTATE, kCameraBins, kRW, {1, 2, 3}, 3, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
@@ -196,20 +196,19 @@ TEST_F(CroppingSteps, AFixedPreviewSendsNoDeskewNoRotationNoBorderAndFixedCroppi
       {DB_ID_AUTOMATICDESKEW, 2}, {DB_ID_ORTHOGONALROTATE, 2}, {DB_ID_ADDBORDER, 2}, {DB_ID_CROPPINGMODE, 2}};
   for (const auto& cell : cells) CDbDatum::DbDatumFind(0, cell.first, cell.second)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   std::string xml = CaptureXml(cells);
-  for (const char* element : {"<automaticdeskew>1</automaticdeskew>", "<orthogonalrotate>1</orthogonalrotate>",
-                              "<addborder>1</addborder>", "<croppingmode>2</croppingmode>"})
+  for (const char* element : {"<imagedeskew>false</imagedeskew>", "<imagerotateorthogonal>0_degrees</imagerotateorthogonal>",
+                              "<addborder>false</addborder>", "<imagecroppingmode>fixed</imagecroppingmode>"})
     EXPECT_NE(xml.find(element), std::string::npos) << element << " in " << xml;
 }
 
 TEST_F(CroppingSteps, OutsidePreviewTheValuesGoOut) {
-  UseOwnWords();
   Run({"", {}, {Modes(3), Deskew(2), {DB_ID_ORTHOGONALROTATE, kCameraBins, kRW, {1, 2, 3}, 3, nullptr}}, {}, false, 0,
        {}, {}, {}, {}});
   std::vector<std::pair<EDBID, int>> cells = {{DB_ID_AUTOMATICDESKEW, 2}, {DB_ID_ORTHOGONALROTATE, 2}, {DB_ID_CROPPINGMODE, 2}};
   for (const auto& cell : cells) CDbDatum::DbDatumFind(0, cell.first, cell.second)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   std::string xml = CaptureXml(cells);
-  for (const char* element : {"<automaticdeskew>2</automaticdeskew>", "<orthogonalrotate>3</orthogonalrotate>",
-                              "<croppingmode>3</croppingmode>"})
+  for (const char* element : {"<imagedeskew>true</imagedeskew>", "<imagerotateorthogonal>90_degrees</imagerotateorthogonal>",
+                              "<imagecroppingmode>relative</imagecroppingmode>"})
     EXPECT_NE(xml.find(element), std::string::npos) << element << " in " << xml;
 }
 

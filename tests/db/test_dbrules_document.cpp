@@ -56,7 +56,7 @@ const Scenario kRows[] = {
         {G(kCount, {kM}, {1, 2, 3}, 2), G(kMode, {kM}, {1, 2, 3}, 1), G(kLength2, {kM}, {100, 1000, 1}, 600)}, false,
         {S(kMode, kM, 3)}, {Access(kLength2, kM, kRW)}),
     Row("the sleeve's list follows the model; one value left is no choice",
-        "<enum><id>sleevedocument</id><value>1</value></enum>", {G(kSleeve, {kM}, kSleeves, 1)}, true, {},
+        "<enum><id>sleevedocument</id><value>none</value></enum>", {G(kSleeve, {kM}, kSleeves, 1)}, true, {},
         {Access(kSleeve, kM, DB_ACCESS_UNDEFINED)}),
     Row("the multi-document locates exist only where the model names them",
         "<supported><id>sleevemultidoclocate</id></supported>",
@@ -92,15 +92,15 @@ const Scenario kRows[] = {
         true, {},
         {Access(kCount, kM, DB_ACCESS_UNDEFINED), Access(kMode, kM, DB_ACCESS_UNDEFINED),
          Access(kLength1, kM, DB_ACCESS_UNDEFINED), Access(kLength2, kM, DB_ACCESS_UNDEFINED)}),
-    OwnWords(Row("the model's split lengths bound both lengths",
-        "<enum><id>splitdocumentcount</id><value>1</value><value>2</value></enum>"
-        "<enum><id>splitdocumentlengthmode</id><value>1</value><value>3</value></enum>"
+    Row("the model's split lengths bound both lengths",
+        "<enum><id>splitdocumentcount</id><value>none</value><value>intotwoimages</value></enum>"
+        "<enum><id>splitdocumentlengthmode</id><value>lessthan</value><value>between</value></enum>"
         "<range><id>splitdocumentlength</id><rangemin>1200</rangemin><rangemax>24000</rangemax></range>",
         {G(kCount, {kM}, {1, 2, 3}, 1), G(kMode, {kM}, {1, 2, 3}, 1), G(kLength1, {kM}, {100, 1000, 1}, 500),
          G(kLength2, {kM}, {100, 1000, 1}, 600)},
         true, {},
         {List(kCount, kM, {1, 2}), List(kMode, kM, {1, 3}), Range(kLength1, kM, 1200, 24000, 1), Value(kLength1, kM, 1200),
-         Range(kLength2, kM, 1200, 24000, 1)})),
+         Range(kLength2, kM, 1200, 24000, 1)}),
 };
 
 class DocumentRules : public dbscenario::Runner, public ::testing::WithParamInterface<Scenario> {};

@@ -12,12 +12,12 @@ Given Source(std::vector<int> a_items, int a_iValue) { return {DB_ID_PAPERSOURCE
 
 const char kFlatbedModel[] =
     "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"
-    "<enum><id>papersource</id><value>2</value><value>4</value></enum>"
-    "<enum><id>papersourcedefaultflatbed</id><value>3</value></enum>";
+    "<enum><id>papersource</id><value>adf</value><value>elevator500</value></enum>"
+    "<enum><id>papersourcedefaultflatbed</id><value>flatbed</value></enum>";
 
 const Scenario kRows[] = {
     {"a feeder-only model listing only the feeder ends with it alone, disabled",
-     {"simsimplex", "<enum><id>papersource</id><value>2</value></enum>"},
+     {"simsimplex", "<enum><id>papersource</id><value>adf</value></enum>"},
      {Source({2}, 2)},
      {},
      true,
@@ -28,7 +28,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"a flatbed model with feeder and elevator gains the flatbed, automatic and the elevator's twin",
-     {"simduplex", kFlatbedModel, true},
+     {"simduplex", kFlatbedModel},
      {Source({2, 4, 3}, 2)},
      {},
      true,
@@ -38,7 +38,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"a destination the model does not offer gives way to the first one it lists",
-     {"simduplex", "<enum><id>paperdestination</id><value>2</value><value>3</value></enum>", true},
+     {"simsimplex", "<enum><id>paperdestination</id><value>lowertray</value><value>rearexit</value></enum>"},
      {{DB_ID_PAPERDESTINATION, {kM}, kRW, {1, 2, 3}, 1, nullptr}},
      {},
      true,
@@ -89,7 +89,7 @@ const Scenario kRows[] = {
      {},
      {0}},
     {"a single feeder mode is not offered",
-     {"simduplex", "<enum><id>feedermode</id><value>1</value></enum>"},
+     {"simduplex", "<enum><id>adfhandling</id><value>normal</value></enum>"},
      {{DB_ID_FEEDERMODE, {kM}, kRW, {1, 2, 3}, 1, nullptr}},
      {},
      true,
@@ -99,7 +99,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"one document protection level: read-only after the default rule, read-write after the access pass",
-     {"simduplex", "<enum><id>intelligentdocumentprotection</id><value>3</value></enum>", true},
+     {"simduplex", "<enum><id>intelligentdocumentprotection</id><value>normal</value></enum>"},
      {{DB_ID_INTELLIGENTDOCUMENTPROTECTION, {kM}, kRW, {1, 2, 3, 4}, 3, nullptr}},
      {},
      true,
@@ -118,16 +118,16 @@ const Scenario kRows[] = {
      {Access(DB_ID_INTELLIGENTDOCUMENTPROTECTION, kM, DB_ACCESS_HIDDEN)},
      {},
      {0}},
-    // The store lists a key's words in their own order ("10" before "9",
-    // as "endofjob" before "stopfeeder"); the list keeps that order.
+    // The store lists a key's words in their own order ("endofjob" before
+    // "stopfeeder"); the list keeps that order.
     {"the paper-jam responses keep the model's order, the first the fallback",
-     {"simduplex", "<enum><id>paperjamresponse</id><value>9</value><value>10</value></enum>", true},
-     {{DB_ID_PAPERJAMRESPONSE, {kM}, kRW, {9, 10}, 3, nullptr}},
+     {"simduplex", "<enum><id>paperjamresponse</id><value>stopfeeder</value><value>endofjob</value></enum>"},
+     {{DB_ID_PAPERJAMRESPONSE, {kM}, kRW, {1, 2}, 3, nullptr}},
      {},
      true,
      0,
      {},
-     {List(DB_ID_PAPERJAMRESPONSE, kM, {10, 9}), Value(DB_ID_PAPERJAMRESPONSE, kM, 10)},
+     {List(DB_ID_PAPERJAMRESPONSE, kM, {2, 1}), Value(DB_ID_PAPERJAMRESPONSE, kM, 2)},
      {},
      {}},
     {"without paper-jam responses the setting is not supported",
@@ -141,7 +141,7 @@ const Scenario kRows[] = {
      {},
      {}},
     {"active feed and separation come from the model's lists, in value order",
-     {"simduplex", "<enum><id>adfactivefeed</id><value>3</value><value>1</value></enum>", true},
+     {"simduplex", "<enum><id>adfactivefeed</id><value>normal</value><value>none</value></enum>"},
      {{DB_ID_ADFACTIVEFEED, {kM}, kRW, {1, 2, 3}, 1, nullptr}, {DB_ID_ADFSEPARATION, {kM}, kRW, {1, 2}, 1, nullptr}},
      {},
      true,
@@ -173,32 +173,29 @@ class FeederSteps : public dbscenario::Runner {
 };
 
 TEST_F(FeederSteps, TheFeederSideHearsTheElevatorOfAFlatbedTwin) {
-  UseOwnWords();
   Run({"", {"simduplex", "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"},
        {Source({1, 2, 3, 4, 7, 10}, 2)}, {}, false, 0, {}, {}, {}, {}});
-  EXPECT_EQ(Written(10), "4");
-  EXPECT_EQ(Written(1), "2");
-  EXPECT_EQ(Written(2), "2");
+  EXPECT_EQ(Written(10), "elevator500");
+  EXPECT_EQ(Written(1), "adf");
+  EXPECT_EQ(Written(2), "adf");
   m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_ADF);
-  EXPECT_EQ(Written(3), "7") << "the flatbed chosen while the feeder scans";
+  EXPECT_EQ(Written(3), "elevator750") << "the flatbed chosen while the feeder scans";
   m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_NONE);
   m_database->SetDbState(DB_STATE_PREVIEW);
-  EXPECT_EQ(Written(10), "3") << "the flatbed scans";
+  EXPECT_EQ(Written(10), "flatbed") << "the flatbed scans";
   m_database->ClearDbState(DB_STATE_PREVIEW);
 }
 
 TEST_F(FeederSteps, TheFlatbedWithoutElevatorsIsTheFeederOnTheFeederSide) {
-  UseOwnWords();
   Run({"", {"simduplex", "<string><id>modeldirectoryflatbed</id><value>flatbed</value></string>"},
        {Source({2, 3}, 2)}, {}, false, 0, {}, {}, {}, {}});
   m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_ADF);
-  EXPECT_EQ(Written(3), "2");
+  EXPECT_EQ(Written(3), "adf");
 }
 
 TEST_F(FeederSteps, AModelWithoutFlatbedPartHearsTheValue) {
-  UseOwnWords();
   Run({"", {"simsimplex", ""}, {Source({2, 10}, 2)}, {}, false, 0, {}, {}, {}, {}});
-  EXPECT_EQ(Written(10), "10");
+  EXPECT_EQ(Written(10), "elevator500flatbed");
 }
 
 }  // namespace

@@ -193,49 +193,45 @@ TEST_F(FormatSteps, SaneTwainVersionForbidsCompression) {
 }
 
 TEST_F(FormatSteps, PreviewSendsNoCompressionAndTheLowResolution) {
-  UseOwnWords();
   Run({"", {}, {{DB_ID_PREVIEWMODE, {1}, kRW, {1, 2}, 2, nullptr}, Compression({2}, {kNone, kGroup4}, kGroup4),
                 {DB_ID_XRESOLUTION, {2}, kRW, {3, 4, 8}, 8, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
   Emit(DB_ID_COMPRESSION, 2);
   Emit(DB_ID_XRESOLUTION, 2);
   std::string xml = CaptureXml({{DB_ID_COMPRESSION, 2}, {DB_ID_XRESOLUTION, 2}});
-  EXPECT_TRUE(Has(xml, "compression", "1")) << xml;
-  EXPECT_TRUE(Has(xml, "xresolution", "3")) << xml;
+  EXPECT_TRUE(Has(xml, "compressionmode", "none")) << xml;
+  EXPECT_TRUE(Has(xml, "imageresolutionx", "150_dpi")) << xml;
   m_database->SetDbState(DB_STATE_ECDOLEARN);
   xml = CaptureXml({{DB_ID_XRESOLUTION, 2}});
   m_database->ClearDbState(DB_STATE_ECDOLEARN);
-  EXPECT_TRUE(Has(xml, "xresolution", "4")) << xml;
+  EXPECT_TRUE(Has(xml, "imageresolutionx", "200_dpi")) << xml;
 }
 
 TEST_F(FormatSteps, HighPreviewQualitySendsTheCurrentResolution) {
-  UseOwnWords();
   Run({"", {}, {{DB_ID_PREVIEWMODE, {1}, kRW, {1, 2}, 2, nullptr}, {DB_ID_PREVIEWQUALITY, {1}, kRW, {1, 2}, 2, nullptr},
                 {DB_ID_XRESOLUTION, {2}, kRW, {3, 4, 8}, 8, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
   Emit(DB_ID_XRESOLUTION, 2);
-  EXPECT_TRUE(Has(CaptureXml({{DB_ID_XRESOLUTION, 2}}), "xresolution", "8"));
+  EXPECT_TRUE(Has(CaptureXml({{DB_ID_XRESOLUTION, 2}}), "imageresolutionx", "300_dpi"));
 }
 
 TEST_F(FormatSteps, OutsidePreviewTheValuesGoOutAsTheyAre) {
-  UseOwnWords();
   Run({"", {}, {Compression({2}, {kNone, kGroup4}, kGroup4), {DB_ID_XRESOLUTION, {2}, kRW, {3, 4, 8}, 8, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
   Emit(DB_ID_COMPRESSION, 2);
   Emit(DB_ID_XRESOLUTION, 2);
   std::string xml = CaptureXml({{DB_ID_COMPRESSION, 2}, {DB_ID_XRESOLUTION, 2}});
-  EXPECT_TRUE(Has(xml, "compression", "6")) << xml;
-  EXPECT_TRUE(Has(xml, "xresolution", "8")) << xml;
+  EXPECT_TRUE(Has(xml, "compressionmode", "group4")) << xml;
+  EXPECT_TRUE(Has(xml, "imageresolutionx", "300_dpi")) << xml;
 }
 
 TEST_F(FormatSteps, GroupFourWritesTheFlavourCombinedWithTheCodes) {
-  UseOwnWords();
   struct Case {
     int iCompression, iFlavor, iCodes;
     const char* szWritten;  // null: nothing written
   };
-  const Case kCases[] = {{kGroup4, 2, 2, "1"}, {kGroup4, 1, 2, "2"}, {kGroup4, 1, 1, "1"}, {kGroup4, 2, 1, "2"},
-                         {kNone, 2, 2, "2"}, {kGroup4, 2, 3, nullptr}};
+  const Case kCases[] = {{kGroup4, 2, 2, "false"}, {kGroup4, 1, 2, "true"}, {kGroup4, 1, 1, "false"},
+                         {kGroup4, 2, 1, "true"},  {kNone, 2, 2, "true"},  {kGroup4, 2, 3, nullptr}};
   Run({"", {}, {Compression({2}, {kNone, kGroup4}, kGroup4), {DB_ID_PIXELFLAVOR, {2}, kRW, {1, 2}, 1, nullptr},
                 {DB_ID_PIXELFLAVORCODES, {2}, kRW, {1, 2, 3}, 1, nullptr}},
        {}, false, 0, {}, {}, {}, {}});
@@ -246,9 +242,9 @@ TEST_F(FormatSteps, GroupFourWritesTheFlavourCombinedWithTheCodes) {
     CDbDatum::DbDatumFind(0, DB_ID_PIXELFLAVORCODES, 2)->SetCurrentLong(c.iCodes);
     std::string xml = CaptureXml({{DB_ID_PIXELFLAVOR, 2}});
     if (c.szWritten)
-      EXPECT_TRUE(Has(xml, "pixelflavor", c.szWritten)) << xml;
+      EXPECT_TRUE(Has(xml, "invertcolor", c.szWritten)) << xml;
     else
-      EXPECT_EQ(xml.find("<pixelflavor>"), std::string::npos) << xml;
+      EXPECT_EQ(xml.find("<invertcolor>"), std::string::npos) << xml;
   }
 }
 

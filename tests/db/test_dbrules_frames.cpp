@@ -204,7 +204,7 @@ class FrameSteps : public dbscenario::Runner {};
 class TwelveInches : public dbscenario::Runner {
  protected:
   void Load(const std::vector<Given>& a_given) {
-    Run({"", {"simduplex", "<enum><id>croppingmode</id><value>2</value><value>3</value></enum>"}, a_given, {}, false,
+    Run({"", {"simduplex", "<enum><id>imagecroppingmode</id><value>fixed</value><value>relative</value></enum>"}, a_given, {}, false,
          0, {}, {}, {}, {}});
     m_database->ConfigRangeSetMax("sheetwidth", 14400, DB_CONFIG_TARGET_SCANNER);
     // The profile's default cropping mode is the one given.
@@ -215,7 +215,6 @@ class TwelveInches : public dbscenario::Runner {
 };
 
 TEST_F(TwelveInches, ALetterDefaultIsCentredForFixedCropping) {
-  UseOwnWords();
   Load(Frames({2}, 2));
   for (const Expect& expect : FrameIs(2, 13200, 10200, 2100, 0)) EXPECT_EQ(Observe(expect), expect.values);
 }
@@ -262,7 +261,6 @@ TEST_F(FrameSteps, AForcedUnitWinsOverTheLocaleInAnyCase) {
 }
 
 TEST_F(FrameSteps, APreviewWithFixedCroppingSendsTheWholeSheet) {
-  UseOwnWords();
   Run({"", {"simsimplex", ""},
        Frames({2}, 2, {Limits(), HeightLimit(16800), {DB_ID_PREVIEWMODE, {kM}, kRW, {1, 2}, 2, nullptr}}), {}, false,
        0, {{0, DB_ID_FRAMEXOFFSET, 2, 120, false}}, {}, {}, {0}});
@@ -270,8 +268,8 @@ TEST_F(FrameSteps, APreviewWithFixedCroppingSendsTheWholeSheet) {
       {DB_ID_FRAMEHEIGHT, 2}, {DB_ID_FRAMEWIDTH, 2}, {DB_ID_FRAMEXOFFSET, 2}, {DB_ID_FRAMEYOFFSET, 2}};
   for (const auto& cell : cells) CDbDatum::DbDatumFind(0, cell.first, cell.second)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   std::string xml = CaptureXml(cells);
-  for (const char* element : {"<frameheight>16800</frameheight>", "<framewidth>10200</framewidth>",
-                              "<framexoffset>0</framexoffset>", "<frameyoffset>0</frameyoffset>"})
+  for (const char* element : {"<imageheight>16800</imageheight>", "<imagewidth>10200</imagewidth>",
+                              "<imageoffsetx>0</imageoffsetx>", "<imageoffsety>0</imageoffsety>"})
     EXPECT_NE(xml.find(element), std::string::npos) << element << " in " << xml;
 }
 

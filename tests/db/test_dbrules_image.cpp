@@ -33,12 +33,6 @@ std::vector<Given> Edges(int a_iFill, int a_iAllSides) {
           G(DB_ID_IMAGEEDGERIGHT, {2, 3}, {0, 3000, 1}, 100)};
 }
 
-// The fill mode under its model-configuration word.
-std::vector<Given> EdgeFillWord(std::vector<Given> a_given) {
-  a_given[0].szDriverLexicon = "edgefill";
-  return a_given;
-}
-
 // A frame of the given width (height 1000) in bins 2 and 3 of a sheet
 // 10200 wide and 14000 high, with the cropping mode given. No page size is
 // chosen, so a change of cropping mode keeps the frame.
@@ -71,10 +65,10 @@ const Scenario kRows[] = {
     Row("a white fill stays when cropping changes", "",
         With(Edges(2, 1), {G(DB_ID_CROPPINGMODE, {2}, {1, 2}, 1), G(DB_ID_AUTOMATICDESKEW, {2}, {1, 2}, 2)}), false,
         {S(DB_ID_CROPPINGMODE, 2, 2)}, {Value(DB_ID_IMAGEEDGEFILL, 2, 2)}),
-    OwnWords(Row("a model whose edge fill offers only none has no edge fill", "<enum><id>edgefill</id><value>1</value></enum>",
-        EdgeFillWord(Edges(2, 1)), true, {},
+    Row("a model whose edge fill offers only none has no edge fill", "<enum><id>edgefill</id><value>none</value></enum>",
+        Edges(2, 1), true, {},
         {Access(DB_ID_IMAGEEDGEFILL, 2, DB_ACCESS_UNDEFINED), Access(DB_ID_IMAGEEDGEBOTTOM, 2, DB_ACCESS_UNDEFINED),
-         Access(DB_ID_IMAGEEDGETOP, 2, DB_ACCESS_UNDEFINED)})),
+         Access(DB_ID_IMAGEEDGETOP, 2, DB_ACCESS_UNDEFINED)}),
     Row("a turned frame that does not fit refuses rot270 and disables orientation", "", Turned(20000, 3), false,
         {S(DB_ID_ORIENTATION, 2, 4), S(DB_ID_ORIENTATION, 2, 2), S(DB_ID_ORIENTATION, 2, 3),
          S(DB_ID_CROPPINGMODE, 2, 2)},
@@ -106,10 +100,10 @@ const Scenario kRows[] = {
     Row("without the model's range there is no thin and thicken", "",
         {G(DB_ID_THINTHICKENAMOUNT, {2}, {-10, 10, 1}, 5)}, true, {},
         {Access(DB_ID_THINTHICKENAMOUNT, 2, DB_ACCESS_UNDEFINED)}),
-    OwnWords(Row("the noise filters follow the model; a default it drops becomes the first",
-        "<enum><id>filternoise</id><value>1</value><value>3</value></enum>",
+    Row("the noise filters follow the model; a default it drops becomes the first",
+        "<enum><id>filternoise</id><value>none</value><value>lonepixel</value></enum>",
         {G(DB_ID_NOISEFILTER, {2}, {1, 2, 3, 4, 5}, 2)}, true, {},
-        {List(DB_ID_NOISEFILTER, 2, {1, 3}), Value(DB_ID_NOISEFILTER, 2, 1)})),
+        {List(DB_ID_NOISEFILTER, 2, {1, 3}), Value(DB_ID_NOISEFILTER, 2, 1)}),
     Row("text enhancement only where the model names it", "", {G(DB_ID_TEXTENHANCEMENT, {2}, {1, 2}, 1)}, true, {},
         {Access(DB_ID_TEXTENHANCEMENT, 2, DB_ACCESS_UNDEFINED)}),
     Row("streak removal strength follows its switch", "",
@@ -149,18 +143,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, ImageRules, ::testing::ValuesIn(kRows), dbrules::
 // Detection by size is the driver's own: the device hears "none" and no
 // content threshold; by content it hears both.
 TEST_F(ImageRules, BlankPageArguments) {
-  UseOwnWords();
   Run(Row("", "", {G(DB_ID_BLANKPAGEMODE, {4}, {1, 2, 3}, 1), G(DB_ID_BLANKPAGECONTENT, {4}, {0, 100, 1}, 42)}, false,
           {}, {}));
   CDbDatum::DbDatumFind(0, DB_ID_BLANKPAGEMODE, 4)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   CDbDatum::DbDatumFind(0, DB_ID_BLANKPAGECONTENT, 4)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   std::string xml = CaptureXml({{DB_ID_BLANKPAGEMODE, 4}, {DB_ID_BLANKPAGECONTENT, 4}});
-  EXPECT_NE(xml.find("<blankpagemode>2<"), std::string::npos) << xml;
-  EXPECT_EQ(xml.find("<blankpagecontent>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<blankimagemode>none<"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<blankimagecontent>"), std::string::npos) << xml;
   CDbDatum::DbDatumFind(0, DB_ID_BLANKPAGEMODE, 4)->CopyCurrentLong(3);
   xml = CaptureXml({{DB_ID_BLANKPAGEMODE, 4}, {DB_ID_BLANKPAGECONTENT, 4}});
-  EXPECT_NE(xml.find("<blankpagemode>3<"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("<blankpagecontent>42<"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<blankimagemode>content<"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<blankimagecontent>42<"), std::string::npos) << xml;
 }
 
 // A model that does not keep the document type per side carries one value
@@ -175,27 +168,25 @@ TEST_F(ImageRules, DocumentTypeOnAllCameras) {
 // A document type named by the host's override command is what the device
 // hears, whatever the setting holds.
 TEST_F(ImageRules, DocumentTypeOverride) {
-  UseOwnWords();
   Run(Row("", "", {G(DB_ID_DOCUMENTTYPE, {4}, {1, 2, 3}, 2)}, false, {}, {}));
   CDbDatum::DbDatumFind(0, DB_ID_DOCUMENTTYPE, 4)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
-  EXPECT_NE(CaptureXml({{DB_ID_DOCUMENTTYPE, 4}}).find("<documenttype>2<"), std::string::npos);
+  EXPECT_NE(CaptureXml({{DB_ID_DOCUMENTTYPE, 4}}).find("<documenttype>textwithgraphics<"), std::string::npos);
   m_database->GetOverride()->u32DocumentType = 3;
-  EXPECT_NE(CaptureXml({{DB_ID_DOCUMENTTYPE, 4}}).find("<documenttype>3<"), std::string::npos);
+  EXPECT_NE(CaptureXml({{DB_ID_DOCUMENTTYPE, 4}}).find("<documenttype>text<"), std::string::npos);
   m_database->GetOverride()->u32DocumentType = 0;
 }
 
 // The device receives a width no larger than the sheet of the unit that
 // scans: the feeder's 3500 cuts 4000, the flatbed's larger sheet does not.
 TEST_F(ImageRules, EdgeWidthClampedToTheSheet) {
-  UseOwnWords();
   Run(Row("", "", Edges(2, 1), false, {S(DB_ID_IMAGEEDGEBOTTOM, 2, 4000)}, {}));
   CDbDatum::DbDatumFind(0, DB_ID_IMAGEEDGEBOTTOM, 2)->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   m_database->ConfigRangeSetMax("sheetheight", 3500, DB_CONFIG_TARGET_ADF);
   m_database->ConfigRangeSetMax("sheetheight", 14040, DB_CONFIG_TARGET_FLATBED);
-  EXPECT_NE(CaptureXml({{DB_ID_IMAGEEDGEBOTTOM, 2}}).find("<imageedgebottom>3500<"), std::string::npos);
+  EXPECT_NE(CaptureXml({{DB_ID_IMAGEEDGEBOTTOM, 2}}).find("<edgefillbottom>3500<"), std::string::npos);
   m_database->ConfigSetString("modeldirectoryflatbed", "fb", DB_CONFIG_TARGET_SCANNER);
   m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_FLATBED);
-  EXPECT_NE(CaptureXml({{DB_ID_IMAGEEDGEBOTTOM, 2}}).find("<imageedgebottom>4000<"), std::string::npos);
+  EXPECT_NE(CaptureXml({{DB_ID_IMAGEEDGEBOTTOM, 2}}).find("<edgefillbottom>4000<"), std::string::npos);
   m_database->SetEdbidFirmwareForceDownload(DB_FIRMWARE_NONE);
 }
 

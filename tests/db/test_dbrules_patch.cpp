@@ -9,24 +9,25 @@ namespace {
 
 using namespace dbrules;
 
-// The runner's dictionary words are the values' numbers: "none" and
-// "endjob" of the actions, every toggle mode.
+// Patches on the simplex model, whose section lists no actions of its
+// own: two of the actions and three of the toggle modes.
 const char kModel[] =
-    "<enum><id>patchtypeaction</id><value>1</value><value>4</value></enum>"
-    "<enum><id>patchtogglemode</id><value>1</value><value>2</value><value>3</value></enum>";
+    "<supported><id>patch</id></supported>"
+    "<enum><id>patchtypeaction</id><value>none</value><value>endjob</value></enum>"
+    "<enum><id>patchtogglemode</id><value>none</value><value>bothsides</value><value>frontside</value></enum>";
 
 std::vector<Given> Patches() {
   return {{DB_ID_PATCHTYPE10, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4}, 1, nullptr},
           {DB_ID_PATCHTYPE11, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4}, 1, nullptr},
           {DB_ID_PATCHTYPE12, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4}, 1, nullptr},
-          {DB_ID_TOGGLEPATCH, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4, 5}, 2, "patchtogglemode"},
+          {DB_ID_TOGGLEPATCH, {kM}, DB_ACCESS_READWRITE, {1, 2, 3, 4, 5}, 2, nullptr},
           {DB_ID_CROPPINGMODE, {DB_BIN_BITONAL_FRONT}, DB_ACCESS_READWRITE, {1, 5}, 1, nullptr},
           {DB_ID_FLATBEDMULTIDOCLOCATE, {kM}, DB_ACCESS_DISABLED, {1, 2}, 1, nullptr}};
 }
 
 const Scenario kScenarios[] = {
     {"each patch type offers the model's actions; the toggle patch the model's modes",
-     {"simduplex", kModel, true},
+     {"simsimplex", kModel},
      Patches(),
      {},
      true,
@@ -48,7 +49,7 @@ const Scenario kScenarios[] = {
      {},
      {}},
     {"the patch type changed last keeps the action; choosing 'none' changes nobody",
-     {"simduplex", kModel},
+     {"simsimplex", kModel},
      Patches(),
      {},
      false,
@@ -58,7 +59,7 @@ const Scenario kScenarios[] = {
      {},
      {0, 0, 0}},
     {"long paper turns the toggle patch off and automatic cropping does not bring it back",
-     {"simduplex", kModel},
+     {"simsimplex", kModel},
      Patches(),
      {},
      false,
@@ -78,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PatchRules, ::testing::ValuesIn(kScenarios));
 // A locate switched on while it may not be edited leaves the toggle patch;
 // a preview sends "none" while the setting keeps its mode.
 TEST_F(PatchRules, DisabledLocateKeepsTheTogglePatchAndPreviewSendsNone) {
-  UseOwnWords();
-  Build({"simduplex", kModel});
+  Build({"simsimplex", kModel});
   for (const Given& given : Patches()) Give(given);
   Give({DB_ID_PREVIEWMODE, {kM}, DB_ACCESS_READWRITE, {1, 2}, 2, nullptr});
   CDbDatum* locate = CDbDatum::DbDatumFind(0, DB_ID_FLATBEDMULTIDOCLOCATE, kM);
@@ -92,7 +92,7 @@ TEST_F(PatchRules, DisabledLocateKeepsTheTogglePatchAndPreviewSendsNone) {
   EXPECT_EQ(toggle->GetCurrentLongNoCallback(), 2);
   toggle->SetDeviceData(DB_DEVICEDATA_FWADFFLATBED);
   std::string xml = CaptureXml({{DB_ID_TOGGLEPATCH, kM}});
-  EXPECT_NE(xml.find("<togglepatch>1</togglepatch>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<patchtogglemode>none</patchtogglemode>"), std::string::npos) << xml;
 }
 
 }  // namespace

@@ -180,8 +180,8 @@ const Scenario kFormatScenarios[] = {
      {}},
     {"the model's lists give the date and time formats it names, in value order",
      {"simduplex",
-      "<enum><id>printerdateformat</id><value>9</value><value>3</value></enum>"
-      "<enum><id>printertimeformat</id><value>2</value></enum>", true},
+      "<enum><id>printerdateformat</id><value>yyddd</value><value>ddmmyyyy</value></enum>"
+      "<enum><id>printertimeformat</id><value>hhmmss24</value></enum>"},
      {G(DB_ID_PRINTERDATEFORMAT, {kM}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 3),
       G(DB_ID_PRINTERTIMEFORMAT, {kM}, {1, 2, 3}, 2)},
      {},

@@ -56,9 +56,11 @@ inline Scenario Row(const char* a_szName, const char* a_szInquiry, std::vector<G
                   a_results};
 }
 
-// A row whose model names the given settings' values by their decimal text.
-inline Scenario OwnWords(Scenario a_scenario) {
-  a_scenario.model.blOwnWords = true;
+// A row on the simplex model, whose section lists none of the words the
+// duplex model's lists for multifeed, patches and the paper's way out: the
+// row's inquiry alone gives them.
+inline Scenario OnSimplex(Scenario a_scenario) {
+  a_scenario.model.szName = "simsimplex";
   return a_scenario;
 }
 

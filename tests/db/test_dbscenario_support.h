@@ -14,7 +14,6 @@
 #define TEST_DBSCENARIO_SUPPORT_H
 
 #include <cctype>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,15 +33,12 @@ namespace dbscenario {
 struct Model {
   const char* szName = "simduplex";
   const char* szInquiry = "";
-  bool blOwnWords = false;  // the inquiry names the given settings' values by their decimal text
 };
 
 // A setting as the row needs it before the sets: its access in the listed
 // bins, its lists (enum: the items; range: min, max, step) and current
-// value.  Its words are the library's dictionary record unless the row
-// names words of its own: a driver word (the host's constraint keys are
-// made from it), or blOwnWords for a record whose values are named by
-// their decimal text.
+// value.  Its words are the library's dictionary record; a row may name a
+// driver word of its own (the host's constraint keys are made from it).
 struct Given {
   EDBID edbid;
   std::vector<int> bins;
@@ -50,7 +46,6 @@ struct Given {
   std::vector<int> items;
   int iCurrent;
   const char* szDriverLexicon;
-  bool blOwnWords = false;
 };
 
 // A rule double in (id, bin): what its FixCurrent does besides writing the
@@ -183,43 +178,20 @@ class Runner : public testsupport::PlatformTest {
     return CDbDatum::ms_pdatumcommon->apdbdatum[(a_iWindow * DB_DATUM_ID_COUNT + a_edbid) * DB_BIN_LAST + a_iBin];
   }
 
-  // A dictionary record of the row's own words: the library's record
-  // (lexicon and values) with the row's driver word, or, for a row that
-  // names values by their decimal text, the setting's own name in lower
-  // case with one value per item.  A setting given twice gets its record
-  // built again whole, so no record points into texts that have moved.
+  // The library's dictionary record of a setting with the row's driver
+  // word.  The records live in a map, so a setting given twice keeps one
+  // record and no datum points at one that moved.
   DbLookup2* Record(const Given& a_given) {
     const DbLookup2* library = m_database->LookupEdbid(a_given.edbid);
+    if (!library) return nullptr;
     DbLookup2& record = m_records[a_given.edbid];
-    std::string& lexicon = m_texts[a_given.edbid];
-    std::vector<DbLookupEnum>& values = m_values[a_given.edbid];
-    std::deque<std::string>& words = m_words[a_given.edbid];
-    values.clear();
-    words.clear();
-    record = library && !OwnWords(a_given) ? *library : DbLookup2{};
-    record.szDriverLexicon = a_given.szDriverLexicon ? a_given.szDriverLexicon : "";
-    if (library && !OwnWords(a_given)) return &record;
-    lexicon.clear();
-    for (const char* c = Cell(0, a_given.edbid, DB_BIN_SEARCH)->GetName(); *c; c++)
-      lexicon += (char)tolower((unsigned char)*c);
-    record.u32Id = a_given.edbid;
-    record.szLexicon = lexicon.c_str();
-    for (int item : a_given.items) {
-      words.push_back(std::to_string(item));
-      values.push_back(DbLookupEnum{"", (unsigned int)item, words.back().c_str(), ""});
-    }
-    record.pdblookupenum = values.data();
-    record.u32EnumCount = (unsigned int)values.size();
+    record = *library;
+    record.szDriverLexicon = a_given.szDriverLexicon;
     return &record;
   }
 
-  // Steps that read the device configuration by the settings' own names
-  // and decimal values give every setting words of their own.
-  void UseOwnWords() { m_blOwnWords = true; }
-  bool OwnWords(const Given& a_given) const { return a_given.blOwnWords || m_blOwnWords; }
-
   void Give(const Given& a_given) {
-    DbLookup2* record = a_given.szDriverLexicon || OwnWords(a_given) ? Record(a_given) : nullptr;
+    DbLookup2* record = a_given.szDriverLexicon ? Record(a_given) : nullptr;
     for (int bin : a_given.bins) {
       CDbDatum* datum = Cell(0, a_given.edbid, bin);
       ASSERT_TRUE(datum) << a_given.edbid << "/" << bin;
@@ -300,7 +272,6 @@ class Runner : public testsupport::PlatformTest {
 
   void Run(const Scenario& a_scenario) {
     SCOPED_TRACE(a_scenario.szName);
-    if (a_scenario.model.blOwnWords) UseOwnWords();
     Build(a_scenario.model);
     if (HasFatalFailure()) return;
     for (const Rule& rule : a_scenario.rules) PutRule(rule);
@@ -363,14 +334,10 @@ class Runner : public testsupport::PlatformTest {
   }
 
   std::unique_ptr<CDatabase> m_database;
-  bool m_blOwnWords = false;
   std::vector<OsCfgLookup> m_identityTags;
   std::vector<OsCfgLookup> m_identitySections;
   std::vector<const char*> m_identityData;
   std::map<int, DbLookup2> m_records;
-  std::map<int, std::string> m_texts;
-  std::map<int, std::vector<DbLookupEnum>> m_values;
-  std::map<int, std::deque<std::string>> m_words;
 };
 
 }  // namespace dbscenario

@@ -34,6 +34,12 @@ class DeviceLayerTest : public testsupport::PlatformTest {
     Cfg(OS_CFGTAG_SYSTEMDIRECTORY, m_system);
     Cfg(OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
     Model("simduplex");
+    // The device data a test leaves (online marker, accumulators, scan
+    // history) stays in its own folder.
+    m_root = m_dir / "root";
+    mkdir(m_root.c_str(), 0755);
+    Cfg(OS_CFGTAG_ROOTPATH, m_root);
+    Cfg(OS_CFGTAG_LEGACYROOTPATH, m_root);
   }
   void TearDown() override {
     m_database.reset();
@@ -112,6 +118,7 @@ class DeviceLayerTest : public testsupport::PlatformTest {
   }
 
   std::string m_system;
+  std::string m_root;
   std::deque<std::string> m_values;
   std::unique_ptr<CDatabase> m_database;
 };
