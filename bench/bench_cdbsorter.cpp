@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_pugi.h"
 #include "db/db_cdbsorter.h"
 #include "os/os_cosmem.h"
 
@@ -37,11 +38,6 @@ void BM_SortmgrSettingChanged(benchmark::State& a_state) {
 }
 BENCHMARK(BM_SortmgrSettingChanged);
 
-struct StringWriter : pugi::xml_writer {
-  std::string text;
-  void write(const void* a_pv, size_t a_size) override { text.append(static_cast<const char*>(a_pv), a_size); }
-};
-
 void AddEnum(pugi::xml_node a_parent, const char* a_szId, const char* a_szAccess, const char* a_szCurrent,
              std::initializer_list<const char*> a_values) {
   pugi::xml_node report = a_parent.append_child("reportenum");
@@ -60,7 +56,7 @@ void BM_PugiSettingChanged(benchmark::State& a_state) {
   const std::string command = kCommand;
   pugi::xml_document in;
   pugi::xml_document out;
-  StringWriter writer;
+  PugiStringWriter writer;
   for (auto _ : a_state) {
     in.load_buffer(command.data(), command.size());
     const char* enable =

@@ -9,6 +9,12 @@
 
 #include <string>
 
+// A pugixml writer collecting what a document saves into a string.
+struct PugiStringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* a_pv, size_t a_size) override { text.append(static_cast<const char*>(a_pv), a_size); }
+};
+
 inline long PugiVisit(const pugi::xml_node& a_node) {
   long visited = 1 + (a_node.name()[0] != 0) + (a_node.child_value()[0] != 0);
   for (pugi::xml_node child = a_node.first_child(); child; child = child.next_sibling())

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "bench/bench_pugi.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsorter.h"
 #include "os/os_coscfg.h"
@@ -87,11 +88,6 @@ void BM_SorterIsProfileModified(benchmark::State& a_state) {
 }
 BENCHMARK(BM_SorterIsProfileModified);
 
-struct StringWriter : pugi::xml_writer {
-  std::string text;
-  void write(const void* a_pv, size_t a_size) override { text.append(static_cast<const char*>(a_pv), a_size); }
-};
-
 std::string Trimmed(const std::string& a_text) {
   const size_t first = a_text.find_first_not_of(" \t\r\n");
   const size_t last = a_text.find_last_not_of(" \t\r\n");
@@ -103,7 +99,7 @@ std::string Trimmed(const std::string& a_text) {
 void BM_PugiIsProfileModified(benchmark::State& a_state) {
   pugi::xml_document patch;
   pugi::xml_document size;
-  StringWriter writer;
+  PugiStringWriter writer;
   auto build = [&]() {
     patch.reset();
     pugi::xml_node config = patch.append_child("sortpatchconfig");

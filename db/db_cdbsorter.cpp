@@ -1,7 +1,5 @@
 // The sorter's life, its features' data by datatype, and the store of
-// what the scanner can sort by.  Barcode sorting is not built yet: the
-// barcode block of an inquiry is passed over, so that feature never exists
-// and every operation on it fails softly.
+// what the scanner can sort by.
 #include "db/db_cdbsorter.h"
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsorter_guard.h"
+#include "db/db_cdbsortbarcode.h"
 #include "db/db_cdbsortmultifeed.h"
 #include "db/db_cdbsortpatch.h"
 #include "db/db_cdbsortsize.h"
@@ -61,6 +60,7 @@ CDbSorter::CDbSorter(CDatabase* a_pdatabase)
 }
 
 CDbSorter::~CDbSorter() {
+  OsMemDelete(m_psortbarcode);
   OsMemDelete(m_psortmultifeed);
   OsMemDelete(m_psortmgridgroup);
   OsMemDelete(m_psortmgridrule);
@@ -121,11 +121,14 @@ EDBSTS CDbSorter::Set(int a_iMask, EDB_SORTER_DATATYPE a_edbsorterdatatype, cons
   return SetFeatures(a_iMask, a_edbsorterdatatype, a_szXml);
 }
 
-// A feature is made when the inquiry holds its block; barcode sorting is
-// not built yet and its block is passed over.
+// A feature is made when the inquiry holds its block.
 bool CDbSorter::CreateFeature(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szXml) {
   const bool reported = a_szXml != nullptr;
   switch (a_edbsorterfeature) {
+    case DB_SORTER_FEATURE_BARCODE:
+      if (!m_psortbarcode && reported && strstr(a_szXml, "<sortbarcode>"))
+        m_psortbarcode = OsMemNew(CDbSortBarcode, this);
+      return m_psortbarcode != nullptr;
     case DB_SORTER_FEATURE_MULTIFEED:
       if (!m_psortmultifeed && reported && strstr(a_szXml, "<sortmultifeed>"))
         m_psortmultifeed = OsMemNew(CDbSortMultifeed, this);
@@ -345,11 +348,14 @@ int CDbSorter::SetSortString(CDbSortString* a_pdbsortstring, const char* a_szVal
 
 void CDbSorter::SetReportContext(E_SORTER_REPORTCONTEXT a_ereportcontext) { m_ereportcontext = a_ereportcontext; }
 
+// The barcode feature tells a rule from a rule group by the command text;
+// the other features set the context while they read.
 E_SORTER_REPORTCONTEXT CDbSorter::SetReportContext(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szCommand) {
-  // The barcode feature, once built, tells a rule from a rule group here.
   if (a_edbsorterfeature < DB_SORTER_FEATURE_BARCODE || a_edbsorterfeature > DB_SORTER_FEATURE_SIZE)
     OSLOG(OS_LOG_ERROR, "Unrecognized Sorter Feature...%d", (int)a_edbsorterfeature);
   m_ereportcontext = SORTER_REPORTCONTEXT_NONE;
+  if (a_edbsorterfeature == DB_SORTER_FEATURE_BARCODE && m_psortbarcode)
+    m_ereportcontext = m_psortbarcode->SetReportContext(a_szCommand);
   return m_ereportcontext;
 }
 

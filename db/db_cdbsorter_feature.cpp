@@ -1,11 +1,12 @@
 // The sorter's operations on one feature: each goes to the feature object,
 // and a feature the scanner did not report fails with its class or data
-// message.  Barcode sorting is not built yet: it never exists.
+// message.
 #include <cstring>
 #include <type_traits>
 
 #include "db/db_cdbsorter.h"
 #include "db/db_cdbsorter_guard.h"
+#include "db/db_cdbsortbarcode.h"
 #include "db/db_cdbsortmultifeed.h"
 #include "db/db_cdbsortpatch.h"
 #include "db/db_cdbsortsize.h"
@@ -48,6 +49,7 @@ constexpr bool kHoldsRules = !std::is_same<Feature, CDbSortMultifeed>::value;
 template <class Op>
 int CDbSorter::Visit(EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blDataMessage, int a_iMissing, Op a_op) {
   if (!Known(a_edbsorterfeature)) return a_iMissing;
+  if (a_edbsorterfeature == DB_SORTER_FEATURE_BARCODE && m_psortbarcode) return a_op(m_psortbarcode);
   if (a_edbsorterfeature == DB_SORTER_FEATURE_MULTIFEED && m_psortmultifeed) return a_op(m_psortmultifeed);
   if (a_edbsorterfeature == DB_SORTER_FEATURE_PATCH && m_psortpatch) return a_op(m_psortpatch);
   if (a_edbsorterfeature == DB_SORTER_FEATURE_SIZE && m_psortsize) return a_op(m_psortsize);
@@ -123,18 +125,26 @@ SORTER_RULE_OPERATION(BackupRule)
 SORTER_RULE_OPERATION(RestoreBackupRule)
 SORTER_RULE_OPERATION(ClearBackupRule)
 
-int CDbSorter::MoveRuleGroup(const char*, EDB_SORTER_FEATURE a_edbsorterfeature, E_SORTER_CMD_ACTION) {
+// Only barcode rule groups are moved.
+int CDbSorter::MoveRuleGroup(const char* a_szXml, EDB_SORTER_FEATURE a_edbsorterfeature,
+                             E_SORTER_CMD_ACTION a_edirection) {
   CDbSorterGuard guard(m_pdatabase);
-  return Visit(a_edbsorterfeature, false, 1, [&](auto*) {
-    OSLOG(OS_LOG_ERROR, "Move Rule not available for 'sort by %s'...", GetFeatureName(a_edbsorterfeature));
-    return 1;
+  return Visit(a_edbsorterfeature, false, 1, [&](auto* a_pfeature) {
+    if constexpr (std::is_same<std::remove_pointer_t<decltype(a_pfeature)>, CDbSortBarcode>::value) {
+      return a_pfeature->MoveRuleGroup(a_szXml, a_edirection);
+    } else {
+      OSLOG(OS_LOG_ERROR, "Move Rule not available for 'sort by %s'...", GetFeatureName(a_edbsorterfeature));
+      return 1;
+    }
   });
 }
 
 int CDbSorter::DeleteRuleOrGroup(const char* a_szXml, EDB_SORTER_FEATURE a_edbsorterfeature) {
   CDbSorterGuard guard(m_pdatabase);
   return Visit(a_edbsorterfeature, false, 1, [&](auto* a_pfeature) {
-    if constexpr (kHoldsRules<std::remove_pointer_t<decltype(a_pfeature)>>) {
+    if constexpr (std::is_same<std::remove_pointer_t<decltype(a_pfeature)>, CDbSortBarcode>::value) {
+      return a_pfeature->DeleteRuleOrGroup(a_szXml);
+    } else if constexpr (kHoldsRules<std::remove_pointer_t<decltype(a_pfeature)>>) {
       return a_pfeature->DeleteRule(a_szXml);
     } else {
       OSLOG(OS_LOG_ERROR, "Delete not available for 'sort by multifeed'...");
@@ -161,6 +171,7 @@ int CDbSorter::DumpAll(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
 
 int CDbSorter::ClearAllModifiedFlags() {
   CDbSorterGuard guard(m_pdatabase);
+  if (m_psortbarcode) m_psortbarcode->ClearModifiedFlags();
   if (m_psortmultifeed) m_psortmultifeed->ClearModifiedFlags();
   if (m_psortpatch) m_psortpatch->ClearModifiedFlags();
   if (m_psortsize) m_psortsize->ClearModifiedFlags();

@@ -1,7 +1,9 @@
 #include "db/db_sortfeaturestore.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "db/db_cdatabase.h"
 #include "os/os_coslog.h"
@@ -13,6 +15,21 @@ char* SortCopyText(const char* a_szText) {
   char* copy = static_cast<char*>(OsMemAlloc(size));
   if (copy) memcpy(copy, a_szText, size);
   return copy;
+}
+
+int SortInquiryRangeMax(const char* a_szInquiry, const char* a_szId) {
+  if (!a_szInquiry || !a_szId) return 0;
+  const std::string item = std::string(">") + a_szId + "<";
+  const char* range = strstr(a_szInquiry, item.c_str());
+  const char* rangeEnd = range ? strstr(range, "</range>") : nullptr;
+  if (!rangeEnd) return 0;
+  const std::string fragment(range, rangeEnd);
+  const size_t open = fragment.find("<rangemax>");
+  const size_t close = open == std::string::npos ? open : fragment.find("</rangemax>", open);
+  if (close == std::string::npos) return 0;
+  const std::string number = fragment.substr(open + 10, close - open - 10);
+  if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return atoi(number.c_str());
 }
 
 SortFeatureStore::SortFeatureStore(CDbSorter* a_pdbsorter, const char* a_szKey, const char* a_szElement,

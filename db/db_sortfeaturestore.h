@@ -13,6 +13,11 @@
 // A copy of a text in a buffer of its own, or null.
 char* SortCopyText(const char* a_szText);
 
+// The rangemax of the range item a_szId of an inquiry block (such as
+// "sortpatchrulecount"), read in place and bounded; 0 when it is missing or
+// not a plain decimal number.
+int SortInquiryRangeMax(const char* a_szInquiry, const char* a_szId);
+
 class SortFeatureStore {
  public:
   // a_szKey names the inquiry block ("sortpatch"), a_szElement the

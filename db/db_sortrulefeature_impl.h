@@ -94,23 +94,9 @@ int CDbSortRuleFeature<F, R, D>::Set(EDB_SORTER_DATATYPE a_edbsorterdatatype, co
   return 0;
 }
 
-// The rangemax of the inquiry's rule-count range.  The pieces are read in
-// place, bounded; a number that is not plain decimal counts as none.
 template <class F, class R, class D>
 int CDbSortRuleFeature<F, R, D>::GetMaxRules() {
-  const char* inquiry = m_store.Get(DB_SORTER_DATATYPE_INQUIRY);
-  if (!inquiry) return 0;
-  const std::string count = std::string(">") + Texts().szKey + "rulecount<";
-  const char* range = strstr(inquiry, count.c_str());
-  const char* rangeEnd = range ? strstr(range, "</range>") : nullptr;
-  if (!rangeEnd) return 0;
-  const std::string fragment(range, rangeEnd);
-  const size_t open = fragment.find("<rangemax>");
-  const size_t close = open == std::string::npos ? open : fragment.find("</rangemax>", open);
-  if (close == std::string::npos) return 0;
-  const std::string number = fragment.substr(open + 10, close - open - 10);
-  if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos) return 0;
-  return atoi(number.c_str());
+  return SortInquiryRangeMax(m_store.Get(DB_SORTER_DATATYPE_INQUIRY), (std::string(Texts().szKey) + "rulecount").c_str());
 }
 
 // ---------------------------------------------------------------------------

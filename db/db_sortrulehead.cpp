@@ -55,8 +55,8 @@ void SortRuleHead::CopyFrom(const SortRuleHead& a_source) {
                   a_source.m_eaccessdelete);
 }
 
-void SortRuleHead::WriteOpen(SortText* a_ptext, const char* a_szElement, bool a_blReport) const {
-  a_ptext->Catf("\t<%s>\n", a_szElement);
+void SortRuleHead::WriteOpen(SortText* a_ptext, const char* a_szElement, bool a_blReport, int a_iTabs) const {
+  a_ptext->Catf("%.*s<%s>\n", a_iTabs, "\t\t\t\t", a_szElement);
   if (!a_blReport) return;
   a_ptext->Catf("\t\t<sortmgrid>%s</sortmgrid>\n\t\t<sortmgraccessitem>\n"
                 "\t\t\t<sortmgraccesschange>%s</sortmgraccesschange>\n"
@@ -87,16 +87,35 @@ int SortRuleIndexOf(const char* a_szId, int a_iCount) {
   return (int)index;
 }
 
-bool SortRuleIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]) {
+SortIdRead SortFirstIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]) {
   static const char kOpen[] = "<sortmgrid>";
   a_szId[0] = 0;
   const char* begin = a_szText ? strstr(a_szText, kOpen) : nullptr;
   const char* end = begin ? strstr(begin, "</sortmgrid>") : nullptr;
-  if (!end) return false;
+  if (!end) return SORT_ID_NONE;
   begin += sizeof kOpen - 1;
   const size_t length = (size_t)(end - begin);
-  if (length == 0 || length >= SORT_RULE_ID_SIZE) return false;
+  if (length >= SORT_RULE_ID_SIZE) {
+    OSLOG(OS_LOG_ERROR, "The <sortmgrid> is too long...<%.64s>", begin);
+    return SORT_ID_TOO_LONG;
+  }
   memcpy(a_szId, begin, length);
   a_szId[length] = 0;
+  return length ? SORT_ID_FOUND : SORT_ID_NONE;
+}
+
+bool SortRuleIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]) {
+  return SortFirstIdOf(a_szText, a_szId) == SORT_ID_FOUND;
+}
+
+bool SortDecimalOf(const char* a_szText, long* a_plValue) {
+  const char* text = a_szText ? a_szText : "";
+  long value = 0;
+  for (const char* digit = text; *digit; digit++) {
+    if (*digit < '0' || *digit > '9') return false;
+    // Nine digits hold every bound a scanner reports.
+    if (value < 1000000000L) value = value * 10 + (*digit - '0');
+  }
+  *a_plValue = value;
   return true;
 }

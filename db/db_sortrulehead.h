@@ -33,8 +33,9 @@ class SortRuleHead {
                       EDBACCESS a_eaccessdelete);
   // The id text and the command access of another rule.
   void CopyFrom(const SortRuleHead& a_source);
-  // "\t<element>\n", and in the report form the id and the access item.
-  void WriteOpen(SortText* a_ptext, const char* a_szElement, bool a_blReport) const;
+  // "\t<element>\n" (a_iTabs tabs before it), and in the report form the
+  // id and the access item.
+  void WriteOpen(SortText* a_ptext, const char* a_szElement, bool a_blReport, int a_iTabs = 1) const;
 
  private:
   CDbSortString* m_psortmgrid;
@@ -48,10 +49,20 @@ class SortRuleHead {
 // below a_iCount; -1 otherwise.
 int SortRuleIndexOf(const char* a_szId, int a_iCount);
 
+// A decimal number of a command: digits only, the empty text reading 0;
+// false for any other character.  A number longer than any bound reads as
+// one beyond every bound.
+bool SortDecimalOf(const char* a_szText, long* a_plValue);
+
 // The content of the first sortmgrid element of a command, bounded: false
 // when the element is missing, empty or longer than the bound.
 enum : unsigned int { SORT_RULE_ID_SIZE = 64 };
 bool SortRuleIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]);
+
+// The same, telling a missing or empty id from one longer than the bound,
+// which must fail a command rather than name another item.
+enum SortIdRead { SORT_ID_NONE, SORT_ID_FOUND, SORT_ID_TOO_LONG };
+SortIdRead SortFirstIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]);
 
 // A rule's element appended to a text of a_u32Size bytes: 0, or 2 when
 // there is no text or no room in it.

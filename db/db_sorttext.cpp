@@ -58,3 +58,10 @@ void SortText::Catf(const char* a_szFormat, ...) {
 void SortText::Cdata(const char* a_szText) {
   OsXmlCdataPieces(a_szText, [this](const char* a_sz, size_t a_length) { Put(a_sz, a_length); });
 }
+
+void SortText::Value(const char* a_szText) {
+  if (strpbrk(a_szText, "<&") || strstr(a_szText, "]]>"))
+    Cdata(a_szText);
+  else
+    Cat(a_szText);
+}

@@ -23,6 +23,10 @@ class SortText {
   void Catf(const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
   // The text inside a CDATA section, each "]]>" split across two sections.
   void Cdata(const char* a_szText);
+  // An element's value: as it is, or inside CDATA when it holds markup
+  // ('<', '&' or "]]>"), so that an outside text cannot change the
+  // document around it.
+  void Value(const char* a_szText);
   const char* Text() const { return m_sz; }
   size_t Length() const { return m_used; }
 

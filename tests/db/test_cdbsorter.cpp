@@ -90,10 +90,9 @@ TEST_F(SorterTest, BarcodeMaskMakesAtMostTheBarcodeFeature) {
   const char* inquiry = "<reportinquiry><sortbarcode></sortbarcode><sortmultifeed></sortmultifeed></reportinquiry>";
   EXPECT_EQ(DB_STS_SUCCESS, sorter->Set(DB_GROUP_SORTBARCODE, DB_SORTER_DATATYPE_INQUIRY, inquiry));
   EXPECT_FALSE(sorter->FeatureExists(DB_SORTER_FEATURE_MULTIFEED));
+  EXPECT_TRUE(sorter->FeatureExists(DB_SORTER_FEATURE_BARCODE));
   EXPECT_EQ(DB_STS_SUCCESS, sorter->Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY, inquiry));
   EXPECT_TRUE(sorter->FeatureExists(DB_SORTER_FEATURE_MULTIFEED));
-  // Barcode sorting is not built yet: its block is passed over.
-  EXPECT_FALSE(sorter->FeatureExists(DB_SORTER_FEATURE_BARCODE));
 }
 
 TEST_F(SorterTest, ProfileRoadSetsSavesComparesAndClears) {

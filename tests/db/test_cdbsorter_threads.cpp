@@ -61,17 +61,21 @@ TEST_F(SorterThreads, HostGuiAndScanHistoryAtOnce) {
   EXPECT_EQ(SORTER_CMD_NONE, sorter->GetCmdAction());
 }
 
-// The GUI edits patch and size rules while the host applies a profile's
-// multifeed block and the scan history reads everything: each text read
-// holds whole rules.  (A replacement of the patch list itself while the
+// The GUI edits barcode, patch and size rules while the host applies a
+// profile's multifeed block and the scan history reads everything: each
+// text read holds whole groups and rules.  (A replacement of the patch list itself while the
 // GUI has a rule open would edit that rule, as the edit protocol says.)
-TEST_F(SorterThreads, PatchAndSizeEditsBesideHostAndScanHistory) {
+TEST_F(SorterThreads, SortingEditsBesideHostAndScanHistory) {
   CDbSorter* sorter = Make(std::string(sortertest::kMultifeedInquiry) + sortertest::kPatchInquiry +
-                           sortertest::kSizeInquiry);
+                           sortertest::kSizeInquiry + sortertest::kBarcodeInquiry);
   CDatabase* db = m_database.get();
   const std::string patch = "<sortpatchconfig><sortpatchenable>true</sortpatchenable><sortpatchrule>"
                             "<sortpatchtype>patchtype1</sortpatchtype></sortpatchrule></sortpatchconfig>";
   ASSERT_TRUE(db->SorterSetXml(DB_GROUP_SORTALL, patch.c_str(), false));
+  const std::string barcode = "<sortbarcodeconfig><sortbarcodeenable>true</sortbarcodeenable><sortbarcoderulegroup>"
+                              "<sortbarcoderule></sortbarcoderule></sortbarcoderulegroup><sortbarcoderulegroup>"
+                              "</sortbarcoderulegroup></sortbarcodeconfig>";
+  ASSERT_TRUE(db->SorterSetXml(DB_GROUP_SORTBARCODE, barcode.c_str(), false));
   std::atomic<int> failures{0};
   std::thread host([&] {
     for (int i = 0; i < kRounds / 5; i++)
@@ -90,7 +94,24 @@ TEST_F(SorterThreads, PatchAndSizeEditsBesideHostAndScanHistory) {
         "<sortmgrsettingchanged><sortpatchconfig><sortpatchrule><sortpatchtype>patchtype2</sortpatchtype>"
         "</sortpatchrule></sortpatchconfig></sortmgrsettingchanged>",
         "<sortmgrchangeend><sortpatchconfig><sortpatchrule><sortmgrid>0</sortmgrid></sortpatchrule>"
-        "</sortpatchconfig><cancel>true</cancel></sortmgrchangeend>"};
+        "</sortpatchconfig><cancel>true</cancel></sortmgrchangeend>",
+        "<sortmgraddbegin><sortbarcodeconfig><sortbarcoderulegroup><sortbarcoderule></sortbarcoderule>"
+        "</sortbarcoderulegroup></sortbarcodeconfig></sortmgraddbegin>",
+        "<sortmgraddend><sortbarcodeconfig><sortbarcoderulegroup><sortbarcoderule></sortbarcoderule>"
+        "</sortbarcoderulegroup></sortbarcodeconfig><cancel>true</cancel></sortmgraddend>",
+        "<sortmgrchangebegin><sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>0</sortmgrid>"
+        "<sortbarcoderule><sortmgrid>0</sortmgrid></sortbarcoderule></sortbarcoderulegroup></sortbarcodeconfig>"
+        "</sortmgrchangebegin>",
+        "<sortmgrsettingchanged><sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>0</sortmgrid>"
+        "<sortbarcoderule><sortmgrid>0</sortmgrid><sortbarcodetype>qrcode</sortbarcodetype></sortbarcoderule>"
+        "</sortbarcoderulegroup></sortbarcodeconfig></sortmgrsettingchanged>",
+        "<sortmgrchangeend><sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>0</sortmgrid>"
+        "<sortbarcoderule><sortmgrid>0</sortmgrid></sortbarcoderule></sortbarcoderulegroup></sortbarcodeconfig>"
+        "<cancel>true</cancel></sortmgrchangeend>",
+        "<sortmgrmovedown><sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>0</sortmgrid>"
+        "</sortbarcoderulegroup></sortbarcodeconfig></sortmgrmovedown>",
+        "<sortmgrmoveup><sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>1</sortmgrid>"
+        "</sortbarcoderulegroup></sortbarcodeconfig></sortmgrmoveup>"};
     for (int i = 0; i < kRounds / 5; i++)
       for (const char* command : commands) {
         char* reply = sorter->ProcessSortmgrSend(command);
@@ -102,6 +123,8 @@ TEST_F(SorterThreads, PatchAndSizeEditsBesideHostAndScanHistory) {
     for (int i = 0; i < kRounds / 5; i++) {
       std::string text = Take(sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false));
       if (testsupport::CountOf(text, "<sortpatchrule>") != testsupport::CountOf(text, "</sortpatchrule>") ||
+          testsupport::CountOf(text, "<sortbarcoderulegroup>") != 2 ||
+          testsupport::CountOf(text, "<sortbarcoderule>") != testsupport::CountOf(text, "</sortbarcoderule>") ||
           text.find("</sortsizeconfig>") == std::string::npos)
         torn++;
     }
@@ -115,6 +138,9 @@ TEST_F(SorterThreads, PatchAndSizeEditsBesideHostAndScanHistory) {
   // Every edit was cancelled: the rules are as the host left them.
   EXPECT_NE(std::string::npos, Take(sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, false))
                                    .find("<sortpatchtype>patchtype1<"));
+  const std::string groups = Take(sorter->ReconstructXML(DB_SORTER_FEATURE_BARCODE, false));
+  EXPECT_EQ(std::string::npos, groups.find("qrcode"));
+  EXPECT_EQ(1u, testsupport::CountOf(groups, "<sortbarcoderule>"));
   EXPECT_EQ(SORTER_CMD_NONE, sorter->GetCmdAction());
 }
 

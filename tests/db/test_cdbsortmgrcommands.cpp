@@ -163,6 +163,8 @@ TEST_F(SortmgrCommands, ReportElementsStandAlone) {
   // gives an empty list.
   const SorterUIOrder none[] = {{"nothing"}, {""}};
   text = Take(m_sorter->ReportEnum("sortbarcodeside", &value, nullptr, false, DB_CONFIG_TARGET_SCANNER, nullptr));
+  EXPECT_NE(std::string::npos, text.find("<value>front</value>\n\t\t\t\t<text><![CDATA[Front]]></text>"));
+  text = Take(m_sorter->ReportEnum("unlabelled", &value, "sortbarcodeside", false, DB_CONFIG_TARGET_SCANNER, nullptr));
   EXPECT_NE(std::string::npos, text.find("<value>front</value>\n\t\t\t\t<text><![CDATA[???]]></text>"));
   text = Take(m_sorter->ReportEnum("sortbarcodeside", &value, nullptr, false, DB_CONFIG_TARGET_SCANNER, none));
   EXPECT_NE(std::string::npos, text.find("<enumitemlist>\n\t\t</enumitemlist>"));

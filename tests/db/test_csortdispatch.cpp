@@ -41,14 +41,17 @@ TEST_F(SorterTest, DispatcherDestroyedTwiceDeletesItsDocumentOnce) {
   dispatch->~CSortMultifeedDispatch();
 }
 
-TEST_F(SorterTest, LibraryExportsTheMultifeedHandlerTwins) {
+TEST_F(SorterTest, LibraryExportsTheHandlerTwins) {
   std::string output;
   ASSERT_EQ(0, testsupport::RunProgram({"nm", "-DC", "--defined-only", DRV_LIBRARY_PATH}, &output));
   for (const char* twin :
        {"CDbSortMultifeed::CDbSortMultifeed_EnterSortmultifeedconfig(OsXmlCallback*)",
         "CDbSortMultifeed::CDbSortMultifeed_ExitSortmultifeedconfig(OsXmlCallback*)",
         "CDbSortMultifeed::CDbSortMultifeed_EnterSortmultifeedconfigSortmultifeedenable(OsXmlCallback*)",
-        "CDbSortMultifeed::CDbSortMultifeed_EnterSortmultifeedconfigSortmultifeedpaperdestination(OsXmlCallback*)"})
+        "CDbSortMultifeed::CDbSortMultifeed_EnterSortmultifeedconfigSortmultifeedpaperdestination(OsXmlCallback*)",
+        "CDbSortBarcode::CDbSortBarcode_ExitSortbarcodeconfigSortbarcoderulegroup(OsXmlCallback*)",
+        "CDbSortBarcode::CDbSortBarcode_EnterSortbarcodeconfigSortbarcoderulegroupSortbarcoderuleBarcodeRegionImageheight("
+        "OsXmlCallback*)"})
     EXPECT_NE(std::string::npos, output.find(twin)) << twin;
 }
 

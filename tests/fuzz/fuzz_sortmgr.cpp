@@ -1,28 +1,63 @@
-// Sort-manager command texts over arbitrary bytes, sent to a sorter whose
-// scanner reported multifeed, patch and size sorting; then the
-// configuration is read back in both forms, as the scan history and the
-// GUI read it.  Without a database the inquiry allows no rules, so the
-// patch and size commands exercise the switches, the readers and their
-// refusals.
+// Sort-manager command texts over arbitrary bytes, sent to the sorter of a
+// database whose scanner reported barcode, multifeed, patch and size
+// sorting (with room for a few barcode groups and rules, and the model's
+// barcode lists); then the configuration is read back in both forms, as
+// the scan history and the GUI read it.  The edit state and the
+// configuration carry over from one input to the next, as they do between
+// a GUI's commands.
 #include <cstdint>
 #include <string>
 
+#include "db/db_cdatabase.h"
 #include "db/db_cdbsorter.h"
 #include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// The scanner's sorting blocks, as the model configuration keeps them.
+const char kBarcode[] =
+    "<sortbarcode><range><id>sortbarcoderulegroupcount</id><rangemin>0</rangemin><rangemax>4</rangemax></range>"
+    "<range><id>sortbarcoderulecount</id><rangemin>0</rangemin><rangemax>3</rangemax></range>"
+    "<enum><id>sortbarcodetype</id><value>any1d</value><value>nonedetected</value><value>qrcode</value></enum>"
+    "<enum><id>sortbarcodecomparemode</id><value>none</value><value>number</value><value>string</value></enum>"
+    "<enum><id>sortbarcodecomparemodenumber</id><value>equal</value></enum>"
+    "<enum><id>sortbarcodecomparemodestring</id><value>equal</value></enum>"
+    "<enum><id>sortbarcodelengthmode</id><value>any</value><value>between</value><value>equal</value></enum>"
+    "<range><id>sortbarcodelength</id><rangemin>1</rangemin><rangemax>40</rangemax></range>"
+    "<enum><id>sortbarcodepaperdestination</id><value>uppertray</value><value>lowertray</value></enum>"
+    "<enum><id>sortbarcodefollowingmode</id><value>none</value><value>some</value><value>all</value></enum>"
+    "<range><id>sortbarcodefollowingcount</id><rangemin>1</rangemin><rangemax>8</rangemax></range></sortbarcode>";
+
+CDbSorter* Sorter() {
+  static CDbSorter* s_psorter = [] {
+    CDatabase* database = new CDatabase();
+    database->ConfigSetString("sortbarcode", kBarcode, DB_CONFIG_TARGET_NONE);
+    database->ConfigRangeSetMax("sheetwidth", 10200, DB_CONFIG_TARGET_SCANNER);
+    database->ConfigRangeSetMax("sheetheight", 14000, DB_CONFIG_TARGET_SCANNER);
+    database->ConfigRangeSetMax("barcodecount", 6, DB_CONFIG_TARGET_ADF);
+    for (const char* mode : {"horizontal", "horizontalandvertical"})
+      database->ConfigEnumAdd("barcodesearchmode", mode, DB_CONFIG_TARGET_ADF);
+    for (const char* area : {"entiredocument", "partialdocument"})
+      database->ConfigEnumAdd("barcodesearcharea", area, DB_CONFIG_TARGET_ADF);
+    CDbSorter* sorter = database->GetDbSorter();
+    sorter->Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY,
+                "<sortbarcode></sortbarcode><sortmultifeed></sortmultifeed><sortpatch></sortpatch><sortsize></sortsize>");
+    sorter->LoadSorterDbConfig();
+    return sorter;
+  }();
+  return s_psorter;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
   FuzzServices::Get();
   if (a_size > 65536) return 0;
-  static CDbSorter* sorter = [] {
-    CDbSorter* made = new CDbSorter(nullptr);
-    made->Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY,
-              "<sortmultifeed></sortmultifeed><sortpatch></sortpatch><sortsize></sortsize>");
-    made->LoadSorterDbConfig();
-    return made;
-  }();
+  CDbSorter* sorter = Sorter();
   std::string command(reinterpret_cast<const char*>(a_data), a_size);
   { char* text = sorter->ProcessSortmgrSend(command.c_str()); OsMemFree(text); }
   { char* text = sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false); OsMemFree(text); }
+  { char* text = sorter->Get(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_CURRENT, true); OsMemFree(text); }
   { char* text = sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_CURRENT, true); OsMemFree(text); }
   { char* text = sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, true); OsMemFree(text); }
   { char* text = sorter->ReconstructXML(DB_SORTER_FEATURE_SIZE, true); OsMemFree(text); }

@@ -1,0 +1,214 @@
+// Barcode sorting and its rule groups through the sort-manager commands:
+// the fresh feature, the switches and the list's access, group values and
+// their access, the limits from the inquiry, replacements and adds with
+// their cancels, the profile copy, and the device configuration.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/db_cdatabase.h"
+#include "db/db_cdbdatum.h"
+#include "db/db_cdbsortbarcode.h"
+#include "db/db_cdbmakexml.h"
+#include "os/os_cosxmltask.h"
+#include "tests/db/test_cdbsortbarcode_support.h"
+
+namespace {
+
+using sortertest::SortBarcodeTest;
+
+class SortBarcode : public SortBarcodeTest {};
+
+TEST_F(SortBarcode, AFreshFeatureIsTheDefaultSwitchedOff) {
+  const std::string report = Report();
+  EXPECT_NE(std::string::npos, report.find("<sortmgridselected>0</sortmgridselected>"));
+  for (const char* access : {"<sortmgraccesslist>disabled<", "<sortmgraccessadd>disabled<", "<sortmgraccessmove>disabled<"})
+    EXPECT_NE(std::string::npos, report.find(access)) << access;
+  EXPECT_NE("", ReportOf(report, "sortbarcodeenable"));
+  EXPECT_NE(std::string::npos, ReportOf(report, "sortbarcodeuserotatedimage").find("<access>disabled<"));
+  EXPECT_TRUE(WellFormed(report));
+  std::string device = Device();
+  EXPECT_EQ(std::string(CDbSortBarcode::s_szSortBarcodeConfigDefault) + "\n", device);
+  EXPECT_FALSE(m_sorter->IsProfileModified());
+  // "yes" is no switch: the configuration in force stays.
+  EXPECT_EQ("(null)", Set(Enable("yes")));
+  EXPECT_TRUE(Logged("Validation failed: 'sortbarcodeenable' is neither 'true' nor 'false'..."));
+  EXPECT_EQ(device, Device());
+}
+
+TEST_F(SortBarcode, TheSwitchDecidesTheAccessOfTheListAndItsGroups) {
+  ASSERT_NE("(null)", SetGroups({0, 0}));
+  std::string report = Report();
+  EXPECT_NE(std::string::npos, report.find("<sortmgraccessmove>enabled<"));
+  EXPECT_NE(std::string::npos, report.find("<sortmgraccessadd>enabled<"));
+  EXPECT_EQ((std::vector<std::string>{"disabled", "enabled"}), All(report, "sortmgraccessmoveup"));
+  EXPECT_EQ((std::vector<std::string>{"enabled", "disabled"}), All(report, "sortmgraccessmovedown"));
+  ASSERT_NE("(null)", SetGroups({0}));
+  report = Report();
+  EXPECT_NE(std::string::npos, report.find("<sortmgraccessmove>disabled<"));
+  EXPECT_EQ((std::vector<std::string>{"disabled"}), All(report, "sortmgraccessmovedown"));
+  ASSERT_NE("(null)", Set(Enable("false") + Group() + Group()));
+  report = Report();
+  EXPECT_NE(std::string::npos, report.find("<sortmgraccesslist>disabled<"));
+  EXPECT_EQ((std::vector<std::string>{"disabled", "disabled"}), All(report, "sortmgraccessmoveup"));
+  EXPECT_EQ(4u, testsupport::CountOf(report, "<access>hidden</access>\n\t\t<valuecurrent>uppertray<"));
+  EXPECT_NE(std::string::npos, ReportOf(report, "sortbarcodeuserotatedimage").find("<access>disabled<"));
+}
+
+TEST_F(SortBarcode, GroupsAreNumberedByPositionWhateverTheTextSays) {
+  ASSERT_NE("(null)", Set(Enable("true") + Group(Id("7")) + Group(Id("8")) + Group(Id("9"))));
+  const std::string report = Report();
+  EXPECT_EQ((std::vector<std::string>{"0", "1", "2"}), All(report, "sortmgrid"));
+  EXPECT_NE(std::string::npos, report.find("<sortmgridselected>2</sortmgridselected>"));
+  // Group 3 as it is made: the defaults, no rules, its rule list closed.
+  ASSERT_NE("(null)", SetGroups({0, 0, 0, 0}));
+  const std::string group3 = Report().substr(Report().find(Id("3")));
+  EXPECT_NE(std::string::npos, group3.find("<sortmgridselected>0<"));
+  EXPECT_NE(std::string::npos, ReportOf(group3, "sortbarcodepaperdestination").find("<valuecurrent>uppertray<"));
+  EXPECT_NE(std::string::npos, ReportOf(group3, "sortbarcodefollowingmode").find("<valuecurrent>none<"));
+  EXPECT_NE(std::string::npos, ReportOf(group3, "sortbarcodefollowingcount").find("<valuecurrent>1<"));
+  EXPECT_NE(std::string::npos,
+            ReportOf(group3, "sortbarcodefollowingpaperdestination").find("<valuecurrent>uppertray<"));
+  EXPECT_EQ(0u, Rules(group3));
+  // Positions 10 and 15 in hexadecimal.
+  ASSERT_NE("(null)", SetGroups({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const std::vector<std::string> ids = All(Report(), "sortmgrid");
+  ASSERT_EQ(16u, ids.size());
+  EXPECT_EQ("a", ids[10]);
+  EXPECT_EQ("f", ids[15]);
+  EXPECT_TRUE(WellFormed(Report()));
+  EXPECT_TRUE(WellFormed(Device()));
+}
+
+TEST_F(SortBarcode, TheFollowingModeDecidesCountAndDestination) {
+  struct Row {
+    const char* szMode;
+    const char* szCount;
+    const char* szDestination;
+  } rows[] = {{"some", "enabled", "enabled"},
+              {"none", "hidden", "hidden"},
+              {"between", "hidden", "enabled"},
+              {"all", "hidden", "enabled"}};
+  for (const Row& row : rows) {
+    ASSERT_NE("(null)", Set(Enable("true") + Group(El("sortbarcodefollowingmode", row.szMode)))) << row.szMode;
+    const std::string report = Report();
+    EXPECT_NE(std::string::npos, ReportOf(report, "sortbarcodefollowingcount").find(std::string("<access>") + row.szCount))
+        << row.szMode;
+    EXPECT_NE(std::string::npos,
+              ReportOf(report, "sortbarcodefollowingpaperdestination").find(std::string("<access>") + row.szDestination))
+        << row.szMode;
+  }
+  // The count is a number within the scanner's range; the destinations
+  // are the scanner's.
+  EXPECT_EQ("(null)", Set(Enable("true") + Group(El("sortbarcodefollowingcount", "abc"))));
+  EXPECT_TRUE(Logged("Values for this field must be numeric...<abc>"));
+  EXPECT_EQ("(null)", Set(Enable("true") + Group(El("sortbarcodefollowingcount", "9"))));
+  EXPECT_NE("(null)", Set(Enable("true") + Group(El("sortbarcodefollowingcount", "8"))));
+  EXPECT_NE(std::string::npos, Device().find("<sortbarcodefollowingcount>8<"));
+  EXPECT_EQ("(null)", Set(Enable("true") + Group(El("sortbarcodefollowingpaperdestination", "rearexit"))));
+  EXPECT_TRUE(Logged("'sortbarcodefollowingpaperdestination' contains an invalid value...rearexit"));
+  EXPECT_NE(std::string::npos, Device().find("<sortbarcodefollowingcount>8<"));
+  // The report offers the scanner's destinations in display order, with
+  // their labels.
+  const std::string destinations = ReportOf(Report(), "sortbarcodepaperdestination");
+  EXPECT_LT(destinations.find("uppertray"), destinations.find("lowertray"));
+  EXPECT_EQ(std::string::npos, destinations.find("rearexit"));
+  EXPECT_NE(std::string::npos, destinations.find("Lower Tray"));
+}
+
+TEST_F(SortBarcode, TheInquiryGivesTheLimits) {
+  // More groups than the scanner takes: the configuration in force stays.
+  ASSERT_NE("(null)", SetGroups({1}));
+  const std::string before = Device();
+  std::string groups;
+  for (int index = 0; index < 18; index++) groups += Group();
+  EXPECT_EQ("(null)", Set(Enable("true") + groups));
+  EXPECT_TRUE(Logged("Too many Sort BarcodeRule Groups. We already have <17>..."));
+  EXPECT_EQ(before, Device());
+  // A full group takes no further rule.
+  ASSERT_NE("(null)", SetGroups({11}));
+  EXPECT_EQ("(null)", Command("sortmgraddbegin", Group(Rule())));
+  EXPECT_TRUE(Logged("Too many Sort Barcode Rules. We already have <11>..."));
+  EXPECT_EQ(11u, Rules(Device()));
+  // Without the counts nothing can be added.
+  Remake(Inquiry("<range><id>sortbarcoderulegroupcount</id><rangemin>0</rangemin><rangemax>17</rangemax></range>", ""));
+  EXPECT_EQ("(null)", SetGroups({0}));
+  EXPECT_NE("(null)", Set(Enable("true")));
+}
+
+TEST_F(SortBarcode, ACancelledAddEndRemovesWhatTheAddAppended) {
+  ASSERT_NE("(null)", SetGroups({2, 1}));
+  const std::string before = Device();
+  // A group.
+  std::string reply = Command("sortmgraddbegin", Group(El("sortbarcodepaperdestination", "lowertray")));
+  ASSERT_NE("(null)", reply);
+  EXPECT_EQ(1u, Groups(reply));
+  EXPECT_EQ(3u, Groups(Device()));
+  EXPECT_EQ("", Command("sortmgraddend", Group(), "true"));
+  EXPECT_EQ(before, Device());
+  // A rule, added to the group the last reading left current.
+  ASSERT_NE("(null)", Command("sortmgraddbegin", Group(Rule(El("sortbarcodetype", "qrcode")))));
+  EXPECT_EQ(4u, Rules(Device()));
+  EXPECT_EQ("", Command("sortmgraddend", Group(Rule()), "true"));
+  EXPECT_EQ(before, Device());
+  // Kept: the add's group stays and is reported.
+  ASSERT_NE("(null)", Command("sortmgraddbegin", Group()));
+  reply = Command("sortmgraddend", Group());
+  EXPECT_EQ(3u, Groups(reply));
+  EXPECT_EQ(3u, Groups(Device()));
+}
+
+TEST_F(SortBarcode, TheProfileCopyLastsUntilTheNextReplacement) {
+  ASSERT_NE("(null)", SetGroups({1}));
+  EXPECT_TRUE(m_sorter->IsProfileModified());
+  ASSERT_EQ(DB_STS_SUCCESS, m_sorter->SaveProfile());
+  EXPECT_FALSE(m_sorter->IsProfileModified());
+  // A replacement starts afresh: the profile copy goes, and the built-in
+  // default is what the configuration is compared with.
+  ASSERT_NE("(null)", SetGroups({1}));
+  EXPECT_EQ(nullptr, m_sorter->Get(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_PROFILE));
+  EXPECT_TRUE(m_sorter->IsProfileModified());
+  // The barcode-only profile group reaches the barcode feature alone.
+  const std::string device = Device();
+  ASSERT_TRUE(m_database->SorterSetXml(DB_GROUP_SORTBARCODE, nullptr, false));
+  EXPECT_FALSE(m_sorter->IsProfileModified());
+  ASSERT_TRUE(m_database->SorterSetXml(DB_GROUP_SORTBARCODE, device.c_str(), true));
+  EXPECT_EQ(device, Device());
+  EXPECT_FALSE(m_sorter->IsProfileModified());
+}
+
+struct SentTasks {
+  std::vector<std::string> texts;
+  static EOSSTS Send(void* a_pv) {
+    static_cast<SentTasks*>(a_pv)->texts.push_back(CDbDatum::GetDbMakeXml()->GetXmlTask()->GetTaskBuffer());
+    return OS_STS_SUCCESS;
+  }
+};
+
+// The scanner gets every group, also while a setting change of one group
+// is what the sort manager last reported.
+TEST_F(SortBarcode, TheDeviceConfigurationCarriesEveryGroup) {
+  ASSERT_NE("(null)", SetGroups({1, 2, 0}));
+  ASSERT_NE("(null)", Command("sortmgrchangebegin", Group(Id("1") + Rule(Id("1")))));
+  ASSERT_NE("(null)", Change(Group(Id("1") + Rule(Id("1") + El("sortbarcodetype", "qrcode")))));
+  SentTasks sent;
+  m_database->MakeXmlAll(SentTasks::Send, SentTasks::Send, &sent);
+  std::string barcode;
+  for (const std::string& text : sent.texts)
+    if (text.find("<sortbarcodeconfig>") != std::string::npos) barcode = text;
+  ASSERT_NE("", barcode);
+  EXPECT_EQ(3u, Groups(barcode));
+  EXPECT_EQ(3u, Rules(barcode));
+  EXPECT_NE(std::string::npos, barcode.find("<sortbarcodetype>qrcode<"));
+  EXPECT_EQ(std::string::npos, barcode.find("<sortmgrid>"));
+  std::string path = m_dir / "task.xml";
+  testsupport::WriteFileText(path, barcode);
+  std::string output;
+  EXPECT_EQ(0, testsupport::RunProgram({"xmllint", "--noout", path}, &output)) << output;
+  // The scan history's copy and a profile's block are whole too.
+  EXPECT_EQ(3u, Groups(Take(m_sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false))));
+  EXPECT_EQ(3u, Groups(Take(const_cast<char*>(m_database->SorterGetXml(DB_GROUP_SORTBARCODE, false)))));
+}
+
+}  // namespace
