@@ -540,7 +540,9 @@ const std::set<std::string> kPlainEnglishWords = {
     "Operator", "Page",       "Photo",       "Pixels",     "Printer",       "Rear",       "Service",   "Size",
     "Some",     "Space",      "Special",     "Superior",   "Text",          "Thick",      "Thin",      "Threshold",
     "Time",     "Trace",      "True",        "Units",      "Unknown",       "Up",         "Upper",     "Version",
-    "Vertical", "Warning",    "White",       "Window"};
+    "Vertical", "Warning",    "White",       "Window",
+    // The sides and the sheet a scan's statistics name.
+    "Back",     "Sheet"};
 
 // Words a German user reads as they are written in English: loan words
 // German writes the same way, symbology and paper-size names, the unit of
