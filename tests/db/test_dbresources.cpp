@@ -520,7 +520,10 @@ const Default kDefaults[] = {
     {DB_ID_UNITS, M, DB_ACCESS_READWRITE, 1, {1, 2, 3}, kAny},
     {DB_ID_PHYSICALWIDTH, M, DB_ACCESS_READONLY, 14400, {14400, 14400, 0}, kAny},
     {DB_ID_LOG, M, DB_ACCESS_READWRITE, 6, {6, 2, 13, 1, 3, 5, 4, 7}, kAny},
-    {DB_ID_FIRMWARE, M, DB_ACCESS_READWRITE, 2, {2}, kAny},
+    // The feeder is listed beside the flatbed: a session selects the half it
+    // addresses before the model's rules reshape the list, and a value
+    // outside the list would be refused.
+    {DB_ID_FIRMWARE, M, DB_ACCESS_READWRITE, 2, {1, 2}, kAny},
     {DB_ID_PRINTERINDEX, M, DB_ACCESS_READWRITE, 0, {0, 999999999, 1}, kAny},
     {DB_ID_PATCHTYPE10, M, DB_ACCESS_READWRITE, 1, {1, 2, 3, 4}, kAny},
     {DB_ID_TOGGLEPATCH, M, DB_ACCESS_READWRITE, 1, {1, 2, 3, 4, 5}, kAny},
