@@ -44,15 +44,7 @@ namespace {
 // A report element of its own, in a new buffer, or null.
 template <class Write>
 char* NewElement(Write a_write) {
-  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
-  if (!text) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return nullptr;
-  }
-  SortText writer(text, DB_SORTER_BUFFER_SIZE);
-  if (a_write(&writer)) return text;
-  OsMemFree(text);
-  return nullptr;
+  return SortNewText(DB_SORTER_BUFFER_SIZE, a_write);
 }
 
 }  // namespace

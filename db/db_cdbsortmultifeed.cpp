@@ -108,14 +108,10 @@ void CDbSortMultifeed::WriteXml(SortText* a_ptext, bool a_blReport) {
 }
 
 char* CDbSortMultifeed::ReconstructXML(bool a_blReport) {
-  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
-  if (!text) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return nullptr;
-  }
-  SortText writer(text, DB_SORTER_BUFFER_SIZE);
-  WriteXml(&writer, a_blReport);
-  return text;
+  return SortNewText(DB_SORTER_BUFFER_SIZE, [&](SortText* a_ptext) {
+    WriteXml(a_ptext, a_blReport);
+    return true;
+  });
 }
 
 int CDbSortMultifeed::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {

@@ -384,14 +384,10 @@ void CDbSortRuleFeature<F, R, D>::WriteXml(SortText* a_ptext, bool a_blReport) {
 
 template <class F, class R, class D>
 char* CDbSortRuleFeature<F, R, D>::ReconstructXML(bool a_blReport) {
-  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
-  if (!text) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return nullptr;
-  }
-  SortText writer(text, DB_SORTER_BUFFER_SIZE);
-  WriteXml(&writer, a_blReport);
-  return text;
+  return SortNewText(DB_SORTER_BUFFER_SIZE, [&](SortText* a_ptext) {
+    WriteXml(a_ptext, a_blReport);
+    return true;
+  });
 }
 
 template <class F, class R, class D>

@@ -77,17 +77,10 @@ int SortRuleAppendXml(Rule* a_prule, unsigned long a_u32Size, char** a_pszBuffer
 inline char* SortRuleNewReport(CDbSorter* a_pdbsorter, const char* a_szId, CDbSortString* a_pvalue,
                                const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule,
                                const char* a_szMissing) {
-  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
-  if (!text) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return nullptr;
-  }
-  SortText writer(text, DB_SORTER_BUFFER_SIZE);
-  if (a_pdbsorter->ReportRuleEnumInto(&writer, a_szId, a_pvalue, a_porder, a_pfnInUse, a_pvRule, a_szMissing,
-                                      nullptr))
-    return text;
-  OsMemFree(text);
-  return nullptr;
+  return SortNewText(DB_SORTER_BUFFER_SIZE, [&](SortText* a_ptext) {
+    return a_pdbsorter->ReportRuleEnumInto(a_ptext, a_szId, a_pvalue, a_porder, a_pfnInUse, a_pvRule, a_szMissing,
+                                           nullptr);
+  });
 }
 
 #endif

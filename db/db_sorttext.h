@@ -7,6 +7,9 @@
 
 #include <cstddef>
 
+#include "os/os_coslog.h"
+#include "os/os_cosmem.h"
+
 class SortText {
  public:
   SortText(char* a_szBuffer, size_t a_u32Size);
@@ -37,5 +40,21 @@ class SortText {
   size_t m_used;
   bool m_blOverflow;
 };
+
+// A new text of the given size written by a_write(SortText*), which says
+// whether the text is kept; null when the memory cannot be had or the
+// writer refused it.  The caller frees the text.
+template <class Write>
+char* SortNewText(size_t a_size, Write a_write) {
+  char* text = static_cast<char*>(OsMemAlloc(a_size));
+  if (!text) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return nullptr;
+  }
+  SortText writer(text, a_size);
+  if (a_write(&writer)) return text;
+  OsMemFree(text);
+  return nullptr;
+}
 
 #endif
