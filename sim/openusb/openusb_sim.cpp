@@ -236,12 +236,30 @@ openusb_request_result_t* ResultOf(openusb_request_handle_t a_h) {
 
 // A page request on a bulk-out endpoint: its answer waits for the bulk-in
 // reads.  A request that is not understood leaves nothing to read.
+// The device keeps the last pages it made: a batch scanned again asks the
+// same pages and gets them without making them anew.
+std::map<std::string, std::vector<uint8_t>> s_made;
+size_t s_madeBytes = 0;
+const size_t kBytesKept = 256u << 20;
+
 void TakeRequest(const uint8_t* a_p, uint32_t a_len) {
   s_xfer.answer.clear();
   s_xfer.taken = 0;
+  const std::string request(reinterpret_cast<const char*>(a_p), a_len);
+  auto kept = s_made.find(request);
+  if (kept != s_made.end()) {
+    s_xfer.answer = kept->second;
+    ++s_xfer.answered;
+    return;
+  }
   unsigned char* answer = nullptr;
   long size = SimPageAnswer(a_p, a_len, &answer);
-  if (size > 0) s_xfer.answer.assign(answer, answer + size), ++s_xfer.answered;
+  if (size > 0) {
+    s_xfer.answer.assign(answer, answer + size), ++s_xfer.answered;
+    if (s_madeBytes + (size_t)size > kBytesKept) s_made.clear(), s_madeBytes = 0;
+    s_made[request] = s_xfer.answer;
+    s_madeBytes += (size_t)size;
+  }
   free(answer);
 }
 
