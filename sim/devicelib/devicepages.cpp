@@ -127,6 +127,9 @@ struct Scanner {
   OsUsbOpen open{};
 };
 
+// More than any page of the models could be: a length past it is a fault.
+const unsigned long kLargestPage = 1ul << 30;
+
 Scanner* s_pscanner = nullptr;
 std::atomic<int> s_iPagesRead{0};
 
@@ -210,6 +213,7 @@ long ReadPage(Scanner* a_pscanner, const char* a_szPath, int a_iWidth, int a_iHe
   if (!ReadAll(a_pscanner, header, sizeof header)) return -1;
   unsigned long size = 0;
   for (int i = SIM_PAGE_HEADER - 1; i >= 0; i--) size = size << 8 | header[i];
+  if (size > kLargestPage) return -1;
   std::vector<unsigned char> page(size);
   if (!ReadAll(a_pscanner, page.data(), size) || !WriteFile(a_szPath, page.data(), size)) return -1;
   s_iPagesRead++;
