@@ -50,6 +50,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "devicelib_monitor.h"
 #include "simpage.h"
 
 #define DEVICELIB_EXPORT __attribute__((visibility("default")))
@@ -159,7 +160,7 @@ static void OwnPath(char* a_szPath, size_t a_size) {
 
 /* The model folder (the folder above "lib") and the file's own name
  * without its extension. */
-static void Identity(char* a_szFolder, char* a_szFile) {
+void Identity(char* a_szFolder, char* a_szFile) {
   char path[1024];
   OwnPath(path, sizeof path);
   a_szFolder[0] = a_szFile[0] = 0;
@@ -635,6 +636,9 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   char command[64];
   CommandOf(a_szTask, command, sizeof command);
   const char* word = WordFor(command);
+  /* The scanner service's button monitoring: devicelib_monitor.c. */
+  const char* monitorWord = MonitorObserve(command, a_szTask);
+  if (monitorWord) word = monitorWord;
   if (!strcmp(command, "interfaceclose")) StopThread();
   if (!strcmp(word, "(none)")) return NULL;
   pthread_mutex_lock(&s_mutex);
