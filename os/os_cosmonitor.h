@@ -97,6 +97,8 @@ class COsMonitor {
   // The client watchers' changes.
   EOSSTS MonitorNewPnpListRegistercallback(const char* a_szText);
   EOSSTS MonitorPnpListRegistercallback(COsFile* a_posfile);
+  // The legacy list's change text: "<device>" entries with their "<pnp>".
+  void MonitorPnpListChanges(const char* a_szChanges);
   void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser);
 
   // Launch pads: each hands its argument back to the monitor.

@@ -388,13 +388,17 @@ EOSSTS COsMonitor::MonitorPnpListRegistercallback(COsFile* a_posfile) {
     OsMemFree(buffer);
     return OS_STS_FAIL;
   }
-  for (const char* at = strstr(buffer, "<device>"); at; at = strstr(at + 1, "<device>")) {
-    char device[2048];
-    if (!OsUsbElement(at, "device", device, sizeof device, false)) continue;
-    LegacyChange(buffer, device);
-  }
+  MonitorPnpListChanges(buffer);
   OsMemFree(buffer);
   return OS_STS_SUCCESS;
+}
+
+void COsMonitor::MonitorPnpListChanges(const char* a_szChanges) {
+  for (const char* at = strstr(a_szChanges, "<device>"); at; at = strstr(at + 1, "<device>")) {
+    char device[2048];
+    if (!OsUsbElement(at, "device", device, sizeof device, false)) continue;
+    LegacyChange(a_szChanges, device);
+  }
 }
 
 void COsMonitor::LegacyChange(const char* a_szChanges, const char* a_szDevice) {
