@@ -3,7 +3,10 @@
 // per-device caches.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,42 @@ TEST_F(Arrival, TheServiceCallbackDeletesACacheOnce) {
   EXPECT_TRUE(Caches().empty());
   EXPECT_EQ(0, m_monitor->MonitorCallback("<callback><event>other</event></callback>"));
   EXPECT_TRUE(Logged("usbpnp>>> Urecognized event: <"));
+}
+
+TEST_F(Arrival, ThreadCachesComeAndGoWhileTheLibraryPressesAndTheUserChanges) {
+  Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONCHANGINGWIRES, "1");
+  Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONMONITORINGDELAY, "1");
+  WriteFilter("model1.filter", BothWiresFilter("model1"));
+  WriteButtons({{"1", "/bin/true"}});
+  MonitorLibrary library(DeviceLibraryPath());
+  ASSERT_TRUE(library.IsLoaded());
+  Start();
+  std::atomic<bool> done{false};
+  std::thread usb([&] {
+    for (int i = 0; i < 20; ++i) {
+      Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
+      Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_REMOVED));
+    }
+  });
+  std::thread network([&] {
+    for (int i = 0; i < 20; ++i) {
+      Dns(Record(OS_USBWIRE_ETHER, OS_USBMONITORACTION_ADDED, i % 2 ? "S1" : "S2"));
+      Dns(Record(OS_USBWIRE_ETHER, OS_USBMONITORACTION_REMOVED, i % 2 ? "S1" : "S2"));
+    }
+  });
+  std::thread user([&] {
+    for (int i = 0; !done; ++i) {
+      m_monitor->MonitorUserChanged(i % 2 ? "true" : "false", "1", i % 2 ? "ann" : "bob");
+      library.pfnPress("button 1");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  usb.join();
+  network.join();
+  done = true;
+  user.join();
+  EXPECT_TRUE(Connected().empty());
+  EXPECT_TRUE(Caches().empty());
 }
 
 }  // namespace
