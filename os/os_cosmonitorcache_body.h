@@ -22,7 +22,7 @@ struct COsMonitorCacheBody {
   int32_t iTaskCounter;
   // The library session: initialization holds it throughout, a cleanup
   // for as long as it runs (so the two never work on one library at once).
-  std::timed_mutex mutexSession;
+  std::mutex mutexSession;
   // Concurrent ReconnectionStop calls take turns.
   std::mutex mutexReconnection;
   COsUsbPnpList* posusbpnplist;

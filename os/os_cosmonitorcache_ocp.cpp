@@ -140,7 +140,7 @@ bool COsMonitorCache::UpdateOcp(bool a_blLock) {
   if (COsUsb::IsInstallerRunning(1, nullptr)) return false;
   // Within a session; the watcher's calls take it, initialization holds
   // it already.
-  std::unique_lock<std::timed_mutex> session(b->mutexSession, std::defer_lock);
+  std::unique_lock<std::mutex> session(b->mutexSession, std::defer_lock);
   if (a_blLock) {
     session.lock();
     if (!b->pfnEntry) return false;

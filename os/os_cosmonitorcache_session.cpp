@@ -243,7 +243,7 @@ bool COsMonitorCache::InitializeButtonMonitoring(int* a_piDelay) {
   bool cleanup = false;
   bool done = true;
   {
-    std::lock_guard<std::timed_mutex> session(b->mutexSession);
+    std::lock_guard<std::mutex> session(b->mutexSession);
     OSLOGDBG(OS_LOG_INFO, INIT_TAG "enter...<%s>", b->szRecord);
     *a_piDelay = -1;
     char folder[128], wire[64];
@@ -284,9 +284,15 @@ bool COsMonitorCache::CleanupButtonMonitoring(OsUsbFind* a_posusbfind) {
   if (!m_pbody) return true;
   COsMonitorCacheBody* b = m_pbody;
   OSLOGDBG(OS_LOG_INFO, CLEANUP_TAG "enter...<%s>", b->szLibrary);
-  std::unique_lock<std::timed_mutex> session(b->mutexSession, std::defer_lock);
-  if (!session.try_lock_for(std::chrono::milliseconds(60000)))
-    OSLOG(OS_LOG_ERROR, CLEANUP_TAG "OsSyncSpinLockNoWait timed out, we're going to keep going...");
+  std::unique_lock<std::mutex> session(b->mutexSession, std::defer_lock);
+  // Tried at once, then every 100 ms for a minute.
+  for (int waited = 0; !session.try_lock(); waited += 100) {
+    if (waited >= 60000) {
+      OSLOG(OS_LOG_ERROR, CLEANUP_TAG "OsSyncSpinLockNoWait timed out, we're going to keep going...");
+      break;
+    }
+    COsTime::Sleep(100, __FILE__, __LINE__);
+  }
   if (!b->posfileLibrary) return true;
   if (a_posusbfind && ((uint32_t)a_posusbfind->lVid != b->u32Vid || (uint32_t)a_posusbfind->lPid != b->u32Pid))
     return false;
@@ -333,7 +339,7 @@ void COsMonitorCache::MonitorUserChanged(const char* a_szLoggedIn, const char* a
     }
   }
   // The library is only spoken to within the session.
-  std::lock_guard<std::timed_mutex> session(b->mutexSession);
+  std::lock_guard<std::mutex> session(b->mutexSession);
   TellUser();
 }
 

@@ -67,7 +67,10 @@ void Release(COsMonitorCache* a_posmonitorcache) {
 
 }  // namespace osmonitorcache
 
-COsMonitorCacheMgr::COsMonitorCacheMgr() : m_poslnk(nullptr), m_pvCurrent(nullptr) {}
+// The list is made with the manager: made on the first New, it would be
+// read by walks on other threads while it is being made.
+COsMonitorCacheMgr::COsMonitorCacheMgr()
+    : m_poslnk(new (std::nothrow) COsLnk(sizeof(COsMonitorCache*), 8)), m_pvCurrent(nullptr) {}
 
 COsMonitorCacheMgr::~COsMonitorCacheMgr() {
   if (!m_poslnk) return;
@@ -88,11 +91,8 @@ COsMonitorCache* COsMonitorCacheMgr::New(bool a_blSpawn, bool a_blPrefer, const 
                                          const char* a_szUserName, OsMonitorCacheCallback a_pfnCallback,
                                          void* a_pvArgument) {
   if (!m_poslnk) {
-    m_poslnk = new (std::nothrow) COsLnk(sizeof(COsMonitorCache*), 8);
-    if (!m_poslnk) {
-      OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
-      return nullptr;
-    }
+    OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
+    return nullptr;
   }
   COsMonitorCache* entry = new (std::nothrow)
       COsMonitorCache(a_blSpawn, a_szRecord, a_szLoggedIn, a_szSessionId, a_szUserName, a_pfnCallback, a_pvArgument);

@@ -171,3 +171,32 @@ scan_model simduplex twosided 2
 echo
 echo "== 9. the same on the simulated simplex model, front only"
 scan_model simsimplex onesidedfront 2
+
+echo
+echo "== 10. a button pressed on a plugged USB scanner starts its program, through the scanner service"
+# The service of section 7 again, now with a button file for the simulated
+# duplex model: the scanner lsusb reports gets a cache, the cache opens the
+# model's device library for its buttons, and the library reports a press
+# of button 1 (written to its trigger file).  The button's program writes
+# its arguments into demo-out/service/pressed.txt.
+press="$svc/press.sh"
+printf '#!/bin/sh\necho "button program started with: $*" > "%s"\n' "$svc/pressed.txt" > "$press"
+chmod 755 "$press"
+printf '<ocpbuttons>\n\t\t<button>\n\t\t\t<buttonnumber>1</buttonnumber>\n\t\t\t<text>Scan to folder</text>\n\t\t\t<program>%s</program>\n\t\t\t<owner>any</owner>\n\t\t\t<argument>--profile</argument>\n\t\t\t<argument>demo</argument>\n\t\t\t<papersource>adf</papersource>\n\t\t</button>\n</ocpbuttons>' \
+  "$press" > "$filters/simduplex.buttons"
+rm -f "$svc/pressed.txt"
+echo "button 1" > "$svc/press.trigger"
+if [ "${#launch[@]}" = 0 ]; then
+  echo "   (skipped: without the stand-ins no USB scanner is plugged)"
+else
+  SIM_DEVICELIB_TRIGGER="$svc/press.trigger" VSQ_OVERRIDEINI="$svc/override.ini" "${launch[@]}" "$service" \
+    --filters "$filters" > "$svc/service-press.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 300); do [ -s "$svc/pressed.txt" ] && break; sleep 0.1; done
+  sed 's/^/   /' "$svc/pressed.txt" 2>/dev/null || echo "   (the program did not start)"
+  echo "   the press as the service recorded it in simduplex.events:"
+  sed 's/^/     /' "$lists/simduplex.events" 2>/dev/null || echo "     (none)"
+  echo
+  kill -TERM "$pid"
+  wait "$pid" || true
+fi
