@@ -15,7 +15,8 @@
  *     names ("button N" or "offline", one per line; the file is removed
  *     once read).  A press calls the "buttonevent" callback with its text
  *     and a device record naming this model's folder; "offline" calls
- *     "connectionchange" with <deviceonline>false</deviceonline>. */
+ *     "connectionchange" with <deviceonline>false</deviceonline>.  Events
+ *     wait until the "buttonevent" callback is registered. */
 #define _GNU_SOURCE
 #include <pthread.h>
 #include <stdint.h>
@@ -117,8 +118,9 @@ static void* EventThread(void* a_pv) {
   (void)a_pv;
   pthread_mutex_lock(&s_mutex);
   while (!s_stop) {
-    TakeTriggerFile();
-    if (s_eventCount == 0) {
+    /* Events wait until the session has registered its callbacks. */
+    if (s_pfnButton) TakeTriggerFile();
+    if (s_eventCount == 0 || !s_pfnButton) {
       struct timespec until;
       clock_gettime(CLOCK_REALTIME, &until);
       until.tv_nsec += 20 * 1000000L;
