@@ -20,6 +20,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosmonitorcache.h"
 #include "os/os_cosusbpnplist.h"
+#include "tests/support/usb_records.h"
 
 namespace {
 
@@ -80,14 +81,7 @@ Layout& TheLayout() {
 }
 
 std::string Record() {
-  OsUsbFind record = {};
-  record.eosusbwire = OS_USBWIRE_USB;
-  record.blComplete = true;
-  strcpy(record.szGroup, "models");
-  strcpy(record.szFolder, "model1");
-  strcpy(record.szSerialNumber, "S1");
-  record.lVid = 0x40;
-  record.lPid = 0x201;
+  OsUsbFind record = testsupport::ConnectedScanner(OS_USBWIRE_USB, "S1");
   char entry[4096];
   BuildPnpListEntry(entry, sizeof entry, &record, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr);

@@ -216,6 +216,17 @@ void COsMonitor::NewPnpListEvent(const char* a_szText) {
   if (m_blButtons && OsUsbIsServiceProcess()) StartButtonProgram(event, connected);
 }
 
+// The pressed button's program, once a cache of the scanner was found and
+// its button file named the button.
+static void SpawnFound(bool a_blCache, bool a_blButton, const char* a_szButton) {
+  if (!a_blCache)
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> device for button not found...");
+  else if (!a_blButton)
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> button not found...");
+  else
+    COsMonitorCache::Spawn(a_szButton, 0);
+}
+
 // The scanner service running a client itself starts the pressed button's
 // program through the cache of the model's connected device.
 void COsMonitor::StartButtonProgram(const char* a_szEvent, const std::string& a_connected) {
@@ -243,12 +254,7 @@ void COsMonitor::StartButtonProgram(const char* a_szEvent, const std::string& a_
       found = entry.ButtonFind(press.c_str(), button, sizeof button);
     }
   }
-  if (!matched)
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> device for button not found...");
-  else if (!found)
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> button not found...");
-  else
-    COsMonitorCache::Spawn(button, 0);
+  SpawnFound(matched, found, button);
 }
 
 void COsMonitor::SendUnregister() {
@@ -478,10 +484,5 @@ void COsMonitor::LegacyButton(const char* a_szDevice, const std::string& a_user)
     found = cache->ButtonFind(press.c_str(), button, sizeof button);
   }
   m_poscachemgr->Unlock();
-  if (!matched)
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> device for button not found...");
-  else if (!found)
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> button not found...");
-  else
-    COsMonitorCache::Spawn(button, 0);
+  SpawnFound(matched, found, button);
 }

@@ -54,15 +54,7 @@ class Client : public CacheTest {
   }
   // The service has listed a scanner of the model.
   void Connect() {
-    OsUsbFind record = {};
-    record.eosusbwire = OS_USBWIRE_USB;
-    record.blComplete = true;
-    strcpy(record.szGroup, "models");
-    strcpy(record.szDeviceType, "adf");
-    strcpy(record.szFolder, "model1");
-    strcpy(record.szSerialNumber, "S1");
-    record.lVid = 0x40;
-    record.lPid = 0x201;
+    OsUsbFind record = testsupport::ConnectedScanner(OS_USBWIRE_USB, "S1");
     COsDeviceList list;
     list.LinkCreate(&record);
     char* text = COsDeviceList::CreateDeviceList(&list, false, nullptr, nullptr, 0, nullptr, false, false, nullptr,

@@ -43,16 +43,8 @@ class Arrival : public CacheTest {
 
   static OsUsbFind Record(EOSUSBWIRE a_wire, EOSUSBMONITORACTION a_action, const char* a_szSerial = "S1",
                           const char* a_szFolder = "model1") {
-    OsUsbFind r = {};
-    r.eosusbwire = a_wire;
+    OsUsbFind r = testsupport::ConnectedScanner(a_wire, a_szSerial, a_szFolder);
     r.eosusbmonitoraction = a_action;
-    r.lVid = 0x40;
-    r.lPid = 0x201;
-    r.blComplete = true;
-    strcpy(r.szGroup, "models");
-    strcpy(r.szDeviceType, "adf");
-    strcpy(r.szFolder, a_szFolder);
-    strcpy(r.szSerialNumber, a_szSerial);
     strcpy(r.szIpv4, "10.0.0.5");
     strcpy(r.szMdnsName, "scanner");
     return r;

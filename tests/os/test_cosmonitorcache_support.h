@@ -19,6 +19,7 @@
 #include "os/os_cosresource.h"
 #include "os/os_cosusbpnplist.h"
 #include "tests/os/test_cosmonitor_support.h"
+#include "tests/support/usb_records.h"
 
 // Waits up to 30 s for the condition; false when it never holds.
 inline bool Eventually(const std::function<bool()>& a_condition) {
@@ -38,19 +39,11 @@ struct ScannerEntryText {
 };
 
 inline std::string EntryText(const ScannerEntryText& a_s) {
-  OsUsbFind record = {};
-  record.eosusbwire = a_s.eosusbwire;
-  record.blComplete = true;
-  strcpy(record.szGroup, "models");
-  strcpy(record.szModelName, a_s.folder.c_str());
-  strcpy(record.szDeviceType, "adf");
-  strcpy(record.szFolder, a_s.folder.c_str());
-  strcpy(record.szSerialNumber, a_s.serial.c_str());
+  OsUsbFind record =
+      testsupport::ConnectedScanner(a_s.eosusbwire, a_s.serial.c_str(), a_s.folder.c_str(), a_s.lPid);
   strcpy(record.szDeviceFileName, "usb1");
   strcpy(record.szIpv4, "127.0.0.1");
   strcpy(record.szMdnsName, "scanner");
-  record.lVid = 0x40;
-  record.lPid = a_s.lPid;
   char entry[4096];
   BuildPnpListEntry(entry, sizeof entry, &record, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr);
