@@ -11,6 +11,8 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosdnsresolver.h"
+#include "os/os_cosmonitorcache.h"
 #include "os/os_cosmonitoronline.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
@@ -79,7 +81,8 @@ COsMonitor::COsMonitor(EOSUSBMONITORMODE a_eosusbmonitormode, const char* a_szDe
 bool COsMonitor::ConstructLists() {
   m_poslistFilter = new (std::nothrow) COsDeviceList();
   m_poslistConnected = new (std::nothrow) COsDeviceList();
-  if (m_poslistFilter && m_poslistConnected) return true;
+  m_poscachemgr = new (std::nothrow) COsMonitorCacheMgr();
+  if (m_poslistFilter && m_poslistConnected && m_poscachemgr) return true;
   OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemNew failed...");
   return false;
 }
@@ -159,9 +162,13 @@ COsMonitor::~COsMonitor() {
   delete m_posmonitoronline;
   delete m_posusbpnplist;
   delete m_posusbnewpnplist;
+  delete m_posfileEvents;
   delete m_poslistSupported;
+  delete m_posdnsresolver;
   delete m_poslistConnected;
   delete m_poslistFilter;
+  // The caches go last: their sessions may still be closing.
+  delete m_poscachemgr;
 }
 
 bool COsMonitor::MonitorStart(bool) {
@@ -214,9 +221,15 @@ bool COsMonitor::StartService() {
 
 bool COsMonitor::StartClient() {
   if (OsUsbIsServiceProcess() && !m_posfileEvents) {
-    // Program starts for the events of the service's lists folder come with
-    // the button handling; until then the folder is not watched.
-    OSLOGDBG(OS_LOG_INFO, "usbpnp>>> events folder is not watched in this build...");
+    // In the service, a freshly written events file starts its program.
+    char lists[512];
+    COsFile::PathSet(lists, sizeof lists, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
+    COsFile::PathAppend(lists, sizeof lists, "vsscannerservice/lists");
+    if (!COsFile::Exists(lists)) COsFile::Create(lists);
+    m_posfileEvents = new (std::nothrow) COsFile();
+    if (m_posfileEvents &&
+        m_posfileEvents->MonitorStart("events", lists, "*.events", &EventStartProgramLaunchpad, this) != OS_STS_SUCCESS)
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> MonitorStart failed...");
   }
   if (m_blUseNewPnpList) {
     if (!m_posusbnewpnplist) {
@@ -227,6 +240,7 @@ bool COsMonitor::StartClient() {
       }
     }
     m_blMonitoringSeen = false;
+    m_blMonitoringSent = false;
     if (m_posusbnewpnplist->MonitorStart(&COsMonitor::MonitorNewPnpListRegistercallbackLaunchpad, this) !=
         OS_STS_SUCCESS) {
       OSLOG(OS_LOG_ERROR, "usbpnp>>> MonitorStart failed...");
@@ -268,6 +282,11 @@ void COsMonitor::MonitorStop() {
     m_posusbnewpnplist->MonitorStop();
     delete m_posusbnewpnplist;
     m_posusbnewpnplist = nullptr;
+  }
+  if (m_posfileEvents) {
+    m_posfileEvents->MonitorStop();
+    delete m_posfileEvents;
+    m_posfileEvents = nullptr;
   }
   if (m_posusbmonitor) m_posusbmonitor->MonitorStop();
 }
@@ -330,23 +349,7 @@ EOSSTS COsMonitor::FilterSet(const char*, const char*, const char*, char** a_psz
   return OS_STS_FAIL;
 }
 
-void COsMonitor::CallbackUsb(OsUsbFind* a_posusbfind) {
-  if (m_blStop) return;
-  PrintEvent("CallbackUsb", a_posusbfind);
-}
-
-void COsMonitor::CallbackDns(OsUsbFind* a_posusbfind) {
-  if (m_blStop) return;
-  PrintEvent("CallbackDns", a_posusbfind);
-}
-
-int COsMonitor::MonitorCallback(const char*) { return 0; }
-
 COsDeviceList* COsMonitor::MonitorGetSnapshot(bool, bool, EOSUSBWIRE) { return nullptr; }
-
-EOSSTS COsMonitor::MonitorNewPnpListRegistercallback(const char*) { return OS_STS_SUCCESS; }
-
-EOSSTS COsMonitor::MonitorPnpListRegistercallback(COsFile*) { return OS_STS_SUCCESS; }
 
 char* COsMonitor::NicsGet() { return nullptr; }
 
@@ -356,8 +359,3 @@ bool COsMonitor::NicsRevert(const char*, const char*) { return false; }
 
 bool COsMonitor::NicsScanSsid(const char*, const char*, COsThread*) { return false; }
 
-void COsMonitor::MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser) {
-  COsString::SStrPrintf(m_szLoggedIn, sizeof m_szLoggedIn, "%s", a_szLoggedIn ? a_szLoggedIn : "");
-  COsString::SStrPrintf(m_szSessionId, sizeof m_szSessionId, "%s", a_szSessionId ? a_szSessionId : "");
-  COsString::SStrPrintf(m_szUser, sizeof m_szUser, "%s", a_szUser ? a_szUser : "");
-}

@@ -9,12 +9,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
 
 #include "os/os_cosusb.h"
 #include "os/os_types.h"
 
 class COsDeviceList;
+class COsDnsResolver;
 class COsFile;
+class COsMonitorCacheMgr;
 class COsMonitorOnline;
 class COsThread;
 class COsUsbMonitor;
@@ -24,6 +29,13 @@ class COsUsbPnpList;
 // The wires the service watches, as its mode-2 monitor last decided them;
 // the DNS resolver reads it.
 extern std::atomic<uint32_t> g_u32OsMonitorWireMask;
+
+// The desktop's user as the monitor last heard of it.
+struct OsMonitorUser {
+  char szLoggedIn[16];
+  char szSessionId[16];
+  char szUser[256];
+};
 
 class COsMonitor {
  public:
@@ -60,16 +72,33 @@ class COsMonitor {
   // then they answer as if there were nothing to report.
   EOSSTS FilterSet(const char* a_szFilter, const char* a_szName, const char* a_szPassword, char** a_pszReply,
                    const char* a_szArg5, const char* a_szArg6);
-  void CallbackUsb(OsUsbFind* a_posusbfind);
-  void CallbackDns(OsUsbFind* a_posusbfind);
-  int MonitorCallback(const char* a_szText);
   COsDeviceList* MonitorGetSnapshot(bool a_blUsb, bool a_blNet, EOSUSBWIRE a_eosusbwire);
-  EOSSTS MonitorNewPnpListRegistercallback(const char* a_szText);
-  EOSSTS MonitorPnpListRegistercallback(COsFile* a_posfile);
   char* NicsGet();
   bool NicsSet(const char* a_szArg1, const char* a_szArg2);
   bool NicsRevert(const char* a_szArg1, const char* a_szArg2);
   bool NicsScanSsid(const char* a_szArg1, const char* a_szArg2, COsThread* a_posthread);
+
+  // Arrival and removal in the service: the sources' reports, the
+  // connected-device list and the per-model ".pnp.list" files.
+  void CallbackUsb(OsUsbFind* a_posusbfind);
+  void CallbackDns(OsUsbFind* a_posusbfind);
+  bool CacheAdd(OsUsbFind* a_posusbfind, OsUsbFind* a_posusbfindOut, bool* a_pblKnown);
+  void CacheRemove(OsUsbFind* a_posusbfind);
+  bool UpdatePnpListFiles(OsUsbFind* a_posusbfind);
+  bool CacheRefresh();
+  // The service's own client callback: caches made and deleted.
+  int MonitorCallback(const char* a_szText);
+  int EventConnected(const char* a_szText);
+  int EventDisconnected(const char* a_szText);
+  int EventButton(const char* a_szText);
+  // The client's "monitoring" callback, once per start.
+  int EventSendMonitoring();
+  static EOSSTS EventSendMonitoringLaunchpad(void* a_pvMonitor);
+  // The client watchers' changes.
+  EOSSTS MonitorNewPnpListRegistercallback(const char* a_szText);
+  EOSSTS MonitorPnpListRegistercallback(COsFile* a_posfile);
+  // The legacy list's change text: "<device>" entries with their "<pnp>".
+  void MonitorPnpListChanges(const char* a_szChanges);
   void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser);
 
   // Launch pads: each hands its argument back to the monitor.
@@ -97,6 +126,9 @@ class COsMonitor {
   COsUsbMonitor* UsbSource() const { return m_posusbmonitor; }
   COsThread* StaticipThread() const { return m_posthreadStaticip; }
   COsMonitorOnline* Online() const { return m_posmonitoronline; }
+  COsDeviceList* ConnectedList() const { return m_poslistConnected; }
+  COsMonitorCacheMgr* CacheMgr() const { return m_poscachemgr; }
+  void CopyUser(OsMonitorUser* a_puser);
   // The model folders the filters named, in first-seen order.
   const char* Folder(int a_iIndex) const;
 
@@ -111,6 +143,24 @@ class COsMonitor {
   void RecordFolder(const char* a_szFolder);
   bool LoadFilterFile(const char* a_szName, const char* a_szPath, COsFile* a_posfileLibrary);
   void DeleteStaleFilter(const char* a_szName, const char* a_szPath);
+  void Notify(const char* a_szEvent, const OsUsbFind& a_record);
+  void UsbAdded(OsUsbFind* a_posusbfind, OsUsbFind* a_pscratch);
+  void UsbRemoved(OsUsbFind* a_posusbfind, OsUsbFind* a_pscratch);
+  bool TakeConnected(OsUsbFind* a_posusbfind, OsUsbFind* a_pcopy);
+  void CloseWorseWire(OsUsbFind* a_posusbfind);
+  bool InsertConnected(OsUsbFind* a_posusbfind);
+  void SetUserName(const char* a_szUser);
+  std::string UserName();
+  void CallClient(const std::string& a_text);
+  void CallPnp(int a_iEvent);
+  void NewPnpListEvent(const char* a_szText);
+  void NewPnpListChange();
+  void NewPnpListRecord(OsUsbFind* a_posusbfind);
+  void SendUnregister();
+  void CheckOwner(const OsUsbFind& a_record);
+  void StartButtonProgram(const char* a_szEvent, const std::string& a_connected);
+  void LegacyChange(const char* a_szChanges, const char* a_szDevice);
+  void LegacyButton(const char* a_szDevice, const std::string& a_user);
 
   EOSUSBMONITORMODE m_eosusbmonitormode;
   bool m_blValid = false;
@@ -119,6 +169,8 @@ class COsMonitor {
   std::atomic<bool> m_blStaticipRunning{false};
   COsDeviceList* m_poslistFilter = nullptr;
   COsDeviceList* m_poslistSupported = nullptr;
+  COsDnsResolver* m_posdnsresolver = nullptr;
+  std::atomic<bool> m_blNotOwner{false};
   COsDeviceList* m_poslistConnected = nullptr;
   void volatile* m_pvCallbackLock = nullptr;
   std::atomic<bool> m_blStop{false};
@@ -135,13 +187,18 @@ class COsMonitor {
   COsUsbNewPnpList* m_posusbnewpnplist = nullptr;
   COsFile* m_posfileEvents = nullptr;
   bool m_blUseNewPnpList = false;
+  COsMonitorCacheMgr* m_poscachemgr = nullptr;
+  // The user texts are read by the sources' and watchers' threads.
+  std::mutex m_mutexUser;
   char m_szLoggedIn[16] = "";
   char m_szSessionId[16] = "";
   char m_szUser[256] = "";
   char* m_szLastFilter = nullptr;
   char m_aszFolders[kFolderTableSize][64] = {};
   COsMonitorOnline* m_posmonitoronline = nullptr;
-  bool m_blMonitoringSeen = false;
+  std::atomic<bool> m_blMonitoringSeen{false};
+  std::atomic<bool> m_blMonitoringSent{false};
+  std::atomic<bool> m_blUnregistered{false};
   uint32_t m_u32WireMask = 0;
 };
 

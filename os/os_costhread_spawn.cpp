@@ -28,7 +28,9 @@ extern char** environ;
 namespace {
 
 const unsigned long kLineBufferSize = 65536;
-const int kMaxArgs = 16;  // entries after the program path, the last one null
+// A button program gets up to 16 arguments after its path: the vector holds
+// the path, those and the null.
+const int kMaxArgs = 17;
 
 
 

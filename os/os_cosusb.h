@@ -131,7 +131,7 @@ struct OsUsbFind {
   char szUsbSerialNumber[256];
   char szMinimumSerialNumber[256];
   char szMaximumSerialNumber[256];
-  uint8_t u8Reserved;
+  uint8_t u8ConfigOnly;  // a supported device that no filter names
   bool blSurpriseRemoval;
   int32_t iSurpriseCountdown;
   int64_t lTimeSeen;
@@ -157,7 +157,7 @@ static_assert(offsetof(OsUsbFind, blStaticipPresent) == 5388, "OsUsbFind layout"
 static_assert(offsetof(OsUsbFind, eossockettls) == 5392, "OsUsbFind layout");
 static_assert(offsetof(OsUsbFind, szUsbSerialNumber) == 5404, "OsUsbFind layout");
 static_assert(offsetof(OsUsbFind, szMaximumSerialNumber) == 5916, "OsUsbFind layout");
-static_assert(offsetof(OsUsbFind, u8Reserved) == 6172, "OsUsbFind layout");
+static_assert(offsetof(OsUsbFind, u8ConfigOnly) == 6172, "OsUsbFind layout");
 static_assert(offsetof(OsUsbFind, blSurpriseRemoval) == 6173, "OsUsbFind layout");
 static_assert(offsetof(OsUsbFind, iSurpriseCountdown) == 6176, "OsUsbFind layout");
 static_assert(offsetof(OsUsbFind, lTimeSeen) == 6184, "OsUsbFind layout");

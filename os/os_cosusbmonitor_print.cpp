@@ -52,7 +52,7 @@ void PrintEvent(const char* a_szTitle, OsUsbFind* a_posusbfind) {
   OSLOG(OS_LOG_INFO, "*** %s ***", a_szTitle ? a_szTitle : "");
   if (console) printf("\r\n*** %s ***\r\n", a_szTitle ? a_szTitle : "");
   Dump dump(console);
-  dump.Line("eosusbwire.................................%s %d", WireName(f.eosusbwire), (int)f.u8Reserved);
+  dump.Line("eosusbwire.................................%s %d", WireName(f.eosusbwire), (int)f.u8ConfigOnly);
   dump.Line("Mdns/Service/Host..........................<%s> <%s> <%s>", f.szMdnsName, f.szServiceName,
             f.szHostName);
   dump.Line("DeviceFriendly/Friendly....................<%s>", f.szDeviceFriendlyName);

@@ -225,10 +225,10 @@ coproc NETSCANNER { exec python3 "$(dirname "$0")/../sim/netscanner/netscanner.p
 read -r -t 10 ports <&"${NETSCANNER[0]}" || ports=""
 port() { python3 -c 'import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$ports" "$1"; }
 if [ -n "$ports" ]; then
-  lists="$root/var/velmora/common/vsscannerservice/lists"
-  mkdir -p "$lists"
+  netlists="$root/var/velmora/common/vsscannerservice/lists"
+  mkdir -p "$netlists"
   printf '%s' "<devicelist><device><group>models</group><devicetype>adf</devicetype><model>simsimplex</model><devicefriendlyname>Simulated simplex scanner</devicefriendlyname><folder>simsimplex</folder><vsscannerservice>true</vsscannerservice><ether><vid>0x40</vid><pid>0x203</pid><serialnumber>NET00000010</serialnumber><ipv4>127.0.0.1</ipv4><mdnsname>simsimplex-1</mdnsname><lockportout>$(port lockout)</lockportout><lockportin>$(port lockin)</lockportin></ether></device></devicelist>" \
-    > "$lists/simsimplex.pnp.list"
+    > "$netlists/simsimplex.pnp.list"
   echo "   the network scanner listens on 127.0.0.1: $ports"
   VSQ_FORCEPROBE=1 scan_over_device_access simsimplex onesidedfront 2
   echo "   pages the network scanner was asked for: $(grep -c 'data=simpage' "$root/netscanner.txt" || true)"
@@ -239,3 +239,31 @@ scanner_stdin=${NETSCANNER[1]}
 scanner_pid=$NETSCANNER_PID
 exec {scanner_stdin}>&-
 wait "$scanner_pid" 2>/dev/null || true
+echo
+echo "== 12. a button pressed on a plugged USB scanner starts its program, through the scanner service"
+# The service of section 7 again, now with a button file for the simulated
+# duplex model: the scanner lsusb reports gets a cache, the cache opens the
+# model's device library for its buttons, and the library reports a press
+# of button 1 (written to its trigger file).  The button's program writes
+# its arguments into demo-out/service/pressed.txt.
+press="$svc/press.sh"
+printf '#!/bin/sh\necho "button program started with: $*" > "%s"\n' "$svc/pressed.txt" > "$press"
+chmod 755 "$press"
+printf '<ocpbuttons>\n\t\t<button>\n\t\t\t<buttonnumber>1</buttonnumber>\n\t\t\t<text>Scan to folder</text>\n\t\t\t<program>%s</program>\n\t\t\t<owner>any</owner>\n\t\t\t<argument>--profile</argument>\n\t\t\t<argument>demo</argument>\n\t\t\t<papersource>adf</papersource>\n\t\t</button>\n</ocpbuttons>' \
+  "$press" > "$filters/simduplex.buttons"
+rm -f "$svc/pressed.txt"
+echo "button 1" > "$svc/press.trigger"
+if [ "${#launch[@]}" = 0 ]; then
+  echo "   (skipped: without the stand-ins no USB scanner is plugged)"
+else
+  SIM_DEVICELIB_TRIGGER="$svc/press.trigger" VSQ_OVERRIDEINI="$svc/override.ini" "${launch[@]}" "$service" \
+    --filters "$filters" > "$svc/service-press.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 300); do [ -s "$svc/pressed.txt" ] && break; sleep 0.1; done
+  sed 's/^/   /' "$svc/pressed.txt" 2>/dev/null || echo "   (the program did not start)"
+  echo "   the press as the service recorded it in simduplex.events:"
+  sed 's/^/     /' "$lists/simduplex.events" 2>/dev/null || echo "     (none)"
+  echo
+  kill -TERM "$pid"
+  wait "$pid" || true
+fi

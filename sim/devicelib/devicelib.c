@@ -50,6 +50,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "devicelib_monitor.h"
 #include "devicepages.h"
 #include "simpage.h"
 
@@ -160,7 +161,7 @@ static void OwnPath(char* a_szPath, size_t a_size) {
 
 /* The model folder (the folder above "lib") and the file's own name
  * without its extension. */
-static void Identity(char* a_szFolder, char* a_szFile) {
+void Identity(char* a_szFolder, char* a_szFile) {
   char path[1024];
   OwnPath(path, sizeof path);
   a_szFolder[0] = a_szFile[0] = 0;
@@ -644,6 +645,9 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   char command[64];
   CommandOf(a_szTask, command, sizeof command);
   const char* word = WordFor(command);
+  /* The scanner service's button monitoring: devicelib_monitor.c. */
+  const char* monitorWord = MonitorObserve(command, a_szTask);
+  if (monitorWord) word = monitorWord;
   if (!strcmp(command, "interfaceclose")) StopThread();
   if (!strcmp(word, "(none)")) return NULL;
   pthread_mutex_lock(&s_mutex);

@@ -1,5 +1,6 @@
 /* The device-event library stand-in: the library the driver's DeviceEvent
- * entry forwards every task to.  It records each task it receives and
+ * entry forwards every task to, and the scanner service's event entry of
+ * network scanners (DeviceEventHttp, below).  It records each task it receives and
  * answers success; the environment steers it:
  *   SIM_DEVNOTIFY_RECORD  a file each task is appended to, followed by a
  *                         line "==== end of task ===="
@@ -28,10 +29,22 @@ static void Record(const char* task) {
   fclose(f);
 }
 
-EXPORT const char* DeviceEvent(const char* task) {
+/* Both entries answer alike; each calls this directly, so that a program
+ * exporting a DeviceEvent of its own (the driver) cannot stand in. */
+static const char* Answer(const char* task) {
   Record(task);
   const char* answer = getenv("SIM_DEVNOTIFY_ANSWER");
   if (answer && strcmp(answer, "none") == 0) return NULL;
   if (answer && strcmp(answer, "fail") == 0) return kFail;
   return kSuccess;
 }
+
+EXPORT const char* DeviceEvent(const char* task) { return Answer(task); }
+
+/* The network scanners' event entry the scanner service's button
+ * monitoring opens (interfaceopen, monitorbegin, userchanged, monitorend,
+ * interfaceclose).  Each task is recorded as DeviceEvent records it and
+ * answered with SIM_DEVNOTIFY_ANSWER's word, else success.  Installed as a
+ * model's "devnotify" library, the test gives it a DEVICECONFIG naming
+ * "OS_USBPIPE_BULKOUTINTERRUPT". */
+EXPORT const char* DeviceEventHttp(const char* task) { return Answer(task); }

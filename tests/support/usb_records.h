@@ -23,6 +23,16 @@ inline OsUsbFind SupportedUsbScanner(int a_iPid, const char* a_szFolder) {
   return record;
 }
 
+// One scanner of that model as a source reports it on a wire, with its
+// serial number.
+inline OsUsbFind ConnectedScanner(EOSUSBWIRE a_eosusbwire, const char* a_szSerial, const char* a_szFolder = "model1",
+                                  int a_iPid = 0x201) {
+  OsUsbFind record = SupportedUsbScanner(a_iPid, a_szFolder);
+  record.eosusbwire = a_eosusbwire;
+  strcpy(record.szSerialNumber, a_szSerial);
+  return record;
+}
+
 }  // namespace testsupport
 
 #endif

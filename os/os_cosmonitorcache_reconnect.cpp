@@ -1,0 +1,196 @@
+// The reconnection thread of a cache entry: it opens the library session a
+// moment after it starts, rebuilds it after a disconnect and whenever the
+// scanner's button file comes or goes, and retries a refused resource lock.
+#include <cstring>
+#include <new>
+
+#include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
+#include "os/os_coslog.h"
+#include "os/os_cosmonitorcache.h"
+#include "os/os_cosmonitorcache_body.h"
+#include "os/os_costhread.h"
+#include "os/os_costime.h"
+#include "os/os_cosusb_impl.h"
+
+namespace {
+
+const int kIdle = -1;
+
+bool ButtonFileExists(const char* a_szRecord) {
+  char folder[32], path[512];
+  OsUsbElement(a_szRecord, "folder", folder);
+  OsMonitorCacheFiltersPath(path, sizeof path, folder, ".buttons");
+  return folder[0] && COsFile::Exists(path);
+}
+
+// A wait on the thread's own event; false once the thread is to halt.
+bool Wait(COsThread* a_posthread, int a_iMs) {
+  if (a_iMs > 0) a_posthread->WaitForEvent(a_iMs, __FILE__, __LINE__);
+  return a_posthread->GetCommand() == OS_THREADCMD_NONE;
+}
+
+// The reply's address as the library hands it back, or 0.
+unsigned long long UserArgument(const char* a_szText, const char* a_szCallback) {
+  char name[64];
+  OsUsbElement(a_szText, "callbackname", name);
+  if (strcmp(name, a_szCallback) != 0) {
+    OSLOG(OS_LOG_ERROR, "Unknown callbackname <%s>...", name);
+    return 0;
+  }
+  char address[32];
+  OsUsbElement(a_szText, "userargumentptr", address);
+  unsigned long long value = strtoull(address, nullptr, 16);
+  if (!value) OSLOG(OS_LOG_ERROR, "userargumentptr is null...");
+  return value;
+}
+
+}  // namespace
+
+// The library names the entry by the address it was given; an address
+// that names no live entry (an entry deleted while the library still
+// called back) is dropped, and the entry stays alive until the callback
+// returns.
+COsMonitorCache* OsMonitorCacheFromCallback(const char* a_szText, const char* a_szCallback) {
+  if (!a_szText) {
+    OSLOG(OS_LOG_ERROR, "null argument...");
+    return nullptr;
+  }
+  unsigned long long address = UserArgument(a_szText, a_szCallback);
+  if (!address) return nullptr;
+  COsMonitorCache* entry = osmonitorcache::Acquire(address);
+  if (!entry) OSLOG(OS_LOG_ERROR, "userargumentptr names no cache entry...<%s>", a_szText);
+  return entry;
+}
+
+int COsMonitorCache::ConnectionChangeLaunchpad(const char* a_szText) {
+  OSLOGDBG(OS_LOG_INFO, "callback>>> connectionchange(adf) %s", a_szText ? a_szText : "");
+  COsMonitorCache* entry = OsMonitorCacheFromCallback(a_szText, "connectionchange");
+  if (!entry) return 0;
+  entry->ConnectionChange(a_szText);
+  osmonitorcache::Release(entry);
+  return 0;
+}
+
+void COsMonitorCache::ConnectionChange(const char* a_szText) {
+  if (!m_pbody || !strstr(a_szText, "<deviceonline>false</deviceonline>")) return;
+  std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
+  if (m_pbody->posthread) m_pbody->posthread->SetEvent(1);
+}
+
+bool COsMonitorCache::HasReconnectionThread() {
+  if (!m_pbody) return false;
+  std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
+  return m_pbody->posthread != nullptr;
+}
+
+void COsMonitorCache::ReconnectionStart() {
+  if (!m_pbody || HasReconnectionThread()) return;
+  if (OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_RECONENCTIONSTART) == 0) return;
+  COsThread* thread = new (std::nothrow) COsThread();
+  if (!thread) {
+    OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
+    return;
+  }
+  m_pbody->blThreadStarted = false;
+  {
+    std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
+    m_pbody->posthread = thread;
+  }
+  if (thread->Start("reconnectionthread", &COsMonitorCache::ReconnectionThreadLaunchpad, this) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Start failed...");
+    std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
+    m_pbody->posthread = nullptr;
+    delete thread;
+    return;
+  }
+  while (!m_pbody->blThreadStarted) COsTime::Sleep(0, __FILE__, __LINE__);
+}
+
+bool COsMonitorCache::ReconnectionStop() {
+  if (!m_pbody) return false;
+  std::lock_guard<std::mutex> turn(m_pbody->mutexReconnection);
+  COsThread* thread = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
+    thread = m_pbody->posthread;
+  }
+  if (!thread) return false;
+  thread->Stop(false, 70000);
+  {
+    std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
+    m_pbody->posthread = nullptr;
+  }
+  delete thread;
+  return true;
+}
+
+void* COsMonitorCache::ReconnectionThreadLaunchpad(void* a_pvThread) {
+  COsThread* thread = static_cast<COsThread*>(a_pvThread);
+  if (!thread) {
+    OSLOG(OS_LOG_ERROR, "a_pvArg is NULL...");
+    return nullptr;
+  }
+  COsMonitorCache* entry = static_cast<COsMonitorCache*>(thread->GetArg());
+  if (!entry) {
+    OSLOG(OS_LOG_ERROR, "Thread arg is NULL...");
+    return nullptr;
+  }
+  entry->ReconnectionThread(thread);
+  thread->Exit();
+  return nullptr;
+}
+
+void COsMonitorCache::ReconnectionThread(COsThread* a_posthread) {
+  COsMonitorCacheBody* b = m_pbody;
+  t_posthreadReconnection = a_posthread;
+  const int retryDelay = (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETINITIALIZEBUTTONMONITORINGDELAY);
+  const int retryLimit = (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETINITIALIZEBUTTONMONITORINGRETRIES);
+  int delay = 0;
+  int failures = 0;
+  bool hasButtons = ButtonFileExists(b->szRecord);
+  // Start: a moment for the scanner to settle on its wire.
+  b->blThreadStarted = true;
+  if (!Wait(a_posthread, (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETINITIALIZEBUTTONCHANGINGWIRES)))
+    return;
+  for (;;) {
+    if (delay != 0) {
+      if (delay == kIdle) {
+        // Idle: while the button file stays, nothing to do.
+        bool timedOut = false;
+        if (hasButtons) {
+          timedOut = a_posthread->WaitForEvent(10000, __FILE__, __LINE__) == OS_STS_TIMEOUT;
+          bool running = a_posthread->GetCommand() == OS_THREADCMD_NONE;
+          if (timedOut && running && ButtonFileExists(b->szRecord)) continue;
+        }
+      } else if (!Wait(a_posthread, delay)) {
+        break;
+      }
+      // Recheck: the session is rebuilt from scratch.
+      hasButtons = ButtonFileExists(b->szRecord);
+      OSLOGDBG(OS_LOG_INFO, "event>>> ReconnectionThread waking up...<%d>", (int)hasButtons);
+      CleanupButtonMonitoring(nullptr);
+      if (!Wait(a_posthread, retryDelay)) break;
+    }
+    bool hadButtons = hasButtons;
+    bool done = InitializeButtonMonitoring(&delay);
+    hasButtons = hadButtons && done;
+    if (done) {
+      delay = kIdle;
+      failures = 0;
+    } else if (delay != 0) {
+      CleanupButtonMonitoring(nullptr);
+      failures = 0;
+    } else if (++failures > retryLimit) {
+      OSLOG(OS_LOG_ERROR,
+            "event>>> COsMonitorCache::ReconnectionThread: failed on InitializeButtonMonitoring, we hit our retry "
+            "limit...");
+      delay = kIdle;
+    } else {
+      OSLOG(OS_LOG_ERROR,
+            "event>>> COsMonitorCache::ReconnectionThread: failed on InitializeButtonMonitoring, we'll try again "
+            "soon...");
+      delay = retryDelay;
+    }
+  }
+}

@@ -1,0 +1,254 @@
+// The per-device cache: tasks to the device library, the USB and network
+// sessions, the preferred wire's reconnection thread, and the callbacks a
+// library makes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "os/os_cosmonitorcache.h"
+#include "tests/os/test_cosmonitorcache_support.h"
+
+namespace {
+
+using Cache = CacheTest;
+
+std::string IdOf(const std::string& a_task) {
+  size_t at = a_task.find("id='");
+  return at == std::string::npos ? "" : a_task.substr(at + 4, 20);
+}
+
+size_t BytesOf(const std::string& a_task) {
+  size_t at = a_task.find("bytes='");
+  return at == std::string::npos ? 0 : std::stoul(a_task.substr(at + 7, 20));
+}
+
+TEST_F(Cache, ReadsItsIdentityFromTheRecordAndMatchesEntries) {
+  ScannerEntryText usb;
+  COsMonitorCache cache(true, EntryText(usb).c_str(), "true", "7", "ann", nullptr, nullptr);
+  EXPECT_EQ(OS_USBWIRE_USB, cache.GetWire());
+  EXPECT_EQ(0x40u, cache.GetVid());
+  EXPECT_EQ(0x201u, cache.GetPid());
+  EXPECT_STREQ("S1", cache.GetSerialnumber());
+  struct Case {
+    ScannerEntryText other;
+    bool blSame;
+  } cases[] = {
+      {{OS_USBWIRE_USB, "model1", "s1", 0x201}, true},     // serial compared ignoring case
+      {{OS_USBWIRE_ETHER, "model1", "S1", 0x201}, false},  // another wire
+      {{OS_USBWIRE_USB, "model1", "S2", 0x201}, false},
+      {{OS_USBWIRE_USB, "model1", "", 0x201}, true},       // an empty serial matches any
+      {{OS_USBWIRE_USB, "model1", "S1", 0x202}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.blSame, cache.CheckPnpList(EntryText(c.other).c_str())) << c.other.serial;
+  COsMonitorCache nowire(false, "<device><vid>0x40</vid></device>", "", "", "", nullptr, nullptr);
+  EXPECT_EQ(OS_USBWIRE_UNDEFINED, nowire.GetWire());
+  EXPECT_TRUE(Logged("unrecognized wire..."));
+}
+
+TEST_F(Cache, BusyEveryTimeIsTriedFiveTimesUnderOneId) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  MonitorLibrary library(DeviceLibraryPath());
+  ASSERT_TRUE(library.IsLoaded());
+  library.pfnBusy("interfaceopen", -1);
+  COsMonitorCache cache(true, EntryText({}).c_str(), "false", "", "", nullptr, nullptr);
+  int delay = 0;
+  EXPECT_TRUE(cache.InitializeButtonMonitoring(&delay));
+  EXPECT_EQ(-1, delay);
+  std::vector<std::string> tasks = library.Tasks();
+  ASSERT_EQ(6u, tasks.size()) << "five opens, then the close of the cleanup";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NE(std::string::npos, tasks[i].find("<interfaceopen>"));
+    EXPECT_EQ(IdOf(tasks[0]), IdOf(tasks[i]));
+  }
+  EXPECT_NE(std::string::npos, tasks[5].find("<interfaceclose>"));
+  EXPECT_TRUE(Logged("interfaceopen failed...<"));
+  EXPECT_TRUE(Logged("<status>busy</status>"));
+}
+
+TEST_F(Cache, UsbSessionOpensWithTheButtonCallbacksAndClosesAgain) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  Cfg(OS_CFGTAG_DEFAULTLANGUAGE, "L_de_deu");
+  MonitorLibrary library(DeviceLibraryPath());
+  ASSERT_TRUE(library.IsLoaded());
+  std::string program = WriteButtonProgram(m_dir / "press.sh", m_dir / "pressed");
+  WriteButtons({{"1", program}});
+  {
+    COsMonitorCache cache(true, EntryText({}).c_str(), "true", "7", "ann", nullptr, nullptr);
+    int delay = 0;
+    EXPECT_TRUE(cache.InitializeButtonMonitoring(&delay));
+    std::vector<std::string> expected = {"interfaceopen",    "resourcelock",     "sessionbegin",
+                                         "setocpbuttons",    "registercallback", "registercallback",
+                                         "resourceunlock",   "resourceunlock"};
+    EXPECT_EQ(expected, library.Commands());
+    std::vector<std::string> tasks = library.Tasks();
+    for (const std::string& task : tasks) {
+      EXPECT_TRUE(PassesXmllint(task, m_dir.path())) << task;
+      EXPECT_EQ(task.size(), BytesOf(task)) << task;
+    }
+    EXPECT_NE(std::string::npos, tasks[0].find("\t\t<devicefilename><![CDATA[usb1]]></devicefilename>\n"));
+    EXPECT_NE(std::string::npos, tasks[0].find("\t\t<debug>\n\t\t\t<imagesfromscanner>off</imagesfromscanner>\n"));
+    EXPECT_NE(std::string::npos, tasks[2].find("\t\t<language>de_deu</language>\n"));
+    EXPECT_NE(std::string::npos, tasks[3].find("<ocpbuttonitem>"));
+    EXPECT_EQ(IdOf(tasks[6]), IdOf(tasks[7])) << "the unlock is sent twice as one task";
+    // With a button file, clients learn that the scanner is monitored.
+    std::string events = testsupport::ReadFileText(CommonLists() + "/model1.events");
+    EXPECT_NE(std::string::npos, events.find("\"username\":\"ann\",\"EventSeqNum\":\"skip\",\"Event\":\"monitoring\"}"));
+    // A user change on USB rewrites user.list only.
+    cache.MonitorUserChanged("true", "8", "bob");
+    EXPECT_EQ("true\n8\nbob", testsupport::ReadFileText(CommonLists() + "/user.list"));
+    EXPECT_EQ(8u, library.Tasks().size());
+    EXPECT_TRUE(cache.CleanupButtonMonitoring(nullptr));
+  }
+  std::vector<std::string> commands = library.Commands();
+  ASSERT_EQ(10u, commands.size());
+  EXPECT_EQ("sessionend", commands[8]);
+  EXPECT_EQ("interfaceclose", commands[9]);
+}
+
+TEST_F(Cache, NetworkSessionGoesThroughDeviceEventHttp) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  ASSERT_TRUE(InstallDevnotify("model1", true));
+  std::string record = m_dir / "devnotify.tasks";
+  testsupport::ScopedEnv recording("SIM_DEVNOTIFY_RECORD", record.c_str());
+  ScannerEntryText ether;
+  ether.eosusbwire = OS_USBWIRE_ETHER;
+  {
+    COsMonitorCache cache(true, EntryText(ether).c_str(), "true", "7", "a]]>b", nullptr, nullptr);
+    int delay = 0;
+    EXPECT_TRUE(cache.InitializeButtonMonitoring(&delay));
+    cache.MonitorUserChanged("false", "<8>", "bob");
+  }
+  std::string tasks = testsupport::ReadFileText(record);
+  const char* order[] = {"<interfaceopen>", "<monitorbegin>", "<userchanged>", "<userchanged>", "<monitorend>",
+                         "<interfaceclose>"};
+  size_t at = 0;
+  for (const char* command : order) {
+    at = tasks.find(command, at);
+    ASSERT_NE(std::string::npos, at) << command;
+    ++at;
+  }
+  EXPECT_NE(std::string::npos,
+            tasks.find("\t<monitorbegin>\n\t    <devicelist>\n\t        <device>\n\n\t\t<wire>ether</wire>"));
+  EXPECT_NE(std::string::npos, tasks.find("</ether>\n\t\t        </device>\n\t    </devicelist>\n\t</monitorbegin>\n"));
+  size_t from = 0;
+  for (size_t end; (end = tasks.find("\n==== end of task ====\n", from)) != std::string::npos; from = end + 23)
+    EXPECT_TRUE(PassesXmllint(tasks.substr(from, end - from), m_dir.path())) << tasks.substr(from, end - from);
+  EXPECT_EQ("false\n<8>\nbob", testsupport::ReadFileText(CommonLists() + "/user.list"));
+}
+
+TEST_F(Cache, NoLibraryIsOpenedWhereTheScannerIsNotMonitored) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  ASSERT_TRUE(InstallModel("vsq_ovikwn", ModelKind::kService));
+  ASSERT_TRUE(InstallDevnotify("model1", false));
+  ScannerEntryText family{OS_USBWIRE_ETHER, "vsq_ovikwn", "S1", 0x201};
+  ScannerEntryText ether{OS_USBWIRE_ETHER, "model1", "S1", 0x201};
+  for (const ScannerEntryText& text : {family, ether}) {
+    MonitorLibrary library(DeviceLibraryPath(text.folder));
+    COsMonitorCache cache(true, EntryText(text).c_str(), "false", "", "", nullptr, nullptr);
+    int delay = 0;
+    EXPECT_TRUE(cache.InitializeButtonMonitoring(&delay)) << text.folder;
+    EXPECT_TRUE(library.Tasks().empty()) << text.folder;
+  }
+}
+
+TEST_F(Cache, RefusedResourceLockIsRetriedLater) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  MonitorLibrary library(DeviceLibraryPath());
+  library.pfnAnswer("resourcelock", "fail");
+  COsMonitorCache cache(true, EntryText({}).c_str(), "false", "", "", nullptr, nullptr);
+  int delay = -1;
+  EXPECT_FALSE(cache.InitializeButtonMonitoring(&delay));
+  EXPECT_EQ(0, delay);
+  std::vector<std::string> expected = {"interfaceopen", "resourcelock", "interfaceclose"};
+  EXPECT_EQ(expected, library.Commands());
+}
+
+// Which entries of a model run the reconnection thread.
+class Preference : public CacheTest {
+ protected:
+  COsMonitorCache* Add(EOSUSBWIRE a_wire, const std::string& a_serial) {
+    ScannerEntryText text{a_wire, "model1", a_serial, 0x201};
+    return m_mgr->New(true, true, EntryText(text).c_str(), "false", "", "", nullptr, nullptr);
+  }
+  void TearDown() override {
+    m_mgr.reset();
+    CacheTest::TearDown();
+  }
+  std::unique_ptr<COsMonitorCacheMgr> m_mgr{new COsMonitorCacheMgr()};
+};
+
+TEST_F(Preference, TheBestWireRunsTheThreadAndHandsItOn) {
+  COsMonitorCache* ether = Add(OS_USBWIRE_ETHER, "S1");
+  ASSERT_NE(nullptr, ether);
+  EXPECT_TRUE(ether->HasReconnectionThread());
+  COsMonitorCache* usb = Add(OS_USBWIRE_USB, "S1");
+  EXPECT_TRUE(usb->HasReconnectionThread());
+  EXPECT_FALSE(ether->HasReconnectionThread());
+  COsMonitorCache* wifi = Add(OS_USBWIRE_WIFI, "S1");
+  EXPECT_FALSE(wifi->HasReconnectionThread()) << "USB came first, and stays preferred";
+  EXPECT_TRUE(usb->HasReconnectionThread());
+  m_mgr->Delete(&wifi);
+  m_mgr->Delete(&usb);
+  EXPECT_EQ(nullptr, usb);
+  EXPECT_TRUE(ether->HasReconnectionThread()) << "the network entry of that serial";
+}
+
+TEST_F(Preference, TwoUsbScannersOfAModelTheNewerRuns) {
+  COsMonitorCache* first = Add(OS_USBWIRE_USB, "S1");
+  COsMonitorCache* second = Add(OS_USBWIRE_USB, "S2");
+  EXPECT_FALSE(first->HasReconnectionThread());
+  EXPECT_TRUE(second->HasReconnectionThread());
+  m_mgr->Delete(&second);
+  EXPECT_TRUE(first->HasReconnectionThread());
+  COsMonitorCache* unlisted = first;
+  m_mgr->Delete(&first);
+  EXPECT_FALSE(m_mgr->DeleteMatching(EntryText({}).c_str())) << "nothing left to match";
+  m_mgr->Delete(&unlisted);  // no longer listed: nothing happens
+}
+
+TEST_F(Preference, NoThreadWhenReconnectionIsSwitchedOff) {
+  Cfg(OS_CFGTAG_FORCE_RECONENCTIONSTART, "0");
+  COsMonitorCache* usb = Add(OS_USBWIRE_USB, "S1");
+  ASSERT_NE(nullptr, usb);
+  EXPECT_FALSE(usb->HasReconnectionThread());
+  COsMonitorCache* found = m_mgr->GetFirstAndLock("test", __FILE__, __LINE__);
+  m_mgr->Unlock();
+  EXPECT_EQ(usb, found) << "still created and listed";
+}
+
+TEST_F(Preference, TheThreadOpensTheSessionAndRebuildsItWhenTheScannerGoesOffline) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONCHANGINGWIRES, "1");
+  Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONMONITORINGDELAY, "1");
+  MonitorLibrary library(DeviceLibraryPath());
+  // While the button file stays, the session stays as it is.
+  WriteButtons({{"1", "/bin/true"}});
+  COsMonitorCache* usb = Add(OS_USBWIRE_USB, "S1");
+  ASSERT_TRUE(Eventually([&] { return library.Count("resourceunlock") == 2; }));
+  library.pfnPress("offline");
+  // The library reports the scanner gone: the session is closed and opened
+  // again.
+  ASSERT_TRUE(Eventually([&] { return library.Count("resourceunlock") == 4; }));
+  EXPECT_EQ(1u, library.Count("sessionend"));
+  m_mgr->Delete(&usb);
+  EXPECT_EQ(2u, library.Count("sessionend"));
+}
+
+TEST_F(Cache, CallbacksNamingNoLiveEntryAreDropped) {
+  ScannerEntryText usb;
+  auto* cache = new COsMonitorCache(true, EntryText(usb).c_str(), "", "", "", nullptr, nullptr);
+  char text[256];
+  snprintf(text, sizeof text, "<callbackname>connectionchange</callbackname><userargumentptr>%p</userargumentptr>"
+                              "<deviceonline>false</deviceonline>", (void*)cache);
+  EXPECT_EQ(0, COsMonitorCache::ConnectionChangeLaunchpad(text));
+  EXPECT_FALSE(Logged("names no cache entry"));
+  delete cache;
+  EXPECT_EQ(0, COsMonitorCache::ConnectionChangeLaunchpad(text));
+  EXPECT_TRUE(Logged("userargumentptr names no cache entry"));
+  EXPECT_EQ(0, COsMonitorCache::ButtonEventLaunchpad("<callbackname>other</callbackname>", nullptr));
+  EXPECT_TRUE(Logged("Unknown callbackname <other>..."));
+}
+
+}  // namespace
