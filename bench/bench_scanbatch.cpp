@@ -22,6 +22,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_costime.h"
+#include "bench/bench_platform.h"
 
 namespace {
 
@@ -48,17 +49,6 @@ bool CopyFile(const std::string& a_from, const std::string& a_to) {
   std::ofstream out(a_to, std::ios::binary);
   out << bytes;
   return (bool)out;
-}
-
-int RemoveEntry(const char* a_szPath, const struct stat*, int, struct FTW*) { return remove(a_szPath); }
-
-// The private folder goes when the program ends; links are not followed.
-std::string& FolderToRemove() {
-  static std::string s_folder;
-  return s_folder;
-}
-void RemoveFolder() {
-  if (!FolderToRemove().empty()) nftw(FolderToRemove().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // The model's name for its device library is the device's own value; the
@@ -104,19 +94,8 @@ class ScanBench {
 
  private:
   ScanBench() {
-    char folder[] = "/tmp/bench_scanbatch.XXXXXX";
-    if (!mkdtemp(folder)) return;
-    m_folder = folder;
-    FolderToRemove() = m_folder;
-    atexit(RemoveFolder);
-    setenv("VSQ_SHGETFOLDERPATH", folder, 1);
-    g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    g_poslog = new COsLog("bench", (m_folder + "/bench.log").c_str(), 0, nullptr);
-    DrvCfgWriteDefaults();
-    char arguments[256];
-    if (!DrvCfgArguments(arguments, sizeof arguments)) return;
-    OsCfgVersion version = {};
-    COsCfg* cfg = new COsCfg("bench", OS_CFG_ENTITY_UTILITY, arguments, &version, false, nullptr);
+    COsCfg* cfg = BenchDriverPlatform("/tmp/bench_scanbatch.XXXXXX", &m_folder);
+    if (!cfg) return;
     const std::string system = m_folder + "/system", model = system + "/simduplex", lib = model + "/lib";
     for (const std::string& path : {system, model, lib, m_folder + "/logs", m_folder + "/images"})
       mkdir(path.c_str(), 0755);

@@ -1,8 +1,7 @@
 // The GUI bridge as the driver core sees it: one entry, Action, taking an
-// action number and the action's record.  Until a GUI manager takes the
-// actions, every action answers 49 (no GUI manager), except the interface
-// lock and unlock, which serialise host tasks with the GUI's commands, and
-// the no-GUI query, which answers that no GUI is in use.
+// action number and the action's record.  Behind the facade a manager
+// decides whether a GUI program is used at all and creates the bridge to it
+// on the first action that needs one; without a GUI every action answers 49.
 #ifndef DRV_CDRVGUI_H
 #define DRV_CDRVGUI_H
 
@@ -12,9 +11,10 @@
 class CDatabase;
 class CDev;
 class CDriver;
-class CDrvGuiImpl;
+class CDrvGuiMgr;
 
 enum EDRVGUIACTION : int {
+  DRV_GUIACTION_UNDEFINED = 0,
   DRV_GUIACTION_AUTOCOLORLEARN = 1,
   DRV_GUIACTION_DISPLAYMESSAGEMANAGER = 2,
   DRV_GUIACTION_ECDOCUSTOMLEARN = 3,
@@ -25,6 +25,7 @@ enum EDRVGUIACTION : int {
   DRV_GUIACTION_INTERFACELOCK = 8,
   DRV_GUIACTION_INTERFACEUNLOCK = 9,
   DRV_GUIACTION_ISGUIRUNNING = 10,
+  DRV_GUIACTION_MAINENABLEDS = 11,
   DRV_GUIACTION_MESSAGEMANAGER = 12,
   DRV_GUIACTION_MESSAGEMANAGERANDWAITFOROK = 13,
   DRV_GUIACTION_MESSAGEMANAGERCLEAR = 14,
@@ -43,10 +44,30 @@ enum EDRVGUIACTION : int {
   DRV_GUIACTION_STOP = 27,
   DRV_GUIACTION_TESTINFOBOX = 28,
   DRV_GUIACTION_UPDATEVALUES = 29,
+  DRV_GUIACTION_LAST = 30,
 };
 
-// The answer of an action that no GUI manager takes.
+// The user's answer to a box: none (the wait timed out), OK or Yes, Cancel,
+// No.
+enum EDBINFOBUTTON : int {
+  DB_INFOBUTTON_NONE = 0,
+  DB_INFOBUTTON_OK = 1,
+  DB_INFOBUTTON_CANCEL = 2,
+  DB_INFOBUTTON_NO = 4,
+};
+
+// The scan state the driver core tells the bridge.
+enum EGUISTATE : int {
+  DRV_GUISTATE_SCANOVER = 1,
+  DRV_GUISTATE_SCANNING = 2,
+};
+
+// Answers of the chain besides the GUI object's own: 49 there is no GUI
+// object; 50 is the manager's request for a bounce (never seen by callers
+// of the facade); 21 another OK box is open or a wait for the GUI timed out.
 const EOSSTS DRV_GUI_STS_NOGUIMANAGER = static_cast<EOSSTS>(49);
+const EOSSTS DRV_GUI_STS_BOUNCE = static_cast<EOSSTS>(50);
+const EOSSTS DRV_GUI_STS_BUSY = static_cast<EOSSTS>(21);
 
 // The argument record of an action: the action number first, then the
 // action's own fields.
@@ -63,12 +84,15 @@ struct CDrvGuiInterfaceUnlock : CDrvGuiBase {
 };
 
 // The actions that hand the bridge one number: the modal mode, a shown or
-// visible mark, the GUI window to create.
+// visible mark, the UI mode to create, the scan state, the dialog to clear,
+// the remember-and-show flag of MAINENABLEDS, the info box's time-out.
 struct CDrvGuiValue : CDrvGuiBase {
   int iValue;
 };
 
-// A message or dialog to show; the text may be null.
+// A message or dialog to show; the text may be null.  The answer to a box
+// goes to pedbinfobutton when given; without it, blInfoButton asks to wait
+// for the answer and drop it.
 struct CDrvGuiMessageManager : CDrvGuiBase {
   EDEVDLG edevdlg;
   EDEVMSG edevmsg;
@@ -76,6 +100,7 @@ struct CDrvGuiMessageManager : CDrvGuiBase {
   int iTimeout;
   EDEVBUTTONS edevbuttons;
   bool blInfoButton;
+  EDBINFOBUTTON* pedbinfobutton = nullptr;
 };
 
 // A message shown until the user confirms it.
@@ -85,8 +110,8 @@ struct CDrvGuiMessageManagerAndWaitForOk : CDrvGuiBase {
   const char* szText;
 };
 
-// Filled in by the bridge: the procedure through which the device layer
-// shows its messages; null without a GUI.
+// Filled in by the manager: the procedure through which the device layer
+// shows its messages.
 struct CDrvGuiDisplayMessageManager : CDrvGuiBase {
   DevMessageProc pfnMessageProc;
 };
@@ -98,14 +123,18 @@ class CDrvGui {
   CDrvGui(const CDrvGui&) = delete;
   CDrvGui& operator=(const CDrvGui&) = delete;
 
-  // The interface lock is recursive per thread: a thread that holds it may
-  // take it again, and it is free once each level has been released.  An
-  // unlock from a thread that does not hold it is refused (1).
+  // The manager's answer; its request for a bounce is carried out here and
+  // answered 0.
   EOSSTS Action(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvguibase);
+  // With ForceGuiBounce 1: stops the GUI and replaces the manager, so that
+  // the next action that needs a GUI starts a fresh process.
   void Bounce();
 
  private:
-  CDrvGuiImpl* m_pdrvguiimpl;
+  CDrvGuiMgr* m_pdrvguimgr;
+  CDatabase* m_pdatabase;
+  CDev* m_pdev;
+  CDriver* m_pdriver;
 };
 
 #endif

@@ -267,3 +267,51 @@ else
   kill -TERM "$pid"
   wait "$pid" || true
 fi
+
+echo
+echo "== 13. the GUI: after <uibegin> the scripted panel presses OK and the host scans"
+# The simulated duplex model names "scanpanel" as its GUI: the stand-in
+# program beside the library.  Its script answers the UI the driver opens
+# with OK; the host waits for that button event, then scans.  The panel's
+# transcript (its arguments, environment and every message) goes to
+# demo-out/gui/.
+gui="$root/gui"
+folder="$root/opt/velmora/simduplex"
+mkdir -p "$gui" "$root/batch-gui" "$root/scan-gui"
+cp "$build/sim/scanpanel/scanpanel" "$folder/scanpanel"
+cat > "$gui/script.txt" <<'SCRIPT'
+send 	<uiready/>
+wait <uicreate>
+send 	<uivisible/>
+send 	<requestok/>
+SCRIPT
+n=0
+task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
+{
+  task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>simduplex</simmodel></simulate></interfaceopen>"
+  task "<sessionbegin><language>en_usa</language></sessionbegin>"
+  task "<uibegin><uimode>scan</uimode></uibegin>"
+} > "$root/tasks/gui-begin.xml"
+n=10
+{ task "<scanbegin/>"; } > "$root/tasks/gui-scan.xml"
+n=20
+{
+  task "<scanend/>"
+  task "<uiend/>"
+  task "<sessionend/>"
+  task "<interfaceclose/>"
+} > "$root/tasks/gui-end.xml"
+SCANPANEL_SCRIPT="$gui/script.txt" SCANPANEL_TRANSCRIPT="$gui/transcript.txt" VSQ_OVERRIDEINI="$root/override.ini" \
+  "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" batch "$folder/lib/device.so" 1 "$root/batch-gui" \
+  tasks DriverEntry "$root/tasks/gui-begin.xml" waitevent uibutton tasks DriverEntry "$root/tasks/gui-scan.xml" \
+  scan "$root/scan-gui" tasks DriverEntry "$root/tasks/gui-end.xml" |
+  grep -E '<status>|<event>|<value>|^getoutput|^imageend' | sed 's/^/   /'
+echo "   what the panel got and sent (demo-out/gui/transcript.txt):"
+grep -E '^(ARG|SENT|RECV)' "$gui/transcript.txt" | head -n 20 | sed 's/^/     /'
+python3 - "$gui/transcript.txt" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+found = re.findall(rb"<(uicreate|uiexit|requestok|uiready)>|<(uiready|uivisible|requestok)/>", data)
+print("     commands seen: " + " ".join(sorted({(a or b).decode() for a, b in found})))
+PY
+echo "   images of the GUI's scan: $(ls "$root/scan-gui" | wc -l)"

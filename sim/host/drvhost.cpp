@@ -14,6 +14,8 @@
 //   scan DIR             poll DriverEntry's <getoutput> until the scan ends:
 //                        print each answer with the image's counters, copy
 //                        the named image into DIR and end the image
+//   waitevent TEXT       poll DriverEntry's event list until a reply holds
+//                        TEXT (60 s at most) and print that reply
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -78,6 +80,8 @@ class Host {
         ok = Batch(library, sheets, next());
       } else if (step == "scan") {
         ok = Scan(next());
+      } else if (step == "waitevent") {
+        ok = WaitEvent(next());
       } else {
         fprintf(stderr, "drvhost: unknown step %s\n", step.c_str());
         ok = false;
@@ -221,6 +225,25 @@ class Host {
       printf("imageend: %s\n", Element(ended ? ended : "", "status").c_str());
     }
     fprintf(stderr, "drvhost: the scan did not end in time\n");
+    return false;
+  }
+
+  // The host's wait for a driver event, as a host polls the event list.
+  bool WaitEvent(const char* a_szText) {
+    auto fn = Find<EntryFn>(m_pvLib, "DriverEntry");
+    if (!fn || !a_szText) return false;
+    const time_t deadline = time(nullptr) + 60;
+    while (time(nullptr) < deadline) {
+      const char* text = fn(Envelope("<get><id>eventlist</id></get>").c_str());
+      const std::string reply = text ? text : "";
+      if (reply.find(a_szText) != std::string::npos) {
+        printf("eventlist reply:\n%s\n", reply.c_str());
+        return true;
+      }
+      struct timespec pause = {0, 100000000};
+      nanosleep(&pause, nullptr);
+    }
+    fprintf(stderr, "drvhost: no event %s in time\n", a_szText);
     return false;
   }
 

@@ -1,71 +1,226 @@
-// The GUI bridge without a GUI manager: the interface lock is recursive per
-// thread and serialises threads; every other action answers 49 except the
-// no-GUI query.
-#include <gtest/gtest.h>
+// The GUI manager's choice of the program and its creation on demand, the
+// facade's bounce, the GUI object's record checks, the interface lock and
+// the waits on the GUI signal event.
+#include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
-#include <vector>
 
-#include "drv/drv_cdrvgui.h"
-#include "tests/support/platform_test.h"
+#include "drv/drv_cdrvguiimpl.h"
+#include "tests/drv/test_drv_gui_support.h"
 
 namespace {
 
-class GuiTest : public testsupport::PlatformTest {
- protected:
-  GuiTest() : PlatformTest({"gui", "gui.log", 0, nullptr, true, false}) {}
-  EOSSTS Lock() { return m_gui.Action(DRV_GUIACTION_INTERFACELOCK, &m_lock); }
-  EOSSTS Unlock() { return m_gui.Action(DRV_GUIACTION_INTERFACEUNLOCK, &m_unlock); }
+using guitest::GuiTest;
+using guitest::WaitUntil;
 
-  CDrvGui m_gui{nullptr, nullptr, nullptr};
-  CDrvGuiInterfaceLock m_lock{{DRV_GUIACTION_INTERFACELOCK}, "test"};
-  CDrvGuiInterfaceUnlock m_unlock{{DRV_GUIACTION_INTERFACEUNLOCK}, "test"};
+// Large enough for the record of any action.
+union AnyRecord {
+  CDrvGuiBase base;
+  CDrvGuiValue value;
+  CDrvGuiInterfaceLock lock;
+  CDrvGuiMessageManager message;
+  CDrvGuiMessageManagerAndWaitForOk ok;
+  CDrvGuiDisplayMessageManager display;
+  AnyRecord() : message() {}
 };
 
-TEST_F(GuiTest, EveryActionButTheLockAndTheNoGuiQueryHasNoManager) {
-  for (int action = DRV_GUIACTION_AUTOCOLORLEARN; action <= DRV_GUIACTION_UPDATEVALUES; ++action) {
-    if (action == DRV_GUIACTION_INTERFACELOCK || action == DRV_GUIACTION_INTERFACEUNLOCK) continue;
-    CDrvGuiBase record{(EDRVGUIACTION)action};
-    const EOSSTS expected = action == DRV_GUIACTION_NOGUI ? OS_STS_SUCCESS : DRV_GUI_STS_NOGUIMANAGER;
-    EXPECT_EQ(expected, m_gui.Action((EDRVGUIACTION)action, &record)) << action;
+class GuiManagerTest : public GuiTest {
+ protected:
+  // A file the manager finds but that cannot be run: the GUI object is
+  // made and its start fails at the spawn.
+  std::string NotAProgram() {
+    const std::string path = m_dir / "panelfile";
+    testsupport::WriteFileText(path, "not a program");
+    chmod(path.c_str(), 0644);
+    return path;
+  }
+  void Indicators(bool a_blOn, int a_iMode) {
+    if (!m_database->Find(DB_ID_INDICATORSMODE)) LoadModel();
+    m_database->SetCurrentLongFromId(DB_ID_INDICATORS, a_blOn ? 2 : 1, true);
+    CDbDatum* mode = m_database->Find(DB_ID_INDICATORSMODE);
+    ASSERT_NE(nullptr, mode);
+    m_database->EnumDeleteAllItems(mode);
+    m_database->EnumAddItem(mode, a_iMode);
+  }
+};
+
+TEST_F(GuiManagerTest, ForceGuiNoneAnswers49ToEveryActionButTheMessageProcedure) {
+  testsupport::ScopedEnv none("VSQ_FORCEGUI", "NONE");
+  m_database->ConfigSetString("ui", "scanpanel", DB_CONFIG_TARGET_SCANNER);
+  MakeGui();
+  for (int action = DRV_GUIACTION_UNDEFINED; action <= DRV_GUIACTION_LAST; ++action) {
+    AnyRecord record;
+    record.base.edrvguiaction = (EDRVGUIACTION)action;
+    const EOSSTS sts = m_gui->Action((EDRVGUIACTION)action, &record.base);
+    if (action == DRV_GUIACTION_DISPLAYMESSAGEMANAGER) {
+      EXPECT_EQ(OS_STS_SUCCESS, sts);
+      EXPECT_NE(nullptr, record.display.pfnMessageProc);
+    } else {
+      EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, sts) << action;
+    }
+  }
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Act(DRV_GUIACTION_DISPLAYMESSAGEMANAGER));
+  EXPECT_TRUE(Logged("gui>>> TWAIN GUI set to 'none'..."));
+  EXPECT_FALSE(Logged("scanpanel -->"));
+}
+
+TEST_F(GuiManagerTest, TheModelsUiNamesTheProgramBesideTheHomeDirectory) {
+  const std::string home = m_dir / "home";
+  mkdir(home.c_str(), 0755);
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_HOMEDIRECTORY, home.c_str());
+  m_database->ConfigSetString("ui", "scanpanel", DB_CONFIG_TARGET_SCANNER);
+  MakeGui();
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Act(DRV_GUIACTION_NOGUI));
+  EXPECT_TRUE(Logged("gui>>> scanpanel --> <" + home + "/scanpanel>")) << LogText();
+  EXPECT_TRUE(Logged("gui>>> TWAIN GUI executable (" + home + "/scanpanel) not found! GUI will not be loaded"));
+}
+
+// Any other text is the program's path, a wildcard resolved to the match.
+TEST_F(GuiManagerTest, AnyOtherUiTextIsThePathWildcardsResolved) {
+  const std::string file = NotAProgram();
+  m_database->ConfigSetString("ui", (m_dir / "panel*").c_str(), DB_CONFIG_TARGET_SCANNER);
+  MakeGui();
+  // The first action that needs a GUI makes and starts it: NOGUI answers 1.
+  EXPECT_EQ(OS_STS_FAIL, Act(DRV_GUIACTION_NOGUI));
+  EXPECT_TRUE(WaitUntil([&] { return Logged("Failed to launch the GUI...<" + file + ">"); })) << LogText();
+}
+
+TEST_F(GuiManagerTest, TwainDirectHostsHaveNoGuiUnlessAVariableNamesOne) {
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION, "/opt/x/TwainDirect.OnTwain.exe");
+  m_database->ConfigSetString("ui", "scanpanel", DB_CONFIG_TARGET_SCANNER);
+  MakeGui();
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Act(DRV_GUIACTION_ISGUIRUNNING));
+  EXPECT_TRUE(Logged("assistant>>> TwainDirect.OnTwain.exe detected, turning the GUI off..."));
+  m_gui.reset();
+  UsePanel(NotAProgram());
+  MakeGui();
+  EXPECT_EQ(OS_STS_FAIL, Act(DRV_GUIACTION_NOGUI));
+}
+
+TEST_F(GuiManagerTest, ARecordOfAnotherActionIsRefused) {
+  UsePanel(NotAProgram());
+  MakeGui();
+  CDrvGuiMessageManager record = {};
+  record.edrvguiaction = DRV_GUIACTION_MESSAGEMANAGERANDWAITFOROK;
+  ASSERT_EQ(OS_STS_FAIL, Act(DRV_GUIACTION_NOGUI));
+  EXPECT_EQ(OS_STS_FAIL, m_gui->Action(DRV_GUIACTION_MESSAGEMANAGER, &record));
+  EXPECT_TRUE(Logged("Bad CDrvGuiBase...13 != 12"));
+  // An interface lock before any GUI object exists takes no lock.
+  m_gui.reset();
+  MakeGui();
+  CDrvGuiInterfaceLock lock = {{DRV_GUIACTION_INTERFACELOCK}, "test"};
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, m_gui->Action(DRV_GUIACTION_INTERFACELOCK, &lock));
+}
+
+TEST_F(GuiManagerTest, AMultifeedCreatesTheGuiOnlyWithErrorIndicators) {
+  UsePanel(NotAProgram());
+  m_cfg->Set(DRV_CFGSECTION_DSIDENTITY, 1008, "5");
+  Indicators(false, 4);
+  MakeGui();
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Message(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, DEV_BUTTONS_OK));
+  EXPECT_FALSE(Logged("CreateDrvGuiImpl triggered"));
+  // A clear never creates it either.
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Message(DEV_DLG_SCANNING, DEV_MSG_SHOW, nullptr, DEV_BUTTONS_NONE));
+  m_gui.reset();
+  Indicators(true, 4);
+  MakeGui();
+  CDrvGuiMessageManager record = {};
+  record.edrvguiaction = DRV_GUIACTION_MESSAGEMANAGER;
+  record.edevdlg = DEV_DLG_SCANNING;
+  record.edevmsg = DEV_MSG_MULTIFEED;
+  record.iTimeout = 8;
+  record.edevbuttons = DEV_BUTTONS_OK;
+  m_gui->Action(DRV_GUIACTION_MESSAGEMANAGER, &record);
+  EXPECT_TRUE(Logged("gui>>> CreateDrvGuiImpl triggered...DRV_GUIACTION_MESSAGEMANAGER"));
+  EXPECT_EQ(3, record.iTimeout);
+}
+
+TEST_F(GuiManagerTest, ForceGuiBounceReplacesTheGuiAtTheNextClear) {
+  UsePanel(NotAProgram());
+  Indicators(true, 4);
+  for (const char* bounce : {"1", "0"}) {
+    m_cfg->Set(DRV_CFGSECTION_DSIDENTITY, 1006, bounce);
+    MakeGui();
+    Message(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, DEV_BUTTONS_OK);
+    EXPECT_EQ(OS_STS_FAIL, Act(DRV_GUIACTION_NOGUI));
+    EXPECT_EQ(OS_STS_SUCCESS, ActValue(DRV_GUIACTION_MESSAGEMANAGERCLEAR, DEV_DLG_SCANNING));
+    // After a bounce the new manager has no GUI until something asks again.
+    const EOSSTS visible = Act(DRV_GUIACTION_GETUIVISIBLE);
+    EXPECT_EQ(bounce[0] == '1' ? DRV_GUI_STS_NOGUIMANAGER : OS_STS_FAIL, visible) << bounce;
+    m_gui.reset();
   }
 }
 
-TEST_F(GuiTest, TheLockIsRecursiveAndOnlyItsHolderReleasesIt) {
-  ASSERT_EQ(OS_STS_SUCCESS, Lock());
-  ASSERT_EQ(OS_STS_SUCCESS, Lock());
-  EOSSTS foreign = OS_STS_SUCCESS;
-  std::thread([&] { foreign = Unlock(); }).join();
-  EXPECT_EQ(OS_STS_FAIL, foreign);
-  EXPECT_EQ(OS_STS_SUCCESS, Unlock());
-  EXPECT_EQ(OS_STS_SUCCESS, Unlock());
-  EXPECT_EQ(OS_STS_FAIL, Unlock());
+// ---------------------------------------------------------------------------
+// The interface lock and the waits, on a GUI object of its own.
+
+class GuiLockTest : public GuiManagerTest {
+ protected:
+  void MakeImpl(const std::string& a_path) {
+    m_impl = std::make_unique<CDrvGuiImpl>(m_database.get(), m_dev.get(), nullptr, a_path.c_str());
+    ASSERT_TRUE(m_impl->IsConstructed());
+  }
+  void TearDown() override {
+    m_impl.reset();
+    GuiManagerTest::TearDown();
+  }
+  std::unique_ptr<CDrvGuiImpl> m_impl;
+};
+
+TEST_F(GuiLockTest, TheLockIsRecursiveAndASecondThreadWaitsForTheLastUnlock) {
+  MakeImpl("x");
+  m_impl->InterfaceLock("first");
+  m_impl->InterfaceLock("first");
+  std::atomic<bool> taken{false};
+  std::thread second([&] {
+    m_impl->InterfaceLock("second");
+    taken = true;
+    // Not the owner's unlock: ignored, the first still holds no level.
+    m_impl->InterfaceUnlock("second");
+  });
+  // An unlock from a thread that holds no level is ignored.
+  std::thread([&] { m_impl->InterfaceUnlock("stranger"); }).join();
+  m_impl->InterfaceUnlock("first");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(taken);
+  m_impl->InterfaceUnlock("first");
+  second.join();
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(Logged("InterfaceUnlock: stranger is not the owner, ignored..."));
 }
 
-// Host tasks and GUI commands take the lock from their own threads: inside
-// it, each thread is alone.
-TEST_F(GuiTest, InterfaceLockThreadsTakeTurns) {
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  int counter = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 200; ++i) {
-        Lock();
-        Lock();
-        if (++inside > 1) overlapped = true;
-        ++counter;
-        --inside;
-        Unlock();
-        Unlock();
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_FALSE(overlapped);
-  EXPECT_EQ(800, counter);
+TEST_F(GuiLockTest, AfterUiReadyTheLockIsNoLongerTaken) {
+  MakeImpl("x");
+  m_impl->InterfaceLock("before");
+  m_impl->DispatcherUiReady(nullptr, 0);
+  std::atomic<bool> through{false};
+  std::thread([&] {
+    m_impl->InterfaceLock("after");
+    through = true;
+  }).join();
+  EXPECT_TRUE(through);
+  // A level taken before the GUI was ready is still released.
+  m_impl->InterfaceUnlock("before");
+  EXPECT_TRUE(Logged("InterfaceUnlock: before 0"));
+}
+
+TEST_F(GuiLockTest, WaitForGuiTimesOutThenGivesUpAtOnceOnAFailedStart) {
+  m_database->SetModelName(DB_FIRMWARE_ADF, "");
+  MakeImpl(NotAProgram());
+  ASSERT_EQ(OS_STS_SUCCESS, m_impl->Action(DRV_GUIACTION_START, nullptr));
+  ASSERT_TRUE(WaitUntil([&] { return m_impl->State()->possyncGui.load() != nullptr; }));
+  EXPECT_EQ(DRV_GUI_STS_BUSY, m_impl->WaitForGui(300));
+  EOSSTS late = OS_STS_SUCCESS;
+  const auto begin = std::chrono::steady_clock::now();
+  std::thread waiter([&] { late = m_impl->WaitForGui(60000); });
+  // The model becomes known: the start goes on to the spawn, which fails.
+  m_database->SetModelName(DB_FIRMWARE_ADF, "simduplex");
+  waiter.join();
+  EXPECT_EQ(OS_STS_FAIL, late);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
+  EXPECT_EQ(DB_INFOBUTTON_CANCEL, m_impl->TestInfoBox(-1));
 }
 
 }  // namespace

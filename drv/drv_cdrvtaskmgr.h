@@ -1,0 +1,60 @@
+// One channel thread of the GUI bridge: the writer, the reader or the
+// command dispatcher, with its ready mark, the writer's one-slot mailbox,
+// its thread and endpoint, its buffer and the reader's ring of 32 parsed
+// documents that it hands to the dispatcher.
+#ifndef DRV_CDRVTASKMGR_H
+#define DRV_CDRVTASKMGR_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "os/os_types.h"
+
+class COsSocket;
+class COsThread;
+class COsXml;
+
+enum : unsigned int {
+  DRV_TASKMGR_DOCUMENTS = 32,
+  DRV_TASKMGR_BUFFER = 0x60000,
+  DRV_MAILBOX_EMPTY = 0,
+  DRV_MAILBOX_FULL = 1,
+  DRV_MAILBOX_LOST = 0xFFFFFFFFu,
+};
+
+// How a ring slot is handed over: the reader fills free slots, the
+// dispatcher frees every slot it has passed.
+enum EDRVRINGSLOT : int {
+  DRV_RINGSLOT_FREE = 1,
+  DRV_RINGSLOT_LOADED = 2,
+  DRV_RINGSLOT_SKIP = 3,
+};
+
+class CDrvTaskMgr {
+ public:
+  CDrvTaskMgr();
+  ~CDrvTaskMgr();
+  CDrvTaskMgr(const CDrvTaskMgr&) = delete;
+  CDrvTaskMgr& operator=(const CDrvTaskMgr&) = delete;
+
+  // The 32 documents; false when one could not be made.
+  bool MakeDocuments();
+  // The thread and the endpoint; false when either could not be made.
+  bool MakeThreadAndEndpoint();
+  void DeleteThreadAndEndpoint();
+
+  std::atomic<uint32_t> u32Ready{0};
+  std::atomic<uint32_t> u32Mailbox{DRV_MAILBOX_EMPTY};
+  // Set by the start once the channel is connected: the thread may begin.
+  std::atomic<bool> blGo{false};
+  COsThread* posthread = nullptr;
+  COsSocket* possocket = nullptr;
+  unsigned long long u64BufferSize = 0;
+  char* szBuffer = nullptr;
+  const char* szSourceFile = "";
+  int iSourceLine = 0;
+  COsXml* aposxml[DRV_TASKMGR_DOCUMENTS] = {};
+  std::atomic<int> aiSlot[DRV_TASKMGR_DOCUMENTS];
+};
+
+#endif
