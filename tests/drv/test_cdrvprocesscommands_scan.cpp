@@ -29,7 +29,7 @@ class ScanCommandTest : public drvtest::DriverSessionTest {
   void Duplex() { ASSERT_EQ("success", Status(Set("inputdocument", "twosided"))); }
 };
 
-TEST_F(ScanCommandTest, DISABLED_ADuplexBatchComesOutImageByImage) {
+TEST_F(ScanCommandTest, ADuplexBatchComesOutImageByImage) {
   Open("simduplex");
   if (HasFatalFailure()) return;
   Duplex();
@@ -63,6 +63,9 @@ TEST_F(ScanCommandTest, DISABLED_ADuplexBatchComesOutImageByImage) {
 TEST_F(ScanCommandTest, DISABLED_GetOutputBeforeTheFirstImageChangesNothing) {
   Open("simduplex");
   if (HasFatalFailure()) return;
+  // With paper on demand (the default profile's) a get output waits for
+  // the next image instead of answering.
+  ASSERT_EQ("success", Status(Set("paperondemand", "false")));
   m_device->pfnScanTrouble("hold", 1);
   ASSERT_EQ("success", Status(Command("<scanbegin><useendofsheet>true</useendofsheet></scanbegin>")));
   for (int i = 0; i < 3; i++) {
@@ -77,7 +80,7 @@ TEST_F(ScanCommandTest, DISABLED_GetOutputBeforeTheFirstImageChangesNothing) {
   EXPECT_EQ("success", Status(Command("<scanend/>")));
 }
 
-TEST_F(ScanCommandTest, DISABLED_SessionEndDuringAScanEndsTheScanFirst) {
+TEST_F(ScanCommandTest, SessionEndDuringAScanEndsTheScanFirst) {
   Open("simduplex");
   if (HasFatalFailure()) return;
   m_device->pfnScanTrouble("hold", 1);
@@ -149,8 +152,8 @@ TEST_F(ScanCommandTest, DISABLED_ForceFbAfterAdfDecidesWhetherTheFlatbedFollows)
     }
     ASSERT_EQ("success", Status(Command("<scanbegin/>")));
     std::string final;
-    const size_t feeder = Drain(&final).size();
-    EXPECT_EQ(1u, feeder);
+    // One two-sided sheet in the feeder.
+    EXPECT_EQ(2u, Drain(&final).size());
     if (force[0] == '0') {
       EXPECT_EQ("endofoutput", Status(final)) << final;
     } else {
@@ -178,7 +181,7 @@ TEST_F(ScanCommandTest, DISABLED_HostThreadPollsEventsWhileTheScanRuns) {
   });
   ASSERT_EQ("success", Status(Command("<scanbegin/>")));
   std::string final;
-  EXPECT_EQ(3u, Drain(&final).size());
+  EXPECT_EQ(6u, Drain(&final).size()) << "three two-sided sheets";
   EXPECT_EQ("success", Status(Command("<scanend/>")));
   stop = true;
   poller.join();
