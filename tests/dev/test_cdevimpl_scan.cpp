@@ -59,15 +59,16 @@ TEST_F(ScanBatch, TenDuplexSheetsGiveEveryWindowOfBothSides) {
     files.insert(file);
     perWindow[Element(output.szReport, "cameratype") + " " + Element(output.szReport, "imageformat")]++;
     const Tiff tiff = TiffInfo(file);
-    EXPECT_EQ(Element(output.szReport, "imagewidth"), tiff.width) << file;
-    EXPECT_EQ(Element(output.szReport, "imageheight"), tiff.length) << file;
+    // The report gives sizes in 1/1200 inch.
+    EXPECT_EQ(std::stol(Element(output.szReport, "imagewidth")) * 200 / 1200, std::stol(tiff.width)) << file;
+    EXPECT_EQ(std::stol(Element(output.szReport, "imageheight")) * 200 / 1200, std::stol(tiff.length)) << file;
     EXPECT_EQ("200", tiff.resolution) << file;
     const bool bitonal = Element(output.szReport, "imageformat") == "bw";
     EXPECT_EQ(bitonal ? "CCITT Group 4" : "None", tiff.compression) << file;
   }
   EXPECT_EQ(30u, files.size()) << "three windows on ten sheets, each its own file";
   EXPECT_EQ(10, perWindow["front bw"]);
-  EXPECT_EQ(10, perWindow["front rgb"]);
+  EXPECT_EQ(10, perWindow["front rgb_24"]);
   EXPECT_EQ(10, perWindow["rear bw"]);
   // Every device image was ended at the device, once.
   EXPECT_EQ(20, devtest::Received(*m_feeder, "imageend"));
