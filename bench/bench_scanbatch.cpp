@@ -129,7 +129,10 @@ class ScanBench {
     const char* steps[] = {
         "<interfaceopen><callername>bench</callername><simulate><simulation>on</simulation>"
         "<simmodel>simduplex</simmodel></simulate></interfaceopen>",
-        "<sessionbegin/>", "<set><id>inputdocument</id><valuecurrent>twosided</valuecurrent></set>"};
+        "<sessionbegin/>", "<set><id>inputdocument</id><valuecurrent>twosided</valuecurrent></set>",
+        // Without paper on demand a get output answers at once instead of
+        // waiting in steps for the next image.
+        "<set><id>autoscan</id><valuecurrent>false</valuecurrent></set>"};
     for (const char* step : steps) {
       const std::string reply = Command(step);
       if (Status(reply) != "success") {

@@ -282,6 +282,9 @@ class CDevImpl {
   // The end of a session's opening: the lock switch back on and, unless
   // the host asked to keep it, the lock taken for the begin released.
   void ReleaseSessionLock();
+  // A device session that could not begin: the lock switch back on and the
+  // lock taken for the begin released, so that no task is left refused.
+  void DropSessionLock();
   // The complete open's steps; the callbacks' registration false when
   // the completion stops.
   enum DevCompletion { DEV_COMPLETION_GO, DEV_COMPLETION_LATER, DEV_COMPLETION_STOP };

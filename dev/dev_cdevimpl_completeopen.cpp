@@ -160,6 +160,14 @@ void CDevImpl::WriteSessionFiles() {
 
 // Unless the host asked to keep the lock (skipresourceunlock), it goes
 // with two releases in a row.
+void CDevImpl::DropSessionLock() {
+  ResourceRemainLocked(false);
+  if (m_pstate->pdev)
+    m_pstate->pdev->ResourceUnlock();
+  else
+    ResourceUnlock();
+}
+
 void CDevImpl::ReleaseSessionLock() {
   DevImplState* state = m_pstate;
   ResourceRemainLocked(false);

@@ -88,8 +88,14 @@ int CDevImpl::ScanGetCurrentFeederLoaded() {
     if (!state->scan.blImagesOutput && ScanIsScanning() &&
         database->ConfigExists("prompttostart", DB_CONFIG_TARGET_SCANNER))
       state->iFeederLoaded = 2;
-    else if (database->GetCurrentLongFromId(DB_ID_TRANSPORTAUTOSTART) != 1 && state->pdevdevice)
-      state->iFeederLoaded = state->pdevdevice->IsFeederLoaded();
+    else if (database->GetCurrentLongFromId(DB_ID_TRANSPORTAUTOSTART) != DB_ID_TRANSPORTAUTOSTART_ENUM_FALSE)
+      state->iFeederLoaded = state->pdevdevice ? state->pdevdevice->IsFeederLoaded() : 2;
+    else
+      // Without the transport's auto start the device is not asked and the
+      // scan does not wait for paper: the device's own end of job says
+      // whether a sheet was fed.  Keeping the last state instead would keep
+      // the "empty" of a fresh device object for good.
+      state->iFeederLoaded = 2;
   } else {
     state->iFeederLoaded = 2;
   }

@@ -179,7 +179,10 @@ bool CDevImpl::BeginDeviceSessions(DevMessageProc a_pfnMessageProc, EDEVSTS* a_p
     const EDEVSTS edevsts = link->SessionBegin(a_pfnMessageProc, halves, CompleteOpenCallback, this);
     if (edevsts == DEV_STS_SUCCESS) return false;
     OSLOG(OS_LOG_ERROR, "Failed to begin session %d...", (int)edevsts);
-    ResourceRemainLocked(false);
+    if (edevsts == DEV_STS_NOTCOMPLETE)
+      ResourceRemainLocked(false);
+    else
+      DropSessionLock();
     *a_pedevstsReturn = edevsts;
     return true;
   }
@@ -209,7 +212,7 @@ bool CDevImpl::BeginBothHalves(DevMessageProc a_pfnMessageProc, EDEVSTS* a_pedev
   const EDEVSTS adf = link->SessionBegin(a_pfnMessageProc, DB_FIRMWARE_ADF, CompleteOpenCallback, this);
   if (adf == DEV_STS_FAIL) {
     OSLOG(OS_LOG_ERROR, "SessionBegin failed for the adf...%d", (int)adf);
-    ResourceRemainLocked(false);
+    DropSessionLock();
     *a_pedevstsReturn = DEV_STS_FAIL;
     return true;
   }

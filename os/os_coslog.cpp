@@ -301,11 +301,18 @@ int COsLog::GetDsState() { return m_poslogimpl ? m_poslogimpl->DataSourceState()
 
 void COsLog::SetDsState(int a_iState) {
   if (!m_poslogimpl) return;
+  // The state word may belong to the host and is read by every thread that
+  // logs: only its low byte changes, in one atomic step.
   int* state = m_poslogimpl->m_piDsState;
-  *state = (*state & ~0xff) | (a_iState & 0xff);
+  int old = __atomic_load_n(state, __ATOMIC_RELAXED);
+  while (!__atomic_compare_exchange_n(state, &old, (old & ~0xff) | (a_iState & 0xff), true, __ATOMIC_RELAXED,
+                                      __ATOMIC_RELAXED)) {
+  }
 }
 
-bool COsLog::GetIsTWAIN() { return m_poslogimpl && *m_poslogimpl->m_piDsState.load() != 9; }
+bool COsLog::GetIsTWAIN() {
+  return m_poslogimpl && __atomic_load_n(m_poslogimpl->m_piDsState.load(), __ATOMIC_RELAXED) != 9;
+}
 
 void COsLog::EnableAssert(int a_iMode) {
   if (m_poslogimpl) m_poslogimpl->m_iAssertMode = a_iMode;

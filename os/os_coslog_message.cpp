@@ -52,7 +52,7 @@ void SetSourceName(OsLogSlot* a_pslot, const char* a_szFile) {
 
 }  // namespace
 
-int COsLogImpl::DataSourceState() { return *m_piDsState.load() & 0xff; }
+int COsLogImpl::DataSourceState() { return __atomic_load_n(m_piDsState.load(), __ATOMIC_RELAXED) & 0xff; }
 
 void COsLogImpl::MessageV(const char* a_szFile, int a_iLine, unsigned int a_eFlag, const char* a_szFormat,
                           va_list a_args) {

@@ -582,14 +582,10 @@ static const char* ScanStep(struct Reply* a_preply) {
     const long size = DevicePageWrite(path, page.iWidth, page.iHeight, page.iDpi, color ? "color" : "bitonal", 0,
                                    s_iSheet, rearSide);
     if (size < 0) return "criticalerror";
-    Put(a_preply,
-        "\t<reportimage>\n\t\t<imagefilename>%s</imagefilename>\n\t\t<imageid>%s</imageid>\n"
-        "\t\t<windowid>%s</windowid>\n\t\t<cameratype>%s</cameratype>\n\t\t<cameraid>%s</cameraid>\n"
-        "\t\t<imageformat>%s</imageformat>\n\t\t<imagesize>%ld</imagesize>\n"
-        "\t\t<imagewidth>%d</imagewidth>\n\t\t<imageheight>%d</imageheight>\n"
-        "\t\t<imageresolutionx>%d</imageresolutionx>\n\t\t<endofsheet>%s</endofsheet>\n\t</reportimage>\n",
-        path, id, page.szId, camera, camera, color ? "rgb" : "bw", size, page.iWidth, page.iHeight, page.iDpi,
-        last ? "true" : "false");
+    char report[2048];
+    snprintf(page.szType, sizeof page.szType, "%s", color ? "color" : "bitonal");
+    SimReportImage(report, sizeof report, path, id, &page, camera, 0, size, last ? "true" : "false");
+    Put(a_preply, "%s", report);
     return "success";
   }
 }

@@ -140,3 +140,21 @@ long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi,
   struct stat st;
   return ok && stat(a_szPath, &st) == 0 ? (long)st.st_size : -1;
 }
+
+int SimReportImage(char* a_szOut, size_t a_size, const char* a_szPath, const char* a_szId, const struct SimWindow* a_pwindow,
+                   const char* a_szCamera, int a_blGroup4, long a_lBytes, const char* a_szEndOfSheet) {
+  const int bitonal = !strcmp(a_pwindow->szType, "bitonal") || !a_pwindow->szType[0];
+  const char* format = bitonal ? "bw" : !strcmp(a_pwindow->szType, "color") ? "rgb_24" : "gray_8";
+  const int dpi = a_pwindow->iDpi > 0 ? a_pwindow->iDpi : 300;
+  const int n = snprintf(
+      a_szOut, a_size,
+      "\t<reportimage>\n\t\t<imagefilename>%s</imagefilename>\n\t\t<imageid>%s</imageid>\n"
+      "\t\t<windowid>%s</windowid>\n\t\t<cameratype>%s</cameratype>\n\t\t<cameraid>%s</cameraid>\n"
+      "\t\t<imageformat>%s</imageformat>\n\t\t<compressionmode>%s</compressionmode>\n"
+      "\t\t<imagesize>%ld</imagesize>\n\t\t<imagewidth>%ld</imagewidth>\n\t\t<imageheight>%ld</imageheight>\n"
+      "\t\t<imageresolutionx>%d</imageresolutionx>\n\t\t<endofsheet>%s</endofsheet>\n\t</reportimage>\n",
+      a_szPath, a_szId, a_pwindow->szId, a_szCamera, a_szCamera, format, bitonal && a_blGroup4 ? "group4" : "none",
+      a_lBytes, (long)a_pwindow->iWidth * SIM_UNITS / dpi, (long)a_pwindow->iHeight * SIM_UNITS / dpi, dpi,
+      a_szEndOfSheet);
+  return n < 0 ? 0 : (size_t)n >= a_size ? (int)a_size - 1 : n;
+}

@@ -46,6 +46,13 @@ int SimCameraEnabled(const struct SimWindows* a_pwindows, const char* a_szCamera
 long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
                   int a_iSheet, int a_blRear);
 
+/* The reportimage of a page SimWritePage wrote, in the words of the report
+ * grammar: sizes in 1/1200 inch, the format as "bw", "gray_8" or
+ * "rgb_24", the compression as "group4" or "none".  Returns the length
+ * written into a_szOut (truncated to its size). */
+int SimReportImage(char* a_szOut, size_t a_size, const char* a_szPath, const char* a_szId, const struct SimWindow* a_pwindow,
+                   const char* a_szCamera, int a_blGroup4, long a_lBytes, const char* a_szEndOfSheet);
+
 #ifdef __cplusplus
 }
 #endif

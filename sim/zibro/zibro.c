@@ -158,19 +158,10 @@ static const char* NextOutput(char* body, size_t size) {
              window->szId);
     const char* slash = strrchr(path, '/');
     snprintf(id, sizeof id, "%.*s", (int)(strlen(slash ? slash + 1 : path) - 4), slash ? slash + 1 : path);
-    const int bitonal = !strcmp(window->szType, "bitonal");
     const long bytes = SimWritePage(path, window->iWidth, window->iHeight, window->iDpi, window->szType, 1,
                                     s_iInputSheet, !strcmp(s_szInputCamera, "rear"));
     if (bytes < 0) return "nomemory";
-    snprintf(body, size,
-             "\t<reportimage>\n\t\t<imagefilename>%s</imagefilename>\n\t\t<imageid>%s</imageid>\n"
-             "\t\t<windowid>%s</windowid>\n\t\t<cameratype>%s</cameratype>\n\t\t<cameraid>%s</cameraid>\n"
-             "\t\t<imageformat>%s</imageformat>\n\t\t<imagesize>%ld</imagesize>\n"
-             "\t\t<imagewidth>%d</imagewidth>\n\t\t<imageheight>%d</imageheight>\n"
-             "\t\t<imageresolutionx>%d</imageresolutionx>\n\t\t<endofsheet>%s</endofsheet>\n\t</reportimage>\n",
-             path, id, window->szId, s_szInputCamera, s_szInputCamera,
-             bitonal ? "bw" : (!strcmp(window->szType, "color") ? "rgb" : "gray"), bytes, window->iWidth,
-             window->iHeight, window->iDpi, s_szInputEndOfSheet);
+    SimReportImage(body, size, path, id, window, s_szInputCamera, 1, bytes, s_szInputEndOfSheet);
     return "success";
   }
   return "endofoutput";

@@ -420,7 +420,7 @@ const Values kValues[] = {
     {DB_ID_PIXELFLAVOR, {{1, "false"}, {2, "true"}}},
     {DB_ID_PIXELFLAVORCODES, {{1, "chocolate"}, {2, "vanilla"}}},
     {DB_ID_POWEROFFTIMEOUTENABLED, {{1, "false"}, {2, "true"}}},
-    {DB_ID_PREVIEWMODE, {{2, "true"}}},
+    {DB_ID_PREVIEWMODE, {{1, "false"}, {2, "true"}}},
     {DB_ID_PREVIEWQUALITY, {{1, "normal"}, {2, "high"}}},
     {DB_ID_PREVIEWUPDATE, {{1, "false"}, {2, "true"}}},
     {DB_ID_PRINTER, {{1, "preimagefront"}, {2, "postimagefront"}, {3, "preimagerear"}, {4, "postimagerear"}, {5, "endorsertopbefore"}, {6, "endorsertopafter"}, {7, "endorserbottombefore"}, {8, "endorserbottomafter"}}},

@@ -4,6 +4,7 @@
 // files are read back with tiffinfo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -58,20 +59,39 @@ TEST_F(ScanBatch, TenDuplexSheetsGiveEveryWindowOfBothSides) {
     files.insert(file);
     perWindow[Element(output.szReport, "cameratype") + " " + Element(output.szReport, "imageformat")]++;
     const Tiff tiff = TiffInfo(file);
-    EXPECT_EQ(Element(output.szReport, "imagewidth"), tiff.width) << file;
-    EXPECT_EQ(Element(output.szReport, "imageheight"), tiff.length) << file;
+    // The report gives sizes in 1/1200 inch.
+    EXPECT_EQ(std::stol(Element(output.szReport, "imagewidth")) * 200 / 1200, std::stol(tiff.width)) << file;
+    EXPECT_EQ(std::stol(Element(output.szReport, "imageheight")) * 200 / 1200, std::stol(tiff.length)) << file;
     EXPECT_EQ("200", tiff.resolution) << file;
     const bool bitonal = Element(output.szReport, "imageformat") == "bw";
     EXPECT_EQ(bitonal ? "CCITT Group 4" : "None", tiff.compression) << file;
   }
   EXPECT_EQ(30u, files.size()) << "three windows on ten sheets, each its own file";
   EXPECT_EQ(10, perWindow["front bw"]);
-  EXPECT_EQ(10, perWindow["front rgb"]);
+  EXPECT_EQ(10, perWindow["front rgb_24"]);
   EXPECT_EQ(10, perWindow["rear bw"]);
   // Every device image was ended at the device, once.
   EXPECT_EQ(20, devtest::Received(*m_feeder, "imageend"));
   const std::vector<std::string> zibro = testsupport::ZibroTasks(m_system + "/simduplex/lib");
   EXPECT_EQ(20, std::count(zibro.begin(), zibro.end(), "setinput"));
+}
+
+// The duplex model's feeder detects paper; with the transport's auto start
+// off the device is not asked and the scan must not wait for paper that
+// nobody looks for: the batch comes out at once.
+TEST_F(ScanBatch, AFeederThatDetectsPaperScansWithoutAutoStart) {
+  Open("simduplex");
+  Allow(DB_ID_TRANSPORTAUTOSTART, {1, 2}, 1);
+  Cameras({DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}, 4, true);
+  SendConfiguration();
+  m_feeder->pfnScanBatch(2, m_images.c_str());
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  const std::vector<Output> outputs = Drain();
+  m_dev->ScanEnd();
+  ASSERT_FALSE(outputs.empty());
+  EXPECT_EQ(DEV_STS_ENDOFJOB, outputs.back().edevsts);
+  EXPECT_EQ(4, std::count_if(outputs.begin(), outputs.end(),
+                             [](const Output& a_output) { return a_output.edevsts == DEV_STS_SUCCESS; }));
 }
 
 TEST_F(ScanBatch, TheSimplexModelGivesFrontFilesOnly) {

@@ -69,6 +69,21 @@ TEST_F(Session, OpensWithCallbacksTheOnlineMarkerAndTwoUnlocksInARow) {
   EXPECT_EQ(2, devtest::Received(*m_feeder, "resourcelock"));
 }
 
+// A session whose completion fails, here on a callback the device refuses,
+// still releases the lock its begin took, with locking allowed again: the
+// next task's lock reaches the library.
+TEST_F(Session, AFailedCompletionReleasesTheLockAndAllowsItAgain) {
+  OpenInterface("simsimplex", false, false);
+  m_feeder->pfnAnswer("registercallback", "fail");
+  EXPECT_EQ(DEV_STS_FAIL, m_dev->SessionBegin(MessageProc));
+  EXPECT_TRUE(Logged("CompleteOpen: exiting, Report status failed from <registercallback>..."));
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourcelock"));
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourceunlock"));
+  m_feeder->pfnAnswer(nullptr, nullptr);
+  EXPECT_EQ(DEV_STS_SUCCESS, m_dev->ResourceLock());
+  EXPECT_EQ(2, devtest::Received(*m_feeder, "resourcelock"));
+}
+
 TEST_F(Session, SkipResourceUnlockKeepsTheLockHeld) {
   OpenInterface("simsimplex", false, false);
   m_database->ConfigAdd("skipresourceunlock", DB_CONFIG_TARGET_SCANNER);

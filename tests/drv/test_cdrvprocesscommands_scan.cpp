@@ -18,9 +18,6 @@ using drvtest::Status;
 
 namespace {
 
-// Disabled until the device layer opens a session through the driver's task
-// road (the session begin's complete open still refuses the feeder's
-// inquiry here); run them with --gtest_also_run_disabled_tests.
 class ScanCommandTest : public drvtest::DriverSessionTest {
  protected:
   std::string Set(const std::string& a_id, const std::string& a_value) {
@@ -29,7 +26,7 @@ class ScanCommandTest : public drvtest::DriverSessionTest {
   void Duplex() { ASSERT_EQ("success", Status(Set("inputdocument", "twosided"))); }
 };
 
-TEST_F(ScanCommandTest, DISABLED_ADuplexBatchComesOutImageByImage) {
+TEST_F(ScanCommandTest, ADuplexBatchComesOutImageByImage) {
   Open("simduplex");
   if (HasFatalFailure()) return;
   Duplex();
@@ -60,9 +57,12 @@ TEST_F(ScanCommandTest, DISABLED_ADuplexBatchComesOutImageByImage) {
 
 // A sheet held in the transport: the host polls and nothing moves; asked to
 // stop, the device ends the job.
-TEST_F(ScanCommandTest, DISABLED_GetOutputBeforeTheFirstImageChangesNothing) {
+TEST_F(ScanCommandTest, GetOutputBeforeTheFirstImageChangesNothing) {
   Open("simduplex");
   if (HasFatalFailure()) return;
+  // With paper on demand (the default profile's) a get output waits for
+  // the next image instead of answering.
+  ASSERT_EQ("success", Status(Set("autoscan", "false")));
   m_device->pfnScanTrouble("hold", 1);
   ASSERT_EQ("success", Status(Command("<scanbegin><useendofsheet>true</useendofsheet></scanbegin>")));
   for (int i = 0; i < 3; i++) {
@@ -77,7 +77,7 @@ TEST_F(ScanCommandTest, DISABLED_GetOutputBeforeTheFirstImageChangesNothing) {
   EXPECT_EQ("success", Status(Command("<scanend/>")));
 }
 
-TEST_F(ScanCommandTest, DISABLED_SessionEndDuringAScanEndsTheScanFirst) {
+TEST_F(ScanCommandTest, SessionEndDuringAScanEndsTheScanFirst) {
   Open("simduplex");
   if (HasFatalFailure()) return;
   m_device->pfnScanTrouble("hold", 1);
@@ -94,7 +94,7 @@ TEST_F(ScanCommandTest, DISABLED_SessionEndDuringAScanEndsTheScanFirst) {
 // With an encryption profile every image also goes into the log folder as
 // an encrypted PDF/raster copy, numbered from 0 in each scan; the next scan
 // begin deletes them.
-TEST_F(ScanCommandTest, DISABLED_EncryptedCopiesOfOneScanOpenOnlyWithThePassword) {
+TEST_F(ScanCommandTest, EncryptedCopiesOfOneScanOpenOnlyWithThePassword) {
 #ifndef DRV_PDFRAS_WRITER_PATH
   GTEST_SKIP() << "the PDF/raster stand-in libraries were not built (OpenSSL missing)";
 #else
@@ -138,7 +138,7 @@ TEST_F(ScanCommandTest, DISABLED_EncryptedCopiesOfOneScanOpenOnlyWithThePassword
 
 // ForceFbAfterAdf 1 goes on from the flatbed without asking the device;
 // 0 ends the job with the feeder.
-TEST_F(ScanCommandTest, DISABLED_ForceFbAfterAdfDecidesWhetherTheFlatbedFollows) {
+TEST_F(ScanCommandTest, ForceFbAfterAdfDecidesWhetherTheFlatbedFollows) {
   for (const char* force : {"0", "1"}) {
     SCOPED_TRACE(force);
     m_cfg->Set(DRV_CFGSECTION_DSIDENTITY, DRV_CFGTAG_FORCEFBAFTERADF, force);
@@ -149,8 +149,8 @@ TEST_F(ScanCommandTest, DISABLED_ForceFbAfterAdfDecidesWhetherTheFlatbedFollows)
     }
     ASSERT_EQ("success", Status(Command("<scanbegin/>")));
     std::string final;
-    const size_t feeder = Drain(&final).size();
-    EXPECT_EQ(1u, feeder);
+    // One two-sided sheet in the feeder.
+    EXPECT_EQ(2u, Drain(&final).size());
     if (force[0] == '0') {
       EXPECT_EQ("endofoutput", Status(final)) << final;
     } else {
@@ -163,7 +163,7 @@ TEST_F(ScanCommandTest, DISABLED_ForceFbAfterAdfDecidesWhetherTheFlatbedFollows)
 
 // The host polls the event list on a thread of its own while the host road
 // fetches the images and the scan thread and the device callbacks run.
-TEST_F(ScanCommandTest, DISABLED_HostThreadPollsEventsWhileTheScanRuns) {
+TEST_F(ScanCommandTest, HostThreadPollsEventsWhileTheScanRuns) {
   Open("simduplex", "", 3);
   if (HasFatalFailure()) return;
   std::atomic<bool> stop{false};
@@ -178,7 +178,7 @@ TEST_F(ScanCommandTest, DISABLED_HostThreadPollsEventsWhileTheScanRuns) {
   });
   ASSERT_EQ("success", Status(Command("<scanbegin/>")));
   std::string final;
-  EXPECT_EQ(3u, Drain(&final).size());
+  EXPECT_EQ(6u, Drain(&final).size()) << "three two-sided sheets";
   EXPECT_EQ("success", Status(Command("<scanend/>")));
   stop = true;
   poller.join();
