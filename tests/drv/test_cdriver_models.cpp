@@ -4,9 +4,11 @@
 // elements, and the static-address road through the model's own library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "db/db_cdbenum.h"
 #include "tests/drv/test_drv_scan_support.h"
 
 using drvtest::Element;
@@ -130,5 +132,124 @@ TEST_P(ModelRoadTest, AStaticAddressAnswersTheDeviceListOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, ModelRoadTest, testing::Values("simduplex", "simsimplex"));
+
+}  // namespace
+namespace {
+
+// A session begun on each model: every setting the model offers is read
+// with a value its dictionary names, and a reset of everything answers with
+// the default profile's values.
+class ModelSessionTest : public drvtest::DriverSessionTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ModelSessionTest, EverySettingHoldsANamedValueAcrossAFullReset) {
+  Open(GetParam());
+  if (HasFatalFailure()) return;
+  // The host name of every setting the catalogue holds in some bin.
+  std::vector<std::string> names;
+  for (int id = 1; id < DB_ID_LAST; ++id) {
+    for (int bin = DB_BIN_MACHINE; bin < DB_BIN_LAST; ++bin) {
+      CDbDatum* datum = CDbDatum::DbDatumFind(0, id, bin);
+      const DbLookup2* record = datum ? datum->GetLookup2() : nullptr;
+      if (!record) continue;
+      if (record->szDriverLexicon && record->szDriverLexicon[0]) names.push_back(record->szDriverLexicon);
+      break;
+    }
+  }
+  ASSERT_LT(100u, names.size());
+  const auto expectNamed = [&](const char* a_szWhen) {
+    for (const std::string& name : names)
+      EXPECT_NE("badvalue", Status(Command("<get><id>" + name + "</id></get>"))) << a_szWhen << " " << name;
+  };
+  expectNamed("after the session begin");
+  ASSERT_EQ("success", Status(Command("<set><id>imagecroppingmode</id><valuecurrent>fixed</valuecurrent></set>")));
+  const std::string reset = Command("<reset/>");
+  EXPECT_EQ("success", Status(reset)) << reset.substr(0, 400);
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reset));
+  EXPECT_EQ("automatic", Element(Command("<get><id>imagecroppingmode</id></get>"), "valuecurrent"));
+  expectNamed("after the reset");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModels, ModelSessionTest, testing::Values("simduplex", "simsimplex"));
+
+}  // namespace
+
+namespace {
+
+class ModelCommandTest : public drvtest::DriverSessionTest, public testing::WithParamInterface<const char*> {};
+
+// The log forms of <get>: a scanner log comes from the model's device
+// library, the driver's own report is written into the log folder, and the
+// reply names the file and its size.  A log the model does not list is
+// refused, except the general XML report.
+TEST_P(ModelCommandTest, TheLogFormsNameTheCollectedFile) {
+  Open(GetParam());
+  if (HasFatalFailure()) return;
+  const std::string activity = Command("<get><id>logactivity</id></get>");
+  EXPECT_EQ("success", Status(activity)) << activity;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, activity));
+  EXPECT_EQ("logactivity", Element(activity, "id"));
+  EXPECT_EQ("activity.log", Element(activity, "filename"));
+  EXPECT_EQ("0", Element(activity, "datasize"));
+  std::vector<std::string> asked;
+  for (const std::string& task : m_device->Tasks())
+    if (task.find("<getlog>") != std::string::npos) asked.push_back(Element(task, "logtype"));
+  EXPECT_EQ(std::vector<std::string>{"activity"}, asked);
+  // The custom log is the activity log.
+  const std::string custom = Command("<get><id>logcustom1</id></get>");
+  EXPECT_EQ("logcustom1", Element(custom, "id"));
+  EXPECT_EQ("activity.log", Element(custom, "filename"));
+
+  const std::string general = Command("<get><id>loggeneralxml</id></get>");
+  EXPECT_EQ("success", Status(general)) << general;
+  const std::string file = Element(general, "filename");
+  EXPECT_EQ(m_dir / "logs/general_xml.log", file);
+  ASSERT_TRUE(testsupport::FileExists(file));
+  EXPECT_LT(0, atoi(Element(general, "datasize").c_str()));
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, testsupport::ReadFileText(file).c_str())) << testsupport::ReadFileText(file);
+
+  CDbEnum* types = static_cast<CDbEnum*>(CDbDatum::DbDatumFind(0, DB_ID_LOG, DB_BIN_MACHINE));
+  ASSERT_NE(nullptr, types);
+  types->DeleteCurrentItem(DB_ID_LOG_ENUM_EOL);
+  types->DeleteCurrentItem(DB_ID_LOG_ENUM_GENERAL_XML);
+  EXPECT_EQ("fail", Status(Command("<get><id>logeol</id></get>")));
+  EXPECT_EQ("success", Status(Command("<get><id>loggeneralxml</id></get>")));
+}
+
+// The device's own word for a resource held elsewhere reaches the host;
+// the bracket then begins and ends as asked.
+TEST_P(ModelCommandTest, AResourceHeldElsewhereIsAnsweredWithTheDevicesWord) {
+  Open(GetParam());
+  if (HasFatalFailure()) return;
+  const size_t before = m_device->Tasks().size();
+  for (const char* word : {"busy", "notowner"}) {
+    m_device->pfnAnswer("resourcebegin", word);
+    EXPECT_EQ(word, Status(Command("<resourcebegin/>")));
+    m_device->pfnAnswer(nullptr, nullptr);
+  }
+  EXPECT_EQ("success", Status(Command("<resourcebegin/>")));
+  EXPECT_EQ("success", Status(Command("<resourceend/>")));
+  size_t begun = 0, ended = 0;
+  const std::vector<std::string> tasks = m_device->Tasks();
+  for (size_t i = before; i < tasks.size(); ++i) {
+    const std::string& task = tasks[i];
+    begun += task.find("<resourcebegin>") != std::string::npos;
+    ended += task.find("<resourceend>") != std::string::npos;
+  }
+  // Each refusal stops at the first half asked; the bracket that succeeds
+  // begins and ends every half.
+  EXPECT_LE(1u, ended);
+  EXPECT_EQ(begun, ended + 2);
+}
+
+// Without a GUI the UI does not begin, and the driver stays ready for the
+// host's settings.
+TEST_P(ModelCommandTest, AUiThatCannotBeginLeavesTheSessionAsItWas) {
+  Open(GetParam());
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("fail", Status(Command("<uibegin><uimode>scan</uimode></uibegin>")));
+  EXPECT_EQ("success", Status(Command("<set><id>imagecroppingmode</id><valuecurrent>fixed</valuecurrent></set>")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModels, ModelCommandTest, testing::Values("simduplex", "simsimplex"));
 
 }  // namespace
