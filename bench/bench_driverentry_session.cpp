@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_pugi.h"
 #include "drv/driverentry.h"
 #include "drv/drv_cdriver.h"
 #include "os/os_coscfg.h"
@@ -124,42 +125,27 @@ std::string SetManyTask(int a_iBase) {
   return Task(12, body + "\t</setmany>\n");
 }
 
-// Two tasks taken in turn, so that each set changes a value.
 void RunTasks(benchmark::State& a_state, const std::string& a_first, const std::string& a_second) {
   Session& session = Shared();
-  if (!session.Ready() || !session.Succeeds(a_first) || !session.Succeeds(a_second)) {
-    a_state.SkipWithError("the session or the task did not succeed");
-    return;
-  }
-  const std::string* tasks[] = {&a_first, &a_second};
-  int i = 0;
-  for (auto _ : a_state) benchmark::DoNotOptimize(session.Run(*tasks[++i & 1]));
-  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_first.size());
-}
-
-void ParseTask(benchmark::State& a_state, const std::string& a_task) {
-  for (auto _ : a_state) {
-    pugi::xml_document document;
-    benchmark::DoNotOptimize(document.load_string(a_task.c_str()));
-  }
-  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_task.size());
+  BenchTaskPair(a_state, session.Ready() && session.Succeeds(a_first) && session.Succeeds(a_second), a_first,
+                a_second, [&](const std::string& a_task) { return session.Run(a_task); });
 }
 
 void BM_GetTask_DriverEntry(benchmark::State& a_state) { RunTasks(a_state, GetTask(), GetTask()); }
 BENCHMARK(BM_GetTask_DriverEntry);
-void BM_GetTask_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, GetTask()); }
+void BM_GetTask_PugixmlParse(benchmark::State& a_state) { PugiParseTask(a_state, GetTask()); }
 BENCHMARK(BM_GetTask_PugixmlParse);
 
 void BM_SetTask_DriverEntry(benchmark::State& a_state) {
   RunTasks(a_state, Task(11, SetTask(10)), Task(11, SetTask(20)));
 }
 BENCHMARK(BM_SetTask_DriverEntry);
-void BM_SetTask_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, Task(11, SetTask(10))); }
+void BM_SetTask_PugixmlParse(benchmark::State& a_state) { PugiParseTask(a_state, Task(11, SetTask(10))); }
 BENCHMARK(BM_SetTask_PugixmlParse);
 
 void BM_SetMany50_DriverEntry(benchmark::State& a_state) { RunTasks(a_state, SetManyTask(0), SetManyTask(1)); }
 BENCHMARK(BM_SetMany50_DriverEntry);
-void BM_SetMany50_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, SetManyTask(0)); }
+void BM_SetMany50_PugixmlParse(benchmark::State& a_state) { PugiParseTask(a_state, SetManyTask(0)); }
 BENCHMARK(BM_SetMany50_PugixmlParse);
 
 }  // namespace
