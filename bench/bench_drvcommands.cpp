@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_catalogue.h"
+#include "bench/bench_pugi.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbenum.h"
@@ -99,44 +100,31 @@ Commands& Shared() {
 }
 
 
-// Two tasks taken in turn, so that each set changes a value.
 void RunTasks(benchmark::State& a_state, const std::string& a_first, const std::string& a_second) {
   Commands& commands = Shared();
-  if (!commands.blReady || !commands.Run(a_first)) {
-    a_state.SkipWithError("the task did not succeed");
-    return;
-  }
-  const std::string* tasks[] = {&a_first, &a_second};
-  int i = 0;
-  for (auto _ : a_state) benchmark::DoNotOptimize(commands.Run(*tasks[++i & 1]));
-  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_first.size());
-}
-
-void ParseTask(benchmark::State& a_state, const std::string& a_task) {
-  for (auto _ : a_state) {
-    pugi::xml_document document;
-    benchmark::DoNotOptimize(document.load_string(a_task.c_str()));
-  }
-  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_task.size());
+  BenchTaskPair(a_state, commands.blReady && commands.Run(a_first), a_first, a_second,
+                [&](const std::string& a_task) { return commands.Run(a_task); });
 }
 
 void BM_GetTask_Dispatch(benchmark::State& a_state) { RunTasks(a_state, Shared().GetTask(), Shared().GetTask()); }
 BENCHMARK(BM_GetTask_Dispatch);
-void BM_GetTask_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, Shared().GetTask()); }
+void BM_GetTask_PugixmlParse(benchmark::State& a_state) { PugiParseTask(a_state, Shared().GetTask()); }
 BENCHMARK(BM_GetTask_PugixmlParse);
 
 void BM_SetTask_Dispatch(benchmark::State& a_state) {
   RunTasks(a_state, Commands::Task(Shared().SetTask(10)), Commands::Task(Shared().SetTask(20)));
 }
 BENCHMARK(BM_SetTask_Dispatch);
-void BM_SetTask_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, Commands::Task(Shared().SetTask(10))); }
+void BM_SetTask_PugixmlParse(benchmark::State& a_state) {
+  PugiParseTask(a_state, Commands::Task(Shared().SetTask(10)));
+}
 BENCHMARK(BM_SetTask_PugixmlParse);
 
 void BM_SetMany50_Dispatch(benchmark::State& a_state) {
   RunTasks(a_state, Shared().SetManyTask(0), Shared().SetManyTask(1));
 }
 BENCHMARK(BM_SetMany50_Dispatch);
-void BM_SetMany50_PugixmlParse(benchmark::State& a_state) { ParseTask(a_state, Shared().SetManyTask(0)); }
+void BM_SetMany50_PugixmlParse(benchmark::State& a_state) { PugiParseTask(a_state, Shared().SetManyTask(0)); }
 BENCHMARK(BM_SetMany50_PugixmlParse);
 
 }  // namespace

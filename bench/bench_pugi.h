@@ -32,4 +32,29 @@ inline void PugiParseAndWalk(benchmark::State& a_state, const std::string& a_tex
   a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
 }
 
+// A host task parsed into a fresh document each time, as a driver parses
+// each task it is given.
+inline void PugiParseTask(benchmark::State& a_state, const std::string& a_task) {
+  for (auto _ : a_state) {
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(document.load_string(a_task.c_str()));
+  }
+  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_task.size());
+}
+
+// Two host tasks run in turn, so that each set changes a value; skipped
+// with the message when the road is not ready.
+template <class Run>
+void BenchTaskPair(benchmark::State& a_state, bool a_blReady, const std::string& a_first,
+                   const std::string& a_second, Run a_run) {
+  if (!a_blReady) {
+    a_state.SkipWithError("the task did not succeed");
+    return;
+  }
+  const std::string* tasks[] = {&a_first, &a_second};
+  int i = 0;
+  for (auto _ : a_state) benchmark::DoNotOptimize(a_run(*tasks[++i & 1]));
+  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_first.size());
+}
+
 #endif

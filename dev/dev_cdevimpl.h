@@ -327,6 +327,9 @@ class CDevImpl {
   bool ScanIsPreview();
   EDEVSTS ProcessImageError(EDEVSTS a_edevsts, const char* a_szMessage);
 
+  // The image-processing component's debug log read into a log record.
+  void GetImagingDebugLog(DeviceLog* a_pdevicelog);
+
   DevImplState* m_pstate;
 };
 

@@ -299,11 +299,12 @@ bool CDrvCommandFsm::ChangeState(EOSSTS a_eosstsStatus) {
   const DrvState* previous = m_pdrvstateCurrent;
 
   const EDRVCOMMAND command = m_pdrvcommandLast->edrvcommand;
+  const bool pass = a_eosstsStatus == OS_STS_SUCCESS;
   if (command == DRV_COMMAND_INTERFACECLOSE || command == DRV_COMMAND_SESSIONEND || command == DRV_COMMAND_UIEND)
     m_blUiMode = false;
-  if (command == DRV_COMMAND_UIBEGIN) m_blUiMode = true;
+  // A GUI that did not come up leaves no UI to come back to.
+  if (command == DRV_COMMAND_UIBEGIN && pass) m_blUiMode = true;
 
-  const bool pass = a_eosstsStatus == OS_STS_SUCCESS;
   EDRVSTATE next = pass ? m_pdrvcommandstateLast->edrvstatePass : m_pdrvcommandstateLast->edrvstateFail;
   // While the GUI is up, work started from it comes back to the GUI.
   const bool toUi = m_blUiMode && next == DRV_STATE_INITIALIZED;

@@ -127,8 +127,15 @@ TEST_F(CommandFsmTest, UiModeBringsWorkBackToTheUi) {
   EXPECT_EQ(4, m_log->GetDsState());
   EXPECT_TRUE(Logged("drvstate>>> fail-3! Scan(4) --> UI(9)"));
 
-  // A <uibegin> that fails still leaves the machine in the UI.
+  // A <uibegin> that fails shows no GUI: the machine stays where it was,
+  // and work it does next does not come back to a UI.
   ASSERT_TRUE(Run("<uibegin/>", OS_STS_FAIL));
+  EXPECT_EQ(DRV_STATE_INITIALIZED, m_fsm.GetCurrentState());
+  EXPECT_FALSE(m_fsm.GetUiMode());
+  ASSERT_TRUE(Run("<scanbegin/>"));
+  ASSERT_TRUE(Run("<scanend/>"));
+  EXPECT_EQ(DRV_STATE_INITIALIZED, m_fsm.GetCurrentState());
+  ASSERT_TRUE(Run("<uibegin/>"));
   EXPECT_EQ(DRV_STATE_UI, m_fsm.GetCurrentState());
   ASSERT_TRUE(Run("<sessionend/>"));
   EXPECT_EQ(DRV_STATE_OPENED, m_fsm.GetCurrentState());

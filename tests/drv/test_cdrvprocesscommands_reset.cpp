@@ -60,9 +60,7 @@ TEST_F(ResetTest, ACameraSettingIsResetOnBothSides) {
 }
 
 // A reset of everything puts the settings back to the defaults of the
-// default profile.  A setting the reset leaves at a value its dictionary
-// does not name cannot be reported, and the reply says so (badvalue)
-// rather than answer with a report that stops half-way.
+// default profile, each a value its dictionary names.
 TEST_F(ResetTest, AResetOfEverythingPutsTheDefaultsBack) {
   CDbDatum* resolution = m_database->Find(DB_ID_XRESOLUTION);
   const int initial = m_database->GetCurrentLong(resolution);
@@ -70,12 +68,8 @@ TEST_F(ResetTest, AResetOfEverythingPutsTheDefaultsBack) {
   ASSERT_NE(initial, m_database->GetCurrentLong(resolution));
   const std::string reply = Command("<reset/>");
   EXPECT_EQ(initial, m_database->GetCurrentLong(resolution));
-  bool unnamed = false;
-  for (CDbDatum* datum = m_database->NotifyGetFirst(DB_NOTIFY_VALUE); datum;
-       datum = m_database->NotifyGetNext(DB_NOTIFY_VALUE, datum))
-    unnamed = unnamed || (m_database->GetContainerType(datum) == DB_CONTAINERTYPE_ENUM &&
-                          !m_database->LookupDbEnum(m_database->LookupGet(datum), m_database->GetCurrentLong(datum)));
-  EXPECT_EQ(unnamed ? "badvalue" : "success", Status(reply));
+  EXPECT_EQ("success", Status(reply));
+  EXPECT_NE(std::string::npos, reply.find("<id>" + HostName(DB_ID_XRESOLUTION) + "</id>")) << reply;
   EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
 }
 

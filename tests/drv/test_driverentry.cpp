@@ -15,6 +15,8 @@
 
 #include "os/os_cosxmltask.h"
 #include "tests/drv/test_drv_support.h"
+#include "tests/support/devicelib_install.h"
+#include "tests/support/zibro_standin.h"
 
 using drvtest::Element;
 using drvtest::Status;
@@ -240,5 +242,58 @@ TEST_F(EntryTest, TheCollectorLeavesTheDriversServicesAlone) {
   EXPECT_EQ(5, drvtest::Field(replies[4], "id"));
   EXPECT_EQ("success", Status(replies[5]));
 }
+
+}  // namespace
+
+namespace {
+
+// A simulated model's folder of the installation: the library beside the
+// model's device-manager and image-processing stand-ins.
+class ModelEntryTest : public EntryTest, public testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    EntryTest::SetUp();
+    const std::string company = m_dir / "opt/velmora";
+    ASSERT_TRUE(testsupport::InstallDeviceLibrary(company, GetParam(), "device"));
+    ASSERT_FALSE(testsupport::InstallZibro(company, GetParam(), false).empty());
+    m_library = company + "/" + GetParam() + "/libdrv.so";
+    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, m_library.c_str()));
+  }
+};
+
+// A host's conversation on the model: the open names the event and the
+// caller's profile folder; the task's command elements decide; the close
+// ends the driver for good.
+TEST_P(ModelEntryTest, AHostOpensAndClosesTheDriverOnTheModel) {
+  const std::string open = std::string("<interfaceopen><callername>scanapp</callername><simulate><simulation>on"
+                                       "</simulation><simmodel>") +
+                           GetParam() + "</simmodel></simulate></interfaceopen>";
+  const std::vector<std::string> replies =
+      Host({{"DriverEntry",
+             {Task(1, open), Task(2, "<sessionbegin/><get><id>resolution</id></get>"), Task(-1, "<sessionbegin/>"),
+              "<task bytes='00000000000000000000' id='00000000000000000004'><get>",
+              Task(5, "<set><id>x</id><valuecurrent><![CDATA[<interfaceclose>]]></valuecurrent></set>"),
+              Task(6, "<interfaceclose/>"), Task(7, open)}}});
+  ASSERT_EQ(7u, replies.size());
+  EXPECT_EQ("success", Status(replies[0])) << replies[0];
+  EXPECT_NE("", Element(Element(replies[0], "reporteventname"), "eventname"));
+  const std::string folder = Element(Element(replies[0], "reportinterface"), "profiledirectory");
+  ASSERT_GT(folder.size(), m_dir.path().size()) << replies[0];
+  EXPECT_EQ(m_dir.path(), folder.substr(0, m_dir.path().size()));
+  EXPECT_EQ("/scanapp", folder.substr(folder.size() - 8));
+  EXPECT_TRUE(testsupport::FileExists(folder)) << folder;
+  // <get> comes first in the command table and has no row while only the
+  // interface is open.
+  EXPECT_EQ("invalidstate", Status(replies[1]));
+  EXPECT_EQ("fail", Status(replies[2]));
+  EXPECT_EQ("fail", Status(replies[3]));
+  EXPECT_EQ(4, drvtest::Field(replies[3], "reply"));
+  EXPECT_EQ("invalidstate", Status(replies[4]));
+  EXPECT_EQ(5, drvtest::Field(replies[4], "reply"));
+  EXPECT_EQ("success", Status(replies[5]));
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[6]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModels, ModelEntryTest, testing::Values("simduplex", "simsimplex"));
 
 }  // namespace

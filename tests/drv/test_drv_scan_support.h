@@ -48,6 +48,18 @@ class DriverSessionTest : public DriverPlatformTest {
   // stand-in that the driver loads is steered through m_device, and feeds
   // batches of a_iSheets sheets.
   void OpenInterface(const std::string& a_model, int a_iSheets = 2) {
+    PrepareModel(a_model, a_iSheets);
+    if (HasFatalFailure()) return;
+    const std::string reply =
+        Command("<interfaceopen><callername>scanapp</callername><simulate><simulation>on</simulation><simmodel>" +
+                a_model + "</simmodel></simulate></interfaceopen>");
+    ASSERT_EQ("success", Status(reply)) << reply;
+  }
+
+  // The stand-ins made ready for the model and the driver made, its
+  // interface not yet opened.
+  void PrepareModel(const std::string& a_model, int a_iSheets = 2) {
+    m_driver.reset();
     ASSERT_FALSE(testsupport::InstallZibro(m_system, a_model, false).empty());
     m_device = std::make_unique<testsupport::DeviceLibrary>(m_system + "/" + a_model + "/lib/device.so");
     ASSERT_TRUE(m_device->IsLoaded());
@@ -63,10 +75,6 @@ class DriverSessionTest : public DriverPlatformTest {
     CDbDatum* dll = CDbDatum::DbDatumFindQuick(0, DB_ID_DEVICEDLL, DB_BIN_MACHINE);
     ASSERT_NE(nullptr, dll);
     dll->RegisterCallback(DB_CALLBACK_GETSTRING, DeviceLibraryName, nullptr);
-    const std::string reply =
-        Command("<interfaceopen><callername>scanapp</callername><simulate><simulation>on</simulation><simmodel>" +
-                a_model + "</simmodel></simulate></interfaceopen>");
-    ASSERT_EQ("success", Status(reply)) << reply;
   }
 
   // The session begun besides.
