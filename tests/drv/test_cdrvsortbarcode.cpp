@@ -9,6 +9,7 @@
 #include "db/db_cdbsorter.h"
 #include "os/os_cosmem.h"
 
+#include "tests/db/test_sortinquiry.h"
 #include "tests/drv/test_drv_model_support.h"
 
 using drvtest::Element;
@@ -17,26 +18,9 @@ using testsupport::CountOf;
 
 namespace {
 
-// Barcode sorting of up to 12 groups of up to 10 rules, with the model's
-// barcode lists for the document feeder beside it.
-const char kBarcodeInquiry[] =
-    "<sortbarcode><range><id>sortbarcoderulegroupcount</id><rangemin>0</rangemin><rangemax>12</rangemax></range>"
-    "<range><id>sortbarcoderulecount</id><rangemin>0</rangemin><rangemax>10</rangemax></range>"
-    "<enum><id>sortbarcodetype</id><value>any1d</value><value>qrcode</value></enum>"
-    "<enum><id>sortbarcodecomparemode</id><value>none</value><value>string</value></enum>"
-    "<enum><id>sortbarcodecomparemodestring</id><value>equal</value></enum>"
-    "<enum><id>sortbarcodelengthmode</id><value>any</value></enum>"
-    "<range><id>sortbarcodelength</id><rangemin>1</rangemin><rangemax>40</rangemax></range>"
-    "<enum><id>sortbarcodepaperdestination</id><value>uppertray</value><value>lowertray</value></enum>"
-    "<enum><id>sortbarcodefollowingmode</id><value>none</value><value>some</value></enum>"
-    "<range><id>sortbarcodefollowingcount</id><rangemin>1</rangemin><rangemax>8</rangemax></range></sortbarcode>"
-    "<range><id>barcodecount</id><rangemin>1</rangemin><rangemax>6</rangemax></range>"
-    "<enum><id>barcodesearchmode</id><value>horizontal</value></enum>"
-    "<enum><id>barcodesearcharea</id><value>entiredocument</value></enum>";
-
 class SortBarcodeDriverTest : public drvtest::ModelDispatchTest {
  protected:
-  std::string Inquiry() override { return kBarcodeInquiry; }
+  std::string Inquiry() override { return sortertest::kBarcodeInquiry; }
 
   static std::string Groups(int a_iGroups, int a_iRules) {
     std::string groups;

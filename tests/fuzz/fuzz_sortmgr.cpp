@@ -10,6 +10,7 @@
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsorter.h"
+#include "tests/db/test_sortinquiry.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -29,7 +30,7 @@ const char kBarcode[] =
     "<range><id>sortbarcodefollowingcount</id><rangemin>1</rangemin><rangemax>8</rangemax></range></sortbarcode>";
 
 // Patch sorting of a few rules, over types that sort apart from the
-// display order, and size sorting of two rules with a length range per tray.
+// display order.
 const char kPatch[] =
     "<sortpatch><range><id>sortpatchrulecount</id><rangemin>0</rangemin><rangemax>4</rangemax></range>"
     "<enum><id>sortpatchtype</id><value>all</value><value>patchtransfer</value><value>patchtype1</value>"
@@ -39,21 +40,12 @@ const char kPatch[] =
     "<enum><id>sortpatchfollowingmode</id><value>none</value><value>some</value><value>all</value></enum>"
     "<range><id>sortpatchfollowingcount</id><rangemin>1</rangemin><rangemax>8</rangemax></range></sortpatch>";
 
-const char kSize[] =
-    "<sortsize><range><id>sortsizerulecount</id><rangemin>0</rangemin><rangemax>2</rangemax></range>"
-    "<enum><id>sortsizepaperdestination</id><value>uppertray</value><value>lowertray</value>"
-    "<value>rearexit</value></enum>"
-    "<enum><id>sortsizelengthmode</id><value>lessthan</value><value>greaterthan</value><value>between</value></enum>"
-    "<range><id>sortsizeuppertraylength</id><rangemin>1200</rangemin><rangemax>14400</rangemax></range>"
-    "<range><id>sortsizelowertraylength</id><rangemin>2400</rangemin><rangemax>48000</rangemax></range>"
-    "<range><id>sortsizerearexitlength</id><rangemin>600</rangemin><rangemax>120000</rangemax></range></sortsize>";
-
 CDbSorter* Sorter() {
   static CDbSorter* s_psorter = [] {
     CDatabase* database = new CDatabase();
     database->ConfigSetString("sortbarcode", kBarcode, DB_CONFIG_TARGET_NONE);
     database->ConfigSetString("sortpatch", kPatch, DB_CONFIG_TARGET_NONE);
-    database->ConfigSetString("sortsize", kSize, DB_CONFIG_TARGET_NONE);
+    database->ConfigSetString("sortsize", sortertest::kSizeInquiry, DB_CONFIG_TARGET_NONE);
     database->ConfigRangeSetMax("sheetwidth", 10200, DB_CONFIG_TARGET_SCANNER);
     database->ConfigRangeSetMax("sheetheight", 14000, DB_CONFIG_TARGET_SCANNER);
     database->ConfigRangeSetMax("barcodecount", 6, DB_CONFIG_TARGET_ADF);
