@@ -171,3 +171,71 @@ scan_model simduplex twosided 2
 echo
 echo "== 9. the same on the simulated simplex model, front only"
 scan_model simsimplex onesidedfront 2
+
+# ---------------------------------------------------------------------------
+# The same scans with the pages coming from the scanners themselves: the
+# device-manager stand-in reaches its scanner through the driver's device
+# access, the duplex model's over USB (the OpenUSB stand-in serves it) and
+# the simplex model's over the network (the network-scanner stand-in on
+# 127.0.0.1).  The interface open names no simulation, so the stand-in opens
+# the scanner; each image must equal the simulated run's (cmp).
+scan_over_device_access() {
+  local model=$1 sides=$2 sheets=$3
+  local folder="$root/opt/velmora/$model" out="$root/scan-$model-device" sim="$root/scan-$model"
+  mkdir -p "$out" "$root/batch-$model-device"
+  local n=0
+  task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
+  {
+    task "<interfaceopen><callername>demo</callername></interfaceopen>"
+    task "<sessionbegin><language>en_usa</language></sessionbegin>"
+    task "<set><id>inputdocument</id><valuecurrent>$sides</valuecurrent></set>"
+    task "<scanbegin/>"
+  } > "$root/tasks/$model-device-begin.xml"
+  DEVICELIB_DEVICEACCESS=1 VSQ_OVERRIDEINI="$root/override.ini" "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" \
+    batch "$folder/lib/device.so" "$sheets" "$root/batch-$model-device" \
+    tasks DriverEntry "$root/tasks/$model-device-begin.xml" scan "$out" tasks DriverEntry "$root/tasks/$model-end.xml" |
+    { grep -E '^(batch)|<status>' || true; } | sed 's/^/   /'
+  local compared=0 differ=0
+  for f in "$sim"/*; do
+    [ -f "$f" ] || continue
+    compared=$((compared + 1))
+    cmp -s "$f" "$out/$(basename "$f")" || { differ=$((differ + 1)); echo "     differs: $(basename "$f")"; }
+  done
+  if [ "$compared" = 0 ]; then
+    echo "   (the simulated run gave no image to compare with)"
+  else
+    echo "   $compared images compared with the simulated run (cmp): $differ differ"
+  fi
+}
+
+echo
+echo "== 10. the duplex scan again, its pages read from the scanner over USB"
+if [ "$(id -u)" = 0 ]; then
+  printf 'device 0040 0201\nmfg Simulated\nproduct simduplex\nserial SIM00000009\nxfer 4096 1048576 64 0\ninterface 0 0\nendpoint 82 2 512\nendpoint 03 2 512\n' \
+    > "$root/usb-devices.txt"
+  OPENUSB_SIM_DEVICES="$root/usb-devices.txt" VSQ_FORCEPROBE=0 scan_over_device_access simduplex twosided 2
+else
+  echo "   (not root: the OpenUSB stand-in is not installed)"
+fi
+
+echo
+echo "== 11. the simplex scan again, its pages read from the scanner over the network"
+coproc NETSCANNER { exec python3 "$(dirname "$0")/../sim/netscanner/netscanner.py" --record "$root/netscanner.txt" \
+  --simpage "$build/sim/simpage/simpagewrite"; }
+read -r -t 10 ports <&"${NETSCANNER[0]}" || ports=""
+port() { python3 -c 'import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$ports" "$1"; }
+if [ -n "$ports" ]; then
+  lists="$root/var/velmora/common/vsscannerservice/lists"
+  mkdir -p "$lists"
+  printf '%s' "<devicelist><device><group>models</group><devicetype>adf</devicetype><model>simsimplex</model><devicefriendlyname>Simulated simplex scanner</devicefriendlyname><folder>simsimplex</folder><vsscannerservice>true</vsscannerservice><ether><vid>0x40</vid><pid>0x203</pid><serialnumber>NET00000010</serialnumber><ipv4>127.0.0.1</ipv4><mdnsname>simsimplex-1</mdnsname><lockportout>$(port lockout)</lockportout><lockportin>$(port lockin)</lockportin></ether></device></devicelist>" \
+    > "$lists/simsimplex.pnp.list"
+  echo "   the network scanner listens on 127.0.0.1: $ports"
+  VSQ_FORCEPROBE=1 scan_over_device_access simsimplex onesidedfront 2
+  echo "   pages the network scanner was asked for: $(grep -c 'data=simpage' "$root/netscanner.txt" || true)"
+else
+  echo "   (the network scanner stand-in did not start)"
+fi
+scanner_stdin=${NETSCANNER[1]}
+scanner_pid=$NETSCANNER_PID
+exec {scanner_stdin}>&-
+wait "$scanner_pid" 2>/dev/null || true

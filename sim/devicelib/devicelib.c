@@ -50,6 +50,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "devicepages.h"
 #include "simpage.h"
 
 #define DEVICELIB_EXPORT __attribute__((visibility("default")))
@@ -577,7 +578,7 @@ static const char* ScanStep(struct Reply* a_preply) {
     snprintf(file, sizeof file, "sheet%04d_%s", s_iSheet, camera);
     snprintf(id, sizeof id, "%s%s%s", s_szImageIdPrefix, file, s_szImageIdSuffix);
     snprintf(path, sizeof path, "%s/%s.tif", s_szBatchFolder, file);
-    const long size = SimWritePage(path, page.iWidth, page.iHeight, page.iDpi, color ? "color" : "bitonal", 0,
+    const long size = DevicePageWrite(path, page.iWidth, page.iHeight, page.iDpi, color ? "color" : "bitonal", 0,
                                    s_iSheet, rearSide);
     if (size < 0) return "criticalerror";
     Put(a_preply,
@@ -607,6 +608,14 @@ static const char* ScanBegin(struct Reply* a_preply, const char* a_szTask) {
   s_blStopped = 0;
   Queue("imageavailable", "");
   return "success";
+}
+
+/* The model's scanner, when the pages are to come from it; the flatbed
+ * half scans nothing of its own here. */
+static int OpenScanner(const char* a_szTask) {
+  char folder[NAME_SIZE], file[NAME_SIZE];
+  Identity(folder, file);
+  return DevicePagesOpen(folder, a_szTask);
 }
 
 static void Record(const char* a_szTask) {
@@ -642,6 +651,8 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   if (!strcmp(command, "setconfig")) KeepLeaves(a_szTask, "setconfig");
   if (!strcmp(command, "passthroughdevicemanager")) KeepLeaves(a_szTask, "setmeter");
   if (!strcmp(command, "scanrequeststop") && !strcmp(word, "success")) s_blStopped = 1;
+  if (!strcmp(command, "interfaceclose")) DevicePagesClose();
+  if (!strcmp(command, "interfaceopen") && !strcmp(word, "success") && OpenScanner(a_szTask) != 0) word = "disconnected";
   pthread_mutex_unlock(&s_mutex);
   char id[32] = "0";
   const char* at = strstr(a_szTask, "id='");
@@ -828,6 +839,7 @@ DEVICELIB_EXPORT const char* DevicelibValue(const char* a_szName) {
 DEVICELIB_EXPORT void DevicelibReset(void) {
   StopThread();
   pthread_mutex_lock(&s_mutex);
+  DevicePagesClose();
   for (int i = 0; i < s_taskCount && i < TASKS_KEPT; i++) free(s_tasks[i]);
   s_taskCount = 0;
   s_answerCount = 0;
@@ -855,4 +867,9 @@ DEVICELIB_EXPORT int SimulationCallback(unsigned int request, unsigned long zero
 }
 
 DEVICELIB_EXPORT int DeviceLibSimulationCalls(void) { return s_calls; }
+
+/* Where the pages come from ("simulated", "usb", "ether") and how many
+ * were read from a scanner. */
+DEVICELIB_EXPORT const char* DevicelibPageSource(void) { return DevicePagesSource(); }
+DEVICELIB_EXPORT int DevicelibPagesRead(void) { return DevicePagesRead(); }
 DEVICELIB_EXPORT unsigned int DeviceLibLastRequest(void) { return s_lastRequest; }

@@ -4,7 +4,9 @@
 It serves a lock-out and a lock-in pipe, the bulk-in, bulk-out and
 interrupt pipes, answers the echo test on every new connection, answers
 resourcelock requests with scripted statuses, sends page bytes on bulk-in
-and events on the interrupt pipe.  Every frame it receives is checked with
+and events on the interrupt pipe.  Given the page program (--simpage), it
+answers each page request read on bulk-out with the program's answer on
+the bulk-in pipe instead of sending a page of its own.  Every frame it receives is checked with
 struct (header length 16, version 1, total length covering the header) and
 recorded as one line in the record file.  It prints its ports as one JSON
 line and runs until its standard input closes.
@@ -13,6 +15,7 @@ import argparse
 import json
 import socket
 import struct
+import subprocess
 import sys
 import threading
 
@@ -32,6 +35,8 @@ class Scanner:
         self.lockin_added = threading.Condition()
         self.record_lock = threading.Lock()
         self.bad = False
+        self.bulkin = None         # the bulk-in connection page answers go to
+        self.bulkin_added = threading.Condition()
 
     def record(self, line):
         with self.record_lock:
@@ -110,6 +115,20 @@ class Scanner:
                 if self.args.silent or lockin is None:
                     continue
                 lockin.sendall(frame(self.reply_for(data).encode(), self.lockid))
+        if name == 'bulkin' and self.args.simpage:
+            with self.bulkin_added:
+                self.bulkin = conn
+                self.bulkin_added.notify_all()
+            conn.recv(1)  # held open until the driver closes it
+            return
+        if name == 'bulkout' and self.args.simpage:
+            while True:
+                data = self.read_frame(conn, name)
+                if data is None:
+                    return
+                if data.startswith(b'simpage '):
+                    self.answer_page(data)
+            return
         if name == 'bulkin':
             page = bytes(i & 0xFF for i in range(min(self.args.frame, max(self.args.page, 1))))
             frames = [frame(page[:min(self.args.frame, self.args.page - at)], self.lockid)
@@ -133,6 +152,21 @@ class Scanner:
                 if event:
                     conn.sendall(frame(bytes.fromhex(event), self.lockid))
             conn.recv(1)
+
+    def answer_page(self, request):
+        # The page program is started with an argument vector, never a shell.
+        text = request.split(b'\0')[0].decode('latin-1')
+        answer = subprocess.run([self.args.simpage, text], stdout=subprocess.PIPE, check=False).stdout
+        with self.bulkin_added:
+            self.bulkin_added.wait_for(lambda: self.bulkin is not None, 10)
+            bulkin = self.bulkin
+        if bulkin is None:
+            return
+        try:
+            for at in range(0, len(answer), self.args.frame):
+                bulkin.sendall(frame(answer[at:at + self.args.frame], self.lockid))
+        except OSError:
+            pass
 
     def listen(self, name):
         server = socket.socket()
@@ -160,6 +194,7 @@ def main():
     p.add_argument('--no-echo', action='store_true')
     p.add_argument('--silent', action='store_true')
     p.add_argument('--loop', action='store_true', help='send the page again and again')
+    p.add_argument('--simpage', default='', help='the program that answers page requests')
     args = p.parse_args()
     scanner = Scanner(args)
     scanner.ports = {n: scanner.listen(n) for n in ('lockout', 'lockin', 'bulkin', 'bulkout', 'interrupt')}

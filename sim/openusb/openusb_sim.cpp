@@ -3,7 +3,9 @@
 // Descriptors come back as the real library gives them.  Transfers: bulk-in
 // endpoints are an endless source of page bytes (byte k of an endpoint's
 // stream is k & 0xFF), bulk-out endpoints a sink that counts, control reads
-// fill their length, interrupt reads deliver the queued packets; "script"
+// fill their length, interrupt reads deliver the queued packets; a page
+// request written to a bulk-out endpoint (sim/simpage/simpage_command.h)
+// makes the next bulk-in reads deliver its answer instead; "script"
 // lines make one numbered transfer of an endpoint short, time out, fail or
 // hang until it is aborted.  Asynchronous requests complete on a thread of
 // the library's own.  Devices may have several configurations (all alike)
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "openusb.h"
+#include "simpage_command.h"
 
 // Installers look for this text to tell our library from a real one.
 extern "C" __attribute__((visibility("default"), used)) const char drv_openusb_standin_marker[] =
@@ -214,6 +217,9 @@ struct Xfer {
   std::vector<openusb_request_handle_t> aborted;
   std::map<uint8_t, uint32_t> count;            // transfers per endpoint
   std::map<uint8_t, uint64_t> offset;           // stream position per endpoint
+  std::vector<uint8_t> answer;                  // a page request's answer, read from `taken` on
+  size_t taken = 0;
+  uint32_t answered = 0;                        // page requests answered since the start
   std::thread worker;
   bool stop = false;
 };
@@ -226,6 +232,45 @@ openusb_request_result_t* ResultOf(openusb_request_handle_t a_h) {
     case USB_TYPE_INTERRUPT: return &static_cast<openusb_intr_request_t*>(a_h->req)->result;
     default: return &static_cast<openusb_bulk_request_t*>(a_h->req)->result;
   }
+}
+
+// A page request on a bulk-out endpoint: its answer waits for the bulk-in
+// reads.  A request that is not understood leaves nothing to read.
+// The device keeps the last pages it made: a batch scanned again asks the
+// same pages and gets them without making them anew.
+std::map<std::string, std::vector<uint8_t>> s_made;
+size_t s_madeBytes = 0;
+const size_t kBytesKept = 256u << 20;
+
+void TakeRequest(const uint8_t* a_p, uint32_t a_len) {
+  s_xfer.answer.clear();
+  s_xfer.taken = 0;
+  const std::string request(reinterpret_cast<const char*>(a_p), a_len);
+  auto kept = s_made.find(request);
+  if (kept != s_made.end()) {
+    s_xfer.answer = kept->second;
+    ++s_xfer.answered;
+    return;
+  }
+  unsigned char* answer = nullptr;
+  long size = SimPageAnswer(a_p, a_len, &answer);
+  if (size > 0) {
+    s_xfer.answer.assign(answer, answer + size), ++s_xfer.answered;
+    if (s_madeBytes + (size_t)size > kBytesKept) s_made.clear(), s_madeBytes = 0;
+    s_made[request] = s_xfer.answer;
+    s_madeBytes += (size_t)size;
+  }
+  free(answer);
+}
+
+// Bulk-in bytes of a pending answer; how many were copied.
+uint32_t GiveAnswer(uint8_t* a_p, uint32_t a_len) {
+  size_t left = s_xfer.answer.size() - s_xfer.taken;
+  uint32_t n = left < a_len ? (uint32_t)left : a_len;
+  if (a_p) memcpy(a_p, s_xfer.answer.data() + s_xfer.taken, n);
+  s_xfer.taken += n;
+  if (s_xfer.taken == s_xfer.answer.size()) s_xfer.answer.clear(), s_xfer.taken = 0;
+  return n;
 }
 
 void Fill(uint8_t a_ep, uint8_t* a_p, uint32_t a_len) {
@@ -268,7 +313,14 @@ bool Serve(openusb_request_handle_t a_h) {
     case Scripted::kShort: break;
   }
   uint32_t moved = (uint32_t)step.value < length ? (uint32_t)step.value : length;
-  if (in && payload) Fill(a_h->endpoint, payload, moved);
+  const bool bulk = a_h->type == USB_TYPE_BULK;
+  if (bulk && !in && SimIsPageCommand(payload, moved)) TakeRequest(payload, moved);
+  if (bulk && in && !s_xfer.answer.empty()) {
+    moved = GiveAnswer(payload, moved);
+    s_xfer.offset[a_h->endpoint] += moved;
+  } else if (in && payload) {
+    Fill(a_h->endpoint, payload, moved);
+  }
   if (!in) s_xfer.offset[a_h->endpoint] += moved;
   result->transferred_bytes = moved;
   return true;
@@ -305,6 +357,7 @@ void StopWorker() {
   std::lock_guard<std::mutex> guard(s_xfer.mutex);
   s_xfer.queue.clear(), s_xfer.hung.clear(), s_xfer.aborted.clear();
   s_xfer.count.clear(), s_xfer.offset.clear();
+  s_xfer.answer.clear(), s_xfer.taken = 0;
   s_xfer.stop = false;
 }
 
@@ -347,6 +400,7 @@ int32_t openusb_init(uint32_t, openusb_handle_t* handle) {
   {
     std::lock_guard<std::mutex> xguard(s_xfer.mutex);
     s_xfer.count.clear(), s_xfer.offset.clear(), s_xfer.aborted.clear();
+    s_xfer.answer.clear(), s_xfer.taken = 0, s_xfer.answered = 0;
   }
   std::lock_guard<std::mutex> guard(s_mutex);
   if (!handle) return OPENUSB_BADARG;
@@ -675,6 +729,12 @@ int32_t openusb_sim_event(openusb_devid_t devid, int event) {
   }
   if (callback) std::thread([&] { callback(1, devid, event, arg); }).join();
   return OPENUSB_SUCCESS;
+}
+
+// Page requests answered since OpenUSB was started.
+uint32_t openusb_sim_pages() {
+  std::lock_guard<std::mutex> guard(s_xfer.mutex);
+  return s_xfer.answered;
 }
 
 // Devices opened and not closed.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <cstring>
 #include <string>
@@ -212,6 +213,48 @@ TEST_F(UsbOpen, UnpluggedAndPluggedInAgainTheDeviceIsReopened) {
   unsigned char page[512];
   size_t moved = 0;
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, page, sizeof(page), &moved, 0));
+}
+
+TEST_F(UsbOpen, ARebuiltBodyOpensTheDeviceAgainAndItsTransfersWork) {
+  if (!Found()) GTEST_SKIP() << m_skip;
+  Events events;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->RegisterCallback(OS_USBPIPE_UNDEFINED, OS_USBCALLBACK_CONNECTIONCHANGED, NoteEvent,
+                                                     &events));
+  // The rebuilt body loads OpenUSB again: the copy loaded now is held, so
+  // that another build's copy installed meanwhile cannot take its place.
+  void* held = dlopen("/usr/local/lib/libopenusb.so", RTLD_NOW | RTLD_NOLOAD);
+  std::unique_ptr<void, int (*)(void*)> hold(held, dlclose);
+  if (!held || !dlsym(held, "openusb_sim_pages")) GTEST_SKIP() << "another build's OpenUSB stand-in is installed";
+  ASSERT_EQ(OS_STS_SUCCESS, Open(Description(1)));
+  openusb_devid_t devid = m_pst->posusbinfo->u64Devid;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pfnEvent(devid, 1));
+  ASSERT_EQ(OS_STS_SUCCESS, m_pfnEvent(devid, 0));
+  // The device back, its body is built again and opened with the kept
+  // description, as the plug-and-play watch does for a device that comes
+  // back on another wire.
+  OsUsbFind record = m_find;
+  size_t locks = testsupport::CountOf(LogText(), "device locked (ref=1)");
+  EXPECT_EQ(OS_STS_SUCCESS, BodyOf(m_pusb)->Reopen(&record)) << LogText();
+  m_pst = BodyOf(m_pusb)->State();
+  EXPECT_EQ((std::vector<unsigned>{2, 1, 2, 1}), events.seen);
+  EXPECT_EQ(OS_USBCONNECTION_CONNECTED, (int)OsUsbConnection(m_pst->posusbinfo));
+  EXPECT_EQ(1u, m_pfnHandles()) << "the old body's device was closed";
+  EXPECT_EQ(0u, m_pusb->IsLocked()) << "a reopen leaves the device unlocked";
+  EXPECT_EQ(locks + 1, testsupport::CountOf(LogText(), "device locked (ref=1)")) << "the open locked it";
+  // Both directions move data again: a page asked for on bulk-out comes
+  // back on bulk-in as a TIFF file behind its length.
+  const char request[] = "simpage 1 0 64 48 100 bitonal";
+  size_t moved = 0;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Ioctl(OS_USBIOCTL_BULKOUT, nullptr, 0, (unsigned char*)request, sizeof(request),
+                                          &moved, 0));
+  EXPECT_EQ(sizeof(request), moved);
+  unsigned char answer[4096] = {};
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, answer, sizeof(answer), &moved, 0));
+  const size_t length = answer[0] | answer[1] << 8 | answer[2] << 16 | (size_t)answer[3] << 24;
+  EXPECT_EQ(length + 4, moved);
+  EXPECT_EQ(0, memcmp(answer + 4, "II*", 3));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Close(false, __FILE__, __LINE__));
+  EXPECT_EQ(0u, m_pfnHandles());
 }
 
 TEST_F(UsbOpen, AReopenThatFailsLeavesTheDeviceToComeBackLater) {
