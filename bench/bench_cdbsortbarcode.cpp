@@ -1,7 +1,7 @@
 // A sortmgrget of barcode sorting with 10 rule groups of 10 rules each in
 // report form, beside pugixml building the same text: a tree of the same
-// elements and values, made node by node and saved.  The reply holds the
-// rules that fit in a sorter text (0x60000 bytes); "rules" counts them.
+// elements and values, made node by node and saved.  The reply is whole:
+// "rules" counts the rules it holds (100).
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 

@@ -292,7 +292,7 @@ void CDbSortBarcode::WriteXml(SortText* a_ptext, bool a_blReport) {
 }
 
 char* CDbSortBarcode::ReconstructXML(bool a_blReport) {
-  return SortNewText(DB_SORTER_BUFFER_SIZE, [&](SortText* a_ptext) {
+  return SortNewText([&](SortText* a_ptext) {
     WriteXml(a_ptext, a_blReport);
     return true;
   });

@@ -74,6 +74,8 @@ class CDbSortBarcodeRule {
                       EDBACCESS a_eaccessdelete);
   // Derives the access of every value from the others; always 0.
   int Validate();
+  // Appends the element to a caller's text of a_u32Size bytes: 0, or 2
+  // when the whole element does not fit there.
   int ReconstructXML(unsigned long a_u32Size, char** a_pszBuffer, bool a_blReport);
   int WriteXml(SortText* a_ptext, bool a_blReport);
   void ClearModifiedFlags();

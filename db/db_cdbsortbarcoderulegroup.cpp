@@ -324,8 +324,7 @@ int CDbSortBarcodeRuleGroup::Validate(const char* a_szCommand) {
 // Writing.
 
 int CDbSortBarcodeRuleGroup::ReconstructXML(unsigned long a_u32Size, char** a_pszBuffer, bool a_blReport) {
-  SortRuleAppendXml(this, a_u32Size, a_pszBuffer, a_blReport);
-  return 0;
+  return SortRuleAppendXml(this, a_u32Size, a_pszBuffer, a_blReport);
 }
 
 // The report form shows the rules the command is about; the device form

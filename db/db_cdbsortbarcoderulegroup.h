@@ -49,6 +49,8 @@ class CDbSortBarcodeRuleGroup {
   int RestoreBackupRule(const char* a_szIdText, CDbSortBarcodeRule* a_pbackup);
 
   int Validate(const char* a_szCommand);
+  // Appends the element to a caller's text of a_u32Size bytes: 0, or 2
+  // when the whole element does not fit there.
   int ReconstructXML(unsigned long a_u32Size, char** a_pszBuffer, bool a_blReport);
   int WriteXml(SortText* a_ptext, bool a_blReport);
   void ClearModifiedFlags();

@@ -238,12 +238,7 @@ EOSSTS CDbSorter::UpdateReportInquiry(COsXmlTask* a_posxmltask) {
 EDBSTS CDbSorter::LoadSorterDbConfig() {
   static const char* const kTags[] = {"sortbarcode", "sortmultifeed", "sortpatch", "sortsize"};
   CDbSorterGuard guard(m_pdatabase);
-  char* document = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
-  if (!document) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return (EDBSTS)2;
-  }
-  SortText text(document, DB_SORTER_BUFFER_SIZE);
+  SortText text;
   text.Append("<reportinquiry>\n");
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     const char* inquiry = Get((EDB_SORTER_FEATURE)feature, DB_SORTER_DATATYPE_INQUIRY);
@@ -264,6 +259,11 @@ EDBSTS CDbSorter::LoadSorterDbConfig() {
     text.End(mark);
   }
   text.Append("</reportinquiry>");
+  if (!text.Complete()) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return (EDBSTS)2;
+  }
+  const char* document = text.Text();
   // Each inquiry reloads the store whole: a fresh one forgets what an
   // earlier scanner reported.
   OsMemDelete(m_psorterconfig);
@@ -276,7 +276,6 @@ EDBSTS CDbSorter::LoadSorterDbConfig() {
     OSLOG(OS_LOG_PROGRAM, "Sorter - ConfigProcessReportInquiry failed...");
     sts = DB_STS_FAIL;
   }
-  OsMemFree(document);
   return sts;
 }
 

@@ -15,9 +15,6 @@
 #include "db/db_def.h"
 #include "drv/drv_edrvsts.h"
 
-// The size of every text the sort manager hands out.
-enum : unsigned int { DB_SORTER_BUFFER_SIZE = 0x60000 };
-
 class CDatabase;
 class CDbSortBarcode;
 class CDbSortMultifeed;
@@ -113,7 +110,7 @@ class CDbSorter {
   int Set(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml);
   // The feature's text of the datatype; it stays the sorter's.
   const char* Get(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype);
-  // New texts (0x60000 bytes, the caller frees them) of the current data.
+  // New texts (the caller frees them) of the current data.
   char* Get(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype, bool a_blReport);
   char* GetAll(EDB_SORTER_DATATYPE a_edbsorterdatatype, bool a_blReport);
   EDBSTS Clear(int a_iMask);
@@ -155,8 +152,8 @@ class CDbSorter {
   int DumpAll(EDB_SORTER_DATATYPE a_edbsorterdatatype);
   int ClearAllModifiedFlags();
 
-  // Sort-manager commands: a reply of 0x60000 bytes the caller frees, or
-  // null when the command failed.
+  // Sort-manager commands: a reply the caller frees, as long as its
+  // reports need, or null when the command failed.
   char* ProcessSortmgrSend(const char* a_szCommand);
   char* ProcessSortmgrGet(const char* a_szCommand, bool a_blReport);
   char* ProcessSortmgrSet(int a_iMask, const char* a_szCommand);
@@ -171,7 +168,7 @@ class CDbSorter {
   char* ProcessSortmgrSettingChanged(const char* a_szCommand);
   char* GetFeatureBlock(const char* a_szText, const char* a_szOpenTag, const char* a_szCloseTag);
 
-  // Report elements, new 0x60000-byte texts, or null (also for a holder
+  // Report elements, new texts, or null (also for a holder
   // a changes-only reply does not list).
   char* ReportEnum(const char* a_szId, CDbSortString* a_pvalue, const char* a_szKey, bool a_blDatabase,
                    EDBCONFIGTARGET a_etarget, const SorterUIOrder* a_porder);
@@ -211,18 +208,20 @@ class CDbSorter {
   int MovePatchTypeAllRuleToLast();
   EDBSTS SetFeatures(int a_iMask, EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szXml);
   bool CreateFeature(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szXml);
-  char* AllocText(const char* a_szWhat);
+  char* TakeReply(SortText* a_preply);
+  bool SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype,
+                  const char* a_szBlock, SortText* a_preply);
   bool WriteEnumReport(SortText* a_ptext, const char* a_szId, EDBACCESS a_eaccess, const char* a_szCurrent,
                        const char* a_szKey, bool a_blDatabase, EDBCONFIGTARGET a_etarget,
                        const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule);
-  void AppendReport(char* a_szReply, EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport);
+  void AppendReport(SortText* a_preply, EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport);
   bool ContentCopy(Command* a_pcommand, const char* a_szOpen, const char* a_szClose, const char* a_szFailure);
   bool OneFeature(Command* a_pcommand, const char* a_szName);
-  char* FailCommand(Command* a_pcommand, bool a_blEndEdit);
+  char* FailCommand(bool a_blEndEdit);
   char* EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction);
   char* EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction);
-  void EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, char** a_pszReply);
-  void EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, char** a_pszReply);
+  bool EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction);
+  bool EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction);
 
   CDatabase* m_pdatabase;
   CDbConfig* m_psorterconfig;

@@ -47,16 +47,18 @@ bool Cancelled(const char* a_szCommand) {
 // What a command works on while it runs.
 struct CDbSorter::Command {
   const char* szText = nullptr;
-  char* szReply = nullptr;
+  SortText reply;
   char* szContent = nullptr;
   const char* szBlock = nullptr;
   EDB_SORTER_FEATURE efeature = (EDB_SORTER_FEATURE)0;
   ~Command() { OsMemFree(szContent); }
 };
 
-char* CDbSorter::AllocText(const char* a_szWhat) {
-  char* text = static_cast<char*>(OsMemAlloc(DB_SORTER_BUFFER_SIZE));
-  if (!text) OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...%s", a_szWhat);
+// The reply grows with its reports, so it is always whole; only a want of
+// memory leaves it incomplete, and then the command gives no reply.
+char* CDbSorter::TakeReply(SortText* a_preply) {
+  char* text = a_preply->Take();
+  if (!text) OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
   return text;
 }
 
@@ -82,15 +84,14 @@ char* CDbSorter::ProcessSortmgrSend(const char* a_szCommand) {
 
 char* CDbSorter::ProcessSortmgrGet(const char* a_szCommand, bool a_blReport) {
   CDbSorterGuard guard(m_pdatabase);
-  char* reply = AllocText("");
-  if (!reply) return nullptr;
+  SortText reply;
   m_ecmdaction = SORTER_CMD_GET;
   m_ireporttype = SORTER_REPORT_COMPLETELIST;
   for (int feature = DB_SORTER_FEATURE_BARCODE; a_szCommand && feature <= DB_SORTER_FEATURE_SIZE; feature++)
     if (Names(a_szCommand, feature) && FeatureExists((EDB_SORTER_FEATURE)feature))
-      AppendReport(reply, (EDB_SORTER_FEATURE)feature, a_blReport);
+      AppendReport(&reply, (EDB_SORTER_FEATURE)feature, a_blReport);
   m_ecmdaction = SORTER_CMD_NONE;
-  return reply;
+  return TakeReply(&reply);
 }
 
 // The content of the command's own element (the whole text when it has
@@ -125,9 +126,7 @@ bool CDbSorter::OneFeature(Command* a_pcommand, const char* a_szName) {
   return false;
 }
 
-char* CDbSorter::FailCommand(Command* a_pcommand, bool a_blEndEdit) {
-  OsMemFree(a_pcommand->szReply);
-  a_pcommand->szReply = nullptr;
+char* CDbSorter::FailCommand(bool a_blEndEdit) {
   m_ecmdaction = SORTER_CMD_NONE;
   if (a_blEndEdit) m_eeditaction = SORTER_CMD_NONE;
   return nullptr;
@@ -162,46 +161,47 @@ char* CDbSorter::ProcessSortmgrSet(int a_iMask, const char* a_szCommand) {
   CDbSorterGuard guard(m_pdatabase);
   Command command;
   command.szText = a_szCommand ? a_szCommand : "";
-  command.szReply = AllocText("");
-  if (!command.szReply) return nullptr;
   m_ecmdaction = SORTER_CMD_SET;
   m_ireporttype = SORTER_REPORT_COMPLETELIST;
   const int last = a_iMask == DB_GROUP_SORTBARCODE ? DB_SORTER_FEATURE_BARCODE : DB_SORTER_FEATURE_SIZE;
   if (!ContentCopy(&command, "<sortmgrset>", "</sortmgrset>", "OsXmlGetContent failed..."))
-    return FailCommand(&command, false);
-  SortText reply(command.szReply, DB_SORTER_BUFFER_SIZE);
+    return FailCommand(false);
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= last; feature++) {
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
     if (!Names(command.szText, feature) || !FeatureExists(which)) continue;
     char* block = GetFeatureBlock(command.szText, Tags(feature).szOpen, Tags(feature).szClose);
     if (!block) {
       OSLOG(OS_LOG_PROGRAM, "GetFeatureBlock() for %s failed...%s", GetFeatureName(which), command.szText);
-      return FailCommand(&command, false);
+      return FailCommand(false);
     }
-    char* part = ProcessSortmgrSetCommon(which, DB_SORTER_DATATYPE_CURRENT, block);
+    const bool set = SetFeature(which, DB_SORTER_DATATYPE_CURRENT, block, &command.reply);
     OsMemFree(block);
-    if (!part) return FailCommand(&command, false);
-    reply.Append(part);
-    OsMemFree(part);
+    if (!set) return FailCommand(false);
   }
   m_ecmdaction = SORTER_CMD_NONE;
-  return command.szReply;
+  return TakeReply(&command.reply);
 }
 
 char* CDbSorter::ProcessSortmgrSetCommon(EDB_SORTER_FEATURE a_edbsorterfeature,
                                          EDB_SORTER_DATATYPE a_edbsorterdatatype, const char* a_szBlock) {
   CDbSorterGuard guard(m_pdatabase);
+  SortText reply;
+  if (!SetFeature(a_edbsorterfeature, a_edbsorterdatatype, a_szBlock, &reply)) return nullptr;
+  return TakeReply(&reply);
+}
+
+// One feature's data of the datatype from its block, and its report form
+// appended to the reply; false when the feature refused the block.
+bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype,
+                           const char* a_szBlock, SortText* a_preply) {
   if (!FeatureExists(a_edbsorterfeature)) {
     const char* name = GetFeatureName(a_edbsorterfeature);
     OSLOG(OS_LOG_ERROR, "Feature does not exist...<%s>", name ? name : "");
-    return nullptr;
+    return false;
   }
-  char* reply = AllocText("");
-  if (!reply) return nullptr;
   if (SaveBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0) {
     OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
-    OsMemFree(reply);
-    return nullptr;
+    return false;
   }
   Cleanup(a_edbsorterfeature);
   int sts = Validate(a_edbsorterfeature, a_szBlock, false);
@@ -210,16 +210,15 @@ char* CDbSorter::ProcessSortmgrSetCommon(EDB_SORTER_FEATURE a_edbsorterfeature,
           GetFeatureName(a_edbsorterfeature), sts);
     if (RestoreBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0)
       OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
-    OsMemFree(reply);
-    return nullptr;
+    return false;
   }
   char* device = ReconstructXML(a_edbsorterfeature, false);
   if (device) {
     Set(a_edbsorterfeature, a_edbsorterdatatype, device);
     OsMemFree(device);
   }
-  AppendReport(reply, a_edbsorterfeature, true);
-  return reply;
+  AppendReport(a_preply, a_edbsorterfeature, true);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,14 +229,12 @@ char* CDbSorter::EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eactio
   const char* name = add ? "sortmgraddbegin" : "sortmgrchangebegin";
   Command command;
   command.szText = a_szCommand;
-  command.szReply = AllocText("");
-  if (!command.szReply) return nullptr;
   m_ecmdaction = a_eaction;
   m_ireporttype = SORTER_REPORT_COMPLETEITEM;
-  if (!OneFeature(&command, name)) return FailCommand(&command, false);
+  if (!OneFeature(&command, name)) return FailCommand(false);
   if (!ContentCopy(&command, add ? "<sortmgraddbegin>" : "<sortmgrchangebegin>",
                    add ? "</sortmgraddbegin>" : "</sortmgrchangebegin>", "OsXmlGetContent failed..."))
-    return FailCommand(&command, false);
+    return FailCommand(false);
   const EDB_SORTER_FEATURE feature = command.efeature;
   SetReportContext(feature, a_szCommand);
   m_eeditaction = a_eaction;
@@ -246,17 +243,16 @@ char* CDbSorter::EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eactio
   m_eeditfeature = feature;
   if (add ? SaveBackupCopy(feature, DB_SORTER_DATATYPE_CURRENT) != 0 : BackupRule(feature, a_szCommand) != 0) {
     OSLOG(OS_LOG_PROGRAM, "%s", add ? "SaveBackupCopy() failed..." : "Backup Rule failed...");
-    OsMemFree(command.szReply);
     return nullptr;
   }
   int sts = Validate(feature, command.szContent, false);
   if (sts != 0) {
     OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", GetFeatureName(feature), sts);
-    return FailCommand(&command, false);
+    return FailCommand(false);
   }
-  AppendReport(command.szReply, feature, true);
+  AppendReport(&command.reply, feature, true);
   m_ecmdaction = SORTER_CMD_NONE;
-  return command.szReply;
+  return TakeReply(&command.reply);
 }
 
 char* CDbSorter::ProcessSortmgrAddBegin(const char* a_szCommand) {
@@ -302,27 +298,26 @@ char* CDbSorter::EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction)
   const bool endsEdit = a_eaction == SORTER_CMD_ADDEND || a_eaction == SORTER_CMD_CHANGEEND;
   Command command;
   command.szText = a_szCommand;
-  command.szReply = AllocText("");
-  if (!command.szReply) return nullptr;
   m_ecmdaction = a_eaction;
   m_ireporttype = SORTER_REPORT_COMPLETELIST;
   if (!ContentCopy(&command, names.szOpen, names.szClose, "OsXmlGetContent failed...") ||
       !OneFeature(&command, names.szName))
-    return FailCommand(&command, endsEdit);
+    return FailCommand(endsEdit);
   command.szBlock = strstr(command.szContent, Tags(command.efeature).szOpen);
+  bool done;
   if (Cancelled(a_szCommand)) {
     m_ireporttype = SORTER_REPORT_EMPTY;
-    EditEndCancelled(&command, a_eaction, &command.szReply);
+    done = EditEndCancelled(&command, a_eaction);
   } else {
-    EditEndKept(&command, a_eaction, &command.szReply);
+    done = EditEndKept(&command, a_eaction);
   }
-  if (!command.szReply) return FailCommand(&command, endsEdit);
+  if (!done) return FailCommand(endsEdit);
   m_ecmdaction = SORTER_CMD_NONE;
   if (endsEdit) m_eeditaction = SORTER_CMD_NONE;
-  return command.szReply;
+  return TakeReply(&command.reply);
 }
 
-void CDbSorter::EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, char** a_pszReply) {
+bool CDbSorter::EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction) {
   const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
   const char* name = GetFeatureName(feature);
   int sts = 0;
@@ -346,15 +341,12 @@ void CDbSorter::EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, 
     sts = MovePatchTypeAllRuleToLast();
     if (sts != 0) OSLOG(OS_LOG_ERROR, "Error moving Rule with patch type 'all'...%d", sts);
   }
-  if (sts != 0) {
-    OsMemFree(*a_pszReply);
-    *a_pszReply = nullptr;
-    return;
-  }
-  AppendReport(*a_pszReply, feature, true);
+  if (sts != 0) return false;
+  AppendReport(&a_pcommand->reply, feature, true);
+  return true;
 }
 
-void CDbSorter::EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, char** a_pszReply) {
+bool CDbSorter::EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction) {
   const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
   const char* name = GetFeatureName(feature);
   int sts = 0;
@@ -368,9 +360,7 @@ void CDbSorter::EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION a_eact
   } else if ((sts = Validate(feature, a_pcommand->szBlock, false)) != 0) {
     OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", name, sts);
   }
-  if (sts == 0) return;
-  OsMemFree(*a_pszReply);
-  *a_pszReply = nullptr;
+  return sts == 0;
 }
 
 char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
@@ -381,13 +371,11 @@ char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
   CDbSorterGuard guard(m_pdatabase);
   Command command;
   command.szText = a_szCommand;
-  command.szReply = AllocText("");
-  if (!command.szReply) return nullptr;
   ClearAllModifiedFlags();
   m_ecmdaction = SORTER_CMD_SETTINGCHANGED;
   m_ireporttype = SORTER_REPORT_CHANGES;
   if (!ContentCopy(&command, "<sortmgrsettingchanged>", "</sortmgrsettingchanged>", "OsXmlGetContent failed..."))
-    return FailCommand(&command, false);
+    return FailCommand(false);
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     if (!Names(a_szCommand, feature)) continue;
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
@@ -398,11 +386,11 @@ char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
       m_edrvsts = DRV_STS_BADVALUE;
     } else if (sts != 0) {
       OSLOG(OS_LOG_ERROR, kFailures[feature - 1], sts);
-      return FailCommand(&command, false);
+      return FailCommand(false);
     }
-    AppendReport(command.szReply, which, true);
+    AppendReport(&command.reply, which, true);
   }
   m_ecmdaction = SORTER_CMD_NONE;
   ClearAllModifiedFlags();
-  return command.szReply;
+  return TakeReply(&command.reply);
 }

@@ -218,11 +218,10 @@ int CDbSorter::MovePatchTypeAllRuleToLast() {
 }
 
 // Written straight into the reply: the feature's report form is built once.
-void CDbSorter::AppendReport(char* a_szReply, EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport) {
+void CDbSorter::AppendReport(SortText* a_preply, EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport) {
   if (!FeatureExists(a_edbsorterfeature)) return;
-  SortText text(a_szReply, DB_SORTER_BUFFER_SIZE);
   Visit(a_edbsorterfeature, false, 0, [&](auto* a_pfeature) {
-    a_pfeature->WriteXml(&text, a_blReport);
+    a_pfeature->WriteXml(a_preply, a_blReport);
     return 0;
   });
 }

@@ -39,16 +39,6 @@ const SorterUIOrder s_sortPatchFollowingPaperDestinationUI[] = {{"uppertray"}, {
 const SorterUIOrder s_sortSizePaperDestinationUI[] = {{"uppertray"}, {"lowertray"}, {"rearexit"}, {""}};
 const SorterUIOrder s_sortSizeLengthModeUI[] = {{"lessthan"}, {"greaterthan"}, {"between"}, {""}};
 
-namespace {
-
-// A report element of its own, in a new buffer, or null.
-template <class Write>
-char* NewElement(Write a_write) {
-  return SortNewText(DB_SORTER_BUFFER_SIZE, a_write);
-}
-
-}  // namespace
-
 bool CDbSorter::ReportEnumInto(SortText* a_ptext, const char* a_szId, CDbSortString* a_pvalue, const char* a_szKey,
                                bool a_blDatabase, EDBCONFIGTARGET a_etarget, const SorterUIOrder* a_porder) {
   if (!a_pvalue || !a_szId) return false;
@@ -137,17 +127,17 @@ bool CDbSorter::ReportStringInto(SortText* a_ptext, const char* a_szId, CDbSortS
 char* CDbSorter::ReportEnum(const char* a_szId, CDbSortString* a_pvalue, const char* a_szKey, bool a_blDatabase,
                             EDBCONFIGTARGET a_etarget, const SorterUIOrder* a_porder) {
   CDbSorterGuard guard(m_pdatabase);
-  return NewElement([&](SortText* a_ptext) {
+  return SortNewText([&](SortText* a_ptext) {
     return ReportEnumInto(a_ptext, a_szId, a_pvalue, a_szKey, a_blDatabase, a_etarget, a_porder);
   });
 }
 
 char* CDbSorter::ReportRange(const char* a_szId, CDbSortRange* a_pvalue) {
   CDbSorterGuard guard(m_pdatabase);
-  return NewElement([&](SortText* a_ptext) { return ReportRangeInto(a_ptext, a_szId, a_pvalue); });
+  return SortNewText([&](SortText* a_ptext) { return ReportRangeInto(a_ptext, a_szId, a_pvalue); });
 }
 
 char* CDbSorter::ReportString(const char* a_szId, CDbSortString* a_pvalue) {
   CDbSorterGuard guard(m_pdatabase);
-  return NewElement([&](SortText* a_ptext) { return ReportStringInto(a_ptext, a_szId, a_pvalue); });
+  return SortNewText([&](SortText* a_ptext) { return ReportStringInto(a_ptext, a_szId, a_pvalue); });
 }

@@ -35,6 +35,8 @@ class CDbSortPatchRule {
   int GetSortPatchFollowingCountMax();
   // The patch-type report, a new text or null.
   char* ReportEnum(const char* a_szId, CDbSortString* a_pvalue, bool a_blLeaveOutInUse, const SorterUIOrder* a_porder);
+  // Appends the element to a caller's text of a_u32Size bytes: 0, or 2
+  // when the whole element does not fit there.
   int ReconstructXML(unsigned long a_u32Size, char** a_pszBuffer, bool a_blReport);
   // The rule's element written into a text being built.
   int WriteXml(SortText* a_ptext, bool a_blReport);

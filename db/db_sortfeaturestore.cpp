@@ -1,5 +1,6 @@
 #include "db/db_sortfeaturestore.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include "db/db_cdatabase.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cosstring.h"
 
 char* SortCopyText(const char* a_szText) {
   size_t size = strlen(a_szText) + 1;
@@ -135,23 +135,31 @@ void SortFeatureStore::DropBackup() {
   m_szbackup = nullptr;
 }
 
+namespace {
+
+// The part of a text between its leading and trailing white space.
+struct Trimmed {
+  explicit Trimmed(const char* a_szText) : szBegin(a_szText) {
+    while (*szBegin && isspace((unsigned char)*szBegin)) szBegin++;
+    length = strlen(szBegin);
+    while (length && isspace((unsigned char)szBegin[length - 1])) length--;
+  }
+  bool operator==(const Trimmed& a_other) const {
+    return length == a_other.length && memcmp(szBegin, a_other.szBegin, length) == 0;
+  }
+  const char* szBegin;
+  size_t length;
+};
+
+}  // namespace
+
+// Run on every refresh of the GUI: the two texts are compared in place.
 bool SortFeatureStore::DiffersFromProfile(char* a_szDevice, const char* a_szFeature) {
   if (!a_szDevice) {
     OSLOG(OS_LOG_PROGRAM, "Could not find 'current' sort by %s data...", a_szFeature);
     return false;
   }
-  const char* reference = m_szprofile ? m_szprofile : m_szdefault;
-  size_t size = strlen(reference) + 1;
-  char* trimmed = static_cast<char*>(OsMemAlloc(size));
-  bool modified = false;
-  if (!trimmed) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-  } else {
-    COsString::SStrTrim(trimmed, size, reference);
-    COsString::SStrTrim(a_szDevice, DB_SORTER_BUFFER_SIZE, a_szDevice);
-    modified = strcmp(a_szDevice, trimmed) != 0;
-  }
-  OsMemFree(trimmed);
+  const bool modified = !(Trimmed(a_szDevice) == Trimmed(m_szprofile ? m_szprofile : m_szdefault));
   OsMemFree(a_szDevice);
   return modified;
 }

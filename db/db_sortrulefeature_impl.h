@@ -384,7 +384,7 @@ void CDbSortRuleFeature<F, R, D>::WriteXml(SortText* a_ptext, bool a_blReport) {
 
 template <class F, class R, class D>
 char* CDbSortRuleFeature<F, R, D>::ReconstructXML(bool a_blReport) {
-  return SortNewText(DB_SORTER_BUFFER_SIZE, [&](SortText* a_ptext) {
+  return SortNewText([&](SortText* a_ptext) {
     WriteXml(a_ptext, a_blReport);
     return true;
   });

@@ -65,19 +65,24 @@ enum SortIdRead { SORT_ID_NONE, SORT_ID_FOUND, SORT_ID_TOO_LONG };
 SortIdRead SortFirstIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]);
 
 // A rule's element appended to a text of a_u32Size bytes: 0, or 2 when
-// there is no text or no room in it.
+// there is no text or the whole element does not fit in it; the text then
+// holds none of the element, never part of it.
 template <class Rule>
 int SortRuleAppendXml(Rule* a_prule, unsigned long a_u32Size, char** a_pszBuffer, bool a_blReport) {
   if (!a_pszBuffer || !*a_pszBuffer || strnlen(*a_pszBuffer, a_u32Size) >= a_u32Size) return 2;
   SortText writer(*a_pszBuffer, a_u32Size);
-  return a_prule->WriteXml(&writer, a_blReport);
+  const size_t mark = writer.Mark();
+  int sts = a_prule->WriteXml(&writer, a_blReport);
+  if (sts != 0 || writer.Complete()) return sts;
+  writer.Cut(mark);
+  return 2;
 }
 
 // A rule's report of a value other rules may hold, in a new text, or null.
 inline char* SortRuleNewReport(CDbSorter* a_pdbsorter, const char* a_szId, CDbSortString* a_pvalue,
                                const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule,
                                const char* a_szMissing) {
-  return SortNewText(DB_SORTER_BUFFER_SIZE, [&](SortText* a_ptext) {
+  return SortNewText([&](SortText* a_ptext) {
     return a_pdbsorter->ReportRuleEnumInto(a_ptext, a_szId, a_pvalue, a_porder, a_pfnInUse, a_pvRule, a_szMissing,
                                            nullptr);
   });

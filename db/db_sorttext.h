@@ -1,7 +1,9 @@
-// A text the sort manager writes into a fixed buffer: pieces are appended
-// without measuring what is already there, and a piece, or a whole element
-// begun with Mark, that does not fit is taken back whole and logged, so a
-// reply never holds half an element and nothing is written past the end.
+// A text the sort manager writes.  A text of its own grows with what is
+// written, so a report is always whole; a text written into a caller's
+// buffer is bounded by it: a piece, or a whole element begun with Mark,
+// that does not fit is taken back whole and logged, so the text never
+// holds half an element and nothing is written past the end, and the text
+// is then no longer complete.
 #ifndef DB_SORTTEXT_H
 #define DB_SORTTEXT_H
 
@@ -12,12 +14,20 @@
 
 class SortText {
  public:
+  // A text of its own (from OsMemAlloc), grown as it is written.
+  SortText();
+  // A text appended to what a caller's buffer of a_u32Size bytes holds.
   SortText(char* a_szBuffer, size_t a_u32Size);
+  ~SortText();
+  SortText(const SortText&) = delete;
+  SortText& operator=(const SortText&) = delete;
 
   // The position an element starts at; End takes the element back when a
   // piece of it did not fit.  True when it was kept.
   size_t Mark() const { return m_used; }
   bool End(size_t a_mark);
+  // Takes back everything written after the mark.
+  void Cut(size_t a_mark);
 
   // A whole text, kept or taken back as one element.
   bool Append(const char* a_szText);
@@ -30,31 +40,36 @@ class SortText {
   // ('<', '&' or "]]>"), so that an outside text cannot change the
   // document around it.
   void Value(const char* a_szText);
-  const char* Text() const { return m_sz; }
+  const char* Text() const { return m_sz ? m_sz : ""; }
   size_t Length() const { return m_used; }
+  // Whether everything written was kept (nothing taken back for want of
+  // room or memory).
+  bool Complete() const { return !m_blLost && !m_blOverflow; }
+  // A text of its own handed to the caller, who frees it with OsMemFree;
+  // null (and the text dropped) when it is not complete.
+  char* Take();
 
  private:
+  bool Room(size_t a_length);
   void Put(const char* a_szText, size_t a_length);
   char* m_sz;
   size_t m_size;
   size_t m_used;
+  bool m_blOwned;
   bool m_blOverflow;
+  bool m_blLost;
 };
 
-// A new text of the given size written by a_write(SortText*), which says
-// whether the text is kept; null when the memory cannot be had or the
-// writer refused it.  The caller frees the text.
+// A new text written by a_write(SortText*), which says whether the text
+// is kept; null when the memory cannot be had or the writer refused it.
+// The caller frees the text.
 template <class Write>
-char* SortNewText(size_t a_size, Write a_write) {
-  char* text = static_cast<char*>(OsMemAlloc(a_size));
-  if (!text) {
-    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-    return nullptr;
-  }
-  SortText writer(text, a_size);
-  if (a_write(&writer)) return text;
-  OsMemFree(text);
-  return nullptr;
+char* SortNewText(Write a_write) {
+  SortText writer;
+  if (!a_write(&writer)) return nullptr;
+  char* text = writer.Take();
+  if (!text) OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+  return text;
 }
 
 #endif

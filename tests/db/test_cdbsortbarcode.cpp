@@ -4,12 +4,15 @@
 // their cancels, the profile copy, and the device configuration.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbsortbarcode.h"
+#include "db/db_cdbsortbarcoderule.h"
+#include "db/db_cdbsortbarcoderulegroup.h"
 #include "db/db_cdbmakexml.h"
 #include "os/os_cosxmltask.h"
 #include "tests/db/test_cdbsortbarcode_support.h"
@@ -209,6 +212,58 @@ TEST_F(SortBarcode, TheDeviceConfigurationCarriesEveryGroup) {
   // The scan history's copy and a profile's block are whole too.
   EXPECT_EQ(3u, Groups(Take(m_sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false))));
   EXPECT_EQ(3u, Groups(Take(const_cast<char*>(m_database->SorterGetXml(DB_GROUP_SORTBARCODE, false)))));
+}
+
+// Ten groups of ten rules in the report form are far more than the
+// 0x60000 bytes a reply was once held to: every group and rule is there,
+// and the whole text is well formed.
+TEST_F(SortBarcode, ATenByTenReportIsWhole) {
+  std::string groups;
+  for (int group = 0; group < 10; group++) {
+    std::string rules;
+    for (int rule = 0; rule < 10; rule++)
+      rules += Rule(El("sortbarcodecomparemode", "string") + El("sortbarcodecomparestring", "<![CDATA[A<&" + std::to_string(rule) + "]]>"));
+    groups += Group(El("sortbarcodefollowingmode", "some") + rules);
+  }
+  const std::string set = Set(Enable("true") + groups);
+  const std::string report = Report();
+  EXPECT_LT(0x60000u, report.size());
+  for (const std::string& text : {set, report}) {
+    EXPECT_EQ(10u, Groups(text));
+    EXPECT_EQ(100u, Rules(text));
+    EXPECT_EQ(10u, testsupport::CountOf(text, "<id>sortbarcodefollowingcount</id>"));
+    EXPECT_TRUE(text.size() > 21 && text.compare(text.size() - 21, 21, "</sortbarcodeconfig>\n") == 0);
+    EXPECT_TRUE(WellFormed(text));
+  }
+  EXPECT_EQ(std::vector<std::string>(100, "<![CDATA[A<&"), [&] {
+    std::vector<std::string> values;
+    for (const std::string& value : All(Device(), "sortbarcodecomparestring")) values.push_back(value.substr(0, 12));
+    return values;
+  }());
+  EXPECT_FALSE(Logged("SStrCat failed..."));
+}
+
+// A group or rule written into a caller's text that cannot hold it is
+// refused whole: the text keeps what it had and the status says so.
+TEST_F(SortBarcode, AnElementTooLongForTheCallersTextFails) {
+  CDbSortBarcodeRuleGroup group(0, 3, m_sorter, nullptr);
+  for (int rule = 0; rule < 3; rule++) {
+    CDbSortBarcodeRule* added = OsMemNew(CDbSortBarcodeRule, m_sorter, nullptr);
+    ASSERT_EQ(0, group.AddRule(added));
+  }
+  for (const bool report : {false, true}) {
+    std::vector<char> room(600, 0);
+    strcpy(room.data(), "<kept/>");
+    char* text = room.data();
+    EXPECT_EQ(2, group.ReconstructXML((unsigned long)room.size(), &text, report));
+    EXPECT_STREQ("<kept/>", room.data());
+    EXPECT_EQ(2, group.GetRuleAt(0)->ReconstructXML(40, &text, report));
+    EXPECT_STREQ("<kept/>", room.data());
+    std::vector<char> wide(0x10000, 0);
+    text = wide.data();
+    EXPECT_EQ(0, group.ReconstructXML((unsigned long)wide.size(), &text, report));
+    EXPECT_EQ(3u, Rules(wide.data()));
+  }
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 // Sort-manager command texts over arbitrary bytes, sent to the sorter of a
 // database whose scanner reported barcode, multifeed, patch and size
-// sorting (with room for a few barcode groups and rules, and the model's
-// barcode lists); then the configuration is read back in both forms, as
-// the scan history and the GUI read it.  The edit state and the
-// configuration carry over from one input to the next, as they do between
-// a GUI's commands.
+// sorting (with room for a few barcode groups and rules, patch rules and
+// size rules, and the model's barcode lists); then the configuration is
+// read back in both forms, as the scan history and the GUI read it.  The
+// edit state and the configuration carry over from one input to the next,
+// as they do between a GUI's commands.
 #include <cstdint>
 #include <string>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsorter.h"
+#include "tests/db/test_sortinquiry.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -28,10 +29,23 @@ const char kBarcode[] =
     "<enum><id>sortbarcodefollowingmode</id><value>none</value><value>some</value><value>all</value></enum>"
     "<range><id>sortbarcodefollowingcount</id><rangemin>1</rangemin><rangemax>8</rangemax></range></sortbarcode>";
 
+// Patch sorting of a few rules, over types that sort apart from the
+// display order.
+const char kPatch[] =
+    "<sortpatch><range><id>sortpatchrulecount</id><rangemin>0</rangemin><rangemax>4</rangemax></range>"
+    "<enum><id>sortpatchtype</id><value>all</value><value>patchtransfer</value><value>patchtype1</value>"
+    "<value>patchtype10</value><value>patchtype2</value></enum>"
+    "<enum><id>sortpatchdeleteimage</id><value>false</value><value>true</value></enum>"
+    "<enum><id>sortpatchpaperdestination</id><value>uppertray</value><value>rearexit</value></enum>"
+    "<enum><id>sortpatchfollowingmode</id><value>none</value><value>some</value><value>all</value></enum>"
+    "<range><id>sortpatchfollowingcount</id><rangemin>1</rangemin><rangemax>8</rangemax></range></sortpatch>";
+
 CDbSorter* Sorter() {
   static CDbSorter* s_psorter = [] {
     CDatabase* database = new CDatabase();
     database->ConfigSetString("sortbarcode", kBarcode, DB_CONFIG_TARGET_NONE);
+    database->ConfigSetString("sortpatch", kPatch, DB_CONFIG_TARGET_NONE);
+    database->ConfigSetString("sortsize", sortertest::kSizeInquiry, DB_CONFIG_TARGET_NONE);
     database->ConfigRangeSetMax("sheetwidth", 10200, DB_CONFIG_TARGET_SCANNER);
     database->ConfigRangeSetMax("sheetheight", 14000, DB_CONFIG_TARGET_SCANNER);
     database->ConfigRangeSetMax("barcodecount", 6, DB_CONFIG_TARGET_ADF);
