@@ -92,7 +92,10 @@ static int s_threadRunning;
 static int s_stop;
 static int s_busyDelivering;
 
-static char s_reply[REPLY_SIZE];
+/* The library is called from the host's thread and the scan thread at
+ * once (a stop request while the scan thread polls for images): each
+ * thread builds and reads its reply in a buffer of its own. */
+static __thread char s_reply[REPLY_SIZE];
 static char* s_tasks[TASKS_KEPT];
 static int s_taskCount;
 static struct Answer s_answers[ANSWERS];
@@ -625,7 +628,7 @@ static void Record(const char* a_szTask) {
 /* The status word for the command: the one a test set for it, or for
  * every command ("*"); disconnected while offline; else success. */
 static const char* WordFor(const char* a_szCommand) {
-  static char word[64];
+  static __thread char word[64];
   snprintf(word, sizeof word, "%s", s_offline ? "disconnected" : "success");
   pthread_mutex_lock(&s_mutex);
   for (int i = 0; i < s_answerCount; i++)
@@ -664,7 +667,7 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
     /* The status line is written again with the scan's own word. */
     reply.used = 0;
     Put(&reply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='%.20s'>\n", id);
-    static char body[REPLY_SIZE];
+    static __thread char body[REPLY_SIZE];
     struct Reply scan = {body, 0};
     pthread_mutex_lock(&s_mutex);
     const char* scanWord = !strcmp(command, "getoutput") ? ScanStep(&scan) : ScanBegin(&scan, a_szTask);
