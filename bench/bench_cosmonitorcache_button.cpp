@@ -36,6 +36,8 @@ struct Layout {
   Layout() {
     char folder[] = "/tmp/benchbutton.XXXXXX";
     root = mkdtemp(folder);
+    // The layout the configuration works out stays inside the bench's folder.
+    setenv("VSQ_SHGETFOLDERPATH", root.c_str(), 1);
     filters = root + "/vsscannerservice/filters";
     lists = root + "/vsscannerservice/lists";
     mkdir((root + "/vsscannerservice").c_str(), 0755);

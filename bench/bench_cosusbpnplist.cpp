@@ -37,6 +37,8 @@ struct Fixture {
   explicit Fixture(int a_iSlots) {
     char path[] = "/tmp/benchpnpXXXXXX";
     folder = mkdtemp(path);
+    // The layout the configuration works out stays inside the bench's folder.
+    setenv("VSQ_SHGETFOLDERPATH", folder.c_str(), 1);
     OsCfgVersion version = {};
     pcfg = new COsCfg("benchpnp", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
     g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, folder.c_str());

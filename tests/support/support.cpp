@@ -15,6 +15,20 @@
 
 extern char** environ;
 
+namespace {
+
+// A test process whose layout is not rooted in a temporary folder would
+// write under the system's /var.  Every test program starts with the
+// relocation pointing at a folder that does not exist, so such a layout
+// fails to start at once (and says which root it could not use) instead of
+// writing there quietly; a fixture that roots its layout overrides it.
+const bool s_blLayoutGuard = [] {
+  setenv("VSQ_SHGETFOLDERPATH", "/nonexistent/tests-must-root-the-layout-in-a-temporary-folder", 0);
+  return true;
+}();
+
+}  // namespace
+
 namespace testsupport {
 
 TempDir::TempDir() {
