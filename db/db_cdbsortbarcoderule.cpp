@@ -9,6 +9,7 @@
 #include "db/db_cdbsortrange.h"
 #include "db/db_cdbsortstring.h"
 #include "db/db_sorttext.h"
+#include "db/db_sortdestroy.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossync.h"
@@ -19,16 +20,6 @@ namespace {
 const int kRegionMinimum = 1200;
 const int kRegionStep = 12;
 const size_t kCompareTextMax = 32;
-
-const char* Text(const CDbSortString* a_pvalue) {
-  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
-  return text ? text : "null";
-}
-
-bool Is(const CDbSortString* a_pvalue, const char* a_szText) {
-  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
-  return text && strcmp(text, a_szText) == 0;
-}
 
 int Current(const CDbSortRange* a_pvalue) { return a_pvalue ? a_pvalue->GetCurrent() : 0; }
 
@@ -101,12 +92,9 @@ CDbSortBarcodeRule::CDbSortBarcodeRule(const CDbSortBarcodeRule* a_psource)
 
 CDbSortBarcodeRule::~CDbSortBarcodeRule() {
   static void volatile* s_pvpLock = nullptr;
-  COsSync::SpinLock(&s_pvpLock);
-  if (!m_bldestroyed) {
-    m_bldestroyed = true;
+  SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {
     Clear();
-  }
-  COsSync::SpinUnlock(&s_pvpLock);
+  });
 }
 
 void CDbSortBarcodeRule::Clear() {
@@ -516,7 +504,7 @@ int CDbSortBarcodeRule::SetLength(CDbSortRange** a_ppvalue, CDbSortRange* a_poth
     return 3;
   }
   int sts = StoreBounded(a_ppvalue, a_szValue, m_ilengthmin, m_ilengthmax, a_szSetter);
-  if (sts != 0 || !a_pother || !Is(m_pSortBarcodeLengthMode, "between")) return sts;
+  if (sts != 0 || !a_pother || !SortStringIs(m_pSortBarcodeLengthMode, "between")) return sts;
   const int value = (*a_ppvalue)->GetCurrent();
   if (a_blFirst ? value > a_pother->GetCurrent() : value < a_pother->GetCurrent()) a_pother->SetCurrent(value, true);
   return 0;
@@ -603,27 +591,27 @@ int CDbSortBarcodeRule::Validate() {
   for (CDbSortString* text : texts) Access(text, DB_ACCESS_ENABLED);
   for (CDbSortRange* range : ranges) Access(range, DB_ACCESS_ENABLED);
 
-  if (Is(m_pSortBarcodeLengthMode, "any")) {
+  if (SortStringIs(m_pSortBarcodeLengthMode, "any")) {
     Access(m_pSortBarcodeLength1, DB_ACCESS_HIDDEN);
     Access(m_pSortBarcodeLength2, DB_ACCESS_HIDDEN);
-  } else if (!Is(m_pSortBarcodeLengthMode, "between")) {
+  } else if (!SortStringIs(m_pSortBarcodeLengthMode, "between")) {
     Access(m_pSortBarcodeLength2, DB_ACCESS_HIDDEN);
   }
 
-  const bool number = Is(m_pSortBarcodeCompareMode, "number");
-  const bool string = Is(m_pSortBarcodeCompareMode, "string");
+  const bool number = SortStringIs(m_pSortBarcodeCompareMode, "number");
+  const bool string = SortStringIs(m_pSortBarcodeCompareMode, "string");
   Access(m_pSortBarcodeCompareModeNumber, number ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
   Access(m_pSortBarcodeCompareNumber, number ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
   Access(m_pSortBarcodeCompareModeString, string ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
   Access(m_pSortBarcodeCompareString, string ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
 
-  const bool partial = Is(m_pSortBarcodeSearchArea, "partialdocument");
+  const bool partial = SortStringIs(m_pSortBarcodeSearchArea, "partialdocument");
   Access(m_pSortBarcodeIndex, partial ? DB_ACCESS_HIDDEN : DB_ACCESS_ENABLED);
   for (CDbSortRange* region : {m_pSortBarcodeImageOffsetX, m_pSortBarcodeImageOffsetY, m_pSortBarcodeImageWidth,
                                m_pSortBarcodeImageHeight})
     Access(region, partial ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
 
-  if (Is(m_pSortBarcodeType, "nonedetected")) {
+  if (SortStringIs(m_pSortBarcodeType, "nonedetected")) {
     Access(m_pSortBarcodeIndex, DB_ACCESS_HIDDEN);
     for (CDbSortString* text : {m_pSortBarcodeCompareMode, m_pSortBarcodeCompareModeNumber,
                                 m_pSortBarcodeCompareModeString, m_pSortBarcodeCompareNumber,
@@ -670,7 +658,7 @@ namespace {
 
 void Element(SortText* a_ptext, const char* a_szTabs, const char* a_szName, const CDbSortString* a_pvalue) {
   a_ptext->Catf("%s<%s>", a_szTabs, a_szName);
-  a_ptext->Value(Text(a_pvalue));
+  a_ptext->Value(SortStringText(a_pvalue));
   a_ptext->Catf("</%s>\n", a_szName);
 }
 
@@ -686,22 +674,22 @@ bool CDbSortBarcodeRule::WriteDevice(SortText* a_ptext) {
   Element(a_ptext, "\t\t\t", "sortbarcodeside", m_pSortBarcodeSide);
   Element(a_ptext, "\t\t\t", "sortbarcodeindex", m_pSortBarcodeIndex);
   Element(a_ptext, "\t\t\t", "sortbarcodecomparemode", m_pSortBarcodeCompareMode);
-  if (Is(m_pSortBarcodeCompareMode, "number")) {
+  if (SortStringIs(m_pSortBarcodeCompareMode, "number")) {
     Element(a_ptext, "\t\t\t", "sortbarcodecomparemodenumber", m_pSortBarcodeCompareModeNumber);
     Element(a_ptext, "\t\t\t", "sortbarcodecomparenumber", m_pSortBarcodeCompareNumber);
-  } else if (Is(m_pSortBarcodeCompareMode, "string")) {
+  } else if (SortStringIs(m_pSortBarcodeCompareMode, "string")) {
     Element(a_ptext, "\t\t\t", "sortbarcodecomparemodestring", m_pSortBarcodeCompareModeString);
     Element(a_ptext, "\t\t\t", "sortbarcodecomparestring", m_pSortBarcodeCompareString);
   }
   Element(a_ptext, "\t\t\t", "sortbarcodelengthmode", m_pSortBarcodeLengthMode);
-  if (!Is(m_pSortBarcodeLengthMode, "any"))
+  if (!SortStringIs(m_pSortBarcodeLengthMode, "any"))
     Element(a_ptext, "\t\t\t", "sortbarcodelength1", m_pSortBarcodeLength1);
-  if (Is(m_pSortBarcodeLengthMode, "between"))
+  if (SortStringIs(m_pSortBarcodeLengthMode, "between"))
     Element(a_ptext, "\t\t\t", "sortbarcodelength2", m_pSortBarcodeLength2);
   a_ptext->Cat("\t\t\t<barcode>\n");
   Element(a_ptext, "\t\t\t\t", "barcodesearchmode", m_pSortBarcodeSearchMode);
   Element(a_ptext, "\t\t\t\t", "barcodesearcharea", m_pSortBarcodeSearchArea);
-  if (Is(m_pSortBarcodeSearchArea, "partialdocument")) {
+  if (SortStringIs(m_pSortBarcodeSearchArea, "partialdocument")) {
     a_ptext->Cat("\t\t\t\t<region>\n");
     Element(a_ptext, "\t\t\t\t\t", "imageoffsetx", m_pSortBarcodeImageOffsetX);
     Element(a_ptext, "\t\t\t\t\t", "imageoffsety", m_pSortBarcodeImageOffsetY);
@@ -746,19 +734,19 @@ void CDbSortBarcodeRule::WriteReport(SortText* a_ptext) {
 
 void CDbSortBarcodeRule::Dump() {
   OSLOGDBG(OS_LOG_INFO, "      Rule......................................<%s>", m_head.GetSortMgrIdText());
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeType........................<%s>", Text(m_pSortBarcodeType));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeSide........................<%s>", Text(m_pSortBarcodeSide));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeType........................<%s>", SortStringText(m_pSortBarcodeType));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeSide........................<%s>", SortStringText(m_pSortBarcodeSide));
   OSLOGDBG(OS_LOG_INFO, "         SortBarcodeIndex.......................<%d>", Current(m_pSortBarcodeIndex));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareMode.................<%s>", Text(m_pSortBarcodeCompareMode));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareModeNumber...........<%s>", Text(m_pSortBarcodeCompareModeNumber));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareModeString...........<%s>", Text(m_pSortBarcodeCompareModeString));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareNumber...............<%s>", Text(m_pSortBarcodeCompareNumber));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareString...............<%s>", Text(m_pSortBarcodeCompareString));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeLengthMode..................<%s>", Text(m_pSortBarcodeLengthMode));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareMode.................<%s>", SortStringText(m_pSortBarcodeCompareMode));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareModeNumber...........<%s>", SortStringText(m_pSortBarcodeCompareModeNumber));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareModeString...........<%s>", SortStringText(m_pSortBarcodeCompareModeString));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareNumber...............<%s>", SortStringText(m_pSortBarcodeCompareNumber));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeCompareString...............<%s>", SortStringText(m_pSortBarcodeCompareString));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeLengthMode..................<%s>", SortStringText(m_pSortBarcodeLengthMode));
   OSLOGDBG(OS_LOG_INFO, "         SortBarcodeLength1.....................<%d>", Current(m_pSortBarcodeLength1));
   OSLOGDBG(OS_LOG_INFO, "         SortBarcodeLength2.....................<%d>", Current(m_pSortBarcodeLength2));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeSearchMode..................<%s>", Text(m_pSortBarcodeSearchMode));
-  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeSearchArea..................<%s>", Text(m_pSortBarcodeSearchArea));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeSearchMode..................<%s>", SortStringText(m_pSortBarcodeSearchMode));
+  OSLOGDBG(OS_LOG_INFO, "         SortBarcodeSearchArea..................<%s>", SortStringText(m_pSortBarcodeSearchArea));
   OSLOGDBG(OS_LOG_INFO, "         SortBarcodeImageOffsetX................<%d>", Current(m_pSortBarcodeImageOffsetX));
   OSLOGDBG(OS_LOG_INFO, "         SortBarcodeImageOffsetY................<%d>", Current(m_pSortBarcodeImageOffsetY));
   OSLOGDBG(OS_LOG_INFO, "         SortBarcodeImageWidth..................<%d>", Current(m_pSortBarcodeImageWidth));

@@ -8,21 +8,12 @@
 #include "db/db_cdbsortrange.h"
 #include "db/db_cdbsortstring.h"
 #include "db/db_sorttext.h"
+#include "db/db_sortdestroy.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossync.h"
 
 namespace {
-
-const char* Text(const CDbSortString* a_pvalue) {
-  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
-  return text ? text : "null";
-}
-
-bool Is(const CDbSortString* a_pvalue, const char* a_szText) {
-  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
-  return text && strcmp(text, a_szText) == 0;
-}
 
 template <class Holder>
 void Access(Holder* a_pvalue, EDBACCESS a_eaccess) {
@@ -81,12 +72,9 @@ CDbSortBarcodeRuleGroup::CDbSortBarcodeRuleGroup(const CDbSortBarcodeRuleGroup* 
 
 CDbSortBarcodeRuleGroup::~CDbSortBarcodeRuleGroup() {
   static void volatile* s_pvpLock = nullptr;
-  COsSync::SpinLock(&s_pvpLock);
-  if (!m_bldestroyed) {
-    m_bldestroyed = true;
+  SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {
     Clear();
-  }
-  COsSync::SpinUnlock(&s_pvpLock);
+  });
 }
 
 void CDbSortBarcodeRuleGroup::Clear() {
@@ -262,7 +250,7 @@ int CDbSortBarcodeRuleGroup::Validate(const char* a_szCommand) {
   for (const Check& check : checks) {
     const char* value = check.pvalue ? check.pvalue->GetCurrentString() : nullptr;
     if (value && value[0] && m_pdbsorter->ValidateEnum(check.szList, value)) continue;
-    OSLOG(OS_LOG_ERROR, "'%s' contains an invalid value...%s", check.szId, Text(check.pvalue));
+    OSLOG(OS_LOG_ERROR, "'%s' contains an invalid value...%s", check.szId, SortStringText(check.pvalue));
     return 1;
   }
   CDbSortRange* count = m_pSortBarcodeFollowingCount;
@@ -288,9 +276,9 @@ int CDbSortBarcodeRuleGroup::Validate(const char* a_szCommand) {
     m_eaccesslist = DB_ACCESS_ENABLED;
     Access(m_pSortBarcodePaperDestination, DB_ACCESS_ENABLED);
     Access(m_pSortBarcodeFollowingMode, DB_ACCESS_ENABLED);
-    Access(count, Is(m_pSortBarcodeFollowingMode, "some") ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
+    Access(count, SortStringIs(m_pSortBarcodeFollowingMode, "some") ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
     Access(m_pSortBarcodeFollowingPaperDestination,
-           Is(m_pSortBarcodeFollowingMode, "none") ? DB_ACCESS_HIDDEN : DB_ACCESS_ENABLED);
+           SortStringIs(m_pSortBarcodeFollowingMode, "none") ? DB_ACCESS_HIDDEN : DB_ACCESS_ENABLED);
   } else {
     m_eaccessadd = DB_ACCESS_DISABLED;
     m_eaccessmove = DB_ACCESS_HIDDEN;
@@ -367,13 +355,13 @@ void CDbSortBarcodeRuleGroup::WriteDevice(SortText* a_ptext) {
                {"sortbarcodefollowingmode", m_pSortBarcodeFollowingMode}};
   for (const auto& text : texts) {
     a_ptext->Catf("\t\t<%s>", text.szName);
-    a_ptext->Value(Text(text.pvalue));
+    a_ptext->Value(SortStringText(text.pvalue));
     a_ptext->Catf("</%s>\n", text.szName);
   }
   a_ptext->Catf("\t\t<sortbarcodefollowingcount>%d</sortbarcodefollowingcount>\n",
                 m_pSortBarcodeFollowingCount ? m_pSortBarcodeFollowingCount->GetCurrent() : 0);
   a_ptext->Cat("\t\t<sortbarcodefollowingpaperdestination>");
-  a_ptext->Value(Text(m_pSortBarcodeFollowingPaperDestination));
+  a_ptext->Value(SortStringText(m_pSortBarcodeFollowingPaperDestination));
   a_ptext->Cat("</sortbarcodefollowingpaperdestination>\n");
 }
 
@@ -404,13 +392,13 @@ void CDbSortBarcodeRuleGroup::ClearModifiedFlags() {
 
 void CDbSortBarcodeRuleGroup::Dump() {
   OSLOGDBG(OS_LOG_INFO, "   Rule Group................................<%s>", m_head.GetSortMgrIdText());
-  OSLOGDBG(OS_LOG_INFO, "      SortBarcodePaperDestination............<%s>", Text(m_pSortBarcodePaperDestination));
-  OSLOGDBG(OS_LOG_INFO, "      SortBarcodeFollowingMode...............<%s>", Text(m_pSortBarcodeFollowingMode));
+  OSLOGDBG(OS_LOG_INFO, "      SortBarcodePaperDestination............<%s>", SortStringText(m_pSortBarcodePaperDestination));
+  OSLOGDBG(OS_LOG_INFO, "      SortBarcodeFollowingMode...............<%s>", SortStringText(m_pSortBarcodeFollowingMode));
   OSLOGDBG(OS_LOG_INFO, "      SortBarcodeFollowingCount..............<%d>",
            m_pSortBarcodeFollowingCount ? m_pSortBarcodeFollowingCount->GetCurrent() : 0);
   OSLOGDBG(OS_LOG_INFO, "      SortBarcodeFollowingPaperDestination...<%s>",
-           Text(m_pSortBarcodeFollowingPaperDestination));
+           SortStringText(m_pSortBarcodeFollowingPaperDestination));
   OSLOGDBG(OS_LOG_INFO, "      Rule count.............................<%d>", m_irulecount);
-  OSLOGDBG(OS_LOG_INFO, "      Selected Rule..........................<%s>", Text(m_pselectedrule));
+  OSLOGDBG(OS_LOG_INFO, "      Selected Rule..........................<%s>", SortStringText(m_pselectedrule));
   for (int index = 0; index < m_irulecount; index++) m_pprules[index]->Dump();
 }

@@ -8,22 +8,13 @@
 #include "db/db_cdbsortrange.h"
 #include "db/db_cdbsortstring.h"
 #include "db/db_sorttext.h"
+#include "db/db_sortdestroy.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
 
 namespace {
-
-const char* Text(const CDbSortString* a_pvalue) {
-  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
-  return text ? text : "null";
-}
-
-bool Is(const CDbSortString* a_pvalue, const char* a_szText) {
-  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
-  return text && strcmp(text, a_szText) == 0;
-}
 
 void SetAccess(CDbSortString* a_pvalue, EDBACCESS a_eaccess) {
   if (a_pvalue) a_pvalue->SetAccess(a_eaccess);
@@ -62,12 +53,9 @@ CDbSortPatchRule::CDbSortPatchRule(const CDbSortPatchRule* a_psource)
 
 CDbSortPatchRule::~CDbSortPatchRule() {
   static void volatile* s_pvpLock = nullptr;
-  COsSync::SpinLock(&s_pvpLock);
-  if (!m_bldestroyed) {
-    m_bldestroyed = true;
+  SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {
     Clear();
-  }
-  COsSync::SpinUnlock(&s_pvpLock);
+  });
 }
 
 void CDbSortPatchRule::Clear() {
@@ -123,7 +111,7 @@ int CDbSortPatchRule::Validate() {
     int sts = check.szList ? (m_pdbsorter->ValidateEnum(check.szList, value) ? 0 : 1)
                            : m_pdbsorter->ValidateTrueFalse(check.szId, value);
     if (sts != 0) {
-      OSLOG(OS_LOG_ERROR, "'%s' contains an invalid value...%s", check.szId, Text(check.pvalue));
+      OSLOG(OS_LOG_ERROR, "'%s' contains an invalid value...%s", check.szId, SortStringText(check.pvalue));
       return sts;
     }
   }
@@ -141,15 +129,15 @@ int CDbSortPatchRule::Validate() {
   SetAccess(m_pSortPatchType, DB_ACCESS_ENABLED);
   SetAccess(m_pSortPatchDeleteImage, DB_ACCESS_ENABLED);
   SetAccess(m_pSortPatchPaperDestination, DB_ACCESS_ENABLED);
-  if (Is(m_pSortPatchType, "all")) {
+  if (SortStringIs(m_pSortPatchType, "all")) {
     SetSortPatchFollowingMode("none");
     SetAccess(m_pSortPatchFollowingMode, DB_ACCESS_DISABLED);
   } else {
     SetAccess(m_pSortPatchFollowingMode, DB_ACCESS_ENABLED);
   }
-  m_pSortPatchFollowingCount->SetAccess(Is(m_pSortPatchFollowingMode, "some") ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
+  m_pSortPatchFollowingCount->SetAccess(SortStringIs(m_pSortPatchFollowingMode, "some") ? DB_ACCESS_ENABLED : DB_ACCESS_HIDDEN);
   SetAccess(m_pSortPatchFollowingPaperDestination,
-            Is(m_pSortPatchFollowingMode, "none") ? DB_ACCESS_HIDDEN : DB_ACCESS_ENABLED);
+            SortStringIs(m_pSortPatchFollowingMode, "none") ? DB_ACCESS_HIDDEN : DB_ACCESS_ENABLED);
   return 0;
 }
 
@@ -254,8 +242,8 @@ int CDbSortPatchRule::WriteXml(SortText* a_ptext, bool a_blReport) {
                   "\t\t<sortpatchfollowingmode>%s</sortpatchfollowingmode>\n"
                   "\t\t<sortpatchfollowingpaperdestination>%s</sortpatchfollowingpaperdestination>\n"
                   "\t\t<sortpatchfollowingcount>%d</sortpatchfollowingcount>\n",
-                  Text(m_pSortPatchType), Text(m_pSortPatchDeleteImage), Text(m_pSortPatchPaperDestination),
-                  Text(m_pSortPatchFollowingMode), Text(m_pSortPatchFollowingPaperDestination),
+                  SortStringText(m_pSortPatchType), SortStringText(m_pSortPatchDeleteImage), SortStringText(m_pSortPatchPaperDestination),
+                  SortStringText(m_pSortPatchFollowingMode), SortStringText(m_pSortPatchFollowingPaperDestination),
                   m_pSortPatchFollowingCount ? m_pSortPatchFollowingCount->GetCurrent() : 0);
   } else {
     const E_SORTER_CMD_ACTION action = m_pdbsorter->GetCmdAction();
@@ -291,12 +279,12 @@ void CDbSortPatchRule::ClearModifiedFlags() {
 
 void CDbSortPatchRule::Dump() {
   OSLOGDBG(OS_LOG_INFO, "   Rule................................<%s>", m_head.GetSortMgrIdText());
-  OSLOGDBG(OS_LOG_INFO, "      SortPatchType.......................<%s>", Text(m_pSortPatchType));
-  OSLOGDBG(OS_LOG_INFO, "      SortPatchDeleteImage................<%s>", Text(m_pSortPatchDeleteImage));
-  OSLOGDBG(OS_LOG_INFO, "      SortPatchPaperDestination...........<%s>", Text(m_pSortPatchPaperDestination));
-  OSLOGDBG(OS_LOG_INFO, "      SortPatchFollowingMode..............<%s>", Text(m_pSortPatchFollowingMode));
+  OSLOGDBG(OS_LOG_INFO, "      SortPatchType.......................<%s>", SortStringText(m_pSortPatchType));
+  OSLOGDBG(OS_LOG_INFO, "      SortPatchDeleteImage................<%s>", SortStringText(m_pSortPatchDeleteImage));
+  OSLOGDBG(OS_LOG_INFO, "      SortPatchPaperDestination...........<%s>", SortStringText(m_pSortPatchPaperDestination));
+  OSLOGDBG(OS_LOG_INFO, "      SortPatchFollowingMode..............<%s>", SortStringText(m_pSortPatchFollowingMode));
   OSLOGDBG(OS_LOG_INFO, "      SortPatchFollowingPaperDestination..<%s>",
-           Text(m_pSortPatchFollowingPaperDestination));
+           SortStringText(m_pSortPatchFollowingPaperDestination));
   OSLOGDBG(OS_LOG_INFO, "      SortPatchFollowingCount.............<%d>",
            m_pSortPatchFollowingCount ? m_pSortPatchFollowingCount->GetCurrent() : 0);
 }

@@ -9,17 +9,13 @@
 #include "db/db_cdbsortsize.h"
 #include "db/db_cdbsortstring.h"
 #include "db/db_sorttext.h"
+#include "db/db_sortdestroy.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
 
 namespace {
-
-const char* Text(const CDbSortString* a_pvalue) {
-  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
-  return text ? text : "null";
-}
 
 // A length text: decimal digits only, an empty text being 0; more digits
 // than a length can have stand for a length beyond every bound.
@@ -67,16 +63,13 @@ CDbSortSizeRule::CDbSortSizeRule(const CDbSortSizeRule* a_psource)
 
 CDbSortSizeRule::~CDbSortSizeRule() {
   static void volatile* s_pvpLock = nullptr;
-  COsSync::SpinLock(&s_pvpLock);
-  if (!m_bldestroyed) {
-    m_bldestroyed = true;
+  SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {
     OsMemDelete(m_pSortSizePaperDestination);
     OsMemDelete(m_pSortSizeLengthMode);
     OsMemDelete(m_pSortSizeLength1);
     OsMemDelete(m_pSortSizeLength2);
     m_head.Destroy();
-  }
-  COsSync::SpinUnlock(&s_pvpLock);
+  });
 }
 
 void CDbSortSizeRule::Initialize(int a_iIndex) {
@@ -121,7 +114,7 @@ int CDbSortSizeRule::DestinationBound(bool a_blMax) {
     if (destination && store && strcmp(destination, tray[0]) == 0)
       return (int)(a_blMax ? store->RangeGetMax(tray[1], DB_CONFIG_TARGET_SCANNER)
                            : store->RangeGetMin(tray[1], DB_CONFIG_TARGET_SCANNER));
-  OSLOG(OS_LOG_ERROR, "'sortsizepaperdestination' contains an invalid value...%s", Text(m_pSortSizePaperDestination));
+  OSLOG(OS_LOG_ERROR, "'sortsizepaperdestination' contains an invalid value...%s", SortStringText(m_pSortSizePaperDestination));
   return -1;
 }
 
@@ -197,11 +190,11 @@ int CDbSortSizeRule::SetSortSizeLength2(const char* a_szValue) {
 int CDbSortSizeRule::Validate() {
   if (!m_pdbsorter->ValidateEnum("sortsizepaperdestination", m_pSortSizePaperDestination->GetCurrentString())) {
     OSLOG(OS_LOG_ERROR, "'sortsizepaperdestination' contains an invalid value...%s",
-          Text(m_pSortSizePaperDestination));
+          SortStringText(m_pSortSizePaperDestination));
     return 1;
   }
   if (!m_pdbsorter->ValidateEnum("sortsizelengthmode", m_pSortSizeLengthMode->GetCurrentString())) {
-    OSLOG(OS_LOG_ERROR, "'sortsizelengthmode' contains an invalid value...%s", Text(m_pSortSizeLengthMode));
+    OSLOG(OS_LOG_ERROR, "'sortsizelengthmode' contains an invalid value...%s", SortStringText(m_pSortSizeLengthMode));
     return 1;
   }
   const int minimum = GetCurrentPaperDestinationMinValue();
@@ -247,7 +240,7 @@ int CDbSortSizeRule::WriteXml(SortText* a_ptext, bool a_blReport) {
     a_ptext->Catf("\t\t<sortsizepaperdestination>%s</sortsizepaperdestination>\n"
                   "\t\t<sortsizelengthmode>%s</sortsizelengthmode>\n\t\t<sortsizelength1>%d</sortsizelength1>\n"
                   "\t\t<sortsizelength2>%d</sortsizelength2>\n",
-                  Text(m_pSortSizePaperDestination), Text(m_pSortSizeLengthMode),
+                  SortStringText(m_pSortSizePaperDestination), SortStringText(m_pSortSizeLengthMode),
                   m_pSortSizeLength1 ? m_pSortSizeLength1->GetCurrent() : 0,
                   m_pSortSizeLength2 ? m_pSortSizeLength2->GetCurrent() : 0);
   } else {
@@ -262,7 +255,7 @@ int CDbSortSizeRule::WriteXml(SortText* a_ptext, bool a_blReport) {
                                     &reported);
     // While the user edits, the rule takes the free mode it was offered,
     // and its lengths follow the mode's bounds before they are reported.
-    if (editing && !reported.empty() && reported != Text(m_pSortSizeLengthMode))
+    if (editing && !reported.empty() && reported != SortStringText(m_pSortSizeLengthMode))
       SetSortSizeLengthMode(reported.c_str());
     m_pdbsorter->ReportRangeInto(a_ptext, "sortsizelength1", m_pSortSizeLength1);
     m_pdbsorter->ReportRangeInto(a_ptext, "sortsizelength2", m_pSortSizeLength2);
@@ -285,8 +278,8 @@ void CDbSortSizeRule::ClearModifiedFlags() {
 
 void CDbSortSizeRule::Dump() {
   OSLOGDBG(OS_LOG_INFO, "   Rule................................<%s>", m_head.GetSortMgrIdText());
-  OSLOGDBG(OS_LOG_INFO, "      SortSizePaperDestination............<%s>", Text(m_pSortSizePaperDestination));
-  OSLOGDBG(OS_LOG_INFO, "      SortSizeLengthMode...............<%s>", Text(m_pSortSizeLengthMode));
+  OSLOGDBG(OS_LOG_INFO, "      SortSizePaperDestination............<%s>", SortStringText(m_pSortSizePaperDestination));
+  OSLOGDBG(OS_LOG_INFO, "      SortSizeLengthMode...............<%s>", SortStringText(m_pSortSizeLengthMode));
   OSLOGDBG(OS_LOG_INFO, "      SortSizeLength1..............<%d>",
            m_pSortSizeLength1 ? m_pSortSizeLength1->GetCurrent() : 0);
   OSLOGDBG(OS_LOG_INFO, "      SortSizeLength2..............<%d>",

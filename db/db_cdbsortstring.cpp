@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "db/db_sortdestroy.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossync.h"
@@ -16,13 +17,10 @@ CDbSortString::CDbSortString(EDBACCESS a_eaccess, const char* a_szText)
 // Two owners racing to destroy the same holder release its text once.
 CDbSortString::~CDbSortString() {
   static void volatile* s_pvpLock = nullptr;
-  COsSync::SpinLock(&s_pvpLock);
-  if (!m_bldestroyed) {
-    m_bldestroyed = true;
+  SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {
     OsMemFree(m_szcurrent);
     m_szcurrent = nullptr;
-  }
-  COsSync::SpinUnlock(&s_pvpLock);
+  });
 }
 
 int CDbSortString::InitString(EDBACCESS a_eaccess, const char* a_szText) {

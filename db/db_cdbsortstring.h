@@ -5,6 +5,8 @@
 #ifndef DB_CDBSORTSTRING_H
 #define DB_CDBSORTSTRING_H
 
+#include <cstring>
+
 #include "db/db_def.h"
 
 typedef int EDBID_WINDOW;
@@ -43,5 +45,18 @@ class CDbSortString {
   bool m_blmodified;
   bool m_bldestroyed;
 };
+
+// The text a holder keeps, "null" for none or a missing holder, as the
+// rules' forms and logs write it.
+inline const char* SortStringText(const CDbSortString* a_pvalue) {
+  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
+  return text ? text : "null";
+}
+
+// Whether a holder keeps exactly the text given.
+inline bool SortStringIs(const CDbSortString* a_pvalue, const char* a_szText) {
+  const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
+  return text && strcmp(text, a_szText) == 0;
+}
 
 #endif

@@ -22,18 +22,8 @@ using testsupport::ScopedEnv;
 
 namespace {
 
-class DriverTest : public drvtest::DriverPlatformTest {
+class DriverTest : public drvtest::DriverObjectTest {
  protected:
-  void SetUp() override {
-    DriverPlatformTest::SetUp();
-    m_driver = std::make_unique<CDriver>(&m_published);
-    ASSERT_TRUE(m_driver->IsCreated());
-  }
-  void TearDown() override {
-    m_driver.reset();
-    DriverPlatformTest::TearDown();
-  }
-
   std::string Run(const std::string& a_task, bool* a_pblDestroy = nullptr) {
     const char* reply = nullptr;
     const bool destroy = m_driver->DriverEntry(a_task.c_str(), &reply);
@@ -49,8 +39,6 @@ class DriverTest : public drvtest::DriverPlatformTest {
     ASSERT_EQ("success", Status(Run(Task(1, "<interfaceopen><staticip><ipdns>h</ipdns></staticip></interfaceopen>"))));
   }
 
-  CDevData* m_published = nullptr;
-  std::unique_ptr<CDriver> m_driver;
 };
 
 // A task that writes no reply is answered on its own, never with the

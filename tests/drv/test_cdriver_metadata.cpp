@@ -12,18 +12,8 @@
 
 namespace {
 
-class MetadataTest : public drvtest::DriverPlatformTest {
+class MetadataTest : public drvtest::DriverObjectTest {
  protected:
-  void SetUp() override {
-    DriverPlatformTest::SetUp();
-    m_driver = std::make_unique<CDriver>(&m_published);
-    ASSERT_TRUE(m_driver->IsCreated());
-  }
-  void TearDown() override {
-    m_driver.reset();
-    DriverPlatformTest::TearDown();
-  }
-
   std::string Metadata(const std::string& a_report, bool a_blPacked = true) {
     char* text = m_driver->TwainDirectMetadata(a_report.c_str(), a_blPacked);
     EXPECT_NE(nullptr, text);
@@ -61,8 +51,6 @@ class MetadataTest : public drvtest::DriverPlatformTest {
            "\t\t<imagemerged>false</imagemerged>\n" + a_extra + "\t</reportimage>\n";
   }
 
-  CDevData* m_published = nullptr;
-  std::unique_ptr<CDriver> m_driver;
   int m_iFile = 0;
 };
 

@@ -14,25 +14,18 @@
 
 namespace {
 
-class DriverScanTest : public drvtest::DriverPlatformTest {
+class DriverScanTest : public drvtest::DriverObjectTest {
  protected:
   void SetUp() override {
-    DriverPlatformTest::SetUp();
-    m_driver = std::make_unique<CDriver>(&m_published);
-    ASSERT_TRUE(m_driver->IsCreated());
+    DriverObjectTest::SetUp();
+    if (HasFatalFailure()) return;
     m_logs = m_cfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY);
     ASSERT_FALSE(m_logs.empty());
-  }
-  void TearDown() override {
-    m_driver.reset();
-    DriverPlatformTest::TearDown();
   }
 
   // A leftover that a scan begin cannot delete: a folder of a copy's name.
   void LeaveUndeletableCopy() { ASSERT_EQ(0, mkdir((m_logs + "/tmp00000007.pdf").c_str(), 0755)); }
 
-  CDevData* m_published = nullptr;
-  std::unique_ptr<CDriver> m_driver;
   std::string m_logs;
 };
 

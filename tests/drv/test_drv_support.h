@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdev.h"
 #include "drv/driverentry.h"
+#include "drv/drv_cdriver.h"
 #include "drv/drv_cdrvcommandfsm.h"
 #include "drv/drv_cdrvdispatch.h"
 #include "drv/drv_cdrvgui.h"
@@ -97,6 +99,23 @@ class DriverPlatformTest : public testsupport::PlatformTest {
 
   std::unique_ptr<testsupport::ScopedEnv> m_relocate;
   std::string m_systemDirectory;
+};
+
+// A driver object on those platform objects.
+class DriverObjectTest : public DriverPlatformTest {
+ protected:
+  void SetUp() override {
+    DriverPlatformTest::SetUp();
+    m_driver = std::make_unique<CDriver>(&m_published);
+    ASSERT_TRUE(m_driver->IsCreated());
+  }
+  void TearDown() override {
+    m_driver.reset();
+    DriverPlatformTest::TearDown();
+  }
+
+  CDevData* m_published = nullptr;
+  std::unique_ptr<CDriver> m_driver;
 };
 
 // The dispatcher with its grammar loaded over a database of the library's
