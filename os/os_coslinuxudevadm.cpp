@@ -52,7 +52,10 @@ class CallbackLock {
 
 COsLinuxUdevadm::COsLinuxUdevadm(COsDeviceList* a_poslistSupported) : m_poslistSupported(a_poslistSupported) {}
 
-COsLinuxUdevadm::~COsLinuxUdevadm() { MonitorStop(); }
+COsLinuxUdevadm::~COsLinuxUdevadm() {
+  MonitorStop();
+  OsMemDelete(m_poslistNics);
+}
 
 bool COsLinuxUdevadm::MonitorStart(EOSUSBWIRE a_eosusbwire, COsDeviceList* a_poslist,
                                    OsUsbMonitorFindCallback a_pfnCallback, void* a_pvArgument) {
@@ -64,7 +67,9 @@ bool COsLinuxUdevadm::MonitorStart(EOSUSBWIRE a_eosusbwire, COsDeviceList* a_pos
   if (!m_posthread) return false;
   m_blStarted = false;
   const char* name = a_eosusbwire == OS_USBWIRE_USB ? "MonitorUdevadmUsb" : "MonitorUdevadmNic";
-  if (m_posthread->Start(name, &COsLinuxUdevadm::MonitorUdevadmUsbLaunchpad, this) != OS_STS_SUCCESS) {
+  OsThreadProc procedure = a_eosusbwire == OS_USBWIRE_USB ? &COsLinuxUdevadm::MonitorUdevadmUsbLaunchpad
+                                                          : &COsLinuxUdevadm::MonitorUdevadmNicLaunchpad;
+  if (m_posthread->Start(name, procedure, this) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Start failed...");
     OsMemDelete(m_posthread);
     m_posthread = nullptr;
@@ -143,20 +148,24 @@ COsLinuxLsUsb* COsLinuxUdevadm::NewLsUsb(COsDeviceList* a_poslistSupported) {
   return OsMemNew(COsLinuxLsUsb, a_poslistSupported);
 }
 
-void COsLinuxUdevadm::MonitorUdevadmUsb(COsThread*) {
+COsThread* COsLinuxUdevadm::StartChild() {
   COsThread* child = OsMemNew(COsThread);
   m_posthreadChild = child;
   // Set only now, so that a stop that follows the start finds the child.
   m_blStarted = true;
-  if (!child) return;
-  {
-    std::lock_guard<std::mutex> guard(m_mutexChild);
-    if (m_blStopping) return;
-    if (SpawnUdevadm(child) != OS_STS_SUCCESS) {
-      OSLOG(OS_LOG_ERROR, "Spawn failed...");
-      return;
-    }
+  if (!child) return nullptr;
+  std::lock_guard<std::mutex> guard(m_mutexChild);
+  if (m_blStopping) return nullptr;
+  if (SpawnUdevadm(child) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Spawn failed...");
+    return nullptr;
   }
+  return child;
+}
+
+void COsLinuxUdevadm::MonitorUdevadmUsb(COsThread*) {
+  COsThread* child = StartChild();
+  if (!child) return;
   OsUsbFind* record = new (std::nothrow) OsUsbFind();
   char* line = new (std::nothrow) char[kLineSize];
   while (record && line && ReadLine(child, line, kLineSize)) {
