@@ -16,14 +16,12 @@
 #include "os/os_cossync.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
+#include "os/os_cosspawnline.h"
 #include "os/os_cosusbpipe.h"
 
 namespace {
 
 const unsigned long kLineSize = 512;
-// The child's own line buffer: a line longer than ours is taken whole into
-// this much and dropped.
-const unsigned long kLongLineSize = 65536;
 
 bool StartsWith(const char* a_szLine, const char* a_szPrefix) {
   return !strncmp(a_szLine, a_szPrefix, strlen(a_szPrefix));
@@ -180,17 +178,8 @@ void COsLinuxUdevadm::MonitorUdevadmUsb(COsThread*) {
 // False once the output has ended or the read was cancelled.  A line too
 // long for the reader (a long encoded vendor name) is dropped whole.
 bool COsLinuxUdevadm::ReadLine(COsThread* a_posthreadChild, char* a_szLine, unsigned long a_u32Size) {
-  for (;;) {
-    unsigned long read = 0;
-    EOSSTS sts = a_posthreadChild->SpawnReadLine(a_szLine, a_u32Size, &read, -1);
-    if (sts == OS_STS_SUCCESS) return true;
-    if (sts != OS_STS_FAIL) return false;
-    char* scratch = new (std::nothrow) char[kLongLineSize];
-    sts = scratch ? a_posthreadChild->SpawnReadLine(scratch, kLongLineSize, &read, -1) : OS_STS_FAIL;
-    delete[] scratch;
-    if (sts != OS_STS_SUCCESS) return false;
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> COsLinuxUdevadm::MonitorUdevadm: line too long, skipped...%lu", read);
-  }
+  return OsSpawnReadWholeLine(a_posthreadChild, a_szLine, a_u32Size, -1, "COsLinuxUdevadm::MonitorUdevadm") ==
+         OS_STS_SUCCESS;
 }
 
 void COsLinuxUdevadm::ApplyEvent(OsUsbFind* a_posusbfind) {
