@@ -17,6 +17,7 @@
 #include "os/os_types.h"
 
 class COsDeviceList;
+class COsDnsMonitor;
 class COsDnsResolver;
 class COsFile;
 class COsMonitorCacheMgr;
@@ -72,7 +73,13 @@ class COsMonitor {
   // then they answer as if there were nothing to report.
   EOSSTS FilterSet(const char* a_szFilter, const char* a_szName, const char* a_szPassword, char** a_pszReply,
                    const char* a_szArg5, const char* a_szArg6);
-  COsDeviceList* MonitorGetSnapshot(bool a_blUsb, bool a_blNet, EOSUSBWIRE a_eosusbwire);
+
+  // A new list of device records that the caller deletes: from the
+  // service's list files, the connected list, the filters or the mDNS
+  // source; null when there is nothing to report.
+  COsDeviceList* MonitorGetSnapshot(bool a_blFromService, bool a_blConnected, EOSUSBWIRE a_eosusbwire);
+  // The adapter requests: the service's nic.list for a filter client, the
+  // mDNS source's in the service.
   char* NicsGet();
   bool NicsSet(const char* a_szArg1, const char* a_szArg2);
   bool NicsRevert(const char* a_szArg1, const char* a_szArg2);
@@ -108,6 +115,8 @@ class COsMonitor {
   static EOSSTS MonitorNewPnpListRegistercallbackLaunchpad(void* a_pvMonitor, const char* a_szText);
   static EOSSTS MonitorPnpListRegistercallbackLaunchpad(void* a_pvOsFile);
   static void* StaticipLaunchpad(void* a_pvThread);
+  // The static-IP probe thread's procedure.
+  void Staticip(COsThread* a_posthread);
 
   // Changes that the scanner service's lists report go to this procedure.
   void MonitorNewPnpListSetCallback(EOSSTS (*a_pfnProcedure)(void*), void* a_pvArgument, COsUsb* a_posusbOwner);
@@ -124,6 +133,7 @@ class COsMonitor {
   COsDeviceList* FilterList() const { return m_poslistFilter; }
   COsDeviceList* SupportedList() const { return m_poslistSupported; }
   COsUsbMonitor* UsbSource() const { return m_posusbmonitor; }
+  COsDnsMonitor* MdnsSource() const { return m_posdnsmonitor; }
   COsThread* StaticipThread() const { return m_posthreadStaticip; }
   COsMonitorOnline* Online() const { return m_posmonitoronline; }
   COsDeviceList* ConnectedList() const { return m_poslistConnected; }
@@ -161,14 +171,23 @@ class COsMonitor {
   void StartButtonProgram(const char* a_szEvent, const std::string& a_connected);
   void LegacyChange(const char* a_szChanges, const char* a_szDevice);
   void LegacyButton(const char* a_szDevice, const std::string& a_user);
+  // The resolver, made on first use.
+  COsDnsResolver* Resolver();
+  COsDeviceList* SnapshotFromListFile(const char* a_szName, EOSUSBWIRE a_eosusbwire);
+  void ResolveStaticipHosts(COsDeviceList* a_poslistWorking);
+  COsDeviceList* KeepSupported(COsDeviceList* a_poslistWorking, EOSUSBWIRE a_eosusbwire);
+  bool WriteNetRequest(const char* a_szPath, const char* a_szText);
 
   EOSUSBMONITORMODE m_eosusbmonitormode;
   bool m_blValid = false;
   COsUsbMonitor* m_posusbmonitor = nullptr;
   COsThread* m_posthreadStaticip = nullptr;
   std::atomic<bool> m_blStaticipRunning{false};
+  COsDnsMonitor* m_posdnsmonitor = nullptr;
   COsDeviceList* m_poslistFilter = nullptr;
   COsDeviceList* m_poslistSupported = nullptr;
+  // Made on first use by the snapshot and the client watchers' threads.
+  std::mutex m_mutexResolver;
   COsDnsResolver* m_posdnsresolver = nullptr;
   std::atomic<bool> m_blNotOwner{false};
   COsDeviceList* m_poslistConnected = nullptr;
