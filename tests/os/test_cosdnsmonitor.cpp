@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "os/os_cosdevicelist.h"
 #include "tests/os/test_cosdnsmonitor_support.h"
@@ -201,6 +203,43 @@ TEST_F(DnsMonitor, ServiceSlotsHoldEightNames) {
   EXPECT_EQ(nullptr, monitor.NicsGet());
   EXPECT_FALSE(monitor.NicsRevert("a", "b"));
   EXPECT_TRUE(monitor.NicsScanSsid("UpdateList", nullptr, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// "dnsmonitor" queues lines, "popendata" lists them, and callers take
+// snapshots at the same time; a scan request cancels from yet another
+// thread.
+TEST_F(DnsMonitor, ThreadsOfTheBrowserTheParserAndSnapshotCallersShareTheList) {
+  Reports reports;
+  StandInDnsMonitor monitor(m_psupported, m_pfilter);
+  ASSERT_TRUE(monitor.MonitorStart("_scanner._tcp.local", &Reports::Callback, &reports));
+  std::atomic<bool> done{false};
+  std::atomic<int> snapshots{0};
+  std::thread reader([&] {
+    while (!done) {
+      delete monitor.CacheGetSnapshot();
+      ++snapshots;
+    }
+  });
+  std::thread canceller([&] { monitor.NicsScanSsid("UpdateList", nullptr, nullptr); });
+  const int kScanners = 20;
+  for (int i = 0; i < kScanners; ++i) Send(WithInterface(kScan01, "A1B2", "SN" + std::to_string(i)));
+  ASSERT_TRUE(reports.WaitFor(kScanners));
+  canceller.join();
+  done = true;
+  reader.join();
+  COsDeviceList* snapshot = monitor.CacheGetSnapshot();
+  int count = 0;
+  for (OsUsbFind* p = snapshot->LinkGetFirstAndLock("t", __FILE__, __LINE__, true); p; p = snapshot->LinkGetNext(p))
+    ++count;
+  snapshot->LinkUnlock();
+  delete snapshot;
+  EXPECT_EQ(kScanners, count);
+  EXPECT_GT(snapshots.load(), 0);
+  monitor.MonitorStop();
 }
 
 }  // namespace

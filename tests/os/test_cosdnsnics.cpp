@@ -7,6 +7,7 @@
 #include <net/if.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/os_cosdnsnics.h"
@@ -186,6 +187,30 @@ TEST_F(DnsNics, AScanRequestCancelsWithItsTimeAndExitIsFinal) {
   EXPECT_FALSE(changed);
   EXPECT_FALSE(nics.NicsSet("a", "b"));
   EXPECT_FALSE(nics.NicsRevert("a", "b"));
+}
+
+}  // namespace
+
+namespace {
+
+// The discovery's threads read the cancel reason while the service's
+// thread sets it.
+TEST_F(DnsNics, ThreadsCancelWhileAnotherEnumerates) {
+  if (!MakeNetwork({"eth0"})) GTEST_SKIP() << m_skip;
+  QuietNics nics(nullptr);
+  std::thread canceller([&] {
+    nics.Cancel(OSDNS_CANCEL_UPDATE);
+    nics.NicsScanSsid("UpdateList", nullptr, nullptr);
+    nics.Cancel(OSDNS_CANCEL_EXIT);
+  });
+  for (int i = 0; i < 50; ++i) {
+    bool changed = false;
+    nics.UpdateList(&changed, nullptr, nullptr);
+    unsigned long detail = 0;
+    nics.CancelReason(&detail);
+  }
+  canceller.join();
+  EXPECT_EQ(OSDNS_CANCEL_EXIT, nics.CancelReason(nullptr));
 }
 
 }  // namespace

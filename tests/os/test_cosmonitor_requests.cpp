@@ -176,3 +176,31 @@ TEST_F(MonitorRequests, TheUserIsStoredExactlyAndAppliedOnceTheMonitorStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The service's static-IP thread starts beside the USB source and ends at
+// the monitor's destruction, in its first wait.
+TEST_F(MonitorRequests, StaticipThreadRunsBesideTheUsbSourceAndEndsWithTheMonitor) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  ASSERT_TRUE(InstallModel("netmodel", ModelKind::kNetwork));
+  Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_dir / "common");
+  WriteFilter("model1.filter",
+              "<devicelist><device><group>models</group><devicetype>adf</devicetype><folder>model1</folder>"
+              "<vsscannerservice>true</vsscannerservice><staticip><vid>0x40</vid><pid>0x201</pid>"
+              "<ipv4>10.0.0.9</ipv4></staticip></device></devicelist>");
+  testsupport::ScopedEnv mask("VSQ_MONITORMASK", "13");
+  Cfg(OS_CFGTAG_APPLICATION, "/opt/x/vsscannerservice/vsscannerservice");
+  char reply[512] = "";
+  COsMonitor* monitor = new COsMonitor(OS_USBMONITORMODE_SERVICE, nullptr, nullptr, nullptr, nullptr, false, reply,
+                                       sizeof reply, true, false);
+  ASSERT_NE(nullptr, monitor->StaticipThread());
+  EXPECT_TRUE(monitor->MonitorStart(false));
+  EXPECT_NE(nullptr, monitor->UsbSource());
+  monitor->MonitorStop();
+  delete monitor;
+  EXPECT_TRUE(Logged("staticip>>> started..."));
+  EXPECT_TRUE(Logged("staticip>>> early shutdown..."));
+}
+
+}  // namespace
