@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_devicerecord.h"
 #include "bench/bench_platform.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosdevicelist.h"
@@ -31,19 +32,7 @@ struct Fixture {
     netList = lists + "/net.list";
     COsDeviceList list;
     for (int i = 0; i < kDevices; ++i) {
-      OsUsbFind r = {};
-      r.eosusbwire = i % 2 ? OS_USBWIRE_ETHER : OS_USBWIRE_WIFI;
-      r.blComplete = true;
-      r.lVid = 0x40;
-      r.lPid = 0x1000 + i;
-      snprintf(r.szGroup, sizeof r.szGroup, "models");
-      snprintf(r.szDeviceType, sizeof r.szDeviceType, "adf");
-      snprintf(r.szModelName, sizeof r.szModelName, "Model S%d", i);
-      snprintf(r.szFolder, sizeof r.szFolder, "model%d", i % 8);
-      snprintf(r.szSerialNumber, sizeof r.szSerialNumber, "%d", 100000 + i);
-      snprintf(r.szIpv4, sizeof r.szIpv4, "192.0.2.%d", i);
-      snprintf(r.szMdnsName, sizeof r.szMdnsName, "scanner%d._scanner._tcp.local", i);
-      snprintf(r.szLockPortOut, sizeof r.szLockPortOut, "5000");
+      OsUsbFind r = BenchDeviceRecord(i, OS_USBWIRE_ETHER, OS_USBWIRE_WIFI, "._scanner._tcp.local");
       list.LinkCreate(&r);
     }
     char* text = COsDeviceList::CreateDeviceList(&list, false, nullptr, nullptr, 0, nullptr, false, false, nullptr,
