@@ -104,7 +104,11 @@ bool COsDnsMonitor::ParseLine(const char* a_szLine, OsDnsBrowserLine* a_pline) {
     CopyCut(record->szIpv6, fields[7]);
   else
     return false;
-  CopyCut(record->szMdnsName, fields[3] + "._scanner._tcp.local");
+  // An instance name that does not fit whole could never be matched again:
+  // the line is refused rather than listed under a cut name.
+  std::string mdns = fields[3] + "._scanner._tcp.local";
+  if (mdns.size() >= sizeof record->szMdnsName) return false;
+  CopyCut(record->szMdnsName, mdns);
   a_pline->blAdd = fields[0] == "=";
   a_pline->blRemove = !a_pline->blAdd && fields[0].find('-') != std::string::npos;
   if (!a_pline->blAdd) return a_pline->blRemove;

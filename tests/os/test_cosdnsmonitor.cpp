@@ -67,7 +67,9 @@ TEST(DnsBrowserLine, ResolvedServicesBecomeRecordsOtherLinesAreIgnored) {
   for (const std::string& ignored :
        {std::string("+;eth0;IPv4;Scan01;_scanner._tcp;local\n"), std::string("-;eth0;IPv4;Scan01;_scanner._tcp;local\n"),
         WithInterface(kScan01, "eth0", "enp3s0"), WithInterface(kScan01, "eth0", "wlp2s0"),
-        WithInterface(kScan01, "IPv4", "IPX"), std::string("=\n"), std::string("")})
+        WithInterface(kScan01, "IPv4", "IPX"), std::string("=\n"), std::string(""),
+        // an instance name that would not fit its field whole
+        WithInterface(kScan01, "Scan01", std::string(250, 's'))})
     EXPECT_FALSE(COsDnsMonitor::ParseLine(ignored.c_str(), &line)) << ignored;
 }
 
