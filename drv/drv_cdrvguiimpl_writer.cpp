@@ -18,8 +18,6 @@ namespace {
 
 const int kStartWaitMs = 5000;
 const long long kGoWaitMs = 60000;
-const int kIdleMs = 7000;
-const int kIdleScanningMs = 1000;
 
 // One mailbox lock for every GUI object: senders queue in the order they
 // take it.
@@ -132,10 +130,12 @@ void CDrvGuiImpl::DrvGuiDriverToGui(COsThread* a_posthread) {
     OSLOGDBG(OS_LOG_INFO, "drv2g>>> SetEvent received for DrvGuiDriverToGuiProc...");
     writer->u32Ready = 1;
     long long id = 0;
+    int countdown = 0;
     for (;;) {
       EOSSTS wait = OS_STS_SUCCESS;
       if (writer->u32Mailbox.load() == DRV_MAILBOX_EMPTY)
-        wait = a_posthread->WaitForEvent(st->blScanning ? kIdleScanningMs : kIdleMs, __FILE__, __LINE__);
+        wait = a_posthread->WaitForEvent(DrvGuiIdleInterval(st->blScanning, st->pdatabase, &countdown), __FILE__,
+                                         __LINE__);
       if (a_posthread->GetCommand() != OS_THREADCMD_NONE) {
         OSLOGDBG(OS_LOG_INFO, "drv2g>>> stop command received...");
         break;
@@ -144,8 +144,10 @@ void CDrvGuiImpl::DrvGuiDriverToGui(COsThread* a_posthread) {
         OSLOGDBG(OS_LOG_INFO, "drv2g>>> DrvGuiGuiToDriver is gone, so we're going to leave too...");
         break;
       }
-      // An idle tick would carry the GUI's health check; none is sent yet.
-      if (wait == OS_STS_TIMEOUT) continue;
+      if (wait == OS_STS_TIMEOUT) {
+        if (!WriterHealthCheck(writer, &id, &countdown)) break;
+        continue;
+      }
       if (wait != OS_STS_SUCCESS) {
         OSLOG(OS_LOG_ERROR, "drv2g>>> error during WaitForEvent...");
         break;
@@ -154,6 +156,7 @@ void CDrvGuiImpl::DrvGuiDriverToGui(COsThread* a_posthread) {
       if (!writer->szBuffer[0]) {
         OSLOG(OS_LOG_ERROR, "drv2g>>> empty data...%s at %d", writer->szSourceFile, writer->iSourceLine);
         writer->u32Mailbox = DRV_MAILBOX_EMPTY;
+        if (!WriterHealthCheck(writer, &id, &countdown)) break;
         continue;
       }
       if (!WriterSend(writer, &id)) break;

@@ -178,11 +178,11 @@ TEST_F(GuiPanelTest, ABadTaskIsAnsweredFailAndTheDispatcherGoesOn) {
     if (text.find("<reportstatus>") != std::string::npos)
       statuses.push_back(text.substr(text.find("reply='") + 7, 20) + " " + drvtest::Status(text));
   // A word as the id answers task 0; a missing id answers fail; the scan
-  // cancel runs on the reader, so its answer may come first; the commands
-  // whose handlers are not here yet answer fail.
+  // cancel runs on the reader, so its answer may come first; a calibration
+  // end without a session fails; a values query of nothing is a success.
   std::vector<std::string> expected = {
       "00000000000000000000 fail",    "00000000000000000000 success", "00000000000000000001 success",
-      "00000000000000000002 success", "00000000000000000003 fail",    "00000000000000000004 fail"};
+      "00000000000000000002 success", "00000000000000000003 fail",    "00000000000000000004 success"};
   std::sort(statuses.begin(), statuses.end());
   EXPECT_EQ(expected, statuses);
   EXPECT_TRUE(PanelGot("<imagesize>0</imagesize>"));
