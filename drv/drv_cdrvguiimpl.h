@@ -5,6 +5,7 @@
 #define DRV_CDRVGUIIMPL_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -106,6 +107,13 @@ struct DrvGuiState {
   std::atomic<COsSync*> possyncGui;
   // Set when the GUI's channel has broken: a wait for a button gives up.
   std::atomic<bool> blChannelLost;
+  // Signalled when the writer's mailbox empties, is lost or the writer
+  // becomes ready, so that a sender waits for the event, not a poll.
+  std::mutex mutexMailboxChange;
+  std::condition_variable cvMailboxChange;
+  // The reader has listened on its endpoint: the start accepts its
+  // client only then, since the accept ends the listening.
+  std::atomic<bool> blReaderListened;
   CDrvTaskMgr* pdrvtaskmgrWriter;
   CDrvTaskMgr* pdrvtaskmgrReader;
   CDrvTaskMgr* pdrvtaskmgrDispatcher;
@@ -175,6 +183,8 @@ class CDrvGuiImpl {
   static void* DrvGuiGuiToDriverProc(void* a_pvThread);
   void DrvGuiGuiToDriver(COsThread* a_posthread);
   EOSSTS SendToGui(const char* a_szTask, const char* a_szFile, int a_iLine);
+  // Changes the writer's mailbox or ready word and wakes waiting senders.
+  void MailboxChange(uint32_t a_u32Mailbox, bool a_blReady);
   bool IsGuiRunning();
 
   // The interface lock and the GUI signal waits.

@@ -187,7 +187,7 @@ EOSSTS CDrvGuiImpl::SendDispatcherSetValueReportsToGui(long long a_i64TaskId, ED
     OSLOG(OS_LOG_ERROR, "OsMemAlloc failed...");
     return OS_STS_FAIL;
   }
-  DrvGuiReply reply(a_szOut ? a_szOut : own, a_szOut ? a_u32Size : DRV_GUI_REPLY_SIZE);
+  DrvGuiReply reply(a_szOut ? a_szOut : own, a_szOut ? (size_t)a_u32Size : (size_t)DRV_GUI_REPLY_SIZE);
   reply.Begin(a_i64TaskId);
   reply.Status(DRV_STS_SUCCESS);
   if (db && a_pdbdatum && db->GetId(a_pdbdatum) == DB_ID_LOG && DrvGuiFetchLog(db, st->pdev, st->pdriver)) {

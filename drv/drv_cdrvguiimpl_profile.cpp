@@ -26,7 +26,6 @@ namespace {
 const int kCopyrightYear = 2019;
 const long kProfileMax = 65536;
 const int kLabelIdSize = 64;
-const int kRangeLabelSize = 72;
 
 const char* SorterTypeWord(int a_iReportType) {
   switch (a_iReportType) {
@@ -462,8 +461,9 @@ EOSSTS CDrvGuiImpl::DispatcherGetLabels(COsXml* a_posxml, long long a_i64TaskId)
     const long minimum = db->RangeGetDefaultMin(datum), maximum = db->RangeGetDefaultMax(datum);
     const long step = db->RangeGetDefaultStep(datum);
     for (long value = minimum; step > 0 && value <= maximum; value += step) {
-      char key[kRangeLabelSize];
-      snprintf(key, sizeof key, "%s_%ld", id, value);
+      // The id is cut at its size; the key keeps its whole number.
+      char key[kLabelIdSize + 24];
+      snprintf(key, sizeof key, "%.*s_%ld", kLabelIdSize - 1, id, value);
       reply.LeafCdata(2, "label", key);
       reply.LeafCdata(2, "text", db->LabelGet(key, "???", -1));
     }

@@ -232,6 +232,7 @@ EOSSTS CDrvGuiImpl::PreviewPass(long long a_i64TaskId, bool a_blAcquire) {
     if (driver->NeedRescanFromFlatbed()) {
       if (st->pdev) st->pdev->ScanEnd();
       fromFlatbed = nextFromFlatbed;
+      OSLOGDBG(OS_LOG_INFO, "Preview: a pass from the flatbed...%d", (int)fromFlatbed);
       continue;
     }
     if (!imageSent) {

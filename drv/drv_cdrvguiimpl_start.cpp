@@ -113,6 +113,7 @@ EOSSTS CDrvGuiImpl::StartEndpoints(char* a_szUiSockets, unsigned long a_u32Size)
     mgr->u32Ready = 0;
     mgr->blGo = false;
   }
+  st->blReaderListened = false;
   if (writer->possocket->Listen(1) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Failed to listen on DRV2GUI socket...");
     return OS_STS_FAIL;
@@ -186,6 +187,13 @@ EOSSTS CDrvGuiImpl::ConnectChannels(COsThread* a_posthread) {
   writer->blGo = true;
   writer->posthread->SetEvent(1);
   if (!WaitReady(writer, a_posthread) || !WaitReady(dispatcher, a_posthread)) return OS_STS_FAIL;
+  while (!st->blReaderListened) {
+    if (StopAsked(a_posthread) || reader->posthread->GetState() != OS_THREADSTATE_RUNNING) {
+      OSLOG(OS_LOG_ERROR, "We're being asked to die...");
+      return OS_STS_FAIL;
+    }
+    COsTime::Sleep(1);
+  }
   sts = reader->possocket->Accept(kAcceptMs, writer->posthread, nullptr);
   if (sts != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Accept failed on GUI2DRV...%d", (int)sts);
