@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "db/db_def.h"
 #include "drv/drv_cdrvgui.h"
@@ -91,7 +92,7 @@ struct DrvGuiState {
   std::atomic<bool> blGuiStopping;
   std::atomic<bool> blScanIdle;
   // The interface lock: held by one thread at a time, recursively.
-  std::mutex mutexInterface;
+  void volatile* pvInterfaceLock;
   std::atomic<unsigned long long> u64InterfaceOwner;
   uint32_t u32InterfaceCount;  // written only by the owner
   char szReply[DRV_GUI_REPLY_SIZE];
@@ -395,6 +396,8 @@ const char* DrvGuiStatusWord(EDRVSTS a_edrvsts);
 // The writer's idle wait in milliseconds; counts the unknown scan source's
 // countdown down during a scan and resets it otherwise.
 int DrvGuiIdleInterval(bool a_blScanning, CDatabase* a_pdatabase, int* a_piCountdown);
+// The text the device layer left in a device-log record, bounded by its size.
+std::string DrvGuiLogText(const DeviceLog* a_plog);
 // The camera bin of the current window: 2 to 5.
 EDBBIN DrvGuiCurrentCameraBin(CDatabase* a_pdatabase);
 // Fetches the log the log setting selects into the driver's device-log

@@ -29,6 +29,18 @@ const int kOnline = 2;
 const int kScanSourceAdf = 3;
 const int kScanSourceFlatbed = 4;
 
+}  // namespace
+
+// The text the device layer left in the device-log record, bounded by its
+// size: the record's data need not end in a NUL.
+std::string DrvGuiLogText(const DeviceLog* a_plog) {
+  if (!a_plog || !a_plog->pData || a_plog->iDataSize <= 0) return "";
+  const char* end = static_cast<const char*>(memchr(a_plog->pData, 0, (size_t)a_plog->iDataSize));
+  return std::string(a_plog->pData, end ? (size_t)(end - a_plog->pData) : (size_t)a_plog->iDataSize);
+}
+
+namespace {
+
 // A text placed inside the template's CDATA section, its "]]>" split.
 std::string CdataSafe(const char* a_szText) {
   std::string text = a_szText ? a_szText : "";
@@ -104,7 +116,7 @@ static void BuildHealthCheck(DrvGuiState* a_pstate, int a_iCountdown, char* a_sz
     a_pstate->blDiagnosticInputPending = true;
     if (dev && log) dev->DiagnosticGetInputResult(log);
     a_pstate->blDiagnosticInputPending = false;
-    const std::string result = CdataSafe(log && log->pData && log->iDataSize > 0 ? log->pData : "");
+    const std::string result = CdataSafe(DrvGuiLogText(log).c_str());
     snprintf(a_szTask, a_u64Size, s_szHealthCheckDiagnostics, result.c_str());
     if (dev && db->GetCurrentLongFromId(DB_ID_DEVICEONLINE) == 1) dev->DiagnosticEnd();
     return;

@@ -395,7 +395,7 @@ EOSSTS CDrvGuiImpl::DispatcherGetAllVersions(COsXml*, long long a_i64TaskId) {
   char support[1024] = "";
   FormatOnce(support, sizeof support, Text(url), 's', Text(db->ConfigGetString("model", DB_CONFIG_TARGET_ADF)), 0);
   if (support[0]) reply.LeafCdata(2, "urlsupportmodel", support);
-  reply.LeafCdata(2, "allversions", log && log->pData ? log->pData : "");
+  reply.LeafCdata(2, "allversions", DrvGuiLogText(log).c_str());
   reply.LeafCdata(2, "assistpanel", Text(version->GetVersionAssistpanel()));
   reply.LeafCdata(2, "driverquorin", Text(version->GetVersionDriverQuorin()));
   reply.Close(1, "reportallversions");

@@ -72,7 +72,16 @@ EOSSTS CDrvGuiImpl::GuiActionStart() {
 
   char uisockets[kUiSocketsSize];
   if (StartEndpoints(uisockets, sizeof uisockets) != OS_STS_SUCCESS || !WaitForModel(thread) ||
-      SpawnGui() != OS_STS_SUCCESS || ConnectChannels(thread) != OS_STS_SUCCESS) {
+      SpawnGui() != OS_STS_SUCCESS) {
+    FailStart(thread);
+    return OS_STS_FAIL;
+  }
+  // Reads and writes fail once the GUI process has died.  Told before the
+  // channel threads start, so that no read or write runs while it is set.
+  const unsigned long long pid = st->pdrvtaskmgrWriter->posthread->SpawnProcessId();
+  st->pdrvtaskmgrWriter->possocket->MonitorChildProcess(pid);
+  st->pdrvtaskmgrReader->possocket->MonitorChildProcess(pid);
+  if (ConnectChannels(thread) != OS_STS_SUCCESS) {
     FailStart(thread);
     return OS_STS_FAIL;
   }
@@ -85,10 +94,6 @@ EOSSTS CDrvGuiImpl::GuiActionStart() {
     FailStart(thread);
     return OS_STS_FAIL;
   }
-  // Reads and writes fail once the GUI process has died.
-  const unsigned long long pid = writer->posthread->SpawnProcessId();
-  writer->possocket->MonitorChildProcess(pid);
-  reader->possocket->MonitorChildProcess(pid);
   return OS_STS_SUCCESS;
 }
 
