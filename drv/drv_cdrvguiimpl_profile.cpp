@@ -190,35 +190,35 @@ static EOSSTS ProfileChanged(CDrvGuiImpl* a_pgui, long long a_i64TaskId, EDBSTS 
   return a_pgui->CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
 }
 
+// Reads a profile command's request; false, with "fail" answered, when
+// its id is not the one the command takes.
+static bool ProfileRequestFor(CDrvGuiImpl* a_pgui, COsXml* a_posxml, long long a_i64TaskId, const char* a_szId,
+                              const char* a_szCommand) {
+  a_pgui->DispatchProfile(a_posxml);
+  DrvGuiState* st = a_pgui->State();
+  if (!strcmp(st->profilerequest.szId, a_szId) && st->pdatabase) return true;
+  OSLOG(OS_LOG_ERROR, "Unsupported Id for %s command (%s)...", a_szCommand, st->profilerequest.szId);
+  a_pgui->CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
+  return false;
+}
+
 EOSSTS CDrvGuiImpl::DispatcherCreate(COsXml* a_posxml, long long a_i64TaskId) {
-  DispatchProfile(a_posxml);
+  if (!ProfileRequestFor(this, a_posxml, a_i64TaskId, "profile", "create")) return OS_STS_FAIL;
   GuiProfileRequest& request = m_pstate->profilerequest;
-  if (strcmp(request.szId, "profile") != 0 || !m_pstate->pdatabase) {
-    OSLOG(OS_LOG_ERROR, "Unsupported Id for create command (%s)...", request.szId);
-    return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
-  }
   const EDBSTS sts = m_pstate->pdatabase->ProfileCreate(request.szText, request.szFilename);
   return ProfileChanged(this, a_i64TaskId, sts, "Fail to create profile %d <%s>...");
 }
 
 EOSSTS CDrvGuiImpl::DispatcherRename(COsXml* a_posxml, long long a_i64TaskId) {
-  DispatchProfile(a_posxml);
+  if (!ProfileRequestFor(this, a_posxml, a_i64TaskId, "profile", "rename")) return OS_STS_FAIL;
   GuiProfileRequest& request = m_pstate->profilerequest;
-  if (strcmp(request.szId, "profile") != 0 || !m_pstate->pdatabase) {
-    OSLOG(OS_LOG_ERROR, "Unsupported Id for rename command (%s)...", request.szId);
-    return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
-  }
   const EDBSTS sts = m_pstate->pdatabase->ProfileRename(request.szText, request.szFilename);
   return ProfileChanged(this, a_i64TaskId, sts, "Fail to rename profile %d <%s>...");
 }
 
 EOSSTS CDrvGuiImpl::DispatcherDestroy(COsXml* a_posxml, long long a_i64TaskId) {
-  DispatchProfile(a_posxml);
+  if (!ProfileRequestFor(this, a_posxml, a_i64TaskId, "profile", "destroy")) return OS_STS_FAIL;
   GuiProfileRequest& request = m_pstate->profilerequest;
-  if (strcmp(request.szId, "profile") != 0 || !m_pstate->pdatabase) {
-    OSLOG(OS_LOG_ERROR, "Unsupported Id for destroy command (%s)...", request.szId);
-    return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
-  }
   const EDBSTS sts = m_pstate->pdatabase->ProfileDelete(request.szText);
   if (sts != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Fail to delete profile %d <%s>...", (int)sts, request.szText);
@@ -229,12 +229,8 @@ EOSSTS CDrvGuiImpl::DispatcherDestroy(COsXml* a_posxml, long long a_i64TaskId) {
 }
 
 EOSSTS CDrvGuiImpl::DispatcherReset(COsXml* a_posxml, long long a_i64TaskId) {
-  DispatchProfile(a_posxml);
+  if (!ProfileRequestFor(this, a_posxml, a_i64TaskId, "profilelist", "reset")) return OS_STS_FAIL;
   GuiProfileRequest& request = m_pstate->profilerequest;
-  if (strcmp(request.szId, "profilelist") != 0 || !m_pstate->pdatabase) {
-    OSLOG(OS_LOG_ERROR, "Unsupported Id for reset command (%s)...", request.szId);
-    return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
-  }
   const EDBSTS sts = m_pstate->pdatabase->ProfileRestoreInstalledProfiles(request.blOption);
   if (sts != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Fail to reset profilelist %d...", (int)sts);
@@ -245,12 +241,8 @@ EOSSTS CDrvGuiImpl::DispatcherReset(COsXml* a_posxml, long long a_i64TaskId) {
 }
 
 EOSSTS CDrvGuiImpl::DispatcherImport(COsXml* a_posxml, long long a_i64TaskId) {
-  DispatchProfile(a_posxml);
+  if (!ProfileRequestFor(this, a_posxml, a_i64TaskId, "profilelist", "import")) return OS_STS_FAIL;
   GuiProfileRequest& request = m_pstate->profilerequest;
-  if (strcmp(request.szId, "profilelist") != 0 || !m_pstate->pdatabase) {
-    OSLOG(OS_LOG_ERROR, "Unsupported Id for import command (%s)...", request.szId);
-    return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
-  }
   const EDBSTS sts = m_pstate->pdatabase->ProfileImport(request.szFilename, false, nullptr);
   if (sts != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Fail to import profilelist %d <%s>...", (int)sts, request.szFilename);

@@ -41,26 +41,6 @@ class ReportState {
   CDatabase* m_pdatabase;
 };
 
-const char* AccessWord(EDBACCESS a_edbaccess) {
-  switch (a_edbaccess) {
-    case DB_ACCESS_DISABLED:
-    case DB_ACCESS_READWRITEDISABLED:
-      return "disabled";
-    case DB_ACCESS_HIDDEN:
-    case DB_ACCESS_READWRITEHIDDEN:
-    case DB_ACCESS_READONLYHIDDEN:
-      return "hidden";
-    case DB_ACCESS_READONLY:
-      return "readonly";
-    case DB_ACCESS_READWRITE:
-      return "readwrite";
-    case DB_ACCESS_ENABLED:
-      return "enabled";
-    default:
-      return "undefined";
-  }
-}
-
 }  // namespace
 
 EDBBIN DrvGuiCurrentCameraBin(CDatabase* a_pdatabase) {
@@ -292,7 +272,7 @@ void CDrvGuiImpl::CmdReportAccesses(DrvGuiReply* a_preply, CDbDatum* a_pdbdatum,
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   auto entry = [&](CDbDatum* a_pdatum) {
     a_preply->Leaf(2, "id", Lexicon(db->LookupGet(a_pdatum)));
-    a_preply->Leaf(2, "access", AccessWord(db->GetAccess(a_pdatum)));
+    a_preply->Leaf(2, "access", CDatabase::GetAccessTag(db->GetAccess(a_pdatum)));
   };
   if (!a_pdbdatum) {
     a_preply->Open(1, "reportaccesses");
