@@ -315,3 +315,37 @@ found = re.findall(rb"<(uicreate|uiexit|requestok|uiready)>|<(uiready|uivisible|
 print("     commands seen: " + " ".join(sorted({(a or b).decode() for a, b in found})))
 PY
 echo "   images of the GUI's scan: $(ls "$root/scan-gui" | wc -l)"
+
+echo
+echo "== 14. GUI settings: the panel registers the resolution, sets it to 200 dpi and presses OK"
+# The same GUI road; the panel's script registers "imageresolutionx", sets
+# it with "setvalue", waits for the change report, then presses OK.  The
+# host scans with what the GUI set: tiffinfo shows the pages' resolution.
+gui="$root/gui-settings"
+mkdir -p "$gui" "$root/batch-guiset" "$root/scan-guiset"
+cat > "$gui/script.txt" <<'SCRIPT'
+send 	<uiready/>
+wait <uicreate>
+send 	<register><id>imageresolutionx</id><id>imageresolutiony</id></register>
+send 	<setvalue><id>imageresolutionx</id><value>200_dpi</value></setvalue>
+wait <value>200_dpi</value>
+send 	<uivisible/>
+send 	<requestok/>
+SCRIPT
+SCANPANEL_SCRIPT="$gui/script.txt" SCANPANEL_TRANSCRIPT="$gui/transcript.txt" VSQ_OVERRIDEINI="$root/override.ini" \
+  "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" batch "$folder/lib/device.so" 1 "$root/batch-guiset" \
+  tasks DriverEntry "$root/tasks/gui-begin.xml" waitevent uibutton tasks DriverEntry "$root/tasks/gui-scan.xml" \
+  scan "$root/scan-guiset" tasks DriverEntry "$root/tasks/gui-end.xml" |
+  grep -E '<status>|<event>' | sed 's/^/   /'
+echo "   the panel's setvalue and the driver's change report (demo-out/gui-settings/transcript.txt):"
+python3 - "$gui/transcript.txt" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
+for m in re.finditer(r"<reportvalues>\n(\t\t<id>imageresolution[xy]</id>\n\t\t<value>[^<]*</value>)", data):
+    print("     " + m.group(1).replace("\n", " ").replace("\t", ""))
+PY
+echo "   tiffinfo of each image in demo-out/scan-guiset:"
+for f in "$root/scan-guiset"/*; do
+  [ -f "$f" ] || continue
+  echo "     $(basename "$f"): $(tiffinfo "$f" 2>/dev/null | grep -E 'Resolution' | sed 's/^ *//' | tr '\n' ';')"
+done
