@@ -128,10 +128,12 @@ echo "   the lists folder after the stop: $(ls "$lists" | tr '\n' ' ')"
 # A scan on one model: the device-manager and image-processing stand-ins in
 # the model's folder, a batch of sheets in the feeder, and the host's road
 # from interfaceopen to interfaceclose; each image copied to demo-out/.
+# Optional: a name for the run's folders (the model's by default), and
+# further tasks before the scan begins, separated by "|".
 scan_model() {
-  local model=$1 sides=$2 sheets=$3
-  local folder="$root/opt/velmora/$model" out="$root/scan-$model"
-  mkdir -p "$folder/lib" "$out" "$root/batch-$model"
+  local model=$1 sides=$2 sheets=$3 name=${4:-$1} extra=${5:-}
+  local folder="$root/opt/velmora/$model" out="$root/scan-$name"
+  mkdir -p "$folder/lib" "$out" "$root/batch-$name"
   ln -sf "$lib" "$folder/libdrv.so"
   cp "$build/sim/devicelib/libdevicelib.so" "$folder/lib/device.so"
   cp "$build/sim/zibro/zibro.so" "$folder/lib/zibro.so"
@@ -141,18 +143,25 @@ scan_model() {
     task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>$model</simmodel></simulate></interfaceopen>"
     task "<sessionbegin><language>en_usa</language></sessionbegin>"
     task "<set><id>inputdocument</id><valuecurrent>$sides</valuecurrent></set>"
+    local more body
+    if [ -n "$extra" ]; then
+      IFS='|' read -r -a more <<< "$extra"
+      for body in "${more[@]}"; do task "$body"; done
+    fi
     task "<scanbegin/>"
-  } > "$root/tasks/$model-begin.xml"
-  n=10
+  } > "$root/tasks/$name-begin.xml"
+  n=100
   {
     task "<scanend/>"
     task "<sessionend/>"
     task "<interfaceclose/>"
-  } > "$root/tasks/$model-end.xml"
+  } > "$root/tasks/$name-end.xml"
   VSQ_OVERRIDEINI="$root/override.ini" "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" \
-    batch "$folder/lib/device.so" "$sheets" "$root/batch-$model" \
-    tasks DriverEntry "$root/tasks/$model-begin.xml" scan "$out" tasks DriverEntry "$root/tasks/$model-end.xml" |
-    grep -E '^(getoutput|imageend|batch)|<status>|<outputimagecount>|<multifeedcount>|<reportsessionend>' | sed 's/^/   /'
+    batch "$folder/lib/device.so" "$sheets" "$root/batch-$name" \
+    tasks DriverEntry "$root/tasks/$name-begin.xml" scan "$out" tasks DriverEntry "$root/tasks/$name-end.xml" \
+    > "$root/tasks/$name-replies.txt"
+  grep -E '^(getoutput|imageend|batch)|<status>|<outputimagecount>|<multifeedcount>|<reportsessionend>' \
+    "$root/tasks/$name-replies.txt" | sed 's/^/   /'
   echo "   tiffinfo of each image in ${out#$(pwd)/}:"
   local found=0
   for f in "$out"/*; do
@@ -349,3 +358,33 @@ for f in "$root/scan-guiset"/*; do
   [ -f "$f" ] || continue
   echo "     $(basename "$f"): $(tiffinfo "$f" 2>/dev/null | grep -E 'Resolution' | sed 's/^ *//' | tr '\n' ';')"
 done
+echo
+echo "== 15. one <setmany> sets the duplex model, <get> reads the values back, and the scan follows them"
+# Two-sided, all four windows (bitonal and colour on each side) and 300 dpi
+# on every camera in one transaction; the reads come before the scan, and
+# tiffinfo shows each image's kind and resolution.
+setmany="<setmany><set><id>inputdocument</id><valuecurrent>twosided</valuecurrent></set>"
+setmany+="<set><id>windowenabledlist</id><list><value>frontbitonal_00</value><value>frontcolor_00</value>"
+setmany+="<value>rearbitonal_00</value><value>rearcolor_00</value></list></set>"
+setmany+="<set><id>imageresolutionx</id><cameratype>frontrear</cameratype><windowtype>all</windowtype>"
+setmany+="<valuecurrent>300_dpi</valuecurrent></set></setmany>"
+reads="<get><id>inputdocument</id></get>|<get><id>imageresolutionx</id></get>|<get><id>windowlist</id></get>"
+scan_model simduplex twosided 2 setmany "$setmany|$reads"
+echo "   what the <get> tasks read back:"
+python3 - "$root/tasks/setmany-replies.txt" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+for reply in text.split("DriverEntry reply:"):
+    # A setting's own reply holds its one report and that report's default.
+    reports = re.findall(r"<(reportenum|reportrange|reportstring)>(.*?)</\1>", reply, re.S)
+    if len(reports) == 1:
+        body = reports[0][1]
+        tag = re.search(r"<windowtag>(.*?)</windowtag>", body)
+        print("     %s%s: %s" % (re.search(r"<id>(.*?)</id>", body).group(1),
+                                 " (" + tag.group(1) + ")" if tag else "",
+                                 re.search(r"<valuecurrent>(.*?)</valuecurrent>", body).group(1)))
+    for item in re.findall(r"<windowitem>(.*?)</windowitem>", reply, re.S):
+        field = lambda name: re.search("<%s>(.*?)</%s>" % (name, name), item).group(1)
+        if field("windowenabled") == "true":
+            print("     window %s enabled: %s" % (field("windowtag"), field("imageformat")))
+PY
