@@ -1,0 +1,175 @@
+// The event channel with a network scanner: the PC id, registration of the
+// panel's buttons, the long poll, the ".events" record, and the stop.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/os/test_cosusbhttp_support.h"
+
+namespace {
+
+TEST_F(UsbHttpTest, ThePcIdIsOneGuidKeptAcrossObjectsAndRacingProcesses) {
+  testsupport::WriteFileText(Test() + "/pcid.txt", "not a guid\n");
+  char first[64] = "", second[64] = "";
+  { COsUsbHttp channel(0xFFFFFFFFu, Test().c_str(), nullptr, false, first, sizeof first); }
+  EXPECT_TRUE(Logged("event>>> maxbuttons=9"));
+  EXPECT_TRUE(Logged("Bad pcid (we'll try to make a new one)...<not a guid"));
+  std::string stored = testsupport::ReadFileText(Test() + "/pcid.txt");
+  EXPECT_EQ(first, stored) << "36 characters, no line end";
+  EXPECT_EQ("True\n", Python(Test() + "/pcid.txt", "import uuid;print(str(uuid.UUID(t))==t and len(t)==36)"));
+  { COsUsbHttp channel(5, Test().c_str(), nullptr, false, second, sizeof second); }
+  EXPECT_STREQ(first, second);
+  EXPECT_TRUE(Logged("event>>> maxbuttons=5"));
+
+  // Processes starting at once with no id yet agree on one.
+  std::string folder = m_dir / "race";
+  mkdir(folder.c_str(), 0755);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 6; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      char id[64] = "";
+      { COsUsbHttp channel(9, folder.c_str(), nullptr, false, id, sizeof id); }
+      testsupport::WriteFileText(folder + "/seen." + std::to_string(i), id);
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) waitpid(pid, nullptr, 0);
+  std::string winner = testsupport::ReadFileText(folder + "/pcid.txt");
+  EXPECT_EQ(36u, winner.size());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(winner, testsupport::ReadFileText(folder + "/seen." + std::to_string(i)));
+}
+
+TEST_F(UsbHttpTest, AChannelWithoutFilesStopsWithoutSending) {
+  StartWeb();
+  char id[64] = "";
+  { COsUsbHttp channel(9, Test().c_str(), nullptr, false, id, sizeof id); channel.MonitorStop(true); }
+  EXPECT_TRUE(Requests().empty());
+}
+
+// The exchange of a network scanner with a button file, from its status to
+// an event written for the rest of the service.
+TEST_F(UsbHttpTest, RegistersPollsAndWritesTheEventRecord) {
+  std::string icon = m_dir / "icon.png";
+  testsupport::WriteFileText(icon, std::string("\x89PNG\r\n\x1a\n\x00\x01\xff\xfe", 12));
+  std::string program = WriteButtonProgram(m_dir / "scan.sh", m_dir / "marker");
+  std::string doubled = m_dir.path() + "//scan.sh";
+  testsupport::WriteFileText(Test() + "/test.buttons",
+                             "<ocpbuttons><displaystring>Ann & Bob</displaystring><securitypin>1234</securitypin>"
+                             "<button><buttonnumber>3</buttonnumber><text>Scan Now</text><papersource>ADF"
+                             "</papersource><ocpgraphiclocation>topoftext</ocpgraphiclocation><filename>" + icon +
+                             "</filename><program>" + doubled +
+                             "</program><owner>/opt/own//er</owner></button>"
+                             "<button><buttonnumber>4</buttonnumber><text>Gone</text><program>/nonexistent/p"
+                             "</program></button></ocpbuttons>");
+  testsupport::WriteFileText(Events() + "/1.json", "{\"EventSeqNum\":\"7\",\"Event\":\"3\",\"program\":\"/bin/evil\"}");
+  StartWeb();
+  WriteScannerList();
+  NewChannel();
+  m_channel->MonitorUserChanged("true", "5", "ann");
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& line : RequestsOf("GET", "api/scanner/event"))
+      if (line.find("EventSeqNum=7") != std::string::npos) return true;
+    return false;
+  })) << testsupport::ReadFileText(WebLog());
+  std::string events = Test() + "/test.events";
+  ASSERT_TRUE(Eventually([&] {
+    return testsupport::FileExists(events) && testsupport::ReadFileText(events).find("\"7\"") != std::string::npos;
+  }));
+  m_channel->MonitorStop(true);
+
+  // The order of requests: status, release, registration, long polls.
+  std::vector<std::string> all = Requests();
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_NE(std::string::npos, all[0].find("\"path\": \"api/config/settings\""));
+  EXPECT_NE(std::string::npos, all[1].find("\"method\": \"DELETE\""));
+  EXPECT_NE(std::string::npos, all[2].find("\"method\": \"POST\""));
+  EXPECT_NE(std::string::npos, all[3].find("Timeout=1&LP")) << all[3];
+  EXPECT_NE(std::string::npos, all.back().find("\"method\": \"DELETE\"")) << "unregistered at the stop";
+
+  // The registration body, read by Python.
+  std::string post = m_dir / "post.json";
+  testsupport::WriteFileText(post, RequestsOf("POST", "api/scanner/event").at(0));
+  std::string checks = Python(
+      post,
+      std::string("b=json.loads(json.loads(t)['body']);f=json.loads(t)['body'];"
+      "frag=f[f.index('\"EventButtons\"'):-1].encode();"
+      "frag+=b'\\0'*(len(frag)%2);s=sum(struct.unpack('<%dH'%(len(frag)//2),frag));"
+      "s=(s&0xffff)+(s>>16);s=(s&0xffff)+(s>>16);"
+      "print(list(b)[:8]);print(b['DisplayString'],b['SecurityPin'],b['EventSeqNum'],b['DisplayImage']);"
+      "print(int(b['JobInfoId'])==(~s&0xffff));"
+      "e=b['EventButtons'];print(len(e),e[0]['ButtonNumber'],e[0]['Text'],e[0]['PaperSource'],"
+      "e[0]['OcpGraphicLocation']);print(base64.urlsafe_b64decode(e[0]['Image'])==open('") +
+          icon + "','rb').read())");
+  EXPECT_EQ(
+      "['EventType', 'PCID', 'EventSeqNum', 'DisplayString', 'SecurityPin', 'JobInfoId', 'DisplayImage', "
+      "'EventButtons']\nAnn%20%26%20Bob 1234 0 \nTrue\n1 3 Scan%20Now ADF Top\nTrue\n",
+      checks);
+  EXPECT_FALSE(Logged("\"SecurityPin\":\"1234\"")) << "the PIN is never logged";
+  EXPECT_TRUE(Logged("\"SecurityPin\":\"<set>\""));
+
+  // The record: who and when first, then the button's owner and program;
+  // the scanner's own "program" is not kept.
+  std::string record = Python(events, "print(list(json.loads(t))[:5]);r=json.loads(t);print(r['username'],r['owner'],"
+                                      "r['program'],r['Event'],'/bin/evil' in t)");
+  EXPECT_EQ("['timestamp', 'username', 'owner', 'program', 'EventSeqNum']\nann /opt/own/er " + program + " 3 False\n",
+            record);
+  // The service starts the pressed button's program.
+  EXPECT_TRUE(Eventually([&] { return testsupport::FileExists(m_dir / "marker"); }));
+}
+
+TEST_F(UsbHttpTest, SequenceNumbersOfLongPollAnswers) {
+  testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons></ocpbuttons>");
+  StartWeb();
+  WriteScannerList();
+  NewChannel();
+  m_channel->MonitorUserChanged("true", "5", "ann");
+  // "skip" keeps the number, "0" is taken and logged, and "Registered"
+  // answers carry theirs inside.
+  testsupport::WriteFileText(Events() + "/1.json", "{\"EventSeqNum\":\"12\",\"Event\":\"a\"}");
+  testsupport::WriteFileText(Events() + "/2.json", "{\"EventSeqNum\":\"skip\",\"Event\":\"b\"}");
+  testsupport::WriteFileText(Events() + "/3.json", "{\"Registered\":{\"EventSeqNum\":\"21\"},\"EventSeqNum\":\"9\"}");
+  testsupport::WriteFileText(Events() + "/4.json", "{\"EventSeqNum\":\"0\",\"Event\":\"c\"}");
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  auto numbers = [&] {
+    std::string seen;
+    for (const std::string& line : RequestsOf("GET", "api/scanner/event")) {
+      size_t at = line.find("EventSeqNum=");
+      seen += line.substr(at + 12, line.find('&', at) - at - 12) + " ";
+    }
+    return seen;
+  };
+  ASSERT_TRUE(Eventually([&] { return numbers().find("0 12 12 21 0 ") != std::string::npos; })) << numbers();
+  m_channel->MonitorStop(true);
+  EXPECT_TRUE(Logged("bad EventSeqNum...<0> (but we'll keep going)"));
+}
+
+// A user change, a button-file change and the stop come from other
+// threads while the channel's threads poll and write.
+TEST_F(UsbHttpTest, ChannelThreadsWithUserChangesAndStop) {
+  testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons></ocpbuttons>");
+  StartWeb();
+  WriteScannerList();
+  NewChannel();
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  std::thread users([&] {
+    for (int i = 0; i < 20; ++i) {
+      m_channel->MonitorUserChanged(i % 2 ? "false" : "true", "5", i % 2 ? "" : "ann");
+      m_channel->UpdateOcp(true);
+    }
+  });
+  testsupport::WriteFileText(Events() + "/1.json", "{\"EventSeqNum\":\"3\",\"Event\":\"x\"}");
+  users.join();
+  m_channel->MonitorUserChanged("true", "5", "ann");
+  EXPECT_TRUE(Eventually([&] { return testsupport::FileExists(Test() + "/test.events"); }));
+  m_channel->MonitorStop(true);
+  m_channel->MonitorStop(true);
+}
+
+}  // namespace
