@@ -344,11 +344,6 @@ void* COsMonitor::StaticipLaunchpad(void* a_pvThread) {
 // Operations whose behaviour other parts of the service supply: until then
 // they answer as if there were nothing to report.
 
-EOSSTS COsMonitor::FilterSet(const char*, const char*, const char*, char** a_pszReply, const char*, const char*) {
-  if (a_pszReply) *a_pszReply = nullptr;
-  return OS_STS_FAIL;
-}
-
 COsDeviceList* COsMonitor::MonitorGetSnapshot(bool, bool, EOSUSBWIRE) { return nullptr; }
 
 char* COsMonitor::NicsGet() { return nullptr; }

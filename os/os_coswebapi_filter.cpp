@@ -167,19 +167,23 @@ char* COsWebApi::CreateDeviceList(const WebApiData* a_p, OsUsbFind* a_aosusbfind
     a_poslist->LinkUnlock();
   }
   for (int wire = 2; a_aosusbfind && wire <= 16; ++wire) {
-    OsUsbFind* record = &a_aosusbfind[wire];
-    if (!record->eosusbwire) continue;
-    std::string element = DeviceElement(record);
+    if (!a_aosusbfind[wire].eosusbwire) continue;
+    OsUsbFind copy = a_aosusbfind[wire];
+    // The static record stands for the scanner's own address: the writer
+    // takes it as both the name and the address to reach.
+    const char* address = a_p->szEth0IpAddress[0] ? a_p->szEth0IpAddress : a_p->szWifiIpAddress;
+    if (wire == OS_USBPIPE_STATICIP && !copy.szIpDns[0])
+      COsString::SStrCpy(copy.szIpDns, sizeof copy.szIpDns, address);
+    std::string element = DeviceElement(&copy);
     if (a_p->szHccEnableSsl[0]) SetContent(&element, "tls", strcasecmp(a_p->szHccEnableSsl, "on") ? "off" : "on");
     if (wire == OS_USBPIPE_STATICIP) {
-      std::string address = Cdata(a_p->szEth0IpAddress[0] ? a_p->szEth0IpAddress : a_p->szWifiIpAddress);
       for (const char* empty : {"<ipdns></ipdns>", "<ipdns><![CDATA[]]></ipdns>"}) {
         size_t at = element.find(empty);
-        if (at != std::string::npos) element.replace(at, strlen(empty), "<ipdns>" + address + "</ipdns>");
+        if (at != std::string::npos) element.replace(at, strlen(empty), "<ipdns>" + Cdata(address) + "</ipdns>");
       }
       for (const char* empty : {"<ipv4></ipv4>", "<ipv4><![CDATA[]]></ipv4>"}) {
         size_t at = element.find(empty);
-        if (at != std::string::npos) element.replace(at, strlen(empty), "<ipv4>" + address + "</ipv4>");
+        if (at != std::string::npos) element.replace(at, strlen(empty), "<ipv4>" + Cdata(address) + "</ipv4>");
       }
     } else if (wire == OS_USBWIRE_WIFI && strstr(a_p->szWifiMode, "AP")) {
       SetContent(&element, "ssidadhoc", "true");
