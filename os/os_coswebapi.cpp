@@ -74,7 +74,10 @@ void ReadKey(COsJson* a_posjson, const char* a_szPrefix, const Key& a_key, WebAp
   char path[128];
   COsString::SStrPrintf(path, sizeof path, "%s%s", a_szPrefix, a_key.szName);
   char value[512] = "";
-  bool found = a_posjson->Get(path, value, sizeof value, nullptr, false, nullptr);
+  // A key the answer lacks leaves its field alone: a second answer adds to
+  // what the first one said (a record read with the clear flag is empty).
+  if (!a_posjson->Get(path, value, sizeof value, nullptr, false, nullptr)) return;
+  const bool found = true;
   char* field = reinterpret_cast<char*>(a_pdata) + a_key.offset;
   switch (a_key.kind) {
     case Kind::kNumber: {

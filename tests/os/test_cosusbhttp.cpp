@@ -173,3 +173,97 @@ TEST_F(UsbHttpTest, ChannelThreadsWithUserChangesAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status exchange at the start of a channel, against scripted answers.
+class UsbHttpStatus : public UsbHttpTest {
+ protected:
+  // Starts a channel and waits for the end of its status exchange.
+  void RunExchange() {
+    WriteScannerList();
+    NewChannel();
+    ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+    ASSERT_TRUE(Eventually([&] { return Logged("event>>> GetApiConfigSettings exit"); }));
+    m_channel->MonitorStop(false);
+  }
+  bool InquiryWritten() const { return testsupport::FileExists(Test() + "/test.inquiry"); }
+};
+
+TEST_F(UsbHttpStatus, FailedAnswersEndTheExchangeWithoutAStatusFile) {
+  struct Case {
+    const char* script;
+    size_t requests;
+  } cases[] = {
+      {"{\"GET api/config/settings\":[{\"status\":500,\"body\":\"x\"}]}", 3},
+      {"{\"GET api/config/settings\":[{\"status\":429,\"times\":2},{\"status\":404,\"body\":\"<html>\"}]}", 3},
+      {"{\"GET api/config/settings\":[{\"status\":200,\"body\":\"\"}]}", 3},
+  };
+  for (const Case& c : cases) {
+    testsupport::WriteFileText(Script(), c.script);
+    if (!m_web.Port()) StartWeb(c.script);
+    remove(WebLog().c_str());
+    testsupport::WriteFileText(m_logPath, "");
+    RunExchange();
+    EXPECT_FALSE(InquiryWritten()) << c.script;
+    EXPECT_EQ(c.requests, RequestsOf("GET", "api/config/settings").size()) << c.script;
+    EXPECT_TRUE(Logged("event>>> WriteRead failed...GET http://" + m_web.Address() + "/api/config/settings, retrying"));
+  }
+  // A status file that does not parse ends it before any request.
+  testsupport::WriteFileText(Test() + "/test.inquiry", "x");
+  remove(WebLog().c_str());
+  RunExchange();
+  EXPECT_TRUE(RequestsOf("GET", "api/config/settings").empty());
+  EXPECT_EQ("x", testsupport::ReadFileText(Test() + "/test.inquiry"));
+}
+
+TEST_F(UsbHttpStatus, AnAnswerWithoutSerialAsksForTheStatusAndIsWritten) {
+  StartWeb("{\"GET api/config/settings\":[{\"status\":200,\"body\":"
+           "\"{\\\"SystemStatus\\\":{\\\"Vid\\\":\\\"0x4a9\\\",\\\"Pid\\\":\\\"1a2b\\\",\\\"HostName\\\":\\\"h\\\"}}\"}],"
+           "\"GET api/scanner/status\":[{\"status\":200,\"body\":\"{\\\"Status\\\":{\\\"SerialNum\\\":\\\"Q7\\\"}}\"}]}");
+  // The test hook's request is sent first, with its default time-out.
+  testsupport::WriteFileText(m_dir / "hook.json", "{\"method\":\"GET\",\"uri\":\"api/scanner/status\"}");
+  testsupport::ScopedEnv hook("VSQ_USBHTTPTEST", (m_dir / "hook.json").c_str());
+  RunExchange();
+  EXPECT_EQ(2u, RequestsOf("GET", "api/scanner/status").size());
+  EXPECT_TRUE(Logged("event>>> req <GET> <http://" + m_web.Address() + "/api/scanner/status> <5000>"));
+  ASSERT_TRUE(InquiryWritten());
+  std::string status = Python(Test() + "/test.inquiry",
+                              "s=json.loads(t)['SystemStatus'];print(s['Vid'],s['Pid'],s['SerialNum'],s['HostName'],"
+                              "s['ETH0_CARRIER_DETECTED'],t.endswith('}'))");
+  EXPECT_EQ("0x04A9 0x1A2B Q7 h 1 True\n", status);
+}
+
+// Registration rules that need no setup wizard.
+TEST_F(UsbHttpTest, RegistrationWithoutAButtonFileSendsNothing) {
+  StartWeb();
+  WriteScannerList();
+  NewChannel();
+  m_channel->MonitorUserChanged("true", "5", "ann");
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  ASSERT_TRUE(Eventually([&] { return Logged("event>>> COsUsbHttp::PostApiScannerEvent: button file has gone AWOL"); }));
+  m_channel->MonitorStop(true);
+  EXPECT_TRUE(RequestsOf("POST", "api/scanner/event").empty());
+  EXPECT_TRUE(RequestsOf("GET", "api/scanner/event").empty()) << "no long poll without a registration";
+}
+
+TEST_F(UsbHttpTest, DisplayStringsAndImagesOfTheRegistration) {
+  std::string program = WriteButtonProgram(m_dir / "scan.sh", m_dir / "marker");
+  auto body = [&](const std::string& a_display) {
+    NewChannel();
+    m_channel->ParseButtons(("<ocpbuttons><displaystring>" + a_display + "</displaystring><button><buttonnumber>1"
+                             "</buttonnumber><text>a b</text><program>" + program + "</program></button>"
+                             "<button><buttonnumber>10</buttonnumber><program>" + program +
+                             "</program></button></ocpbuttons>")
+                                .c_str());
+    return std::string(m_channel->DisplayImage()) + "|" + OsUsbHttpUriEncode(m_channel->DisplayString()) + "|" +
+           m_channel->OcpJson();
+  };
+  EXPECT_EQ("@@@DISPLAYIMAGE@@@|a%20b|\"EventButtons\":[{\"ButtonNumber\":\"1\",\"Text\":\"a%20b\",\"PaperSource\":"
+            "\"\",\"OcpGraphicLocation\":\"\",\"Image\":\"\"}]",
+            body("a b"))
+      << "button 10 is above the highest number";
+  EXPECT_EQ("@@@DISPLAYIMAGE@@@||", body(std::string(86, 'x')).substr(0, 20));
+}
+
+}  // namespace

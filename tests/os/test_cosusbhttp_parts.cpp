@@ -112,9 +112,7 @@ TEST_F(UsbHttpParts, StatusIsReadAndWrittenAsJson) {
   ASSERT_TRUE(COsWebApi::GetWebApiData("{\"Status\":{\"SerialNum\":\"T1\",\"Mdl\":\"m\"}}", &data, false));
   EXPECT_STREQ("T1", data.szSerialNum);
   EXPECT_EQ(1, data.iUsbHostConnected) << "a status answer adds to the record";
-  EXPECT_EQ(0u, data.uVid) << "a key it lacks is cleared";
-  data.uVid = 0x4a9;
-  data.uPid = 0x1a2b;
+  EXPECT_EQ(0x4a9u, data.uVid) << "a key it lacks is kept";
   EXPECT_FALSE(COsWebApi::GetWebApiData("x", &data, false));
 
   // A scanner's text with a quote cannot break the status file.
