@@ -121,6 +121,9 @@ std::string OsUsbHttpUriEncode(const char* a_szText);
 std::string OsUsbHttpEventRecord(const char* a_szEvent, const char* a_szButtons, const char* a_szUserName,
                                  unsigned long long a_u64Now, std::string* a_pbutton);
 
+// The sequence number a long-poll answer gives the channel.
+unsigned int OsUsbHttpSequenceNumber(const char* a_szReply, unsigned int a_u32Current);
+
 // The status merged from a new answer and the previous status file.
 void OsUsbHttpMergeStatus(const WebApiData* a_pprevious, const WebApiData* a_pcurrent, WebApiData* a_pmerged);
 

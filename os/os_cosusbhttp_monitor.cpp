@@ -115,24 +115,25 @@ NetworkTimes ReadNetworkTimes() {
           OsUsbHttpCfg(OS_CFGTAG_FORCE_HTTPEVENTLOGOUTSUPPORTED, 0) != 0};
 }
 
+}  // namespace
+
 // The sequence number of a long-poll answer: "Registered.EventSeqNum" when
-// the answer holds "Registered", else "EventSeqNum".
-void TakeSequenceNumber(const char* a_szReply, std::atomic<unsigned int>* a_pu32SeqNum) {
+// the answer holds "Registered", else "EventSeqNum"; "skip" keeps the
+// current one.
+unsigned int OsUsbHttpSequenceNumber(const char* a_szReply, unsigned int a_u32Current) {
   COsJson json;
   if (!json.Load(a_szReply, nullptr, false)) {
     OSLOG(OS_LOG_ERROR, "Load failed...<%s>", a_szReply);
-    return;
+    return a_u32Current;
   }
   char value[64] = "";
   json.Get(strstr(a_szReply, "Registered") ? "Registered.EventSeqNum" : "EventSeqNum", value, sizeof value, nullptr,
            false, nullptr);
-  if (!strcmp(value, "skip")) return;
+  if (!strcmp(value, "skip")) return a_u32Current;
   unsigned long number = strtoul(value, nullptr, 10);
   if (number == 0) OSLOG(OS_LOG_ERROR, "bad EventSeqNum...<%s> (but we'll keep going)", value);
-  *a_pu32SeqNum = (unsigned int)number;
+  return (unsigned int)number;
 }
-
-}  // namespace
 
 EOSSTS COsUsbHttp::MonitorNetwork(COsThread* a_posthread) {
   m_p->blNetwork = true;
@@ -217,7 +218,7 @@ bool COsUsbHttp::LongPollPass(COsThread* a_posthread, long a_lGetEvent, long a_l
   OSLOGDBG(OS_LOG_INFO, "event>>> rsp <%s>", reply);
   bool goOn = true;
   if (status == 200) {
-    TakeSequenceNumber(reply, &m_p->uEventSeqNum);
+    m_p->uEventSeqNum = OsUsbHttpSequenceNumber(reply, m_p->uEventSeqNum);
     QueueEvent(status, reply);
   } else if (status == 403) {
     goOn = false;
