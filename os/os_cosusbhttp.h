@@ -27,15 +27,17 @@ class COsUsbHttp {
  public:
   // a_uMaxButtons 0xFFFFFFFF means 9.  Without a_blPrepare the object only
   // provides the PC id (copied into a_szPcId when given).
-  COsUsbHttp(unsigned int a_uMaxButtons, const char* a_szTestFolder, EOSSTS (*a_pfnDump)(void*), bool a_blPrepare,
-             char* a_szPcId, size_t a_sizePcId);
-  ~COsUsbHttp();
+  // The public operations are exported for the scanner service and for
+  // device code loaded at run time.
+  OS_EXPORT COsUsbHttp(unsigned int a_uMaxButtons, const char* a_szTestFolder, EOSSTS (*a_pfnDump)(void*),
+                       bool a_blPrepare, char* a_szPcId, size_t a_sizePcId);
+  OS_EXPORT ~COsUsbHttp();
   COsUsbHttp(const COsUsbHttp&) = delete;
   COsUsbHttp& operator=(const COsUsbHttp&) = delete;
 
-  bool MonitorStart(const char* a_szDeviceList);
-  void MonitorStop(bool a_blUnregister);
-  void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUserName);
+  OS_EXPORT bool MonitorStart(const char* a_szDeviceList);
+  OS_EXPORT void MonitorStop(bool a_blUnregister);
+  OS_EXPORT void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUserName);
   bool UpdateOcp(bool a_blCancel);
 
   // Transport (network or framed USB).
