@@ -267,3 +267,70 @@ TEST_F(UsbHttpTest, DisplayStringsAndImagesOfTheRegistration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UsbHttpTest, AShortPnpListIsNoScannerYet) {
+  StartWeb();
+  testsupport::WriteFileText(Test() + "/pnp.list", std::string(31, ' '));
+  NewChannel();
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr)) << "the start does not wait for a scanner";
+  m_channel->MonitorStop(true);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(UsbHttpTest, TheLongPollAsksTheScannerToHoldItFiveSecondsLess) {
+  Cfg(OS_CFGTAG_FORCE_HTTPEVENTTIMEOUTGETEVENT, "35000");
+  testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons></ocpbuttons>");
+  testsupport::WriteFileText(Events() + "/1.json", "{\"EventSeqNum\":\"5\"}");
+  testsupport::WriteFileText(Events() + "/2.json", "{\"EventSeqNum\":\"6\"}");
+  StartWeb();
+  WriteScannerList();
+  NewChannel();
+  m_channel->MonitorUserChanged("true", "5", "ann");
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  ASSERT_TRUE(Eventually([&] { return RequestsOf("GET", "api/scanner/event").size() >= 2; }));
+  // The next poll is held by the scanner: the stop waits for it to end.
+  testsupport::WriteFileText(Events() + "/3.json", "{\"EventSeqNum\":\"7\"}");
+  m_channel->MonitorStop(true);
+  std::string first = RequestsOf("GET", "api/scanner/event").at(0);
+  EXPECT_NE(std::string::npos, first.find("Timeout=30&LP")) << first;
+  EXPECT_TRUE(Logged("Timeout=30&LP> <30000>"));
+}
+
+// A scanner with a USB host connection: the service rebuilds the model's
+// filter file from its status, and leaves it alone when nothing changed.
+TEST_F(UsbHttpTest, TheFilterFileFollowsTheScannersStatus) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kNetwork));
+  WriteFilter("model1.filter", UsbFilter("model1"));
+  StartWeb("{\"GET api/config/settings\":[{\"status\":200,\"body\":\"{\\\"SystemStatus\\\":{\\\"Vid\\\":\\\"0x40\\\","
+           "\\\"Pid\\\":\\\"0x301\\\",\\\"SerialNum\\\":\\\"F1\\\",\\\"HostName\\\":\\\"scanf\\\","
+           "\\\"USB_HOST_CONNECTED\\\":\\\"1\\\",\\\"ETH0_IP_ADDRESS\\\":\\\"10.0.0.5\\\"}}\"}]}");
+  WriteScannerList();
+  std::string filter = Filters() + "/model1.filter";
+  auto exchange = [&] {
+    testsupport::WriteFileText(m_logPath, "");
+    NewChannel();
+    ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+    ASSERT_TRUE(Eventually([&] { return Logged("event>>> GetApiConfigSettings exit"); }));
+    m_channel->MonitorStop(false);
+    m_channel.reset();
+  };
+  exchange();
+  EXPECT_TRUE(Logged("event>>> GetApiConfigSettings exit...OS_STS_UPDATE"));
+  std::string rebuilt = testsupport::ReadFileText(filter);
+  EXPECT_TRUE(PassesXmllint(rebuilt, m_dir.path())) << rebuilt;
+  EXPECT_NE(std::string::npos, rebuilt.find("scanf._scanner._tcp.local")) << rebuilt;
+  struct stat before;
+  ASSERT_EQ(0, stat(filter.c_str(), &before));
+  // The status file now holds the same scanner: nothing to rebuild.
+  remove((Test() + "/test.inquiry").c_str());
+  exchange();
+  EXPECT_TRUE(Logged("event>>> No change to the filter data")) << "the same text is not written again";
+  struct stat after;
+  ASSERT_EQ(0, stat(filter.c_str(), &after));
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(rebuilt, testsupport::ReadFileText(filter));
+}
+
+}  // namespace
