@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/bench_posix.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
@@ -81,24 +82,6 @@ void BM_LongPollAnswerToEventsRecord(benchmark::State& a_state) {
 }
 BENCHMARK(BM_LongPollAnswerToEventsRecord);
 
-std::string ReadAll(const std::string& a_path) {
-  std::string text;
-  int fd = open(a_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, (size_t)n);
-  close(fd);
-  return text;
-}
-
-std::string Element(const std::string& a_text, const char* a_szName) {
-  std::string open = std::string("<") + a_szName + ">", close = std::string("</") + a_szName + ">";
-  size_t from = a_text.find(open);
-  if (from == std::string::npos) return "";
-  from += open.size();
-  return a_text.substr(from, a_text.find(close, from) - from);
-}
-
 void BM_Reference_RapidJsonAndPosix(benchmark::State& a_state) {
   Layout& layout = TheLayout();
   unsigned int sequence = 0;
@@ -106,7 +89,7 @@ void BM_Reference_RapidJsonAndPosix(benchmark::State& a_state) {
     rapidjson::Document answer;
     answer.Parse(kAnswer);
     sequence = (unsigned int)strtoul(answer["EventSeqNum"].GetString(), nullptr, 10);
-    std::string buttons = ReadAll(layout.buttons);
+    std::string buttons = BenchReadAll(layout.buttons);
     std::string number = std::string("<buttonnumber>") + answer["Event"].GetString() + "</buttonnumber>";
     size_t at = buttons.find(number);
     size_t begin = buttons.rfind("<button>", at), end = buttons.find("</button>", at);
@@ -116,8 +99,8 @@ void BM_Reference_RapidJsonAndPosix(benchmark::State& a_state) {
     writer.StartObject();
     std::string front[][2] = {{"timestamp", std::to_string((unsigned long long)time(nullptr))},
                               {"username", "ann"},
-                              {"owner", Element(button, "owner")},
-                              {"program", Element(button, "program")}};
+                              {"owner", BenchElement(button, "owner")},
+                              {"program", BenchElement(button, "program")}};
     for (auto& member : front) {
       writer.Key(member[0].c_str());
       writer.String(member[1].c_str());

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <utility>
 #include <strings.h>
 
 #include "os/os_coscfg.h"
@@ -38,6 +40,20 @@ const char s_szTemplate[] =
 
 const char* Content(OsXmlCallback* a_posxmlcallback) {
   return a_posxmlcallback && a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
+}
+
+// The panel's word of a button file value: the first key is compared
+// without regard to case, the others exactly; anything else is logged and
+// gives the fallback.
+const char* Word(const char* a_szValue, std::initializer_list<std::pair<const char*, const char*>> a_words,
+                 const char* a_szFallback, const char* a_szUnknown) {
+  bool first = true;
+  for (const auto& word : a_words) {
+    if (first ? !strcasecmp(a_szValue, word.first) : !strcmp(a_szValue, word.first)) return word.second;
+    first = false;
+  }
+  OSLOG(OS_LOG_ERROR, a_szUnknown, a_szValue);
+  return a_szFallback;
 }
 
 }  // namespace
@@ -163,33 +179,17 @@ USBHTTP_ENTRY(ExitOcpbuttonsButtonProgram) {
 }
 
 USBHTTP_ENTRY(ExitOcpbuttonsButtonPapersource) {
-  const char* value = Content(a_posxmlcallback);
-  const char* source = "Either";
-  if (!strcasecmp(value, "adf")) {
-    source = "ADF";
-  } else if (!strcmp(value, "flatbed")) {
-    source = "Flatbed";
-  } else if (strcmp(value, "either")) {
-    OSLOG(OS_LOG_ERROR, "unrecognized papersource...<%s>..using either", value);
-  }
+  const char* source = Word(Content(a_posxmlcallback), {{"adf", "ADF"}, {"flatbed", "Flatbed"}, {"either", "Either"}},
+                            "Either", "unrecognized papersource...<%s>..using either");
   COsString::SStrCpy(m_p->ocpbuttonCurrent.szPaperSource, sizeof m_p->ocpbuttonCurrent.szPaperSource, source);
   return OS_STS_SUCCESS;
 }
 
 USBHTTP_ENTRY(ExitOcpbuttonsButtonOcpgraphiclocation) {
-  const char* value = Content(a_posxmlcallback);
-  const char* location = "Left";
-  if (!strcasecmp(value, "leftoftext")) {
-    location = "Left";
-  } else if (!strcmp(value, "topoftext")) {
-    location = "Top";
-  } else if (!strcmp(value, "bottomoftext")) {
-    location = "Bottom";
-  } else if (!strcmp(value, "rightoftext")) {
-    location = "Right";
-  } else {
-    OSLOG(OS_LOG_ERROR, "unrecognized ocpgraphiclocation...<%s>..using leftoftext", value);
-  }
+  const char* location = Word(Content(a_posxmlcallback),
+                              {{"leftoftext", "Left"}, {"topoftext", "Top"}, {"bottomoftext", "Bottom"},
+                               {"rightoftext", "Right"}},
+                              "Left", "unrecognized ocpgraphiclocation...<%s>..using leftoftext");
   COsString::SStrCpy(m_p->ocpbuttonCurrent.szGraphicLocation, sizeof m_p->ocpbuttonCurrent.szGraphicLocation,
                      location);
   return OS_STS_SUCCESS;

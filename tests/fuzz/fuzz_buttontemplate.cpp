@@ -5,23 +5,13 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_cosusbhttp.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_monitor_support.h"
 
 namespace {
 
-struct ButtonServices {
-  XmlTestServices xml;
-  COsCfg* pcfg;
+struct ButtonServices : MonitorFuzzServices {
   COsUsbHttp* pchannel;
-  std::string folder;  // the configuration keeps the pointer
-  ButtonServices() {
-    OsCfgVersion version = {};
-    pcfg = new COsCfg("fuzzbuttons", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
-    folder = xml.Dir().path();
-    for (unsigned int tag : {OS_CFGTAG_ROOTCOMMONDIRECTORY, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED,
-                             OS_CFGTAG_SYSTEMDIRECTORY})
-      g_poscfg->Set(OS_CFGSECTION_MAIN, tag, folder.c_str());
-    g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL, "model1");
+  ButtonServices() : MonitorFuzzServices("fuzzbuttons") {
     pchannel = new COsUsbHttp(31, folder.c_str(), nullptr, true, nullptr, 0);
   }
 };

@@ -2,12 +2,6 @@
 // from the scanner service's lists folder turned into callback texts and
 // PnP callback records, and the legacy shared list's change text.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstring>
 #include <mutex>
@@ -20,6 +14,7 @@
 #include "os/os_cosmonitorcache.h"
 #include "sim/scannerweb/scannerweb_launch.h"
 #include "tests/os/test_cosmonitorcache_support.h"
+#include "tests/support/process_namespace.h"
 
 namespace {
 
@@ -211,34 +206,16 @@ TEST_F(Client, AScannerOwnedElsewhereIsSilentUntilAnAddedRecord) {
 // machine's processes, so the test runs in a process namespace of its own
 // where no other test can see it.
 TEST_F(Client, AnUninstallIsToldOnceWithItsProcessId) {
-  if (!getenv("DRV_TEST_IN_PID_NAMESPACE")) {
-    char self[4096] = "";
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string output;
-    if (testsupport::RunProgram({"unshare", "--pid", "--fork", "--mount-proc", "true"}, &output) != 0)
-      GTEST_SKIP() << "no process namespace can be made here (needs root and unshare)";
-    EXPECT_EQ(0, testsupport::RunProgram({"unshare", "--pid", "--fork", "--mount-proc", self,
-                                          "--gtest_filter=Client.AnUninstallIsToldOnceWithItsProcessId"},
-                                         &output, {"DRV_TEST_IN_PID_NAMESPACE=1"}))
-        << output;
-    return;
+  RUN_IN_OWN_PROCESS_NAMESPACE();
+  pid_t uninstaller;
+  {
+    // Process names are matched in lower case.
+    testsupport::NamedProcess process("/opt/x/unwise.exe");
+    uninstaller = process.Pid();
+    testsupport::WriteFileText(CommonLists() + "/user.list", "true\n5\nann");
+    EXPECT_EQ(OS_STS_SUCCESS, m_monitor->MonitorNewPnpListRegistercallback(nullptr));
+    EXPECT_EQ(OS_STS_SUCCESS, m_monitor->MonitorNewPnpListRegistercallback(nullptr));
   }
-  int pipefd[2];
-  ASSERT_EQ(0, pipe2(pipefd, O_CLOEXEC));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[0], 0);
-  // Process names are matched in lower case.
-  const char* argv[] = {"sh", "-c", "read line", "/opt/x/unwise.exe", nullptr};
-  pid_t uninstaller = 0;
-  ASSERT_EQ(0, posix_spawnp(&uninstaller, "sh", &actions, nullptr, const_cast<char**>(argv), environ));
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipefd[0]);
-  testsupport::WriteFileText(CommonLists() + "/user.list", "true\n5\nann");
-  EXPECT_EQ(OS_STS_SUCCESS, m_monitor->MonitorNewPnpListRegistercallback(nullptr));
-  EXPECT_EQ(OS_STS_SUCCESS, m_monitor->MonitorNewPnpListRegistercallback(nullptr));
-  close(pipefd[1]);
-  waitpid(uninstaller, nullptr, 0);
   std::vector<std::string> texts = m_texts.All();
   ASSERT_EQ(1u, texts.size());
   EXPECT_EQ("<callback><event>unregister</event><username><![CDATA[]]></username><reason>uninstall</reason><pid>" +

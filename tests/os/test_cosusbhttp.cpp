@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/os/test_cosusbhttp_support.h"
+#include "tests/support/process_namespace.h"
 
 namespace {
 
@@ -331,6 +332,64 @@ TEST_F(UsbHttpTest, TheFilterFileFollowsTheScannersStatus) {
   ASSERT_EQ(0, stat(filter.c_str(), &after));
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
   EXPECT_EQ(rebuilt, testsupport::ReadFileText(filter));
+}
+
+}  // namespace
+
+namespace {
+
+// Registration while the setup wizard pairs this computer with the scanner:
+// the wizard is a stand-in process, seen only in this test's namespace.
+TEST_F(UsbHttpTest, PairingRegistrationsReportTheirStatusToTheWizard) {
+  RUN_IN_OWN_PROCESS_NAMESPACE();
+  testsupport::NamedProcess wizard("/opt/x/set_up_wizard.exe");
+  ASSERT_TRUE(COsUsb::IsInstallerRunning(1, nullptr));
+  const std::string single =
+      "{\"GET api/config/settings\":[{\"status\":200,\"body\":\"{\\\"SystemStatus\\\":{\\\"UserMode\\\":"
+      "\\\"SINGLE\\\"}}\"}]";
+  StartWeb(single + "}");
+  WriteScannerList();
+  struct Case {
+    std::string script;
+    const char* status;
+  } cases[] = {
+      // No button file and a scanner that is not shared: an empty panel is
+      // registered with the pairing id, and that counts as success.
+      {single + "}", "success"},
+      // The scanner belongs to another computer.
+      {single + ",\"DELETE api/scanner/event\":[{\"status\":403}]}", "notowner"},
+  };
+  for (const Case& c : cases) {
+    testsupport::WriteFileText(Script(), c.script);
+    testsupport::WriteFileText(m_logPath, "");
+    remove(WebLog().c_str());
+    remove((Filters() + "/model1.pistatus").c_str());
+    testsupport::WriteFileText(Filters() + "/model1.pifilterset", "");
+    testsupport::WriteFileText(Filters() + "/model1.pi", "P1 127.0.0.1");
+    NewChannel();
+    m_channel->MonitorUserChanged("true", "5", "ann");
+    ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+    ASSERT_TRUE(Eventually([&] { return testsupport::FileExists(Filters() + "/model1.pistatus"); })) << c.script;
+    m_channel->MonitorStop(true);
+    m_channel.reset();
+    EXPECT_EQ(c.status, testsupport::ReadFileText(Filters() + "/model1.pistatus")) << c.script;
+  }
+  // The first case's registration: the second form with the pairing id.
+  testsupport::WriteFileText(Script(), single + ",\"POST api/scanner/event\":[{\"status\":200,\"body\":\"{}\"}]}");
+  remove(WebLog().c_str());
+  remove((Filters() + "/model1.pistatus").c_str());
+  testsupport::WriteFileText(Filters() + "/model1.pi", "P1 127.0.0.1");
+  NewChannel();
+  m_channel->MonitorUserChanged("true", "5", "ann");
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  ASSERT_TRUE(Eventually([&] { return !RequestsOf("POST", "api/scanner/event").empty(); }));
+  m_channel->MonitorStop(true);
+  std::string post = m_dir / "post.json";
+  testsupport::WriteFileText(post, RequestsOf("POST", "api/scanner/event").at(0));
+  EXPECT_EQ("['EventType', 'PairingId', 'PCID', 'EventSeqNum', 'DisplayString', 'SecurityPin', 'JobInfoId', "
+            "'DisplayImage'] P1 127.0.0.1 0 \n",
+            Python(post, "b=json.loads(json.loads(t)['body']);print(list(b),b['PairingId'],b['JobInfoId'],"
+                         "b['DisplayImage'])"));
 }
 
 }  // namespace

@@ -195,7 +195,9 @@ TEST_F(UsbHttpParts, FilterTextFromAStatus) {
     OsMemFree(array);
     EXPECT_TRUE(PassesXmllint(filter, m_dir.path())) << filter;
     EXPECT_NE(std::string::npos, filter.find("<ipv4><![CDATA[10.0.0.9]]></ipv4>")) << filter;
-    if (c.tls) EXPECT_NE(std::string::npos, filter.find(c.tls)) << filter;
+    if (c.tls) {
+      EXPECT_NE(std::string::npos, filter.find(c.tls)) << filter;
+    }
   }
   // No host name: the USB entries only.
   WebApiData usbOnly{};
