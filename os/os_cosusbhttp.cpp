@@ -166,8 +166,11 @@ bool COsUsbHttp::MonitorStart(const char* a_szDeviceList) {
   }
   delete list;
   m_p->posfileButtons = new (std::nothrow) COsFile();
-  m_p->posthreadEvent = new (std::nothrow) COsThread();
-  m_p->posthreadMonitor = new (std::nothrow) COsThread();
+  {
+    std::lock_guard<std::mutex> guard(m_p->mutexThreads);
+    m_p->posthreadEvent = new (std::nothrow) COsThread();
+    m_p->posthreadMonitor = new (std::nothrow) COsThread();
+  }
   if (!m_p->posfileButtons || !m_p->posthreadEvent || !m_p->posthreadMonitor) {
     OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
     MonitorStop(true);
@@ -215,10 +218,10 @@ void COsUsbHttp::MonitorStop(bool a_blUnregister) {
     std::lock_guard<std::mutex> guard(m_p->mutexEvents);
     m_p->events.clear();
   }
-  delete m_p->possocket;
-  m_p->possocket = nullptr;
+  delete m_p->possocket.exchange(nullptr);
   delete m_p->posfileButtons;
   m_p->posfileButtons = nullptr;
+  std::lock_guard<std::mutex> guard(m_p->mutexThreads);
   delete m_p->posthreadEvent;
   m_p->posthreadEvent = nullptr;
   delete m_p->posthreadMonitor;
@@ -243,7 +246,7 @@ void COsUsbHttp::MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSe
     } else {
       m_p->szUserName[0] = 0;
       m_p->szDisplayString[0] = 0;
-      network = m_p->osusbfind.eosusbwire != OS_USBWIRE_USB;
+      network = m_p->blNetwork;
     }
   }
   if (network && m_p->blStarted) {
@@ -251,6 +254,7 @@ void COsUsbHttp::MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSe
     DeleteApiScannerEvent(false, true, true);
   }
   m_p->blRegister = true;
+  std::lock_guard<std::mutex> guard(m_p->mutexThreads);
   if (m_p->posthreadMonitor) m_p->posthreadMonitor->SetEvent(1);
 }
 

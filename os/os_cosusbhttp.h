@@ -127,6 +127,8 @@ class COsUsbHttp {
                       int a_iTimeoutMs, bool a_blDelete, long* a_plHttpStatus);
   bool ReadPnpList(COsDeviceList* a_poslist, COsThread* a_posthread, EOSSTS* a_psts);
   std::string UserName();
+  std::string BaseUrl();
+  void SetBaseUrl(const char* a_szScheme, const char* a_szAddress);
 
   COsUsbHttpRecord* m_p;
 };

@@ -283,7 +283,8 @@ void COsUsbHttp::BuildButtonJson() {
 bool COsUsbHttp::UpdateOcp(bool a_blCancel) {
   OSLOGDBG(OS_LOG_INFO, "event>>> COsUsbHttp::UpdateOcp()");
   m_p->blRegister = true;
-  if (a_blCancel && m_p->possocket) m_p->possocket->HttpCancel(true);
+  COsSocket* client = m_p->possocket;
+  if (a_blCancel && client) client->HttpCancel(true);
   return true;
 }
 

@@ -33,7 +33,7 @@ struct OsUsbHttpEvent {
 
 struct COsUsbHttpRecord {
   OsUsbFind osusbfind{};
-  COsSocket* possocket = nullptr;
+  std::atomic<COsSocket*> possocket{nullptr};
   COsXml* posxmlOcp = nullptr;
   COsFile* posfileButtons = nullptr;
   char szButtonsFolder[512] = "";
@@ -64,7 +64,8 @@ struct COsUsbHttpRecord {
   bool blMonitoringSent = false;
   char szPcId[64] = "";
   std::atomic<unsigned int> uEventSeqNum{0};
-  char szBaseUrl[256] = "";
+  char szBaseUrl[256] = "";  // guarded by mutexBaseUrl
+  std::mutex mutexBaseUrl;
   COsThread* posthreadMonitor = nullptr;
   std::atomic<int> eMonitorStatus{0};
   bool blStarted = false;
@@ -77,6 +78,9 @@ struct COsUsbHttpRecord {
   std::atomic<bool> blStop{false};
   // A network channel (the scanner's web API) rather than USB pipes.
   std::atomic<bool> blNetwork{false};
+  // The thread objects are deleted by a stop while a user change may wake
+  // the monitor thread.
+  std::mutex mutexThreads;
   std::atomic<unsigned long long> u64MonitorThreadId{0};
   bool blPrepared = false;
   bool blLogoutSeen = false;

@@ -23,6 +23,16 @@ bool COsUsbHttp::OnMonitorThread() const {
   return m_p->u64MonitorThreadId == COsThread::GetThreadId();
 }
 
+std::string COsUsbHttp::BaseUrl() {
+  std::lock_guard<std::mutex> guard(m_p->mutexBaseUrl);
+  return m_p->szBaseUrl;
+}
+
+void COsUsbHttp::SetBaseUrl(const char* a_szScheme, const char* a_szAddress) {
+  std::lock_guard<std::mutex> guard(m_p->mutexBaseUrl);
+  COsString::SStrPrintf(m_p->szBaseUrl, sizeof m_p->szBaseUrl, "%s%s", a_szScheme, a_szAddress);
+}
+
 std::string COsUsbHttp::UserName() {
   std::lock_guard<std::mutex> guard(m_p->mutexUser);
   return m_p->szUserName;
@@ -136,15 +146,15 @@ unsigned int OsUsbHttpSequenceNumber(const char* a_szReply, unsigned int a_u32Cu
 }
 
 EOSSTS COsUsbHttp::MonitorNetwork(COsThread* a_posthread) {
-  m_p->blNetwork = true;
   if (COsCfg::TlsSecurityLevel() != 0)
-    COsString::SStrPrintf(m_p->szBaseUrl, sizeof m_p->szBaseUrl, "https://%s", m_p->osusbfind.szIpDns);
+    SetBaseUrl("https://", m_p->osusbfind.szIpDns);
   else
-    COsString::SStrPrintf(m_p->szBaseUrl, sizeof m_p->szBaseUrl, "http://%s",
-                          m_p->osusbfind.szNetAddress[0] ? m_p->osusbfind.szNetAddress : m_p->osusbfind.szIpv4);
+    SetBaseUrl("http://", m_p->osusbfind.szNetAddress[0] ? m_p->osusbfind.szNetAddress : m_p->osusbfind.szIpv4);
+  m_p->blNetwork = true;
   NetworkTimes times = ReadNetworkTimes();
   if (!m_p->possocket) m_p->possocket = new (std::nothrow) COsSocket();
-  if (!m_p->possocket) {
+  COsSocket* client = m_p->possocket;
+  if (!client) {
     OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
     m_p->eMonitorStatus = OS_STS_SUCCESS;
     return OS_STS_FAIL;
@@ -198,12 +208,12 @@ bool COsUsbHttp::LongPollPass(COsThread* a_posthread, long a_lGetEvent, long a_l
   unsigned int hold = a_lGetEvent > 5000 ? (unsigned int)((a_lGetEvent - 5000) / 1000) : 0;
   char url[512];
   COsString::SStrPrintf(url, sizeof url, "%s/api/scanner/event?PCID=%s&EventSeqNum=%u&Timeout=%u&LP",
-                        m_p->szBaseUrl, m_p->szPcId, (unsigned int)m_p->uEventSeqNum, hold);
+                        BaseUrl().c_str(), m_p->szPcId, (unsigned int)m_p->uEventSeqNum, hold);
   OSLOGDBG(OS_LOG_INFO, "event>>> req <GET> <%s> <%d>", url, (int)hold * 1000);
   char* reply = nullptr;
   unsigned long long length = 0;
   long status = 0;
-  EOSSTS sts = m_p->possocket->HttpRequest(url, "GET", nullptr, 0, &reply, &length, (unsigned long)a_lGetEvent,
+  EOSSTS sts = m_p->possocket.load()->HttpRequest(url, "GET", nullptr, 0, &reply, &length, (unsigned long)a_lGetEvent,
                                            nullptr, nullptr, &status);
   if (sts == OS_STS_CONNECTION || sts == OS_STS_CANCELLED || Stopping(a_posthread)) {
     OSLOGDBG(OS_LOG_INFO, "event>>> rsp <cancel>");
@@ -230,8 +240,8 @@ bool COsUsbHttp::LongPollPass(COsThread* a_posthread, long a_lGetEvent, long a_l
 }
 
 EOSSTS COsUsbHttp::MonitorUsb(COsThread* a_posthread) {
+  SetBaseUrl("http://", "usb");
   m_p->blNetwork = false;
-  COsString::SStrCpy(m_p->szBaseUrl, sizeof m_p->szBaseUrl, "http://usb");
   if (UsbOpen() != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "event>>> COsUsbHttp::MonitorUsb: UsbOpen failed...");
     m_p->eMonitorStatus = OS_STS_FAIL;

@@ -175,16 +175,16 @@ EOSSTS COsUsbHttp::RegisterWith(const char* a_szButtons, bool a_blHaveButtons, b
   }
   if (result != OS_STS_SUCCESS && result != OS_STS_USBHTTP_NOTOWNER) {
     OSLOG(OS_LOG_ERROR, "event>>> COsUsbHttp::PostApiScannerEvent: WriteRead failed...POST %s/api/scanner/event <%d> <%s>",
-          m_p->szBaseUrl, (int)result, OsUsbHttpSecretsHidden(body.c_str()).c_str());
+          BaseUrl().c_str(), (int)result, OsUsbHttpSecretsHidden(body.c_str()).c_str());
   } else if (result == OS_STS_SUCCESS && (!reply || !reply[0])) {
     OSLOG(OS_LOG_ERROR, "event>>> COsUsbHttp::PostApiScannerEvent: WriteRead failed to get data...POST %s/api/scanner/event <%s>",
-          m_p->szBaseUrl, OsUsbHttpSecretsHidden(body.c_str()).c_str());
+          BaseUrl().c_str(), OsUsbHttpSecretsHidden(body.c_str()).c_str());
     result = OS_STS_FAIL;
   } else if (result == OS_STS_SUCCESS && strstr(reply, "<html>")) {
     OSLOGDBG(OS_LOG_INFO,
              "event>>> COsUsbHttp::PostApiScannerEvent: WriteRead payload reports an error...POST %s/api/scanner/event "
              "<%s> <%s>",
-             m_p->szBaseUrl, OsUsbHttpSecretsHidden(body.c_str()).c_str(), reply);
+             BaseUrl().c_str(), OsUsbHttpSecretsHidden(body.c_str()).c_str(), reply);
     result = OS_STS_FAIL;
   } else if (result == OS_STS_SUCCESS) {
     if (a_blHaveButtons && !m_p->blMonitoringSent) {
@@ -238,7 +238,7 @@ EOSSTS COsUsbHttp::SendDelete(int a_iTimeoutMs, long* a_plHttpStatus) {
 EOSSTS COsUsbHttp::DeleteApiScannerEvent(bool a_blDrain, bool a_blWait, bool a_blLock) {
   OSLOGDBG(OS_LOG_INFO, "event>>> DeleteApiScannerEvent enter(%d,%d,%d)...", (int)a_blDrain, (int)a_blWait,
            (int)a_blLock);
-  if (!m_p->szBaseUrl[0]) return OS_STS_SUCCESS;
+  if (BaseUrl().empty()) return OS_STS_SUCCESS;
   std::unique_lock<std::mutex> settings(m_p->mutexSettings, std::defer_lock);
   if (a_blWait && a_blLock) settings.lock();
   if (a_blDrain) DrainUsb();

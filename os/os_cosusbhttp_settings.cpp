@@ -67,7 +67,7 @@ EOSSTS COsUsbHttp::ReadSettings(bool a_blUnregisterFirst, WebApiData* a_pcurrent
     long status = 0;
     EOSSTS sts = WriteRead("GET", "api/config/settings", nullptr, 0, &reply, &length, 5000, false, &status);
     if (sts == OS_STS_SUCCESS && (status == 200 || status == 0) && reply && reply[0]) break;
-    OSLOG(OS_LOG_ERROR, "event>>> WriteRead failed...GET %s/api/config/settings - %d %d <%s> %d", m_p->szBaseUrl,
+    OSLOG(OS_LOG_ERROR, "event>>> WriteRead failed...GET %s/api/config/settings - %d %d <%s> %d", BaseUrl().c_str(),
           (int)sts, (int)status, reply ? reply : "", (int)length);
     OsMemFree(reply);
     reply = nullptr;
@@ -77,7 +77,7 @@ EOSSTS COsUsbHttp::ReadSettings(bool a_blUnregisterFirst, WebApiData* a_pcurrent
     }
     bool busy = status == 429 || status == 408;
     if (busy || attempt >= 2)
-      OSLOG(OS_LOG_ERROR, "event>>> WriteRead failed...GET %s/api/config/settings, retrying", m_p->szBaseUrl);
+      OSLOG(OS_LOG_ERROR, "event>>> WriteRead failed...GET %s/api/config/settings, retrying", BaseUrl().c_str());
     if (busy) {
       COsTime::Sleep(100, __FILE__, __LINE__);
       continue;
@@ -95,7 +95,7 @@ EOSSTS COsUsbHttp::ReadSettings(bool a_blUnregisterFirst, WebApiData* a_pcurrent
   long status = 0;
   EOSSTS sts = WriteRead("GET", "api/scanner/status", nullptr, 0, &reply, &length, 5000, false, &status);
   if (sts != OS_STS_SUCCESS)
-    OSLOG(OS_LOG_ERROR, "event>>> WriteRead failed...GET %s/api/config/settings - %d %d <%s> %d", m_p->szBaseUrl,
+    OSLOG(OS_LOG_ERROR, "event>>> WriteRead failed...GET %s/api/config/settings - %d %d <%s> %d", BaseUrl().c_str(),
           (int)sts, (int)status, reply ? reply : "", (int)length);
   if (m_p->blStop) {
     OSLOG(OS_LOG_INFO, "event>>> exit requested...");

@@ -89,7 +89,7 @@ EOSSTS COsUsbHttp::WriteRead(const char* a_szMethod, const char* a_szPath, const
   if (a_pszReply) *a_pszReply = nullptr;
   if (a_pu64ReplyLength) *a_pu64ReplyLength = 0;
   char url[256];
-  COsString::SStrPrintf(url, sizeof url, "%s/%s", m_p->szBaseUrl, a_szPath);
+  COsString::SStrPrintf(url, sizeof url, "%s/%s", BaseUrl().c_str(), a_szPath);
   const char* body = a_szBody && a_u64BodyLength ? a_szBody : nullptr;
   if (m_p->blNetwork) return WriteReadNetwork(a_szMethod, url, body, a_u64BodyLength, a_pszReply,
                                               a_pu64ReplyLength, a_iTimeoutMs, a_plHttpStatus);
@@ -112,7 +112,8 @@ EOSSTS COsUsbHttp::WriteReadNetwork(const char* a_szMethod, const char* a_szUrl,
   // other thread (a stop, a user change) has a client of its own, so it
   // never waits behind the long poll.
   COsSocket own;
-  COsSocket* client = OnMonitorThread() && m_p->possocket ? m_p->possocket : &own;
+  COsSocket* channel = m_p->possocket;
+  COsSocket* client = OnMonitorThread() && channel ? channel : &own;
   char* reply = nullptr;
   unsigned long long length = 0;
   long status = 0;
