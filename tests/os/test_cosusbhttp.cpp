@@ -309,15 +309,22 @@ TEST_F(UsbHttpTest, TheFilterFileFollowsTheScannersStatus) {
            "\\\"USB_HOST_CONNECTED\\\":\\\"1\\\",\\\"ETH0_IP_ADDRESS\\\":\\\"10.0.0.5\\\"}}\"}]}");
   WriteScannerList();
   std::string filter = Filters() + "/model1.filter";
-  auto exchange = [&] {
-    testsupport::WriteFileText(m_logPath, "");
+  // The log may reach its file late: each exchange is waited for by the
+  // number of its end lines, never by clearing the log.
+  auto ends = [&] {
+    std::string log = LogText();
+    size_t count = 0;
+    for (size_t at = 0; (at = log.find("event>>> GetApiConfigSettings exit", at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+  auto exchange = [&](size_t a_number) {
     NewChannel();
     ASSERT_TRUE(m_channel->MonitorStart(nullptr));
-    ASSERT_TRUE(Eventually([&] { return Logged("event>>> GetApiConfigSettings exit"); }));
+    ASSERT_TRUE(Eventually([&] { return ends() >= a_number; }));
     m_channel->MonitorStop(false);
     m_channel.reset();
   };
-  exchange();
+  exchange(1);
   EXPECT_TRUE(Logged("event>>> GetApiConfigSettings exit...OS_STS_UPDATE"));
   std::string rebuilt = testsupport::ReadFileText(filter);
   EXPECT_TRUE(PassesXmllint(rebuilt, m_dir.path())) << rebuilt;
@@ -326,7 +333,7 @@ TEST_F(UsbHttpTest, TheFilterFileFollowsTheScannersStatus) {
   ASSERT_EQ(0, stat(filter.c_str(), &before));
   // The status file now holds the same scanner: nothing to rebuild.
   remove((Test() + "/test.inquiry").c_str());
-  exchange();
+  exchange(2);
   EXPECT_TRUE(Logged("event>>> No change to the filter data")) << "the same text is not written again";
   struct stat after;
   ASSERT_EQ(0, stat(filter.c_str(), &after));
