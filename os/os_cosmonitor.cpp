@@ -335,13 +335,3 @@ EOSSTS COsMonitor::MonitorPnpListRegistercallbackLaunchpad(void* a_pvOsFile) {
   return static_cast<COsMonitor*>(argument)->MonitorPnpListRegistercallback(file);
 }
 
-// ---------------------------------------------------------------------------
-// Operations whose behaviour other parts of the service supply: until then
-// they answer as if there were nothing to report.
-
-EOSSTS COsMonitor::FilterSet(const char*, const char*, const char*, char** a_pszReply, const char*, const char*) {
-  if (a_pszReply) *a_pszReply = nullptr;
-  return OS_STS_FAIL;
-}
-
-

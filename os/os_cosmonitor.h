@@ -12,9 +12,12 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "os/os_cosusb.h"
 #include "os/os_types.h"
+
+struct WebApiData;
 
 class COsDeviceList;
 class COsDnsMonitor;
@@ -69,11 +72,12 @@ class COsMonitor {
   // The scanner-service folder's "filters" folder (or VSQ_MONITORFOLDER).
   const char* FiltersFolder() const;
 
-  // Operations whose behaviour other parts of the service supply; until
-  // then they answer as if there were nothing to report.
-  EOSSTS FilterSet(const char* a_szFilter, const char* a_szName, const char* a_szPassword, char** a_pszReply,
-                   const char* a_szArg5, const char* a_szArg6);
-
+  // Sets this model's filter and waits for the scanner service to take it
+  // into account: the caller's text (no reply pointer), the library's USB
+  // devices (no pairing id) or the scanner a pairing id names.  0, the
+  // failing step's status, 4 busy or 16 not the owner.
+  EOSSTS FilterSet(const char* a_szFilter, const char* a_szPairingId, const char* a_szNoWait, char** a_pszReply,
+                   const char* a_szDisplayImage, const char* a_szDisplayString);
   // A new list of device records that the caller deletes: from the
   // service's list files, the connected list, the filters or the mDNS
   // source; null when there is nothing to report.
@@ -143,6 +147,21 @@ class COsMonitor {
   const char* Folder(int a_iIndex) const;
 
  private:
+  void FilterSetDisplay(const char* a_szImage, const char* a_szString);
+  EOSSTS FilterSetCallerText(const char* a_szFilter, const std::string& a_filter, const std::string& a_pnpList);
+  EOSSTS FilterSetDevices(const char* a_szPairingId, const char* a_szNoWait, char** a_pszReply,
+                          const std::string& a_model, const std::string& a_filter, const std::string& a_pnpList,
+                          const std::string& a_pi, const std::string& a_piStatus, const std::string& a_inquiry);
+  EOSSTS FilterSetUsb(const char* a_szNoWait, char** a_pszReply, const std::string& a_model,
+                      const std::string& a_filter, const std::string& a_pnpList, const std::string& a_pi,
+                      const std::string& a_piStatus, const std::string& a_inquiry, bool* a_pblSingleUser,
+                      WebApiData* a_pwebapidata, OsUsbFind** a_ppaosusbfind);
+  EOSSTS FilterSetFindScanner(const char* a_szPairingId, const std::string& a_pi, const std::string& a_piStatus,
+                              bool* a_pblSingleUser, WebApiData* a_pwebapidata, OsUsbFind** a_ppaosusbfind);
+  EOSSTS FilterSetBounce2(const WebApiData& a_webapidata, OsUsbFind* a_aosusbfind, char** a_pszReply,
+                          const std::string& a_filter, const std::string& a_pnpList);
+  EOSSTS FilterSetPairingStatus(EOSSTS a_sts, bool a_blSingleUser, const std::string& a_model,
+                                const std::string& a_piStatus);
   bool ConstructLists();
   bool ConstructFilterClient(const char* a_szDeviceList);
   bool ConstructService(char* a_szStatus, size_t a_sizeStatus, bool a_blSkipStale);
@@ -220,5 +239,11 @@ class COsMonitor {
   std::atomic<bool> m_blUnregistered{false};
   uint32_t m_u32WireMask = 0;
 };
+
+// A pairing id's addresses: up to eight tokens separated by blanks, a token
+// of exactly eight hexadecimal digits (O, L and I read as 0, 1 and 1) read
+// as an IPv4 address.
+std::string OsMonitorPairingAddress(const std::string& a_token);
+std::vector<std::string> OsMonitorPairingAddresses(const char* a_szPairingId);
 
 #endif

@@ -388,3 +388,46 @@ for reply in text.split("DriverEntry reply:"):
         if field("windowenabled") == "true":
             print("     window %s enabled: %s" % (field("windowtag"), field("imageformat")))
 PY
+
+echo
+echo "== 16. a button pressed on a network scanner's panel starts its program, reported over the scanner's web API"
+# The scanner web API stand-in on 127.0.0.1 plays the scanner; the event
+# channel registers this computer's button 1 with it, and the stand-in
+# answers the long poll with a press of button 1 (a file dropped into its
+# events folder).  The channel writes the press to its events record and,
+# posing as the scanner service, starts the button's program, which writes
+# into demo-out/web/pressed.txt.  Plain HTTP: the installation's const.ini
+# of this private layout asks for no TLS.
+web="$root/web"
+mkdir -p "$web/events" "$web/channel" "$web/opt/velmora/common"
+printf '[main]\nroot=%s\n' "$web" > "$web/override.ini"
+printf '[main]\ntlssecuritylevel=0\n' > "$web/opt/velmora/common/const.ini"
+mkfifo "$web/stdin"
+python3 "$(dirname "$0")/../sim/scannerweb/scannerweb.py" --log "$web/requests.log" --events "$web/events" \
+  < "$web/stdin" > "$web/port" &
+webpid=$!
+exec 4> "$web/stdin"
+for _ in $(seq 1 100); do [ -s "$web/port" ] && break; sleep 0.1; done
+port=$(head -n 1 "$web/port")
+printf '<devicelist><device><group>models</group><devicetype>adf</devicetype><folder>simsimplex</folder><vsscannerservice>true</vsscannerservice><ether><vid>0x40</vid><pid>0x301</pid><ipv4>127.0.0.1:%s</ipv4></ether></device></devicelist>' \
+  "$port" > "$web/channel/pnp.list"
+press="$web/press.sh"
+printf '#!/bin/sh\necho "button program started with: $*" > "%s"\n' "$web/pressed.txt" > "$press"
+chmod 755 "$press"
+printf '<ocpbuttons>\n\t<displaystring>Demo</displaystring>\n\t<button>\n\t\t<buttonnumber>1</buttonnumber>\n\t\t<text>Scan to folder</text>\n\t\t<program>%s</program>\n\t\t<owner>any</owner>\n\t\t<argument>--profile</argument>\n\t\t<argument>web</argument>\n\t</button>\n</ocpbuttons>' \
+  "$press" > "$web/channel/test.buttons"
+printf '{"EventSeqNum":"1","Event":"1","Source":"ADF"}' > "$web/events/1.json"
+VSQ_QUORTSTASVSSCANNERSERVICE=1 VSQ_OVERRIDEINI="$web/override.ini" "$build/sim/scannerweb/webchannel" \
+  "$web/channel" demo 30 > "$web/channel.out" 2>&1 || true
+echo "   the requests the scanner saw (demo-out/web/requests.log):"
+python3 -c 'import json,sys
+for line in open(sys.argv[1]):
+    r = json.loads(line); print("     %s /%s%s" % (r["method"], r["path"], "?" + r["query"] if r["query"] else ""))' \
+  "$web/requests.log" | head -n 8
+echo "   the events record (demo-out/web/channel/test.events):"
+sed 's/^/     /' "$web/channel/test.events" 2>/dev/null || echo "     (none)"
+echo
+for _ in $(seq 1 100); do [ -s "$web/pressed.txt" ] && break; sleep 0.1; done
+sed 's/^/   /' "$web/pressed.txt" 2>/dev/null || echo "   (the program did not start)"
+exec 4>&-
+wait "$webpid" || true
