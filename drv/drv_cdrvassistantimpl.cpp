@@ -87,11 +87,12 @@ CDrvAssistantImpl::~CDrvAssistantImpl() {
   OsMemDelete(m_posthreadStart);
   OsMemFree(m_szLabels);
   m_szLabels = nullptr;
-  if (m_possyncReady) {
+  COsSync* event = m_possyncReady.exchange(nullptr);
+  if (event) {
     // A waiter blocked on the event wakes and leaves before it goes.
-    m_possyncReady->EventSet();
+    event->EventSet();
     while (m_iReadyWaiters.load() > 0) COsTime::Sleep(1);
-    OsMemDelete(m_possyncReady);
+    OsMemDelete(event);
   }
 }
 
@@ -102,13 +103,15 @@ void CDrvAssistantImpl::CancelSelects() {
 }
 
 void CDrvAssistantImpl::SignalReadyEvent() {
-  if (m_possyncReady) m_possyncReady->EventSet();
+  COsSync* event = m_possyncReady.load();
+  if (event) event->EventSet();
 }
 
 int CDrvAssistantImpl::WaitForDrvAssistant(long a_lTimeoutMs) {
   if (m_blNotRunning) return DRV_ASSISTANT_NOTRUNNING;
   if (m_blReady) {
-    if (s_blFirstPass.exchange(false) && m_possyncReady) m_possyncReady->EventReset();
+    COsSync* event = m_possyncReady.load();
+    if (s_blFirstPass.exchange(false) && event) event->EventReset();
     return DRV_ASSISTANT_NOTTAKEN;
   }
   OSLOGDBG(OS_LOG_INFO, "Driver Assistant not ready yet...");
@@ -119,11 +122,12 @@ int CDrvAssistantImpl::WaitForDrvAssistant(long a_lTimeoutMs) {
       result = DRV_ASSISTANT_NOTTAKEN;
       break;
     }
-    if (m_u32LoadState == DRVASSISTANT_LOAD_FAILED || !m_possyncReady) {
+    COsSync* event = m_possyncReady.load();
+    if (m_u32LoadState == DRVASSISTANT_LOAD_FAILED || !event) {
       result = DRV_ASSISTANT_FAILED;
       break;
     }
-    m_possyncReady->EventWait((unsigned int)kReadyStepMs, nullptr, 0);
+    event->EventWait((unsigned int)kReadyStepMs, nullptr, 0);
   }
   m_iReadyWaiters--;
   if (result == DRV_ASSISTANT_TIMEOUT && m_blReady) result = DRV_ASSISTANT_NOTTAKEN;

@@ -6,8 +6,10 @@
 #define DRV_CDRVASSISTANTIMPL_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "drv/drv_cdrvassistant.h"
 #include "os/os_cossocket.h"
@@ -136,6 +138,12 @@ class CDrvAssistantImpl {
   void SendSessionBegin();
   bool AppendLabel(const char* a_szFormat, const char* a_szName, const char* a_szText);
   void Push(bool a_blOutput, EDEVSTS a_edevsts, const char* a_szText);
+  // Takes the pending decision from one state into USERACTION; false when
+  // another thread has taken it.
+  bool TakeDecision(uint32_t a_u32From);
+  // The assistant is gone: a decision it was asked for is answered with
+  // the action the scanner proposed, so that the scan goes on.
+  void AssistantGone();
 
   CDriver* m_pdriver;
   CDatabase* m_pdatabase;
@@ -151,9 +159,13 @@ class CDrvAssistantImpl {
   std::atomic<bool> m_blStarted{false};
   std::atomic<bool> m_blReady{false};
   std::atomic<uint32_t> m_u32LoadState{DRVASSISTANT_LOAD_NONE};
-  COsSync* m_possyncReady = nullptr;
+  std::atomic<COsSync*> m_possyncReady{nullptr};
   // Waits inside WaitForDrvAssistant: the event stays until they have left.
   std::atomic<int> m_iReadyWaiters{0};
+  // The writer tells a waiting sender that the mailbox has emptied.
+  std::mutex m_mutexMailboxState;
+  std::condition_variable m_cvMailbox;
+  void MailboxChanged(uint32_t a_u32Mailbox);
   CDrvTaskMgr* m_pdrvtaskmgrWriter = nullptr;
   CDrvTaskMgr* m_pdrvtaskmgrReader = nullptr;
   CDrvTaskMgr* m_pdrvtaskmgrDispatcher = nullptr;
@@ -164,6 +176,9 @@ class CDrvAssistantImpl {
   bool m_blModalUi = false;
   std::atomic<uint32_t> m_u32ShowState{DRVASSISTANT_SHOWSTATE_UNDEFINED};
   char* m_szLabels = nullptr;
+  // The action the scanner proposed in the request last sent; written by
+  // the scan thread before the show state becomes USERACTIONPENDING.
+  std::string m_szProposed;
   bool m_blConstructed = false;
 };
 

@@ -3,6 +3,7 @@
 // checks while idle, the "Assistant2Drv" reader that cuts the byte stream
 // into tasks for the ring, and the "DriverAssistantDispatcher" that runs
 // each task's handlers through the callback template.
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -88,13 +89,21 @@ int CDrvAssistantImpl::SendToDrvAssistant(const char* a_szText, const char* a_sz
           strlen(a_szText));
     return DRVASSISTANT_SEND_REFUSED;
   }
+  // Senders queue on the mailbox lock in the order they come; the one at
+  // the front waits for the writer to empty the slot, looking at the load
+  // state at least every 10 ms.
   std::lock_guard<std::mutex> lock(s_mutexMailbox);
   while (writer->u32Mailbox.load() != DRV_MAILBOX_EMPTY || !writer->u32Ready.load()) {
     if (writer->u32Mailbox.load() == DRV_MAILBOX_LOST) {
       OSLOG(OS_LOG_ERROR, "Communication lost with Driver Assistant...%s at %d", file, a_iLine);
       return DRVASSISTANT_SEND_REFUSED;
     }
-    COsTime::Sleep(10);
+    {
+      std::unique_lock<std::mutex> state(m_mutexMailboxState);
+      m_cvMailbox.wait_for(state, std::chrono::milliseconds(10), [writer] {
+        return writer->u32Mailbox.load() != DRV_MAILBOX_FULL && writer->u32Ready.load();
+      });
+    }
     if (m_u32LoadState == DRVASSISTANT_LOAD_FAILED) {
       OSLOG(OS_LOG_ERROR, "Communication lost with Driver Assistant. Driver Assistant failed to load...%s at %d", file,
             a_iLine);
@@ -135,8 +144,16 @@ bool CDrvAssistantImpl::WriterSend(CDrvTaskMgr* a_pwriter, long long* a_pi64Id) 
     return false;
   }
   a_pwriter->szBuffer[0] = 0;
-  a_pwriter->u32Mailbox = DRV_MAILBOX_EMPTY;
+  MailboxChanged(DRV_MAILBOX_EMPTY);
   return true;
+}
+
+void CDrvAssistantImpl::MailboxChanged(uint32_t a_u32Mailbox) {
+  {
+    std::lock_guard<std::mutex> state(m_mutexMailboxState);
+    m_pdrvtaskmgrWriter->u32Mailbox = a_u32Mailbox;
+  }
+  m_cvMailbox.notify_all();
 }
 
 // The idle tick: whether the device is online; false when nothing could be
@@ -206,8 +223,9 @@ void CDrvAssistantImpl::DriverToAssistant(COsThread* a_posthread) {
       if (!WriterSend(writer, &id)) break;
     }
   }
-  writer->u32Mailbox = DRV_MAILBOX_LOST;
+  MailboxChanged(DRV_MAILBOX_LOST);
   writer->possocket->Close(false);
+  if (!m_blClosing) AssistantGone();
   a_posthread->SetUserStatus(0);
 }
 
@@ -277,6 +295,7 @@ void CDrvAssistantImpl::AssistantToDriver(COsThread* a_posthread) {
     run = ReaderTakeMessages(reader, a_posthread, &held, &slot);
   }
   reader->possocket->Close(false);
+  if (!m_blClosing) AssistantGone();
   a_posthread->SetUserStatus(0);
 }
 

@@ -233,7 +233,8 @@ EOSSTS CDrvAssistantImpl::ExitTaskUserinput(OsXmlCallback* a_posxmlcallback) {
     OSLOG(OS_LOG_ERROR, "DrvAssistant>>> user input too long...");
     return OS_STS_SUCCESS;
   }
-  m_u32ShowState = DRVASSISTANT_SHOWSTATE_USERACTION;
+  // The decision may have been taken for an assistant that seemed gone.
+  if (!TakeDecision(state)) return OS_STS_SUCCESS;
   SendReply(TaskId(a_posxmlcallback), kUserInputReplySize);
   Push(true, DEV_STS_USERINPUT, text);
   return OS_STS_SUCCESS;

@@ -165,6 +165,7 @@ int CDrvAssistantImpl::Show(CDrvAssistantAction* a_pdrvassistantaction, char* a_
       status == DEV_STS_USERACTION) {
     DrvAssistantUserAction(a_pdrvassistantaction, content.sz, kTaskSize);
     OSLOGDBG(OS_LOG_INFO, "DrvAssistant>>> userinput=%s", content.sz);
+    m_szProposed = content.sz;
     m_u32ShowState = DRVASSISTANT_SHOWSTATE_USERACTIONPENDING;
     const int composed = COsString::SStrPrintf(a_szTask, kComposeSize, kUserInput, content.sz);
     return SendOrAnswer(a_szTask, composed, a_pdrvassistantaction);
@@ -175,4 +176,17 @@ int CDrvAssistantImpl::Show(CDrvAssistantAction* a_pdrvassistantaction, char* a_
 
 void CDrvAssistantImpl::Push(bool a_blOutput, EDEVSTS a_edevsts, const char* a_szText) {
   if (m_pdriver) m_pdriver->ImageQueuePush(a_blOutput, a_edevsts, a_szText);
+}
+
+bool CDrvAssistantImpl::TakeDecision(uint32_t a_u32From) {
+  return m_u32ShowState.compare_exchange_strong(a_u32From, DRVASSISTANT_SHOWSTATE_USERACTION);
+}
+
+void CDrvAssistantImpl::AssistantGone() {
+  if (!TakeDecision(DRVASSISTANT_SHOWSTATE_USERACTIONPENDING)) return;
+  OSLOG(OS_LOG_ERROR, "DrvAssistant>>> the Driver Assistant left before deciding, taking <%s>...",
+        m_szProposed.c_str());
+  CDrvAssistantActionUserAction request(DEV_STS_USERACTION, ("<useraction>" + m_szProposed + "</useraction>").c_str(),
+                                        nullptr);
+  DrvAssistantAnswerAlone(m_pdriver, &request);
 }

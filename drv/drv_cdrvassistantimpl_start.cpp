@@ -68,8 +68,8 @@ EOSSTS CDrvAssistantImpl::StartThread() {
 }
 
 bool CDrvAssistantImpl::CreateReadyEvent() {
-  if (m_possyncReady) {
-    m_possyncReady->EventReset();
+  if (COsSync* existing = m_possyncReady.load()) {
+    existing->EventReset();
     return true;
   }
   OsTimeRecord now = {};

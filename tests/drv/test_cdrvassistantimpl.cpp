@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/db_cdbdatum.h"
 #include "drv/drv_cdrvassistantimpl.h"
 #include "os/os_coslocale.h"
 #include "tests/drv/test_drv_assistant_support.h"
@@ -196,11 +197,20 @@ TEST_F(AssistantImplTest, ALostAssistantLeavesTheOffersAnsweredAndTheCloseQuick)
 
 // With the device offline the idle check says so; online, it follows.
 TEST_F(AssistantImplTest, HealthChecksFollowTheDevice) {
+  LoadModel();
+  CDbDatum* online = CDbDatum::DbDatumFindQuick(0, DB_ID_DEVICEONLINE, DB_BIN_MACHINE);
+  ASSERT_NE(nullptr, online);
+  online->SetCurrentLong(1);
   m_database->SetDbState(DB_STATE_DIAGNOSTIC);
   Start();
   ASSERT_TRUE(m_assistant->Got("notifydevicestatus"));
   const std::string check = m_assistant->ReceivedWith("notifydevicestatus")[0];
   EXPECT_NE(std::string::npos, check.find("<value>false</value>")) << check;
+  online->SetCurrentLong(2);
+  ASSERT_TRUE(guitest::WaitUntil([&] {
+    const std::vector<std::string> checks = m_assistant->ReceivedWith("notifydevicestatus");
+    return checks.back().find("<value>true</value>") != std::string::npos;
+  }));
   // Health checks use up message numbers too.
   const std::vector<std::string> received = m_assistant->Received();
   for (size_t i = 0; i < received.size(); ++i) EXPECT_EQ((long)i + 1, drvtest::Field(received[i], "id"));
