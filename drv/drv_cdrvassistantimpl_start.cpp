@@ -142,22 +142,10 @@ EOSSTS CDrvAssistantImpl::CreateEndpoints() {
     OSLOG(OS_LOG_ERROR, "Failed to listen on ASSISTANT2DRV socket...");
     return OS_STS_FAIL;
   }
-  char address[2][64] = {}, port[2][2048] = {};
-  writer->possocket->GetAddress(address[0], sizeof address[0], port[0], sizeof port[0]);
-  reader->possocket->GetAddress(address[1], sizeof address[1], port[1], sizeof port[1]);
   char uisockets[4096];
-  if (COsString::SStrPrintf(
-          uisockets, sizeof uisockets,
-          "<uisockets>\n"
-          "\t<drv2gui>\n\t\t<address><![CDATA[%s]]></address>\n\t\t<port><![CDATA[%s]]></port>\n\t</drv2gui>\n"
-          "\t<gui2drv>\n\t\t<address><![CDATA[%s]]></address>\n\t\t<port><![CDATA[%s]]></port>\n\t</gui2drv>\n"
-          "</uisockets>",
-          address[0], port[0], address[1], port[1]) < 0)
-    return OS_STS_BUFFER_TOO_SMALL;
+  if (!DrvTaskMgrPublishChannels(writer, reader, uisockets, sizeof uisockets)) return OS_STS_BUFFER_TOO_SMALL;
   OSLOGDBG(OS_LOG_INFO, "Spawning <%s>...", m_szPath);
   OSLOGDBG(OS_LOG_INFO, "VSQ_UISOCKETS: %s...", uisockets);
-  COsCfg::SetEnv("VSQ_UISOCKETS", uisockets);
-  COsCfg::SetEnvUtf8ToUnicode("VSQ_UISOCKETSUNICODE", uisockets);
   return OS_STS_SUCCESS;
 }
 
