@@ -123,11 +123,16 @@ int CDrvAssistantImpl::WaitForDrvAssistant(long a_lTimeoutMs) {
       break;
     }
     COsSync* event = m_possyncReady.load();
-    if (m_u32LoadState == DRVASSISTANT_LOAD_FAILED || !event) {
+    // A start that has not made its event yet is still under way.
+    const bool making = !event && m_u32LoadState == DRVASSISTANT_LOAD_STARTING && !m_blStarted;
+    if (m_u32LoadState == DRVASSISTANT_LOAD_FAILED || (!event && !making)) {
       result = DRV_ASSISTANT_FAILED;
       break;
     }
-    event->EventWait((unsigned int)kReadyStepMs, nullptr, 0);
+    if (making)
+      COsTime::Sleep(kReadyStepMs);
+    else
+      event->EventWait((unsigned int)kReadyStepMs, nullptr, 0);
   }
   m_iReadyWaiters--;
   if (result == DRV_ASSISTANT_TIMEOUT && m_blReady) result = DRV_ASSISTANT_NOTTAKEN;

@@ -39,7 +39,7 @@ TEST_F(AssistantThreadTest, OffersAndTheDispatcherShareTheShowState) {
   assistant.Script({"imageend now", "decision continue"});
   CDrvAssistantImpl body(m_database.get(), nullptr, DRV_ASSISTPANEL_PATH);
   ASSERT_EQ(0, body.Action(DRV_ASSISTANTACTION_SCANBEGIN, nullptr));
-  ASSERT_EQ(0, body.WaitForDrvAssistant(60000));
+  ASSERT_EQ(0, body.WaitForDrvAssistant(60000)) << LogText();
   for (int episode = 0; episode < 3; ++episode) {
     for (int i = 0; i < 10; ++i) {
       CDrvAssistantActionUserAction image(DEV_STS_SUCCESS, ImageReport("p" + std::to_string(i) + ".tif").c_str(),
