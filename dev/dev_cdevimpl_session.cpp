@@ -13,6 +13,7 @@
 #include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cimgqueue.h"
+#include "drv/drv_cdriver.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
@@ -54,10 +55,7 @@ void CreateOnce(T*& a_pfield, const char* a_szFile, int a_iLine, const char* a_s
 
 // The assistant of the driver takes the output queue's offers; a facade
 // built without a driver has none.
-CDrvAssistant* DriverAssistant(CDriver* a_pdriver) {
-  (void)a_pdriver;
-  return nullptr;
-}
+CDrvAssistant* DriverAssistant(CDriver* a_pdriver) { return a_pdriver ? a_pdriver->GetDrvAssistant() : nullptr; }
 
 }  // namespace
 

@@ -1,15 +1,17 @@
-// The driver assistant as the device layer sees it: the output image queue
+// The driver assistant as the driver sees it: the output image queue
 // offers it every entry a scan produces, and an entry it takes (answer 51)
-// never reaches the host.  No assistant program runs yet, so it takes no
-// entry: every offer is answered "not taken" and the scan goes on as
-// without an assistant.
+// never reaches the host.  The facade serialises the scan thread's offers
+// with the host thread's bounce and replaces its manager after every scan.
 #ifndef DRV_CDRVASSISTANT_H
 #define DRV_CDRVASSISTANT_H
+
+#include <atomic>
 
 #include "dev/dev_types.h"
 
 class CDatabase;
 class CDriver;
+class CDrvAssistantMgr;
 
 enum EDRVASSISTANTACTION : unsigned int {
   DRV_ASSISTANTACTION_UNDEFINED = 0,
@@ -20,9 +22,17 @@ enum EDRVASSISTANTACTION : unsigned int {
   DRV_ASSISTANTACTION_LAST = 5,
 };
 
-// The answer of an offer that the assistant has taken: the entry must not
-// be queued for the host.
+// The results of an action: 0 not taken (or done), 1 failure, 21 the
+// assistant did not report ready in time, 49 no assistant runs, 51 the
+// entry was taken and must not be queued for the host.
+const int DRV_ASSISTANT_NOTTAKEN = 0;
+const int DRV_ASSISTANT_FAILED = 1;
+const int DRV_ASSISTANT_TIMEOUT = 21;
+const int DRV_ASSISTANT_NOTRUNNING = 49;
 const int DRV_ASSISTANT_TAKEN = 51;
+
+// The names of the actions, for the log.
+const char* DrvAssistantActionName(EDRVASSISTANTACTION a_edrvassistantaction);
 
 // The argument record of an action.
 struct CDrvAssistantAction {
@@ -53,15 +63,26 @@ class CDrvAssistant {
   // 51 when the entry was taken; anything else leaves the caller's road as
   // it is.
   int Action(EDRVASSISTANTACTION a_edrvassistantaction, CDrvAssistantAction* a_pdrvassistantaction);
-  // Called when the scan hands back user input: the assistant comes to the
-  // front.  Nothing is expected back.
+  // Called on the host thread once the user input has left the output
+  // queue: the episode is over (or, with the bounce forced, the assistant
+  // closes and the next request starts it again).
   void Bounce();
 
  private:
-  // Kept for the assistant program, which reads settings and reaches the
-  // driver.
-  [[maybe_unused]] CDatabase* m_pdatabase;
-  [[maybe_unused]] CDriver* m_pdriver;
+  void Lock();
+  void Unlock();
+  bool HoldsLock() const;
+  // Puts a fresh manager in place and gives back the one it replaces.
+  CDrvAssistantMgr* ReplaceManager();
+  // Ends the scan on a manager that no offer can reach any more.
+  static void EndScan(CDrvAssistantMgr* a_pdrvassistantmgr);
+
+  CDrvAssistantMgr* m_pdrvassistantmgr;
+  CDatabase* m_pdatabase;
+  CDriver* m_pdriver;
+  void volatile* m_vpvLock;
+  // The thread that holds the lock, 0 when it is free.
+  std::atomic<unsigned long long> m_u64Owner;
 };
 
 #endif

@@ -1,7 +1,6 @@
-// The health checks the GUI's writer sends while nothing else is to be
-// sent: whether the scanner is online and, during a scan or diagnostics,
-// how it goes.  Each is one task with the id and length placeholders that
-// the writer fills in just before writing.
+// The health checks the writer threads of the GUI and assistant channels
+// send while they are idle: five notifydevicestatus tasks in the task
+// envelope, with the id and length placeholders the writer fills in.
 #ifndef DRV_CDRVGUIHEALTH_H
 #define DRV_CDRVGUIHEALTH_H
 
@@ -42,8 +41,8 @@ static const char s_szHealthCheckScanning[] =
     "\t</notifydevicestatus>\n"
     "</task>";
 
-// Source word, source text, image count twice, page text twice, sheet text
-// twice.
+// Source word, source text, image count twice, page text twice, sheet
+// text twice.
 static const char s_szHealthCheckScanningPageTransferred[] =
     "<task id='@1111111111111111111' reply='00000000000000000000' bytes='@2222222222222222222'>\n"
     "\t<notifydevicestatus>\n"

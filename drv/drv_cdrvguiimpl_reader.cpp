@@ -16,8 +16,6 @@
 
 namespace {
 
-const unsigned long long kGrowAt = 32768;
-const unsigned long long kGrowBy = 0x80000;
 const unsigned long long kReadPiece = 65536;
 const long long kGoWaitMs = 60000;
 const unsigned long kThreadStopMs = 70000;
@@ -25,32 +23,6 @@ const unsigned long kReadForever = 0xFFFFFFFFUL;
 const EOSSTS kNothingYet = static_cast<EOSSTS>(12);
 
 bool Halted(COsThread* a_posthread) { return a_posthread->GetCommand() != OS_THREADCMD_NONE; }
-
-// Waits until the ring slot is free again; false on a stop.
-bool WaitSlotFree(CDrvTaskMgr* a_preader, unsigned a_uSlot, COsThread* a_posthread, int a_iStepMs) {
-  while (a_preader->aiSlot[a_uSlot].load() != DRV_RINGSLOT_FREE) {
-    if (Halted(a_posthread)) return false;
-    a_posthread->WaitForEvent(a_iStepMs, __FILE__, __LINE__);
-  }
-  return !Halted(a_posthread);
-}
-
-// Room for the next read: the buffer grows once little is left.
-bool MakeRoom(CDrvTaskMgr* a_preader, size_t a_u64Held) {
-  if (a_preader->u64BufferSize - a_u64Held > kGrowAt) return true;
-  const unsigned long long size = a_preader->u64BufferSize + kGrowBy;
-  char* grown = static_cast<char*>(OsMemAlloc(size));
-  if (!grown) {
-    OSLOG(OS_LOG_ERROR, "g2drv>>> OsMemAlloc failed...");
-    return false;
-  }
-  memcpy(grown, a_preader->szBuffer, a_u64Held);
-  grown[a_u64Held] = 0;
-  OsMemFree(a_preader->szBuffer);
-  a_preader->szBuffer = grown;
-  a_preader->u64BufferSize = size;
-  return true;
-}
 
 }  // namespace
 
@@ -90,11 +62,11 @@ void CDrvGuiImpl::DrvGuiGuiToDriver(COsThread* a_posthread) {
   size_t held = 0;
   unsigned slot = 0;
   while (run) {
-    if (Halted(a_posthread) || !WaitSlotFree(reader, slot, a_posthread, 2000)) {
+    if (Halted(a_posthread) || !reader->WaitSlotFree(slot, a_posthread, 2000)) {
       OSLOGDBG(OS_LOG_INFO, "g2drv>>> stop command received...");
       break;
     }
-    if (!MakeRoom(reader, held)) break;
+    if (!reader->MakeRoom(held, "g2drv")) break;
     unsigned long count = 0;
     // A read clears what it may fill: a piece at a time, not the whole
     // free space, keeps that cost to the size of what arrives.
@@ -133,7 +105,7 @@ bool CDrvGuiImpl::ReaderTakeMessages(CDrvTaskMgr* a_preader, COsThread* a_posthr
                                      unsigned* a_puSlot) {
   char* buffer = a_preader->szBuffer;
   while (*a_pu64Held > 0) {
-    if (!WaitSlotFree(a_preader, *a_puSlot, a_posthread, 100)) return false;
+    if (!a_preader->WaitSlotFree(*a_puSlot, a_posthread, 100)) return false;
     size_t length = 0;
     const EDRVGUIFRAME frame = DrvGuiFrameFind(buffer, *a_pu64Held, &length);
     if (frame == DRV_GUIFRAME_PARTIAL) return true;

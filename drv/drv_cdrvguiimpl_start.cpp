@@ -127,21 +127,9 @@ EOSSTS CDrvGuiImpl::StartEndpoints(char* a_szUiSockets, unsigned long a_u32Size)
     OSLOG(OS_LOG_ERROR, "Failed to listen on GUI2DRV socket...");
     return OS_STS_FAIL;
   }
-  char address[2][64] = {}, port[2][2048] = {};
-  writer->possocket->GetAddress(address[0], sizeof address[0], port[0], sizeof port[0]);
-  reader->possocket->GetAddress(address[1], sizeof address[1], port[1], sizeof port[1]);
-  const int n = COsString::SStrPrintf(
-      a_szUiSockets, a_u32Size,
-      "<uisockets>\n"
-      "\t<drv2gui>\n\t\t<address><![CDATA[%s]]></address>\n\t\t<port><![CDATA[%s]]></port>\n\t</drv2gui>\n"
-      "\t<gui2drv>\n\t\t<address><![CDATA[%s]]></address>\n\t\t<port><![CDATA[%s]]></port>\n\t</gui2drv>\n"
-      "</uisockets>",
-      address[0], port[0], address[1], port[1]);
-  if (n < 0) return OS_STS_BUFFER_TOO_SMALL;
+  if (!DrvTaskMgrPublishChannels(writer, reader, a_szUiSockets, a_u32Size)) return OS_STS_BUFFER_TOO_SMALL;
   OSLOGDBG(OS_LOG_INFO, "Spawning <%s>...", st->szGuiPath);
   OSLOGDBG(OS_LOG_INFO, "VSQ_UISOCKETS: %s...", a_szUiSockets);
-  COsCfg::SetEnv("VSQ_UISOCKETS", a_szUiSockets);
-  COsCfg::SetEnvUtf8ToUnicode("VSQ_UISOCKETSUNICODE", a_szUiSockets);
   COsCfg::SetEnv("VSQ_FIRMWARE", Cfg(OS_CFGTAG_FIRMWAREFILENAME));
   return OS_STS_SUCCESS;
 }

@@ -6,6 +6,7 @@
 #define DRV_CDRVTASKMGR_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "os/os_types.h"
@@ -42,6 +43,12 @@ class CDrvTaskMgr {
   // The thread and the endpoint; false when either could not be made.
   bool MakeThreadAndEndpoint();
   void DeleteThreadAndEndpoint();
+  // The reader's side of the ring: waits until the slot is free again,
+  // false on a stop of the thread.
+  bool WaitSlotFree(unsigned a_uSlot, COsThread* a_posthread, int a_iStepMs);
+  // Room for the reader's next read: the buffer grows once little is left;
+  // false (with the failure logged under the tag) when it cannot.
+  bool MakeRoom(size_t a_u64Held, const char* a_szTag);
 
   std::atomic<uint32_t> u32Ready{0};
   std::atomic<uint32_t> u32Mailbox{DRV_MAILBOX_EMPTY};
@@ -56,5 +63,11 @@ class CDrvTaskMgr {
   COsXml* aposxml[DRV_TASKMGR_DOCUMENTS] = {};
   std::atomic<int> aiSlot[DRV_TASKMGR_DOCUMENTS];
 };
+
+// Describes the two driver-side endpoints of a writer and a reader record
+// in VSQ_UISOCKETS (and its UTF-16 twin) for the program about to start;
+// the text is left in the buffer.  False when it does not fit.
+bool DrvTaskMgrPublishChannels(CDrvTaskMgr* a_pwriter, CDrvTaskMgr* a_preader, char* a_szText,
+                               unsigned long a_u32Size);
 
 #endif

@@ -50,8 +50,9 @@ class COsSocketImpl {
   int m_iConnFd = -1;
   uint16_t m_u16Port = 0;
   sockaddr_in m_sockaddr = {};
-  unsigned long long m_u64WatchPid = 0;
-  bool m_blWatchChild = false;
+  // Set by the thread that started the peer while another thread reads.
+  std::atomic<unsigned long long> m_u64WatchPid{0};
+  std::atomic<bool> m_blWatchChild{false};
 
   // Shared memory and message queues.
   unsigned long long m_u64RingSize = 131072;

@@ -431,3 +431,50 @@ for _ in $(seq 1 100); do [ -s "$web/pressed.txt" ] && break; sleep 0.1; done
 sed 's/^/   /' "$web/pressed.txt" 2>/dev/null || echo "   (the program did not start)"
 exec 4>&-
 wait "$webpid" || true
+
+echo
+echo "== 17. the driver assistant settles a multifed sheet of a duplex scan"
+# The duplex model's multifeed response holds a multifed sheet at the exit
+# for the user: the assistpanel stand-in beside the library is shown the
+# sheet's two pages, ends them, and answers the scanner's request; the host
+# gets every other page.  The assistant's transcript goes to
+# demo-out/assistant/.
+assist="$root/assistant"
+folder="$root/opt/velmora/simduplex"
+mkdir -p "$assist" "$root/batch-assist" "$root/scan-assist"
+cp "$build/sim/scanpanel/assistpanel" "$folder/assistpanel"
+printf 'imageend now\n' > "$assist/script.txt"
+n=0
+task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
+{
+  task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>simduplex</simmodel></simulate></interfaceopen>"
+  task "<sessionbegin><language>en_usa</language></sessionbegin>"
+  task "<set><id>inputdocument</id><valuecurrent>twosided</valuecurrent></set>"
+  task "<set><id>multifeedlengthenabled</id><valuecurrent>true</valuecurrent></set>"
+  task "<set><id>multifeedresponse</id><valuecurrent>interactiveholdpaperatexit</valuecurrent></set>"
+  task "<scanbegin/>"
+} > "$root/tasks/assist-begin.xml"
+n=20
+{
+  task "<scanend/>"
+  task "<sessionend/>"
+  task "<interfaceclose/>"
+} > "$root/tasks/assist-end.xml"
+SIM_DEVICELIB_MULTIFEED=2 ASSISTPANEL_SCRIPT="$assist/script.txt" ASSISTPANEL_TRANSCRIPT="$assist/transcript.txt" \
+  VSQ_OVERRIDEINI="$root/override.ini" \
+  "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" batch "$folder/lib/device.so" 3 "$root/batch-assist" \
+  tasks DriverEntry "$root/tasks/assist-begin.xml" scan "$root/scan-assist" \
+  tasks DriverEntry "$root/tasks/assist-end.xml" |
+  grep -E '<status>|^getoutput|^imageend' | sed 's/^/   /'
+echo "   what the assistant got and sent (demo-out/assistant/transcript.txt):"
+python3 - "$assist/transcript.txt" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read().decode(errors='replace')
+for m in re.finditer(r"^(SENT|RECV) (\d+)\n", data, re.M):
+    kind, text = m.group(1), data[m.end():m.end() + int(m.group(2))]
+    command = re.search(r"<task[^>]*>\s*<(\w+)", text)
+    extra = re.search(r"<(imagefilename|useraction)>([^<]*)<", text)
+    print("     %s %s%s" % (kind, command.group(1) if command else "?",
+                           " " + extra.group(2).rsplit('/', 1)[-1] if extra else ""))
+PY
+echo "   pages the host got: $(ls "$root/scan-assist" | tr '\n' ' ')"

@@ -25,7 +25,9 @@
  * ends the job after the sheet in hand.  On request (DevicelibScanTrouble)
  * a lamp warm-up, a paper jam, a multifeed, or a sheet held in the
  * transport (noimageready) before its front or its rear until the device
- * is told to stop; image ids may be given a prefix and a suffix.
+ * is told to stop; image ids may be given a prefix and a suffix.  With the
+ * multifeed response "interactiveholdpaperatexit" a multifed sheet is held
+ * for the user instead (devicelib_multifeed.c).
  *
  * DeviceEvent answers every task with success; the scanner service only
  * checks that it is there.
@@ -51,6 +53,7 @@
 #include <time.h>
 
 #include "devicelib_monitor.h"
+#include "devicelib_multifeed.h"
 #include "devicepages.h"
 #include "simpage.h"
 
@@ -585,6 +588,19 @@ static const char* ScanStep(struct Reply* a_preply) {
   const int front = SimCameraEnabled(&s_windows, "front", &frontColor);
   const int rear = strcmp(folder, "simsimplex") != 0 && SimCameraEnabled(&s_windows, "rear", &rearColor);
   for (;;) {
+    /* A held sheet is given up when the device is told to stop. */
+    if (s_blStopped) MultifeedReset();
+    char request[256] = "";
+    int next = 0;
+    const char* held = MultifeedPending(request, sizeof request, &next);
+    if (held) {
+      Put(a_preply, "%s", request);
+      return held;
+    }
+    if (next) {
+      s_iSide = 0;
+      s_iSheet++;
+    }
     if (s_iSheet > s_iBatchSheets || (!front && !rear)) return "endofoutput";
     if (s_iSide == 0 && s_blStopped) {
       s_iHoldSheet = 0;
@@ -597,8 +613,10 @@ static const char* ScanStep(struct Reply* a_preply) {
     }
     if (s_iSide == 0 && s_iSheet == s_iMultifeedSheet) {
       s_iMultifeedSheet = 0;
-      return "multifeed";
+      if (!MultifeedHold(s_iSheet, ValueOf("multifeedresponse"))) return "multifeed";
     }
+    /* The held sheet stays in hand until the user has decided. */
+    if (s_iSide == 2 && MultifeedEndOfSheet(s_iSheet)) return "endofsheet";
     if (s_iSide == 2) {
       s_iSide = 0;
       s_iSheet++;
@@ -630,6 +648,10 @@ static const char* ScanStep(struct Reply* a_preply) {
     snprintf(page.szType, sizeof page.szType, "%s", color ? "color" : "bitonal");
     SimReportImage(report, sizeof report, path, id, &page, camera, 0, size, last ? "true" : "false");
     Put(a_preply, "%s", report);
+    if (MultifeedShowing(s_iSheet)) {
+      Put(a_preply, "\t<useraction>show</useraction>\n");
+      return "useraction";
+    }
     return "success";
   }
 }
@@ -647,6 +669,7 @@ static const char* ScanBegin(struct Reply* a_preply, const char* a_szTask) {
   s_iSheet = 1;
   s_iSide = 0;
   s_blStopped = 0;
+  if (MultifeedScriptedSheet() > 0) s_iMultifeedSheet = MultifeedScriptedSheet();
   Queue("imageavailable", "");
   return "success";
 }
@@ -697,6 +720,7 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   if (!strcmp(command, "setconfig")) KeepLeaves(a_szTask, "setconfig");
   if (!strcmp(command, "passthroughdevicemanager")) KeepLeaves(a_szTask, "setmeter");
   if (!strcmp(command, "scanrequeststop") && !strcmp(word, "success")) s_blStopped = 1;
+  if (!strcmp(command, "userinput")) MultifeedUserInput(a_szTask);
   if (!strcmp(command, "interfaceclose")) DevicePagesClose();
   if (!strcmp(command, "interfaceopen") && !strcmp(word, "success") && OpenScanner(a_szTask) != 0) word = "disconnected";
   pthread_mutex_unlock(&s_mutex);
@@ -841,7 +865,8 @@ DEVICELIB_EXPORT void DevicelibScanBatch(int a_iSheets, const char* a_szFolder) 
 }
 
 /* Trouble on request: "warmup" with the milliseconds the lamps take,
- * "jam" or "multifeed" with the sheet it happens at, "hold" and
+ * "jam" or "multifeed" with the sheet it happens at (a multifeed holds the
+ * sheet for the user under the interactive multifeed response), "hold" and
  * "holdrear" with the sheet kept in hand, before its front or its rear,
  * until the device is told to stop. */
 DEVICELIB_EXPORT void DevicelibScanTrouble(const char* a_szKind, int a_iValue) {
@@ -901,6 +926,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_szEcdo[0] = 0;
   s_iBatchSheets = s_iWarmupMs = s_iJamSheet = s_iMultifeedSheet = s_iHoldSheet = s_iHoldSide = s_blStopped = 0;
   s_szImageIdPrefix[0] = s_szImageIdSuffix[0] = 0;
+  MultifeedReset();
   pthread_mutex_unlock(&s_mutex);
 }
 

@@ -1,0 +1,247 @@
+// The driver assistant's body with the assistpanel stand-in: the start and
+// its channels, the handshake, the show protocol on the transcript, the
+// labels, the replies and the close.
+#include <sys/types.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "db/db_cdbdatum.h"
+#include "drv/drv_cdrvassistantimpl.h"
+#include "os/os_coslocale.h"
+#include "tests/drv/test_drv_assistant_support.h"
+
+namespace {
+
+using assisttest::ImageReport;
+using assisttest::Request;
+
+class AssistantImplTest : public guitest::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    m_assistant = std::make_unique<assisttest::Assistant>(m_dir);
+  }
+  void TearDown() override {
+    if (m_body) {
+      m_body->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
+      m_body.reset();
+    }
+    // Every task the driver sent reads as XML.
+    if (m_assistant) {
+      for (const std::string& text : m_assistant->Received())
+        EXPECT_TRUE(drvtest::WellFormed(m_dir, text)) << text;
+    }
+    m_assistant.reset();
+    m_locale.reset();
+    GuiTest::TearDown();
+  }
+  // The body made and started as at scan begin; waits until it is ready.
+  void Start(const std::vector<std::string>& a_script = {}) {
+    m_assistant->Script(a_script);
+    m_body = std::make_unique<CDrvAssistantImpl>(m_database.get(), nullptr, DRV_ASSISTPANEL_PATH);
+    ASSERT_TRUE(m_body->IsConstructed());
+    ASSERT_EQ(0, m_body->Action(DRV_ASSISTANTACTION_SCANBEGIN, nullptr));
+    ASSERT_EQ(0, m_body->WaitForDrvAssistant(60000)) << LogText();
+    ASSERT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_SHOWBEGIN, m_body->GetShowState());
+  }
+  int Offer(EDEVSTS a_edevsts, const std::string& a_report, const char* a_szSecond = nullptr) {
+    CDrvAssistantActionUserAction record(a_edevsts, a_report.c_str(), a_szSecond);
+    return m_body->Action(DRV_ASSISTANTACTION_USERACTION, &record);
+  }
+  // The model's settings and the labels of the current language.
+  void LoadLabels() {
+    LoadModel();
+    m_locale = std::make_unique<COsLocale>();
+    ASSERT_EQ(OS_STS_SUCCESS, m_locale->SetLanguage("en_usa"));
+    ASSERT_EQ(OS_STS_SUCCESS, m_database->UpdateLabels());
+  }
+  std::unique_ptr<assisttest::Assistant> m_assistant;
+  std::unique_ptr<CDrvAssistantImpl> m_body;
+  std::unique_ptr<COsLocale> m_locale;
+};
+
+TEST_F(AssistantImplTest, StartsThePathAloneAndOpensTheInterfaceWithTheExactTask) {
+  Start();
+  const int pid = guitest::ChildNamed("assistpanel");
+  ASSERT_NE(0, pid);
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  std::stringstream args;
+  args << cmdline.rdbuf();
+  EXPECT_EQ(std::string(DRV_ASSISTPANEL_PATH) + std::string(1, '\0'), args.str());
+
+  const std::vector<std::string> received = m_assistant->Received();
+  ASSERT_GE(received.size(), 2u);
+  const std::string open =
+      "<task id='00000000000000000001' reply='00000000000000000000' bytes='00000000000000000235'>\n\t<interfaceopen>\n"
+      "\t\t<reportinquiry>\n\t\t\t<supported>\n\t\t\t\t<id>interactivemultifeed</id>\n\t\t\t</supported>\n"
+      "\t\t</reportinquiry>\n\t</interfaceopen>\n</task>";
+  EXPECT_EQ(open, received[0]);
+  EXPECT_EQ((long)open.size(), drvtest::Field(open, "bytes"));
+  // Without labels asked, sessionbegin carries none.
+  EXPECT_EQ(2, drvtest::Field(received[1], "id"));
+  if (g_poslocale) {
+    EXPECT_NE(std::string::npos, received[1].find("<sessionbegin>\n\t\t<languageinfo>")) << received[1];
+  }
+  EXPECT_NE(std::string::npos, received[1].find("\t\t<mainform><![CDATA["));
+  EXPECT_EQ(std::string::npos, received[1].find("<reportlabels>"));
+  EXPECT_EQ((long)received[1].size(), drvtest::Field(received[1], "bytes"));
+}
+
+// The first entry of an episode opens the show and is handled at once.
+TEST_F(AssistantImplTest, TheFirstEntryOpensTheShow) {
+  struct Case {
+    EDEVSTS edevsts;
+    std::string report;
+    const char* szFollowing;
+    uint32_t u32State;
+  };
+  const Case cases[] = {
+      {DEV_STS_USERACTION, Request("continue"), "userinput", DRVASSISTANT_SHOWSTATE_USERACTIONPENDING},
+      {DEV_STS_SUCCESS, ImageReport("page1.tif"), "showimage", DRVASSISTANT_SHOWSTATE_SHOWIMAGE},
+  };
+  Start({"imageend never", "decision wait"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.szFollowing);
+    const size_t before = m_assistant->Received().size();
+    EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(c.edevsts, c.report, c.edevsts == DEV_STS_USERACTION ? nullptr : Request("show").c_str()));
+    EXPECT_EQ(c.u32State, m_body->GetShowState());
+    ASSERT_TRUE(guitest::WaitUntil([&] { return m_assistant->Received().size() >= before + 2; }));
+    const std::vector<std::string> received = m_assistant->Received();
+    EXPECT_EQ("\n\t\t<useraction>" + std::string(c.edevsts == DEV_STS_USERACTION ? "continue" : "show") +
+                  "</useraction>\n\t",
+              drvtest::Element(received[before], "showbegin"));
+    EXPECT_NE(std::string::npos, received[before + 1].find(std::string("<") + c.szFollowing + ">"));
+    m_body->Action(DRV_ASSISTANTACTION_HIDE, nullptr);
+  }
+  EXPECT_EQ(0u, m_database->TestDbState(DB_STATE_ASSISTANT));
+}
+
+TEST_F(AssistantImplTest, ASheetEndsTheShowAndAnotherEndIsAStateError) {
+  Start({"imageend never", "decision wait"});
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_SUCCESS, ImageReport("front.tif"), Request("show").c_str()));
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_SUCCESS, ImageReport("rear.tif"), Request("show").c_str()));
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_ENDOFSHEET, ""));
+  EXPECT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_SHOWEND, m_body->GetShowState());
+  EXPECT_EQ(DRV_ASSISTANT_NOTTAKEN, Offer(DEV_STS_ENDOFSHEET, ""));
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("rescan")));
+  EXPECT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_USERACTIONPENDING, m_body->GetShowState());
+  // Anything more before the decision goes to the host.
+  EXPECT_EQ(DRV_ASSISTANT_NOTTAKEN, Offer(DEV_STS_SUCCESS, ImageReport("next.tif")));
+  ASSERT_TRUE(m_assistant->Got("userinput"));
+  EXPECT_EQ(2u, m_assistant->ReceivedWith("showimage").size());
+  EXPECT_EQ(1u, m_assistant->ReceivedWith("showend").size());
+  EXPECT_EQ("rescan", drvtest::Element(m_assistant->ReceivedWith("userinput")[0], "useraction"));
+  EXPECT_NE(std::string::npos, m_assistant->ReceivedWith("showimage")[1].find("<imagefilename>rear.tif"));
+}
+
+TEST_F(AssistantImplTest, TheDecisionAndImageEndsAreAnsweredWithTheIdAsReceived) {
+  Start({"imageend never", "decision wait",
+         "sendid 7 <imageend><imagefilename>early.tif</imagefilename></imageend>"});
+  ASSERT_TRUE(m_assistant->Got("reportstatus"));
+  const std::string reply = m_assistant->ReceivedWith("reportstatus")[0];
+  EXPECT_NE(std::string::npos, reply.find(" reply='7'>")) << reply;
+  EXPECT_EQ("success", drvtest::Status(reply));
+}
+
+TEST_F(AssistantImplTest, AUserInputIsTakenOnlyWhileADecisionIsAsked) {
+  Start({"imageend never", "decision skip"});
+  // Not asked: no reply and the state stays.
+  EXPECT_EQ(0u, m_assistant->ReceivedWith("reportstatus").size());
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("continue")));
+  ASSERT_TRUE(guitest::WaitUntil(
+      [&] { return m_body->GetShowState() == (uint32_t)DRVASSISTANT_SHOWSTATE_USERACTION; }));
+  ASSERT_TRUE(m_assistant->Got("reportstatus"));
+  const std::string decision = m_assistant->Sent().back();
+  EXPECT_NE(std::string::npos, decision.find("<useraction>skip</useraction>"));
+  EXPECT_NE(std::string::npos,
+            m_assistant->ReceivedWith("reportstatus")[0].find("reply='" +
+                                                              decision.substr(decision.find("id='") + 4, 20) + "'"));
+}
+
+TEST_F(AssistantImplTest, LabelsAreSentAsAskedInOrder) {
+  LoadLabels();
+  Start({"labels cancel_scanning ___nosuchlabel___ page"});
+  const std::string session = m_assistant->ReceivedWith("sessionbegin")[0];
+  const std::string labels = drvtest::Element(session, "reportlabels");
+  const size_t first = labels.find("<label>cancel_scanning</label>");
+  const size_t missing = labels.find("<label>___nosuchlabel___</label>\n\t\t\t<text><![CDATA[???]]></text>");
+  const size_t last = labels.find("<label>page</label>");
+  ASSERT_NE(std::string::npos, first) << labels;
+  ASSERT_NE(std::string::npos, missing) << labels;
+  ASSERT_NE(std::string::npos, last) << labels;
+  EXPECT_LT(first, missing);
+  EXPECT_LT(missing, last);
+}
+
+TEST_F(AssistantImplTest, AnEmptyLabelRequestSendsEveryLabelAndASecondReportStartsAfresh) {
+  LoadLabels();
+  Start({"labels all", "send <reportinterfaceopen></reportinterfaceopen>"});
+  ASSERT_TRUE(m_assistant->Got("sessionbegin", 2));
+  const std::vector<std::string> sessions = m_assistant->ReceivedWith("sessionbegin");
+  const std::string labels = drvtest::Element(sessions[0], "reportlabels");
+  EXPECT_NE(std::string::npos, labels.find("\t\t\t<page><![CDATA[")) << sessions[0].substr(0, 3000);
+  EXPECT_NE(std::string::npos, labels.find("\t\t\t<cancel_scanning><![CDATA["));
+  EXPECT_EQ(std::string::npos, sessions[1].find("<reportlabels>"));
+}
+
+TEST_F(AssistantImplTest, ALostAssistantLeavesTheOffersAnsweredAndTheCloseQuick) {
+  Start({"die showimage 1"});
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_SUCCESS, ImageReport("a.tif"), Request("show").c_str()));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return guitest::ChildNamed("assistpanel") == 0; }));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !m_body->IsDrvAssistantRunning(); }));
+  // Refused sends are answered as without an assistant: still taken.
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_SUCCESS, ImageReport("b.tif"), Request("show").c_str()));
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("continue")));
+}
+
+// With the device offline the idle check says so; online, it follows.
+TEST_F(AssistantImplTest, HealthChecksFollowTheDevice) {
+  LoadModel();
+  CDbDatum* online = CDbDatum::DbDatumFindQuick(0, DB_ID_DEVICEONLINE, DB_BIN_MACHINE);
+  ASSERT_NE(nullptr, online);
+  online->SetCurrentLong(1);
+  m_database->SetDbState(DB_STATE_DIAGNOSTIC);
+  Start();
+  ASSERT_TRUE(m_assistant->Got("notifydevicestatus"));
+  const std::string check = m_assistant->ReceivedWith("notifydevicestatus")[0];
+  EXPECT_NE(std::string::npos, check.find("<value>false</value>")) << check;
+  online->SetCurrentLong(2);
+  ASSERT_TRUE(guitest::WaitUntil([&] {
+    const std::vector<std::string> checks = m_assistant->ReceivedWith("notifydevicestatus");
+    return checks.back().find("<value>true</value>") != std::string::npos;
+  }));
+  // Health checks use up message numbers too.
+  const std::vector<std::string> received = m_assistant->Received();
+  for (size_t i = 0; i < received.size(); ++i) EXPECT_EQ((long)i + 1, drvtest::Field(received[i], "id"));
+  m_database->ClearDbState(DB_STATE_DIAGNOSTIC);
+}
+
+TEST_F(AssistantImplTest, TheInterfaceLockIsRecursivePerThread) {
+  CDrvAssistantImpl body(m_database.get(), nullptr, DRV_ASSISTPANEL_PATH);
+  body.InterfaceLock("first");
+  body.InterfaceLock("second");
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    body.InterfaceLock("other");
+    taken = true;
+    body.InterfaceUnlock("other");
+  });
+  body.InterfaceUnlock("second");
+  EXPECT_FALSE(taken.load());
+  body.InterfaceUnlock("first");
+  other.join();
+  EXPECT_TRUE(taken.load());
+}
+
+TEST_F(AssistantImplTest, ActionsOutsideTheSetAndMismatchedRecordsFail) {
+  CDrvAssistantImpl body(m_database.get(), nullptr, DRV_ASSISTPANEL_PATH);
+  EXPECT_EQ(DRV_ASSISTANT_FAILED, body.Action(DRV_ASSISTANTACTION_UNDEFINED, nullptr));
+  EXPECT_EQ(DRV_ASSISTANT_FAILED, body.Action(DRV_ASSISTANTACTION_LAST, nullptr));
+  EXPECT_EQ(DRV_ASSISTANT_FAILED, body.Action(DRV_ASSISTANTACTION_USERACTION, nullptr));
+  CDrvAssistantActionUserAction record(DEV_STS_SUCCESS, "x", nullptr);
+  EXPECT_EQ(DRV_ASSISTANT_FAILED, body.Action(DRV_ASSISTANTACTION_HIDE, &record));
+  EXPECT_EQ(DRV_ASSISTANT_NOTRUNNING, body.WaitForDrvAssistant(60000));
+}
+
+}  // namespace
