@@ -1,6 +1,6 @@
 // The static-IP probe in a private network: a lock-out port listener and a
 // minimal web interface of the scanner on 127.0.0.1, the scanner's host
-// name served by the DNS stand-in, and TLS level 0 in a private /opt.
+// name served by the DNS stand-in, and TLS level 0 in the layout's own constants.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -105,12 +105,10 @@ class StaticipProbe : public DeviceAccessTest {
     std::string resolv = m_dir / "resolv.conf";
     testsupport::WriteFileText(resolv, "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n");
     if (!netns::BindResolvConf(resolv, &m_skip)) return false;
-    if (mount("tmpfs", "/opt", "tmpfs", 0, "mode=0755") != 0) {
-      m_skip = "a private /opt cannot be mounted";
-      return false;
-    }
-    testsupport::RunProgram({"mkdir", "-p", "/opt/velmora/common"}, nullptr);
-    testsupport::WriteFileText("/opt/velmora/common/const.ini", "[main]\ntlssecuritylevel=0\n");
+    // The probe speaks plain HTTP to the stand-in: TLS level 0 in the
+    // layout's own constants.
+    testsupport::RunProgram({"mkdir", "-p", m_dir / "system/common"}, nullptr);
+    testsupport::WriteFileText(m_dir / "system/common/const.ini", "[main]\ntlssecuritylevel=0\n");
     if (!netns::Ip("link set lo up", &m_skip)) return false;
     std::string output = m_dir / "stub.out";
     if (!m_stub.Start({"python3", DRV_SOURCE_DIR "/sim/monitortools/dns-stub.py", "127.0.0.1", "53",
