@@ -10,6 +10,7 @@
 #define DEV_CDEVDATA_H
 
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 
@@ -210,6 +211,15 @@ class CDevDataXml {
  private:
   // The first command of a task; false (logged) for a second.
   bool CommandCheck();
+  // A command's start: the command check, its record cleared and given the
+  // object's user name.
+  template <class Record>
+  EOSSTS StartRecord(Record* a_precord) {
+    if (!CommandCheck()) return OS_STS_FAIL;
+    memset(a_precord, 0, sizeof *a_precord);
+    DevDataCopyCut(a_precord->szUserName, sizeof a_precord->szUserName, m_szUserName);
+    return OS_STS_SUCCESS;
+  }
   void Answer(const char* a_szStatus);
   // The reply's version and inquiry reports of an interfaceopen.
   void AnswerInterfaceOpen(const char* a_szStatus);

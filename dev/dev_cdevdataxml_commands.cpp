@@ -189,12 +189,7 @@ EOSSTS CDevDataXml::ExitTaskSetUsername(OsXmlCallback* a_posxmlcallback) {
 // ---------------------------------------------------------------------------
 // setaccumulators.
 
-EOSSTS CDevDataXml::EnterTaskSetaccumulators(OsXmlCallback*) {
-  if (!CommandCheck()) return OS_STS_FAIL;
-  memset(&m_command.accumulators, 0, sizeof m_command.accumulators);
-  DevDataCopyCut(m_command.accumulators.szUserName, sizeof m_command.accumulators.szUserName, m_szUserName);
-  return OS_STS_SUCCESS;
-}
+EOSSTS CDevDataXml::EnterTaskSetaccumulators(OsXmlCallback*) { return StartRecord(&m_command.accumulators); }
 
 EOSSTS CDevDataXml::EnterTaskSetaccumulatorsSerialnumber(OsXmlCallback* a_posxmlcallback) {
   DevDataCopyCut(m_command.accumulators.szSerialNumber, sizeof m_command.accumulators.szSerialNumber,
@@ -233,12 +228,7 @@ EOSSTS CDevDataXml::ExitTaskSetaccumulators(OsXmlCallback*) {
 // ---------------------------------------------------------------------------
 // The history commands.
 
-EOSSTS CDevDataXml::EnterTaskManageget(OsXmlCallback*) {
-  if (!CommandCheck()) return OS_STS_FAIL;
-  memset(&m_command.manage, 0, sizeof m_command.manage);
-  DevDataCopyCut(m_command.manage.szUserName, sizeof m_command.manage.szUserName, m_szUserName);
-  return OS_STS_SUCCESS;
-}
+EOSSTS CDevDataXml::EnterTaskManageget(OsXmlCallback*) { return StartRecord(&m_command.manage); }
 
 EOSSTS CDevDataXml::EnterTaskManageclear(OsXmlCallback* a_posxmlcallback) {
   return EnterTaskManageget(a_posxmlcallback);
@@ -356,8 +346,7 @@ void CDevDataXml::AnswerDebug(const DevDataDebugInfo* a_pdebug) {
 }
 
 EOSSTS CDevDataXml::EnterTaskDebugget(OsXmlCallback*) {
-  if (!CommandCheck()) return OS_STS_FAIL;
-  memset(&m_command.debug, 0, sizeof m_command.debug);
+  if (StartRecord(&m_command.debug) != OS_STS_SUCCESS) return OS_STS_FAIL;
   m_pdebug = &m_command.debug;
   return OS_STS_SUCCESS;
 }

@@ -39,12 +39,7 @@ unsigned long long DevDataFileSize(const char* a_szFile) {
 // ---------------------------------------------------------------------------
 // Elements.
 
-EOSSTS CDevDataXml::EnterTaskExport(OsXmlCallback*) {
-  if (!CommandCheck()) return OS_STS_FAIL;
-  memset(&m_command.exportrecord, 0, sizeof m_command.exportrecord);
-  DevDataCopyCut(m_command.exportrecord.szUserName, sizeof m_command.exportrecord.szUserName, m_szUserName);
-  return OS_STS_SUCCESS;
-}
+EOSSTS CDevDataXml::EnterTaskExport(OsXmlCallback*) { return StartRecord(&m_command.exportrecord); }
 
 EOSSTS CDevDataXml::EnterTaskImport(OsXmlCallback* a_posxmlcallback) { return EnterTaskExport(a_posxmlcallback); }
 
