@@ -24,7 +24,7 @@ test: deps
 
 demo: deps
 	cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release -DDRV_TESTS=OFF -DDRV_BENCH=OFF >/dev/null
-	cmake --build $(REL_DIR) -j $(JOBS) --target drv drvhost vsscannerservice devicelib zibro
+	cmake --build $(REL_DIR) -j $(JOBS) --target drv drvhost vsscannerservice devicelib zibro webchannel
 	bash tools/demo.sh $(REL_DIR)
 
 bench: deps

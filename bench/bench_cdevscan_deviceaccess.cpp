@@ -6,14 +6,11 @@
 // plain write(), in the same program.  Needs root to put the OpenUSB
 // stand-in where device access loads it.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
+#include "bench/bench_openusb.h"
 #include "bench/bench_scanpipeline.h"
 
 namespace {
@@ -22,37 +19,13 @@ using benchpipeline::Pipeline;
 
 const int kSheets = 2;
 
-extern "C" char** environ;
-
-// Runs the installer with an argument vector; true when it succeeded.
-bool Install(const std::string& a_library) {
-  std::string script = DRV_SOURCE_DIR "/tools/install-openusb.sh", library = a_library;
-  char bash[] = "bash";
-  char* argv[] = {bash, &script[0], &library[0], nullptr};
-  pid_t pid = 0;
-  int status = 0;
-  return posix_spawnp(&pid, "bash", nullptr, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid &&
-         WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The OpenUSB stand-in installed and a table with the duplex model's
-// scanner on it; what failed, or null.
-const char* AttachScanner(const std::string& a_table) {
-  if (geteuid() != 0) return "installing the OpenUSB stand-in in /usr/local/lib needs root";
-  if (!Install(benchpipeline::BuildFolder() + "/sim/openusb/libopenusb.so"))
-    return "the OpenUSB stand-in could not be installed";
-  std::ofstream(a_table) << "device 0040 0201\nmfg Simulated\nproduct simduplex\nserial SIM00000009\n"
-                            "xfer 4096 1048576 64 0\ninterface 0 0\nendpoint 82 2 512\nendpoint 03 2 512\n";
-  setenv("OPENUSB_SIM_DEVICES", a_table.c_str(), 1);
-  setenv("VSQ_FORCEPROBE", "0", 1);
-  setenv("DEVICELIB_DEVICEACCESS", "1", 1);
-  return nullptr;
-}
-
 // The device table lives in a private folder of its own: the scanner must
 // be attached before the pipeline opens the device layer.
 struct OverUsb {
-  OverUsb() : szFolder(Folder()), szFailed(AttachScanner(szFolder + "/devices.txt")), pipeline(kSheets) {}
+  OverUsb()
+      : szFolder(Folder()),
+        szFailed(benchusb::AttachScanner(benchpipeline::BuildFolder(), szFolder + "/devices.txt")),
+        pipeline(kSheets) {}
   ~OverUsb() {
     unlink((szFolder + "/devices.txt").c_str());
     rmdir(szFolder.c_str());

@@ -126,7 +126,8 @@ void BM_GuiCommandRoundTrip(benchmark::State& a_state) {
     gui.Action(DRV_GUIACTION_STOP, nullptr);
     return;
   }
-  std::vector<char> buffer(DRV_GUI_REPLY_SIZE);
+  // The reference reads into the same room: a read clears its buffer.
+  std::vector<char> buffer(4096);
   long long id = 0;
   for (auto _ : a_state) {
     const std::string task = GuiTask(++id);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_devicerecord.h"
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
@@ -18,25 +19,7 @@ namespace {
 
 COsMem s_mem(OS_MEM_METHOD_MALLOC, 0);
 
-OsUsbFind Device(int a_i) {
-  OsUsbFind r = {};
-  r.eosusbwire = a_i % 2 ? OS_USBWIRE_ETHER : OS_USBWIRE_USB;
-  r.blComplete = true;
-  r.lVid = 0x40;
-  r.lPid = 0x1000 + a_i;
-  snprintf(r.szGroup, sizeof r.szGroup, "models");
-  snprintf(r.szDeviceType, sizeof r.szDeviceType, "adf");
-  snprintf(r.szModelName, sizeof r.szModelName, "Model S%d", a_i);
-  snprintf(r.szDeviceFriendlyName, sizeof r.szDeviceFriendlyName, "Scanner %d", a_i);
-  snprintf(r.szFolder, sizeof r.szFolder, "model%d", a_i % 8);
-  snprintf(r.szSerialNumber, sizeof r.szSerialNumber, "%d", 100000 + a_i);
-  snprintf(r.szMfg, sizeof r.szMfg, "Maker");
-  snprintf(r.szMdl, sizeof r.szMdl, "S%d", a_i);
-  snprintf(r.szIpv4, sizeof r.szIpv4, "192.0.2.%d", a_i);
-  snprintf(r.szMdnsName, sizeof r.szMdnsName, "scanner%d.local", a_i);
-  snprintf(r.szLockPortOut, sizeof r.szLockPortOut, "5000");
-  return r;
-}
+OsUsbFind Device(int a_i) { return BenchDeviceRecord(a_i, OS_USBWIRE_ETHER, OS_USBWIRE_USB, ".local"); }
 
 struct Fixture {
   COsDeviceList list;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/bench_posix.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -108,44 +109,26 @@ void BM_ButtonPressToEventsRecord(benchmark::State& a_state) {
 }
 BENCHMARK(BM_ButtonPressToEventsRecord);
 
-std::string ReadAll(const std::string& a_path) {
-  std::string text;
-  int fd = open(a_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, (size_t)n);
-  close(fd);
-  return text;
-}
-
-std::string Element(const std::string& a_text, const char* a_szName) {
-  std::string open = std::string("<") + a_szName + ">", close = std::string("</") + a_szName + ">";
-  size_t from = a_text.find(open);
-  if (from == std::string::npos) return "";
-  from += open.size();
-  return a_text.substr(from, a_text.find(close, from) - from);
-}
-
 void BM_Reference_PosixAndRapidJson(benchmark::State& a_state) {
   Layout& layout = TheLayout();
   std::string events = layout.lists + "/model1.events.ref";
   unsigned sequence = 0;
   for (auto _ : a_state) {
-    std::string buttons = ReadAll(layout.filters + "/model1.buttons");
+    std::string buttons = BenchReadAll(layout.filters + "/model1.buttons");
     size_t at = buttons.find("<buttonnumber>7</buttonnumber>");
     size_t begin = buttons.rfind("<button>", at), end = buttons.find("</button>", at);
     std::string button = buttons.substr(begin, end - begin);
-    std::string pcid = ReadAll(layout.filters + "/pcid.txt");
+    std::string pcid = BenchReadAll(layout.filters + "/pcid.txt");
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
     std::string members[][2] = {{"timestamp", std::to_string((unsigned long long)time(nullptr))},
                                 {"username", "ann"},
-                                {"owner", Element(button, "owner")},
-                                {"program", Element(button, "program")},
+                                {"owner", BenchElement(button, "owner")},
+                                {"program", BenchElement(button, "program")},
                                 {"PCID", pcid},
                                 {"Source", "ADF"},
-                                {"Event", Element(button, "buttonnumber")},
+                                {"Event", BenchElement(button, "buttonnumber")},
                                 {"EventSeqNum", std::to_string(++sequence)}};
     for (auto& member : members) {
       writer.Key(member[0].c_str());

@@ -153,6 +153,9 @@ BENCHMARK(BM_SetMany50_PugixmlParse);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The session opens before the first measure, so that a profile of the
+  // run can leave its opening out.
+  Shared();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   // The session ends and its folder goes.

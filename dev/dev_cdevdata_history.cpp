@@ -54,7 +54,9 @@ struct GlobalState {
 
 void PutName(std::string* a_pbytes, const char* a_szText) {
   char field[kNameSize] = {};
-  if (a_szText) strncpy(field, a_szText, sizeof field);
+  // A fixed field: the text cut to its size, zeros after it, no terminator
+  // when it fills the field.
+  if (a_szText) memcpy(field, a_szText, strnlen(a_szText, sizeof field));
   a_pbytes->append(field, sizeof field);
 }
 
@@ -318,8 +320,16 @@ void CDevData::CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pd
   OsTimeRecord end;
   COsTime::GetSystemTime(&end, nullptr);
   const uint32_t version = VersionNumber(kDriverVersionSimple);
-  const char* serial = GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase);
-  const char* model = GetScannerConfigModel(a_edbidfirmware, a_pdatabase);
+  // Copies: reading the serial number for a new file can ask the device,
+  // whose reply may replace the configuration texts these point into.
+  std::string serialText, modelText;
+  auto keep = [](const char* a_szText, std::string* a_pcopy) -> const char* {
+    if (!a_szText) return nullptr;
+    *a_pcopy = a_szText;
+    return a_pcopy->c_str();
+  };
+  const char* serial = keep(GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase), &serialText);
+  const char* model = keep(GetScannerConfigModel(a_edbidfirmware, a_pdatabase), &modelText);
   char path[OS_PATH_SIZE];
   if (!m_pdevdataxml->DataDirectorySetAndLock(path, sizeof path, nullptr, 0, serial, a_edbidfirmware, a_pdatabase,
                                               nullptr)) {

@@ -255,7 +255,7 @@ void CDevImpl::ScanEnd() {
     // running: its status is what tells.
     const long long deadline = OsTimeMonotonicMs() + s_iThreadEndWaitMs;
     while (thread->GetStatus() == OS_THREADSTATUS_ALIVE && OsTimeMonotonicMs() < deadline)
-      COsTime::Sleep(s_iStartPollMs);
+      thread->AwaitGone(s_iStartPollMs);
     if (thread->GetStatus() == OS_THREADSTATUS_ALIVE) OSLOG(OS_LOG_PROGRAM, "scan thread won't die, exiting anyways...");
     thread->Stop(false, s_iStartPollMs);
     OsMemDelete(thread);

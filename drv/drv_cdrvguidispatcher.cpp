@@ -26,19 +26,67 @@ const unsigned long kStatusReplySize = 512;
     return a_pdrvguiimpl->handler(a_posxml, a_i64TaskId);                                          \
   }
 
-DRV_GUI_DELEGATE(DispatcherRequestScan)
+DRV_GUI_DELEGATE(DispatcherAutoColorLearn)
+DRV_GUI_DELEGATE(DispatcherCalibrateBegin)
+DRV_GUI_DELEGATE(DispatcherCalibrateEnd)
+DRV_GUI_DELEGATE(DispatcherCalibrateReset)
+DRV_GUI_DELEGATE(DispatcherCalibrateRun)
+DRV_GUI_DELEGATE(DispatcherClearLog)
+DRV_GUI_DELEGATE(DispatcherCreate)
+DRV_GUI_DELEGATE(DispatcherDestroy)
+DRV_GUI_DELEGATE(DispatcherDiagnosticBegin)
+DRV_GUI_DELEGATE(DispatcherDiagnosticEnd)
+DRV_GUI_DELEGATE(DispatcherDiagnosticRun)
+DRV_GUI_DELEGATE(DispatcherDialogCleared)
+DRV_GUI_DELEGATE(DispatcherDownloadBegin)
+DRV_GUI_DELEGATE(DispatcherDownloadEnd)
+DRV_GUI_DELEGATE(DispatcherDownloadRun)
+DRV_GUI_DELEGATE(DispatcherEcdoCustomBegin)
+DRV_GUI_DELEGATE(DispatcherEcdoCustomEnd)
+DRV_GUI_DELEGATE(DispatcherEcdoCustomLearnVariability)
+DRV_GUI_DELEGATE(DispatcherExport)
+DRV_GUI_DELEGATE(DispatcherGet)
+DRV_GUI_DELEGATE(DispatcherGetAllCameraWindowValues)
+DRV_GUI_DELEGATE(DispatcherGetAllVersions)
+DRV_GUI_DELEGATE(DispatcherGetLabels)
+DRV_GUI_DELEGATE(DispatcherGetLogDirectory)
+DRV_GUI_DELEGATE(DispatcherGetRegistered)
+DRV_GUI_DELEGATE(DispatcherGetValues)
+DRV_GUI_DELEGATE(DispatcherGetValuesRegistered)
+DRV_GUI_DELEGATE(DispatcherImageEnd)
+DRV_GUI_DELEGATE(DispatcherImport)
+DRV_GUI_DELEGATE(DispatcherMessageCleared)
+DRV_GUI_DELEGATE(DispatcherPassThroughZibro)
+DRV_GUI_DELEGATE(DispatcherQuerySimulation)
+DRV_GUI_DELEGATE(DispatcherQuerySupport)
+DRV_GUI_DELEGATE(DispatcherRegister)
+DRV_GUI_DELEGATE(DispatcherRename)
+DRV_GUI_DELEGATE(DispatcherReportVersionUser)
+DRV_GUI_DELEGATE(DispatcherRequestCancel)
+DRV_GUI_DELEGATE(DispatcherRequestOk)
 DRV_GUI_DELEGATE(DispatcherRequestPreview)
 DRV_GUI_DELEGATE(DispatcherRequestPreviewCancel)
+DRV_GUI_DELEGATE(DispatcherRequestScan)
 DRV_GUI_DELEGATE(DispatcherRequestScanCancel)
-DRV_GUI_DELEGATE(DispatcherRequestOk)
-DRV_GUI_DELEGATE(DispatcherRequestCancel)
-DRV_GUI_DELEGATE(DispatcherImageEnd)
-DRV_GUI_DELEGATE(DispatcherDialogCleared)
-DRV_GUI_DELEGATE(DispatcherMessageCleared)
+DRV_GUI_DELEGATE(DispatcherReset)
+DRV_GUI_DELEGATE(DispatcherResetScanner)
+DRV_GUI_DELEGATE(DispatcherSet)
+DRV_GUI_DELEGATE(DispatcherSetDebug)
+DRV_GUI_DELEGATE(DispatcherSetSimulation)
+DRV_GUI_DELEGATE(DispatcherSetValue)
+DRV_GUI_DELEGATE(DispatcherSetValueList)
+DRV_GUI_DELEGATE(DispatcherSortmgrSend)
+DRV_GUI_DELEGATE(DispatcherStampGraphicAdd)
+DRV_GUI_DELEGATE(DispatcherStampGraphicDelete)
+DRV_GUI_DELEGATE(DispatcherStampTextRemember)
+DRV_GUI_DELEGATE(DispatcherStampTextRestore)
 DRV_GUI_DELEGATE(DispatcherUiReady)
 DRV_GUI_DELEGATE(DispatcherUiVisible)
-DRV_GUI_DELEGATE(DispatcherCalibrateEnd)
-DRV_GUI_DELEGATE(DispatcherNotBuilt)
+DRV_GUI_DELEGATE(DispatcherUpdateResume)
+DRV_GUI_DELEGATE(DispatcherUpdateSuspend)
+DRV_GUI_DELEGATE(DispatcherWindowAdd)
+DRV_GUI_DELEGATE(DispatcherWindowDelete)
+DRV_GUI_DELEGATE(DispatchEcdoCustom)
 
 #undef DRV_GUI_DELEGATE
 
@@ -59,77 +107,77 @@ long long TaskNumber(const char* a_szText) {
 
 // In plain ascending byte order of the names, as the look-up needs.
 DrvGuiDispatcherRow s_drvdispatchertable[] = {
-    {"autocolorlearn", DispatcherNotBuiltDelegate},
-    {"calibratebegin", DispatcherNotBuiltDelegate},
+    {"autocolorlearn", DispatcherAutoColorLearnDelegate},
+    {"calibratebegin", DispatcherCalibrateBeginDelegate},
     {"calibrateend", DispatcherCalibrateEndDelegate},
-    {"calibratereset", DispatcherNotBuiltDelegate},
-    {"calibraterun", DispatcherNotBuiltDelegate},
-    {"clearlog", DispatcherNotBuiltDelegate},
-    {"create", DispatcherNotBuiltDelegate},
-    {"destroy", DispatcherNotBuiltDelegate},
-    {"diagnosticbegin", DispatcherNotBuiltDelegate},
-    {"diagnosticend", DispatcherNotBuiltDelegate},
-    {"diagnosticrun", DispatcherNotBuiltDelegate},
+    {"calibratereset", DispatcherCalibrateResetDelegate},
+    {"calibraterun", DispatcherCalibrateRunDelegate},
+    {"clearlog", DispatcherClearLogDelegate},
+    {"create", DispatcherCreateDelegate},
+    {"destroy", DispatcherDestroyDelegate},
+    {"diagnosticbegin", DispatcherDiagnosticBeginDelegate},
+    {"diagnosticend", DispatcherDiagnosticEndDelegate},
+    {"diagnosticrun", DispatcherDiagnosticRunDelegate},
     {"dialogcleared", DispatcherDialogClearedDelegate},
-    {"downloadbegin", DispatcherNotBuiltDelegate},
-    {"downloadend", DispatcherNotBuiltDelegate},
-    {"downloadrun", DispatcherNotBuiltDelegate},
-    {"ecdocustombegin", DispatcherNotBuiltDelegate},
-    {"ecdocustomdelete", DispatcherNotBuiltDelegate},
-    {"ecdocustomend", DispatcherNotBuiltDelegate},
-    {"ecdocustomexport", DispatcherNotBuiltDelegate},
-    {"ecdocustomimport", DispatcherNotBuiltDelegate},
-    {"ecdocustomlearnvariability", DispatcherNotBuiltDelegate},
-    {"ecdocustomnew", DispatcherNotBuiltDelegate},
-    {"ecdocustomrename", DispatcherNotBuiltDelegate},
-    {"ecdocustomreset", DispatcherNotBuiltDelegate},
-    {"ecdocustomsave", DispatcherNotBuiltDelegate},
-    {"ecdocustomsettingsmultiple", DispatcherNotBuiltDelegate},
-    {"ecdocustomsettingssingle", DispatcherNotBuiltDelegate},
-    {"export", DispatcherNotBuiltDelegate},
-    {"get", DispatcherNotBuiltDelegate},
-    {"getallcamerawindowvalues", DispatcherNotBuiltDelegate},
-    {"getallversions", DispatcherNotBuiltDelegate},
-    {"getecdo", DispatcherNotBuiltDelegate},
-    {"getecdocustom", DispatcherNotBuiltDelegate},
-    {"getlabels", DispatcherNotBuiltDelegate},
-    {"getlogdirectory", DispatcherNotBuiltDelegate},
-    {"getregistered", DispatcherNotBuiltDelegate},
-    {"getvalues", DispatcherNotBuiltDelegate},
-    {"getvaluesregistered", DispatcherNotBuiltDelegate},
+    {"downloadbegin", DispatcherDownloadBeginDelegate},
+    {"downloadend", DispatcherDownloadEndDelegate},
+    {"downloadrun", DispatcherDownloadRunDelegate},
+    {"ecdocustombegin", DispatcherEcdoCustomBeginDelegate},
+    {"ecdocustomdelete", DispatchEcdoCustomDelegate},
+    {"ecdocustomend", DispatcherEcdoCustomEndDelegate},
+    {"ecdocustomexport", DispatchEcdoCustomDelegate},
+    {"ecdocustomimport", DispatchEcdoCustomDelegate},
+    {"ecdocustomlearnvariability", DispatcherEcdoCustomLearnVariabilityDelegate},
+    {"ecdocustomnew", DispatchEcdoCustomDelegate},
+    {"ecdocustomrename", DispatchEcdoCustomDelegate},
+    {"ecdocustomreset", DispatchEcdoCustomDelegate},
+    {"ecdocustomsave", DispatchEcdoCustomDelegate},
+    {"ecdocustomsettingsmultiple", DispatchEcdoCustomDelegate},
+    {"ecdocustomsettingssingle", DispatchEcdoCustomDelegate},
+    {"export", DispatcherExportDelegate},
+    {"get", DispatcherGetDelegate},
+    {"getallcamerawindowvalues", DispatcherGetAllCameraWindowValuesDelegate},
+    {"getallversions", DispatcherGetAllVersionsDelegate},
+    {"getecdo", DispatchEcdoCustomDelegate},
+    {"getecdocustom", DispatchEcdoCustomDelegate},
+    {"getlabels", DispatcherGetLabelsDelegate},
+    {"getlogdirectory", DispatcherGetLogDirectoryDelegate},
+    {"getregistered", DispatcherGetRegisteredDelegate},
+    {"getvalues", DispatcherGetValuesDelegate},
+    {"getvaluesregistered", DispatcherGetValuesRegisteredDelegate},
     {"imageend", DispatcherImageEndDelegate},
-    {"import", DispatcherNotBuiltDelegate},
+    {"import", DispatcherImportDelegate},
     {"messagecleared", DispatcherMessageClearedDelegate},
-    {"passthroughzibro", DispatcherNotBuiltDelegate},
-    {"querysimulation", DispatcherNotBuiltDelegate},
-    {"querysupport", DispatcherNotBuiltDelegate},
-    {"register", DispatcherNotBuiltDelegate},
-    {"rename", DispatcherNotBuiltDelegate},
-    {"reportversionuser", DispatcherNotBuiltDelegate},
+    {"passthroughzibro", DispatcherPassThroughZibroDelegate},
+    {"querysimulation", DispatcherQuerySimulationDelegate},
+    {"querysupport", DispatcherQuerySupportDelegate},
+    {"register", DispatcherRegisterDelegate},
+    {"rename", DispatcherRenameDelegate},
+    {"reportversionuser", DispatcherReportVersionUserDelegate},
     {"requestcancel", DispatcherRequestCancelDelegate},
     {"requestok", DispatcherRequestOkDelegate},
     {"requestpreview", DispatcherRequestPreviewDelegate},
     {"requestpreviewcancel", DispatcherRequestPreviewCancelDelegate},
     {"requestscan", DispatcherRequestScanDelegate},
     {"requestscancancel", DispatcherRequestScanCancelDelegate},
-    {"reset", DispatcherNotBuiltDelegate},
-    {"resetscanner", DispatcherNotBuiltDelegate},
-    {"set", DispatcherNotBuiltDelegate},
-    {"setdebug", DispatcherNotBuiltDelegate},
-    {"setsimulation", DispatcherNotBuiltDelegate},
-    {"setvalue", DispatcherNotBuiltDelegate},
-    {"setvaluelist", DispatcherNotBuiltDelegate},
-    {"sortmgrsend", DispatcherNotBuiltDelegate},
-    {"stampgraphicadd", DispatcherNotBuiltDelegate},
-    {"stampgraphicdelete", DispatcherNotBuiltDelegate},
-    {"stamptextremember", DispatcherNotBuiltDelegate},
-    {"stamptextrestore", DispatcherNotBuiltDelegate},
+    {"reset", DispatcherResetDelegate},
+    {"resetscanner", DispatcherResetScannerDelegate},
+    {"set", DispatcherSetDelegate},
+    {"setdebug", DispatcherSetDebugDelegate},
+    {"setsimulation", DispatcherSetSimulationDelegate},
+    {"setvalue", DispatcherSetValueDelegate},
+    {"setvaluelist", DispatcherSetValueListDelegate},
+    {"sortmgrsend", DispatcherSortmgrSendDelegate},
+    {"stampgraphicadd", DispatcherStampGraphicAddDelegate},
+    {"stampgraphicdelete", DispatcherStampGraphicDeleteDelegate},
+    {"stamptextremember", DispatcherStampTextRememberDelegate},
+    {"stamptextrestore", DispatcherStampTextRestoreDelegate},
     {"uiready", DispatcherUiReadyDelegate},
     {"uivisible", DispatcherUiVisibleDelegate},
-    {"updateresume", DispatcherNotBuiltDelegate},
-    {"updatesuspend", DispatcherNotBuiltDelegate},
-    {"windowadd", DispatcherNotBuiltDelegate},
-    {"windowdelete", DispatcherNotBuiltDelegate},
+    {"updateresume", DispatcherUpdateResumeDelegate},
+    {"updatesuspend", DispatcherUpdateSuspendDelegate},
+    {"windowadd", DispatcherWindowAddDelegate},
+    {"windowdelete", DispatcherWindowDeleteDelegate},
 };
 
 const unsigned int g_u32DrvDispatcherTableSize = sizeof s_drvdispatchertable / sizeof s_drvdispatchertable[0];
@@ -182,9 +230,6 @@ EOSSTS CDrvGuiImpl::CreateUiTaskReportStatus(long long a_i64TaskId, EDRVSTS a_ed
   return SendToGui(reply, __FILE__, __LINE__);
 }
 
-EOSSTS CDrvGuiImpl::DispatcherNotBuilt(COsXml*, long long a_i64TaskId) {
-  return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
-}
 
 void* CDrvGuiImpl::DrvGuiDispatcherProc(void* a_pvThread) {
   COsThread* thread = static_cast<COsThread*>(a_pvThread);

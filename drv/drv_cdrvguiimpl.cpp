@@ -7,6 +7,7 @@
 #include "db/db_cdatabase.h"
 #include "drv/drv_cdriver.h"
 #include "drv/drv_cdrvtaskmgr.h"
+#include "drv/drv_cstamp.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
@@ -83,7 +84,8 @@ void CDrvGuiImpl::MakeParts() {
   st->posthreadStart = OsMemNew(COsThread);
   if (st->posthreadStart) st->posxmlWork = OsMemNew(COsXml);
   if (st->posxmlWork) st->posxmltaskReply = OsMemNew(COsXmlTask, nullptr, DRV_GUI_REPLY_SIZE);
-  if (!st->posxmltaskReply) {
+  if (st->posxmltaskReply) st->pstamp = OsMemNew(CStamp, st->pdatabase);
+  if (!st->pstamp) {
     OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
     return;
   }
@@ -128,7 +130,9 @@ CDrvGuiImpl::~CDrvGuiImpl() {
     if (mgr && mgr->possocket) mgr->possocket->Close(false);
   }
   OsMemDelete(st->posxmlWork);
+  if (st->szWork) OsMemFree(st->szWork);
   OsMemDelete(st->posxmltaskReply);
+  OsMemDelete(st->pstamp);
   OsMemDelete(st->posthreadStart);
   OsMemDelete(st->pdrvtaskmgrWriter);
   OsMemDelete(st->pdrvtaskmgrReader);
@@ -241,9 +245,10 @@ EOSSTS CDrvGuiImpl::Action(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvgui
       SetShowUi(RecordValue(a_pdrvguibase) != 0);
       return OS_STS_SUCCESS;
     case DRV_GUIACTION_SETSTATE:
+      GuiSetState((EGUISTATE)RecordValue(a_pdrvguibase));
+      return OS_STS_SUCCESS;
     case DRV_GUIACTION_UPDATEVALUES:
-      // The scan-state pushes and value reports belong to the GUI's status
-      // pushes, which this bridge does not send yet.
+      UpdateValues();
       return OS_STS_SUCCESS;
     case DRV_GUIACTION_SETUIVISIBLE:
       st->blUiVisible = RecordValue(a_pdrvguibase) != 0;

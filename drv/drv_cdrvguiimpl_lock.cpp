@@ -1,6 +1,8 @@
 // The interface lock that serialises host tasks and GUI commands until the
 // GUI reports it is ready, and the waits on the GUI signal event: for the
 // GUI to become ready and for the user's answer to a box.
+#include <sched.h>
+
 #include <atomic>
 
 #include "drv/drv_cdrvguiimpl.h"
@@ -8,6 +10,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cossync.h"
 #include "os/os_costhread.h"
+#include "os/os_costime.h"
 
 namespace {
 
@@ -15,6 +18,19 @@ namespace {
 std::atomic<bool> s_blFirstPass{true};
 
 const unsigned int kWaitStepMs = 100;
+const int kSpinTries = 1000;
+
+// The lock word: tried with a yield between attempts, and, once the holder
+// is plainly busy with a long task, with a pause of a millisecond, so that
+// a waiting host task does not spin a processor for the whole command.
+void TakeLockWord(void volatile** a_ppvWord) {
+  for (int tries = 0; COsSync::SpinLockNoWait(a_ppvWord) != OS_STS_SUCCESS; ++tries) {
+    if (tries < kSpinTries)
+      sched_yield();
+    else
+      COsTime::Sleep(1);
+  }
+}
 
 }  // namespace
 
@@ -25,7 +41,7 @@ void CDrvGuiImpl::InterfaceLock(const char* a_szCaller) {
   const unsigned long long self = COsThread::GetThreadId();
   OSLOGDBG(OS_LOG_INFO, "InterfaceLock: %s (request,%llu,%llu)", caller, st->u64InterfaceOwner.load(), self);
   if (st->u64InterfaceOwner.load() != self) {
-    st->mutexInterface.lock();
+    TakeLockWord(&st->pvInterfaceLock);
     st->u64InterfaceOwner = self;
   } else {
     OSLOGDBG(OS_LOG_INFO, "InterfaceLock: same thread detected...");
@@ -49,7 +65,7 @@ void CDrvGuiImpl::InterfaceUnlock(const char* a_szCaller) {
   OSLOGDBG(OS_LOG_INFO, "InterfaceUnlock: %s %u", caller, st->u32InterfaceCount);
   if (st->u32InterfaceCount == 0) {
     st->u64InterfaceOwner = 0;
-    st->mutexInterface.unlock();
+    COsSync::SpinUnlock(&st->pvInterfaceLock);
   }
 }
 

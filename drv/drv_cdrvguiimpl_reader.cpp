@@ -18,6 +18,7 @@ namespace {
 
 const unsigned long long kGrowAt = 32768;
 const unsigned long long kGrowBy = 0x80000;
+const unsigned long long kReadPiece = 65536;
 const long long kGoWaitMs = 60000;
 const unsigned long kThreadStopMs = 70000;
 const unsigned long kReadForever = 0xFFFFFFFFUL;
@@ -78,6 +79,7 @@ void CDrvGuiImpl::DrvGuiGuiToDriver(COsThread* a_posthread) {
     OSLOG(OS_LOG_ERROR, "g2drv>>> listen failed on GUI...");
     run = false;
   }
+  st->blReaderListened = run;
   if (run) {
     const long long deadline = OsTimeMonotonicMs() + kGoWaitMs;
     while (!reader->blGo && !Halted(a_posthread) && OsTimeMonotonicMs() < deadline)
@@ -94,8 +96,11 @@ void CDrvGuiImpl::DrvGuiGuiToDriver(COsThread* a_posthread) {
     }
     if (!MakeRoom(reader, held)) break;
     unsigned long count = 0;
+    // A read clears what it may fill: a piece at a time, not the whole
+    // free space, keeps that cost to the size of what arrives.
+    const unsigned long long room = reader->u64BufferSize - held - 1;
     const EOSSTS sts = reader->possocket->ReadString(reader->szBuffer + held,
-                                                     (unsigned long)(reader->u64BufferSize - held - 1), &count,
+                                                     (unsigned long)(room < kReadPiece ? room : kReadPiece), &count,
                                                      kReadForever, 0);
     if (sts == kNothingYet) continue;
     if (sts != OS_STS_SUCCESS) {

@@ -37,25 +37,26 @@ bool FlatbedLearning(CDatabase* a_pdatabase) {
          a_pdatabase->GetFirmware() == DB_FIRMWARE_FLATBED;
 }
 
-// The content of the first child of a_szName under the current element,
-// or of the last one when several have the name.
-void ChildContent(COsXml* a_posxml, const char* a_szName, char* a_szValue, int a_iSize, bool a_blLast) {
-  a_szValue[0] = 0;
-  a_posxml->NodePush();
-  for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS; more = a_posxml->NodeSibling()) {
-    char name[64] = "";
-    if (a_posxml->NodeGetName(name, sizeof name) != OS_STS_SUCCESS || strcmp(name, a_szName) != 0) continue;
-    char value[512] = "";
-    if (a_posxml->NodeGetContent(value, sizeof value) == OS_STS_SUCCESS) COsString::SStrCpy(a_szValue, a_iSize, value);
-    if (!a_blLast) break;
-  }
-  a_posxml->NodePop();
-}
-
 // From the task's root down to its first command element.
 bool FirstCommand(COsXml* a_posxml) { return a_posxml->NodeRewind() == OS_STS_SUCCESS && a_posxml->NodeChild() == OS_STS_SUCCESS; }
 
 }  // namespace
+
+bool DrvGuiChildContent(COsXml* a_posxml, const char* a_szName, char* a_szValue, int a_iSize, bool a_blLast) {
+  a_szValue[0] = 0;
+  bool found = false;
+  a_posxml->NodePush();
+  for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS; more = a_posxml->NodeSibling()) {
+    char name[64] = "";
+    if (a_posxml->NodeGetName(name, sizeof name) != OS_STS_SUCCESS || strcmp(name, a_szName) != 0) continue;
+    found = true;
+    // A content that does not fit is not read at all.
+    if (a_posxml->NodeGetContent(a_szValue, a_iSize) != OS_STS_SUCCESS) a_szValue[0] = 0;
+    if (!a_blLast) break;
+  }
+  a_posxml->NodePop();
+  return found;
+}
 
 void CDrvGuiImpl::CmdReportImage(char* a_szReply, unsigned long a_u32Size, const char* a_szReportImage) {
   if (!a_szReportImage || !a_szReportImage[0]) {
@@ -139,7 +140,7 @@ EOSSTS CDrvGuiImpl::DispatcherRequestPreview(COsXml* a_posxml, long long a_i64Ta
     }
     a_posxml->NodePop();
     char ecdo[512] = "";
-    ChildContent(a_posxml, "ecdo", ecdo, sizeof ecdo, false);
+    DrvGuiChildContent(a_posxml, "ecdo", ecdo, sizeof ecdo, false);
     DbEcdoCustomSettings* settings = db && ecdo[0] ? db->GetEcdoCustomSettings() : nullptr;
     if (settings) COsString::SStrCpy(settings->szEcdo, sizeof settings->szEcdo, ecdo);
   }
@@ -231,6 +232,7 @@ EOSSTS CDrvGuiImpl::PreviewPass(long long a_i64TaskId, bool a_blAcquire) {
     if (driver->NeedRescanFromFlatbed()) {
       if (st->pdev) st->pdev->ScanEnd();
       fromFlatbed = nextFromFlatbed;
+      OSLOGDBG(OS_LOG_INFO, "Preview: a pass from the flatbed...%d", (int)fromFlatbed);
       continue;
     }
     if (!imageSent) {
@@ -367,8 +369,8 @@ EOSSTS CDrvGuiImpl::DispatcherDialogCleared(COsXml* a_posxml, long long a_i64Tas
   CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_SUCCESS);
   char button[512] = "", type[512] = "";
   if (a_posxml && FirstCommand(a_posxml)) {
-    ChildContent(a_posxml, "button", button, sizeof button, true);
-    ChildContent(a_posxml, "dialogtype", type, sizeof type, true);
+    DrvGuiChildContent(a_posxml, "button", button, sizeof button, true);
+    DrvGuiChildContent(a_posxml, "dialogtype", type, sizeof type, true);
   }
   static const struct {
     const char* szWord;
@@ -430,9 +432,4 @@ EOSSTS CDrvGuiImpl::DispatcherUiVisible(COsXml*, long long a_i64TaskId) {
   if (st->pdev && st->pdev->GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE)
     MessageManager(DEV_DLG_SCANNING, DEV_MSG_DEVICEOFFLINE, nullptr, 0, DEV_BUTTONS_NONE, nullptr);
   return OS_STS_SUCCESS;
-}
-
-// The calibration's end belongs to the device operations of the GUI.
-EOSSTS CDrvGuiImpl::DispatcherCalibrateEnd(COsXml*, long long a_i64TaskId) {
-  return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
 }

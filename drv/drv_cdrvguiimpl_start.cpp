@@ -72,7 +72,16 @@ EOSSTS CDrvGuiImpl::GuiActionStart() {
 
   char uisockets[kUiSocketsSize];
   if (StartEndpoints(uisockets, sizeof uisockets) != OS_STS_SUCCESS || !WaitForModel(thread) ||
-      SpawnGui() != OS_STS_SUCCESS || ConnectChannels(thread) != OS_STS_SUCCESS) {
+      SpawnGui() != OS_STS_SUCCESS) {
+    FailStart(thread);
+    return OS_STS_FAIL;
+  }
+  // Reads and writes fail once the GUI process has died.  Told before the
+  // channel threads start, so that no read or write runs while it is set.
+  const unsigned long long pid = st->pdrvtaskmgrWriter->posthread->SpawnProcessId();
+  st->pdrvtaskmgrWriter->possocket->MonitorChildProcess(pid);
+  st->pdrvtaskmgrReader->possocket->MonitorChildProcess(pid);
+  if (ConnectChannels(thread) != OS_STS_SUCCESS) {
     FailStart(thread);
     return OS_STS_FAIL;
   }
@@ -85,10 +94,6 @@ EOSSTS CDrvGuiImpl::GuiActionStart() {
     FailStart(thread);
     return OS_STS_FAIL;
   }
-  // Reads and writes fail once the GUI process has died.
-  const unsigned long long pid = writer->posthread->SpawnProcessId();
-  writer->possocket->MonitorChildProcess(pid);
-  reader->possocket->MonitorChildProcess(pid);
   return OS_STS_SUCCESS;
 }
 
@@ -113,6 +118,7 @@ EOSSTS CDrvGuiImpl::StartEndpoints(char* a_szUiSockets, unsigned long a_u32Size)
     mgr->u32Ready = 0;
     mgr->blGo = false;
   }
+  st->blReaderListened = false;
   if (writer->possocket->Listen(1) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Failed to listen on DRV2GUI socket...");
     return OS_STS_FAIL;
@@ -186,6 +192,13 @@ EOSSTS CDrvGuiImpl::ConnectChannels(COsThread* a_posthread) {
   writer->blGo = true;
   writer->posthread->SetEvent(1);
   if (!WaitReady(writer, a_posthread) || !WaitReady(dispatcher, a_posthread)) return OS_STS_FAIL;
+  while (!st->blReaderListened) {
+    if (StopAsked(a_posthread) || reader->posthread->GetState() != OS_THREADSTATE_RUNNING) {
+      OSLOG(OS_LOG_ERROR, "We're being asked to die...");
+      return OS_STS_FAIL;
+    }
+    COsTime::Sleep(1);
+  }
   sts = reader->possocket->Accept(kAcceptMs, writer->posthread, nullptr);
   if (sts != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Accept failed on GUI2DRV...%d", (int)sts);

@@ -1,5 +1,6 @@
 // The driver-to-GUI channel: the one-slot mailbox every sender queues its
 // task in, and the "Drv2Gui" writer thread that frames and writes it.
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -17,9 +18,8 @@
 namespace {
 
 const int kStartWaitMs = 5000;
+const int kFailedStartRecheckMs = 100;
 const long long kGoWaitMs = 60000;
-const int kIdleMs = 7000;
-const int kIdleScanningMs = 1000;
 
 // One mailbox lock for every GUI object: senders queue in the order they
 // take it.
@@ -50,23 +50,38 @@ EOSSTS CDrvGuiImpl::SendToGui(const char* a_szTask, const char* a_szFile, int a_
     return OS_STS_FAIL;
   }
   std::lock_guard<std::mutex> lock(s_mutexMailbox);
-  while (writer->u32Mailbox.load() != DRV_MAILBOX_EMPTY || !writer->u32Ready.load()) {
-    if (writer->u32Mailbox.load() == DRV_MAILBOX_LOST) {
-      OSLOG(OS_LOG_ERROR, "Communication lost with GUI...%s at %d", file, a_iLine);
-      return OS_STS_FAIL;
-    }
-    COsTime::Sleep(10);
-    if (st->u32StartState == DRV_GUISTART_FAILED) {
-      OSLOG(OS_LOG_ERROR, "Communication lost with GUI. GUI failed to load...%s at %d", file, a_iLine);
-      return OS_STS_FAIL;
+  {
+    // The writer signals every change of the mailbox; the bound only
+    // rechecks a failed start, which nothing signals here.
+    std::unique_lock<std::mutex> change(st->mutexMailboxChange);
+    while (writer->u32Mailbox.load() != DRV_MAILBOX_EMPTY || !writer->u32Ready.load()) {
+      if (writer->u32Mailbox.load() == DRV_MAILBOX_LOST) {
+        OSLOG(OS_LOG_ERROR, "Communication lost with GUI...%s at %d", file, a_iLine);
+        return OS_STS_FAIL;
+      }
+      if (st->u32StartState == DRV_GUISTART_FAILED) {
+        OSLOG(OS_LOG_ERROR, "Communication lost with GUI. GUI failed to load...%s at %d", file, a_iLine);
+        return OS_STS_FAIL;
+      }
+      st->cvMailboxChange.wait_for(change, std::chrono::milliseconds(kFailedStartRecheckMs));
     }
   }
   memcpy(writer->szBuffer, a_szTask, strlen(a_szTask) + 1);
   writer->szSourceFile = file;
   writer->iSourceLine = a_iLine;
-  writer->u32Mailbox = DRV_MAILBOX_FULL;
+  MailboxChange(DRV_MAILBOX_FULL, true);
   writer->posthread->SetEvent(1);
   return OS_STS_SUCCESS;
+}
+
+void CDrvGuiImpl::MailboxChange(uint32_t a_u32Mailbox, bool a_blReady) {
+  DrvGuiState* st = m_pstate;
+  {
+    std::lock_guard<std::mutex> change(st->mutexMailboxChange);
+    st->pdrvtaskmgrWriter->u32Mailbox = a_u32Mailbox;
+    st->pdrvtaskmgrWriter->u32Ready = a_blReady ? 1 : 0;
+  }
+  st->cvMailboxChange.notify_all();
 }
 
 bool CDrvGuiImpl::IsGuiRunning() {
@@ -103,7 +118,7 @@ bool CDrvGuiImpl::WriterSend(CDrvTaskMgr* a_pwriter, long long* a_pi64Id) {
     return false;
   }
   a_pwriter->szBuffer[0] = 0;
-  a_pwriter->u32Mailbox = DRV_MAILBOX_EMPTY;
+  MailboxChange(DRV_MAILBOX_EMPTY, true);
   return true;
 }
 
@@ -116,11 +131,10 @@ void CDrvGuiImpl::DrvGuiDriverToGui(COsThread* a_posthread) {
   writer->szBuffer = static_cast<char*>(OsMemAlloc(DRV_TASKMGR_BUFFER));
   if (!writer->szBuffer) {
     OSLOG(OS_LOG_ERROR, "drv2g>>> OsMemAlloc failed...");
-    writer->u32Mailbox = DRV_MAILBOX_LOST;
-    writer->u32Ready = 1;
+    MailboxChange(DRV_MAILBOX_LOST, true);
     return;
   }
-  writer->u32Mailbox = DRV_MAILBOX_EMPTY;
+  MailboxChange(DRV_MAILBOX_EMPTY, false);
   // The start wakes us once the GUI has connected; nothing is written before.
   const long long deadline = OsTimeMonotonicMs() + kGoWaitMs;
   while (!writer->blGo && a_posthread->GetCommand() == OS_THREADCMD_NONE && OsTimeMonotonicMs() < deadline)
@@ -130,12 +144,14 @@ void CDrvGuiImpl::DrvGuiDriverToGui(COsThread* a_posthread) {
     OSLOG(OS_LOG_ERROR, "drv2g>>> try restarting your application...");
   } else {
     OSLOGDBG(OS_LOG_INFO, "drv2g>>> SetEvent received for DrvGuiDriverToGuiProc...");
-    writer->u32Ready = 1;
+    MailboxChange(DRV_MAILBOX_EMPTY, true);
     long long id = 0;
+    int countdown = 0;
     for (;;) {
       EOSSTS wait = OS_STS_SUCCESS;
       if (writer->u32Mailbox.load() == DRV_MAILBOX_EMPTY)
-        wait = a_posthread->WaitForEvent(st->blScanning ? kIdleScanningMs : kIdleMs, __FILE__, __LINE__);
+        wait = a_posthread->WaitForEvent(DrvGuiIdleInterval(st->blScanning, st->pdatabase, &countdown), __FILE__,
+                                         __LINE__);
       if (a_posthread->GetCommand() != OS_THREADCMD_NONE) {
         OSLOGDBG(OS_LOG_INFO, "drv2g>>> stop command received...");
         break;
@@ -144,8 +160,10 @@ void CDrvGuiImpl::DrvGuiDriverToGui(COsThread* a_posthread) {
         OSLOGDBG(OS_LOG_INFO, "drv2g>>> DrvGuiGuiToDriver is gone, so we're going to leave too...");
         break;
       }
-      // An idle tick would carry the GUI's health check; none is sent yet.
-      if (wait == OS_STS_TIMEOUT) continue;
+      if (wait == OS_STS_TIMEOUT) {
+        if (!WriterHealthCheck(writer, &id, &countdown)) break;
+        continue;
+      }
       if (wait != OS_STS_SUCCESS) {
         OSLOG(OS_LOG_ERROR, "drv2g>>> error during WaitForEvent...");
         break;
@@ -153,14 +171,15 @@ void CDrvGuiImpl::DrvGuiDriverToGui(COsThread* a_posthread) {
       if (writer->u32Mailbox.load() != DRV_MAILBOX_FULL) continue;
       if (!writer->szBuffer[0]) {
         OSLOG(OS_LOG_ERROR, "drv2g>>> empty data...%s at %d", writer->szSourceFile, writer->iSourceLine);
-        writer->u32Mailbox = DRV_MAILBOX_EMPTY;
+        MailboxChange(DRV_MAILBOX_EMPTY, true);
+        if (!WriterHealthCheck(writer, &id, &countdown)) break;
         continue;
       }
       if (!WriterSend(writer, &id)) break;
     }
   }
   OSLOGDBG(OS_LOG_INFO, "drv2g>>> exiting from twain commands gui thread...");
-  writer->u32Mailbox = DRV_MAILBOX_LOST;
+  MailboxChange(DRV_MAILBOX_LOST, writer->u32Ready != 0);
   writer->possocket->Close(false);
   a_posthread->SetUserStatus(0);
 }

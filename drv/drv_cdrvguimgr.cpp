@@ -282,33 +282,41 @@ EOSSTS CDrvGuiMgr::Action(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvguib
     return OS_STS_SUCCESS;
   }
   bool created = false;
-  if (m_blCreatePending) {
-    if (a_edrvguiaction == DRV_GUIACTION_MESSAGEMANAGER && !a_pdrvguibase) {
-      OSLOG(OS_LOG_PROGRAM, "a_pdrvguibase is null...");
-      return DRV_GUI_STS_NOGUIMANAGER;
+  CDrvGuiImpl* impl = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_mutexCreate);
+    if (m_blCreatePending) {
+      if (a_edrvguiaction == DRV_GUIACTION_MESSAGEMANAGER && !a_pdrvguibase) {
+        OSLOG(OS_LOG_PROGRAM, "a_pdrvguibase is null...");
+        return DRV_GUI_STS_NOGUIMANAGER;
+      }
+      bool bounce = false;
+      const bool trigger = TriggersCreation(a_edrvguiaction, a_pdrvguibase, &bounce);
+      if (bounce && IdentityNumber(kTagForceGuiBounce) == 1) m_blBouncePending = true;
+      if (trigger) {
+        OSLOGDBG(OS_LOG_INFO, "gui>>> CreateDrvGuiImpl triggered...%s", ActionName(a_edrvguiaction));
+        m_blCreatePending = false;
+        if (!CreateDrvGuiImpl()) return DRV_GUI_STS_NOGUIMANAGER;
+        created = true;
+        if (a_edrvguiaction != DRV_GUIACTION_START) m_pdrvguiimpl->Action(DRV_GUIACTION_START, nullptr);
+      }
     }
-    bool bounce = false;
-    const bool trigger = TriggersCreation(a_edrvguiaction, a_pdrvguibase, &bounce);
-    if (bounce && IdentityNumber(kTagForceGuiBounce) == 1) m_blBouncePending = true;
-    if (trigger) {
-      OSLOGDBG(OS_LOG_INFO, "gui>>> CreateDrvGuiImpl triggered...%s", ActionName(a_edrvguiaction));
-      m_blCreatePending = false;
-      if (!CreateDrvGuiImpl()) return DRV_GUI_STS_NOGUIMANAGER;
-      created = true;
-      if (a_edrvguiaction != DRV_GUIACTION_START) m_pdrvguiimpl->Action(DRV_GUIACTION_START, nullptr);
-    }
+    impl = m_pdrvguiimpl;
   }
-  if (!m_pdrvguiimpl) return DRV_GUI_STS_NOGUIMANAGER;
+  if (!impl) return DRV_GUI_STS_NOGUIMANAGER;
   const int family = COsCfg::InfoGetLong(OS_CFGINFO_OS_PLATFORM, 0, false);
   if (created && a_edrvguiaction == DRV_GUIACTION_MESSAGEMANAGER && a_pdrvguibase && (family == 2 || family == 3)) {
     CDrvGuiMessageManager* record = static_cast<CDrvGuiMessageManager*>(a_pdrvguibase);
     const long delay = IdentityNumber(kTagForceGuiMsgDelay);
     if (record->iTimeout != 0 && record->iTimeout > delay) record->iTimeout -= (int)delay;
   }
-  const EOSSTS sts = m_pdrvguiimpl->Action(a_edrvguiaction, a_pdrvguibase);
-  if (m_blBouncePending && a_edrvguiaction == DRV_GUIACTION_MESSAGEMANAGERCLEAR) {
-    m_blBouncePending = false;
-    return DRV_GUI_STS_BOUNCE;
+  const EOSSTS sts = impl->Action(a_edrvguiaction, a_pdrvguibase);
+  if (a_edrvguiaction == DRV_GUIACTION_MESSAGEMANAGERCLEAR) {
+    std::lock_guard<std::mutex> lock(m_mutexCreate);
+    if (m_blBouncePending) {
+      m_blBouncePending = false;
+      return DRV_GUI_STS_BOUNCE;
+    }
   }
   return sts;
 }

@@ -4,6 +4,8 @@
 #ifndef DRV_CDRVGUIMGR_H
 #define DRV_CDRVGUIMGR_H
 
+#include <mutex>
+
 #include "drv/drv_cdrvgui.h"
 
 class CDrvGuiImpl;
@@ -33,6 +35,9 @@ class CDrvGuiMgr {
   CDriver* m_pdriver;
   bool m_blCreatePending;
   bool m_blBouncePending;
+  // Guards the creation and the bounce mark: device threads, the host and
+  // the dispatcher may all trigger the creation at once.
+  std::mutex m_mutexCreate;
 };
 
 // The manager lock: a facade's bounce and a manager's destruction hold it

@@ -207,8 +207,14 @@ int COsCfg::TlsSecurityLevel() {
     COsString::SStrPrintf(company, sizeof company, "%.63s", element);
     if (strcasecmp(company, "velmora") == 0) OsCfgCopyCut(company, sizeof company, "velmora");
   }
+  // The installation folder is /opt/<company>; a layout rooted elsewhere
+  // (an override root, a test's private folder) names it as SystemDirectory.
   char path[OS_PATH_SIZE] = "/opt";
-  COsFile::PathAppend(path, sizeof path, company);
+  const char* installation = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY) : nullptr;
+  if (installation && installation[0])
+    COsFile::PathSet(path, sizeof path, installation);
+  else
+    COsFile::PathAppend(path, sizeof path, company);
   COsFile::PathAppend(path, sizeof path, "common");
   COsFile::PathAppend(path, sizeof path, "const.ini");
   std::string text;

@@ -16,14 +16,12 @@
 #include "os/os_cossync.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
+#include "os/os_cosspawnline.h"
 #include "os/os_cosusbpipe.h"
 
 namespace {
 
 const unsigned long kLineSize = 512;
-// The child's own line buffer: a line longer than ours is taken whole into
-// this much and dropped.
-const unsigned long kLongLineSize = 65536;
 
 bool StartsWith(const char* a_szLine, const char* a_szPrefix) {
   return !strncmp(a_szLine, a_szPrefix, strlen(a_szPrefix));
@@ -52,7 +50,10 @@ class CallbackLock {
 
 COsLinuxUdevadm::COsLinuxUdevadm(COsDeviceList* a_poslistSupported) : m_poslistSupported(a_poslistSupported) {}
 
-COsLinuxUdevadm::~COsLinuxUdevadm() { MonitorStop(); }
+COsLinuxUdevadm::~COsLinuxUdevadm() {
+  MonitorStop();
+  OsMemDelete(m_poslistNics);
+}
 
 bool COsLinuxUdevadm::MonitorStart(EOSUSBWIRE a_eosusbwire, COsDeviceList* a_poslist,
                                    OsUsbMonitorFindCallback a_pfnCallback, void* a_pvArgument) {
@@ -64,7 +65,9 @@ bool COsLinuxUdevadm::MonitorStart(EOSUSBWIRE a_eosusbwire, COsDeviceList* a_pos
   if (!m_posthread) return false;
   m_blStarted = false;
   const char* name = a_eosusbwire == OS_USBWIRE_USB ? "MonitorUdevadmUsb" : "MonitorUdevadmNic";
-  if (m_posthread->Start(name, &COsLinuxUdevadm::MonitorUdevadmUsbLaunchpad, this) != OS_STS_SUCCESS) {
+  OsThreadProc procedure = a_eosusbwire == OS_USBWIRE_USB ? &COsLinuxUdevadm::MonitorUdevadmUsbLaunchpad
+                                                          : &COsLinuxUdevadm::MonitorUdevadmNicLaunchpad;
+  if (m_posthread->Start(name, procedure, this) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Start failed...");
     OsMemDelete(m_posthread);
     m_posthread = nullptr;
@@ -143,20 +146,24 @@ COsLinuxLsUsb* COsLinuxUdevadm::NewLsUsb(COsDeviceList* a_poslistSupported) {
   return OsMemNew(COsLinuxLsUsb, a_poslistSupported);
 }
 
-void COsLinuxUdevadm::MonitorUdevadmUsb(COsThread*) {
+COsThread* COsLinuxUdevadm::StartChild() {
   COsThread* child = OsMemNew(COsThread);
   m_posthreadChild = child;
   // Set only now, so that a stop that follows the start finds the child.
   m_blStarted = true;
-  if (!child) return;
-  {
-    std::lock_guard<std::mutex> guard(m_mutexChild);
-    if (m_blStopping) return;
-    if (SpawnUdevadm(child) != OS_STS_SUCCESS) {
-      OSLOG(OS_LOG_ERROR, "Spawn failed...");
-      return;
-    }
+  if (!child) return nullptr;
+  std::lock_guard<std::mutex> guard(m_mutexChild);
+  if (m_blStopping) return nullptr;
+  if (SpawnUdevadm(child) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Spawn failed...");
+    return nullptr;
   }
+  return child;
+}
+
+void COsLinuxUdevadm::MonitorUdevadmUsb(COsThread*) {
+  COsThread* child = StartChild();
+  if (!child) return;
   OsUsbFind* record = new (std::nothrow) OsUsbFind();
   char* line = new (std::nothrow) char[kLineSize];
   while (record && line && ReadLine(child, line, kLineSize)) {
@@ -171,17 +178,8 @@ void COsLinuxUdevadm::MonitorUdevadmUsb(COsThread*) {
 // False once the output has ended or the read was cancelled.  A line too
 // long for the reader (a long encoded vendor name) is dropped whole.
 bool COsLinuxUdevadm::ReadLine(COsThread* a_posthreadChild, char* a_szLine, unsigned long a_u32Size) {
-  for (;;) {
-    unsigned long read = 0;
-    EOSSTS sts = a_posthreadChild->SpawnReadLine(a_szLine, a_u32Size, &read, -1);
-    if (sts == OS_STS_SUCCESS) return true;
-    if (sts != OS_STS_FAIL) return false;
-    char* scratch = new (std::nothrow) char[kLongLineSize];
-    sts = scratch ? a_posthreadChild->SpawnReadLine(scratch, kLongLineSize, &read, -1) : OS_STS_FAIL;
-    delete[] scratch;
-    if (sts != OS_STS_SUCCESS) return false;
-    OSLOG(OS_LOG_ERROR, "usbpnp>>> COsLinuxUdevadm::MonitorUdevadm: line too long, skipped...%lu", read);
-  }
+  return OsSpawnReadWholeLine(a_posthreadChild, a_szLine, a_u32Size, -1, "COsLinuxUdevadm::MonitorUdevadm") ==
+         OS_STS_SUCCESS;
 }
 
 void COsLinuxUdevadm::ApplyEvent(OsUsbFind* a_posusbfind) {

@@ -1,12 +1,15 @@
 // The udev event stream of udevadm, read line by line in a thread of its
 // own: for the USB wire each supported scanner that comes or goes is
-// reported to a callback and the service's usb.list is rewritten.
+// reported to a callback and the service's usb.list is rewritten; for the
+// network wires each Ethernet or Wi-Fi adapter that comes or goes is kept
+// in the service's nic.list.
 #ifndef OS_COSLINUXUDEVADM_H
 #define OS_COSLINUXUDEVADM_H
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "os/os_cosusb.h"
 #include "os/os_types.h"
@@ -14,6 +17,7 @@
 class COsDeviceList;
 class COsLinuxLsUsb;
 class COsThread;
+class COsXmlTask;
 
 typedef void (*OsUsbMonitorFindCallback)(OsUsbFind* a_posusbfind, void* a_pvArgument);
 
@@ -34,20 +38,33 @@ class COsLinuxUdevadm {
   // event.
   bool ParseLineUsb(OsUsbFind* a_posusbfind, const char* a_szLine);
 
+  // One line of udevadm's output; true when it completed an event of an
+  // adapter whose name was recognised.
+  bool ParseLineNic(OsUsbFind* a_posusbfind, const char* a_szLine);
+
   void MonitorUdevadmUsb(COsThread* a_posthread);
   static void* MonitorUdevadmUsbLaunchpad(void* a_pvThread);
+  void MonitorUdevadmNic(COsThread* a_posthread);
+  static void* MonitorUdevadmNicLaunchpad(void* a_pvThread);
 
  protected:
   // Starts udevadm monitor with its output on a pipe of the child object.
   virtual EOSSTS SpawnUdevadm(COsThread* a_posthreadChild);
   // The lister of the devices attached at the start.
   virtual COsLinuxLsUsb* NewLsUsb(COsDeviceList* a_poslistSupported);
+  // Appends the wireless networks of a Wi-Fi adapter to the adapter list.
+  virtual void ScanSsids(const char* a_szInterface, COsXmlTask* a_posxmltask);
 
  private:
   void EnumerateAttached();
   void ApplyEvent(OsUsbFind* a_posusbfind);
   void Report(OsUsbFind* a_posusbfind);
   bool ReadLine(COsThread* a_posthreadChild, char* a_szLine, unsigned long a_u32Size);
+  // The reader's child with udevadm started; null when it could not start
+  // or a stop came first.
+  COsThread* StartChild();
+  void ApplyNicEvent(OsUsbFind* a_posusbfind, COsXmlTask* a_posxmltask);
+  void BuildNicList(COsXmlTask* a_posxmltask);
 
   EOSUSBWIRE m_eosusbwire = OS_USBWIRE_UNDEFINED;
   COsDeviceList* m_poslist = nullptr;
@@ -63,7 +80,10 @@ class COsLinuxUdevadm {
   OsUsbMonitorFindCallback m_pfnCallback = nullptr;
   void* m_pvArgument = nullptr;
   void volatile* m_pvCallbackLock = nullptr;
-  uint16_t m_u16AdapterChecksum = 0;
+  // The adapters the network reader keeps, and the nic.list text last
+  // written (compared whole: two lists can share a checksum).
+  COsDeviceList* m_poslistNics = nullptr;
+  std::string m_strNicList;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosdnsmonitor.h"
 #include "os/os_cosdnsresolver.h"
 #include "os/os_cosmonitorcache.h"
 #include "os/os_cosmonitoronline.h"
@@ -157,6 +158,8 @@ COsMonitor::~COsMonitor() {
     delete m_posthreadStaticip;
     m_posthreadStaticip = nullptr;
   }
+  delete m_posdnsmonitor;
+  m_posdnsmonitor = nullptr;
   OsMemFree(m_szLastFilter);
   m_szLastFilter = nullptr;
   delete m_posmonitoronline;
@@ -204,10 +207,14 @@ bool COsMonitor::StartService() {
     }
     m_posusbmonitor->MonitorStart(&COsMonitor::CallbackUsbLaunchpad, this);
   }
-  // The mDNS source has no implementation here yet: the wire is left
-  // unwatched.
-  if ((m_u32WireMask & kMaskMdns))
-    OSLOGDBG(OS_LOG_INFO, "usbpnp>>> no mDNS source in this build, the network wire is not watched...");
+  if ((m_u32WireMask & kMaskMdns) && !m_posdnsmonitor) {
+    m_posdnsmonitor = new (std::nothrow) COsDnsMonitor(m_poslistSupported, m_poslistFilter);
+    if (!m_posdnsmonitor) {
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemNew failed...");
+      return false;
+    }
+    m_posdnsmonitor->MonitorStart("_scanner._tcp.local", &COsMonitor::CallbackDnsLaunchpad, this);
+  }
   if ((m_u32WireMask & kMaskStaticip) && m_posthreadStaticip && !m_blStaticipRunning) {
     if (m_posthreadStaticip->Start("staticipmonitor", &COsMonitor::StaticipLaunchpad, this) != OS_STS_SUCCESS) {
       OSLOG(OS_LOG_ERROR, "usbpnp>>> Start failed...");
@@ -289,6 +296,7 @@ void COsMonitor::MonitorStop() {
     m_posfileEvents = nullptr;
   }
   if (m_posusbmonitor) m_posusbmonitor->MonitorStop();
+  if (m_posdnsmonitor) m_posdnsmonitor->MonitorStop();
 }
 
 void COsMonitor::MonitorNewPnpListSetCallback(EOSSTS (*a_pfnProcedure)(void*), void* a_pvArgument,
@@ -326,36 +334,4 @@ EOSSTS COsMonitor::MonitorPnpListRegistercallbackLaunchpad(void* a_pvOsFile) {
   if (first || !argument) return OS_STS_SUCCESS;
   return static_cast<COsMonitor*>(argument)->MonitorPnpListRegistercallback(file);
 }
-
-// Static addresses are probed by the static-IP part of the service; until
-// it is there the thread only announces that it runs and waits for its
-// stop.
-void* COsMonitor::StaticipLaunchpad(void* a_pvThread) {
-  COsThread* thread = static_cast<COsThread*>(a_pvThread);
-  COsMonitor* monitor = static_cast<COsMonitor*>(thread->GetArg());
-  monitor->m_blStaticipRunning = true;
-  while (thread->GetCommand() != OS_THREADCMD_HALT) thread->WaitForEvent(1000, __FILE__, __LINE__);
-  monitor->m_blStaticipRunning = false;
-  thread->Exit();
-  return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Operations whose behaviour other parts of the service supply: until then
-// they answer as if there were nothing to report.
-
-EOSSTS COsMonitor::FilterSet(const char*, const char*, const char*, char** a_pszReply, const char*, const char*) {
-  if (a_pszReply) *a_pszReply = nullptr;
-  return OS_STS_FAIL;
-}
-
-COsDeviceList* COsMonitor::MonitorGetSnapshot(bool, bool, EOSUSBWIRE) { return nullptr; }
-
-char* COsMonitor::NicsGet() { return nullptr; }
-
-bool COsMonitor::NicsSet(const char*, const char*) { return false; }
-
-bool COsMonitor::NicsRevert(const char*, const char*) { return false; }
-
-bool COsMonitor::NicsScanSsid(const char*, const char*, COsThread*) { return false; }
 

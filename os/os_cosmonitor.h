@@ -12,11 +12,15 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "os/os_cosusb.h"
 #include "os/os_types.h"
 
+struct WebApiData;
+
 class COsDeviceList;
+class COsDnsMonitor;
 class COsDnsResolver;
 class COsFile;
 class COsMonitorCacheMgr;
@@ -68,11 +72,18 @@ class COsMonitor {
   // The scanner-service folder's "filters" folder (or VSQ_MONITORFOLDER).
   const char* FiltersFolder() const;
 
-  // Operations whose behaviour other parts of the service supply; until
-  // then they answer as if there were nothing to report.
-  EOSSTS FilterSet(const char* a_szFilter, const char* a_szName, const char* a_szPassword, char** a_pszReply,
-                   const char* a_szArg5, const char* a_szArg6);
-  COsDeviceList* MonitorGetSnapshot(bool a_blUsb, bool a_blNet, EOSUSBWIRE a_eosusbwire);
+  // Sets this model's filter and waits for the scanner service to take it
+  // into account: the caller's text (no reply pointer), the library's USB
+  // devices (no pairing id) or the scanner a pairing id names.  0, the
+  // failing step's status, 4 busy or 16 not the owner.
+  EOSSTS FilterSet(const char* a_szFilter, const char* a_szPairingId, const char* a_szNoWait, char** a_pszReply,
+                   const char* a_szDisplayImage, const char* a_szDisplayString);
+  // A new list of device records that the caller deletes: from the
+  // service's list files, the connected list, the filters or the mDNS
+  // source; null when there is nothing to report.
+  COsDeviceList* MonitorGetSnapshot(bool a_blFromService, bool a_blConnected, EOSUSBWIRE a_eosusbwire);
+  // The adapter requests: the service's nic.list for a filter client, the
+  // mDNS source's in the service.
   char* NicsGet();
   bool NicsSet(const char* a_szArg1, const char* a_szArg2);
   bool NicsRevert(const char* a_szArg1, const char* a_szArg2);
@@ -108,6 +119,8 @@ class COsMonitor {
   static EOSSTS MonitorNewPnpListRegistercallbackLaunchpad(void* a_pvMonitor, const char* a_szText);
   static EOSSTS MonitorPnpListRegistercallbackLaunchpad(void* a_pvOsFile);
   static void* StaticipLaunchpad(void* a_pvThread);
+  // The static-IP probe thread's procedure.
+  void Staticip(COsThread* a_posthread);
 
   // Changes that the scanner service's lists report go to this procedure.
   void MonitorNewPnpListSetCallback(EOSSTS (*a_pfnProcedure)(void*), void* a_pvArgument, COsUsb* a_posusbOwner);
@@ -124,6 +137,7 @@ class COsMonitor {
   COsDeviceList* FilterList() const { return m_poslistFilter; }
   COsDeviceList* SupportedList() const { return m_poslistSupported; }
   COsUsbMonitor* UsbSource() const { return m_posusbmonitor; }
+  COsDnsMonitor* MdnsSource() const { return m_posdnsmonitor; }
   COsThread* StaticipThread() const { return m_posthreadStaticip; }
   COsMonitorOnline* Online() const { return m_posmonitoronline; }
   COsDeviceList* ConnectedList() const { return m_poslistConnected; }
@@ -133,6 +147,21 @@ class COsMonitor {
   const char* Folder(int a_iIndex) const;
 
  private:
+  void FilterSetDisplay(const char* a_szImage, const char* a_szString);
+  EOSSTS FilterSetCallerText(const char* a_szFilter, const std::string& a_filter, const std::string& a_pnpList);
+  EOSSTS FilterSetDevices(const char* a_szPairingId, const char* a_szNoWait, char** a_pszReply,
+                          const std::string& a_model, const std::string& a_filter, const std::string& a_pnpList,
+                          const std::string& a_pi, const std::string& a_piStatus, const std::string& a_inquiry);
+  EOSSTS FilterSetUsb(const char* a_szNoWait, char** a_pszReply, const std::string& a_model,
+                      const std::string& a_filter, const std::string& a_pnpList, const std::string& a_pi,
+                      const std::string& a_piStatus, const std::string& a_inquiry, bool* a_pblSingleUser,
+                      WebApiData* a_pwebapidata, OsUsbFind** a_ppaosusbfind);
+  EOSSTS FilterSetFindScanner(const char* a_szPairingId, const std::string& a_pi, const std::string& a_piStatus,
+                              bool* a_pblSingleUser, WebApiData* a_pwebapidata, OsUsbFind** a_ppaosusbfind);
+  EOSSTS FilterSetBounce2(const WebApiData& a_webapidata, OsUsbFind* a_aosusbfind, char** a_pszReply,
+                          const std::string& a_filter, const std::string& a_pnpList);
+  EOSSTS FilterSetPairingStatus(EOSSTS a_sts, bool a_blSingleUser, const std::string& a_model,
+                                const std::string& a_piStatus);
   bool ConstructLists();
   bool ConstructFilterClient(const char* a_szDeviceList);
   bool ConstructService(char* a_szStatus, size_t a_sizeStatus, bool a_blSkipStale);
@@ -161,14 +190,23 @@ class COsMonitor {
   void StartButtonProgram(const char* a_szEvent, const std::string& a_connected);
   void LegacyChange(const char* a_szChanges, const char* a_szDevice);
   void LegacyButton(const char* a_szDevice, const std::string& a_user);
+  // The resolver, made on first use.
+  COsDnsResolver* Resolver();
+  COsDeviceList* SnapshotFromListFile(const char* a_szName, EOSUSBWIRE a_eosusbwire);
+  void ResolveStaticipHosts(COsDeviceList* a_poslistWorking);
+  COsDeviceList* KeepSupported(COsDeviceList* a_poslistWorking, EOSUSBWIRE a_eosusbwire);
+  bool WriteNetRequest(const char* a_szPath, const char* a_szText);
 
   EOSUSBMONITORMODE m_eosusbmonitormode;
   bool m_blValid = false;
   COsUsbMonitor* m_posusbmonitor = nullptr;
   COsThread* m_posthreadStaticip = nullptr;
   std::atomic<bool> m_blStaticipRunning{false};
+  COsDnsMonitor* m_posdnsmonitor = nullptr;
   COsDeviceList* m_poslistFilter = nullptr;
   COsDeviceList* m_poslistSupported = nullptr;
+  // Made on first use by the snapshot and the client watchers' threads.
+  std::mutex m_mutexResolver;
   COsDnsResolver* m_posdnsresolver = nullptr;
   std::atomic<bool> m_blNotOwner{false};
   COsDeviceList* m_poslistConnected = nullptr;
@@ -201,5 +239,11 @@ class COsMonitor {
   std::atomic<bool> m_blUnregistered{false};
   uint32_t m_u32WireMask = 0;
 };
+
+// A pairing id's addresses: up to eight tokens separated by blanks, a token
+// of exactly eight hexadecimal digits (O, L and I read as 0, 1 and 1) read
+// as an IPv4 address.
+std::string OsMonitorPairingAddress(const std::string& a_token);
+std::vector<std::string> OsMonitorPairingAddresses(const char* a_szPairingId);
 
 #endif

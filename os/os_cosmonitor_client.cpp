@@ -344,9 +344,8 @@ void COsMonitor::NewPnpListRecord(OsUsbFind* a_posusbfind) {
 void COsMonitor::CheckOwner(const OsUsbFind& a_record) {
   char address[256] = "";
   if (a_record.szHostName[0]) {
-    if (!m_posdnsresolver) m_posdnsresolver = new (std::nothrow) COsDnsResolver();
-    if (!m_posdnsresolver) OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
-    if (!m_posdnsresolver || m_posdnsresolver->QueryA(a_record.szHostName, address, sizeof address) != OS_STS_SUCCESS)
+    COsDnsResolver* resolver = Resolver();
+    if (!resolver || resolver->QueryA(a_record.szHostName, address, sizeof address) != OS_STS_SUCCESS)
       COsString::SStrCpy(address, sizeof address, a_record.szIpv4);
   } else {
     COsString::SStrCpy(address, sizeof address, a_record.szIpv4);

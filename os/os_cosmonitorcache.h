@@ -118,6 +118,9 @@ class COsMonitorCacheMgr {
 // The scanner service's watcher of the lists folder's events files: a
 // file written in the last three seconds starts the program it names.
 EOSSTS EventStartProgramLaunchpad(void* a_pvOsFile);
+// Replaces an events record whose program its writer starts itself; the
+// events watcher does not start it a second time for this write.
+EOSSTS OsMonitorCacheWriteStartedEvents(const char* a_szPath, const char* a_szText);
 
 // The entries alive in the process: a library callback's argument counts
 // only when it names one, and an entry is destroyed only once no callback

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -205,6 +207,27 @@ bool COsMonitorCache::Spawn(const char* a_szButton, int a_iFlags) {
   return true;
 }
 
+namespace {
+
+std::string CanonicalPath(const char* a_szPath) {
+  char resolved[PATH_MAX];
+  return realpath(a_szPath, resolved) ? std::string(resolved) : std::string(a_szPath);
+}
+
+unsigned long long Stamp(const struct stat& a_status) {
+  return (unsigned long long)a_status.st_mtim.tv_sec * 1000000000ULL + (unsigned long long)a_status.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+EOSSTS OsMonitorCacheWriteStartedEvents(const char* a_szPath, const char* a_szText) {
+  std::lock_guard<std::mutex> guard(s_mutexStarted);
+  EOSSTS sts = COsFile::WriteFile(a_szPath, a_szText, false, true, 10000, 0);
+  struct stat status;
+  if (sts == OS_STS_SUCCESS && stat(a_szPath, &status) == 0) s_started[CanonicalPath(a_szPath)] = Stamp(status);
+  return sts;
+}
+
 // The service's events watcher: every events file written in the last
 // three seconds starts the program it names.  One write can reach the
 // watcher as several changes; a file starts its program once per write.
@@ -217,16 +240,16 @@ EOSSTS EventStartProgramLaunchpad(void* a_pvOsFile) {
   OsMonitorCacheListsPath(pattern, sizeof pattern, "*.events");
   OsFileInfo info = {};
   for (EOSSTS sts = COsFile::FindFirst(pattern, &info); sts == OS_STS_SUCCESS; sts = COsFile::FindNext(&info)) {
-    struct stat status;
-    if (stat(info.szAbsolutePath, &status) != 0) continue;
-    if ((unsigned long long)status.st_mtim.tv_sec + 3 < now) continue;
     {
+      // The stamp is taken under the lock, so that a record whose writer
+      // started its program itself is seen as started.
       std::lock_guard<std::mutex> guard(s_mutexStarted);
-      unsigned long long stamp =
-          (unsigned long long)status.st_mtim.tv_sec * 1000000000ULL + (unsigned long long)status.st_mtim.tv_nsec;
-      unsigned long long& seen = s_started[info.szAbsolutePath];
-      if (seen == stamp) continue;
-      seen = stamp;
+      struct stat status;
+      if (stat(info.szAbsolutePath, &status) != 0) continue;
+      if ((unsigned long long)status.st_mtim.tv_sec + 3 < now) continue;
+      unsigned long long& seen = s_started[CanonicalPath(info.szAbsolutePath)];
+      if (seen == Stamp(status)) continue;
+      seen = Stamp(status);
     }
     char* text = nullptr;
     unsigned long length = 0;

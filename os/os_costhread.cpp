@@ -53,6 +53,7 @@ void* StartWrapper(void* a_pvArg) {
   ApplyGlobalAffinity(*run);
   t_prun = run.get();
   run->started = true;
+  run->Announce();
   void* result = nullptr;
   try {
     result = run->proc(handle);
@@ -61,6 +62,7 @@ void* StartWrapper(void* a_pvArg) {
   } catch (abi::__forced_unwind&) {
     t_prun = nullptr;
     run->finished = true;
+    run->Announce();
     throw;
   } catch (...) {
     OSLOG(OS_LOG_PROGRAM, "thr>>> thread crash detected...");
@@ -69,6 +71,7 @@ void* StartWrapper(void* a_pvArg) {
   }
   t_prun = nullptr;
   run->finished = true;
+  run->Announce();
   return result;
 }
 
@@ -216,7 +219,7 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
       Stop(false, 70000, true);
       return OS_STS_FAIL;
     }
-    COsTime::Sleep(10);
+    run->AwaitStep(10, [run] { return run->started || run->state == OS_THREADSTATE_STOPPED; });
     waited = OsTimeMonotonicMs() - begin;
   }
   OSLOGDBG(OS_LOG_TASK, "thr>>> id:%llu name:<%s>", run->tid.load(), run->name);
@@ -263,7 +266,7 @@ EOSSTS COsThreadImpl::Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds,
       for (;;) {
         ended = run->state == OS_THREADSTATE_STOPPED || run->finished;
         if (ended || OsTimeMonotonicMs() >= deadline) break;
-        COsTime::Sleep(20);
+        run->AwaitStep(20, [run] { return run->state == OS_THREADSTATE_STOPPED || run->finished; });
       }
     }
     if (!ended) {
@@ -352,7 +355,7 @@ EOSSTS COsThread::ThreadWait(int a_iMilliseconds) {
   OsThreadRun* run = m_posthreadimpl->Run();
   while (run->state != OS_THREADSTATE_STOPPED && run->state != 0) {
     if (OsTimeMonotonicMs() >= deadline) return OS_STS_TIMEOUT;
-    COsTime::Sleep(10);
+    run->AwaitStep(10, [run] { return run->state == OS_THREADSTATE_STOPPED || run->state == 0; });
   }
   Stop(false, 70000);
   return OS_STS_SUCCESS;
@@ -414,6 +417,13 @@ int COsThread::GetStatus() {
   THREAD_BODY_OR(OS_LOG_ERROR, OS_THREADSTATUS_GONE);
   OsThreadRun* run = m_posthreadimpl->m_prun;
   return m_posthreadimpl->m_blHasThread && !run->finished ? OS_THREADSTATUS_ALIVE : OS_THREADSTATUS_GONE;
+}
+
+void COsThread::AwaitGone(int a_iMilliseconds) {
+  THREAD_BODY_OR(OS_LOG_ERROR);
+  COsThreadImpl* impl = m_posthreadimpl;
+  OsThreadRun* run = impl->m_prun;
+  run->AwaitStep(a_iMilliseconds, [impl, run] { return !impl->m_blHasThread || run->finished; });
 }
 
 void COsThread::SetUserStatus(int a_iStatus) {

@@ -79,6 +79,9 @@ class COsThread {
   EOSSTS WaitForEvent(int a_iMilliseconds, const char* a_szFile = nullptr, int a_iLine = 0);
   int GetState();
   int GetStatus();
+  // Waits at most a_iMilliseconds for the thread to be gone (GetStatus),
+  // returning as soon as it is: one step of a caller's bounded wait.
+  void AwaitGone(int a_iMilliseconds);
   void SetUserStatus(int a_iStatus);
   int GetUserStatus();
   void* GetArg();

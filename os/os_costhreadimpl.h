@@ -5,7 +5,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "os/os_cossync.h"
@@ -35,6 +38,25 @@ struct OsThreadRun {
   COsSync* event;                    // unnamed event while the thread runs
   void volatile* eventLock = nullptr;  // spin-lock word guarding the event object
   char name[512] = "";
+
+  // The thread tells its owner when it has started and when it ends, so
+  // that a start or a stop waiting in steps for either goes on as soon as it
+  // happens instead of at the end of the step.
+  void Announce() {
+    std::lock_guard<std::mutex> guard(changeMutex);
+    changed.notify_all();
+  }
+  // One step of such a wait: at most a_iMilliseconds, less when a_ready
+  // holds or becomes true.
+  template <class Ready>
+  void AwaitStep(int a_iMilliseconds, Ready a_ready) {
+    std::unique_lock<std::mutex> lock(changeMutex);
+    changed.wait_for(lock, std::chrono::milliseconds(a_iMilliseconds), a_ready);
+  }
+
+ private:
+  std::mutex changeMutex;
+  std::condition_variable changed;
 };
 
 class COsThreadImpl {

@@ -10,6 +10,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxml_cdata.h"
+#include "os/os_cosxmltask_digits.h"
 
 namespace {
 
@@ -33,9 +34,26 @@ const char kNameIsNull[] = "xmltask>>> a_pszName is null...";
 const char kNoBuffer[] = "GetXmlTaskBuffer failed...";
 
 const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t";
+// An argument value whose length the writer works out itself.
+const unsigned long kUnmeasured = ~0UL;
 const int kMaximumIndent = 10;
 
-bool NeedsCdata(const char* a_szValue) { return a_szValue && strpbrk(a_szValue, "<>&") != nullptr; }
+// Whether a value holds markup and must go into CDATA; one pass that also
+// measures it, as most values are short and plain.
+bool NeedsCdata(const char* a_szValue, unsigned long* a_pu64Length) {
+  *a_pu64Length = 0;
+  if (!a_szValue) return false;
+  const char* at = a_szValue;
+  for (; *at; ++at)
+    if (*at == '<' || *at == '>' || *at == '&') return true;
+  *a_pu64Length = (unsigned long)(at - a_szValue);
+  return false;
+}
+
+bool NeedsCdata(const char* a_szValue) {
+  unsigned long length;
+  return NeedsCdata(a_szValue, &length);
+}
 
 // Length of a value once wrapped in CDATA, with every "]]>" split.
 unsigned long CdataLength(const char* a_szValue) {
@@ -198,9 +216,7 @@ void COsXmlTask::WriteField(unsigned long a_u64Position, unsigned long a_u64Valu
     SetError("xmltask>>> field does not fit the text...");
     return;
   }
-  char field[kFieldWidth + 1];
-  snprintf(field, sizeof field, "%020lu", a_u64Value);
-  memcpy(buffer + a_u64Position, field, kFieldWidth);
+  OsXmlZeroPadded(buffer + a_u64Position, (unsigned int)kFieldWidth, a_u64Value);
 }
 
 void COsXmlTask::Clear() {
@@ -432,7 +448,8 @@ void COsXmlTask::FinalizeNonTask(const char* a_szName) {
 
 // The one body of every argument: depth + 1 tabs (none inline), then
 // <name>value</name> and a line feed, the value in CDATA when asked.
-void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline) {
+void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline,
+                               unsigned long a_u64PlainLength) {
   if (!CheckBody()) return;
   COsXmlTaskImpl* impl = m_posxmltaskimpl;
   if (!a_szName || !a_szValue) {
@@ -445,48 +462,59 @@ void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool
   }
   const unsigned long tabs = a_blInline ? 0 : impl->m_u32Depth + 1;
   const unsigned long nameLength = strlen(a_szName);
-  const unsigned long valueLength = a_blCdata ? CdataLength(a_szValue) : strlen(a_szValue);
+  unsigned long valueLength = a_u64PlainLength;
+  if (a_blCdata)
+    valueLength = CdataLength(a_szValue);
+  else if (valueLength == kUnmeasured)
+    valueLength = strlen(a_szValue);
   const unsigned long count = tabs + nameLength + 2 + valueLength + nameLength + 3 + 1;
   char* at = Reserve(count, kOverflow);
   if (!at) return;
-  memset(at, '\t', tabs);
-  at += tabs;
+  for (unsigned long i = 0; i < tabs; ++i) *at++ = '\t';
   *at++ = '<';
   at = WriteText(at, a_szName, nameLength);
   *at++ = '>';
   at = a_blCdata ? WriteCdata(at, a_szValue) : WriteText(at, a_szValue, valueLength);
-  at = WriteText(at, "</", 2);
+  *at++ = '<';
+  *at++ = '/';
   at = WriteText(at, a_szName, nameLength);
-  WriteText(at, ">\n", 2);
+  *at++ = '>';
+  *at = '\n';
   Commit(count);
 }
 
 void COsXmlTask::AddArgument(const char* a_szName, const char* a_szValue, bool a_blInline) {
-  WriteArgument(a_szName, a_szValue, NeedsCdata(a_szValue), a_blInline);
+  unsigned long length;
+  const bool cdata = NeedsCdata(a_szValue, &length);
+  WriteArgument(a_szName, a_szValue, cdata, a_blInline, cdata ? kUnmeasured : length);
+}
+
+void COsXmlTask::WriteNumberArgument(const char* a_szName, long long a_i64Value, bool a_blInline) {
+  char value[kOsXmlDigitsSize];
+  char* end = value + sizeof value - 1;
+  *end = 0;
+  const char* start = OsXmlSignedDigitsBefore(end, a_i64Value);
+  WriteArgument(a_szName, start, false, a_blInline, (unsigned long)(end - start));
 }
 
 void COsXmlTask::AddArgument(const char* a_szName, int a_iValue, bool a_blInline) {
-  char value[32];
-  snprintf(value, sizeof value, "%d", a_iValue);
-  WriteArgument(a_szName, value, false, a_blInline);
+  WriteNumberArgument(a_szName, a_iValue, a_blInline);
 }
 
 void COsXmlTask::AddArgument(const char* a_szName, unsigned int a_u32Value, bool a_blInline) {
-  char value[32];
-  snprintf(value, sizeof value, "%u", a_u32Value);
-  WriteArgument(a_szName, value, false, a_blInline);
+  WriteNumberArgument(a_szName, a_u32Value, a_blInline);
 }
 
 void COsXmlTask::AddArgument(const char* a_szName, long a_lValue, bool a_blInline) {
-  char value[32];
-  snprintf(value, sizeof value, "%ld", a_lValue);
-  WriteArgument(a_szName, value, false, a_blInline);
+  WriteNumberArgument(a_szName, a_lValue, a_blInline);
 }
 
 void COsXmlTask::AddArgument(const char* a_szName, unsigned long a_u64Value, bool a_blInline) {
-  char value[32];
-  snprintf(value, sizeof value, "%llu", (unsigned long long)a_u64Value);
-  WriteArgument(a_szName, value, false, a_blInline);
+  char value[kOsXmlDigitsSize];
+  char* end = value + sizeof value - 1;
+  *end = 0;
+  const char* start = OsXmlDigitsBefore(end, a_u64Value);
+  WriteArgument(a_szName, start, false, a_blInline, (unsigned long)(end - start));
 }
 
 void COsXmlTask::AddArgumentDouble(const char* a_szName, double a_dValue, bool a_blInline) {

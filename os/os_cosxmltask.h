@@ -81,7 +81,11 @@ class COsXmlTask {
   void Commit(unsigned long a_u64Count);
   bool WriteTagLine(unsigned int a_u32Tabs, bool a_blClosing, const char* a_szName);
   void WriteField(unsigned long a_u64Position, unsigned long a_u64Value);
-  void WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline);
+  // a_u64PlainLength: the plain value's length when the caller knows it,
+  // else all bits set.
+  void WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline,
+                     unsigned long a_u64PlainLength = ~0UL);
+  void WriteNumberArgument(const char* a_szName, long long a_i64Value, bool a_blInline);
   void PassThroughLine(const char* a_szText, unsigned long a_u64Length);
   void DropTrailingTab();
   void WriteReplyField(unsigned long a_u64ReplyId);

@@ -128,10 +128,12 @@ echo "   the lists folder after the stop: $(ls "$lists" | tr '\n' ' ')"
 # A scan on one model: the device-manager and image-processing stand-ins in
 # the model's folder, a batch of sheets in the feeder, and the host's road
 # from interfaceopen to interfaceclose; each image copied to demo-out/.
+# Optional: a name for the run's folders (the model's by default), and
+# further tasks before the scan begins, separated by "|".
 scan_model() {
-  local model=$1 sides=$2 sheets=$3
-  local folder="$root/opt/velmora/$model" out="$root/scan-$model"
-  mkdir -p "$folder/lib" "$out" "$root/batch-$model"
+  local model=$1 sides=$2 sheets=$3 name=${4:-$1} extra=${5:-}
+  local folder="$root/opt/velmora/$model" out="$root/scan-$name"
+  mkdir -p "$folder/lib" "$out" "$root/batch-$name"
   ln -sf "$lib" "$folder/libdrv.so"
   cp "$build/sim/devicelib/libdevicelib.so" "$folder/lib/device.so"
   cp "$build/sim/zibro/zibro.so" "$folder/lib/zibro.so"
@@ -141,18 +143,25 @@ scan_model() {
     task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>$model</simmodel></simulate></interfaceopen>"
     task "<sessionbegin><language>en_usa</language></sessionbegin>"
     task "<set><id>inputdocument</id><valuecurrent>$sides</valuecurrent></set>"
+    local more body
+    if [ -n "$extra" ]; then
+      IFS='|' read -r -a more <<< "$extra"
+      for body in "${more[@]}"; do task "$body"; done
+    fi
     task "<scanbegin/>"
-  } > "$root/tasks/$model-begin.xml"
-  n=10
+  } > "$root/tasks/$name-begin.xml"
+  n=100
   {
     task "<scanend/>"
     task "<sessionend/>"
     task "<interfaceclose/>"
-  } > "$root/tasks/$model-end.xml"
+  } > "$root/tasks/$name-end.xml"
   VSQ_OVERRIDEINI="$root/override.ini" "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" \
-    batch "$folder/lib/device.so" "$sheets" "$root/batch-$model" \
-    tasks DriverEntry "$root/tasks/$model-begin.xml" scan "$out" tasks DriverEntry "$root/tasks/$model-end.xml" |
-    grep -E '^(getoutput|imageend|batch)|<status>|<outputimagecount>|<multifeedcount>|<reportsessionend>' | sed 's/^/   /'
+    batch "$folder/lib/device.so" "$sheets" "$root/batch-$name" \
+    tasks DriverEntry "$root/tasks/$name-begin.xml" scan "$out" tasks DriverEntry "$root/tasks/$name-end.xml" \
+    > "$root/tasks/$name-replies.txt"
+  grep -E '^(getoutput|imageend|batch)|<status>|<outputimagecount>|<multifeedcount>|<reportsessionend>' \
+    "$root/tasks/$name-replies.txt" | sed 's/^/   /'
   echo "   tiffinfo of each image in ${out#$(pwd)/}:"
   local found=0
   for f in "$out"/*; do
@@ -315,3 +324,110 @@ found = re.findall(rb"<(uicreate|uiexit|requestok|uiready)>|<(uiready|uivisible|
 print("     commands seen: " + " ".join(sorted({(a or b).decode() for a, b in found})))
 PY
 echo "   images of the GUI's scan: $(ls "$root/scan-gui" | wc -l)"
+
+echo
+echo "== 14. GUI settings: the panel registers the resolution, sets it to 200 dpi and presses OK"
+# The same GUI road; the panel's script registers "imageresolutionx", sets
+# it with "setvalue", waits for the change report, then presses OK.  The
+# host scans with what the GUI set: tiffinfo shows the pages' resolution.
+gui="$root/gui-settings"
+mkdir -p "$gui" "$root/batch-guiset" "$root/scan-guiset"
+cat > "$gui/script.txt" <<'SCRIPT'
+send 	<uiready/>
+wait <uicreate>
+send 	<register><id>imageresolutionx</id><id>imageresolutiony</id></register>
+send 	<setvalue><id>imageresolutionx</id><value>200_dpi</value></setvalue>
+wait <value>200_dpi</value>
+send 	<uivisible/>
+send 	<requestok/>
+SCRIPT
+SCANPANEL_SCRIPT="$gui/script.txt" SCANPANEL_TRANSCRIPT="$gui/transcript.txt" VSQ_OVERRIDEINI="$root/override.ini" \
+  "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" batch "$folder/lib/device.so" 1 "$root/batch-guiset" \
+  tasks DriverEntry "$root/tasks/gui-begin.xml" waitevent uibutton tasks DriverEntry "$root/tasks/gui-scan.xml" \
+  scan "$root/scan-guiset" tasks DriverEntry "$root/tasks/gui-end.xml" |
+  grep -E '<status>|<event>' | sed 's/^/   /'
+echo "   the panel's setvalue and the driver's change report (demo-out/gui-settings/transcript.txt):"
+python3 - "$gui/transcript.txt" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
+for m in re.finditer(r"<reportvalues>\n(\t\t<id>imageresolution[xy]</id>\n\t\t<value>[^<]*</value>)", data):
+    print("     " + m.group(1).replace("\n", " ").replace("\t", ""))
+PY
+echo "   tiffinfo of each image in demo-out/scan-guiset:"
+for f in "$root/scan-guiset"/*; do
+  [ -f "$f" ] || continue
+  echo "     $(basename "$f"): $(tiffinfo "$f" 2>/dev/null | grep -E 'Resolution' | sed 's/^ *//' | tr '\n' ';')"
+done
+echo
+echo "== 15. one <setmany> sets the duplex model, <get> reads the values back, and the scan follows them"
+# Two-sided, all four windows (bitonal and colour on each side) and 300 dpi
+# on every camera in one transaction; the reads come before the scan, and
+# tiffinfo shows each image's kind and resolution.
+setmany="<setmany><set><id>inputdocument</id><valuecurrent>twosided</valuecurrent></set>"
+setmany+="<set><id>windowenabledlist</id><list><value>frontbitonal_00</value><value>frontcolor_00</value>"
+setmany+="<value>rearbitonal_00</value><value>rearcolor_00</value></list></set>"
+setmany+="<set><id>imageresolutionx</id><cameratype>frontrear</cameratype><windowtype>all</windowtype>"
+setmany+="<valuecurrent>300_dpi</valuecurrent></set></setmany>"
+reads="<get><id>inputdocument</id></get>|<get><id>imageresolutionx</id></get>|<get><id>windowlist</id></get>"
+scan_model simduplex twosided 2 setmany "$setmany|$reads"
+echo "   what the <get> tasks read back:"
+python3 - "$root/tasks/setmany-replies.txt" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+for reply in text.split("DriverEntry reply:"):
+    # A setting's own reply holds its one report and that report's default.
+    reports = re.findall(r"<(reportenum|reportrange|reportstring)>(.*?)</\1>", reply, re.S)
+    if len(reports) == 1:
+        body = reports[0][1]
+        tag = re.search(r"<windowtag>(.*?)</windowtag>", body)
+        print("     %s%s: %s" % (re.search(r"<id>(.*?)</id>", body).group(1),
+                                 " (" + tag.group(1) + ")" if tag else "",
+                                 re.search(r"<valuecurrent>(.*?)</valuecurrent>", body).group(1)))
+    for item in re.findall(r"<windowitem>(.*?)</windowitem>", reply, re.S):
+        field = lambda name: re.search("<%s>(.*?)</%s>" % (name, name), item).group(1)
+        if field("windowenabled") == "true":
+            print("     window %s enabled: %s" % (field("windowtag"), field("imageformat")))
+PY
+
+echo
+echo "== 16. a button pressed on a network scanner's panel starts its program, reported over the scanner's web API"
+# The scanner web API stand-in on 127.0.0.1 plays the scanner; the event
+# channel registers this computer's button 1 with it, and the stand-in
+# answers the long poll with a press of button 1 (a file dropped into its
+# events folder).  The channel writes the press to its events record and,
+# posing as the scanner service, starts the button's program, which writes
+# into demo-out/web/pressed.txt.  Plain HTTP: the installation's const.ini
+# of this private layout asks for no TLS.
+web="$root/web"
+mkdir -p "$web/events" "$web/channel" "$web/opt/velmora/common"
+printf '[main]\nroot=%s\n' "$web" > "$web/override.ini"
+printf '[main]\ntlssecuritylevel=0\n' > "$web/opt/velmora/common/const.ini"
+mkfifo "$web/stdin"
+python3 "$(dirname "$0")/../sim/scannerweb/scannerweb.py" --log "$web/requests.log" --events "$web/events" \
+  < "$web/stdin" > "$web/port" &
+webpid=$!
+exec 4> "$web/stdin"
+for _ in $(seq 1 100); do [ -s "$web/port" ] && break; sleep 0.1; done
+port=$(head -n 1 "$web/port")
+printf '<devicelist><device><group>models</group><devicetype>adf</devicetype><folder>simsimplex</folder><vsscannerservice>true</vsscannerservice><ether><vid>0x40</vid><pid>0x301</pid><ipv4>127.0.0.1:%s</ipv4></ether></device></devicelist>' \
+  "$port" > "$web/channel/pnp.list"
+press="$web/press.sh"
+printf '#!/bin/sh\necho "button program started with: $*" > "%s"\n' "$web/pressed.txt" > "$press"
+chmod 755 "$press"
+printf '<ocpbuttons>\n\t<displaystring>Demo</displaystring>\n\t<button>\n\t\t<buttonnumber>1</buttonnumber>\n\t\t<text>Scan to folder</text>\n\t\t<program>%s</program>\n\t\t<owner>any</owner>\n\t\t<argument>--profile</argument>\n\t\t<argument>web</argument>\n\t</button>\n</ocpbuttons>' \
+  "$press" > "$web/channel/test.buttons"
+printf '{"EventSeqNum":"1","Event":"1","Source":"ADF"}' > "$web/events/1.json"
+VSQ_QUORTSTASVSSCANNERSERVICE=1 VSQ_OVERRIDEINI="$web/override.ini" "$build/sim/scannerweb/webchannel" \
+  "$web/channel" demo 30 > "$web/channel.out" 2>&1 || true
+echo "   the requests the scanner saw (demo-out/web/requests.log):"
+python3 -c 'import json,sys
+for line in open(sys.argv[1]):
+    r = json.loads(line); print("     %s /%s%s" % (r["method"], r["path"], "?" + r["query"] if r["query"] else ""))' \
+  "$web/requests.log" | head -n 8
+echo "   the events record (demo-out/web/channel/test.events):"
+sed 's/^/     /' "$web/channel/test.events" 2>/dev/null || echo "     (none)"
+echo
+for _ in $(seq 1 100); do [ -s "$web/pressed.txt" ] && break; sleep 0.1; done
+sed 's/^/   /' "$web/pressed.txt" 2>/dev/null || echo "   (the program did not start)"
+exec 4>&-
+wait "$webpid" || true

@@ -164,22 +164,32 @@ static void OwnPath(char* a_szPath, size_t a_size) {
 }
 
 /* The model folder (the folder above "lib") and the file's own name
- * without its extension. */
-void Identity(char* a_szFolder, char* a_szFile) {
+ * without its extension.  A copy's place does not change while it is
+ * loaded, and every task asks, so both are worked out once. */
+static char s_szOwnFolder[NAME_SIZE];
+static char s_szOwnFile[NAME_SIZE];
+static pthread_once_t s_identityOnce = PTHREAD_ONCE_INIT;
+
+static void FindIdentity(void) {
   char path[1024];
   OwnPath(path, sizeof path);
-  a_szFolder[0] = a_szFile[0] = 0;
   char* slash = strrchr(path, '/');
   if (!slash) return;
-  snprintf(a_szFile, NAME_SIZE, "%.255s", slash + 1);
-  char* dot = strstr(a_szFile, ".so");
+  snprintf(s_szOwnFile, NAME_SIZE, "%.255s", slash + 1);
+  char* dot = strstr(s_szOwnFile, ".so");
   if (dot) *dot = 0;
   *slash = 0; /* .../<model>/lib */
   slash = strrchr(path, '/');
   if (!slash) return;
   *slash = 0; /* .../<model> */
   slash = strrchr(path, '/');
-  snprintf(a_szFolder, NAME_SIZE, "%.255s", slash ? slash + 1 : path);
+  snprintf(s_szOwnFolder, NAME_SIZE, "%.255s", slash ? slash + 1 : path);
+}
+
+void Identity(char* a_szFolder, char* a_szFile) {
+  pthread_once(&s_identityOnce, FindIdentity);
+  memcpy(a_szFolder, s_szOwnFolder, NAME_SIZE);
+  memcpy(a_szFile, s_szOwnFile, NAME_SIZE);
 }
 
 /* Whether the model's flatbed is installed beside it: the folder of the
@@ -368,6 +378,26 @@ static void Put(struct Reply* a_preply, const char* a_szFormat, ...) {
   va_end(args);
 }
 
+/* Plain text at the end of the reply, cut like Put at the reply's size. */
+static void PutText(struct Reply* a_preply, const char* a_szText) {
+  if (a_preply->used >= REPLY_SIZE - 1) return;
+  size_t length = strlen(a_szText);
+  if (length > REPLY_SIZE - 1 - a_preply->used) length = REPLY_SIZE - 1 - a_preply->used;
+  memcpy(a_preply->p + a_preply->used, a_szText, length);
+  a_preply->used += length;
+  a_preply->p[a_preply->used] = 0;
+}
+
+/* The envelope answering the task of id a_szId and the status line: the
+ * start of every reply, written for each task. */
+static void PutHead(struct Reply* a_preply, const char* a_szId, const char* a_szWord) {
+  PutText(a_preply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='");
+  PutText(a_preply, a_szId);
+  PutText(a_preply, "'>\n\t<reportstatus>\n\t\t<status>");
+  PutText(a_preply, a_szWord);
+  PutText(a_preply, "</status>\n\t</reportstatus>\n");
+}
+
 /* A kept or default value as the element of its name; called with the
  * mutex held. */
 static void PutValue(struct Reply* a_preply, const char* a_szName) {
@@ -404,6 +434,14 @@ static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFl
         "<value>rearexit</value></enum>\n"
         "\t\t</sortmultifeed>\n");
   }
+  /* The duplex model, feeder and flatbed, keeps meters the driver can read
+   * (its device file holds them); the simplex model keeps none. */
+  if (strcmp(a_szModel, "simduplex") == 0)
+    Put(a_preply, "%s%s%s", a_blFlatbed ? "\t\t<inquiryflatbed>\n\t" : "",
+        "\t\t<enum><id>metertype</id><value>meterpagecount</value><value>meterlampfront</value>"
+        "<value>meterlamprear</value><value>meterpower</value><value>metertransport</value>"
+        "<value>metertray</value><value>meterrearexit</value><value>meterfirstscan</value></enum>\n",
+        a_blFlatbed ? "\t\t</inquiryflatbed>\n" : "");
   char maintenance[256];
   MaintenanceInquiryElements(maintenance, sizeof maintenance);
   if (maintenance[0] && !a_blFlatbed) Put(a_preply, "%s", maintenance);
@@ -484,7 +522,10 @@ static void PutReports(struct Reply* a_preply, const char* a_szCommand, const ch
   char folder[NAME_SIZE], file[NAME_SIZE], model[NAME_SIZE];
   Identity(folder, file);
   const int flatbed = EndsWith(folder, "flatbed") && strlen(folder) > 7;
-  snprintf(model, sizeof model, "%.*s", (int)(flatbed ? strlen(folder) - 7 : strlen(folder)), folder);
+  /* The flatbed half's model is its folder less "flatbed". */
+  const size_t modelLength = flatbed ? strlen(folder) - 7 : strlen(folder);
+  memcpy(model, folder, modelLength);
+  model[modelLength] = 0;
   if (!strcmp(a_szCommand, "interfaceopen")) {
     if (strstr(a_szTask, "<staticip>")) {
       if (!strcmp(file, "device")) PutDeviceList(a_preply, a_szTask);
@@ -639,13 +680,15 @@ static void Record(const char* a_szTask) {
  * every command ("*"); disconnected while offline; else success. */
 static const char* WordFor(const char* a_szCommand) {
   static __thread char word[64];
-  snprintf(word, sizeof word, "%s", s_offline ? "disconnected" : "success");
+  const char* chosen = s_offline ? "disconnected" : "success";
   pthread_mutex_lock(&s_mutex);
   for (int i = 0; i < s_answerCount; i++)
-    if (!strcmp(s_answers[i].szCommand, a_szCommand) || !strcmp(s_answers[i].szCommand, "*"))
+    if (!strcmp(s_answers[i].szCommand, a_szCommand) || !strcmp(s_answers[i].szCommand, "*")) {
       snprintf(word, sizeof word, "%s", s_answers[i].szWord);
+      chosen = word;
+    }
   pthread_mutex_unlock(&s_mutex);
-  return word;
+  return chosen;
 }
 
 DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
@@ -669,31 +712,34 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   if (!strcmp(command, "interfaceclose")) DevicePagesClose();
   if (!strcmp(command, "interfaceopen") && !strcmp(word, "success") && OpenScanner(a_szTask) != 0) word = "disconnected";
   pthread_mutex_unlock(&s_mutex);
+  /* The id answered: up to 20 characters after "id='". */
   char id[32] = "0";
   const char* at = strstr(a_szTask, "id='");
-  if (at) snprintf(id, sizeof id, "%.20s", at + 4);
+  if (at) {
+    size_t i = 0;
+    for (; i < 20 && at[4 + i]; i++) id[i] = at[4 + i];
+    id[i] = 0;
+  }
   struct Reply reply = {s_reply, 0};
-  Put(&reply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='%.20s'>\n", id);
-  Put(&reply, "\t<reportstatus>\n\t\t<status>%s</status>\n\t</reportstatus>\n", word);
   if (!strcmp(word, "success") && (!strcmp(command, "getoutput") || !strcmp(command, "scanbegin"))) {
-    /* The status line is written again with the scan's own word. */
-    reply.used = 0;
-    Put(&reply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='%.20s'>\n", id);
+    /* The status line carries the scan's own word. */
     static __thread char body[REPLY_SIZE];
     struct Reply scan = {body, 0};
     pthread_mutex_lock(&s_mutex);
     const char* scanWord = !strcmp(command, "getoutput") ? ScanStep(&scan) : ScanBegin(&scan, a_szTask);
     pthread_mutex_unlock(&s_mutex);
-    Put(&reply, "\t<reportstatus>\n\t\t<status>%s</status>\n\t</reportstatus>\n", scanWord);
-    if (scan.used) Put(&reply, "%s", body);
+    PutHead(&reply, id, scanWord);
+    if (scan.used) PutText(&reply, body);
+  } else {
+    PutHead(&reply, id, word);
   }
   PutReports(&reply, command, a_szTask);
   if (s_szExtraReport[0] && (!s_szExtraCommand[0] || !strcmp(s_szExtraCommand, command)))
-    Put(&reply, "%s", s_szExtraReport);
-  Put(&reply, "</task>\n");
-  char bytes[32];
-  snprintf(bytes, sizeof bytes, "%020lu", (unsigned long)reply.used);
-  memcpy(s_reply + 13, bytes, 20);
+    PutText(&reply, s_szExtraReport);
+  PutText(&reply, "</task>\n");
+  /* The length into the 20-digit bytes field, zeros in front. */
+  size_t length = reply.used;
+  for (int i = 19; i >= 0; i--, length /= 10) s_reply[13 + i] = (char)('0' + length % 10);
   return s_reply;
 }
 

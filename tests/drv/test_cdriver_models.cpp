@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,58 @@ TEST_P(ModelCommandTest, AResourceHeldElsewhereIsAnsweredWithTheDevicesWord) {
   // begins and ends every half.
   EXPECT_LE(1u, ended);
   EXPECT_EQ(begun, ended + 2);
+}
+
+// A device that will not begin its session for this host: the reply carries
+// the device's word, and the driver closes the device interface it had
+// opened, so nothing of the half-opened session stays behind.
+TEST_P(ModelCommandTest, ADeviceThatAnswersBusyIsAnsweredBusyAndItsInterfaceClosed) {
+  OpenInterface(GetParam());
+  if (HasFatalFailure()) return;
+  m_device->pfnAnswer("sessionbegin", "busy");
+  const size_t before = m_device->Tasks().size();
+  const std::string reply = Command("<sessionbegin/>");
+  EXPECT_EQ("busy", Status(reply)) << reply;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply));
+  m_device->pfnAnswer(nullptr, nullptr);
+  const std::vector<std::string> tasks = m_device->Tasks();
+  size_t begun = tasks.size(), closed = tasks.size();
+  for (size_t i = before; i < tasks.size(); ++i) {
+    if (begun == tasks.size() && tasks[i].find("<sessionbegin>") != std::string::npos) begun = i;
+    if (tasks[i].find("<interfaceclose>") != std::string::npos) closed = i;
+  }
+  ASSERT_LT(begun, tasks.size()) << "the device was never asked to begin its session";
+  ASSERT_LT(closed, tasks.size()) << "the device interface was left open";
+  EXPECT_LT(begun, closed);
+}
+
+// A session begun on a model whose device reports its meters leaves the
+// device file of each half (feeder and flatbed) in its data folder, holding
+// the meters the device gave, for readers that cannot reach the device; a
+// model without meters has nothing to write.
+TEST_P(ModelCommandTest, ASessionWritesTheDeviceFileOnlyOnAModelWithMeters) {
+  Open(GetParam());
+  if (HasFatalFailure()) return;
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path()))
+    if (entry.path().filename() == "device.xml") found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  if (std::string(GetParam()) != "simduplex") {
+    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(Logged("Our device isn't online, so we're not going to write device.xml..."));
+    return;
+  }
+  const std::vector<std::string> halves = {m_dir / "root/simduplex/data/device.xml",
+                                           m_dir / "root/simduplexflatbed/data/device.xml"};
+  ASSERT_EQ(halves, found);
+  for (const std::string& file : found) {
+    const std::string text = testsupport::ReadFileText(file);
+    EXPECT_TRUE(drvtest::WellFormed(m_dir, text)) << text;
+    // Two of the stand-in's meters (within the ranges the database gives
+    // them): front lamp 56, rear exit 12.
+    EXPECT_EQ("56", Element(text, "meterlampfront")) << text;
+    EXPECT_EQ("12", Element(text, "meterrearexit")) << text;
+  }
 }
 
 // Without a GUI the UI does not begin, and the driver stays ready for the

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "db/db_cdbdatum.h"
+#include "os/os_coslocale.h"
 #include "drv/drv_cdrvguiimpl.h"
 #include "tests/drv/test_drv_gui_support.h"
 
@@ -178,11 +180,11 @@ TEST_F(GuiPanelTest, ABadTaskIsAnsweredFailAndTheDispatcherGoesOn) {
     if (text.find("<reportstatus>") != std::string::npos)
       statuses.push_back(text.substr(text.find("reply='") + 7, 20) + " " + drvtest::Status(text));
   // A word as the id answers task 0; a missing id answers fail; the scan
-  // cancel runs on the reader, so its answer may come first; the commands
-  // whose handlers are not here yet answer fail.
+  // cancel runs on the reader, so its answer may come first; a calibration
+  // end without a session fails; a values query of nothing is a success.
   std::vector<std::string> expected = {
       "00000000000000000000 fail",    "00000000000000000000 success", "00000000000000000001 success",
-      "00000000000000000002 success", "00000000000000000003 fail",    "00000000000000000004 fail"};
+      "00000000000000000002 success", "00000000000000000003 fail",    "00000000000000000004 success"};
   std::sort(statuses.begin(), statuses.end());
   EXPECT_EQ(expected, statuses);
   EXPECT_TRUE(PanelGot("<imagesize>0</imagesize>"));
@@ -311,3 +313,61 @@ TEST_F(GuiPanelTest, ATaskTooLongForTheMailboxIsRefused) {
 }
 
 }  // namespace
+
+// The success of a magnification test: the front and rear results take the
+// label's places; without a rear result the front-only label is used.
+TEST_F(GuiPanelTest, AMagnificationSuccessCarriesTheFrontAndRearResults) {
+  LoadModel();
+  if (!m_database->IsIdSupported(DB_ID_CALIBRATIONTYPE)) GTEST_SKIP() << "the model has no calibration type";
+  // The labels in the current language, which a locale gives.
+  COsLocale locale;
+  ASSERT_EQ(OS_STS_SUCCESS, m_database->UpdateLabels());
+  // The magnification test, whatever the model lists.
+  ASSERT_EQ(OS_STS_SUCCESS, m_database->Find(DB_ID_CALIBRATIONTYPE)->SetCurrentLong(5));
+  ASSERT_EQ(5, m_database->GetCurrentLongFromId(DB_ID_CALIBRATIONTYPE));
+  Script({"send \t<uiready/>", "wait <uimode>about</uimode>"});
+  StartPanel();
+  ActValue(DRV_GUIACTION_SETSHOWUI, 1);
+  struct Case {
+    const char* front;
+    const char* rear;
+    const char* text;
+  } cases[] = {{"0.4%", "0.5%", "The magnification test succeeded: front 0.4%, rear 0.5%."},
+               {"0.3%", "", "The magnification test of the front succeeded: 0.3%."}};
+  for (const Case& c : cases) {
+    m_database->ConfigSetString("magnificationtestresultfront", c.front, DB_CONFIG_TARGET_SCANNER);
+    m_database->ConfigSetString("magnificationtestresultrear", c.rear, DB_CONFIG_TARGET_SCANNER);
+    EXPECT_EQ(OS_STS_SUCCESS, Message(DEV_DLG_CALIBRATE, DEV_MSG_SUCCESS, nullptr, DEV_BUTTONS_NONE));
+  }
+  EXPECT_EQ(OS_STS_SUCCESS, ActValue(DRV_GUIACTION_MESSAGEMANAGERUICREATE, DEV_MSG_GUIABOUT));
+  ASSERT_TRUE(PanelGot("<uimode>about</uimode>"));
+  for (const Case& c : cases) EXPECT_TRUE(PanelGot(std::string("<text><![CDATA[") + c.text + "]]></text>")) << c.text;
+}
+
+// An image end that arrives while a preview runs waits for the preview's
+// end without holding the reader: a command after it is answered first,
+// and the image end's answer follows the preview's.
+TEST_F(GuiPanelTest, AnImageEndDuringAPreviewIsAnsweredAfterThePreview) {
+  Script({"send \t<uiready/>", "send \t<imageend/>", "send \t<uivisible/>", "sleep 60000"});
+  auto impl = std::make_unique<CDrvGuiImpl>(m_database.get(), m_dev.get(), nullptr, DRV_SCANPANEL_PATH);
+  DrvGuiState* st = impl->State();
+  st->blRequestPreviewPressed = true;
+  ASSERT_EQ(OS_STS_SUCCESS, impl->Action(DRV_GUIACTION_START, nullptr));
+  ASSERT_TRUE(PanelGot("reply='00000000000000000003'")) << LogText();
+  for (const std::string& text : Received())
+    EXPECT_EQ(std::string::npos, text.find("reply='00000000000000000002'")) << "the image end waits";
+  // The preview runs and ends (without a driver it fails at once).
+  st->blRequestPreviewPressed = false;
+  impl->DispatcherRequestPreview(nullptr, 9);
+  ASSERT_TRUE(PanelGot("reply='00000000000000000002'")) << LogText();
+  size_t preview = 0, end = 0;
+  const std::vector<std::string> all = Received();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].find("reply='00000000000000000009'") != std::string::npos) preview = i;
+    if (all[i].find("reply='00000000000000000002'") != std::string::npos) end = i;
+  }
+  EXPECT_LT(preview, end);
+  EXPECT_EQ("fail", drvtest::Status(all[preview]));
+  EXPECT_EQ("success", drvtest::Status(all[end]));
+  impl->Action(DRV_GUIACTION_STOP, nullptr);
+}

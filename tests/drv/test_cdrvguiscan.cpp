@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "db/db_cdbdatum.h"
 #include "tests/drv/test_drv_gui_support.h"
 #include "tests/drv/test_drv_scan_support.h"
 
@@ -93,6 +94,24 @@ TEST_F(GuiScanTest, APreviewDuringTheGuisScanOnlyAnswers) {
   // The GUI's scan runs for the host: its images come through getoutput.
   std::string last;
   EXPECT_FALSE(Drain(&last).empty()) << last;
+}
+
+// An empty feeder with the paper source "adfflatbed" on a model that
+// detects paper without prompting: the end of the job is the preview's
+// end, answered "success", and no flatbed pass follows.
+TEST_F(GuiScanTest, APreviewOfAnEmptyFeederOnAPaperDetectingModelEndsThere) {
+  Script({"send \t<uiready/>", "wait <uicreate>",
+          "send \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>", "sleep 60000"});
+  Open("simduplex", "", 0);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ("success", drvtest::Status(Command("<set><id>papersource</id><valuecurrent>adfflatbed</valuecurrent></set>")));
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(2).empty(); })) << LogText();
+  CDatabase* database = CDbDatum::GetDatabase();
+  ASSERT_TRUE(database->ConfigExists("paperdetectable", DB_CONFIG_TARGET_SCANNER) &&
+              !database->ConfigExists("prompttostart", DB_CONFIG_TARGET_SCANNER));
+  EXPECT_EQ("success", drvtest::Status(AnswersTo(2).at(0))) << AnswersTo(2).at(0);
+  EXPECT_FALSE(Logged("Preview: a pass from the flatbed..."));
 }
 
 }  // namespace

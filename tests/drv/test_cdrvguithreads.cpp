@@ -12,6 +12,7 @@
 namespace {
 
 using guitest::GuiTest;
+using guitest::WaitUntil;
 
 class GuiThreadTest : public GuiTest {};
 
@@ -53,6 +54,30 @@ TEST_F(GuiThreadTest, HostDispatcherReaderAndDeviceThreadsShareTheBridge) {
   stop = true;
   for (std::thread& device : devices) device.join();
   EXPECT_EQ(OS_STS_FAIL, Act(DRV_GUIACTION_ISGUIRUNNING));
+}
+
+// A bounce replaces the manager that device threads reach through the
+// message procedure while they call it.
+TEST_F(GuiThreadTest, ThreadsShowMessagesWhileTheFacadeBounces) {
+  UsePanel(m_dir / "no-such-program");
+  m_cfg->Set(DRV_CFGSECTION_DSIDENTITY, 1006, "1");
+  MakeGui();
+  std::atomic<bool> stop{false};
+  std::atomic<int> shown{0};
+  std::vector<std::thread> devices;
+  for (int t = 0; t < 3; ++t) {
+    devices.emplace_back([&] {
+      while (!stop) {
+        CDrvGuiMgr::MessageManagerStatic(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, 0, DEV_BUTTONS_OK);
+        ++shown;
+      }
+    });
+  }
+  for (int i = 0; i < 20; ++i) m_gui->Bounce();
+  EXPECT_TRUE(WaitUntil([&] { return shown.load() > 20; }));
+  stop = true;
+  for (std::thread& device : devices) device.join();
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Act(DRV_GUIACTION_NOGUI));
 }
 
 }  // namespace

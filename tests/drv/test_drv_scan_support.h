@@ -30,6 +30,10 @@ class DriverSessionTest : public DriverPlatformTest {
     ASSERT_TRUE(testsupport::InstallDeviceLibraries(m_system, "device", true));
     Cfg(OS_CFGTAG_SYSTEMDIRECTORY, m_system);
     Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_dir / "common");
+    // The device data a session leaves (online marker, device file, scan
+    // history, accumulators) stays in the test's own folder.
+    for (unsigned int tag : {OS_CFGTAG_ROOTPATH, OS_CFGTAG_ROOTPATHSHARED, OS_CFGTAG_LEGACYROOTPATH})
+      Cfg(tag, m_dir / "root");
   }
   void TearDown() override {
     m_driver.reset();

@@ -7,22 +7,12 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_cosmonitor.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_monitor_support.h"
 
 namespace {
 
-struct EventsServices {
-  XmlTestServices xml;
-  COsCfg* pcfg;
-  std::string folder;
-  EventsServices() {
-    OsCfgVersion version = {};
-    pcfg = new COsCfg("fuzzevents", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
-    folder = xml.Dir().path();
-    for (unsigned int tag : {OS_CFGTAG_ROOTCOMMONDIRECTORY, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED,
-                             OS_CFGTAG_SYSTEMDIRECTORY})
-      g_poscfg->Set(OS_CFGSECTION_MAIN, tag, folder.c_str());
-    g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL, "model1");
+struct EventsServices : MonitorFuzzServices {
+  EventsServices() : MonitorFuzzServices("fuzzevents") {
     g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_BUTTONEVENTGRACEPERIOD, "1");
     std::string lists = folder + "/vsscannerservice/lists";
     testsupport::RunProgram({"mkdir", "-p", lists}, nullptr);

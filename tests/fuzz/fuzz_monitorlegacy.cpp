@@ -8,21 +8,12 @@
 #include "os/os_coscfg.h"
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosmonitor.h"
-#include "tests/os/test_cosxml_support.h"
+#include "tests/fuzz/fuzz_monitor_support.h"
 
 namespace {
 
-struct LegacyServices {
-  XmlTestServices xml;
-  COsCfg* pcfg;
-  std::string folder;  // the store keeps the pointer
-  LegacyServices() {
-    OsCfgVersion version = {};
-    pcfg = new COsCfg("fuzzlegacy", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
-    folder = xml.Dir().path();
-    for (unsigned int tag : {OS_CFGTAG_ROOTCOMMONDIRECTORY, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED,
-                             OS_CFGTAG_SYSTEMDIRECTORY})
-      g_poscfg->Set(OS_CFGSECTION_MAIN, tag, folder.c_str());
+struct LegacyServices : MonitorFuzzServices {
+  LegacyServices() : MonitorFuzzServices("fuzzlegacy") {
     // No reconnection threads: the fuzzer runs the reading alone.
     g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_RECONENCTIONSTART, "0");
     g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_BUTTONTIMESTAMPWINDOW, "10");

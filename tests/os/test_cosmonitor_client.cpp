@@ -12,7 +12,9 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosmonitor.h"
 #include "os/os_cosmonitorcache.h"
+#include "sim/scannerweb/scannerweb_launch.h"
 #include "tests/os/test_cosmonitorcache_support.h"
+#include "tests/support/process_namespace.h"
 
 namespace {
 
@@ -143,6 +145,82 @@ TEST_F(Client, ListChangesReachTheClientAndThePnpCallback) {
   EXPECT_EQ(0u, m_texts.All()[1].find("<callback><event>disconnected</event>"));
   EXPECT_EQ(2u, (unsigned)s_record[368]);
   m_monitor->MonitorStop();
+}
+
+// A network scanner in single-user mode that another computer owns answers
+// the release of its registration with 403: the client hears nothing of it,
+// nor of any change after it, until a scanner is added again.
+TEST_F(Client, AScannerOwnedElsewhereIsSilentUntilAnAddedRecord) {
+  testsupport::ScopedEnv service("VSQ_QUORTSTASVSSCANNERSERVICE", "1");
+  delete m_monitor;
+  OsUsbCleanupStatic();
+  // Plain HTTP to the stand-in: the installation's const.ini asks for no TLS.
+  mkdir((System() + "/common").c_str(), 0755);
+  testsupport::WriteFileText(System() + "/common/const.ini", "[dsidentity]\ntlssecuritylevel=0\n");
+  testsupport::WriteFileText(Filters() + "/pcid.txt", "0f8fad5b-d9cb-469f-a165-70867728950e");
+  std::string script = m_dir / "script.json", log = m_dir / "web.log";
+  auto answers = [&](int a_iDelete) {
+    testsupport::WriteFileText(script, "{\"GET api/config/settings\":[{\"status\":200,\"body\":"
+                                       "\"{\\\"SystemStatus\\\":{\\\"UserMode\\\":\\\"SINGLE\\\"}}\"}],"
+                                       "\"DELETE api/scanner/event\":[{\"status\":" +
+                                           std::to_string(a_iDelete) + "}]}");
+  };
+  answers(403);
+  ScannerWebProcess web;
+  ASSERT_TRUE(web.Start(script, log, ""));
+  m_monitor = new COsMonitor(OS_USBMONITORMODE_CALLBACK, nullptr, "client", &Texts::Callback, &m_texts, false,
+                             nullptr, 0, true, false);
+  ASSERT_TRUE(m_monitor->MonitorStart(false));
+  auto list = [&](std::vector<const char*> a_serials) {
+    COsDeviceList devices;
+    for (const char* serial : a_serials) {
+      OsUsbFind record = testsupport::ConnectedScanner(OS_USBWIRE_ETHER, serial);
+      strcpy(record.szIpv4, web.Address().c_str());
+      devices.LinkCreate(&record);
+    }
+    char* text = COsDeviceList::CreateDeviceList(&devices, false, nullptr, nullptr, 0, nullptr, false, false,
+                                                 nullptr, false, false);
+    testsupport::WriteFileText(CommonLists() + "/model1.pnp.list", text ? text : "<devicelist>\n</devicelist>");
+    OsMemFree(text);
+    EXPECT_EQ(OS_STS_SUCCESS, m_monitor->MonitorNewPnpListRegistercallback(nullptr));
+  };
+  list({"N1"});
+  std::string requests = testsupport::ReadFileText(log);
+  EXPECT_NE(std::string::npos, requests.find("\"method\": \"DELETE\", \"path\": \"api/scanner/event\", "
+                                             "\"query\": \"PCID=0f8fad5b-d9cb-469f-a165-70867728950e\""))
+      << requests;
+  list({});
+  EXPECT_TRUE(m_texts.All().empty()) << "neither the owned scanner's arrival nor its removal is told";
+  answers(200);
+  list({"N2"});
+  std::vector<std::string> texts = m_texts.All();
+  ASSERT_EQ(1u, texts.size());
+  EXPECT_EQ(0u, texts[0].find("<callback><event>connected</event>")) << texts[0];
+  EXPECT_NE(std::string::npos, texts[0].find("N2"));
+  m_monitor->MonitorStop();
+}
+
+// While the service is being uninstalled its online file is gone: the next
+// list change tells the client once, with the uninstaller's process id.
+// The uninstaller is a stand-in process found by name among all of the
+// machine's processes, so the test runs in a process namespace of its own
+// where no other test can see it.
+TEST_F(Client, AnUninstallIsToldOnceWithItsProcessId) {
+  RUN_IN_OWN_PROCESS_NAMESPACE();
+  pid_t uninstaller;
+  {
+    // Process names are matched in lower case.
+    testsupport::NamedProcess process("/opt/x/unwise.exe");
+    uninstaller = process.Pid();
+    testsupport::WriteFileText(CommonLists() + "/user.list", "true\n5\nann");
+    EXPECT_EQ(OS_STS_SUCCESS, m_monitor->MonitorNewPnpListRegistercallback(nullptr));
+    EXPECT_EQ(OS_STS_SUCCESS, m_monitor->MonitorNewPnpListRegistercallback(nullptr));
+  }
+  std::vector<std::string> texts = m_texts.All();
+  ASSERT_EQ(1u, texts.size());
+  EXPECT_EQ("<callback><event>unregister</event><username><![CDATA[]]></username><reason>uninstall</reason><pid>" +
+                std::to_string(uninstaller) + "</pid></callback>",
+            texts[0]);
 }
 
 TEST_F(Client, LegacyChangesMakeAndDeleteCaches) {

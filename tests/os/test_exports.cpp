@@ -11,7 +11,7 @@
 TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
   std::string out;
   ASSERT_EQ(0, testsupport::RunProgram({"nm", "-D", "--defined-only", DRV_LIBRARY_PATH}, &out));
-  std::set<std::string> found, packageOperations, deviceAccess;
+  std::set<std::string> found, packageOperations, deviceAccess, eventChannel;
   std::istringstream lines(out);
   std::string addr, kind, name;
   size_t openLoaderEntries = 0;
@@ -31,6 +31,11 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
       deviceAccess.insert(name);
       continue;
     }
+    // The scanner event channel's operations, for the scanner service.
+    if (name.rfind("_ZN10COsUsbHttp", 0) == 0) {
+      eventChannel.insert(name);
+      continue;
+    }
     // Sanitizer bookkeeping symbols of the test build.
     if (name.rfind("__odr_asan", 0) == 0 || name.rfind("__asan", 0) == 0) continue;
     found.insert(name);
@@ -47,6 +52,10 @@ TEST(Exports, OnlyTheNamedEntryPointsAreVisible) {
                          "_ZN6COsUsb21DiscoverStaticipModelEPKcS1_S1_S1_Pcm"})
     EXPECT_TRUE(deviceAccess.count(op)) << op << " is not exported";
   EXPECT_TRUE(deviceAccess.count("_ZN6COsUsb18FindFirstConnectedEP9OsUsbFindPKc"));
+  for (const char* op : {"_ZN10COsUsbHttpC1EjPKcPF6EOSSTSPvEbPcm", "_ZN10COsUsbHttpD1Ev",
+                         "_ZN10COsUsbHttp12MonitorStartEPKc", "_ZN10COsUsbHttp11MonitorStopEb",
+                         "_ZN10COsUsbHttp18MonitorUserChangedEPKcS1_S1_"})
+    EXPECT_TRUE(eventChannel.count(op)) << op << " is not exported";
   // The open-description loader's eleven handlers.
   EXPECT_EQ(11u, openLoaderEntries);
 }

@@ -1,0 +1,111 @@
+// The GUI's reply builder: bounded appends that keep the length.
+#include "drv/drv_cdrvguireply.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "drv/drv_cdrvguiimpl.h"
+#include "os/os_cosxml_cdata.h"
+
+DrvGuiReply::DrvGuiReply(char* a_szBuffer, size_t a_u64Size) : m_sz(a_szBuffer), m_u64Size(a_u64Size) {
+  if (m_sz && m_u64Size) m_sz[0] = 0;
+}
+
+void DrvGuiReply::Begin(long long a_i64TaskId) {
+  Truncate(0);
+  Addf("<task bytes='@2222222222222222222' id='@1111111111111111111' reply='%020lld'>\n", a_i64TaskId);
+}
+
+void DrvGuiReply::Status(EDRVSTS a_edrvsts) {
+  Add("\t<reportstatus>\n");
+  Addf("\t\t<status>%s</status>\n", DrvGuiStatusWord(a_edrvsts));
+  Add("\t</reportstatus>\n");
+}
+
+void DrvGuiReply::End() { Add("</task>"); }
+
+void DrvGuiReply::StatusOnly(long long a_i64TaskId, EDRVSTS a_edrvsts) {
+  Begin(a_i64TaskId);
+  Status(a_edrvsts);
+  End();
+}
+
+bool DrvGuiReply::Add(const char* a_szPiece, size_t a_u64Length) {
+  if (!m_sz || m_u64Length + a_u64Length + 1 > m_u64Size) return false;
+  memcpy(m_sz + m_u64Length, a_szPiece, a_u64Length);
+  m_u64Length += a_u64Length;
+  m_sz[m_u64Length] = 0;
+  return true;
+}
+
+bool DrvGuiReply::Add(const char* a_szPiece) { return Add(a_szPiece ? a_szPiece : "", a_szPiece ? strlen(a_szPiece) : 0); }
+
+bool DrvGuiReply::Addf(const char* a_szFormat, ...) {
+  if (!m_sz || m_u64Length + 1 >= m_u64Size) return false;
+  va_list args;
+  va_start(args, a_szFormat);
+  const int n = vsnprintf(m_sz + m_u64Length, m_u64Size - m_u64Length, a_szFormat, args);
+  va_end(args);
+  if (n < 0 || m_u64Length + (size_t)n + 1 > m_u64Size) {
+    m_sz[m_u64Length] = 0;
+    return false;
+  }
+  m_u64Length += (size_t)n;
+  return true;
+}
+
+bool DrvGuiReply::AddCdata(const char* a_szText) {
+  const size_t start = m_u64Length;
+  bool fits = true;
+  OsXmlCdataPieces(a_szText ? a_szText : "", [&](const char* a_szPart, size_t a_u64Length) {
+    if (fits) fits = Add(a_szPart, a_u64Length);
+  });
+  if (!fits) Truncate(start);
+  return fits;
+}
+
+bool DrvGuiReply::Tabs(int a_iDepth) {
+  static const char kTabs[] = "\t\t\t\t\t\t\t\t";
+  return Add(kTabs, (size_t)(a_iDepth < 0 ? 0 : a_iDepth > 8 ? 8 : a_iDepth));
+}
+
+bool DrvGuiReply::Leaf(int a_iDepth, const char* a_szName, const char* a_szValue) {
+  const size_t start = m_u64Length;
+  if (Tabs(a_iDepth) && Addf("<%s>%s</%s>\n", a_szName, a_szValue ? a_szValue : "", a_szName)) return true;
+  Truncate(start);
+  return false;
+}
+
+bool DrvGuiReply::LeafCdata(int a_iDepth, const char* a_szName, const char* a_szText) {
+  const size_t start = m_u64Length;
+  if (Tabs(a_iDepth) && Addf("<%s>", a_szName) && AddCdata(a_szText) && Addf("</%s>\n", a_szName)) return true;
+  Truncate(start);
+  return false;
+}
+
+bool DrvGuiReply::LeafLong(int a_iDepth, const char* a_szName, long long a_i64Value) {
+  const size_t start = m_u64Length;
+  if (Tabs(a_iDepth) && Addf("<%s>%lld</%s>\n", a_szName, a_i64Value, a_szName)) return true;
+  Truncate(start);
+  return false;
+}
+
+bool DrvGuiReply::Open(int a_iDepth, const char* a_szName) {
+  const size_t start = m_u64Length;
+  if (Tabs(a_iDepth) && Addf("<%s>\n", a_szName)) return true;
+  Truncate(start);
+  return false;
+}
+
+bool DrvGuiReply::Close(int a_iDepth, const char* a_szName) {
+  const size_t start = m_u64Length;
+  if (Tabs(a_iDepth) && Addf("</%s>\n", a_szName)) return true;
+  Truncate(start);
+  return false;
+}
+
+void DrvGuiReply::Truncate(size_t a_u64Length) {
+  if (!m_sz || a_u64Length > m_u64Length) return;
+  m_u64Length = a_u64Length;
+  m_sz[m_u64Length] = 0;
+}

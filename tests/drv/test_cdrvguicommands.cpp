@@ -1,0 +1,272 @@
+// The GUI's setting commands on the simulated duplex model, sent by the
+// scanpanel stand-in: registration and the reports, setvalue and
+// setvaluelist, windows, queries, simulation and the stamp text cache.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "db/db_cdblookup.h"
+#include "db/db_cdbversion.h"
+#include "db/db_dbrecords.h"
+#include "drv/drv_cdrvguiimpl.h"
+#include "drv/drv_cstamp.h"
+#include "tests/drv/test_drv_gui_support.h"
+
+namespace {
+
+using guitest::GuiTest;
+using guitest::WaitUntil;
+
+std::string Id(long a_lId) {
+  char text[32];
+  snprintf(text, sizeof text, "%020ld", a_lId);
+  return text;
+}
+
+class GuiCommandTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    LoadModel();
+    UsePanel();
+    // As a host's UI begin leaves it: no preview on the GUI yet.
+    m_database->SetCurrentLongFromId(DB_ID_PREVIEWMODE, 1, false);
+  }
+  // Runs the tasks, one a line of the script, and waits for the answer to
+  // the last one.
+  void Run(const std::vector<std::string>& a_tasks) {
+    std::vector<std::string> script = {"send \t<uiready/>", "wait reply='" + Id(1) + "'"};
+    for (const std::string& task : a_tasks) script.push_back("send " + task);
+    script.push_back("sleep 60000");
+    Script(script);
+    StartPanel();
+    ASSERT_TRUE(PanelGot("reply='" + Id((long)a_tasks.size() + 1) + "'")) << LogText();
+  }
+  // The answers to the n-th task (the first task after uiready is 1).
+  std::vector<std::string> AnswersTo(long a_lTask) const {
+    std::vector<std::string> answers;
+    for (const std::string& text : Received())
+      if (text.find("reply='" + Id(a_lTask + 1) + "'") != std::string::npos) answers.push_back(text);
+    return answers;
+  }
+  std::string AnswerTo(long a_lTask) const {
+    const std::vector<std::string> answers = AnswersTo(a_lTask);
+    return answers.empty() ? "" : answers[0];
+  }
+  // The three lines of a setting's plain enum entry at its current value.
+  std::string EnumEntry(EDBID a_edbid) {
+    DbLookup2* record = m_database->LookupEdbid(a_edbid);
+    const DbLookupEnum* entry = m_database->LookupDbEnum(record, m_database->GetCurrentLongFromId(a_edbid));
+    return std::string("\t\t<id>") + record->szLexicon + "</id>\n\t\t<value>" + entry->szLexicon +
+           "</value>\n\t\t<text><![CDATA[" + entry->szLabel + "]]></text>\n";
+  }
+  std::string Word(EDBID a_edbid) { return m_database->LookupEdbid(a_edbid)->szLexicon; }
+};
+
+// Every setting word of the dictionary, registered in one task.
+std::string RegisterAll(CDatabase* a_pdatabase) {
+  std::string task = "\t<register>";
+  for (int id = 1; id < DB_ID_LAST; ++id) {
+    DbLookup2* record = a_pdatabase->LookupEdbid((EDBID)id);
+    if (record && record->szLexicon && record->szLexicon[0]) task += std::string("<id>") + record->szLexicon + "</id>";
+  }
+  return task + "<id>nosuchsetting</id><id></id></register>";
+}
+
+// The layout of a reply: every line indented by tabs only, each element
+// line ends in a line feed, and the last line is </task>.
+const char kLayoutCheck[] = R"(
+import sys
+text = open(sys.argv[1]).read()
+lines = text.split('\n')
+assert lines[-1] == '</task>', lines[-1]
+for line in lines[1:-1]:
+    stripped = line.lstrip('\t')
+    assert stripped.startswith('<'), repr(line)
+    assert not stripped[0:1].isspace(), repr(line)
+print('ok')
+)";
+
+TEST_F(GuiCommandTest, TheFullReportOfEveryRegisteredWordIsWellFormedAndLaidOut) {
+  Run({RegisterAll(m_database.get()), "\t<getregistered/>"});
+  EXPECT_EQ("success", drvtest::Status(AnswerTo(1)));
+  const std::string report = AnswerTo(2);
+  ASSERT_EQ("success", drvtest::Status(report)) << report;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, report)) << report;
+  testsupport::WriteFileText(m_dir / "check.py", kLayoutCheck);
+  testsupport::WriteFileText(m_dir / "report.txt", report);
+  std::string out;
+  EXPECT_EQ(0, testsupport::RunProgram({"python3", m_dir / "check.py", m_dir / "report.txt"}, &out)) << out;
+  // The worked example of a resolution, an unknown word for every camera.
+  EXPECT_NE(std::string::npos, report.find(EnumEntry(DB_ID_XRESOLUTION))) << report;
+  const std::string undefined = drvtest::Element(report, "reportundefines");
+  EXPECT_NE(std::string::npos, undefined.find("\t\t<id><![CDATA[nosuchsetting]]></id>\n")) << undefined;
+  for (const char* element : {"<reportwindows>", "<reportenum>", "<reportrange>", "<reportvalues>", "<reportaccesses>",
+                              "<reportprofilesdirectory>", "<reportdebug>"})
+    EXPECT_NE(std::string::npos, report.find(element)) << element;
+  EXPECT_TRUE(Logged("We have an empty id in the register list..."));
+}
+
+TEST_F(GuiCommandTest, QueriesOfValuesAndCameras) {
+  Run({"\t<register><id>" + Word(DB_ID_XRESOLUTION) + "</id></register>",
+       "\t<getvalues><id>nosuchname</id><id>alsonot</id></getvalues>",
+       "\t<getvalues><id>XResolution</id></getvalues>", "\t<getallcamerawindowvalues><id>nosuchword</id></getallcamerawindowvalues>",
+       "\t<getallcamerawindowvalues><id>" + Word(DB_ID_XRESOLUTION) + "</id></getallcamerawindowvalues>",
+       "\t<getvaluesregistered/>"});
+  EXPECT_NE(std::string::npos, AnswerTo(2).find("\t<reportvalues>\n\t</reportvalues>\n</task>")) << AnswerTo(2);
+  EXPECT_NE(std::string::npos, AnswerTo(3).find(EnumEntry(DB_ID_XRESOLUTION))) << AnswerTo(3);
+  EXPECT_EQ("fail", drvtest::Status(AnswerTo(4)));
+  const std::string cameras = AnswerTo(5);
+  EXPECT_EQ(4u, testsupport::CountOf(cameras, "<cameratype>")) << cameras;
+  EXPECT_NE(std::string::npos, cameras.find("<cameratype>rear</cameratype>\n\t\t<windowtype>color</windowtype>"));
+  EXPECT_NE(std::string::npos, AnswerTo(6).find(EnumEntry(DB_ID_XRESOLUTION)));
+}
+
+TEST_F(GuiCommandTest, SetValueAnswersWhatItWroteOrRefused) {
+  const std::string resolution = Word(DB_ID_XRESOLUTION);
+  const int cropping = m_database->GetCurrentLongFromId(DB_ID_CROPPINGMODE);
+  DbLookup2* record = m_database->LookupEdbid(DB_ID_XRESOLUTION);
+  const std::string current = m_database->LookupDbEnum(record, m_database->GetCurrentLongFromId(DB_ID_XRESOLUTION))->szLexicon;
+  Run({"\t<register><id>" + resolution + "</id><id>" + Word(DB_ID_CONTRAST) + "</id><id>" + Word(DB_ID_FRAMEWIDTH) +
+           "</id></register>",
+       "\t<setvalue><id>" + resolution + "</id><value>" + current + "</value></setvalue>",
+       "\t<setvalue><id>" + resolution + "</id><value>no_such_dpi</value></setvalue>",
+       "\t<setvalue><id>" + Word(DB_ID_CONTRAST) + "</id><value>12abc</value></setvalue>",
+       "\t<setvalue><id>nosuchword</id><value>1</value></setvalue>",
+       "\t<setvalue><id>" + Word(DB_ID_FRAMEWIDTH) + "</id><value>99999999</value></setvalue>",
+       "\t<set><id>" + Word(DB_ID_CONTRAST) + "</id><value>12</value></set>"});
+  const std::string same = AnswerTo(2);
+  EXPECT_EQ("success", drvtest::Status(same));
+  EXPECT_NE(std::string::npos, same.find(EnumEntry(DB_ID_XRESOLUTION))) << same;
+  struct Case {
+    long task;
+    const char* status;
+  } cases[] = {{3, "badvalue"}, {4, "badvalue"}, {5, "success"}, {6, "badvalue"}, {7, "success"}};
+  for (const Case& c : cases) EXPECT_EQ(c.status, drvtest::Status(AnswerTo(c.task))) << c.task << AnswerTo(c.task);
+  EXPECT_NE(std::string::npos, AnswerTo(5).find("<reportundefines>\n\t\t<id><![CDATA[nosuchword]]></id>"));
+  EXPECT_EQ(cropping, m_database->GetCurrentLongFromId(DB_ID_CROPPINGMODE)) << "the frame's refusal puts the cropping back";
+  EXPECT_EQ(12, m_database->GetCurrentLongFromId(DB_ID_CONTRAST));
+  EXPECT_NE(std::string::npos, AnswerTo(7).find("<id>" + Word(DB_ID_CONTRAST) + "</id>\n\t\t<value>12</value>"));
+}
+
+TEST_F(GuiCommandTest, SuspendedChangesAreAnsweredBareAndReportedOnceAtTheResume) {
+  Run({"\t<register><id>" + Word(DB_ID_CONTRAST) + "</id></register>", "\t<updatesuspend/>",
+       "\t<setvalue><id>" + Word(DB_ID_CONTRAST) + "</id><value>10</value></setvalue>",
+       "\t<setvalue><id>" + Word(DB_ID_CONTRAST) + "</id><value>20</value></setvalue>",
+       "\t<setvalue><id>" + Word(DB_ID_CONTRAST) + "</id><value>30</value></setvalue>", "\t<updateresume/>"});
+  for (long task = 3; task <= 5; ++task) {
+    const std::vector<std::string> answers = AnswersTo(task);
+    ASSERT_EQ(1u, answers.size());
+    EXPECT_EQ(std::string::npos, answers[0].find("<reportvalues>")) << answers[0];
+  }
+  const std::vector<std::string> resume = AnswersTo(6);
+  ASSERT_EQ(1u, resume.size());
+  EXPECT_NE(std::string::npos, resume[0].find("<value>30</value>"));
+  EXPECT_EQ(30, m_database->GetCurrentLongFromId(DB_ID_CONTRAST));
+}
+
+TEST_F(GuiCommandTest, AValueListIsOneTransaction) {
+  const int before = m_database->GetCurrentLongFromId(DB_ID_CONTRAST);
+  const std::string tag = "<windowtag>" + std::string(m_database->LookupDbEnum(m_database->LookupEdbid(DB_ID_WINDOWBIN),
+                                                                               m_database->GetWindowBin())->szLexicon) +
+                          "</windowtag>";
+  const std::string contrast = "<id>" + Word(DB_ID_CONTRAST) + "</id>" + tag;
+  const std::string brightness = "<id>" + Word(DB_ID_BRIGHTNESS) + "</id>" + tag;
+  const std::string resolution = "<id>" + Word(DB_ID_XRESOLUTION) + "</id>" + tag;
+  Run({"\t<setvaluelist>" + contrast + "<value>12abc</value>" + brightness + "<value>5</value>" + resolution +
+           "<value>no_such_dpi</value></setvaluelist>",
+       "\t<setvaluelist>" + contrast + "<value>12abc</value><value>3</value></setvaluelist>",
+       "\t<setvaluelist>" + contrast + "<value>12abc</value></setvaluelist>", "\t<setvaluelist/>"});
+  EXPECT_EQ("fail", drvtest::Status(AnswerTo(1)));
+  EXPECT_EQ("fail", drvtest::Status(AnswerTo(2))) << "a value needs its own id and window";
+  EXPECT_EQ("success", drvtest::Status(AnswerTo(3)));
+  EXPECT_EQ("success", drvtest::Status(AnswerTo(4)));
+  EXPECT_NE(before, 12);
+  EXPECT_EQ(12, m_database->GetCurrentLongFromId(DB_ID_CONTRAST)) << "the leading number is written";
+}
+
+// The simulated model scans one window: there is none to add, and the
+// only one cannot be deleted.
+TEST_F(GuiCommandTest, WindowCommandsOnAOneWindowModelFailAndChangeNothing) {
+  ASSERT_EQ(1, m_database->GetWindowMax());
+  const int bin = m_database->GetWindowBin();
+  Run({"\t<register><id>" + Word(DB_ID_WINDOWBIN) + "</id></register>", "\t<windowadd/>", "\t<windowdelete/>"});
+  EXPECT_EQ("fail", drvtest::Status(AnswerTo(2)));
+  EXPECT_EQ("fail", drvtest::Status(AnswerTo(3)));
+  EXPECT_EQ(bin, (int)m_database->GetWindowBin());
+}
+
+TEST_F(GuiCommandTest, QueriesLabelsSimulationAndDebug) {
+  Run({"\t<querysupport/>", "\t<getlabels><id>range_contrast</id><id>nosuchlabel</id></getlabels>",
+       "\t<setsimulation><simulation>once</simulation><simmodel>m1</simmodel><paper>a]]>b</paper></setsimulation>",
+       "\t<querysimulation/>", "\t<setdebug><logging>on</logging><logginglevel>7</logginglevel></setdebug>",
+       "\t<reportversionuser><version>5.1</version></reportversionuser>", "\t<getlogdirectory/>",
+       "\t<getallversions/>"});
+  const std::string support = AnswerTo(1);
+  std::vector<size_t> at;
+  for (const char* child : {"<processid>", "<model>", "<clearflash>", "<fwdownload>", "<imagetest>", "<zoomtofitwidth>",
+                            "<criticalerror>", "<frontside>", "<acddetectonly>", "<eolmode>", "<printer>",
+                            "<dualstacking>", "<calibrateuddslandscape>", "<profilemax>65536</profilemax>"})
+    at.push_back(support.find(child));
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << support;
+  EXPECT_EQ(at.end(), std::find(at.begin(), at.end(), std::string::npos)) << support;
+  CDbDatum* contrast = m_database->Find(DB_ID_CONTRAST);
+  const int low = m_database->RangeGetDefaultMin(contrast), step = m_database->RangeGetDefaultStep(contrast);
+  const std::string labels = AnswerTo(2);
+  EXPECT_NE(std::string::npos, labels.find("<label><![CDATA[range_contrast]]></label>\n\t\t<text><![CDATA[]]></text>\n"
+                                           "\t\t<label><![CDATA[range_contrast_" + std::to_string(low) + "]]></label>"))
+      << labels;
+  EXPECT_NE(std::string::npos, labels.find("range_contrast_" + std::to_string(low + step) + "]]>"));
+  EXPECT_NE(std::string::npos, labels.find("<label><![CDATA[nosuchlabel]]></label>\n\t\t<text><![CDATA[???]]></text>"));
+  const std::string simulation = AnswerTo(4);
+  EXPECT_NE(std::string::npos, simulation.find("<simulation><![CDATA[false]]></simulation>")) << simulation;
+  EXPECT_NE(std::string::npos, simulation.find("<paper><![CDATA[a]]]]><![CDATA[>b]]></paper>")) << simulation;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, simulation));
+  EXPECT_NE(std::string::npos, AnswerTo(5).find("<logginglevel>7</logginglevel>"));
+  EXPECT_STREQ("5.1", m_database->GetDbVersion()->GetVersionUi());
+  for (long task = 1; task <= 8; ++task) EXPECT_TRUE(drvtest::WellFormed(m_dir, AnswerTo(task))) << AnswerTo(task);
+}
+
+// The stamp text cache works on the database alone.
+class StampTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    LoadModel();
+    if (!m_database->IsIdSupported(DB_ID_STAMPTEXTMESSAGE3)) GTEST_SKIP() << "the model has no digital stamp";
+  }
+};
+
+TEST_F(StampTest, RememberChangeRestore) {
+  CStamp stamp(m_database.get());
+  m_database->SetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, "first");
+  stamp.RememberText();
+  EXPECT_FALSE(stamp.CheckIfValuesChanged());
+  m_database->SetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE3, "changed");
+  m_database->SetCurrentStringFromId(DB_ID_STAMPTEXTTEMPLATE, "template");
+  EXPECT_TRUE(stamp.CheckIfValuesChanged());
+  stamp.RestoreText();
+  EXPECT_STREQ("", m_database->GetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE3));
+  EXPECT_STREQ("", m_database->GetCurrentStringFromId(DB_ID_STAMPTEXTTEMPLATE));
+  EXPECT_STREQ("first", m_database->GetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1));
+  EXPECT_FALSE(stamp.CheckIfValuesChanged());
+  CDbDatum* digits = m_database->Find(DB_ID_STAMPTEXTINDEXDIGITS);
+  if (digits && m_database->EnumGetItemCount(digits) > 1) {
+    const int original = m_database->GetCurrentLong(digits);
+    int other = m_database->EnumGetItem(digits, 0);
+    if (other == original) other = m_database->EnumGetItem(digits, 1);
+    m_database->SetCurrentLong(digits, other, false);
+    EXPECT_TRUE(stamp.CheckIfValuesChanged());
+    stamp.RestoreText();
+    EXPECT_EQ(original, m_database->GetCurrentLongFromId(DB_ID_STAMPTEXTINDEXDIGITS));
+  }
+}
+
+TEST_F(GuiTest, AStampCacheOnAModelWithoutStampsSeesNoChange) {
+  CStamp stamp(m_database.get());
+  stamp.RememberText();
+  EXPECT_FALSE(stamp.CheckIfValuesChanged());
+  EXPECT_EQ(OS_STS_SUCCESS, stamp.RestoreText());
+}
+
+}  // namespace

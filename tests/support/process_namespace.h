@@ -1,0 +1,70 @@
+// Tests about processes found by name among all of the machine's processes
+// (an installer, a set-up wizard) run in a process namespace of their own,
+// where no other test running at the same time sees the stand-in process.
+#ifndef TEST_PROCESS_NAMESPACE_H
+#define TEST_PROCESS_NAMESPACE_H
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/support.h"
+
+extern char** environ;
+
+namespace testsupport {
+
+// Outside the namespace: runs this test again inside a new one and
+// reports its verdict; true only inside, where the test goes on.
+#define RUN_IN_OWN_PROCESS_NAMESPACE()                                                                       \
+  do {                                                                                                       \
+    if (!getenv("DRV_TEST_IN_PID_NAMESPACE")) {                                                              \
+      char self[4096] = "";                                                                                  \
+      ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);                                       \
+      std::string output;                                                                                    \
+      if (testsupport::RunProgram({"unshare", "--pid", "--fork", "--mount-proc", "true"}, &output) != 0)     \
+        GTEST_SKIP() << "no process namespace can be made here (needs root and unshare)";                    \
+      const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();             \
+      std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();    \
+      EXPECT_EQ(0, testsupport::RunProgram({"unshare", "--pid", "--fork", "--mount-proc", self, filter},     \
+                                           &output, {"DRV_TEST_IN_PID_NAMESPACE=1"}))                        \
+          << output;                                                                                         \
+      return;                                                                                                \
+    }                                                                                                        \
+  } while (0)
+
+// A process whose command line names a program (a shell waiting on its
+// standard input); it ends when the object goes.
+class NamedProcess {
+ public:
+  explicit NamedProcess(const std::string& a_name) {
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[0], 0);
+    const char* argv[] = {"sh", "-c", "read line", a_name.c_str(), nullptr};
+    if (posix_spawnp(&m_pid, "sh", &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipefd[0]);
+    m_fd = pipefd[1];
+  }
+  ~NamedProcess() {
+    if (m_fd >= 0) close(m_fd);
+    if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+  }
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = 0;
+  int m_fd = -1;
+};
+
+}  // namespace testsupport
+
+#endif
