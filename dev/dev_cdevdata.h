@@ -10,6 +10,7 @@
 #define DEV_CDEVDATA_H
 
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 
@@ -85,6 +86,65 @@ struct DevDataManage {
   char szUserName[256];
 };
 
+// The record of an export or import command.
+struct DevDataExport {
+  char szId[128];
+  char szAction[64];
+  char szFileName[512];
+  char szText[1024];
+  bool blSaveImages;
+  char szModelDir[128];
+  bool blSkipCreation;
+  unsigned long long u64Size;
+  char szSource[512];
+  char szDestination[512];
+  char szUserName[256];
+};
+
+// The record of an interfaceopen command.
+struct DevDataInterfaceOpen {
+  bool blDebug;
+  bool blLogging;
+  DevDataDebugInfo debug;
+  DevDataForceInfo force;
+};
+
+// The records of the commands; each command clears its own at its start.
+struct DevDataCommandArea {
+  DevDataExport exportrecord;
+  DevDataManage manage;
+  DevDataSetAccumulators accumulators;
+  DevDataDebugInfo debug;
+  DevDataForceInfo force;
+  DevDataInterfaceOpen interfaceopen;
+};
+
+// The handlers of the task template, each with its exported twin that the
+// dispatcher finds by name.
+#define DEV_DATAXML_HANDLERS(X)                                                                                       \
+  X(EnterTaskExport) X(ExitTaskExport) X(EnterTaskExportId) X(EnterTaskExportAction) X(EnterTaskExportFilename)      \
+  X(EnterTaskExportText) X(EnterTaskExportSaveimages) X(EnterTaskExportModeldir) X(EnterTaskExportSkipcreation)      \
+  X(EnterTaskExportSource) X(EnterTaskExportDestination) X(EnterTaskImport) X(ExitTaskImport) X(EnterTaskImportId)   \
+  X(EnterTaskImportFilename) X(EnterTaskInterfaceclose) X(EnterTaskInterfaceopen) X(ExitTaskInterfaceopen)          \
+  X(EnterTaskInterfaceopenCallername) X(EnterTaskInterfaceopenUsername) X(EnterTaskInterfaceopenDebug)               \
+  X(EnterTaskInterfaceopenDebugLogging) X(ExitTaskInterfaceopenDebugForce) X(EnterTaskDebugLogginglevel)             \
+  X(EnterTaskDebugImagesfromscanner) X(EnterTaskDebugImagestoapp) X(EnterTaskForceDll) X(EnterTaskForceSection)      \
+  X(EnterTaskForceTag) X(EnterTaskForceText) X(ExitTaskSetUsername) X(EnterTaskSetaccumulators)                      \
+  X(ExitTaskSetaccumulators) X(EnterTaskSetaccumulatorsSerialnumber) X(EnterTaskSetaccumulatorsAccumulatorsMultifeedcount) \
+  X(EnterTaskSetaccumulatorsAccumulatorsPaperjamcount) X(EnterTaskSetaccumulatorsAccumulatorsOthererrorcount)        \
+  X(EnterTaskManageget) X(ExitTaskManageget) X(EnterTaskManageclear) X(ExitTaskManageclear) X(EnterTaskManageId)     \
+  X(EnterTaskManageSerialnumber) X(EnterTaskManageTimedate) X(EnterTaskManageFilename) X(EnterTaskDebuginquiry)      \
+  X(ExitTaskDebuginquiry) X(EnterTaskDebugget) X(ExitTaskDebugget) X(EnterTaskDebugset) X(ExitTaskDebugset)          \
+  X(EnterTaskDebugsetDebugtypes) X(EnterTaskDebugsetDebugtypesValue) X(EnterTaskForceset) X(ExitTaskForceset)
+
+// Copies of task contents into fixed fields: as a path (backslashes turned
+// into '/'; a content too long leaves the field empty), or cut at the
+// field's size.
+void DevDataCopyPath(char* a_szField, unsigned long a_u32Size, const char* a_szContent);
+void DevDataCopyCut(char* a_szField, unsigned long a_u32Size, const char* a_szContent);
+// The size of a regular file, 0 when there is none.
+unsigned long long DevDataFileSize(const char* a_szFile);
+
 class CDevData;
 
 class CDevDataXml {
@@ -138,8 +198,46 @@ class CDevDataXml {
   EOSSTS ExitTask(OsXmlCallback* a_posxmlcallback);
   static OS_EXPORT EOSSTS CDevDataXml_EnterTask(OsXmlCallback* a_posxmlcallback);
   static OS_EXPORT EOSSTS CDevDataXml_ExitTask(OsXmlCallback* a_posxmlcallback);
+#define DEV_DATAXML_DECLARE(name)                    \
+  EOSSTS name(OsXmlCallback* a_posxmlcallback); \
+  static OS_EXPORT EOSSTS CDevDataXml_##name(OsXmlCallback* a_posxmlcallback);
+  DEV_DATAXML_HANDLERS(DEV_DATAXML_DECLARE)
+#undef DEV_DATAXML_DECLARE
+
+  // The user name a task may give: empty, or the name of a user of this
+  // machine, which joins the paths of that user's folders.
+  static bool IsKnownUser(const char* a_szUserName);
 
  private:
+  // The first command of a task; false (logged) for a second.
+  bool CommandCheck();
+  // A command's start: the command check, its record cleared and given the
+  // object's user name.
+  template <class Record>
+  EOSSTS StartRecord(Record* a_precord) {
+    if (!CommandCheck()) return OS_STS_FAIL;
+    memset(a_precord, 0, sizeof *a_precord);
+    DevDataCopyCut(a_precord->szUserName, sizeof a_precord->szUserName, m_szUserName);
+    return OS_STS_SUCCESS;
+  }
+  void Answer(const char* a_szStatus);
+  // The reply's version and inquiry reports of an interfaceopen.
+  void AnswerInterfaceOpen(const char* a_szStatus);
+  void AnswerDataFile(const char* a_szId, const char* a_szFileName, unsigned long long a_u64Size);
+  void AnswerDebugInquiry();
+  void AnswerDebug(const DevDataDebugInfo* a_pdebug);
+  // The model data directory locked for a command; false (logged) when the
+  // lock could not be had.
+  bool LockModelData(const char* a_szUserName);
+  // A new file in the log directory's "tmp" folder.
+  bool DefaultExportFile(char* a_szFile, unsigned long a_u32Size);
+  bool ProfileListReady();
+  EOSSTS ExportDeviceList();
+  EOSSTS ExportRulog(bool a_blProgress);
+  bool DeviceList(const char* a_szFile, const char* a_szUserName, unsigned long long* a_pu64Size);
+  bool DeviceOnline(const char* a_szSerialNumber, const char* a_szFolder, const char* a_szList);
+  void CloseForceEntry(DevDataForceInfo* a_pforce);
+
   // The folder of a facility's const.ini.
   bool ConstIniFolder(char* a_szFolder, unsigned long a_u32Size, bool a_blModelLevel, const char* a_szName,
                       const char* a_szUserName);
@@ -166,6 +264,7 @@ class CDevDataXml {
   char m_szUserName[256];
   DevDataDebugInfo* m_pdebug;
   DevDataForceInfo* m_pforce;
+  DevDataCommandArea m_command;
   // The data lock inside this process: the lock file keeps other processes
   // out, the owner thread the other threads sharing the store; the owner
   // may take the lock again inside its own operation.

@@ -24,7 +24,80 @@
 namespace {
 
 // The commands of the protocol hang below the task element.
-const char kTemplate[] = "<task enter='this.EnterTask' exit='this.ExitTask'></task>";
+// clang-format off
+const char kTemplate[] =
+  "<task enter='this.EnterTask' exit='this.ExitTask'>"
+    "<export enter='this.EnterTaskExport' exit='this.ExitTaskExport'>"
+      "<id enter='this.EnterTaskExportId'/>"
+      "<action enter='this.EnterTaskExportAction'/>"
+      "<filename enter='this.EnterTaskExportFilename'/>"
+      "<text enter='this.EnterTaskExportText'/>"
+      "<saveimages enter='this.EnterTaskExportSaveimages'/>"
+      "<modeldir enter='this.EnterTaskExportModeldir'/>"
+      "<skipcreation enter='this.EnterTaskExportSkipcreation'/>"
+      "<source enter='this.EnterTaskExportSource'/>"
+      "<destination enter='this.EnterTaskExportDestination'/>"
+    "</export>"
+    "<import enter='this.EnterTaskImport' exit='this.ExitTaskImport'>"
+      "<id enter='this.EnterTaskImportId'/>"
+      "<filename enter='this.EnterTaskImportFilename'/>"
+    "</import>"
+    "<interfaceclose enter='this.EnterTaskInterfaceclose'/>"
+    "<interfaceopen enter='this.EnterTaskInterfaceopen' exit='this.ExitTaskInterfaceopen'>"
+      "<callername enter='this.EnterTaskInterfaceopenCallername'/>"
+      "<username enter='this.EnterTaskInterfaceopenUsername'/>"
+      "<debug enter='this.EnterTaskInterfaceopenDebug'>"
+        "<logging enter='this.EnterTaskInterfaceopenDebugLogging'/>"
+        "<logginglevel enter='this.EnterTaskDebugLogginglevel'/>"
+        "<imagesfromscanner enter='this.EnterTaskDebugImagesfromscanner'/>"
+        "<imagestoapp enter='this.EnterTaskDebugImagestoapp'/>"
+        "<force exit='this.ExitTaskInterfaceopenDebugForce'>"
+          "<dll enter='this.EnterTaskForceDll'/>"
+          "<section enter='this.EnterTaskForceSection'/>"
+          "<tag enter='this.EnterTaskForceTag'/>"
+          "<text enter='this.EnterTaskForceText'/>"
+        "</force>"
+      "</debug>"
+    "</interfaceopen>"
+    "<set>"
+      "<username exit='this.ExitTaskSetUsername'/>"
+    "</set>"
+    "<setaccumulators enter='this.EnterTaskSetaccumulators' exit='this.ExitTaskSetaccumulators'>"
+      "<serialnumber enter='this.EnterTaskSetaccumulatorsSerialnumber'/>"
+      "<accumulators>"
+        "<multifeedcount enter='this.EnterTaskSetaccumulatorsAccumulatorsMultifeedcount'/>"
+        "<paperjamcount enter='this.EnterTaskSetaccumulatorsAccumulatorsPaperjamcount'/>"
+        "<othererrorcount enter='this.EnterTaskSetaccumulatorsAccumulatorsOthererrorcount'/>"
+      "</accumulators>"
+    "</setaccumulators>"
+    "<manageget enter='this.EnterTaskManageget' exit='this.ExitTaskManageget'>"
+      "<id enter='this.EnterTaskManageId'/>"
+      "<serialnumber enter='this.EnterTaskManageSerialnumber'/>"
+      "<timedate enter='this.EnterTaskManageTimedate'/>"
+      "<filename enter='this.EnterTaskManageFilename'/>"
+    "</manageget>"
+    "<manageclear enter='this.EnterTaskManageclear' exit='this.ExitTaskManageclear'>"
+      "<id enter='this.EnterTaskManageId'/>"
+      "<serialnumber enter='this.EnterTaskManageSerialnumber'/>"
+    "</manageclear>"
+    "<debuginquiry enter='this.EnterTaskDebuginquiry' exit='this.ExitTaskDebuginquiry'/>"
+    "<debugget enter='this.EnterTaskDebugget' exit='this.ExitTaskDebugget'/>"
+    "<debugset enter='this.EnterTaskDebugset' exit='this.ExitTaskDebugset'>"
+      "<debugtypes enter='this.EnterTaskDebugsetDebugtypes'>"
+        "<value enter='this.EnterTaskDebugsetDebugtypesValue'/>"
+      "</debugtypes>"
+      "<logginglevel enter='this.EnterTaskDebugLogginglevel'/>"
+      "<imagesfromscanner enter='this.EnterTaskDebugImagesfromscanner'/>"
+      "<imagestoapp enter='this.EnterTaskDebugImagestoapp'/>"
+    "</debugset>"
+    "<forceset enter='this.EnterTaskForceset' exit='this.ExitTaskForceset'>"
+      "<dll enter='this.EnterTaskForceDll'/>"
+      "<section enter='this.EnterTaskForceSection'/>"
+      "<tag enter='this.EnterTaskForceTag'/>"
+      "<text enter='this.EnterTaskForceText'/>"
+    "</forceset>"
+  "</task>";
+// clang-format on
 const unsigned int kReplySize = 65536;
 const int kLockAttempts = 100;
 const int kLockPauseMs = 100;
@@ -61,6 +134,7 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
       m_szUserName(),
       m_pdebug(nullptr),
       m_pforce(nullptr),
+      m_command(),
       m_u64DataLockOwner(0),
       m_iDataLockDepth(0) {
   m_posxml = OsMemNew(COsXml);

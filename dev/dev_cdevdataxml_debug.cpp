@@ -33,6 +33,17 @@ std::string IniGet(const char* a_szFile, const char* a_szSection, const char* a_
 bool IsTrue(const std::string& a_value) { return strcasecmp(a_value.c_str(), "true") == 0; }
 
 // A folder, made when missing; false after the caller's message.
+// One of the components whose settings the driver writes itself, or a
+// folder of the model's installation.
+bool IsKnownComponent(const char* a_szModelPath, const char* a_szName) {
+  if (!OsUsbIsSafeComponent(a_szName)) return false;
+  for (const char* known : {"twain", "wia", "rozu", "driver", "deviceevent"})
+    if (!strcmp(known, a_szName)) return true;
+  struct stat sb;
+  const std::string folder = std::string(a_szModelPath) + "/" + a_szName;
+  return lstat(folder.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
 bool MakeFolder(const char* a_szFolder, const char* a_szMessage) {
   EOSSTS sts = COsFile::Create(a_szFolder);
   if (sts == OS_STS_SUCCESS || sts == OS_STS_ALREADY_EXISTS) return true;
@@ -267,13 +278,14 @@ EOSSTS CDevDataXml::SetForce(DevDataForceInfo* a_pforce) {
   if (!a_pforce || !g_poscfg) return OS_STS_FAIL;
   for (int i = 0; i < DEV_FORCE_ENTRIES; i++) {
     if (!a_pforce->aszDll[i][0] || !a_pforce->aszSection[i][0] || !a_pforce->aszTag[i][0]) continue;
-    // The component's name joins a path that is written: one plain folder.
-    if (!OsUsbIsSafeComponent(a_pforce->aszDll[i])) {
-      OSLOG(OS_LOG_ERROR, "not a folder name...<%s>", a_pforce->aszDll[i]);
-      return OS_STS_FAIL;
-    }
+    // The component's name joins a path that is written: one plain folder
+    // of a component the driver knows or one installed in the model.
     char file[OS_PATH_SIZE];
     COsFile::PathSet(file, sizeof file, m_szModelPath);
+    if (!IsKnownComponent(file, a_pforce->aszDll[i])) {
+      OSLOG(OS_LOG_ERROR, "not a known component...<%s>", a_pforce->aszDll[i]);
+      return OS_STS_FAIL;
+    }
     COsFile::PathAppend(file, sizeof file, a_pforce->aszDll[i]);
     if (!MakeFolder(file, "cannot create directory of const.ini <%s>")) return OS_STS_FAIL;
     COsFile::PathAppend(file, sizeof file, "const.ini");

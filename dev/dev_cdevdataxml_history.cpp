@@ -57,10 +57,9 @@ std::string WithoutExtension(const std::string& a_name) {
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? a_name : a_name.substr(0, dot);
 }
 
-// The XML file of a history: beside it, or in the destination under a
-// number that no file there has yet.
+// The XML file of a history: in the destination under a number that no
+// file there has yet.
 std::string XmlPathFor(const OsFileInfo& a_info, const char* a_szDestination) {
-  if (!a_szDestination || !a_szDestination[0]) return WithoutExtension(a_info.szAbsolutePath) + ".xml";
   const std::string stem = std::string(a_szDestination) + "/" + WithoutExtension(a_info.szName);
   char number[16];
   for (unsigned int n = 0; n <= kMaxNumber; n++) {
@@ -73,6 +72,11 @@ std::string XmlPathFor(const OsFileInfo& a_info, const char* a_szDestination) {
 bool IsRealFolder(const char* a_szPath) {
   struct stat sb;
   return lstat(a_szPath, &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
+bool IsRealFile(const char* a_szPath) {
+  struct stat sb;
+  return lstat(a_szPath, &sb) == 0 && S_ISREG(sb.st_mode);
 }
 
 }  // namespace
@@ -119,15 +123,21 @@ const char* CDevDataXml::ManageHistoryFromSerialNumber(bool a_blClear, const Dev
 }
 
 // Depth first, one search record per level; a folder deeper than the
-// records reach is left out, and a link to a folder is not followed, so
-// that a walk always ends.
+// records reach is left out, and no link is followed (a link to a folder
+// could make the walk endless, one to a file reach outside the source).
 const char* CDevDataXml::HistoryToXml(const char* a_szSource, const char* a_szDestination) {
   if (!a_szSource || !a_szSource[0]) return kFail;
+  // Without a destination the XML files would land beside every history of
+  // a caller's tree: a destination is required.
+  if (!a_szDestination || !a_szDestination[0]) {
+    OSLOG(OS_LOG_ERROR, "Must specify a destination for <historytoxml>...");
+    return kFail;
+  }
   if (!DevCreate()) {
     OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
     return kFail;
   }
-  if (a_szDestination && a_szDestination[0]) COsFile::Create(a_szDestination);
+  COsFile::Create(a_szDestination);
   std::vector<OsFileInfo> levels(kSearchLevels);
   int depth = 0;
   EOSSTS sts = COsFile::FindFirst((std::string(a_szSource) + "/*").c_str(), &levels[0]);
@@ -149,7 +159,8 @@ const char* CDevDataXml::HistoryToXml(const char* a_szSource, const char* a_szDe
       if (depth + 1 >= kSearchLevels) OSLOG(OS_LOG_ERROR, "History folder too deep, left out <%s>", entry.szAbsolutePath);
       sts = COsFile::FindNext(&entry);
     } else {
-      if (entry.eosfiletype == OS_FILETYPE_FILE && IsHistoryName(entry.szNameLower))
+      if (entry.eosfiletype == OS_FILETYPE_FILE && IsHistoryName(entry.szNameLower) &&
+          IsRealFile(entry.szAbsolutePath))
         m_pdev->UnpackScanHistory(XmlPathFor(entry, a_szDestination).c_str(), entry.szAbsolutePath, nullptr);
       sts = COsFile::FindNext(&entry);
     }

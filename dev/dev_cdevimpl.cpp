@@ -54,6 +54,8 @@ CDevImpl::~CDevImpl() {
   // A scan thread still running would outlive the state it works on: it is
   // ended whether or not a driver owns the facade.
   if (m_pstate->pdriver || ScanIsScanning()) ScanEnd();
+  // So would a calibration, a diagnostic or a log package thread.
+  StopMaintenanceThreads();
   OsMemDelete(m_pstate->posimage);
   InterfaceClose();
   DevDeviceDelete();
@@ -149,7 +151,7 @@ bool CDevImpl::SetUpdateMeters(bool a_blUpdate) {
   return previous;
 }
 
-EDEVSTS CDevImpl::GetCalibrateStatus() { return m_pstate->edevstsCalibrate; }
+EDEVSTS CDevImpl::GetCalibrateStatus() { return (EDEVSTS)m_pstate->edevstsCalibrate.load(); }
 
 void CDevImpl::SetCalibrateStatus(EDEVSTS a_edevsts) { m_pstate->edevstsCalibrate = a_edevsts; }
 

@@ -14,10 +14,12 @@ class CDevData;
 class CDevDevice;
 class CDevZibro;
 class CDriver;
+class COsFile;
 class COsThread;
 class COsXmlTask;
 struct DbEcdoCustomHeader;
 struct DbEcdoHeader;
+struct OsFilePackageProgress;
 enum EOSTHREADCMD : int;
 struct DevImplState;
 struct OsTimeRecord;
@@ -329,6 +331,43 @@ class CDevImpl {
 
   // The image-processing component's debug log read into a log record.
   void GetImagingDebugLog(DeviceLog* a_pdevicelog);
+
+  EDEVSTS ClearDebugLogs();
+  void WriteResetLog(COsFile* a_posfile, DeviceLog* a_pdevicelog, unsigned int a_u32Type, const char* a_szHeading);
+
+  // The threads of calibration, diagnostics and the log package stopped
+  // before the body goes.
+  void StopMaintenanceThreads();
+  // The body a maintenance thread runs for, from the thread its procedure
+  // is given; null (logged) when there is none.
+  static CDevImpl* BodyOfThread(void* a_pvThread, COsThread** a_pposthread);
+
+  // The diagnostic log package (dev_cdevimpl_savelog.cpp).
+  EDEVSTS SaveLogBegin(const char* a_szFile, const char* a_szText, bool a_blSaveImages, bool a_blDriverAsks,
+                       const char* a_szModelDirectory, bool a_blSkipCreation, bool a_blThreaded);
+  bool SaveLogNameAndCollect(bool a_blDriverAsks, const char* a_szModelDirectory);
+  static void* SaveLogThreadProc(void* a_pvThread);
+  EDEVSTS SaveLogProcess();
+  EOSSTS SaveLogProcessCollect(bool a_blCountOnly);
+  EOSSTS SaveLogProcessScannerLogs(bool a_blCleanup);
+  EOSSTS SaveLogProcessGenerate();
+  static EOSSTS PackageLogCallback(OsFilePackageProgress* a_pprogress);
+  EOSSTS SaveLogUpdateItemCompleted(unsigned int a_u32Items, unsigned long a_u64Size);
+  void SaveLogStartStep(unsigned int a_u32Step);
+  bool SaveLogCancelled();
+  // A pause of the job that a cancel cuts short; 8 when cancelled.
+  EOSSTS SaveLogPause();
+  void SaveLogReportStatus(COsXmlTask* a_posxmltask);
+  static void DeleteLogFiles(DeviceLog* a_pdevicelog);
+
+  // Calibration and diagnostic threads.
+  static void* OsThreadProcCalibrate(void* a_pvThread);
+  void CalibrateRunThread(COsThread* a_posthread);
+  bool CalibrateWaitForPaper();
+  static void* OsThreadProcDiagnostic(void* a_pvThread);
+  void DiagnosticRunCycle(COsThread* a_posthread);
+  void DiagnosticRunCycle(EDBID a_edbid, int* a_piLast, long long* a_pi64Next, int a_iPeriod);
+  void DiagnosticResetSettings();
 
   DevImplState* m_pstate;
 };

@@ -1,8 +1,7 @@
-// Logs, the diagnostic log package and the scan history.  One log is read
-// by its type from the device-manager library, the driver's own version
-// report, the debug log files or the image-processing component; clearing
-// logs, the package and the scanner reset answer as the facade does
-// without a body.
+// Logs and the scan history.  One log is read by its type from the
+// device-manager library, the driver's own version report, the debug log
+// files or the image-processing component; logs are cleared the same ways;
+// the scanner reset saves its report before it clears.
 #include <cstring>
 
 #include "db/db_cdatabase.h"
@@ -16,7 +15,12 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_costime.h"
 #include "os/os_cosxmltask.h"
+
+namespace {
+const int kResetLogSize = 65536;
+}  // namespace
 
 // The data store's result passes through as it is (0 written, 14 no scan,
 // 1 failure): its callers read it as those numbers.
@@ -100,14 +104,165 @@ void CDevImpl::GetImagingDebugLog(DeviceLog* a_pdevicelog) {
   link->Dispatch(zibro->ZibEntry(half, task), a_pdevicelog, false, half);
   OsMemDelete(task);
 }
-EDEVSTS CDevImpl::ClearLog(const char* a_szLogType) { return DEV_STS_FAIL; }
-EDEVSTS CDevImpl::SaveLog(const char* a_szFile, const char* a_szText, bool a_blSaveImages, bool a_blDriverAsks,
-                          const char* a_szModelDirectory, bool a_blSkipCreation) {
-  return DEV_STS_FAIL;
+EDEVSTS CDevImpl::ClearLog(const char* a_szLogType) {
+  const char* name = a_szLogType ? a_szLogType : "";
+  OSLOGDBG(OS_LOG_TRACE, ">>> CDevImpl::ClearLog(%s)", name);
+  CDatabase* database = m_pstate->pdatabase;
+  CDbDatum* setting = database ? database->Find(DB_ID_LOG) : nullptr;
+  if (!setting) {
+    OSLOG(OS_LOG_ERROR, "Unable to get hdbdatum of DB_ID_LOG...");
+    return DEV_STS_FAIL;
+  }
+  const DbLookupEnum* type = database->LookupLexiconEnum(database->LookupEdbid(DB_ID_LOG), name);
+  if (!type) {
+    OSLOG(OS_LOG_ERROR, "Unable to find the lookup for logtype %s...", name);
+    return DEV_STS_FAIL;
+  }
+  CDevDevice* link = m_pstate->pdevdevice;
+  switch ((int)type->u32Value) {
+    case DB_ID_LOG_ENUM_ACTIVITY:
+    case DB_ID_LOG_ENUM_OPERATOR:
+    case DB_ID_LOG_ENUM_SERVICE:
+      return link ? link->ClearLog("activity") : DEV_STS_FAIL;
+    case DB_ID_LOG_ENUM_VERSION:
+    case DB_ID_LOG_ENUM_INFO:
+    case DB_ID_LOG_ENUM_EOL:
+    case DB_ID_LOG_ENUM_METER:
+      return DEV_STS_SUCCESS;
+    case DB_ID_LOG_ENUM_DRIVERDEBUG:
+    case DB_ID_LOG_ENUM_IMAGINGDEBUG:
+    case DB_ID_LOG_ENUM_SCANNERDEBUG:
+      return ClearDebugLogs();
+    default:
+      OSLOG(OS_LOG_ERROR, "Unknown DB_ID_LOG enum %d...", (int)type->u32Value);
+      return DEV_STS_FAIL;
+  }
 }
-bool CDevImpl::SaveLogProgress(const char* a_szAction, COsXmlTask* a_posxmltask, const char* a_szFile,
-                               const char* a_szText, bool a_blSaveImages, bool a_blDriverAsks,
-                               const char* a_szModelDirectory, bool a_blSkipCreation) {
-  return false;
+
+// The component's and the device manager's debug logs are asked to clear
+// (their answers do not count); the driver's own log is emptied here.
+EDEVSTS CDevImpl::ClearDebugLogs() {
+  CDevZibro* zibro = m_pstate->pdevzibro;
+  CDatabase* database = m_pstate->pdatabase;
+  COsXmlTask* task = OsMemNew(COsXmlTask);
+  if (zibro && task) {
+    task->StartTask(0, 0, nullptr);
+    task->StartCommand("clearlog", 1);
+    task->AddArgument("logtype", "debug");
+    task->FinalizeCommand("clearlog");
+    task->FinalizeTask();
+    zibro->ZibEntry(database->GetFirmware(), task);
+  }
+  OsMemDelete(task);
+  if (m_pstate->pdevdevice) m_pstate->pdevdevice->ClearLog("debug");
+  const char* file = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_VSQ_LOG) : "";
+  if (COsFile::WriteFile(file, "", true, false, -1, 0) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Unabled to open log file %s", file);
+    return DEV_STS_FAIL;
+  }
+  return DEV_STS_SUCCESS;
 }
-EDEVSTS CDevImpl::ResetScanner() { return DEV_STS_FAIL; }
+
+// ---------------------------------------------------------------------------
+// The scanner reset: a report of the system, the versions and the activity
+// log written under the user's folder, then the activity log and the meters
+// cleared.
+
+namespace {
+
+bool WriteText(COsFile* a_posfile, const char* a_szText, unsigned long a_u64Length) {
+  unsigned long written = 0;
+  return a_posfile->Write(a_szText, a_u64Length, &written) == OS_STS_SUCCESS && written == a_u64Length;
+}
+
+bool WriteText(COsFile* a_posfile, const char* a_szText) {
+  return WriteText(a_posfile, a_szText, (unsigned long)strlen(a_szText));
+}
+
+}  // namespace
+
+// The log's file when it can be read, else its data.
+void CDevImpl::WriteResetLog(COsFile* a_posfile, DeviceLog* a_pdevicelog, unsigned int a_u32Type,
+                             const char* a_szHeading) {
+  CDatabase* database = m_pstate->pdatabase;
+  database->SetCurrentLongFromId(DB_ID_LOG, (int)a_u32Type, false);
+  a_pdevicelog->u32LogType = a_u32Type;
+  if (m_pstate->pdevdevice) m_pstate->pdevdevice->GetLog(a_pdevicelog);
+  WriteText(a_posfile, a_szHeading);
+  char* content = nullptr;
+  unsigned long size = 0;
+  if (a_pdevicelog->szFileName[0] &&
+      COsFile::ReadFile(a_pdevicelog->szFileName, &content, true, 0, &size, -1) == OS_STS_SUCCESS && content) {
+    WriteText(a_posfile, content, size);
+    OsMemFree(content);
+  } else if (a_pdevicelog->pData && a_pdevicelog->iDataSize > 0) {
+    WriteText(a_posfile, a_pdevicelog->pData, (unsigned long)a_pdevicelog->iDataSize);
+  }
+}
+
+EDEVSTS CDevImpl::ResetScanner() {
+  CDatabase* database = m_pstate->pdatabase;
+  if (!database) return DEV_STS_FAIL;
+  char path[OS_PATH_SIZE];
+  COsString::SStrCpy(path, sizeof path, g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_USERROOTDIRECTORY) : "");
+  const char* serial = database->GetCurrentStringFromId(DB_ID_SERIALNUMBER);
+  COsString::SStrCat(path, sizeof path, serial ? serial : "");
+  COsString::SStrCat(path, sizeof path, ".log");
+  COsFile report;
+  if (report.Open(path, OS_FILEOPEN_CREATE, OS_FILEACCESS_WRITE, OS_FILESHARE_EXCLUSIVE) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Fail to open file %s", path);
+    return DEV_STS_FAIL;
+  }
+  char line[1024];
+  OsTimeRecord now = {};
+  COsTime::GetLocalTime(&now, 0, nullptr);
+  WriteText(&report, "[System Information]\r\n");
+  snprintf(line, sizeof line, "OS:           Build: %s\r\n", COsCfg::InfoGetString(OS_CFGINFO_OS_BUILDSTRING, 0, false));
+  WriteText(&report, line);
+  snprintf(line, sizeof line, "              Platform:  %s (%s)\r\n",
+           COsCfg::InfoGetString(OS_CFGINFO_OS_NAMESTRING, 0, false),
+           COsCfg::InfoGetString(OS_CFGINFO_OS_NAMERAWSTRING, 0, false));
+  WriteText(&report, line);
+  snprintf(line, sizeof line, "              Version:  %s\r\n",
+           COsCfg::InfoGetString(OS_CFGINFO_OS_VERSIONSTRING, 0, false));
+  WriteText(&report, line);
+  snprintf(line, sizeof line, "              Username:  %s\r\n",
+           COsCfg::InfoGetString(OS_CFGINFO_OS_USERNAME, 0, false));
+  WriteText(&report, line);
+  snprintf(line, sizeof line, "              Date:  %.4d/%.2d/%.2d %.2d:%.2d\r\n", now.u16Year,
+           now.u16Month, now.u16Day, now.u16Hour, now.u16Minute);
+  WriteText(&report, line);
+  WriteText(&report, "\r\n[General]\r\n");
+
+  DeviceLog log = {};
+  log.pData = (char*)OsMemAlloc(kResetLogSize);
+  log.iDataCapacity = log.pData ? kResetLogSize : 0;
+  log.edbidfirmware = database->GetFirmware();
+  log.u32LogType = 12;
+  if (log.pData && GetVersionInfo(&log, false) == DEV_STS_SUCCESS) {
+    if (log.szCdName[0]) WriteText(&report, log.szCdName);
+    if (log.szCdVersion[0]) {
+      snprintf(line, sizeof line, "\r\n\r\n%s %s", database->LabelGet("about_version", "version: ", 0), log.szCdVersion);
+      WriteText(&report, line);
+    }
+    WriteText(&report, "\r\n\r\n");
+    if (log.iDataSize > 0) WriteText(&report, log.pData, (unsigned long)log.iDataSize);
+  }
+  if (log.pData) {
+    WriteResetLog(&report, &log, DB_ID_LOG_ENUM_VERSION, "\r\n\r\n[Version]\r\n");
+    WriteResetLog(&report, &log, DB_ID_LOG_ENUM_ACTIVITY, "\r\n[Log]\r\n");
+  }
+  OsMemFree(log.pData);
+  report.Close();
+  EDEVSTS sts = ClearLog("activity");
+  if (sts != DEV_STS_SUCCESS) {
+    SetLastErrorText(database->LabelGet("messageclearlogfailed", "failed", 0));
+    return sts;
+  }
+  sts = ClearMeters();
+  if (sts != DEV_STS_SUCCESS) {
+    SetLastErrorText(database->LabelGet("messageclearmetersfailed", "failed", 0));
+    return sts;
+  }
+  return DEV_STS_SUCCESS;
+}

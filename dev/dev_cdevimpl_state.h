@@ -107,6 +107,34 @@ struct DevScanState {
   char szImageEnd2[DEV_REPORT_SIZE];
 };
 
+// The diagnostic log package: one job at a time, shared by the caller's
+// thread (begin, status, cancel) and the thread "SaveLogProgress" under
+// the package lock.
+const int DEV_PACKAGE_LOGS = 15;
+struct DevLogPackage {
+  EDEVSTS edevstsResult;
+  bool blCancel;
+  char szFile[DEV_TEXT_SIZE];
+  char szText[DEV_TEXT_SIZE];
+  bool blSaveImages;
+  bool blScannerLocked;
+  char szCollect[DEV_TEXT_SIZE];
+  char szName[DEV_TEXT_SIZE];
+  CDevData* pdevdata;
+  CDatabase* pdatabase;
+  DeviceLog* pdevicelog;
+  int iLogs;
+  bool blMakePackage;
+  unsigned int u32Step;
+  unsigned int u32StepsTotal;
+  int iStepsSoFar;
+  unsigned int u32ItemsTotal;
+  unsigned int u32ItemsSoFar;
+  unsigned long long u64SizeTotal;
+  unsigned long long u64SizeSoFar;
+  char szItem[DEV_TEXT_SIZE];
+};
+
 struct DevImplState {
   // Links, set at construction.
   CDatabase* pdatabase;
@@ -172,8 +200,19 @@ struct DevImplState {
   DevScanCounters devicecounters;
   DevScanCounters zibrocounters;
 
-  // Calibration.
-  EDEVSTS edevstsCalibrate;
+  // Calibration: the status the run thread leaves for the caller, whether
+  // the device manager had its calibrateend, and when the lamps are ready
+  // (calendar seconds).
+  std::atomic<int> edevstsCalibrate;
+  std::atomic<bool> blCalibrateEndSent;
+  long long i64LampReady;
+
+  // Diagnostics: the nesting of begins and ends.
+  int iDiagnosticNesting;
+
+  // The log package and its lock.
+  DevLogPackage logpackage;
+  void volatile* pvLogPackageLock;
 
   // The PnP registration made when a session begins without firmware.
   COsUsb* posusbPnp;

@@ -6,6 +6,7 @@
 #ifndef DRV_CDRIVER_H
 #define DRV_CDRIVER_H
 
+#include "db/db_def.h"
 #include "dev/dev_types.h"
 #include "drv/drv_cdrvgui.h"
 #include "os/os_types.h"
@@ -74,6 +75,14 @@ class CDriver {
   static EOSSTS AdfToFlatbedProc(void* a_pvDriver);
   void ScanBeginAdfToFlatbed();
 
+  // The learning scans, run on the calling thread: the colour amount and
+  // threshold learned from sample sheets (0 stored, 1 failed, 12 paper jam,
+  // 40 double feed, 46 no colour, 47 too few sheets, or the status of a
+  // scan that could not begin), and a custom document type learned by the
+  // device side (0 when the job ran to its end, else 1).
+  int AutoColorLearn();
+  int EcdoCustomLearn();
+
   // The TWAIN Direct metadata of an output image, from its report and the
   // scan's counters: tracked memory that the caller owns (or hands on to an
   // image writer).  Null when it cannot be allocated.
@@ -102,6 +111,10 @@ class CDriver {
   void GuiMessageAndWait(EDEVDLG a_edevdlg, EDEVMSG a_edevmsg, const char* a_szText);
   void GuiInfoBox();
   void Cleanup();
+  // The learning scan's output loop; the sheets scanned and the lowest
+  // colour amount and threshold reported go into the arguments.
+  int AutoColorLearnFetch(char* a_szReport, int* a_piSheets, long long* a_pi64Amount, long long* a_pi64Threshold);
+  void AutoColorLearnStore(EDBBIN a_edbbin, int a_iAmount, int a_iThreshold);
 
   // Pieces of the road of one task.
   bool NeedsDeviceLock(const CDrvTaskCommands& a_commands, bool* a_pblDisconnected);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "db/db_cdatabase.h"
+#include "drv/drv_cdrvoverride.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -19,6 +20,7 @@ CDrvProcessCommands::CDrvProcessCommands() : m_pbody(nullptr) {
     return;
   }
   memset(static_cast<void*>(m_pbody), 0, sizeof *m_pbody);
+  m_pbody->poverride = OsMemNew(COverride);
   m_pbody->posxmlReply = OsMemNew(COsXml);
 }
 
@@ -33,6 +35,7 @@ CDrvProcessCommands::~CDrvProcessCommands() {
   OsMemFree(m_pbody->pszImageReport);
   m_pbody->pszImageReport = nullptr;
   OsMemDelete(m_pbody->posxmlReply);
+  OsMemDelete(m_pbody->poverride);
   operator delete(m_pbody);
   m_pbody = nullptr;
 }

@@ -21,6 +21,7 @@ class CDev;
 class CDriver;
 class CDrvCommandFsm;
 class CDrvGui;
+class COsXmlTask;
 struct DbSimulationFlag;
 struct DrvSetTarget;
 struct DrvProcessCommandsBody;
@@ -145,6 +146,12 @@ class CDrvProcessCommands {
   // Device results answered by their status words.
   EOSSTS ReplyDevice(EDEVSTS a_edevsts, bool a_blStopOnFailure);
 
+  // Custom document types: the host's command rebuilt into a task for the
+  // device side, sent to a unit, and the answers turned into the reply.
+  bool BuildEcdoCustomTask(COsXmlTask* a_posxmltask, const char* a_szName, const char* a_szContent);
+  char* SendEcdoCustom(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask);
+  EOSSTS ProcessEcdoCustom(OsXmlCallback* a_posxmlcallback);
+  EOSSTS CreateEcdoCustomTask(const char* const* a_aszAnswers, int a_iCount);
   // The UI: the device resource bracket by ForceUiResourceBeginEnd, and
   // the actions handed to the GUI bridge.
   bool UiResourceBracket();

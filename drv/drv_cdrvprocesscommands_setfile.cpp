@@ -6,6 +6,7 @@
 #include "db/db_cdatabase.h"
 #include "drv/drv_cdriver.h"
 #include "drv/drv_cdrvprocesscommands.h"
+#include "drv/drv_cdrvoverride.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
@@ -78,8 +79,7 @@ int CDrvProcessCommands::SetDataFile() {
 }
 
 // The host's file is read and left where it is: the driver removes only
-// files it made itself.  The override document parser is not part of this
-// driver, so a document that was read cannot be applied.
+// files it made itself.
 int CDrvProcessCommands::SetCustomOverride() {
   const DrvDataFile& datafile = m_pbody->commandarea.datafile;
   DeviceLog* record = m_pbody->pdriver ? m_pbody->pdriver->GetDeviceLog() : nullptr;
@@ -93,9 +93,19 @@ int CDrvProcessCommands::SetCustomOverride() {
     ReplyStatus("fail");
     return DB_STS_FAIL;
   }
-  OSLOG(OS_LOG_ERROR, "Failed to SetupDispatchTemplate for override...<%d>", (int)OS_STS_FAIL);
-  ReplyStatus("fail");
-  return DB_STS_FAIL;
+  COverride* parser = m_pbody->poverride;
+  const EOSSTS setup = parser ? parser->SetupDispatchTemplate() : OS_STS_FAIL;
+  if (setup != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "Failed to SetupDispatchTemplate for override...<%d>", (int)setup);
+    ReplyStatus("fail");
+    return DB_STS_FAIL;
+  }
+  if (parser->Process(record->pData, m_pbody->pdatabase) != OS_STS_SUCCESS) {
+    ReplyStatus("fail");
+    return DB_STS_FAIL;
+  }
+  ReplyStatus("success");
+  return DB_STS_SUCCESS;
 }
 
 int CDrvProcessCommands::SetProfileItem() {

@@ -14,6 +14,7 @@ class CDriver;
 class CDrvCommandFsm;
 class CDrvGui;
 class COsXml;
+class COverride;
 
 const unsigned long DRV_TEXT_SIZE = 1024;
 // Room of the device-reply buffer of the custom document type commands.
@@ -90,6 +91,8 @@ struct DrvCreateDestroy {
 };
 
 struct DrvProcessCommandsBody {
+  // Parses the override documents a set command reads.
+  COverride* poverride;
   // Parses the texts the device side returns.
   COsXml* posxmlReply;
   CDrvCommandFsm* pdrvcommandfsm;

@@ -52,6 +52,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "devicelib_maintenance.h"
 #include "devicelib_monitor.h"
 #include "devicelib_multifeed.h"
 #include "devicepages.h"
@@ -444,6 +445,9 @@ static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFl
         "<value>meterlamprear</value><value>meterpower</value><value>metertransport</value>"
         "<value>metertray</value><value>meterrearexit</value><value>meterfirstscan</value></enum>\n",
         a_blFlatbed ? "\t\t</inquiryflatbed>\n" : "");
+  char maintenance[256];
+  MaintenanceInquiryElements(maintenance, sizeof maintenance);
+  if (maintenance[0] && !a_blFlatbed) Put(a_preply, "%s", maintenance);
   Put(a_preply, "\t</reportinquiry>\n");
 }
 
@@ -566,15 +570,13 @@ static void PutReports(struct Reply* a_preply, const char* a_szCommand, const ch
         "\t</reportcartridgedetected>\n");
   } else if (!strcmp(a_szCommand, "getconsumablemeters")) {
     Put(a_preply, "\t<reportconsumablemeters>\n\t\t<rollers>17</rollers>\n\t</reportconsumablemeters>\n");
-  } else if (!strcmp(a_szCommand, "getlog")) {
-    char type[64];
-    ContentOf(a_szTask, "logtype", type, sizeof type);
-    Put(a_preply,
-        "\t<reportlog>\n\t\t<logtype>%s</logtype>\n\t\t<datafile>\n\t\t\t<filename>%s.log</filename>\n"
-        "\t\t\t<datasize>0</datasize>\n\t\t</datafile>\n\t</reportlog>\n",
-        type, type);
   } else if (!strcmp(a_szCommand, "getoutput")) {
     /* Page images come with the scan road: no image is ever ready. */
+  } else {
+    /* Logs, calibration and custom colour dropout: devicelib_maintenance.c. */
+    static __thread char maintenance[8192];
+    MaintenanceReports(a_szCommand, a_szTask, maintenance, sizeof maintenance);
+    if (maintenance[0]) Put(a_preply, "%s", maintenance);
   }
 }
 
@@ -647,7 +649,15 @@ static const char* ScanStep(struct Reply* a_preply) {
     char report[2048];
     snprintf(page.szType, sizeof page.szType, "%s", color ? "color" : "bitonal");
     SimReportImage(report, sizeof report, path, id, &page, camera, 0, size, last ? "true" : "false");
-    Put(a_preply, "%s", report);
+    /* Colour amounts for learning scans go before the report's end. */
+    char extra[256];
+    MaintenanceImageElements(extra, sizeof extra);
+    char* end = strstr(report, "\t</reportimage>");
+    if (extra[0] && end) {
+      Put(a_preply, "%.*s%s%s", (int)(end - report), report, extra, end);
+    } else {
+      Put(a_preply, "%s", report);
+    }
     if (MultifeedShowing(s_iSheet)) {
       Put(a_preply, "\t<useraction>show</useraction>\n");
       return "useraction";
@@ -713,6 +723,8 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   /* The scanner service's button monitoring: devicelib_monitor.c. */
   const char* monitorWord = MonitorObserve(command, a_szTask);
   if (monitorWord) word = monitorWord;
+  const char* maintenanceWord = MaintenanceWord(command);
+  if (maintenanceWord && !strcmp(word, "success")) word = maintenanceWord;
   if (!strcmp(command, "interfaceclose")) StopThread();
   if (!strcmp(word, "(none)")) return NULL;
   pthread_mutex_lock(&s_mutex);
@@ -928,6 +940,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_szImageIdPrefix[0] = s_szImageIdSuffix[0] = 0;
   MultifeedReset();
   pthread_mutex_unlock(&s_mutex);
+  MaintenanceReset();
 }
 
 DEVICELIB_EXPORT int SimulationCallback(unsigned int request, unsigned long zero, void* command,

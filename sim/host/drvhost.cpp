@@ -16,6 +16,9 @@
 //                        the named image into DIR and end the image
 //   waitevent TEXT       poll DriverEntry's event list until a reply holds
 //                        TEXT (60 s at most) and print that reply
+//   poll ENTRY FILE TEXT send the task in FILE to ENTRY until a reply holds
+//                        TEXT (60 s at most) and print that reply, as a
+//                        utility polls DataEntry for a log package's end
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -82,6 +85,10 @@ class Host {
         ok = Scan(next());
       } else if (step == "waitevent") {
         ok = WaitEvent(next());
+      } else if (step == "poll") {
+        const char* entry = next();
+        const char* file = next();
+        ok = PollFile(entry, file, next());
       } else {
         fprintf(stderr, "drvhost: unknown step %s\n", step.c_str());
         ok = false;
@@ -230,20 +237,36 @@ class Host {
 
   // The host's wait for a driver event, as a host polls the event list.
   bool WaitEvent(const char* a_szText) {
-    auto fn = Find<EntryFn>(m_pvLib, "DriverEntry");
-    if (!fn || !a_szText) return false;
+    if (!a_szText) return false;
+    if (Poll("DriverEntry", Envelope("<get><id>eventlist</id></get>"), a_szText, "eventlist")) return true;
+    fprintf(stderr, "drvhost: no event %s in time\n", a_szText);
+    return false;
+  }
+
+  bool PollFile(const char* a_szEntry, const char* a_szFile, const char* a_szText) {
+    std::string task;
+    if (!a_szEntry || !a_szFile || !a_szText || !ReadFile(a_szFile, &task)) return false;
+    if (Poll(a_szEntry, task, a_szText, a_szEntry)) return true;
+    fprintf(stderr, "drvhost: no reply of %s held %s in time\n", a_szEntry, a_szText);
+    return false;
+  }
+
+  // Sends the task until a reply holds the text (60 s at most) and prints
+  // that reply.
+  bool Poll(const char* a_szEntry, const std::string& a_task, const char* a_szText, const char* a_szLabel) {
+    auto fn = Find<EntryFn>(m_pvLib, a_szEntry);
+    if (!fn) return false;
     const time_t deadline = time(nullptr) + 60;
     while (time(nullptr) < deadline) {
-      const char* text = fn(Envelope("<get><id>eventlist</id></get>").c_str());
+      const char* text = fn(a_task.c_str());
       const std::string reply = text ? text : "";
       if (reply.find(a_szText) != std::string::npos) {
-        printf("eventlist reply:\n%s\n", reply.c_str());
+        printf("%s reply:\n%s\n", a_szLabel, reply.c_str());
         return true;
       }
       struct timespec pause = {0, 100000000};
       nanosleep(&pause, nullptr);
     }
-    fprintf(stderr, "drvhost: no event %s in time\n", a_szText);
     return false;
   }
 

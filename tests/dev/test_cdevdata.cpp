@@ -245,7 +245,8 @@ TEST_F(DevData, DataEntryAnswersEachTaskAndSaysWhenToGo) {
       "<task bytes='00000000000000000000' id='00000000000000000007' reply='00000000000000000000'>"
       "<interfaceopen><callername>tool</callername></interfaceopen></task>";
   EXPECT_FALSE(data.DataEntry(open, &reply));
-  EXPECT_STREQ("", reply) << "no handler answers this command yet";
+  EXPECT_NE(nullptr, strstr(reply, "<status>success</status>")) << reply;
+  EXPECT_NE(nullptr, strstr(reply, "reply='00000000000000000007'")) << reply;
   const char* close =
       "<task bytes='00000000000000000000' id='00000000000000000008' reply='00000000000000000000'>"
       "<interfaceclose></interfaceclose></task>";

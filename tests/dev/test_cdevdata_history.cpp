@@ -527,8 +527,9 @@ TEST_F(DevHistory, HistoryToXmlConvertsEveryHistoryBelowAFolder) {
   EXPECT_TRUE(Logged("History folder too deep"));
   EXPECT_FALSE(FileExists(destination + "/X_1.000002.xml")) << "the link back to the source is not followed";
 
-  EXPECT_STREQ("success", commands->HistoryToXml(source.c_str(), nullptr));
-  EXPECT_NE(std::string::npos, ReadFileText(source + "/a/X_1.xml").find("<scan>")) << "beside the history";
+  EXPECT_STREQ("fail", commands->HistoryToXml(source.c_str(), nullptr)) << "a destination is required";
+  EXPECT_STREQ("fail", commands->HistoryToXml(source.c_str(), ""));
+  EXPECT_FALSE(FileExists(source + "/a/X_1.xml")) << "nothing is written beside the histories";
   EXPECT_STREQ("fail", commands->HistoryToXml(nullptr, nullptr));
 }
 

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <regex>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +23,13 @@
 #include "tests/support/platform_test.h"
 
 namespace devdatatest {
+
+// The text of the first element of the name, CDATA unwrapped.
+inline std::string Element(const std::string& a_text, const std::string& a_name) {
+  std::smatch match;
+  return std::regex_search(a_text, match, std::regex("<" + a_name + ">(?:<!\\[CDATA\\[)?([^<\\]]*)")) ? match[1].str()
+                                                                                                       : "";
+}
 
 // Holds an exclusive flock (or, with "lockf", a record lock) on a file
 // until a release file appears (at most a minute), printing "locked" once

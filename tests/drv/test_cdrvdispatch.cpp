@@ -88,15 +88,16 @@ TEST_F(DispatchTest, HandlersRunInDocumentOrderUntilOneStopsTheTask) {
   m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
   size_t closes = LogCount("m_pdevimpl is null...");
   EOSSTS sts = OS_STS_SUCCESS;
-  // The close answers success, then the meters (not carried out) answers fail.
-  EXPECT_EQ("fail", Status(Run(Task(1, "<interfaceclose/><getconsumablemeters/>"), &sts)));
+  // The close answers success, then the colour learning, which this model
+  // cannot do, answers notavailable and stops the task.
+  EXPECT_EQ("notavailable", Status(Run(Task(1, "<interfaceclose/><autocolorlearn/>"), &sts)));
   EXPECT_EQ(OS_STS_FAIL, sts);
   EXPECT_LT(closes, LogCount("m_pdevimpl is null..."));
-  EXPECT_EQ(1u, LogCount("command not carried out...<getconsumablemeters>"));
+  EXPECT_EQ(1u, LogCount("autocolorlearn only supported for custom color content"));
 
   m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
   closes = LogCount("m_pdevimpl is null...");
-  EXPECT_EQ("fail", Status(Run(Task(2, "<getconsumablemeters/><interfaceclose/>"), &sts)));
+  EXPECT_EQ("notavailable", Status(Run(Task(2, "<autocolorlearn/><interfaceclose/>"), &sts)));
   EXPECT_EQ(closes, LogCount("m_pdevimpl is null..."));
 }
 

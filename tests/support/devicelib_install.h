@@ -92,6 +92,8 @@ class DeviceLibrary {
     Bind(pfnScanTrouble, "DevicelibScanTrouble");
     Bind(pfnEcdo, "DevicelibEcdo");
     Bind(pfnValue, "DevicelibValue");
+    Bind(pfnMaintenance, "DevicelibMaintenance");
+    Bind(pfnAutoColor, "DevicelibAutoColor");
   }
   ~DeviceLibrary() {
     if (m_handle) dlclose(m_handle);
@@ -122,6 +124,8 @@ class DeviceLibrary {
   void (*pfnScanTrouble)(const char*, int) = nullptr;
   void (*pfnEcdo)(const char*) = nullptr;
   const char* (*pfnValue)(const char*) = nullptr;
+  void (*pfnMaintenance)(const char*, int) = nullptr;
+  void (*pfnAutoColor)(int, int) = nullptr;
 
  private:
   template <class F>
