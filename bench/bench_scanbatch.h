@@ -136,6 +136,9 @@ class ScanBench {
       m_error = "the device stand-ins were not built";
       return;
     }
+    // The image-processing stand-in's record of every task it receives is
+    // for the tests; a real component keeps none, so the batch runs without.
+    std::ofstream(lib + "/zibro.ini") << "record=0\n";
     for (const std::string& value : {system, m_folder + "/logs", m_folder + "/common", std::string("simduplex"),
                                      m_folder + "/root", m_folder + "/user"})
       m_values.push_back(value);

@@ -486,8 +486,9 @@ EDBSTS CDatabase::MakeXmlAll(DbSendProc a_pfnZibro, DbSendProc a_pfnDevice, void
         preview && GetCurrentLongFromId(DB_ID_PREVIEWIMAGEACQUIRE) == 1 && !KeepStampingPreviewImageRear();
     series.iWindowFirst = preview ? GetWindow() : 0;
     series.iWindowEnd = preview ? GetWindow() + 1 : GetWindowMax();
-    const int toggle = GetCurrentLongFromId(DB_ID_TOGGLEPATCH);
-    series.blPatchToggle = IsIdSupported(DB_ID_TOGGLEPATCH) && toggle != 1 && toggle != 5;
+    // A model without patch toggling has no such setting to read.
+    const int toggle = IsIdSupported(DB_ID_TOGGLEPATCH) ? GetCurrentLongFromId(DB_ID_TOGGLEPATCH) : 1;
+    series.blPatchToggle = toggle != 1 && toggle != 5;
     series.blLearnNoEcdo =
         TestDbState(DB_STATE_ECDOLEARN) && strcmp(GetEcdoCustomSettings()->szEcdo, "(none)") == 0;
   }

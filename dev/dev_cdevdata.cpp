@@ -110,6 +110,14 @@ void CDevData::DestroyOnlineFile(EDBID_FIRMWARE a_edbidfirmware) { OsMemDelete(m
 // ---------------------------------------------------------------------------
 // device.xml and the logs.
 
+// Whether the file holds exactly the text already.  The device file is
+// written at every scan end, mostly with what it holds: an unchanged file
+// is left alone rather than written to disk again.
+static bool HoldsText(const char* a_szPath, const char* a_szText) {
+  std::string current;
+  return oscfgfiles::ReadWholeFile(a_szPath, &current) && current == a_szText;
+}
+
 void CDevData::UpdateDeviceXml(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, CDev* a_pdev) {
   if (!IsConstructed()) return;
   char path[OS_PATH_SIZE];
@@ -130,8 +138,9 @@ void CDevData::UpdateDeviceXml(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdat
   if (!meters || !a_pdev || a_pdev->GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE) {
     OSLOG(OS_LOG_ERROR, "Our device isn't online, so we're not going to write device.xml...<%s> <%s>", path,
           log->szText);
-  } else if (oscfgfiles::WriteWholeFile(path, log->szText, 0644 & ~oscfgfiles::CurrentUmask()) !=
-             oscfgfiles::kWritten) {
+  } else if (!HoldsText(path, log->szText) &&
+             oscfgfiles::WriteWholeFile(path, log->szText, 0644 & ~oscfgfiles::CurrentUmask()) !=
+                 oscfgfiles::kWritten) {
     // Replaced whole, so that a reader never sees it half written.
     OSLOG(OS_LOG_PROGRAM, "Open failed...<%s>", path);
   }

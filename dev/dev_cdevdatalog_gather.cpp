@@ -32,6 +32,14 @@ void FromDeviceXml(const LogInfo* a_plog, const char* a_szElement, char* a_szVal
   if (!ElementText(a_plog->pszDeviceXml, a_szElement, a_szValue, a_u32Size)) a_szValue[0] = 0;
 }
 
+// Whether the database holds the background setting of the bin with the
+// white item.  A model whose background is not configurable holds none,
+// which is no fault to report.
+bool BackgroundWhite(CDatabase* a_pdatabase, EDBBIN a_edbbin) {
+  CDbDatum* datum = a_pdatabase->FindInBin(a_edbbin, DB_ID_BACKGROUND);
+  return datum && a_pdatabase->GetCurrentLong(datum) == DB_ID_BACKGROUND_ENUM_WHITE;
+}
+
 bool DeviceXmlSays(const LogInfo* a_plog, const char* a_szElement, const char* a_szWord) {
   char value[64];
   FromDeviceXml(a_plog, a_szElement, value, sizeof value);
@@ -135,7 +143,10 @@ void CDevDataLog::GetAccessories(LogInfo* a_plog) {
       CutCopy(a_plog->szFlatbedName, sizeof a_plog->szFlatbedName, LabelGet(a_plog, "enum_accessorylist_platen", "platen"));
     } else if (database->ConfigExists("inquiryflatbed", DB_CONFIG_TARGET_SCANNER)) {
       a_plog->blFlatbed = true;
-      const char* friendly = database->ConfigGetString("devicefriendlyname", DB_CONFIG_TARGET_FLATBED);
+      // Only a device that lists its flatbed by name reports one.
+      const char* friendly = database->ConfigExists("devicefriendlyname", DB_CONFIG_TARGET_FLATBED)
+                                 ? database->ConfigGetString("devicefriendlyname", DB_CONFIG_TARGET_FLATBED)
+                                 : nullptr;
       const char* type = database->ConfigEnumGetFirst("flatbedtype", DB_CONFIG_TARGET_SCANNER);
       const char* name = friendly && friendly[0] ? friendly
                          : !type                  ? "platen"
@@ -145,11 +156,8 @@ void CDevDataLog::GetAccessories(LogInfo* a_plog) {
                                                    : "platen";
       CutCopy(a_plog->szFlatbedName, sizeof a_plog->szFlatbedName, name);
     }
-    a_plog->blBackgroundWhite =
-        database->GetCurrentLongFromIdBin(DB_ID_BACKGROUND, DB_BIN_COLOR_FRONT) == DB_ID_BACKGROUND_ENUM_WHITE;
-    if (!a_plog->blSimplex)
-      a_plog->blBackgroundRearWhite =
-          database->GetCurrentLongFromIdBin(DB_ID_BACKGROUND, DB_BIN_COLOR_REAR) == DB_ID_BACKGROUND_ENUM_WHITE;
+    a_plog->blBackgroundWhite = BackgroundWhite(database, DB_BIN_COLOR_FRONT);
+    if (!a_plog->blSimplex) a_plog->blBackgroundRearWhite = BackgroundWhite(database, DB_BIN_COLOR_REAR);
   } else {
     a_plog->blBackgroundWhite =
         database->GetCurrentLongFromId(DB_ID_BACKGROUNDPLATEN) == DB_ID_BACKGROUNDPLATEN_ENUM_WHITE;

@@ -39,6 +39,17 @@ bool MakeRoom(char** a_pszBuffer, int* a_piSize, size_t a_sizetLength) {
   return GrowBuffer(a_pszBuffer, a_piSize, (int)a_sizetLength + kGrowthSlack);
 }
 
+// Records that the first a_sizetBytes of a slot's buffer were written.
+void MarkWritten(int* a_piWritten, size_t a_sizetBytes) {
+  if ((long)a_sizetBytes > *a_piWritten) *a_piWritten = (int)a_sizetBytes;
+}
+
+// A text copied whole into a slot's buffer that has room for it.
+void StoreWhole(char* a_szBuffer, int* a_piWritten, const char* a_szText, size_t a_sizetLength) {
+  memcpy(a_szBuffer, a_szText, a_sizetLength + 1);
+  MarkWritten(a_piWritten, a_sizetLength + 1);
+}
+
 // Copies as much of the text as the buffer holds with its terminator;
 // true when it was cut.
 bool CutCopy(char* a_szBuffer, unsigned long a_u32Size, const char* a_szText) {
@@ -48,6 +59,20 @@ bool CutCopy(char* a_szBuffer, unsigned long a_u32Size, const char* a_szText) {
   memcpy(a_szBuffer, a_szText, length);
   a_szBuffer[length] = 0;
   return cut;
+}
+
+// CutCopy into a slot's own buffer, keeping its written extent.
+void CutCopyToSlot(char* a_szBuffer, int a_iSize, int* a_piWritten, const char* a_szText) {
+  CutCopy(a_szBuffer, (unsigned long)a_iSize, a_szText);
+  MarkWritten(a_piWritten, strlen(a_szBuffer) + 1);
+}
+
+// A buffer as the reset leaves it: zero over its full size.  Only the part
+// written since the last reset can hold anything else (a buffer comes
+// zeroed from the allocator).
+void ZeroWritten(char* a_szBuffer, int* a_piWritten) {
+  if (a_szBuffer && *a_piWritten > 0) memset(a_szBuffer, 0, (size_t)*a_piWritten);
+  *a_piWritten = 0;
 }
 
 // The text between the open tag and its close tag, cut to the buffer;
@@ -167,7 +192,7 @@ bool CImgQueue::StoreTexts(ImgQueueEntry* a_pentry, EDEVSTS a_edevsts, const cha
                            const char* a_szText2, const int a_aiCounters[4]) {
   if (!a_szText1) return true;
   if (a_edevsts == DEV_STS_USERINPUT) {
-    CutCopy(a_pentry->szText1, (unsigned long)a_pentry->iSize1, a_szText1);
+    CutCopyToSlot(a_pentry->szText1, a_pentry->iSize1, &a_pentry->iWritten1, a_szText1);
     a_pentry->szText2[0] = 0;
     return true;
   }
@@ -177,14 +202,14 @@ bool CImgQueue::StoreTexts(ImgQueueEntry* a_pentry, EDEVSTS a_edevsts, const cha
   a_pentry->iPageCount = a_aiCounters[1];
   a_pentry->iPageImageCount = a_aiCounters[2];
   a_pentry->iPageSideCount = a_aiCounters[3];
-  memcpy(a_pentry->szText1, a_szText1, length1 + 1);
+  StoreWhole(a_pentry->szText1, &a_pentry->iWritten1, a_szText1, length1);
   if (!a_szText2 || !a_szText2[0]) {
     a_pentry->szText2[0] = 0;
     return true;
   }
   size_t length2 = strlen(a_szText2);
   if (!MakeRoom(&a_pentry->szText2, &a_pentry->iSize2, length2)) return false;
-  memcpy(a_pentry->szText2, a_szText2, length2 + 1);
+  StoreWhole(a_pentry->szText2, &a_pentry->iWritten2, a_szText2, length2);
   return true;
 }
 
@@ -329,8 +354,8 @@ void CImgQueue::ResetAll() {
   for (int i = 0; i < m_iSlots; i++) {
     ImgQueueEntry* entry = &m_aentry[i];
     ClearSlot(entry);
-    memset(entry->szText1, 0, (size_t)entry->iSize1);
-    memset(entry->szText2, 0, (size_t)entry->iSize2);
+    ZeroWritten(entry->szText1, &entry->iWritten1);
+    ZeroWritten(entry->szText2, &entry->iWritten2);
   }
   m_pentryHead = m_pentryTail = nullptr;
   m_iFreeHint = 0;
@@ -361,8 +386,8 @@ void CImgQueue::Copy(CImgQueue* a_pimgqueueSource) {
     to->iPageCount = from->iPageCount;
     to->iPageImageCount = from->iPageImageCount;
     to->iPageSideCount = from->iPageSideCount;
-    CutCopy(to->szText1, (unsigned long)to->iSize1, from->szText1);
-    CutCopy(to->szText2, (unsigned long)to->iSize2, from->szText2);
+    CutCopyToSlot(to->szText1, to->iSize1, &to->iWritten1, from->szText1);
+    CutCopyToSlot(to->szText2, to->iSize2, &to->iWritten2, from->szText2);
     to->blInUse = true;
     if (tail)
       tail->pNext = to;

@@ -40,6 +40,10 @@ struct ImgQueueEntry {
   int iPageSideCount;
   bool blInUse;
   ImgQueueEntry* pNext;
+  // How many leading bytes of each buffer may be other than zero: a reset
+  // zero-fills only those instead of the whole buffers.
+  int iWritten1;
+  int iWritten2;
 };
 
 class CImgQueue {

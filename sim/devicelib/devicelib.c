@@ -128,7 +128,9 @@ static int s_valueCount;
 static const struct Value s_defaults[] = {
     {"meterpagecount", "1234"},     {"meterlampfront", "56"},     {"meterlamprear", "57"},
     {"meterpower", "789"},          {"metertransport", "321"},    {"metertray", "11"},
-    {"meterrearexit", "12"},        {"meterfirstscan", "2026-01-02"}, {"magnificationfrontx", "1000"},
+    {"meterrearexit", "12"},        {"magnificationfrontx", "1000"},
+    /* The device reports its first scan as a 23-character time stamp. */
+    {"meterfirstscan", "2026-01-02 08:30:00.000"},
     {"magnificationfronty", "1000"}, {"magnificationrearx", "1000"}, {"magnificationreary", "1000"},
     {"indexingdocument", "1"},      {"indexingsheet", "1"},       {"powerofftimeout", "60"},
 };

@@ -3,6 +3,7 @@
 // scan end and session end; encrypted copies; flatbed after the feeder;
 // and a host thread polling events while the scan runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,6 +54,35 @@ TEST_F(ScanCommandTest, ADuplexBatchComesOutImageByImage) {
   const std::string session = Command("<sessionend/>");
   EXPECT_EQ("success", Status(session));
   EXPECT_NE(std::string::npos, session.find("<reportsessionend>")) << session;
+}
+
+// Scanning on a model the driver knows fully is no fault: neither the
+// session's scans nor their ends log an error or a programming error (each
+// of which would also be forced to disk, line by line).
+TEST_F(ScanCommandTest, ScansOfAFullyDescribedModelLogNoFault) {
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  Duplex();
+  const size_t before = LogText().size();
+  // The device file the session wrote: a scan end that finds it as it would
+  // write it leaves it alone.
+  const std::string deviceXml = m_dir / "root/simduplex/data/device.xml";
+  const std::string written = testsupport::ReadFileText(deviceXml);
+  struct stat first = {};
+  ASSERT_EQ(0, stat(deviceXml.c_str(), &first)) << deviceXml;
+  for (int scan = 0; scan < 2; scan++) {
+    SCOPED_TRACE(scan);
+    ASSERT_EQ("success", Status(Command("<scanbegin/>")));
+    std::string final;
+    EXPECT_EQ(4u, Drain(&final).size());
+    EXPECT_EQ("success", Status(Command("<scanend/>")));
+  }
+  const std::string scans = LogText().substr(before);
+  for (const char* kind : {" VE ", " VA "}) EXPECT_EQ(std::string::npos, scans.find(kind)) << scans;
+  struct stat after = {};
+  ASSERT_EQ(0, stat(deviceXml.c_str(), &after));
+  EXPECT_EQ(first.st_ino, after.st_ino);
+  EXPECT_EQ(written, testsupport::ReadFileText(deviceXml));
 }
 
 // A sheet held in the transport: the host polls and nothing moves; asked to
