@@ -88,6 +88,56 @@ TEST_F(AssistantImplTest, StartsThePathAloneAndOpensTheInterfaceWithTheExactTask
   EXPECT_EQ((long)received[1].size(), drvtest::Field(received[1], "bytes"));
 }
 
+// The model's installed profile folder is composed before the spawn but
+// never passed: the program still gets its path alone.  A folder that does
+// not fit is left empty, and the start goes on.
+TEST_F(AssistantImplTest, TheStartComposesTheModelProfileFolderAndPassesItNot) {
+  struct Case {
+    std::string system;
+    std::string expected;
+  };
+  const std::string system = m_dir / "opt";
+  const Case cases[] = {
+      {system, system + "/simmodel/lib/profiles/simduplex"},
+      {"/" + std::string(600, 's'), ""},
+  };
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY, "simmodel");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system.substr(0, 40));
+    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, c.system.c_str());
+    Start();
+    EXPECT_EQ(c.expected, m_body->GetProfileFolder());
+    EXPECT_EQ(!c.expected.empty(), Logged("### Driver Assistant profiles <" + c.expected + ">")) << LogText();
+    const int pid = guitest::ChildNamed("assistpanel");
+    ASSERT_NE(0, pid);
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::stringstream args;
+    args << cmdline.rdbuf();
+    EXPECT_EQ(std::string(DRV_ASSISTPANEL_PATH) + std::string(1, '\0'), args.str());
+    m_body->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
+    m_body.reset();
+    ASSERT_TRUE(guitest::WaitUntil([] { return guitest::ChildNamed("assistpanel") == 0; }));
+  }
+}
+
+// Every channel kind carries a whole episode: the reader listens before
+// the start accepts on it, so that TCP works as the local kinds do.
+TEST_F(AssistantImplTest, AnEpisodeRunsOverEveryChannelKind) {
+  for (int kind : {1, 5, 8}) {
+    SCOPED_TRACE(kind);
+    UseChannels(kind);
+    Start({"decision retry"});
+    EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("continue")));
+    ASSERT_TRUE(guitest::WaitUntil(
+        [&] { return m_body->GetShowState() == (uint32_t)DRVASSISTANT_SHOWSTATE_USERACTION; }))
+        << LogText();
+    m_body->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
+    m_body.reset();
+    ASSERT_TRUE(guitest::WaitUntil([] { return guitest::ChildNamed("assistpanel") == 0; }));
+    std::remove(m_assistant->Transcript().c_str());
+  }
+}
+
 // The first entry of an episode opens the show and is handled at once.
 TEST_F(AssistantImplTest, TheFirstEntryOpensTheShow) {
   struct Case {
@@ -106,12 +156,21 @@ TEST_F(AssistantImplTest, TheFirstEntryOpensTheShow) {
     const size_t before = m_assistant->Received().size();
     EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(c.edevsts, c.report, c.edevsts == DEV_STS_USERACTION ? nullptr : Request("show").c_str()));
     EXPECT_EQ(c.u32State, m_body->GetShowState());
-    ASSERT_TRUE(guitest::WaitUntil([&] { return m_assistant->Received().size() >= before + 2; }));
-    const std::vector<std::string> received = m_assistant->Received();
+    // Only the show's tasks count: a reply to the previous decision or a
+    // health check may come in between.
+    std::vector<std::string> shows;
+    ASSERT_TRUE(guitest::WaitUntil([&] {
+      const std::vector<std::string> received = m_assistant->Received();
+      shows.clear();
+      for (size_t i = before; i < received.size(); ++i)
+        for (const char* task : {"<showbegin>", "<showimage>", "<userinput>"})
+          if (received[i].find(task) != std::string::npos) shows.push_back(received[i]);
+      return shows.size() >= 2;
+    }));
     EXPECT_EQ("\n\t\t<useraction>" + std::string(c.edevsts == DEV_STS_USERACTION ? "continue" : "show") +
                   "</useraction>\n\t",
-              drvtest::Element(received[before], "showbegin"));
-    EXPECT_NE(std::string::npos, received[before + 1].find(std::string("<") + c.szFollowing + ">"));
+              drvtest::Element(shows[0], "showbegin"));
+    EXPECT_NE(std::string::npos, shows[1].find(std::string("<") + c.szFollowing + ">"));
     m_body->Action(DRV_ASSISTANTACTION_HIDE, nullptr);
   }
   EXPECT_EQ(0u, m_database->TestDbState(DB_STATE_ASSISTANT));
@@ -125,8 +184,10 @@ TEST_F(AssistantImplTest, ASheetEndsTheShowAndAnotherEndIsAStateError) {
   EXPECT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_SHOWEND, m_body->GetShowState());
   EXPECT_EQ(DRV_ASSISTANT_NOTTAKEN, Offer(DEV_STS_ENDOFSHEET, ""));
   EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("rescan")));
-  EXPECT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_USERACTIONPENDING, m_body->GetShowState());
-  // Anything more before the decision goes to the host.
+  // Pending, or already decided when the stand-in was quick.
+  const uint32_t asked = m_body->GetShowState();
+  EXPECT_TRUE(asked == DRVASSISTANT_SHOWSTATE_USERACTIONPENDING || asked == DRVASSISTANT_SHOWSTATE_USERACTION) << asked;
+  // Anything more before the decision reaches the scanner goes to the host.
   EXPECT_EQ(DRV_ASSISTANT_NOTTAKEN, Offer(DEV_STS_SUCCESS, ImageReport("next.tif")));
   ASSERT_TRUE(m_assistant->Got("userinput"));
   EXPECT_EQ(2u, m_assistant->ReceivedWith("showimage").size());
