@@ -156,8 +156,7 @@ TEST_F(AssistantImplTest, TheFirstEntryOpensTheShow) {
     const size_t before = m_assistant->Received().size();
     EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(c.edevsts, c.report, c.edevsts == DEV_STS_USERACTION ? nullptr : Request("show").c_str()));
     EXPECT_EQ(c.u32State, m_body->GetShowState());
-    // Only the show's tasks count: a reply to the previous decision or a
-    // health check may come in between.
+    // Only the show's tasks count: a health check may come in between.
     std::vector<std::string> shows;
     ASSERT_TRUE(guitest::WaitUntil([&] {
       const std::vector<std::string> received = m_assistant->Received();
@@ -184,10 +183,8 @@ TEST_F(AssistantImplTest, ASheetEndsTheShowAndAnotherEndIsAStateError) {
   EXPECT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_SHOWEND, m_body->GetShowState());
   EXPECT_EQ(DRV_ASSISTANT_NOTTAKEN, Offer(DEV_STS_ENDOFSHEET, ""));
   EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("rescan")));
-  // Pending, or already decided when the stand-in was quick.
-  const uint32_t asked = m_body->GetShowState();
-  EXPECT_TRUE(asked == DRVASSISTANT_SHOWSTATE_USERACTIONPENDING || asked == DRVASSISTANT_SHOWSTATE_USERACTION) << asked;
-  // Anything more before the decision reaches the scanner goes to the host.
+  EXPECT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_USERACTIONPENDING, m_body->GetShowState());
+  // Anything more before the decision goes to the host.
   EXPECT_EQ(DRV_ASSISTANT_NOTTAKEN, Offer(DEV_STS_SUCCESS, ImageReport("next.tif")));
   ASSERT_TRUE(m_assistant->Got("userinput"));
   EXPECT_EQ(2u, m_assistant->ReceivedWith("showimage").size());
