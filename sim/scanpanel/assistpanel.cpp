@@ -88,23 +88,12 @@ class Panel {
   // Answers the driver until it closes the interface or goes; false when
   // the script asked to leave without a word.
   bool Run() {
-    std::string pending;
-    std::vector<char> buffer(65536 + 1);
-    for (;;) {
-      unsigned long count = 0;
-      const EOSSTS sts = m_read->ReadString(buffer.data(), 65536, &count, 0xFFFFFFFFUL, 0);
-      if (sts == (EOSSTS)12) continue;
-      if (sts != OS_STS_SUCCESS) return true;
-      pending.append(buffer.data(), count);
-      size_t length = 0;
-      while (DrvGuiFrameFind(pending.data(), pending.size(), &length) == DRV_GUIFRAME_WHOLE) {
-        const std::string message = pending.substr(0, length);
-        pending.erase(0, length);
-        PanelRecord("RECV", message);
-        const int outcome = Handle(message);
-        if (outcome != kGoOn) return outcome == kClosed;
-      }
-    }
+    int outcome = kGoOn;
+    PanelReadMessages(m_read, [&](const std::string& a_message) {
+      outcome = Handle(a_message);
+      return outcome == kGoOn;
+    });
+    return outcome != kDie;
   }
 
  private:

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "drv/drv_cdrvguiframing.h"
 #include "os/os_coscfg.h"
 #include "os/os_cossocket.h"
 #include "os/os_services.h"
@@ -17,6 +19,8 @@ namespace {
 
 const int kConnectAttempts = 50;
 const int kConnectPauseMs = 100;
+const unsigned long kReadPiece = 65536;
+const EOSSTS kNothingYet = static_cast<EOSSTS>(12);
 
 std::mutex s_mutexTranscript;
 FILE* s_transcript = nullptr;
@@ -80,4 +84,23 @@ bool PanelConnect(COsSocket* a_psocket, const std::string& a_uisockets, const ch
     std::this_thread::sleep_for(std::chrono::milliseconds(kConnectPauseMs));
   }
   return false;
+}
+
+void PanelReadMessages(COsSocket* a_psocket, const std::function<bool(const std::string&)>& a_take) {
+  std::string pending;
+  std::vector<char> buffer(kReadPiece + 1);
+  for (;;) {
+    unsigned long count = 0;
+    const EOSSTS sts = a_psocket->ReadString(buffer.data(), kReadPiece, &count, 0xFFFFFFFFUL, 0);
+    if (sts == kNothingYet) continue;
+    if (sts != OS_STS_SUCCESS) return;
+    pending.append(buffer.data(), count);
+    size_t length = 0;
+    while (DrvGuiFrameFind(pending.data(), pending.size(), &length) == DRV_GUIFRAME_WHOLE) {
+      const std::string message = pending.substr(0, length);
+      pending.erase(0, length);
+      PanelRecord("RECV", message);
+      if (!a_take(message)) return;
+    }
+  }
 }

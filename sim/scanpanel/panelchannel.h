@@ -5,6 +5,7 @@
 #ifndef SIM_PANELCHANNEL_H
 #define SIM_PANELCHANNEL_H
 
+#include <functional>
 #include <string>
 
 class COsSocket;
@@ -28,5 +29,9 @@ void PanelServicesStop(bool a_blStarted);
 // retrying while the driver is not yet listening.
 bool PanelConnect(COsSocket* a_psocket, const std::string& a_uisockets, const char* a_szSection,
                   const char* a_szProgram);
+
+// Reads the driver's framed messages until the channel ends or a_take
+// answers false; each is recorded as received before it is taken.
+void PanelReadMessages(COsSocket* a_psocket, const std::function<bool(const std::string&)>& a_take);
 
 #endif

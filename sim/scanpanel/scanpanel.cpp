@@ -41,7 +41,6 @@
 
 namespace {
 
-const unsigned long kReadPiece = 8192;
 const int kWaitSeconds = 60;
 
 std::mutex s_mutex;
@@ -76,24 +75,12 @@ bool Write(COsSocket* a_psocket, const std::string& a_text, bool a_blSplit = fal
 }
 
 void ReadLoop(COsSocket* a_psocket) {
-  std::string pending;
-  std::vector<char> buffer(kReadPiece + 1);
-  for (;;) {
-    unsigned long count = 0;
-    const EOSSTS sts = a_psocket->ReadString(buffer.data(), kReadPiece, &count, 0xFFFFFFFFUL, 0);
-    if (sts == (EOSSTS)12) continue;
-    if (sts != OS_STS_SUCCESS) break;
-    pending.append(buffer.data(), count);
-    size_t length = 0;
-    while (DrvGuiFrameFind(pending.data(), pending.size(), &length) == DRV_GUIFRAME_WHOLE) {
-      const std::string message = pending.substr(0, length);
-      pending.erase(0, length);
-      PanelRecord("RECV", message);
-      std::lock_guard<std::mutex> lock(s_mutex);
-      s_received.push_back(message);
-      s_cv.notify_all();
-    }
-  }
+  PanelReadMessages(a_psocket, [](const std::string& a_message) {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_received.push_back(a_message);
+    s_cv.notify_all();
+    return true;
+  });
   std::lock_guard<std::mutex> lock(s_mutex);
   s_blClosed = true;
   s_cv.notify_all();

@@ -56,6 +56,15 @@ class AssistantImplTest : public guitest::GuiTest {
     ASSERT_EQ(OS_STS_SUCCESS, m_locale->SetLanguage("en_usa"));
     ASSERT_EQ(OS_STS_SUCCESS, m_database->UpdateLabels());
   }
+  // The running assistant was given its program path and nothing else.
+  static void ExpectThePathAloneOnTheCommandLine() {
+    const int pid = guitest::ChildNamed("assistpanel");
+    ASSERT_NE(0, pid);
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::stringstream args;
+    args << cmdline.rdbuf();
+    EXPECT_EQ(std::string(DRV_ASSISTPANEL_PATH) + std::string(1, '\0'), args.str());
+  }
   std::unique_ptr<assisttest::Assistant> m_assistant;
   std::unique_ptr<CDrvAssistantImpl> m_body;
   std::unique_ptr<COsLocale> m_locale;
@@ -63,12 +72,7 @@ class AssistantImplTest : public guitest::GuiTest {
 
 TEST_F(AssistantImplTest, StartsThePathAloneAndOpensTheInterfaceWithTheExactTask) {
   Start();
-  const int pid = guitest::ChildNamed("assistpanel");
-  ASSERT_NE(0, pid);
-  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-  std::stringstream args;
-  args << cmdline.rdbuf();
-  EXPECT_EQ(std::string(DRV_ASSISTPANEL_PATH) + std::string(1, '\0'), args.str());
+  ExpectThePathAloneOnTheCommandLine();
 
   const std::vector<std::string> received = m_assistant->Received();
   ASSERT_GE(received.size(), 2u);
@@ -108,12 +112,7 @@ TEST_F(AssistantImplTest, TheStartComposesTheModelProfileFolderAndPassesItNot) {
     Start();
     EXPECT_EQ(c.expected, m_body->GetProfileFolder());
     EXPECT_EQ(!c.expected.empty(), Logged("### Driver Assistant profiles <" + c.expected + ">")) << LogText();
-    const int pid = guitest::ChildNamed("assistpanel");
-    ASSERT_NE(0, pid);
-    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-    std::stringstream args;
-    args << cmdline.rdbuf();
-    EXPECT_EQ(std::string(DRV_ASSISTPANEL_PATH) + std::string(1, '\0'), args.str());
+    ExpectThePathAloneOnTheCommandLine();
     m_body->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
     m_body.reset();
     ASSERT_TRUE(guitest::WaitUntil([] { return guitest::ChildNamed("assistpanel") == 0; }));
@@ -264,7 +263,11 @@ TEST_F(AssistantImplTest, HealthChecksFollowTheDevice) {
   ASSERT_TRUE(m_assistant->Got("notifydevicestatus"));
   const std::string check = m_assistant->ReceivedWith("notifydevicestatus")[0];
   EXPECT_NE(std::string::npos, check.find("<value>false</value>")) << check;
-  online->SetCurrentLong(2);
+  {
+    // The writer reads the value under the database's lock.
+    DbLock lock(m_database.get());
+    online->SetCurrentLong(2);
+  }
   ASSERT_TRUE(guitest::WaitUntil([&] {
     const std::vector<std::string> checks = m_assistant->ReceivedWith("notifydevicestatus");
     return checks.back().find("<value>true</value>") != std::string::npos;
