@@ -6,6 +6,7 @@
 // to a Unix socket pair that a thread drains.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -17,7 +18,6 @@
 #include "db/db_cdatabase.h"
 #include "drv/drv_cdrvassistant.h"
 #include "drv/drv_cdrvassistantimpl.h"
-#include "os/os_cosfile.h"
 
 namespace {
 
@@ -46,21 +46,20 @@ void BM_StdMutexLockUnlock(benchmark::State& a_state) {
 }
 BENCHMARK(BM_StdMutexLockUnlock);
 
-// The stand-in beside the library's build folder.
-std::string AssistpanelPath() {
-  std::string path = DRV_LIBRARY_PATH;
-  path = path.substr(0, path.rfind('/')) + "/sim/scanpanel/assistpanel";
-  return access(path.c_str(), X_OK) == 0 ? path : "";
-}
-
 void BM_AssistantShowImageOffer(benchmark::State& a_state) {
   static std::string s_folder;
   static COsCfg* s_pcfg = BenchDriverPlatform("/tmp/bench_cdrvassistant.XXXXXX", &s_folder);
-  const std::string program = AssistpanelPath();
-  if (!s_pcfg || program.empty()) {
-    a_state.SkipWithError("no platform or no assistpanel stand-in");
+  if (!s_pcfg) {
+    a_state.SkipWithError("no platform");
     return;
   }
+  // The ready event is a named one: it lives in the shared folder, which
+  // both sides of shared-memory channels must agree on.
+  const std::string common = s_folder + "/common";
+  mkdir(common.c_str(), 0755);
+  s_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, common.c_str());
+  s_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
+  setenv("SCANPANEL_COMMONDIR", common.c_str(), 1);
   // The stand-in keeps every image and never ends one.
   const std::string script = s_folder + "/assistant.txt";
   FILE* file = fopen(script.c_str(), "w");
@@ -71,7 +70,7 @@ void BM_AssistantShowImageOffer(benchmark::State& a_state) {
   setenv("ASSISTPANEL_SCRIPT", script.c_str(), 1);
   CDatabase database;
   database.SetModelName(DB_FIRMWARE_ADF, "simduplex");
-  CDrvAssistantImpl body(&database, nullptr, program.c_str());
+  CDrvAssistantImpl body(&database, nullptr, DRV_ASSISTPANEL_PATH);
   if (body.Action(DRV_ASSISTANTACTION_SCANBEGIN, nullptr) != 0 || body.WaitForDrvAssistant(60000) != 0) {
     a_state.SkipWithError("the assistant did not start");
     return;

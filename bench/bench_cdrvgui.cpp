@@ -24,6 +24,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
 #include "bench/bench_platform.h"
+#include "sim/scanpanel/panelchannel.h"
 
 namespace {
 
@@ -71,16 +72,6 @@ struct Platform {
   }
 };
 
-// The CDATA content of <element> inside <section> of the description.
-std::string Field(const std::string& a_uisockets, const std::string& a_section, const std::string& a_element) {
-  size_t at = a_uisockets.find("<" + a_section + ">");
-  if (at == std::string::npos) return "";
-  at = a_uisockets.find("<" + a_element + "><![CDATA[", at);
-  if (at == std::string::npos) return "";
-  at += a_element.size() + 11;
-  return a_uisockets.substr(at, a_uisockets.find("]]>", at) - at);
-}
-
 // Reads until a whole reply ends the received bytes.
 bool ReadReply(COsSocket* a_psocket, std::vector<char>* a_pbuffer) {
   size_t held = 0;
@@ -117,9 +108,9 @@ void BM_GuiCommandRoundTrip(benchmark::State& a_state) {
   const std::string uisockets = text ? text : "";
   COsSocket read, write;
   const bool connected =
-      read.Connect(Field(uisockets, "drv2gui", "address").c_str(), Field(uisockets, "drv2gui", "port").c_str(), "bench",
+      read.Connect(PanelField(uisockets, "drv2gui", "address").c_str(), PanelField(uisockets, "drv2gui", "port").c_str(), "bench",
                    0, false, 0, true, false, OS_SOCKETTLS_NONE) == OS_STS_SUCCESS &&
-      write.Connect(Field(uisockets, "gui2drv", "address").c_str(), Field(uisockets, "gui2drv", "port").c_str(), "bench",
+      write.Connect(PanelField(uisockets, "gui2drv", "address").c_str(), PanelField(uisockets, "gui2drv", "port").c_str(), "bench",
                     0, false, 0, true, false, OS_SOCKETTLS_NONE) == OS_STS_SUCCESS;
   if (!connected || !gui.IsGuiRunning()) {
     a_state.SkipWithError("the channels did not connect");

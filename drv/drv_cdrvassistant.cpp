@@ -60,17 +60,15 @@ CDrvAssistant::CDrvAssistant(CDatabase* a_pdatabase, CDriver* a_pdriver)
 
 CDrvAssistant::~CDrvAssistant() { OsMemDelete(m_pdrvassistantmgr); }
 
-void CDrvAssistant::Lock() {
+void CDrvAssistant::Lock(unsigned long long a_u64Self) {
   COsSync::SpinLock(&m_vpvLock);
-  m_u64Owner.store(COsThread::GetThreadId());
+  m_u64Owner.store(a_u64Self, std::memory_order_relaxed);
 }
 
 void CDrvAssistant::Unlock() {
-  m_u64Owner.store(0);
+  m_u64Owner.store(0, std::memory_order_relaxed);
   COsSync::SpinUnlock(&m_vpvLock);
 }
-
-bool CDrvAssistant::HoldsLock() const { return m_u64Owner.load() == COsThread::GetThreadId(); }
 
 CDrvAssistantMgr* CDrvAssistant::ReplaceManager() {
   CDrvAssistantMgr* old = m_pdrvassistantmgr;
@@ -91,10 +89,11 @@ __attribute__((weak)) int CDrvAssistant::Action(EDRVASSISTANTACTION a_edrvassist
   OSLOGDBG(OS_LOG_INFO, "DrvAssistant>>> action=%s", DrvAssistantActionName(a_edrvassistantaction));
   // An offer and a scan end exclude a bounce and each other; a bounce
   // reaches here with the lock held already.
+  const unsigned long long self = COsThread::GetThreadId();
   const bool locks = (a_edrvassistantaction == DRV_ASSISTANTACTION_USERACTION ||
                       a_edrvassistantaction == DRV_ASSISTANTACTION_SCANEND) &&
-                     !HoldsLock();
-  if (locks) Lock();
+                     m_u64Owner.load(std::memory_order_relaxed) != self;
+  if (locks) Lock(self);
   if (!m_pdrvassistantmgr) {
     if (locks) Unlock();
     OSLOG(OS_LOG_PROGRAM, "m_pdrvassistantmgr is null...");
@@ -115,7 +114,7 @@ __attribute__((weak)) int CDrvAssistant::Action(EDRVASSISTANTACTION a_edrvassist
 }
 
 void CDrvAssistant::Bounce() {
-  Lock();
+  Lock(COsThread::GetThreadId());
   CDrvAssistantMgr* old = nullptr;
   if (!m_pdrvassistantmgr) {
     OSLOG(OS_LOG_PROGRAM, "DrvAssistant>>> driver assistant m_pdrvassistantmgr is NULL");

@@ -69,9 +69,10 @@ class CDrvAssistant {
   void Bounce();
 
  private:
-  void Lock();
+  // The calling thread's id is passed where the caller knows it: an offer,
+  // paid by every output image, asks for it once.
+  void Lock(unsigned long long a_u64Self);
   void Unlock();
-  bool HoldsLock() const;
   // Puts a fresh manager in place and gives back the one it replaces.
   CDrvAssistantMgr* ReplaceManager();
   // Ends the scan on a manager that no offer can reach any more.
@@ -81,7 +82,9 @@ class CDrvAssistant {
   CDatabase* m_pdatabase;
   CDriver* m_pdriver;
   void volatile* m_vpvLock;
-  // The thread that holds the lock, 0 when it is free.
+  // The thread that holds the lock, 0 when it is free.  Only a thread's
+  // own id can make it think it holds the lock, and only that thread
+  // writes it: no ordering is needed beyond the lock word's.
   std::atomic<unsigned long long> m_u64Owner;
 };
 

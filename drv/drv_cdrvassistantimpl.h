@@ -18,6 +18,7 @@
 class COsSync;
 class COsThread;
 class CDrvTaskMgr;
+class CDrvChannelPair;
 
 enum EDRVASSISTANTSHOWSTATE : uint32_t {
   DRVASSISTANT_SHOWSTATE_UNDEFINED = 0,
@@ -76,6 +77,9 @@ class CDrvAssistantImpl {
   uint32_t GetShowState() const { return m_u32ShowState; }
   uint32_t GetLoadState() const { return m_u32LoadState; }
   bool IsReady() const { return m_blReady; }
+  // The model's installed profile folder as the start composed it; empty
+  // before the spawn.
+  const char* GetProfileFolder() const { return m_szProfileFolder; }
 
   // The handlers of the assistant's tasks, on the dispatcher thread.
   EOSSTS EnterTask(OsXmlCallback* a_posxmlcallback);
@@ -112,10 +116,10 @@ class CDrvAssistantImpl {
   // Start and close.
   EOSSTS StartThread();
   bool CreateReadyEvent();
-  EOSSTS CreateEndpoints();
-  bool WaitForModel(COsThread* a_posthread);
-  EOSSTS ConnectChannels(COsThread* a_posthread);
-  bool WaitReady(CDrvTaskMgr* a_pdrvtaskmgr, COsThread* a_posthread);
+  // The two channels of the assistant, as the shared start and reader see
+  // them.
+  CDrvChannelPair Channels() const;
+  void ComposeProfileFolder();
   EOSSTS FailStart();
   void Close();
   void CancelSelects();
@@ -126,7 +130,7 @@ class CDrvAssistantImpl {
   bool WriterHealthCheck(CDrvTaskMgr* a_pwriter, long long* a_pi64Id);
   void AssistantToDriver(COsThread* a_posthread);
   bool PrepareRing(CDrvTaskMgr* a_preader);
-  bool ReaderTakeMessages(CDrvTaskMgr* a_preader, COsThread* a_posthread, size_t* a_pu64Held, unsigned* a_puSlot);
+  bool ReaderLoad(const char* a_szTask, size_t a_u64Length, unsigned a_uSlot);
   void Dispatcher(COsThread* a_posthread);
   // The show protocol.
   int UserAction(CDrvAssistantAction* a_pdrvassistantaction, char* a_szTask);
@@ -171,6 +175,8 @@ class CDrvAssistantImpl {
   CDrvTaskMgr* m_pdrvtaskmgrDispatcher = nullptr;
   COsThread* m_posthreadStart = nullptr;
   char m_szPath[512] = "";
+  // Written by the start thread before the spawn, read after the start.
+  char m_szProfileFolder[512] = "";
   std::atomic<bool> m_blNotRunning{true};
   bool m_blShowUi = false;
   bool m_blModalUi = false;

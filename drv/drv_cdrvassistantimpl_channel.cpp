@@ -9,6 +9,7 @@
 
 #include "db/db_cdatabase.h"
 #include "drv/drv_cdrvassistantimpl.h"
+#include "drv/drv_cdrvchannelpair.h"
 #include "drv/drv_cdrvguiframing.h"
 #include "drv/drv_cdrvguihealth.h"
 #include "drv/drv_cdrvtaskmgr.h"
@@ -26,8 +27,6 @@ const long long kGoWaitMs = 60000;
 const int kIdleMs = 7000;
 const int kIdleDiagnosticsMs = 1000;
 const unsigned long kThreadStopMs = 70000;
-const unsigned long kReadForever = 0xFFFFFFFFUL;
-const EOSSTS kNothingYet = static_cast<EOSSTS>(12);
 const EOSTHREADCMD kThreadCmdQuiet = static_cast<EOSTHREADCMD>(5);
 const int kRingWaitMs = 1000;
 const unsigned long kHealthCheckSize = 2048;
@@ -230,76 +229,28 @@ bool CDrvAssistantImpl::PrepareRing(CDrvTaskMgr* a_preader) {
 }
 
 void CDrvAssistantImpl::AssistantToDriver(COsThread* a_posthread) {
-  CDrvTaskMgr* reader = m_pdrvtaskmgrReader;
-  if (!PrepareRing(reader)) return;
-  OsMemFree(reader->szBuffer);
-  reader->u64BufferSize = DRV_TASKMGR_BUFFER;
-  reader->szBuffer = static_cast<char*>(OsMemAlloc(DRV_TASKMGR_BUFFER));
-  bool run = reader->szBuffer != nullptr;
-  if (!run) OSLOG(OS_LOG_ERROR, "assistant2drv>>> OsMemAlloc failed...");
-  if (run && reader->possocket->Listen(1) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "assistant2drv>>> listen failed on Driver Assistant...");
-    run = false;
-  }
-  reader->u32Ready = 1;
-  if (run) {
-    const long long deadline = OsTimeMonotonicMs() + kGoWaitMs;
-    while (!reader->blGo && !Halted(a_posthread) && OsTimeMonotonicMs() < deadline)
-      a_posthread->WaitForEvent(1000, __FILE__, __LINE__);
-  }
-  size_t held = 0;
-  unsigned slot = 0;
-  while (run) {
-    if (!reader->WaitSlotFree(slot, a_posthread, 2000)) break;
-    if (!reader->MakeRoom(held, "assistant2drv")) break;
-    unsigned long count = 0;
-    const EOSSTS sts = reader->possocket->ReadString(reader->szBuffer + held,
-                                                     (unsigned long)(reader->u64BufferSize - held - 1), &count,
-                                                     kReadForever, 0);
-    if (sts == kNothingYet) continue;
-    if (sts != OS_STS_SUCCESS) {
-      OSLOGDBG(OS_LOG_INFO, "assistant2drv>>> error reading Driver Assistant socket...%d", (int)sts);
-      if (g_poslog && g_poslog->GetDsState() > 4) m_pdrvtaskmgrWriter->posthread->Stop(false, kThreadStopMs);
-      break;
-    }
-    held += count;
-    reader->szBuffer[held] = 0;
-    run = ReaderTakeMessages(reader, a_posthread, &held, &slot);
-  }
-  reader->possocket->Close(false);
+  if (!PrepareRing(m_pdrvtaskmgrReader)) return;
+  Channels().Read(
+      a_posthread,
+      [this](const char* a_szTask, size_t a_u64Length, unsigned a_uSlot) {
+        return ReaderLoad(a_szTask, a_u64Length, a_uSlot);
+      },
+      [this] {
+        if (g_poslog && g_poslog->GetDsState() > 4) m_pdrvtaskmgrWriter->posthread->Stop(false, kThreadStopMs);
+      });
   if (!m_blClosing) AssistantGone();
   a_posthread->SetUserStatus(0);
 }
 
-// Takes every whole task from the front of the buffer into the ring; false
-// when the reader is to end.
-bool CDrvAssistantImpl::ReaderTakeMessages(CDrvTaskMgr* a_preader, COsThread* a_posthread, size_t* a_pu64Held,
-                                           unsigned* a_puSlot) {
-  char* buffer = a_preader->szBuffer;
-  while (*a_pu64Held > 0) {
-    if (!a_preader->WaitSlotFree(*a_puSlot, a_posthread, 100)) return false;
-    size_t length = 0;
-    const EDRVGUIFRAME frame = DrvGuiFrameFind(buffer, *a_pu64Held, &length);
-    if (frame == DRV_GUIFRAME_PARTIAL) return true;
-    if (frame == DRV_GUIFRAME_BROKEN) {
-      OSLOG(OS_LOG_ERROR, "assistant2drv>>> broken message from the Driver Assistant...%.*s",
-            (int)(*a_pu64Held < 255 ? *a_pu64Held : 255), buffer);
-      return false;
-    }
-    OSLOGDBG(OS_LOG_INFO, "<ASSISTANT2DRV>%.*s</ASSISTANT2DRV>", (int)length, buffer);
-    COsXml* document = a_preader->aposxml[*a_puSlot];
-    if (document->DocumentLoad(buffer, (int)length) != OS_STS_SUCCESS) {
-      OSLOG(OS_LOG_ERROR, "assistant2drv>>> DocumentLoad failed...");
-      OSLOG(OS_LOG_ERROR, "assistant2drv>>> %.*s", (int)length, buffer);
-      return false;
-    }
-    a_preader->aiSlot[*a_puSlot].store(DRV_RINGSLOT_LOADED);
-    m_pdrvtaskmgrDispatcher->posthread->SetEvent(1);
-    memmove(buffer, buffer + length, *a_pu64Held - length);
-    *a_pu64Held -= length;
-    buffer[*a_pu64Held] = 0;
-    *a_puSlot = (*a_puSlot + 1) % DRV_TASKMGR_DOCUMENTS;
+// Every task goes to the dispatcher, parsed into its ring slot.
+bool CDrvAssistantImpl::ReaderLoad(const char* a_szTask, size_t a_u64Length, unsigned a_uSlot) {
+  CDrvTaskMgr* reader = m_pdrvtaskmgrReader;
+  if (reader->aposxml[a_uSlot]->DocumentLoad(a_szTask, (int)a_u64Length) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "assistant2drv>>> DocumentLoad failed...");
+    OSLOG(OS_LOG_ERROR, "assistant2drv>>> %.*s", (int)a_u64Length, a_szTask);
+    return false;
   }
+  reader->aiSlot[a_uSlot].store(DRV_RINGSLOT_LOADED);
   return true;
 }
 

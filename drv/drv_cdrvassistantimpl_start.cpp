@@ -4,8 +4,10 @@
 // threads and the two accepts; and the close at scan end.
 #include "db/db_cdatabase.h"
 #include "drv/drv_cdrvassistantimpl.h"
+#include "drv/drv_cdrvchannelpair.h"
 #include "drv/drv_cdrvtaskmgr.h"
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
@@ -16,10 +18,8 @@
 namespace {
 
 const unsigned long kThreadStopMs = 70000;
-const unsigned long kAcceptMs = 60000;
-const long kModelWaitMs = 60000;
-const long kModelWaitFlushingMs = 600000;
 const int kSpawnFlags = 136;
+const unsigned long kUiSocketsSize = 4096;
 const int kCloseWaitMs = 3000;
 const int kStartingPauseMs = 5000;
 
@@ -36,12 +36,16 @@ const char* Cfg(unsigned int a_u32Tag) {
   return text ? text : "";
 }
 
-// A port left empty lets the system choose, as "0" does.
-const char* Port(unsigned int a_u32Tag) { return Cfg(a_u32Tag)[0] ? Cfg(a_u32Tag) : "0"; }
+const DrvChannelNames kNames = {"Driver Assistant",          "DRV2ASSISTANT",  "ASSISTANT2DRV", "assistant2drv",
+                                 "DriverAssistantDispatcher", "Drv2Assisstant", "Assistant2Drv"};
 
 bool Halted(COsThread* a_posthread) { return a_posthread->GetCommand() != OS_THREADCMD_NONE; }
 
 }  // namespace
+
+CDrvChannelPair CDrvAssistantImpl::Channels() const {
+  return CDrvChannelPair(m_pdrvtaskmgrWriter, m_pdrvtaskmgrReader, m_pdrvtaskmgrDispatcher, kNames);
+}
 
 void* CDrvAssistantImpl::DrvAssistantActionStartProc(void* a_pvThread) {
   COsThread* thread = static_cast<COsThread*>(a_pvThread);
@@ -93,125 +97,62 @@ EOSSTS CDrvAssistantImpl::DrvAssistantActionStart() {
   COsCfg::SetEnv("VSQ_UIRESOURCEFILE", Cfg(OS_CFGTAG_DRIVERPATH));
   m_blStarted = true;
   OSLOGDBG(OS_LOG_DEVICE, "### Driver Assistant is <%s>", m_szPath);
-  if (CreateEndpoints() != OS_STS_SUCCESS) return FailStart();
+  for (CDrvTaskMgr* mgr : {m_pdrvtaskmgrWriter, m_pdrvtaskmgrReader, m_pdrvtaskmgrDispatcher})
+    mgr->u32Mailbox = DRV_MAILBOX_EMPTY;
+  CDrvChannelPair channels = Channels();
+  char uisockets[kUiSocketsSize];
   COsThread* thread = m_posthreadStart;
-  if (!WaitForModel(thread)) return FailStart();
-  if (m_pdrvtaskmgrWriter->posthread->Spawn(kSpawnFlags, m_szPath, m_szPath, nullptr) != OS_STS_SUCCESS) {
+  if (channels.OpenEndpoints(m_eDrvToAssistant, m_eAssistantToDriver, m_szPath, uisockets, sizeof uisockets) !=
+          OS_STS_SUCCESS ||
+      !channels.WaitForModel(m_pdatabase, thread, m_blClosing))
+    return FailStart();
+  ComposeProfileFolder();
+  COsThread* spawner = m_pdrvtaskmgrWriter->posthread;
+  if (spawner->Spawn(kSpawnFlags, m_szPath, m_szPath, nullptr) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Failed to launch the Driver Assistant...<%s>", m_szPath);
     return FailStart();
   }
-  if (ConnectChannels(thread) != OS_STS_SUCCESS) return FailStart();
+  // Reads and writes fail once the assistant has died.  Told before the
+  // channel threads start, so that no read or write runs while it is set.
+  m_pdrvtaskmgrWriter->possocket->MonitorChildProcess(spawner->SpawnProcessId());
+  m_pdrvtaskmgrReader->possocket->MonitorChildProcess(spawner->SpawnProcessId());
+  const DrvChannelProcs procs = {DrvAssistantDispatcherProc, DrvAssistantDriverToAssistantProc,
+                                 DrvAssistantAssistantToDriverProc, this};
+  if (channels.Connect(thread, procs, nullptr) != OS_STS_SUCCESS) return FailStart();
   m_u32LoadState = DRVASSISTANT_LOAD_RUNNING;
   if (m_blClosing || Halted(thread) || Halted(m_pdrvtaskmgrWriter->posthread) ||
       Halted(m_pdrvtaskmgrDispatcher->posthread) || Halted(m_pdrvtaskmgrReader->posthread)) {
     OSLOGDBG(OS_LOG_INFO, "It looks like we're being asked to shutdown...");
     return FailStart();
   }
-  // Reads and writes fail once the assistant has died.
-  const unsigned long long pid = m_pdrvtaskmgrWriter->posthread->SpawnProcessId();
-  m_pdrvtaskmgrWriter->possocket->MonitorChildProcess(pid);
-  m_pdrvtaskmgrReader->possocket->MonitorChildProcess(pid);
   m_blInterfaceOpened = true;
   SendToDrvAssistant(kInterfaceOpen, __FILE__, __LINE__);
   return OS_STS_SUCCESS;
 }
 
-EOSSTS CDrvAssistantImpl::CreateEndpoints() {
-  CDrvTaskMgr* writer = m_pdrvtaskmgrWriter;
-  CDrvTaskMgr* reader = m_pdrvtaskmgrReader;
-  if (writer->possocket->Create(nullptr, Port(OS_CFGTAG_FORCE_PORTTWAIN), m_eDrvToAssistant, "DRV2ASSISTANT") !=
-      OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to create DRV2ASSISTANT socket...");
-    return OS_STS_FAIL;
+// The installed profiles of the model: <system>/<model folder>/lib/
+// profiles/<model>.  The assistant is not told of the folder; it is
+// composed and logged for whoever follows the start.
+void CDrvAssistantImpl::ComposeProfileFolder() {
+  const char* model = m_pdatabase ? m_pdatabase->GetModelName(DB_FIRMWARE_ADF) : "";
+  char modelFolder[sizeof m_szProfileFolder], lib[sizeof m_szProfileFolder], profiles[sizeof m_szProfileFolder];
+  // A path that does not fit is left empty rather than cut.
+  if (!OsFilePathJoin(modelFolder, sizeof modelFolder, Cfg(OS_CFGTAG_SYSTEMDIRECTORY), Cfg(OS_CFGTAG_MODELDIRECTORY)) ||
+      !OsFilePathJoin(lib, sizeof lib, modelFolder, "lib") ||
+      !OsFilePathJoin(profiles, sizeof profiles, lib, "profiles") ||
+      !OsFilePathJoin(m_szProfileFolder, sizeof m_szProfileFolder, profiles, model ? model : "")) {
+    OSLOG(OS_LOG_ERROR, "Driver Assistant profile folder too long...");
+    m_szProfileFolder[0] = 0;
+    return;
   }
-  if (reader->possocket->Create(nullptr, Port(OS_CFGTAG_FORCE_PORTGUI), m_eAssistantToDriver, "ASSISTANT2DRV") !=
-      OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to create ASSISTANT2DRV socket...");
-    return OS_STS_FAIL;
-  }
-  for (CDrvTaskMgr* mgr : {writer, reader, m_pdrvtaskmgrDispatcher}) {
-    mgr->u32Ready = 0;
-    mgr->u32Mailbox = DRV_MAILBOX_EMPTY;
-    mgr->blGo = false;
-  }
-  if (writer->possocket->Listen(1) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to listen on DRV2ASSISTANT socket...");
-    return OS_STS_FAIL;
-  }
-  if (reader->possocket->Listen(1) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to listen on ASSISTANT2DRV socket...");
-    return OS_STS_FAIL;
-  }
-  char uisockets[4096];
-  if (!DrvTaskMgrPublishChannels(writer, reader, uisockets, sizeof uisockets)) return OS_STS_BUFFER_TOO_SMALL;
-  OSLOGDBG(OS_LOG_INFO, "Spawning <%s>...", m_szPath);
-  OSLOGDBG(OS_LOG_INFO, "VSQ_UISOCKETS: %s...", uisockets);
-  return OS_STS_SUCCESS;
-}
-
-// The assistant shows the model: it starts once the database knows it.
-bool CDrvAssistantImpl::WaitForModel(COsThread* a_posthread) {
-  const long limit = g_poslog && g_poslog->IsFlushing() ? kModelWaitFlushingMs : kModelWaitMs;
-  auto known = [this]() {
-    const char* model = m_pdatabase ? m_pdatabase->GetModelName(DB_FIRMWARE_ADF) : "";
-    return model && model[0];
-  };
-  for (long waited = 0; waited < limit && !known() && !m_blClosing && !Halted(a_posthread); waited += 100)
-    COsTime::Sleep(100);
-  OSLOGDBG(OS_LOG_INFO, "model wait completed...");
-  if (known() && !m_blClosing && !Halted(a_posthread)) return true;
-  OSLOG(OS_LOG_ERROR, "Driver Assistant was stopped before starting...%d %d", (int)m_blClosing.load(),
-        (int)a_posthread->GetCommand());
-  return false;
-}
-
-EOSSTS CDrvAssistantImpl::ConnectChannels(COsThread* a_posthread) {
-  CDrvTaskMgr* writer = m_pdrvtaskmgrWriter;
-  CDrvTaskMgr* reader = m_pdrvtaskmgrReader;
-  CDrvTaskMgr* dispatcher = m_pdrvtaskmgrDispatcher;
-  if (dispatcher->posthread->Start("DriverAssistantDispatcher", DrvAssistantDispatcherProc, this) != OS_STS_SUCCESS ||
-      writer->posthread->Start("Drv2Assisstant", DrvAssistantDriverToAssistantProc, this) != OS_STS_SUCCESS ||
-      reader->posthread->Start("Assistant2Drv", DrvAssistantAssistantToDriverProc, this) != OS_STS_SUCCESS)
-    return OS_STS_FAIL;
-  EOSSTS sts = writer->possocket->Accept(kAcceptMs, nullptr, nullptr);
-  if (sts != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Accept failed on DRV2ASSISTANT...%d", (int)sts);
-    return OS_STS_FAIL;
-  }
-  writer->blGo = true;
-  writer->posthread->SetEvent(1);
-  if (!WaitReady(writer, a_posthread) || !WaitReady(dispatcher, a_posthread)) return OS_STS_FAIL;
-  sts = reader->possocket->Accept(kAcceptMs, nullptr, nullptr);
-  if (sts != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Accept failed on ASSISTANT2DRV...%d", (int)sts);
-    return OS_STS_FAIL;
-  }
-  reader->blGo = true;
-  reader->posthread->SetEvent(1);
-  return WaitReady(reader, a_posthread) ? OS_STS_SUCCESS : OS_STS_FAIL;
-}
-
-bool CDrvAssistantImpl::WaitReady(CDrvTaskMgr* a_pdrvtaskmgr, COsThread* a_posthread) {
-  while (!a_pdrvtaskmgr->u32Ready) {
-    if (Halted(a_posthread)) {
-      OSLOG(OS_LOG_ERROR, "We're being asked to die...");
-      return false;
-    }
-    COsTime::Sleep(1);
-  }
-  return true;
+  OSLOGDBG(OS_LOG_INFO, "### Driver Assistant profiles <%s>", m_szProfileFolder);
 }
 
 // The event stays until the body goes: a waiter may be inside it.
 EOSSTS CDrvAssistantImpl::FailStart() {
   m_u32LoadState = DRVASSISTANT_LOAD_FAILED;
   SignalReadyEvent();
-  m_pdrvtaskmgrWriter->possocket->CancelSelect();
-  m_pdrvtaskmgrReader->possocket->CancelSelect();
-  for (CDrvTaskMgr* mgr : {m_pdrvtaskmgrWriter, m_pdrvtaskmgrReader, m_pdrvtaskmgrDispatcher})
-    mgr->posthread->Stop(false, kThreadStopMs);
-  m_pdrvtaskmgrWriter->possocket->Close(false);
-  m_pdrvtaskmgrReader->possocket->Close(false);
+  Channels().Undo();
   return OS_STS_FAIL;
 }
 

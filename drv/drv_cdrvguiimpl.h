@@ -24,6 +24,7 @@ class COsThread;
 class COsXml;
 class COsXmlTask;
 class CDrvTaskMgr;
+class CDrvChannelPair;
 
 // The start state of a GUI process.
 enum : uint32_t {
@@ -112,9 +113,6 @@ struct DrvGuiState {
   // becomes ready, so that a sender waits for the event, not a poll.
   std::mutex mutexMailboxChange;
   std::condition_variable cvMailboxChange;
-  // The reader has listened on its endpoint: the start accepts its
-  // client only then, since the accept ends the listening.
-  std::atomic<bool> blReaderListened;
   CDrvTaskMgr* pdrvtaskmgrWriter;
   CDrvTaskMgr* pdrvtaskmgrReader;
   CDrvTaskMgr* pdrvtaskmgrDispatcher;
@@ -336,13 +334,10 @@ class CDrvGuiImpl {
   void StopChannelThreads();
   void CancelChannelWaits();
   void FailStart(COsThread* a_posthread);
-  EOSSTS StartEndpoints(char* a_szUiSockets, unsigned long a_u32Size);
-  bool WaitForModel(COsThread* a_posthread);
   EOSSTS SpawnGui();
-  EOSSTS ConnectChannels(COsThread* a_posthread);
-  bool WaitReady(CDrvTaskMgr* a_pdrvtaskmgr, COsThread* a_posthread);
+  // The two channels of the GUI, as the shared start and reader see them.
+  CDrvChannelPair Channels() const;
   void SignalGui();
-  bool ReaderTakeMessages(CDrvTaskMgr* a_preader, COsThread* a_posthread, size_t* a_pu64Held, unsigned* a_puSlot);
   bool ReaderHandle(const char* a_szMessage, size_t a_u64Length, CDrvTaskMgr* a_preader, unsigned a_uSlot);
   void ReaderLost();
   bool WriterSend(CDrvTaskMgr* a_pwriter, long long* a_pi64Id);

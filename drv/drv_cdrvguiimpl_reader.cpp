@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dev/dev_cdev.h"
+#include "drv/drv_cdrvchannelpair.h"
 #include "drv/drv_cdrvguiframing.h"
 #include "drv/drv_cdrvguiimpl.h"
 #include "drv/drv_cdrvtaskmgr.h"
@@ -11,18 +12,11 @@
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
 #include "os/os_costhread.h"
-#include "os/os_costime.h"
 #include "os/os_cosxml.h"
 
 namespace {
 
-const unsigned long long kReadPiece = 65536;
-const long long kGoWaitMs = 60000;
 const unsigned long kThreadStopMs = 70000;
-const unsigned long kReadForever = 0xFFFFFFFFUL;
-const EOSSTS kNothingYet = static_cast<EOSSTS>(12);
-
-bool Halted(COsThread* a_posthread) { return a_posthread->GetCommand() != OS_THREADCMD_NONE; }
 
 }  // namespace
 
@@ -42,53 +36,16 @@ void CDrvGuiImpl::DrvGuiGuiToDriver(COsThread* a_posthread) {
   DrvGuiState* st = m_pstate;
   CDrvTaskMgr* reader = st->pdrvtaskmgrReader;
   for (COsXml* document : reader->aposxml) document->SetAtomIncrement(512);
-  OsMemFree(reader->szBuffer);
-  reader->u64BufferSize = DRV_TASKMGR_BUFFER;
-  reader->szBuffer = static_cast<char*>(OsMemAlloc(DRV_TASKMGR_BUFFER));
-  bool run = reader->szBuffer != nullptr;
-  if (!run) OSLOG(OS_LOG_ERROR, "g2drv>>> OsMemAlloc failed...");
-  if (run && reader->possocket->Listen(1) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "g2drv>>> listen failed on GUI...");
-    run = false;
-  }
-  st->blReaderListened = run;
-  if (run) {
-    const long long deadline = OsTimeMonotonicMs() + kGoWaitMs;
-    while (!reader->blGo && !Halted(a_posthread) && OsTimeMonotonicMs() < deadline)
-      a_posthread->WaitForEvent(1000, __FILE__, __LINE__);
-    OSLOGDBG(OS_LOG_INFO, "g2drv>>> SetEvent received for DrvGuiGuiToDriverProc...");
-  }
-  reader->u32Ready = 1;
-  size_t held = 0;
-  unsigned slot = 0;
-  while (run) {
-    if (Halted(a_posthread) || !reader->WaitSlotFree(slot, a_posthread, 2000)) {
-      OSLOGDBG(OS_LOG_INFO, "g2drv>>> stop command received...");
-      break;
-    }
-    if (!reader->MakeRoom(held, "g2drv")) break;
-    unsigned long count = 0;
-    // A read clears what it may fill: a piece at a time, not the whole
-    // free space, keeps that cost to the size of what arrives.
-    const unsigned long long room = reader->u64BufferSize - held - 1;
-    const EOSSTS sts = reader->possocket->ReadString(reader->szBuffer + held,
-                                                     (unsigned long)(room < kReadPiece ? room : kReadPiece), &count,
-                                                     kReadForever, 0);
-    if (sts == kNothingYet) continue;
-    if (sts != OS_STS_SUCCESS) {
-      OSLOGDBG(OS_LOG_INFO, "g2drv>>> error reading GUI socket (we're probably shutting down)...%d", (int)sts);
-      ReaderLost();
-      break;
-    }
-    held += count;
-    reader->szBuffer[held] = 0;
-    run = ReaderTakeMessages(reader, a_posthread, &held, &slot);
-  }
+  Channels().Read(
+      a_posthread,
+      [this, reader](const char* a_szMessage, size_t a_u64Length, unsigned a_uSlot) {
+        return ReaderHandle(a_szMessage, a_u64Length, reader, a_uSlot);
+      },
+      [this] { ReaderLost(); });
   OSLOGDBG(OS_LOG_INFO, "g2drv>>> exiting from gui commands twain thread...");
   // Whoever waits for the GUI's answer learns that none will come.
   st->blChannelLost = true;
   SignalGui();
-  reader->possocket->Close(false);
   a_posthread->SetUserStatus(0);
 }
 
@@ -97,32 +54,6 @@ void CDrvGuiImpl::ReaderLost() {
   if (!g_poslog || g_poslog->GetDsState() <= 4) return;
   if (st->blUiVisible && st->pdev) st->pdev->SetDriverEvent(DEV_EVENT_UIBUTTON, "cancel");
   st->pdrvtaskmgrWriter->posthread->Stop(false, kThreadStopMs);
-}
-
-// Takes every whole message from the front of the buffer; false when the
-// reader is to end.
-bool CDrvGuiImpl::ReaderTakeMessages(CDrvTaskMgr* a_preader, COsThread* a_posthread, size_t* a_pu64Held,
-                                     unsigned* a_puSlot) {
-  char* buffer = a_preader->szBuffer;
-  while (*a_pu64Held > 0) {
-    if (!a_preader->WaitSlotFree(*a_puSlot, a_posthread, 100)) return false;
-    size_t length = 0;
-    const EDRVGUIFRAME frame = DrvGuiFrameFind(buffer, *a_pu64Held, &length);
-    if (frame == DRV_GUIFRAME_PARTIAL) return true;
-    if (frame == DRV_GUIFRAME_BROKEN) {
-      OSLOG(OS_LOG_ERROR, "g2drv>>> broken message from the GUI...%.*s", (int)(*a_pu64Held < 255 ? *a_pu64Held : 255),
-            buffer);
-      return false;
-    }
-    OSLOGDBG(OS_LOG_INFO, "<GUI2DRV>%.*s</GUI2DRV>", (int)length, buffer);
-    if (!ReaderHandle(buffer, length, a_preader, *a_puSlot)) return false;
-    m_pstate->pdrvtaskmgrDispatcher->posthread->SetEvent(1);
-    memmove(buffer, buffer + length, *a_pu64Held - length);
-    *a_pu64Held -= length;
-    buffer[*a_pu64Held] = 0;
-    *a_puSlot = (*a_puSlot + 1) % DRV_TASKMGR_DOCUMENTS;
-  }
-  return true;
 }
 
 // One message: an urgent command runs here and its slot is skipped; any

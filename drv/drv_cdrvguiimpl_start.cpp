@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "db/db_cdatabase.h"
+#include "drv/drv_cdrvchannelpair.h"
 #include "drv/drv_cdrvguiimpl.h"
 #include "drv/drv_cdrvtaskmgr.h"
 #include "os/os_coscfg.h"
@@ -17,21 +18,21 @@
 
 namespace {
 
-const unsigned long kThreadStopMs = 70000;
-const unsigned long kAcceptMs = 60000;
-const long kModelWaitMs = 60000;
-const long kModelWaitFlushingMs = 600000;
 const int kSpawnFlags = 136;
 const unsigned long kUiSocketsSize = 4096;
 
-const char* Cfg(unsigned int a_u32Tag) { return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag) : ""; }
+const DrvChannelNames kNames = {"GUI", "DRV2GUI", "GUI2DRV", "g2drv", "DriverGuiDispatcher", "Drv2Gui", "Gui2Drv"};
 
-// A port left empty lets the system choose, as "0" does.
-const char* Port(unsigned int a_u32Tag) { return Cfg(a_u32Tag)[0] ? Cfg(a_u32Tag) : "0"; }
+const char* Cfg(unsigned int a_u32Tag) { return g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, a_u32Tag) : ""; }
 
 bool StopAsked(COsThread* a_posthread) { return a_posthread->GetCommand() != OS_THREADCMD_NONE; }
 
 }  // namespace
+
+CDrvChannelPair CDrvGuiImpl::Channels() const {
+  return CDrvChannelPair(m_pstate->pdrvtaskmgrWriter, m_pstate->pdrvtaskmgrReader, m_pstate->pdrvtaskmgrDispatcher,
+                         kNames);
+}
 
 void* CDrvGuiImpl::GuiActionStartProc(void* a_pvThread) {
   COsThread* thread = static_cast<COsThread*>(a_pvThread);
@@ -71,8 +72,14 @@ EOSSTS CDrvGuiImpl::GuiActionStart() {
   OSLOGDBG(OS_LOG_DEVICE, "### GUI is <%s>", st->szGuiPath);
 
   char uisockets[kUiSocketsSize];
-  if (StartEndpoints(uisockets, sizeof uisockets) != OS_STS_SUCCESS || !WaitForModel(thread) ||
-      SpawnGui() != OS_STS_SUCCESS) {
+  CDrvChannelPair channels = Channels();
+  if (channels.OpenEndpoints(st->aeSocketType[0], st->aeSocketType[1], st->szGuiPath, uisockets, sizeof uisockets) !=
+      OS_STS_SUCCESS) {
+    FailStart(thread);
+    return OS_STS_FAIL;
+  }
+  COsCfg::SetEnv("VSQ_FIRMWARE", Cfg(OS_CFGTAG_FIRMWAREFILENAME));
+  if (!channels.WaitForModel(st->pdatabase, thread, st->blGuiStopping) || SpawnGui() != OS_STS_SUCCESS) {
     FailStart(thread);
     return OS_STS_FAIL;
   }
@@ -81,13 +88,14 @@ EOSSTS CDrvGuiImpl::GuiActionStart() {
   const unsigned long long pid = st->pdrvtaskmgrWriter->posthread->SpawnProcessId();
   st->pdrvtaskmgrWriter->possocket->MonitorChildProcess(pid);
   st->pdrvtaskmgrReader->possocket->MonitorChildProcess(pid);
-  if (ConnectChannels(thread) != OS_STS_SUCCESS) {
+  CDrvTaskMgr* writer = st->pdrvtaskmgrWriter;
+  CDrvTaskMgr* reader = st->pdrvtaskmgrReader;
+  const DrvChannelProcs procs = {DrvGuiDispatcherProc, DrvGuiDriverToGuiProc, DrvGuiGuiToDriverProc, this};
+  if (channels.Connect(thread, procs, writer->posthread) != OS_STS_SUCCESS) {
     FailStart(thread);
     return OS_STS_FAIL;
   }
   st->u32StartState = DRV_GUISTART_CONNECTED;
-  CDrvTaskMgr* writer = st->pdrvtaskmgrWriter;
-  CDrvTaskMgr* reader = st->pdrvtaskmgrReader;
   if (st->blGuiStopping || StopAsked(thread) || StopAsked(writer->posthread) ||
       StopAsked(st->pdrvtaskmgrDispatcher->posthread) || StopAsked(reader->posthread)) {
     OSLOGDBG(OS_LOG_INFO, "It looks like we're being asked to shutdown...");
@@ -95,60 +103,6 @@ EOSSTS CDrvGuiImpl::GuiActionStart() {
     return OS_STS_FAIL;
   }
   return OS_STS_SUCCESS;
-}
-
-EOSSTS CDrvGuiImpl::StartEndpoints(char* a_szUiSockets, unsigned long a_u32Size) {
-  DrvGuiState* st = m_pstate;
-  CDrvTaskMgr* writer = st->pdrvtaskmgrWriter;
-  CDrvTaskMgr* reader = st->pdrvtaskmgrReader;
-  // A GUI started again after a stop gets fresh endpoints.
-  writer->possocket->Close(false);
-  reader->possocket->Close(false);
-  if (writer->possocket->Create(nullptr, Port(OS_CFGTAG_FORCE_PORTTWAIN), st->aeSocketType[0], "DRV2GUI") !=
-      OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to create DRV2GUI socket...");
-    return OS_STS_FAIL;
-  }
-  if (reader->possocket->Create(nullptr, Port(OS_CFGTAG_FORCE_PORTGUI), st->aeSocketType[1], "GUI2DRV") !=
-      OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to create GUI2DRV socket...");
-    return OS_STS_FAIL;
-  }
-  for (CDrvTaskMgr* mgr : {writer, reader, st->pdrvtaskmgrDispatcher}) {
-    mgr->u32Ready = 0;
-    mgr->blGo = false;
-  }
-  st->blReaderListened = false;
-  if (writer->possocket->Listen(1) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to listen on DRV2GUI socket...");
-    return OS_STS_FAIL;
-  }
-  if (reader->possocket->Listen(1) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Failed to listen on GUI2DRV socket...");
-    return OS_STS_FAIL;
-  }
-  if (!DrvTaskMgrPublishChannels(writer, reader, a_szUiSockets, a_u32Size)) return OS_STS_BUFFER_TOO_SMALL;
-  OSLOGDBG(OS_LOG_INFO, "Spawning <%s>...", st->szGuiPath);
-  OSLOGDBG(OS_LOG_INFO, "VSQ_UISOCKETS: %s...", a_szUiSockets);
-  COsCfg::SetEnv("VSQ_FIRMWARE", Cfg(OS_CFGTAG_FIRMWAREFILENAME));
-  return OS_STS_SUCCESS;
-}
-
-// The GUI shows the model: it starts once the database knows it.
-bool CDrvGuiImpl::WaitForModel(COsThread* a_posthread) {
-  DrvGuiState* st = m_pstate;
-  const long limit = g_poslog && g_poslog->IsFlushing() ? kModelWaitFlushingMs : kModelWaitMs;
-  auto known = [st]() {
-    const char* model = st->pdatabase ? st->pdatabase->GetModelName(DB_FIRMWARE_ADF) : "";
-    return model && model[0];
-  };
-  for (long waited = 0; waited < limit && !known() && !st->blGuiStopping && !StopAsked(a_posthread); waited += 100)
-    COsTime::Sleep(100);
-  OSLOGDBG(OS_LOG_INFO, "model wait completed...");
-  if (known() && !st->blGuiStopping && !StopAsked(a_posthread)) return true;
-  OSLOG(OS_LOG_ERROR, "GUI was stopped before starting...%d %d", (int)st->blGuiStopping.load(),
-        (int)a_posthread->GetCommand());
-  return false;
 }
 
 EOSSTS CDrvGuiImpl::SpawnGui() {
@@ -163,61 +117,9 @@ EOSSTS CDrvGuiImpl::SpawnGui() {
   return sts;
 }
 
-EOSSTS CDrvGuiImpl::ConnectChannels(COsThread* a_posthread) {
-  DrvGuiState* st = m_pstate;
-  CDrvTaskMgr* writer = st->pdrvtaskmgrWriter;
-  CDrvTaskMgr* reader = st->pdrvtaskmgrReader;
-  CDrvTaskMgr* dispatcher = st->pdrvtaskmgrDispatcher;
-  if (dispatcher->posthread->Start("DriverGuiDispatcher", DrvGuiDispatcherProc, this) != OS_STS_SUCCESS ||
-      writer->posthread->Start("Drv2Gui", DrvGuiDriverToGuiProc, this) != OS_STS_SUCCESS ||
-      reader->posthread->Start("Gui2Drv", DrvGuiGuiToDriverProc, this) != OS_STS_SUCCESS)
-    return OS_STS_FAIL;
-  EOSSTS sts = writer->possocket->Accept(kAcceptMs, writer->posthread, nullptr);
-  if (sts != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Accept failed on DRV2GUI...%d", (int)sts);
-    return OS_STS_FAIL;
-  }
-  writer->blGo = true;
-  writer->posthread->SetEvent(1);
-  if (!WaitReady(writer, a_posthread) || !WaitReady(dispatcher, a_posthread)) return OS_STS_FAIL;
-  while (!st->blReaderListened) {
-    if (StopAsked(a_posthread) || reader->posthread->GetState() != OS_THREADSTATE_RUNNING) {
-      OSLOG(OS_LOG_ERROR, "We're being asked to die...");
-      return OS_STS_FAIL;
-    }
-    COsTime::Sleep(1);
-  }
-  sts = reader->possocket->Accept(kAcceptMs, writer->posthread, nullptr);
-  if (sts != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Accept failed on GUI2DRV...%d", (int)sts);
-    return OS_STS_FAIL;
-  }
-  reader->blGo = true;
-  reader->posthread->SetEvent(1);
-  return WaitReady(reader, a_posthread) ? OS_STS_SUCCESS : OS_STS_FAIL;
-}
-
-bool CDrvGuiImpl::WaitReady(CDrvTaskMgr* a_pdrvtaskmgr, COsThread* a_posthread) {
-  while (!a_pdrvtaskmgr->u32Ready) {
-    if (StopAsked(a_posthread)) {
-      OSLOG(OS_LOG_ERROR, "We're being asked to die...");
-      return false;
-    }
-    COsTime::Sleep(1);
-  }
-  return true;
-}
-
 void CDrvGuiImpl::FailStart(COsThread*) {
-  DrvGuiState* st = m_pstate;
-  st->u32StartState = DRV_GUISTART_FAILED;
+  m_pstate->u32StartState = DRV_GUISTART_FAILED;
   // The event stays for the life of the object: a waiter may still hold it.
   SignalGui();
-  CDrvTaskMgr* writer = st->pdrvtaskmgrWriter;
-  CDrvTaskMgr* reader = st->pdrvtaskmgrReader;
-  writer->possocket->CancelSelect();
-  reader->possocket->CancelSelect();
-  for (CDrvTaskMgr* mgr : {writer, reader, st->pdrvtaskmgrDispatcher}) mgr->posthread->Stop(false, kThreadStopMs);
-  writer->possocket->Close(false);
-  reader->possocket->Close(false);
+  Channels().Undo();
 }

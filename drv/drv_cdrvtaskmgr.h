@@ -54,6 +54,9 @@ class CDrvTaskMgr {
   std::atomic<uint32_t> u32Mailbox{DRV_MAILBOX_EMPTY};
   // Set by the start once the channel is connected: the thread may begin.
   std::atomic<bool> blGo{false};
+  // The reader has listened on its endpoint: the start accepts its client
+  // only then, since the accept ends the listening.
+  std::atomic<bool> blListening{false};
   COsThread* posthread = nullptr;
   COsSocket* possocket = nullptr;
   unsigned long long u64BufferSize = 0;

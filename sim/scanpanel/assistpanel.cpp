@@ -31,14 +31,10 @@
 #include <vector>
 
 #include "drv/drv_cdrvguiframing.h"
-#include "os/os_coscfg.h"
 #include "os/os_cossocket.h"
-#include "os/os_services.h"
+#include "sim/scanpanel/panelchannel.h"
 
 namespace {
-
-const char kArguments[] =
-    "<arguments><uniquename>assistpanel</uniquename><entity>utility</entity><loglevel>0</loglevel></arguments>";
 
 struct Script {
   std::string labels;  // empty: none; "all"; else names
@@ -51,16 +47,7 @@ struct Script {
   std::vector<std::pair<std::string, std::string>> sends;
 };
 
-FILE* s_transcript = nullptr;
 long long s_i64Id = 0;
-
-void Record(const char* a_szKind, const std::string& a_text) {
-  if (!s_transcript) return;
-  fprintf(s_transcript, "%s %zu\n", a_szKind, a_text.size());
-  fwrite(a_text.data(), 1, a_text.size(), s_transcript);
-  fputc('\n', s_transcript);
-  fflush(s_transcript);
-}
 
 Script ReadScript(const char* a_szPath) {
   Script script;
@@ -93,24 +80,6 @@ std::string Between(const std::string& a_text, const std::string& a_name, size_t
   return end == std::string::npos ? "" : a_text.substr(at + open.size(), end - at - open.size());
 }
 
-std::string CdataField(const std::string& a_uisockets, const std::string& a_section, const std::string& a_name) {
-  std::string value = Between(Between(a_uisockets, a_section), a_name);
-  if (value.rfind("<![CDATA[", 0) == 0 && value.size() >= 12) value = value.substr(9, value.size() - 12);
-  return value;
-}
-
-bool Connect(COsSocket* a_psocket, const std::string& a_uisockets, const char* a_szSection) {
-  const std::string address = CdataField(a_uisockets, a_szSection, "address");
-  const std::string port = CdataField(a_uisockets, a_szSection, "port");
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (a_psocket->Connect(address.c_str(), port.c_str(), "assistpanel", (unsigned long long)getppid(), false, 0,
-                           false, false, OS_SOCKETTLS_NONE) == OS_STS_SUCCESS)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 class Panel {
  public:
   Panel(COsSocket* a_pread, COsSocket* a_pwrite, const Script& a_script)
@@ -119,23 +88,12 @@ class Panel {
   // Answers the driver until it closes the interface or goes; false when
   // the script asked to leave without a word.
   bool Run() {
-    std::string pending;
-    std::vector<char> buffer(65536 + 1);
-    for (;;) {
-      unsigned long count = 0;
-      const EOSSTS sts = m_read->ReadString(buffer.data(), 65536, &count, 0xFFFFFFFFUL, 0);
-      if (sts == (EOSSTS)12) continue;
-      if (sts != OS_STS_SUCCESS) return true;
-      pending.append(buffer.data(), count);
-      size_t length = 0;
-      while (DrvGuiFrameFind(pending.data(), pending.size(), &length) == DRV_GUIFRAME_WHOLE) {
-        const std::string message = pending.substr(0, length);
-        pending.erase(0, length);
-        Record("RECV", message);
-        const int outcome = Handle(message);
-        if (outcome != kGoOn) return outcome == kClosed;
-      }
-    }
+    int outcome = kGoOn;
+    PanelReadMessages(m_read, [&](const std::string& a_message) {
+      outcome = Handle(a_message);
+      return outcome == kGoOn;
+    });
+    return outcome != kDie;
   }
 
  private:
@@ -152,7 +110,7 @@ class Panel {
     text.push_back(0);
     DrvGuiFrameFill(text.data(), s_i64Id);
     task = text.data();
-    Record("SENT", task);
+    PanelRecord("SENT", task);
     unsigned long written = 0;
     m_write->WriteString(task.c_str(), &written, false);
   }
@@ -209,27 +167,20 @@ class Panel {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* transcript = getenv("ASSISTPANEL_TRANSCRIPT");
-  if (transcript) s_transcript = fopen(transcript, "a");
-  for (int i = 0; i < argc; ++i) Record("ARG", argv[i]);
+  PanelTranscriptOpen("ASSISTPANEL_TRANSCRIPT");
+  for (int i = 0; i < argc; ++i) PanelRecord("ARG", argv[i]);
   for (const char* name : {"VSQ_UISOCKETS", "VSQ_UISOCKETSUNICODE", "VSQ_UIRESOURCEFILE"}) {
     const char* value = getenv(name);
-    if (value) Record((std::string("ENV ") + name).c_str(), value);
+    if (value) PanelRecord((std::string("ENV ") + name).c_str(), value);
   }
   const Script script = ReadScript(getenv("ASSISTPANEL_SCRIPT"));
   const char* uisocketsText = getenv("VSQ_UISOCKETS");
   const std::string uisockets = uisocketsText ? uisocketsText : "";
-  // Shared-memory channels signal through the platform's named events.
-  const bool services = CdataField(uisockets, "drv2gui", "address") == "@SHAREDMEMORY";
-  if (services) {
-    OsServicesStart(kArguments);
-    const char* common = getenv("SCANPANEL_COMMONDIR");
-    if (common && g_poscfg) g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, common);
-  }
+  const bool services = PanelServicesStart(uisockets, "assistpanel");
   int code = 0;
   {
     COsSocket read, write;
-    if (!Connect(&read, uisockets, "drv2gui") || !Connect(&write, uisockets, "gui2drv")) {
+    if (!PanelConnect(&read, uisockets, "drv2gui", "assistpanel") || !PanelConnect(&write, uisockets, "gui2drv", "assistpanel")) {
       code = 3;
     } else {
       Panel panel(&read, &write, script);
@@ -238,7 +189,7 @@ int main(int argc, char** argv) {
       read.Close(false);
     }
   }
-  if (services) OsServicesStop();
-  if (s_transcript) fclose(s_transcript);
+  PanelServicesStop(services);
+  PanelTranscriptClose();
   return code;
 }

@@ -36,55 +36,18 @@
 #include <vector>
 
 #include "drv/drv_cdrvguiframing.h"
-#include "os/os_coscfg.h"
 #include "os/os_cossocket.h"
-#include "os/os_services.h"
+#include "sim/scanpanel/panelchannel.h"
 
 namespace {
 
-const unsigned long kReadPiece = 8192;
 const int kWaitSeconds = 60;
-const char kArguments[] =
-    "<arguments><uniquename>scanpanel</uniquename><entity>utility</entity><loglevel>0</loglevel></arguments>";
 
 std::mutex s_mutex;
 std::condition_variable s_cv;
 std::vector<std::string> s_received;
 bool s_blClosed = false;
-FILE* s_transcript = nullptr;
 long long s_i64Id = 0;
-
-void Record(const char* a_szKind, const std::string& a_text) {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  if (!s_transcript) return;
-  fprintf(s_transcript, "%s %zu\n", a_szKind, a_text.size());
-  fwrite(a_text.data(), 1, a_text.size(), s_transcript);
-  fputc('\n', s_transcript);
-  fflush(s_transcript);
-}
-
-// The CDATA content of <element> inside <section> of the description.
-std::string Field(const std::string& a_uisockets, const std::string& a_section, const std::string& a_element) {
-  size_t at = a_uisockets.find("<" + a_section + ">");
-  if (at == std::string::npos) return "";
-  at = a_uisockets.find("<" + a_element + "><![CDATA[", at);
-  if (at == std::string::npos) return "";
-  at += a_element.size() + 11;
-  size_t end = a_uisockets.find("]]>", at);
-  return end == std::string::npos ? "" : a_uisockets.substr(at, end - at);
-}
-
-bool Connect(COsSocket* a_psocket, const std::string& a_uisockets, const char* a_szSection) {
-  const std::string address = Field(a_uisockets, a_szSection, "address");
-  const std::string port = Field(a_uisockets, a_szSection, "port");
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (a_psocket->Connect(address.c_str(), port.c_str(), "scanpanel", (unsigned long long)getppid(), false, 0,
-                           false, false, OS_SOCKETTLS_NONE) == OS_STS_SUCCESS)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
 
 std::string Frame(const std::string& a_body) {
   char head[128];
@@ -100,7 +63,7 @@ std::string Frame(const std::string& a_body) {
 // Writes the text, in two writes 200 ms apart when asked; the transcript
 // holds it whole.
 bool Write(COsSocket* a_psocket, const std::string& a_text, bool a_blSplit = false) {
-  Record("SENT", a_text);
+  PanelRecord("SENT", a_text);
   const size_t half = a_blSplit ? a_text.size() / 2 : a_text.size();
   for (const std::string& part : {a_text.substr(0, half), a_text.substr(half)}) {
     if (part.empty()) continue;
@@ -112,24 +75,12 @@ bool Write(COsSocket* a_psocket, const std::string& a_text, bool a_blSplit = fal
 }
 
 void ReadLoop(COsSocket* a_psocket) {
-  std::string pending;
-  std::vector<char> buffer(kReadPiece + 1);
-  for (;;) {
-    unsigned long count = 0;
-    const EOSSTS sts = a_psocket->ReadString(buffer.data(), kReadPiece, &count, 0xFFFFFFFFUL, 0);
-    if (sts == (EOSSTS)12) continue;
-    if (sts != OS_STS_SUCCESS) break;
-    pending.append(buffer.data(), count);
-    size_t length = 0;
-    while (DrvGuiFrameFind(pending.data(), pending.size(), &length) == DRV_GUIFRAME_WHOLE) {
-      const std::string message = pending.substr(0, length);
-      pending.erase(0, length);
-      Record("RECV", message);
-      std::lock_guard<std::mutex> lock(s_mutex);
-      s_received.push_back(message);
-      s_cv.notify_all();
-    }
-  }
+  PanelReadMessages(a_psocket, [](const std::string& a_message) {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_received.push_back(a_message);
+    s_cv.notify_all();
+    return true;
+  });
   std::lock_guard<std::mutex> lock(s_mutex);
   s_blClosed = true;
   s_cv.notify_all();
@@ -151,10 +102,10 @@ long WaitFor(const std::string& a_text, size_t a_u64From) {
 }
 
 void RecordEnvironment(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i) Record("ARG", argv[i]);
+  for (int i = 0; i < argc; ++i) PanelRecord("ARG", argv[i]);
   for (const char* name : {"VSQ_UISOCKETS", "VSQ_UISOCKETSUNICODE", "VSQ_UIRESOURCEFILE", "VSQ_FIRMWARE", "UI_TIMEOUT"}) {
     const char* value = getenv(name);
-    if (value) Record((std::string("ENV ") + name).c_str(), value);
+    if (value) PanelRecord((std::string("ENV ") + name).c_str(), value);
   }
 }
 
@@ -210,20 +161,11 @@ bool RunScript(COsSocket* a_pwrite, const std::string& a_script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* transcript = getenv("SCANPANEL_TRANSCRIPT");
-  if (transcript) s_transcript = fopen(transcript, "a");
+  PanelTranscriptOpen("SCANPANEL_TRANSCRIPT");
   RecordEnvironment(argc, argv);
   const char* uisocketsText = getenv("VSQ_UISOCKETS");
   const std::string uisockets = uisocketsText ? uisocketsText : "";
-  // Shared-memory channels signal through the platform's named events.
-  const bool services = Field(uisockets, "drv2gui", "address") == "@SHAREDMEMORY";
-  if (services) {
-    OsServicesStart(kArguments);
-    // Where the driver keeps its named events, when the caller knows better
-    // than the layout this process works out for itself.
-    const char* common = getenv("SCANPANEL_COMMONDIR");
-    if (common && g_poscfg) g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, common);
-  }
+  const bool services = PanelServicesStart(uisockets, "scanpanel");
   const char* scriptName = getenv("SCANPANEL_SCRIPT");
   const std::string script = scriptName ? scriptName : "";
   bool noConnect = false, idle = false;
@@ -242,12 +184,12 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     COsSocket read, write;
-    if (!Connect(&read, uisockets, "drv2gui")) {
+    if (!PanelConnect(&read, uisockets, "drv2gui", "scanpanel")) {
       code = 3;
     } else if (noConnect) {
       std::this_thread::sleep_for(std::chrono::seconds(kWaitSeconds * 2));
       code = 4;
-    } else if (!Connect(&write, uisockets, "gui2drv")) {
+    } else if (!PanelConnect(&write, uisockets, "gui2drv", "scanpanel")) {
       code = 3;
     } else {
       std::thread reader(ReadLoop, &read);
@@ -259,7 +201,7 @@ int main(int argc, char** argv) {
       reader.join();
     }
   }
-  if (services) OsServicesStop();
-  if (s_transcript) fclose(s_transcript);
+  PanelServicesStop(services);
+  PanelTranscriptClose();
   return code;
 }

@@ -56,6 +56,15 @@ class AssistantImplTest : public guitest::GuiTest {
     ASSERT_EQ(OS_STS_SUCCESS, m_locale->SetLanguage("en_usa"));
     ASSERT_EQ(OS_STS_SUCCESS, m_database->UpdateLabels());
   }
+  // The running assistant was given its program path and nothing else.
+  static void ExpectThePathAloneOnTheCommandLine() {
+    const int pid = guitest::ChildNamed("assistpanel");
+    ASSERT_NE(0, pid);
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::stringstream args;
+    args << cmdline.rdbuf();
+    EXPECT_EQ(std::string(DRV_ASSISTPANEL_PATH) + std::string(1, '\0'), args.str());
+  }
   std::unique_ptr<assisttest::Assistant> m_assistant;
   std::unique_ptr<CDrvAssistantImpl> m_body;
   std::unique_ptr<COsLocale> m_locale;
@@ -63,12 +72,7 @@ class AssistantImplTest : public guitest::GuiTest {
 
 TEST_F(AssistantImplTest, StartsThePathAloneAndOpensTheInterfaceWithTheExactTask) {
   Start();
-  const int pid = guitest::ChildNamed("assistpanel");
-  ASSERT_NE(0, pid);
-  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-  std::stringstream args;
-  args << cmdline.rdbuf();
-  EXPECT_EQ(std::string(DRV_ASSISTPANEL_PATH) + std::string(1, '\0'), args.str());
+  ExpectThePathAloneOnTheCommandLine();
 
   const std::vector<std::string> received = m_assistant->Received();
   ASSERT_GE(received.size(), 2u);
@@ -86,6 +90,51 @@ TEST_F(AssistantImplTest, StartsThePathAloneAndOpensTheInterfaceWithTheExactTask
   EXPECT_NE(std::string::npos, received[1].find("\t\t<mainform><![CDATA["));
   EXPECT_EQ(std::string::npos, received[1].find("<reportlabels>"));
   EXPECT_EQ((long)received[1].size(), drvtest::Field(received[1], "bytes"));
+}
+
+// The model's installed profile folder is composed before the spawn but
+// never passed: the program still gets its path alone.  A folder that does
+// not fit is left empty, and the start goes on.
+TEST_F(AssistantImplTest, TheStartComposesTheModelProfileFolderAndPassesItNot) {
+  struct Case {
+    std::string system;
+    std::string expected;
+  };
+  const std::string system = m_dir / "opt";
+  const Case cases[] = {
+      {system, system + "/simmodel/lib/profiles/simduplex"},
+      {"/" + std::string(600, 's'), ""},
+  };
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY, "simmodel");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system.substr(0, 40));
+    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, c.system.c_str());
+    Start();
+    EXPECT_EQ(c.expected, m_body->GetProfileFolder());
+    EXPECT_EQ(!c.expected.empty(), Logged("### Driver Assistant profiles <" + c.expected + ">")) << LogText();
+    ExpectThePathAloneOnTheCommandLine();
+    m_body->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
+    m_body.reset();
+    ASSERT_TRUE(guitest::WaitUntil([] { return guitest::ChildNamed("assistpanel") == 0; }));
+  }
+}
+
+// Every channel kind carries a whole episode: the reader listens before
+// the start accepts on it, so that TCP works as the local kinds do.
+TEST_F(AssistantImplTest, AnEpisodeRunsOverEveryChannelKind) {
+  for (int kind : {1, 5, 8}) {
+    SCOPED_TRACE(kind);
+    UseChannels(kind);
+    Start({"decision retry"});
+    EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("continue")));
+    ASSERT_TRUE(guitest::WaitUntil(
+        [&] { return m_body->GetShowState() == (uint32_t)DRVASSISTANT_SHOWSTATE_USERACTION; }))
+        << LogText();
+    m_body->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
+    m_body.reset();
+    ASSERT_TRUE(guitest::WaitUntil([] { return guitest::ChildNamed("assistpanel") == 0; }));
+    std::remove(m_assistant->Transcript().c_str());
+  }
 }
 
 // The first entry of an episode opens the show and is handled at once.
@@ -106,12 +155,20 @@ TEST_F(AssistantImplTest, TheFirstEntryOpensTheShow) {
     const size_t before = m_assistant->Received().size();
     EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(c.edevsts, c.report, c.edevsts == DEV_STS_USERACTION ? nullptr : Request("show").c_str()));
     EXPECT_EQ(c.u32State, m_body->GetShowState());
-    ASSERT_TRUE(guitest::WaitUntil([&] { return m_assistant->Received().size() >= before + 2; }));
-    const std::vector<std::string> received = m_assistant->Received();
+    // Only the show's tasks count: a health check may come in between.
+    std::vector<std::string> shows;
+    ASSERT_TRUE(guitest::WaitUntil([&] {
+      const std::vector<std::string> received = m_assistant->Received();
+      shows.clear();
+      for (size_t i = before; i < received.size(); ++i)
+        for (const char* task : {"<showbegin>", "<showimage>", "<userinput>"})
+          if (received[i].find(task) != std::string::npos) shows.push_back(received[i]);
+      return shows.size() >= 2;
+    }));
     EXPECT_EQ("\n\t\t<useraction>" + std::string(c.edevsts == DEV_STS_USERACTION ? "continue" : "show") +
                   "</useraction>\n\t",
-              drvtest::Element(received[before], "showbegin"));
-    EXPECT_NE(std::string::npos, received[before + 1].find(std::string("<") + c.szFollowing + ">"));
+              drvtest::Element(shows[0], "showbegin"));
+    EXPECT_NE(std::string::npos, shows[1].find(std::string("<") + c.szFollowing + ">"));
     m_body->Action(DRV_ASSISTANTACTION_HIDE, nullptr);
   }
   EXPECT_EQ(0u, m_database->TestDbState(DB_STATE_ASSISTANT));
@@ -206,7 +263,11 @@ TEST_F(AssistantImplTest, HealthChecksFollowTheDevice) {
   ASSERT_TRUE(m_assistant->Got("notifydevicestatus"));
   const std::string check = m_assistant->ReceivedWith("notifydevicestatus")[0];
   EXPECT_NE(std::string::npos, check.find("<value>false</value>")) << check;
-  online->SetCurrentLong(2);
+  {
+    // The writer reads the value under the database's lock.
+    DbLock lock(m_database.get());
+    online->SetCurrentLong(2);
+  }
   ASSERT_TRUE(guitest::WaitUntil([&] {
     const std::vector<std::string> checks = m_assistant->ReceivedWith("notifydevicestatus");
     return checks.back().find("<value>true</value>") != std::string::npos;
