@@ -171,9 +171,9 @@ TEST_F(UsbHttpTest, ALongPollThatTimesOutWaitsBeforeTheNext) {
   EXPECT_TRUE(Logged("event>>> rsp <nodata> <1> <0>"));
   std::vector<std::string> polls = RequestsOf("GET", "api/scanner/event");
   // Load can only lengthen the gap: the client's 5 s and the 5 s wait, less
-  // what the first request took to reach the stand-in.  Without the wait
-  // the next poll would follow the time-out at once.
-  EXPECT_GE(ArrivedAt(polls[1]) - ArrivedAt(polls[0]), 8.0) << polls[0] << "\n" << polls[1];
+  // what the first request took to reach the stand-in (allowed up to 3 s).
+  // Without the wait the next poll would follow the time-out at once.
+  EXPECT_GE(ArrivedAt(polls[1]) - ArrivedAt(polls[0]), 7.0) << polls[0] << "\n" << polls[1];
 }
 
 // Releases of the registration, waiting or not, read the scanner's answer.
@@ -221,30 +221,37 @@ TEST_F(UsbHttpTest, APressStartsItsProgramOnlyInTheService) {
   std::string program = WriteButtonProgram(m_dir / "service-press.sh", marker);
   testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons><button><buttonnumber>2</buttonnumber><program>" +
                                                            program + "</program></button></ocpbuttons>");
-  Cfg(OS_CFGTAG_APPLICATION, "/usr/bin/scanapp");
   StartWeb();
   WriteScannerList();
-  NewChannel();
-  m_channel->MonitorUserChanged("true", "5", "ann");
-  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
-  auto pressed = [&](const std::string& a_number) {
-    testsupport::WriteFileText(Events() + "/" + a_number + ".json",
-                               "{\"EventSeqNum\":\"" + a_number + "\",\"Event\":\"2\"}");
-    return Eventually([&] {
-      return Logged("\"program\":\"" + program + "\",\"EventSeqNum\":\"" + a_number + "\",\"Event\":\"2\"}>");
-    });
+  struct Case {
+    const char* application;
+    const char* number;
+    bool started;
+  } cases[] = {
+      {"/usr/bin/scanapp", "31", false},
+      {"/opt/x/vsscannerservice/vsscannerservice", "32", true},
   };
-  // A program starts before its record is logged.
-  ASSERT_TRUE(pressed("31"));
-  EXPECT_FALSE(Logged("usbpnp>>> program started"));
-  EXPECT_FALSE(testsupport::FileExists(marker));
-  EXPECT_NE(std::string::npos, testsupport::ReadFileText(Test() + "/test.events").find("\"31\""));
-  // The same press in the service starts it.
-  Cfg(OS_CFGTAG_APPLICATION, "/opt/x/vsscannerservice/vsscannerservice");
-  ASSERT_TRUE(pressed("32"));
-  EXPECT_TRUE(Logged("usbpnp>>> program started: <" + program + ">"));
-  EXPECT_TRUE(Eventually([&] { return testsupport::FileExists(marker); }));
-  m_channel->MonitorStop(true);
+  for (const Case& c : cases) {
+    Cfg(OS_CFGTAG_APPLICATION, c.application);
+    NewChannel();
+    m_channel->MonitorUserChanged("true", "5", "ann");
+    ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+    testsupport::WriteFileText(Events() + "/" + c.number + ".json",
+                               std::string("{\"EventSeqNum\":\"") + c.number + "\",\"Event\":\"2\"}");
+    // A program is started before its record is logged.
+    ASSERT_TRUE(Eventually([&] {
+      return Logged("\"program\":\"" + program + "\",\"EventSeqNum\":\"" + c.number + "\",\"Event\":\"2\"}>");
+    })) << c.application;
+    EXPECT_EQ(c.started, Logged("usbpnp>>> program started: <" + program + ">")) << c.application;
+    if (c.started) {
+      EXPECT_TRUE(Eventually([&] { return testsupport::FileExists(marker); }));
+    } else {
+      EXPECT_FALSE(testsupport::FileExists(marker));
+    }
+    EXPECT_NE(std::string::npos, testsupport::ReadFileText(Test() + "/test.events").find(c.number));
+    m_channel->MonitorStop(true);
+    m_channel.reset();
+  }
 }
 
 // A user change, a button-file change and the stop come from other
