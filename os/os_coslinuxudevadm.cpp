@@ -23,18 +23,6 @@ namespace {
 
 const unsigned long kLineSize = 512;
 
-bool StartsWith(const char* a_szLine, const char* a_szPrefix) {
-  return !strncmp(a_szLine, a_szPrefix, strlen(a_szPrefix));
-}
-
-// A text value up to its line end, bounded to the field.
-void CopyValue(char* a_szField, size_t a_size, const char* a_szValue) {
-  size_t length = strcspn(a_szValue, "\r\n");
-  if (length >= a_size) length = a_size - 1;
-  memcpy(a_szField, a_szValue, length);
-  a_szField[length] = 0;
-}
-
 class CallbackLock {
  public:
   explicit CallbackLock(void volatile** a_pword) : m_pword(a_pword) { COsSync::SpinLock(m_pword); }
@@ -198,7 +186,19 @@ void COsLinuxUdevadm::ApplyEvent(OsUsbFind* a_posusbfind) {
   Report(a_posusbfind);
 }
 
-bool COsLinuxUdevadm::ParseLineUsb(OsUsbFind* a_posusbfind, const char* a_szLine) {
+bool COsLinuxUdevadm::StartsWith(const char* a_szLine, const char* a_szPrefix) {
+  return !strncmp(a_szLine, a_szPrefix, strlen(a_szPrefix));
+}
+
+void COsLinuxUdevadm::CopyValue(char* a_szField, size_t a_size, const char* a_szValue) {
+  size_t length = strcspn(a_szValue, "\r\n");
+  if (length >= a_size) length = a_size - 1;
+  memcpy(a_szField, a_szValue, length);
+  a_szField[length] = 0;
+}
+
+COsLinuxUdevadm::EventLine COsLinuxUdevadm::ReadEventLine(OsUsbFind* a_posusbfind, const char* a_szLine,
+                                                          const char* a_szSubsystem) {
   if (StartsWith(a_szLine, "UDEV ")) {
     m_blInEvent = true;
     memset(a_posusbfind, 0, sizeof *a_posusbfind);
@@ -206,11 +206,19 @@ bool COsLinuxUdevadm::ParseLineUsb(OsUsbFind* a_posusbfind, const char* a_szLine
       a_posusbfind->eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
     else if (strstr(a_szLine, " remove "))
       a_posusbfind->eosusbmonitoraction = OS_USBMONITORACTION_REMOVED;
-    return false;
+    return EventLine::kBegin;
   }
-  if (!m_blInEvent && !strstr(a_szLine, "(usb)")) return false;
+  if (!m_blInEvent && !strstr(a_szLine, a_szSubsystem)) return EventLine::kOutside;
   if (strlen(a_szLine) < 3) {
     m_blInEvent = false;
+    return EventLine::kEnd;
+  }
+  return EventLine::kProperty;
+}
+
+bool COsLinuxUdevadm::ParseLineUsb(OsUsbFind* a_posusbfind, const char* a_szLine) {
+  EventLine kind = ReadEventLine(a_posusbfind, a_szLine, "(usb)");
+  if (kind == EventLine::kEnd) {
     if (!a_posusbfind->lVid || !a_posusbfind->lPid) return false;
     a_posusbfind->eosusbwire = OS_USBWIRE_USB;
     if (!m_poslistSupported) return true;
@@ -220,6 +228,7 @@ bool COsLinuxUdevadm::ParseLineUsb(OsUsbFind* a_posusbfind, const char* a_szLine
     m_poslistSupported->LinkUnlock();
     return listed != nullptr;
   }
+  if (kind != EventLine::kProperty) return false;
   if (StartsWith(a_szLine, "ID_VENDOR_ID=")) {
     a_posusbfind->lVid = (int32_t)COsString::StrToFastHex(a_szLine + 13);
   } else if (StartsWith(a_szLine, "ID_MODEL_ID=")) {

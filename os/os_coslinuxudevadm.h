@@ -66,6 +66,17 @@ class COsLinuxUdevadm {
   void ApplyNicEvent(OsUsbFind* a_posusbfind, COsXmlTask* a_posxmltask);
   void BuildNicList(COsXmlTask* a_posxmltask);
 
+  // Where a line of udevadm's output stands in an event block.
+  enum class EventLine { kBegin, kOutside, kEnd, kProperty };
+  // The lines both readers share: a "UDEV " header begins an event (the
+  // record zeroed, its action taken from the header), a line shorter than 3
+  // characters ends it, and outside an event only a line naming the
+  // subsystem (such as "(usb)") counts.
+  EventLine ReadEventLine(OsUsbFind* a_posusbfind, const char* a_szLine, const char* a_szSubsystem);
+  static bool StartsWith(const char* a_szLine, const char* a_szPrefix);
+  // A property's value up to its line end, bounded to the field.
+  static void CopyValue(char* a_szField, size_t a_size, const char* a_szValue);
+
   EOSUSBWIRE m_eosusbwire = OS_USBWIRE_UNDEFINED;
   COsDeviceList* m_poslist = nullptr;
   COsDeviceList* m_poslistSupported;

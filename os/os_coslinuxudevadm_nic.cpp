@@ -26,18 +26,6 @@ const unsigned long kLineSize = 512;
 const unsigned int kNicListSize = 65536;
 const int kFileLockMs = 10000;
 
-bool StartsWith(const char* a_szLine, const char* a_szPrefix) {
-  return !strncmp(a_szLine, a_szPrefix, strlen(a_szPrefix));
-}
-
-// A property value up to its line end, bounded to the field.
-void CopyValue(char* a_szField, size_t a_size, const char* a_szValue) {
-  size_t length = strcspn(a_szValue, "\r\n");
-  if (length >= a_size) length = a_size - 1;
-  memcpy(a_szField, a_szValue, length);
-  a_szField[length] = 0;
-}
-
 EOSUSBWIRE WireOfInterface(const char* a_szName) {
   if (!strncasecmp(a_szName, "eth", 3)) return OS_USBWIRE_ETHER;
   if (!strncasecmp(a_szName, "wlan", 4)) return OS_USBWIRE_WIFI;
@@ -142,20 +130,9 @@ void COsLinuxUdevadm::BuildNicList(COsXmlTask* a_posxmltask) {
 }
 
 bool COsLinuxUdevadm::ParseLineNic(OsUsbFind* a_posusbfind, const char* a_szLine) {
-  if (StartsWith(a_szLine, "UDEV ")) {
-    m_blInEvent = true;
-    memset(a_posusbfind, 0, sizeof *a_posusbfind);
-    if (strstr(a_szLine, " add "))
-      a_posusbfind->eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
-    else if (strstr(a_szLine, " remove "))
-      a_posusbfind->eosusbmonitoraction = OS_USBMONITORACTION_REMOVED;
-    return false;
-  }
-  if (!m_blInEvent && !strstr(a_szLine, "(net)")) return false;
-  if (strlen(a_szLine) < 3) {
-    m_blInEvent = false;
-    return a_posusbfind->eosusbwire != OS_USBWIRE_UNDEFINED;
-  }
+  EventLine kind = ReadEventLine(a_posusbfind, a_szLine, "(net)");
+  if (kind == EventLine::kEnd) return a_posusbfind->eosusbwire != OS_USBWIRE_UNDEFINED;
+  if (kind != EventLine::kProperty) return false;
   if (StartsWith(a_szLine, "ID_MODEL_FROM_DATABASE=")) {
     CopyValue(a_posusbfind->szDescription, sizeof a_posusbfind->szDescription, a_szLine + 23);
   } else if (StartsWith(a_szLine, "ID_OUI_FROM_DATABASE=")) {

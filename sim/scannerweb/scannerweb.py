@@ -15,16 +15,19 @@ object keyed by "METHOD path" (path without its leading slash and without
 the query), each a list of answers taken in order:
     {"GET api/config/settings": [{"status": 429, "times": 2},
                                  {"status": 200, "body": "{...}"}]}
-An answer is {"status": N, "body": TEXT, "times": N (default 1)}; the last
-answer of a list repeats for ever.  A route without a script answers 200
-with DEFAULT_BODIES.  When the script file changes, its lists start over.
+An answer is {"status": N, "body": TEXT, "times": N (default 1), "delay": S}
+(held S seconds before it is sent, default 0); the last answer of a list
+repeats for ever.  A route without a script answers 200
+with DEFAULT_BODIES.  When the script file changes (its time or its
+text), its lists start over.
 
 The long poll without a script answer takes the first file (by name) of the
 events folder, answers 200 with its text and deletes it; with none it holds
 the request up to its Timeout seconds, watching the folder, then answers 408.
 
 Every request is appended to the log file as one JSON line with the members
-method, path, query, headers and body.
+method, path, query, headers, body and at (the monotonic clock in seconds
+when it arrived, comparable with CLOCK_MONOTONIC of other processes).
 """
 import argparse
 import json
@@ -62,10 +65,13 @@ class State:
         if not self.args.script or not os.path.exists(self.args.script):
             return None
         with self.lock:
-            stamp = os.stat(self.args.script).st_mtime_ns
             try:
                 with open(self.args.script) as f:
-                    script = json.load(f)
+                    text = f.read()
+                script = json.loads(text)
+                # Two scripts written within one tick of the file clock
+                # differ by their text.
+                stamp = (os.stat(self.args.script).st_mtime_ns, text)
             except (OSError, ValueError):
                 return None
             if stamp != self.script_stamp:
@@ -108,11 +114,15 @@ class Handler(BaseHTTPRequestHandler):
 
     def reply(self, status, body):
         data = body.encode()
-        self.send_response(status)
-        self.send_header('Content-Type', 'application/json')
-        self.send_header('Content-Length', str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        try:
+            self.send_response(status)
+            self.send_header('Content-Type', 'application/json')
+            self.send_header('Content-Length', str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError):
+            # The client gave up first (its own time-out): nothing to say.
+            self.close_connection = True
 
     def handle_any(self):
         state = self.server.state
@@ -121,10 +131,12 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get('Content-Length') or 0)
         body = self.rfile.read(length).decode(errors='replace') if length else ''
         state.log({'method': self.command, 'path': path, 'query': parts.query,
-                   'headers': dict(self.headers.items()), 'body': body})
+                   'headers': dict(self.headers.items()), 'body': body,
+                   'at': time.monotonic()})
         route = self.command + ' ' + path
         answer = state.scripted(route)
         if answer is not None:
+            time.sleep(float(answer.get('delay', 0)))
             self.reply(int(answer.get('status', 200)), answer.get('body', ''))
             return
         if route == 'GET api/scanner/event':

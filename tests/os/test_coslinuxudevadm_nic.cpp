@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,20 +15,6 @@
 #include "tests/os/test_cosusbmonitor_support.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& a_text) {
-  std::vector<std::string> lines;
-  std::istringstream in(a_text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-  return lines;
-}
-
-// The recorded udev block whose header holds a_szHead.
-std::string NetBlock(const char* a_szHead) {
-  std::string text = testsupport::ReadFileText(MonitorTool("udev-events.txt"));
-  size_t at = text.rfind("UDEV ", text.find(a_szHead));
-  return text.substr(at, text.find("\n\n", at) + 2 - at);
-}
 
 // The stand-ins answer at once and then end; the bound only covers a
 // loaded machine.
@@ -106,7 +91,7 @@ class NicReader : public MonitorTest {
 
 TEST_F(NicReader, NetBlocksOfEthernetAndWifiAdaptersAreEventsOthersAreNot) {
   COsLinuxUdevadm udevadm(nullptr);
-  std::string eth0Upper = NetBlock("net/eth0 (net)");
+  std::string eth0Upper = UdevBlock("net/eth0 (net)");
   eth0Upper.replace(eth0Upper.find("INTERFACE=eth0"), 14, "INTERFACE=ETH0");
   struct Case {
     std::string text;
@@ -117,17 +102,17 @@ TEST_F(NicReader, NetBlocksOfEthernetAndWifiAdaptersAreEventsOthersAreNot) {
     const char* szDescription;
   } cases[] = {
       // The model's text wins over the vendor's that stands before it.
-      {NetBlock("] add      /devices/pci0000:00/0000:00:1f.6"), true, OS_USBWIRE_ETHER, OS_USBMONITORACTION_ADDED,
+      {UdevBlock("] add      /devices/pci0000:00/0000:00:1f.6"), true, OS_USBWIRE_ETHER, OS_USBMONITORACTION_ADDED,
        "eth0", "Ethernet Connection (7) I219-V"},
-      {NetBlock("net/wlan0 (net)"), true, OS_USBWIRE_WIFI, OS_USBMONITORACTION_ADDED, "wlan0", "Wi-Fi 6 AX201"},
-      {NetBlock("] change "), true, OS_USBWIRE_ETHER, OS_USBMONITORACTION_NONE, "eth0", "Ethernet Connection (7) I219-V"},
-      {NetBlock("] remove   /devices/pci0000:00/0000:00:1f.6"), true, OS_USBWIRE_ETHER, OS_USBMONITORACTION_REMOVED,
+      {UdevBlock("net/wlan0 (net)"), true, OS_USBWIRE_WIFI, OS_USBMONITORACTION_ADDED, "wlan0", "Wi-Fi 6 AX201"},
+      {UdevBlock("] change "), true, OS_USBWIRE_ETHER, OS_USBMONITORACTION_NONE, "eth0", "Ethernet Connection (7) I219-V"},
+      {UdevBlock("] remove   /devices/pci0000:00/0000:00:1f.6"), true, OS_USBWIRE_ETHER, OS_USBMONITORACTION_REMOVED,
        "eth0", ""},
       {eth0Upper, true, OS_USBWIRE_ETHER, OS_USBMONITORACTION_ADDED, "ETH0", "Ethernet Connection (7) I219-V"},
       // A predictable name of current systems is never an adapter here.
-      {NetBlock("net/enp3s0 (net)"), false, OS_USBWIRE_UNDEFINED, OS_USBMONITORACTION_NONE, "", ""},
+      {UdevBlock("net/enp3s0 (net)"), false, OS_USBWIRE_UNDEFINED, OS_USBMONITORACTION_NONE, "", ""},
       // A USB block has an INTERFACE property of its own.
-      {NetBlock("1-2:1.0 (usb)"), false, OS_USBWIRE_UNDEFINED, OS_USBMONITORACTION_NONE, "", ""},
+      {UdevBlock("1-2:1.0 (usb)"), false, OS_USBWIRE_UNDEFINED, OS_USBMONITORACTION_NONE, "", ""},
   };
   for (const Case& c : cases) {
     OsUsbFind record = {};
@@ -142,7 +127,7 @@ TEST_F(NicReader, NetBlocksOfEthernetAndWifiAdaptersAreEventsOthersAreNot) {
     EXPECT_STREQ(c.szDescription, events[0].szDescription);
   }
   OsUsbFind record = {};
-  for (const std::string& line : Lines(NetBlock("net/wlan0 (net)"))) udevadm.ParseLineNic(&record, line.c_str());
+  for (const std::string& line : Lines(UdevBlock("net/wlan0 (net)"))) udevadm.ParseLineNic(&record, line.c_str());
   EXPECT_EQ(3u, record.uAdapterIndex);
   EXPECT_STREQ("wlx02fc00000002", record.szNicGuid);
 }
@@ -151,26 +136,26 @@ TEST_F(NicReader, AdaptersComeAndGoInNicListWithTheNetworksOfWifi) {
   Reports reports;
   StandInNicUdevadm udevadm(nullptr);
   ASSERT_TRUE(udevadm.MonitorStart(OS_USBWIRE_WIFI, nullptr, &Reports::Callback, &reports));
-  Send(NetBlock("] add      /devices/pci0000:00/0000:00:1f.6"));
+  Send(UdevBlock("] add      /devices/pci0000:00/0000:00:1f.6"));
   ASSERT_TRUE(reports.WaitFor(1));
   EXPECT_EQ(std::string("<niclist>\n") + kEth0Nic + "</niclist>\n", NicList());
   ExpectWellFormed();
 
-  Send(NetBlock("net/wlan0 (net)"));
+  Send(UdevBlock("net/wlan0 (net)"));
   ASSERT_TRUE(reports.WaitFor(2));
   EXPECT_EQ(std::string("<niclist>\n") + kEth0Nic + kWlan0Nic + "</niclist>\n", NicList());
   ExpectWellFormed();
 
   // A change that leaves the list as it was writes nothing and reports
   // nothing; the removal after it does both.
-  Send(NetBlock("] change "));
-  Send(NetBlock("] remove   /devices/pci0000:00/0000:00:1f.6"));
+  Send(UdevBlock("] change "));
+  Send(UdevBlock("] remove   /devices/pci0000:00/0000:00:1f.6"));
   ASSERT_TRUE(reports.WaitFor(3));
   EXPECT_EQ(OS_USBMONITORACTION_REMOVED, reports.At(2).eosusbmonitoraction);
   EXPECT_EQ(std::string("<niclist>\n") + kWlan0Nic + "</niclist>\n", NicList());
 
-  Send(NetBlock("net/enp3s0 (net)"));
-  Send(NetBlock("] remove   /devices/pci0000:00/0000:00:14.3"));
+  Send(UdevBlock("net/enp3s0 (net)"));
+  Send(UdevBlock("] remove   /devices/pci0000:00/0000:00:14.3"));
   ASSERT_TRUE(reports.WaitFor(4));
   EXPECT_EQ("<niclist>\n</niclist>\n", NicList());
   ExpectWellFormed();

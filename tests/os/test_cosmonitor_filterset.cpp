@@ -104,4 +104,34 @@ TEST_F(FilterSet, TheCallersFilterIsWrittenWhenTheServiceHasTakenTheEmptyOne) {
   EXPECT_TRUE(PassesXmllint(written, m_dir.path()));
 }
 
+// Asked not to wait, the handshake writes the library's own USB feeder
+// devices as the filter at once: no service runs here to answer it.
+TEST_F(FilterSet, NoWaitWritesTheLibrarysUsbDevicesAtOnce) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  const std::string feeder = "<device><devicetype>adf</devicetype><folder>model1</folder><usb><vid>0x40</vid><pid>0x201"
+                             "</pid></usb></device>";
+  std::string config = "<deviceconfig><devicelist>" + feeder.substr(0, feeder.size() - 9) +
+                       "<usenewpnplist>true</usenewpnplist></device><device><devicetype>flatbed</devicetype><usb><vid>"
+                       "0x40</vid><pid>0x202</pid></usb></device><device><devicetype>adf</devicetype><ether><vid>0x40"
+                       "</vid><pid>0x301</pid></ether></device></devicelist></deviceconfig>";
+  COsResource resource;
+  ASSERT_EQ(OS_STS_SUCCESS, resource.Update(DeviceLibraryPath().c_str(), "DEVICECONFIG", OS_RESOURCETYPE_FILE,
+                                            config.size(), &config[0], 0, nullptr));
+  // The library that runs this code is the model's.
+  Cfg(OS_CFGTAG_DRIVERPATH, DeviceLibraryPath());
+  // With a reply asked for, the filter text only says that this is no
+  // removal.
+  char* reply = nullptr;
+  EXPECT_EQ(OS_STS_SUCCESS, m_monitor->FilterSet("usb", "", "true", &reply, nullptr, nullptr));
+  ASSERT_NE(nullptr, reply);
+  std::string text = reply;
+  OsMemFree(reply);
+  EXPECT_EQ("<devicelist>" + feeder + "</devicelist>", text);
+  EXPECT_EQ(text, testsupport::ReadFileText(m_monitorFilter));
+  EXPECT_TRUE(PassesXmllint(text, m_dir.path()));
+  EXPECT_FALSE(Logged("event>>> COsMonitor::FilterSet: .pnp.list file never got updated"));
+  for (const char* suffix : {".pi", ".pistatus", ".pifilterset"})
+    EXPECT_FALSE(testsupport::FileExists(ModelFile(suffix))) << suffix;
+}
+
 }  // namespace

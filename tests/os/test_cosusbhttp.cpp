@@ -58,8 +58,10 @@ TEST_F(UsbHttpTest, AChannelWithoutFilesStopsWithoutSending) {
 TEST_F(UsbHttpTest, RegistersPollsAndWritesTheEventRecord) {
   std::string icon = m_dir / "icon.png";
   testsupport::WriteFileText(icon, std::string("\x89PNG\r\n\x1a\n\x00\x01\xff\xfe", 12));
-  std::string program = WriteButtonProgram(m_dir / "scan.sh", m_dir / "marker");
-  std::string doubled = m_dir.path() + "//scan.sh";
+  // A program already running by its name is not started again: a name of
+  // this test's own.
+  std::string program = WriteButtonProgram(m_dir / "web-press.sh", m_dir / "marker");
+  std::string doubled = m_dir.path() + "//web-press.sh";
   testsupport::WriteFileText(Test() + "/test.buttons",
                              "<ocpbuttons><displaystring>Ann & Bob</displaystring><securitypin>1234</securitypin>"
                              "<button><buttonnumber>3</buttonnumber><text>Scan Now</text><papersource>ADF"
@@ -149,6 +151,107 @@ TEST_F(UsbHttpTest, SequenceNumbersOfLongPollAnswers) {
   ASSERT_TRUE(Eventually([&] { return numbers().find("0 12 12 21 0 ") != std::string::npos; })) << numbers();
   m_channel->MonitorStop(true);
   EXPECT_TRUE(Logged("bad EventSeqNum...<0> (but we'll keep going)"));
+}
+
+// The HTTP client gives up on a long poll that the scanner holds too long:
+// that counts as no data, and the channel waits before it polls again.
+TEST_F(UsbHttpTest, ALongPollThatTimesOutWaitsBeforeTheNext) {
+  // The client's shortest time-out is 5 s; the scanner holds the first poll
+  // 8 s.
+  Cfg(OS_CFGTAG_FORCE_HTTPEVENTTIMEOUTGETEVENT, "5000");
+  Cfg(OS_CFGTAG_FORCE_HTTPEVENTTIMEOUTWAITING, "5000");
+  testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons></ocpbuttons>");
+  StartWeb("{\"GET api/scanner/event\":[{\"status\":200,\"body\":\"{}\",\"delay\":8},{\"status\":408}]}");
+  WriteScannerList();
+  NewChannel();
+  m_channel->MonitorUserChanged("true", "5", "ann");
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  ASSERT_TRUE(Eventually([&] { return RequestsOf("GET", "api/scanner/event").size() >= 2; }));
+  m_channel->MonitorStop(true);
+  EXPECT_TRUE(Logged("event>>> rsp <nodata> <1> <0>"));
+  std::vector<std::string> polls = RequestsOf("GET", "api/scanner/event");
+  // Load can only lengthen the gap: the client's 5 s and the 5 s wait, less
+  // what the first request took to reach the stand-in (allowed up to 3 s).
+  // Without the wait the next poll would follow the time-out at once.
+  EXPECT_GE(ArrivedAt(polls[1]) - ArrivedAt(polls[0]), 7.0) << polls[0] << "\n" << polls[1];
+}
+
+// Releases of the registration, waiting or not, read the scanner's answer.
+TEST_F(UsbHttpTest, ReleasesCountTheScannersAnswers) {
+  StartWeb("{}");
+  WriteScannerList();
+  NewChannel();
+  // Nobody is logged in: after its status exchange the channel sends
+  // nothing of its own.
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  ASSERT_TRUE(Eventually([&] { return Logged("event>>> GetApiConfigSettings exit"); }));
+  struct Case {
+    const char* answers;
+    bool wait;
+    EOSSTS result;
+    size_t requests;
+  } cases[] = {
+      {"[{\"status\":404}]", true, OS_STS_SUCCESS, 1},
+      {"[{\"status\":405}]", true, OS_STS_SUCCESS, 1},
+      {"[{\"status\":429,\"times\":2},{\"status\":404}]", true, OS_STS_SUCCESS, 3},
+      {"[{\"status\":500}]", true, OS_STS_SUCCESS, 1},  // the transport's own status
+      {"[{\"status\":403}]", true, OS_STS_USBHTTP_NOTOWNER, 1},
+      {"[{\"status\":200}]", false, OS_STS_SUCCESS, 1},
+      {"[{\"status\":404}]", false, OS_STS_SUCCESS, 1},
+      {"[{\"status\":429}]", false, OS_STS_FAIL, 1},
+      {"[{\"status\":403}]", false, OS_STS_USBHTTP_NOTOWNER, 1},
+  };
+  for (const Case& c : cases) {
+    std::string what = std::string(c.answers) + (c.wait ? " waiting" : " once");
+    testsupport::WriteFileText(Script(), std::string("{\"DELETE api/scanner/event\":") + c.answers + "}");
+    remove(WebLog().c_str());
+    EXPECT_EQ(c.result, m_channel->DeleteApiScannerEvent(false, c.wait, false)) << what;
+    std::vector<std::string> deletes = RequestsOf("DELETE", "api/scanner/event");
+    EXPECT_EQ(c.requests, deletes.size()) << what;
+    if (!deletes.empty()) {
+      EXPECT_NE(std::string::npos, deletes[0].find("PCID=")) << deletes[0];
+    }
+  }
+}
+
+// A press of a configured button writes its record everywhere, but only
+// the scanner service starts its program.
+TEST_F(UsbHttpTest, APressStartsItsProgramOnlyInTheService) {
+  std::string marker = m_dir / "marker";
+  std::string program = WriteButtonProgram(m_dir / "service-press.sh", marker);
+  testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons><button><buttonnumber>2</buttonnumber><program>" +
+                                                           program + "</program></button></ocpbuttons>");
+  StartWeb();
+  WriteScannerList();
+  struct Case {
+    const char* application;
+    const char* number;
+    bool started;
+  } cases[] = {
+      {"/usr/bin/scanapp", "31", false},
+      {"/opt/x/vsscannerservice/vsscannerservice", "32", true},
+  };
+  for (const Case& c : cases) {
+    Cfg(OS_CFGTAG_APPLICATION, c.application);
+    NewChannel();
+    m_channel->MonitorUserChanged("true", "5", "ann");
+    ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+    testsupport::WriteFileText(Events() + "/" + c.number + ".json",
+                               std::string("{\"EventSeqNum\":\"") + c.number + "\",\"Event\":\"2\"}");
+    // A program is started before its record is logged.
+    ASSERT_TRUE(Eventually([&] {
+      return Logged("\"program\":\"" + program + "\",\"EventSeqNum\":\"" + c.number + "\",\"Event\":\"2\"}>");
+    })) << c.application;
+    EXPECT_EQ(c.started, Logged("usbpnp>>> program started: <" + program + ">")) << c.application;
+    if (c.started) {
+      EXPECT_TRUE(Eventually([&] { return testsupport::FileExists(marker); }));
+    } else {
+      EXPECT_FALSE(testsupport::FileExists(marker));
+    }
+    EXPECT_NE(std::string::npos, testsupport::ReadFileText(Test() + "/test.events").find(c.number));
+    m_channel->MonitorStop(true);
+    m_channel.reset();
+  }
 }
 
 // A user change, a button-file change and the stop come from other
@@ -402,6 +505,53 @@ TEST_F(UsbHttpTest, PairingRegistrationsReportTheirStatusToTheWizard) {
             "'DisplayImage'] P1 127.0.0.1 0 \n",
             Python(post, "b=json.loads(json.loads(t)['body']);print(list(b),b['PairingId'],b['JobInfoId'],"
                          "b['DisplayImage'])"));
+}
+
+
+// The wizard has begun a handshake but not written the pairing id yet: the
+// registration waits for the id, or for the wizard to end.  The wizard
+// stand-in is seen by every test on the machine: this test runs alone.
+TEST_F(UsbHttpTest, ARegistrationWaitsForThePairingIdWhileTheWizardRuns) {
+  RUN_IN_OWN_PROCESS_NAMESPACE();
+  testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons></ocpbuttons>");
+  StartWeb();
+  WriteScannerList();
+  const std::string filterSet = Filters() + "/model1.pifilterset", status = Filters() + "/model1.pistatus";
+  for (bool wizardEnds : {false, true}) {
+    auto wizard = std::make_unique<testsupport::NamedProcess>("/opt/x/set_up_wizard.exe");
+    ASSERT_TRUE(COsUsb::IsInstallerRunning(1, nullptr));
+    remove(WebLog().c_str());
+    remove(status.c_str());
+    testsupport::WriteFileText(filterSet, "");
+    NewChannel();
+    m_channel->MonitorUserChanged("true", "5", "ann");
+    ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+    // The release goes first; the registration then waits.
+    ASSERT_TRUE(Eventually([&] { return !RequestsOf("DELETE", "api/scanner/event").empty(); }));
+    EXPECT_TRUE(RequestsOf("POST", "api/scanner/event").empty());
+    if (wizardEnds)
+      wizard.reset();
+    else
+      testsupport::WriteFileText(Filters() + "/model1.pi", "P7");
+    ASSERT_TRUE(Eventually([&] { return !RequestsOf("POST", "api/scanner/event").empty(); }));
+    if (!wizardEnds) {
+      ASSERT_TRUE(Eventually([&] {
+        return testsupport::FileExists(status) && !testsupport::ReadFileText(status).empty();
+      }));
+    }
+    m_channel->MonitorStop(true);
+    m_channel.reset();
+    std::string post = m_dir / "post.json";
+    testsupport::WriteFileText(post, RequestsOf("POST", "api/scanner/event").at(0));
+    EXPECT_EQ(wizardEnds ? "None\n" : "P7\n",
+              Python(post, "print(json.loads(json.loads(t)['body']).get('PairingId'))"));
+    // The wizard's marker stays for its handshake; a wizard that ended
+    // leaves none behind, and hears no status.
+    EXPECT_EQ(!wizardEnds, testsupport::FileExists(filterSet));
+    EXPECT_EQ(wizardEnds ? "" : "success",
+              testsupport::FileExists(status) ? testsupport::ReadFileText(status) : std::string());
+    remove((Filters() + "/model1.pi").c_str());
+  }
 }
 
 }  // namespace

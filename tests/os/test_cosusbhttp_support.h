@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,12 @@ class UsbHttpTest : public CacheTest {
     for (const std::string& line : Requests())
       if (line.find(key) != std::string::npos) found.push_back(line);
     return found;
+  }
+
+  // When the stand-in saw a request (monotonic seconds).
+  static double ArrivedAt(const std::string& a_line) {
+    size_t at = a_line.find("\"at\": ");
+    return at == std::string::npos ? 0.0 : strtod(a_line.c_str() + at + 6, nullptr);
   }
 
   // A Python expression's printed value over one file's text (bound to t).

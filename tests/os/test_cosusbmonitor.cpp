@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,22 +15,6 @@
 #include "tests/support/usb_records.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& a_text) {
-  std::vector<std::string> lines;
-  std::istringstream in(a_text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-  return lines;
-}
-
-// The recorded udev block that begins with the header containing a_szHead.
-std::string UdevBlock(const char* a_szHead) {
-  std::string text = testsupport::ReadFileText(MonitorTool("udev-events.txt"));
-  size_t at = text.find(a_szHead);
-  at = text.rfind("UDEV ", at);
-  size_t end = text.find("\n\n", at);
-  return text.substr(at, end + 2 - at);
-}
 
 class UsbSource : public MonitorTest {
  protected:

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,24 @@
 #include "os/os_coslinuxudevadm.h"
 #include "os/os_costhread.h"
 #include "os/os_cosusbmonitor.h"
+#include "tests/support/support.h"
 
 inline std::string MonitorTool(const std::string& a_name) { return DRV_SOURCE_DIR "/sim/monitortools/" + a_name; }
+
+// A text's lines, each with its line feed, as the readers get them.
+inline std::vector<std::string> Lines(const std::string& a_text) {
+  std::vector<std::string> lines;
+  std::istringstream in(a_text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  return lines;
+}
+
+// The recorded udev block whose header holds a_szHead.
+inline std::string UdevBlock(const char* a_szHead) {
+  std::string text = testsupport::ReadFileText(MonitorTool("udev-events.txt"));
+  size_t at = text.rfind("UDEV ", text.find(a_szHead));
+  return text.substr(at, text.find("\n\n", at) + 2 - at);
+}
 
 class StandInLsUsb : public COsLinuxLsUsb {
  public:

@@ -4,6 +4,7 @@
 # machine, so they run alone.
 foreach(name
     UsbHttpTest.PairingRegistrationsReportTheirStatusToTheWizard
+    UsbHttpTest.ARegistrationWaitsForThePairingIdWhileTheWizardRuns
     Client.AnUninstallIsToldOnceWithItsProcessId)
   set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
