@@ -167,6 +167,14 @@ class GuiLearnTest : public GuiScanTest {
     const std::string reply = Command("<uibegin><uimode>scan</uimode></uibegin>");
     ASSERT_EQ("success", drvtest::Status(reply)) << reply << LogText();
   }
+  // The GUI registers the colour amount, then presses the colour learning
+  // button (its task 3) over a_iSheets samples of amount 30 and threshold
+  // 40, and confirms the result box.
+  void LearnColours(int a_iSheets) {
+    Script({"send \t<uiready/>", "wait <uicreate>", "send \t<register><id>autocoloramount</id></register>",
+            "wait reply='00000000000000000002'", "send \t<autocolorlearn/>", "answer ok", "sleep 60000"});
+    OpenForLearning(a_iSheets, 30, 40);
+  }
   // The message box the GUI was shown after the answer to its task.
   std::string BoxAfter(long a_lId) const {
     const std::vector<std::string> texts = Received();
@@ -181,12 +189,8 @@ class GuiLearnTest : public GuiScanTest {
   }
 };
 
-const char kLearnScript[] = "wait reply='00000000000000000002'";
-
 TEST_F(GuiLearnTest, ColourLearningAnswersTheLearnedValuesThenShowsThem) {
-  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<register><id>autocoloramount</id></register>",
-          kLearnScript, "send \t<autocolorlearn/>", "answer ok", "sleep 60000"});
-  OpenForLearning(5, 30, 40);
+  LearnColours(5);
   if (HasFatalFailure()) return;
   CDatabase* database = CDbDatum::GetDatabase();
   ASSERT_TRUE(guitest::WaitUntil([&] { return !BoxAfter(3).empty(); })) << LogText();
@@ -206,9 +210,7 @@ TEST_F(GuiLearnTest, ColourLearningAnswersTheLearnedValuesThenShowsThem) {
 // Four sheets are too few: the GUI is answered fail and shown why in an
 // error box; nothing learned is stored.
 TEST_F(GuiLearnTest, ColourLearningOnTooFewSheetsFailsWithItsReason) {
-  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<register><id>autocoloramount</id></register>",
-          kLearnScript, "send \t<autocolorlearn/>", "answer ok", "sleep 60000"});
-  OpenForLearning(4, 30, 40);
+  LearnColours(4);
   if (HasFatalFailure()) return;
   CDatabase* database = CDbDatum::GetDatabase();
   const EDBBIN bin = CDatabase::GetBinFromWindowBin(database->GetWindowBin());
