@@ -3,8 +3,6 @@
 // std::string appends from values read beforehand (the reference); and one
 // "setvalue" with its change report.
 #include <benchmark/benchmark.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,13 +17,6 @@
 
 namespace {
 
-std::string LibraryBesideUs() {
-  char self[PATH_MAX] = "";
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, length > 0 ? (size_t)length : 0);
-  return path.substr(0, path.rfind('/')) + "/libdrv.so";
-}
-
 // The duplex model loaded, a GUI object without a GUI process that has
 // registered every setting word.
 struct Reports {
@@ -34,9 +25,13 @@ struct Reports {
   CDrvGuiImpl* pgui = nullptr;
   bool blReady = false;
   Reports() {
-    if (!BenchDriverPlatform("/tmp/bench_cdrvguireports.XXXXXX", &folder)) return;
+    COsCfg* cfg = BenchDriverPlatform("/tmp/bench_cdrvguireports.XXXXXX", &folder);
+    if (!cfg) return;
+    // The model configuration and the labels are resources of the library,
+    // not of this program.
+    cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
     pdatabase = new CDatabase();
-    if (pdatabase->Load(1, DB_LOADMETHOD_RESOURCE, LibraryBesideUs().c_str(), false) != DB_STS_SUCCESS) return;
+    if (pdatabase->Load(1, DB_LOADMETHOD_RESOURCE, "OsResourceGetLocal", false) != DB_STS_SUCCESS) return;
     const char inquiry[] =
         "<reportinquiry><string><id>model</id><value>simduplex</value></string><enum><id>cameratype</id>"
         "<value>front</value><value>rear</value></enum></reportinquiry>";

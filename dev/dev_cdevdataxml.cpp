@@ -145,10 +145,13 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
   COsFile::PathAppend(m_szModelPath, sizeof m_szModelPath, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
 }
 
-// An owned database or device facade goes with the interfaceclose task,
-// not here.
+// An owned database or device facade normally goes with the
+// interfaceclose task; one that a session ended without it (a failed open,
+// a host that never closed) goes with the handler.
 CDevDataXml::~CDevDataXml() {
   while (m_u64DataLockOwner.load() == COsThread::GetThreadId()) DataUnlock();
+  DevDelete();
+  DatabaseDelete();
   OsMemDelete(m_posxmltask);
   OsMemDelete(m_posxml);
 }

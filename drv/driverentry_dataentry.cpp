@@ -16,6 +16,17 @@ CDevData* s_pdevdata = nullptr;
 bool s_blUsingDriverEntryDevData = false;
 char s_szReplyDataEntry[DRV_REPLY_COPY_SIZE];
 
+// Device data of DataEntry's own that the host never closed goes when the
+// library unloads or the process ends, with the services reference it
+// holds; borrowed device data is the driver's to delete.
+struct DevDataAtUnload {
+  ~DevDataAtUnload() {
+    if (!s_pdevdata || s_blUsingDriverEntryDevData) return;
+    OsMemDelete(s_pdevdata);
+    DrvOsServicesStop();
+  }
+};
+
 // The device data of an open: the driver's when it has some, else a store
 // of its own.  False when no store could be had.
 bool OpenDevData() {
@@ -30,6 +41,7 @@ bool OpenDevData() {
     OsMemDelete(s_pdevdata);
   }
   if (!s_pdevdata) return false;
+  static DevDataAtUnload s_atunload;
   s_blDataEntryUsedFirst = true;
   return true;
 }

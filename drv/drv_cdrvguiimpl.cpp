@@ -183,10 +183,9 @@ EOSSTS CDrvGuiImpl::Action(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvgui
   DrvGuiState* st = m_pstate;
   switch (a_edrvguiaction) {
     case DRV_GUIACTION_AUTOCOLORLEARN:
+      return st->pdriver ? (EOSSTS)st->pdriver->AutoColorLearn() : OS_STS_FAIL;
     case DRV_GUIACTION_ECDOCUSTOMLEARN:
-      // The learning scans belong to the device operations of the GUI.
-      OSLOG(OS_LOG_ERROR, "gui>>> learning scans are not available...%d", (int)a_edrvguiaction);
-      return OS_STS_FAIL;
+      return st->pdriver ? (EOSSTS)st->pdriver->EcdoCustomLearn() : OS_STS_FAIL;
     case DRV_GUIACTION_ECDOCUSTOMLEARNPRESSED:
       return Flag(st->blEcdoCustomLearnPressed);
     case DRV_GUIACTION_GETMESSAGECOUNT:

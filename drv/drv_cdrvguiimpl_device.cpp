@@ -267,7 +267,10 @@ EOSSTS CDrvGuiImpl::DispatcherEcdoCustomLearnVariability(COsXml*, long long a_i6
   if (st->blEcdoCustomLearnPressed.exchange(true)) return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_SUCCESS);
   if (DbEcdoCustomSettings* settings = db ? db->GetEcdoCustomSettings() : nullptr)
     COsString::SStrCpy(settings->szEcdo, sizeof settings->szEcdo, "(none)");
-  const EOSSTS sts = Action(DRV_GUIACTION_AUTOCOLORLEARN, nullptr);
+  // The custom type's own learning scan, as the host's command of the same
+  // name runs it: the colour-amount learning would change unrelated
+  // settings and ask for five sheets.
+  const EOSSTS sts = Action(DRV_GUIACTION_ECDOCUSTOMLEARN, nullptr);
   if (sts == OS_STS_SUCCESS && db) {
     MessageManager(DEV_DLG_SCANNING, DEV_MSG_SUCCESS,
                    db->LabelGet("ecdo_learnvariabilitysuccess",

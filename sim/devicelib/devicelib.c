@@ -458,8 +458,8 @@ static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFl
 static void PutConfig(struct Reply* a_preply, const char* a_szModel, const char* a_szId) {
   Put(a_preply,
       "\t<reportconfig>\n\t\t<vendor>Simulated</vendor>\n\t\t<model>%s</model>\n\t\t<wire>usb</wire>\n"
-      "\t\t<serialnumber>SIM%08d</serialnumber>\n\t\t<paperdetected>true</paperdetected>\n",
-      a_szModel, (int)strlen(a_szModel));
+      "\t\t<serialnumber>SIM%08d</serialnumber>\n\t\t<paperdetected>%s</paperdetected>\n",
+      a_szModel, (int)strlen(a_szModel), MaintenancePaperDetected());
   if (a_szId && a_szId[0] && strcmp(a_szId, "serialnumber") != 0) {
     pthread_mutex_lock(&s_mutex);
     PutValue(a_preply, a_szId);

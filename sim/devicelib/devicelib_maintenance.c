@@ -1,7 +1,7 @@
 /* The stand-in's maintenance answers.  A calibration begins with a lamp
  * warm-up when a test asked for one (lampswarming with the seconds in a
  * reportlampstatus) and its run ends in a paper jam or a multifeed on
- * request.  getlog writes the log, on request, as two data files in the
+ * request; its feeder's paper sensor reports it empty on request.  getlog writes the log, on request, as two data files in the
  * model's "logs" folder and names them in its reportlog.  getecdocustom lists the custom
  * colour-dropout types.  Image reports carry autocoloramount and
  * autocolorthreshold once a test set them. */
@@ -27,6 +27,7 @@ static int s_iAutoColorAmount = -1;
 static int s_iAutoColorThreshold = -1;
 static int s_blLogFiles;
 static int s_blEcdoCustom;
+static int s_blFeederEmpty;
 
 /* The model's folder, where the library lies in "lib". */
 static void ModelFolder(char* a_szFolder, size_t a_size) {
@@ -125,8 +126,16 @@ void MaintenanceInquiryElements(char* a_szOut, size_t a_size) {
   pthread_mutex_unlock(&s_mutex);
 }
 
+const char* MaintenancePaperDetected(void) {
+  pthread_mutex_lock(&s_mutex);
+  const int empty = s_blFeederEmpty;
+  pthread_mutex_unlock(&s_mutex);
+  return empty ? "false" : "true";
+}
+
 void MaintenanceReset(void) {
   pthread_mutex_lock(&s_mutex);
+  s_blFeederEmpty = 0;
   s_iWarmupSeconds = 0;
   s_szRunWord[0] = 0;
   s_iAutoColorAmount = s_iAutoColorThreshold = -1;
@@ -139,12 +148,15 @@ void MaintenanceReset(void) {
  * take; "calibraterun" with 0 (success), 1 (paperjam) or 2 (multifeed) for
  * the calibration runs that follow; "logfiles" 1 to have getlog write its
  * data files (otherwise it only names one); "ecdocustom" 1 to have the
- * inquiry say the library itself keeps the custom colour-dropout types. */
+ * inquiry say the library itself keeps the custom colour-dropout types;
+ * "emptyfeeder" 1 to have the paper sensor find no paper until it is set
+ * back to 0. */
 DEVICELIB_EXPORT void DevicelibMaintenance(const char* a_szSwitch, int a_iValue) {
   pthread_mutex_lock(&s_mutex);
   if (!strcmp(a_szSwitch, "warmup")) s_iWarmupSeconds = a_iValue;
   if (!strcmp(a_szSwitch, "logfiles")) s_blLogFiles = a_iValue != 0;
   if (!strcmp(a_szSwitch, "ecdocustom")) s_blEcdoCustom = a_iValue != 0;
+  if (!strcmp(a_szSwitch, "emptyfeeder")) s_blFeederEmpty = a_iValue != 0;
   if (!strcmp(a_szSwitch, "calibraterun"))
     snprintf(s_szRunWord, sizeof s_szRunWord, "%s", a_iValue == 1 ? "paperjam" : a_iValue == 2 ? "multifeed" : "");
   pthread_mutex_unlock(&s_mutex);

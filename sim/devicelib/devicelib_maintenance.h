@@ -23,6 +23,10 @@ void MaintenanceImageElements(char* a_szOut, size_t a_size);
  * on request). */
 void MaintenanceInquiryElements(char* a_szOut, size_t a_size);
 
+/* What the feeder's paper sensor reports: "false" while a test keeps the
+ * feeder empty, else "true". */
+const char* MaintenancePaperDetected(void);
+
 /* Back to the state of a fresh load. */
 void MaintenanceReset(void);
 

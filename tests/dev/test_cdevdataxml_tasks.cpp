@@ -4,6 +4,7 @@
 // online marker listed offline and removed), the debug inquiry and
 // settings, the accumulators, and the names from outside that join paths.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <memory>
@@ -32,7 +33,7 @@ class DataEntryTasks : public devdatatest::DevDataTest {
   }
   void TearDown() override {
     // The database and device facade a command made go with the close.
-    Send("<interfaceclose/>");
+    if (m_data) Send("<interfaceclose/>");
     m_data.reset();
     DevDataTest::TearDown();
   }
@@ -70,6 +71,19 @@ TEST_F(DataEntryTasks, ASecondCommandInATaskEndsItWithTheFirstCommandsReply) {
   EXPECT_TRUE(Logged("Detected attempt to run multiple commands in the same task..."));
   EXPECT_TRUE(WellFormedText(reply));
   EXPECT_NE(std::string::npos, reply.find("reply='00000000000000000042'"));
+}
+
+// A session that ends without interfaceclose (an open that failed, a host
+// that unloads the library) takes the database and device facade its
+// export made with the store: each one's creation is followed by its
+// deletion.
+TEST_F(DataEntryTasks, AStoreEndedWithoutCloseReleasesWhatItsCommandsMade) {
+  Send("<interfaceopen><callername>tool</callername></interfaceopen>");
+  Send("<export><id>rulog</id><filename>" + (m_dir / "log.pkg") + "</filename></export>");
+  ASSERT_TRUE(Logged("new CDatabase")) << "the export made a database of the store's own";
+  ASSERT_TRUE(Logged("new CDev")) << "and a device facade";
+  m_data.reset();
+  for (const char* made : {"CDatabase", "CDev"}) EXPECT_TRUE(testsupport::TrackedObjectDeleted(LogText(), made)) << made;
 }
 
 TEST_F(DataEntryTasks, ExportIdsAreExactAndTasksWithoutAHandlerGetNoReply) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/db_cdbdatum.h"
 #include "db/db_cdblookup.h"
 #include "db/db_cdbversion.h"
 #include "db/db_dbrecords.h"
@@ -194,6 +195,43 @@ TEST_F(GuiCommandTest, WindowCommandsOnAOneWindowModelFailAndChangeNothing) {
   EXPECT_EQ("fail", drvtest::Status(AnswerTo(2)));
   EXPECT_EQ("fail", drvtest::Status(AnswerTo(3)));
   EXPECT_EQ(bin, (int)m_database->GetWindowBin());
+}
+
+// The simulated models' window list comes from the default database,
+// which a model's configuration can only narrow: the list is widened here
+// to four windows, as a model with more windows has it.  With windows 1
+// and 2 scanning and window 3 idle, windowadd takes window 3, switches its
+// camera on and makes it current.
+TEST_F(GuiCommandTest, WindowAddTakesTheFirstWindowNotInUse) {
+  for (int bin : {0, (int)DB_BIN_MACHINE}) {
+    CDbDatum* windows = CDbDatum::DbDatumFind(0, DB_ID_WINDOW, bin);
+    if (!windows) continue;
+    for (int window = DB_ID_WINDOW_ENUM_1; window <= DB_ID_WINDOW_ENUM_3; ++window) {
+      ASSERT_EQ(OS_STS_SUCCESS, m_database->EnumAddItem(windows, window));
+      ASSERT_EQ(OS_STS_SUCCESS, m_database->EnumAddDefaultItem(windows, window));
+    }
+  }
+  m_database->FixDefaultAll();
+  ASSERT_EQ(4, m_database->GetWindowMax());
+  // Windows 1 and 2 scan with the current camera, window 3 with none.
+  const EDBBIN bin = CDatabase::GetBinFromWindowBin(m_database->GetWindowBin());
+  for (int window = 1; window <= 3; ++window)
+    for (int camera = DB_BIN_BITONAL_FRONT; camera <= DB_BIN_COLOR_REAR; ++camera) {
+      CDbDatum* enable = m_database->FindInWindowBin((EDBID_WINDOW)window, (EDBBIN)camera, DB_ID_CAMERAENABLE);
+      ASSERT_NE(nullptr, enable);
+      enable->SetCurrentLong(window < 3 && camera == bin ? DB_ID_CAMERAENABLE_ENUM_TRUE : DB_ID_CAMERAENABLE_ENUM_FALSE);
+    }
+  Run({"\t<register><id>" + Word(DB_ID_WINDOWBIN) + "</id></register>", "\t<windowadd/>"});
+  const std::string added = AnswerTo(2);
+  EXPECT_EQ("success", drvtest::Status(added)) << added;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, added));
+  EXPECT_EQ(3, (int)m_database->GetWindow());
+  bool on = false;
+  for (int camera = DB_BIN_BITONAL_FRONT; camera <= DB_BIN_COLOR_REAR; ++camera) {
+    CDbDatum* enable = m_database->FindInWindowBin((EDBID_WINDOW)3, (EDBBIN)camera, DB_ID_CAMERAENABLE);
+    on = on || (enable && m_database->GetCurrentLong(enable) == DB_ID_CAMERAENABLE_ENUM_TRUE);
+  }
+  EXPECT_TRUE(on) << "a camera of window 3 scans";
 }
 
 TEST_F(GuiCommandTest, QueriesLabelsSimulationAndDebug) {

@@ -19,6 +19,9 @@ class GuiScanTest : public drvtest::DriverSessionTest {
     m_envPanel = std::make_unique<testsupport::ScopedEnv>("VSQ_FORCESCANPANEL", DRV_SCANPANEL_PATH);
   }
   void TearDown() override {
+    // As a host ends: the close stops the GUI, and with it whatever its
+    // dispatcher still runs on the device, before the driver goes.
+    if (m_driver) Command("<interfaceclose/>");
     DriverSessionTest::TearDown();
     m_envPanel.reset();
     m_panel.reset();
@@ -111,7 +114,135 @@ TEST_F(GuiScanTest, APreviewOfAnEmptyFeederOnAPaperDetectingModelEndsThere) {
   ASSERT_TRUE(database->ConfigExists("paperdetectable", DB_CONFIG_TARGET_SCANNER) &&
               !database->ConfigExists("prompttostart", DB_CONFIG_TARGET_SCANNER));
   EXPECT_EQ("success", drvtest::Status(AnswersTo(2).at(0))) << AnswersTo(2).at(0);
+  // The answer comes before the preview has ended its scan: the close
+  // waits for the GUI's dispatcher, after which no pass can follow.
+  EXPECT_EQ("success", drvtest::Status(Command("<interfaceclose/>")));
+  m_driver.reset();
   EXPECT_FALSE(Logged("Preview: a pass from the flatbed..."));
+}
+
+// A calibration that waits for paper in an empty feeder shows the wait;
+// the GUI's calibrateend, handled on its reader while the dispatcher
+// waits, cancels it before any calibration reaches the device.
+TEST_F(GuiScanTest, TheGuisCalibrateEndCancelsAWaitForPaper) {
+  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<calibratebegin/>", "wait waitpaper",
+          "send \t<calibrateend/>", "sleep 60000"});
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  CDatabase* database = CDbDatum::GetDatabase();
+  PrepareFeederWithSensor();
+  if (HasFatalFailure()) return;
+  // Warnings are shown: the wait for paper is one.
+  database->SetCurrentLongFromId(DB_ID_INDICATORS, DB_ID_INDICATORS_ENUM_TRUE, false);
+  m_device->pfnMaintenance("emptyfeeder", 1);
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(2).empty() && !AnswersTo(3).empty(); })) << LogText();
+  EXPECT_EQ("fail", drvtest::Status(AnswersTo(2).at(0))) << AnswersTo(2).at(0);
+  for (const std::string& task : m_device->Tasks())
+    EXPECT_EQ(std::string::npos, task.find("<calibratebegin")) << task;
+}
+
+// The GUI's learning buttons run the driver's learning scans on its
+// dispatcher; the device stand-in's reports carry the sample sheets' colour
+// amounts, and each result is answered, then shown until the user's OK.
+class GuiLearnTest : public GuiScanTest {
+ protected:
+  void SetUp() override {
+    GuiScanTest::SetUp();
+    // The device's reports reach the driver as they are.
+    Cfg(OS_CFGTAG_FORCE_ZIBROOFF, "1");
+  }
+  // The session on a feeder of a_iSheets sample sheets, the learning mode
+  // usable, the current camera's colour content custom, the colour amounts
+  // of every report set, then the GUI opened.
+  void OpenForLearning(int a_iSheets, int a_iAmount, int a_iThreshold) {
+    Open("simduplex", "", a_iSheets);
+    if (HasFatalFailure()) return;
+    CDbDatum* mode = CDbDatum::DbDatumFindQuick(0, DB_ID_ACDLEARNMODE, DB_BIN_MACHINE);
+    ASSERT_NE(nullptr, mode);
+    if (mode->GetAccess() == DB_ACCESS_UNDEFINED) mode->SetAccess(DB_ACCESS_READWRITE);
+    ASSERT_EQ(DB_STS_SUCCESS, CDbDatum::GetDatabase()->SetCurrentLongFromId(DB_ID_AUTOCOLORCONTENT,
+                                                                            DB_ID_AUTOCOLORCONTENT_ENUM_CUSTOM, false));
+    m_device->pfnAutoColor(a_iAmount, a_iThreshold);
+    const std::string reply = Command("<uibegin><uimode>scan</uimode></uibegin>");
+    ASSERT_EQ("success", drvtest::Status(reply)) << reply << LogText();
+  }
+  // The GUI registers the colour amount, then presses the colour learning
+  // button (its task 3) over a_iSheets samples of amount 30 and threshold
+  // 40, and confirms the result box.
+  void LearnColours(int a_iSheets) {
+    Script({"send \t<uiready/>", "wait <uicreate>", "send \t<register><id>autocoloramount</id></register>",
+            "wait reply='00000000000000000002'", "send \t<autocolorlearn/>", "answer ok", "sleep 60000"});
+    OpenForLearning(a_iSheets, 30, 40);
+  }
+  // The message box the GUI was shown after the answer to its task.
+  std::string BoxAfter(long a_lId) const {
+    const std::vector<std::string> texts = Received();
+    char reply[64];
+    snprintf(reply, sizeof reply, "reply='%020ld'", a_lId);
+    bool answered = false;
+    for (const std::string& text : texts) {
+      answered = answered || text.find(reply) != std::string::npos;
+      if (answered && text.find("<dialogshow>") != std::string::npos) return text;
+    }
+    return "";
+  }
+};
+
+TEST_F(GuiLearnTest, ColourLearningAnswersTheLearnedValuesThenShowsThem) {
+  LearnColours(5);
+  if (HasFatalFailure()) return;
+  CDatabase* database = CDbDatum::GetDatabase();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !BoxAfter(3).empty(); })) << LogText();
+  const std::vector<std::string> answers = AnswersTo(3);
+  ASSERT_EQ(1u, answers.size());
+  EXPECT_EQ("success", drvtest::Status(answers[0])) << answers[0];
+  EXPECT_NE(std::string::npos, answers[0].find("<id>autocoloramount</id>\n\t\t<value>30</value>")) << answers[0];
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, answers[0]));
+  const std::string box = BoxAfter(3);
+  EXPECT_NE(std::string::npos, box.find("Color Amount value of 30 and a Color Threshold value of 40")) << box;
+  const EDBBIN bin = CDatabase::GetBinFromWindowBin(database->GetWindowBin());
+  EXPECT_EQ(30, database->GetCurrentLong(database->FindInBin(bin, DB_ID_AUTOCOLORAMOUNT)));
+  EXPECT_EQ(40, database->GetCurrentLong(database->FindInBin(bin, DB_ID_AUTOCOLORTHRESHOLD)));
+  EXPECT_EQ(1, database->GetCurrentLongFromId(DB_ID_ACDLEARNMODE)) << "the learning mode ends with the run";
+}
+
+// Four sheets are too few: the GUI is answered fail and shown why in an
+// error box; nothing learned is stored.
+TEST_F(GuiLearnTest, ColourLearningOnTooFewSheetsFailsWithItsReason) {
+  LearnColours(4);
+  if (HasFatalFailure()) return;
+  CDatabase* database = CDbDatum::GetDatabase();
+  const EDBBIN bin = CDatabase::GetBinFromWindowBin(database->GetWindowBin());
+  const int before = database->GetCurrentLong(database->FindInBin(bin, DB_ID_AUTOCOLORAMOUNT));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !BoxAfter(3).empty(); })) << LogText();
+  const std::vector<std::string> answers = AnswersTo(3);
+  ASSERT_EQ(1u, answers.size());
+  EXPECT_EQ("fail", drvtest::Status(answers[0])) << answers[0];
+  const std::string box = BoxAfter(3);
+  EXPECT_NE(std::string::npos, box.find(database->LabelGet("autocolorlearn_messagelessdoc", "???", 0))) << box;
+  EXPECT_EQ(before, database->GetCurrentLong(database->FindInBin(bin, DB_ID_AUTOCOLORAMOUNT)));
+}
+
+// The custom type's learning scans the samples to their end, shows its
+// success in the scanning dialog until the user's OK, then answers.
+TEST_F(GuiLearnTest, CustomTypeLearningScansTheSamplesAndConfirmsIt) {
+  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<ecdocustomlearnvariability/>", "answer ok",
+          "sleep 60000"});
+  OpenForLearning(3, -1, 0);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(2).empty(); })) << LogText();
+  EXPECT_EQ("success", drvtest::Status(AnswersTo(2).at(0))) << AnswersTo(2).at(0);
+  CDatabase* database = CDbDatum::GetDatabase();
+  const std::string learned = database->LabelGet("ecdo_learnvariabilitysuccess", "", -1);
+  bool shown = false;
+  for (const std::string& text : Received()) shown = shown || text.find(learned) != std::string::npos;
+  EXPECT_TRUE(shown) << learned;
+  EXPECT_STREQ("(none)", database->GetEcdoCustomSettings()->szEcdo);
+  const std::vector<std::string> tasks = m_device->Tasks();
+  EXPECT_EQ(1, std::count_if(tasks.begin(), tasks.end(),
+                             [](const std::string& a_task) { return a_task.find("<scanbegin") != std::string::npos; }));
+  EXPECT_EQ(std::string::npos, LogText().find("StartScan failed..."));
 }
 
 }  // namespace

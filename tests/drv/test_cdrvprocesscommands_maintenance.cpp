@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include <thread>
+
 #include "db/db_cdbdatum.h"
+#include "tests/drv/test_drv_gui_support.h"
 #include "tests/drv/test_drv_scan_support.h"
 
 namespace {
@@ -58,6 +61,33 @@ TEST_F(MaintenanceCommands, CalibrateStatusAnswersTheResultOnce) {
   ASSERT_EQ("success", Status(Command("<calibratebegin><calibrationtype>image</calibrationtype></calibratebegin>")));
   ASSERT_EQ("success", Status(Command("<calibraterun/>")));
   EXPECT_EQ("fail", Status(CalibrateResult())) << "a paper jam";
+  EXPECT_EQ("success", Status(Command("<calibrateend/>")));
+}
+
+// With the transport's auto start on and no paper in the feeder, the
+// begin asks the paper sensor again and again and sends calibratebegin
+// only once paper is there.
+TEST_F(MaintenanceCommands, CalibrationWaitsForPaperInAnEmptyFeeder) {
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  PrepareFeederWithSensor();
+  if (HasFatalFailure()) return;
+  m_device->pfnMaintenance("emptyfeeder", 1);
+  auto sensed = [&] {
+    int count = 0;
+    for (const std::string& task : m_device->Tasks()) count += task.find("<id>paperdetected</id>") != std::string::npos;
+    return count;
+  };
+  const int before = sensed();
+  std::string reply;
+  std::thread begin([&] { reply = Command("<calibratebegin><calibrationtype>image</calibrationtype></calibratebegin>"); });
+  const bool waited = guitest::WaitUntil([&] { return sensed() >= before + 3; });
+  EXPECT_EQ(0, Count(m_device.get(), "calibratebegin")) << "no calibration while the feeder is empty";
+  m_device->pfnMaintenance("emptyfeeder", 0);
+  begin.join();
+  ASSERT_TRUE(waited) << LogText();
+  EXPECT_EQ("success", Status(reply)) << reply;
+  EXPECT_EQ(1, Count(m_device.get(), "calibratebegin"));
   EXPECT_EQ("success", Status(Command("<calibrateend/>")));
 }
 

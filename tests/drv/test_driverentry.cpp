@@ -123,6 +123,23 @@ TEST_F(EntryTest, DriverEntryStaysClosedOnceDataEntryMadeItsOwnData) {
   EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[4]);
 }
 
+// A host that unloads the library without closing DataEntry: the device
+// data DataEntry made, with the database and device facade its export
+// made, go with the library, and the services stop.
+TEST_F(EntryTest, DataEntryLeftOpenIsReleasedWhenTheLibraryUnloads) {
+  const std::vector<std::string> replies =
+      Host({{"DataEntry", {Task(1, "<interfaceopen/>"),
+                           Task(2, "<export><id>rulog</id><filename>" + (m_dir / "log.pkg") + "</filename></export>")}}});
+  ASSERT_EQ(2u, replies.size());
+  EXPECT_EQ("success", Status(replies[0]));
+  std::string log;
+  ASSERT_EQ(0, RunProgram({"grep", "-rlF", "new CDatabase", m_dir.path()}, &log)) << "no database was made";
+  const std::string text = ReadFileText(log.substr(0, log.find('\n')));
+  for (const char* made : {"CDevData", "CDatabase", "CDev"})
+    EXPECT_TRUE(testsupport::TrackedObjectDeleted(text, made)) << made;
+  EXPECT_NE(std::string::npos, text.find("OsServicesStop")) << "the services were stopped";
+}
+
 // Two entries share the services: closing one leaves them running for the
 // other.
 TEST_F(EntryTest, EntriesShareTheServices) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "drv/drv_cdriver.h"
 #include "os/os_costime.h"
@@ -87,6 +88,20 @@ class DriverSessionTest : public DriverPlatformTest {
     if (HasFatalFailure()) return;
     const std::string reply = Command("<sessionbegin>" + a_sessionChildren + "</sessionbegin>");
     ASSERT_EQ("success", Status(reply)) << reply;
+  }
+
+  // The feeder as the current half (a session begin leaves the last half
+  // it opened), with a paper sensor that the driver asks (the simulated
+  // feeder has none of its own) and a transport that starts by itself, out
+  // of preview: a calibration then waits for paper in an empty feeder.
+  void PrepareFeederWithSensor() {
+    Cfg(OS_CFGTAG_FORCE_FEEDERLOADED, "1");
+    CDatabase* database = CDbDatum::GetDatabase();
+    database->SetCurrentLongFromId(DB_ID_PREVIEWMODE, 1, false);
+    database->SetCurrentLongFromId(DB_ID_FIRMWARE, DB_FIRMWARE_ADF, false);
+    database->ConfigSetString("paperdetectable", "", DB_CONFIG_TARGET_ADF);
+    database->SetCurrentLongFromId(DB_ID_TRANSPORTAUTOSTART, DB_ID_TRANSPORTAUTOSTART_ENUM_TRUE, false);
+    ASSERT_TRUE(database->ConfigExists("paperdetectable", DB_CONFIG_TARGET_SCANNER));
   }
 
   static EOSSTS DeviceLibraryName(void* a_pv) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,18 @@ size_t CountOf(const std::string& a_text, const std::string& a_what) {
   size_t count = 0;
   for (size_t at = a_text.find(a_what); at != std::string::npos; at = a_text.find(a_what, at + 1)) ++count;
   return count;
+}
+
+bool TrackedObjectDeleted(const std::string& a_log, const std::string& a_class) {
+  const std::string made = "new " + a_class;
+  for (size_t at = a_log.find(made); at != std::string::npos; at = a_log.find(made, at + 1)) {
+    if (isalnum((unsigned char)a_log[at + made.size()])) continue;
+    const size_t addr = a_log.rfind("addr:", at);
+    if (addr == std::string::npos) return false;
+    const std::string address = a_log.substr(addr, a_log.find(' ', addr) - addr);
+    return a_log.find(address + " delete-object", at) != std::string::npos;
+  }
+  return false;
 }
 
 unsigned int ModeOf(const std::string& a_path) {

@@ -31,6 +31,10 @@ void WriteFileText(const std::string& a_path, const std::string& a_text);
 bool FileExists(const std::string& a_path);
 // How often a_what stands in a_text, overlapping places counted.
 size_t CountOf(const std::string& a_text, const std::string& a_what);
+// Whether a debug log shows the first object of the class that the tracked
+// allocator made ("mem>>> addr:... new CLASS") deleted again; false also
+// when none was made.
+bool TrackedObjectDeleted(const std::string& a_log, const std::string& a_class);
 // Makes a chain of folders below a_base (which may not exist yet) whose
 // whole path is a_length characters long, and returns that path.
 std::string MakeFolderOfLength(const std::string& a_base, size_t a_length);
