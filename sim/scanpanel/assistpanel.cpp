@@ -9,7 +9,7 @@
 //                          return each shown image at once (the default),
 //                          just before the decision, or never
 //   decision <word>        the user's decision (default: the action the
-//                          driver proposed)
+//                          driver proposed); "wait": the user never decides
 //   die showimage <n>      leave without a word on the n-th showimage
 //   die userinput          leave without a word when asked for a decision
 //   send <element>...      a task sent once the session has begun
@@ -189,6 +189,7 @@ class Panel {
       if (m_script.imageEnd == "now") EndImages();
     } else if (a_message.find("<userinput>") != std::string::npos) {
       if (m_script.dieAtUserInput) return kDie;
+      if (m_script.decision == "wait") return kGoOn;
       if (m_script.imageEnd == "decision") EndImages();
       const std::string decision = m_script.decision.empty() ? Between(a_message, "useraction") : m_script.decision;
       Send("\t<userinput>\n\t\t<useraction>" + decision + "</useraction>\n\t</userinput>");

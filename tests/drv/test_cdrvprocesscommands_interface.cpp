@@ -120,7 +120,7 @@ TEST_F(InterfaceOpenTest, AFailedOpenStopsAndTheCloseAnswersSuccess) {
 TEST_F(InterfaceOpenTest, TheOpenReplyNamesTheEventAndTheCallersProfileFolder) {
   const std::string profiles = m_dir / "profiles";
   mkdir(profiles.c_str(), 0755);
-  for (const std::string& caller : {"", "scanapp"}) {
+  for (const std::string caller : {"", "scanapp"}) {
     Open(caller.empty() ? "" : "<callername>" + caller + "</callername>");
     char directory[1024];
     DrvWriteInterfaceReply(m_database.get(), "drvevent", profiles.c_str(), directory, sizeof directory);

@@ -42,8 +42,11 @@ TEST_F(Buttons, TheListIsSentOnceAndAgainOnlyWhenItChanged) {
   WriteButtons({{"1", "/bin/true"}});
   ASSERT_TRUE(Eventually([&] { return library.Count("setocpbuttons") == 2; }));
   std::vector<std::string> tasks = library.Tasks();
-  for (const std::string& task : tasks)
-    if (task.find("<setocpbuttons>") != std::string::npos) EXPECT_TRUE(PassesXmllint(task, m_dir.path())) << task;
+  for (const std::string& task : tasks) {
+    if (task.find("<setocpbuttons>") != std::string::npos) {
+      EXPECT_TRUE(PassesXmllint(task, m_dir.path())) << task;
+    }
+  }
   cache.CleanupButtonMonitoring(nullptr);
 }
 

@@ -346,7 +346,8 @@ TEST_F(UsbHttpTest, TheFilterFileFollowsTheScannersStatus) {
 namespace {
 
 // Registration while the setup wizard pairs this computer with the scanner:
-// the wizard is a stand-in process, seen only in this test's namespace.
+// the wizard is a stand-in process every test on the machine could see, so
+// the test runs alone.
 TEST_F(UsbHttpTest, PairingRegistrationsReportTheirStatusToTheWizard) {
   RUN_IN_OWN_PROCESS_NAMESPACE();
   testsupport::NamedProcess wizard("/opt/x/set_up_wizard.exe");
@@ -376,7 +377,11 @@ TEST_F(UsbHttpTest, PairingRegistrationsReportTheirStatusToTheWizard) {
     NewChannel();
     m_channel->MonitorUserChanged("true", "5", "ann");
     ASSERT_TRUE(m_channel->MonitorStart(nullptr));
-    ASSERT_TRUE(Eventually([&] { return testsupport::FileExists(Filters() + "/model1.pistatus"); })) << c.script;
+    // The channel creates the file before it writes its word: wait for the word.
+    ASSERT_TRUE(Eventually([&] {
+      return testsupport::FileExists(Filters() + "/model1.pistatus") &&
+             !testsupport::ReadFileText(Filters() + "/model1.pistatus").empty();
+    })) << c.script;
     m_channel->MonitorStop(true);
     m_channel.reset();
     EXPECT_EQ(c.status, testsupport::ReadFileText(Filters() + "/model1.pistatus")) << c.script;

@@ -1,6 +1,8 @@
 // Tests about processes found by name among all of the machine's processes
 // (an installer, a set-up wizard) run in a process namespace of their own,
-// where no other test running at the same time sees the stand-in process.
+// where no process of another test is seen. The namespace does not hide the
+// stand-in process from the other tests: such tests also run alone
+// (tests/support/serial_tests.cmake).
 #ifndef TEST_PROCESS_NAMESPACE_H
 #define TEST_PROCESS_NAMESPACE_H
 
@@ -53,6 +55,7 @@ class NamedProcess {
     posix_spawn_file_actions_destroy(&actions);
     close(pipefd[0]);
     m_fd = pipefd[1];
+    WaitForCommandLine(a_name);
   }
   ~NamedProcess() {
     if (m_fd >= 0) close(m_fd);
@@ -61,6 +64,18 @@ class NamedProcess {
   pid_t Pid() const { return m_pid; }
 
  private:
+  // The spawn returns before the child runs the shell: until then its
+  // command line is still the test's own, and no search finds the name.
+  void WaitForCommandLine(const std::string& a_name) {
+    if (m_pid <= 0) return;
+    const std::string path = "/proc/" + std::to_string(m_pid) + "/cmdline";
+    for (int waited = 0; waited < 30000; waited += 5) {
+      std::string line = testsupport::ReadFileText(path);
+      if (line.find(a_name) != std::string::npos) return;
+      usleep(5000);
+    }
+  }
+
   pid_t m_pid = 0;
   int m_fd = -1;
 };
