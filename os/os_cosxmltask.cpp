@@ -73,32 +73,30 @@ unsigned long CdataLength(const char* a_szValue) {
   return length;
 }
 
+// Copies from one to two words' worth of characters as two overlapping
+// words, the first and the last.
+template <class Word>
+void CopyEnds(char* a_pszAt, const char* a_szText, unsigned long a_u64Length) {
+  Word head, tail;
+  memcpy(&head, a_szText, sizeof head);
+  memcpy(&tail, a_szText + a_u64Length - sizeof tail, sizeof tail);
+  memcpy(a_pszAt, &head, sizeof head);
+  memcpy(a_pszAt + a_u64Length - sizeof tail, &tail, sizeof tail);
+}
+
 // Names and most values are a few characters long: those are copied in
-// two overlapping words instead of through a call.
+// words instead of through a call.
 char* WriteText(char* a_pszAt, const char* a_szText, unsigned long a_u64Length) {
-  if (a_u64Length >= 8 && a_u64Length <= 16) {
-    uint64_t head, tail;
-    memcpy(&head, a_szText, 8);
-    memcpy(&tail, a_szText + a_u64Length - 8, 8);
-    memcpy(a_pszAt, &head, 8);
-    memcpy(a_pszAt + a_u64Length - 8, &tail, 8);
-  } else if (a_u64Length >= 4 && a_u64Length < 8) {
-    uint32_t head, tail;
-    memcpy(&head, a_szText, 4);
-    memcpy(&tail, a_szText + a_u64Length - 4, 4);
-    memcpy(a_pszAt, &head, 4);
-    memcpy(a_pszAt + a_u64Length - 4, &tail, 4);
-  } else if (a_u64Length >= 2 && a_u64Length < 4) {
-    uint16_t head, tail;
-    memcpy(&head, a_szText, 2);
-    memcpy(&tail, a_szText + a_u64Length - 2, 2);
-    memcpy(a_pszAt, &head, 2);
-    memcpy(a_pszAt + a_u64Length - 2, &tail, 2);
-  } else if (a_u64Length == 1) {
-    a_pszAt[0] = a_szText[0];
-  } else if (a_u64Length > 16) {
+  if (a_u64Length > 16)
     memcpy(a_pszAt, a_szText, a_u64Length);
-  }
+  else if (a_u64Length >= 8)
+    CopyEnds<uint64_t>(a_pszAt, a_szText, a_u64Length);
+  else if (a_u64Length >= 4)
+    CopyEnds<uint32_t>(a_pszAt, a_szText, a_u64Length);
+  else if (a_u64Length >= 2)
+    CopyEnds<uint16_t>(a_pszAt, a_szText, a_u64Length);
+  else if (a_u64Length == 1)
+    a_pszAt[0] = a_szText[0];
   return a_pszAt + a_u64Length;
 }
 
