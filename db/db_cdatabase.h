@@ -180,6 +180,12 @@ class CDatabase {
   EOSSTS EnumDeleteAllItems(CDbDatum* a_pdbdatum);
   int EnumGetDefaultItemCount(CDbDatum* a_pdbdatum);
   int EnumGetDefaultItem(CDbDatum* a_pdbdatum, int a_iIndex);
+  // Hands each item of the current (or default) list, in order, to
+  // a_pfnItem under one lock of the database, until it answers false; false
+  // when it did.  Readers of a whole list use it rather than one locked
+  // call per item.
+  typedef bool (*EnumItemProc)(void* a_pvContext, int a_iItem);
+  bool EnumVisitItems(CDbDatum* a_pdbdatum, bool a_blDefault, EnumItemProc a_pfnItem, void* a_pvContext);
   bool EnumHasDefaultItem(CDbDatum* a_pdbdatum, int a_iValue);
   EOSSTS EnumAddDefaultItem(CDbDatum* a_pdbdatum, int a_iValue);
   EOSSTS EnumDeleteDefaultItem(CDbDatum* a_pdbdatum, int a_iValue);

@@ -265,6 +265,16 @@ int CDatabase::EnumGetDefaultItem(CDbDatum* a_pdbdatum, int a_iIndex) {
   return datum ? datum->GetDefaultItem(a_iIndex) : 0;
 }
 
+bool CDatabase::EnumVisitItems(CDbDatum* a_pdbdatum, bool a_blDefault, EnumItemProc a_pfnItem, void* a_pvContext) {
+  DbLock lock(this);
+  CDbEnum* datum = Window0Enum(a_pdbdatum, true);
+  if (!datum) return true;
+  const int count = a_blDefault ? datum->GetDefaultItemCount() : datum->GetCurrentItemCount();
+  for (int i = 0; i < count; ++i)
+    if (!a_pfnItem(a_pvContext, a_blDefault ? datum->GetDefaultItem(i) : datum->GetCurrentItem(i))) return false;
+  return true;
+}
+
 bool CDatabase::EnumHasDefaultItem(CDbDatum* a_pdbdatum, int a_iValue) {
   DbLock lock(this);
   CDbEnum* datum = Window0Enum(a_pdbdatum, true);

@@ -2,6 +2,11 @@
 // atomic operations: setting a SIDES or IMAGES mark swaps the entry and
 // counts it only when it was empty, so the counts stay equal to the number
 // of set entries whatever threads mark at once.
+//
+// Each row of a table (the ids of one window and bin) has a used mark, set
+// after any entry of the row is: a row without it holds no entry, so the
+// walks of the change lists and the resets, which run for every set
+// command, pass the untouched rows of the 20,000-entry tables by.
 #include "db/db_cdbnotifyimpl.h"
 
 #include <cstring>
@@ -24,6 +29,10 @@ bool PerWindow(unsigned int a_u32Kind) { return a_u32Kind == DB_NOTIFY_VALUE || 
 bool PerBin(unsigned int a_u32Kind) { return a_u32Kind == DB_NOTIFY_ACCESS || a_u32Kind == DB_NOTIFY_CONSTRAINT; }
 bool PerSetting(unsigned int a_u32Kind) { return a_u32Kind == DB_NOTIFY_SIDES || a_u32Kind == DB_NOTIFY_IMAGES; }
 
+// The place of a kind among the used marks: its bit's number.
+int KindIndex(unsigned int a_u32Kind) { return __builtin_ctz(a_u32Kind); }
+const int kKinds = 6;
+
 CDbDatum* Load(CDbDatum** a_ppentry) { return __atomic_load_n(a_ppentry, __ATOMIC_ACQUIRE); }
 }  // namespace
 
@@ -36,7 +45,16 @@ struct CDbNotifyImpl::Block {
   CDbDatum* apImages[kIds];
   unsigned int u32SidesCount;
   unsigned int u32ImagesCount;
+  unsigned char aabRowUsed[kKinds][kWindows * kBins];
 };
+
+// The used mark of the row holding a kind's entry at a window and bin
+// (the per-bin tables have one row per bin, the per-setting ones one row).
+unsigned char* CDbNotifyImpl::RowUsed(unsigned int a_u32Kind, int a_iWindow, int a_iBin) {
+  if (PerSetting(a_u32Kind)) a_iWindow = a_iBin = 0;
+  if (PerBin(a_u32Kind)) a_iWindow = 0;
+  return &m_pblock->aabRowUsed[KindIndex(a_u32Kind)][a_iWindow * kBins + a_iBin];
+}
 
 CDbNotifyImpl::CDbNotifyImpl()
     : m_pblock(g_posmem ? static_cast<Block*>(g_posmem->Alloc(sizeof(Block), __FILE__, __LINE__, OS_LOG_MEM))
@@ -78,6 +96,7 @@ void CDbNotifyImpl::SetOne(unsigned int a_u32Kind, CDbDatum* a_pdbdatum) {
   CDbDatum** entry = Entry(a_u32Kind, a_pdbdatum->GetWindow(), a_pdbdatum->GetBin(), a_pdbdatum->GetId());
   if (!entry || !mark) return;
   CDbDatum* old = __atomic_exchange_n(entry, mark, __ATOMIC_ACQ_REL);
+  __atomic_store_n(RowUsed(a_u32Kind, a_pdbdatum->GetWindow(), a_pdbdatum->GetBin()), 1, __ATOMIC_RELEASE);
   unsigned int* count = Count(a_u32Kind);
   if (count && !old) __atomic_fetch_add(count, 1u, __ATOMIC_RELAXED);
 }
@@ -119,9 +138,14 @@ void CDbNotifyImpl::ResetAll(unsigned int a_edbnotify) {
     int windows = PerWindow(kind) ? kWindows : 1;
     int bins = PerSetting(kind) ? 1 : kBins;
     for (int window = 0; window < windows; window++)
-      for (int bin = 0; bin < bins; bin++)
-        for (int id = 0; id < kIds; id++)
-          __atomic_store_n(Entry(kind, window, bin, id), (CDbDatum*)nullptr, __ATOMIC_RELEASE);
+      for (int bin = 0; bin < bins; bin++) {
+        unsigned char* used = RowUsed(kind, window, bin);
+        if (!__atomic_load_n(used, __ATOMIC_ACQUIRE)) continue;
+        // The mark goes first: an entry set meanwhile marks its row again.
+        __atomic_store_n(used, 0, __ATOMIC_RELEASE);
+        CDbDatum** row = Entry(kind, window, bin, 0);
+        for (int id = 0; id < kIds; id++) __atomic_store_n(&row[id], (CDbDatum*)nullptr, __ATOMIC_RELEASE);
+      }
     unsigned int* count = Count(kind);
     if (count) __atomic_store_n(count, 0u, __ATOMIC_RELAXED);
   }
@@ -133,7 +157,9 @@ void CDbNotifyImpl::SetAll(unsigned int a_edbnotify) {
     for (unsigned int kind : kAllKinds) {
       if (!(a_edbnotify & kind)) continue;
       CDbDatum** entry = Entry(kind, datum->GetWindow(), datum->GetBin(), datum->GetId());
-      if (entry) __atomic_store_n(entry, datum, __ATOMIC_RELEASE);
+      if (!entry) continue;
+      __atomic_store_n(entry, datum, __ATOMIC_RELEASE);
+      __atomic_store_n(RowUsed(kind, datum->GetWindow(), datum->GetBin()), 1, __ATOMIC_RELEASE);
     }
 }
 
@@ -158,11 +184,18 @@ bool CDbNotifyImpl::Advance(unsigned int a_u32Kind, Position* a_pposition) {
 
 CDbDatum* CDbNotifyImpl::Scan(unsigned int a_u32Kind, Position a_position) {
   if (!m_pblock) return nullptr;
-  while (Advance(a_u32Kind, &a_position)) {
-    CDbDatum* mark = Load(Entry(a_u32Kind, a_position.iWindow, a_position.iBin, a_position.iId));
-    if (mark) return mark;
+  Position& at = a_position;
+  if (!Advance(a_u32Kind, &at)) return nullptr;
+  for (;;) {
+    if (__atomic_load_n(RowUsed(a_u32Kind, at.iWindow, at.iBin), __ATOMIC_ACQUIRE)) {
+      CDbDatum** row = Entry(a_u32Kind, at.iWindow, at.iBin, 0);
+      for (; at.iId <= kLastId; ++at.iId)
+        if (CDbDatum* mark = Load(&row[at.iId])) return mark;
+    }
+    // On to the first id of the next row.
+    at.iId = kLastId;
+    if (!Advance(a_u32Kind, &at)) return nullptr;
   }
-  return nullptr;
 }
 
 CDbDatum* CDbNotifyImpl::GetFirst(unsigned int a_edbnotify) {

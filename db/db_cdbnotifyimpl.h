@@ -36,6 +36,7 @@ class CDbNotifyImpl {
   // and bin by the per-setting ones).
   CDbDatum** Entry(unsigned int a_u32Kind, int a_iWindow, int a_iBin, int a_iId);
   unsigned int* Count(unsigned int a_u32Kind);
+  unsigned char* RowUsed(unsigned int a_u32Kind, int a_iWindow, int a_iBin);
   void SetOne(unsigned int a_u32Kind, CDbDatum* a_pdbdatum);
   void ResetOne(unsigned int a_u32Kind, CDbDatum* a_pdbdatum);
   // The scan shared by GetFirst and GetNext: the first marked entry after

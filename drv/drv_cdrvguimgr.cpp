@@ -212,15 +212,15 @@ bool CDrvGuiMgr::CreateDrvGuiImpl() {
 }
 
 // Whether the action makes the GUI object while it does not exist yet,
-// and whether the GUI it makes goes again at the next clear.
+// and whether the GUI it makes goes again at the next clear.  The
+// indicator settings are read only by the actions whose answer depends on
+// them: the interface lock and unlock pass here on every host task.
 bool CDrvGuiMgr::TriggersCreation(EDRVGUIACTION a_e, CDrvGuiBase* a_pdrvguibase, bool* a_pblBounce) {
   const DrvGuiIndicators ind = {m_pdatabase};
-  const bool on = ind.On();
-  const bool warmupOn = ind.WarmupOn();
-  const bool info = on && ind.ModeHas(2);
-  const bool warning = (on && ind.ModeHas(3)) || warmupOn;
-  const bool error = on && ind.ModeHas(4);
-  const bool warmup = (on && ind.ModeHas(5)) || warmupOn;
+  auto info = [&] { return ind.On() && ind.ModeHas(2); };
+  auto warning = [&] { return (ind.On() && ind.ModeHas(3)) || ind.WarmupOn(); };
+  auto error = [&] { return ind.On() && ind.ModeHas(4); };
+  auto warmup = [&] { return (ind.On() && ind.ModeHas(5)) || ind.WarmupOn(); };
   *a_pblBounce = false;
   switch (a_e) {
     case DRV_GUIACTION_MESSAGEMANAGER: {
@@ -234,23 +234,23 @@ bool CDrvGuiMgr::TriggersCreation(EDRVGUIACTION a_e, CDrvGuiBase* a_pdrvguibase,
           return false;
         case DEV_MSG_INITIALIZING:
         case DEV_MSG_SCANFROMFEEDERORFLATBED:
-          *a_pblBounce = info;
-          return info;
+          *a_pblBounce = info();
+          return *a_pblBounce;
         case DEV_MSG_WAITINGFORPAPER:
           *a_pblBounce = true;
-          return warning;
+          return warning();
         case DEV_MSG_LAMPSWARMINGUP:
           *a_pblBounce = true;
-          return warmup;
+          return warmup();
         default:
           *a_pblBounce = true;
-          return info || error;
+          return info() || error();
       }
     }
     case DRV_GUIACTION_SETSTATE:
       if (static_cast<CDrvGuiValue*>(a_pdrvguibase)->iValue != DRV_GUISTATE_SCANNING) return false;
       *a_pblBounce = true;
-      return info;
+      return info();
     case DRV_GUIACTION_INTERFACELOCK:
     case DRV_GUIACTION_INTERFACEUNLOCK:
     case DRV_GUIACTION_REQUESTCANCELPRESSED:

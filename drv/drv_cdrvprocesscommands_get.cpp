@@ -70,8 +70,9 @@ const GetEntry kGetForms[] = {
 };
 
 const GetEntry* FindGetForm(const char* a_szId) {
+  // Most ids name a setting: the first character turns most forms away.
   for (const GetEntry& entry : kGetForms)
-    if (strcmp(entry.szId, a_szId) == 0) return &entry;
+    if (entry.szId[0] == a_szId[0] && strcmp(entry.szId, a_szId) == 0) return &entry;
   return nullptr;
 }
 

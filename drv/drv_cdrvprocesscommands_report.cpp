@@ -38,6 +38,22 @@ const char* ContextOfBin(int a_edbbin) {
   }
 }
 
+// Writes one item of a value list as its dictionary name and label; stops
+// the list at an item the dictionary does not know.
+struct EnumItemWriter {
+  CDatabase* pdatabase;
+  DbLookup2* pdblookup2;
+  COsXmlTask* posxmltask;
+  static bool Write(void* a_pvWriter, int a_iItem) {
+    const EnumItemWriter* writer = static_cast<const EnumItemWriter*>(a_pvWriter);
+    const DbLookupEnum* entry = writer->pdatabase->LookupDbEnum(writer->pdblookup2, a_iItem);
+    if (!entry) return false;
+    writer->posxmltask->AddArgument("value", entry->szLexicon ? entry->szLexicon : "");
+    writer->posxmltask->AddArgument("text", entry->szLabel ? entry->szLabel : "");
+    return true;
+  }
+};
+
 // The settings of the two regions, in the order of their report.
 const EDBID kCroppingRegion[] = {DB_ID_FRAMEXOFFSET, DB_ID_FRAMEYOFFSET, DB_ID_FRAMEWIDTH, DB_ID_FRAMEHEIGHT,
                                  DB_ID_IMAGESKEWANGLE};
@@ -199,17 +215,10 @@ EOSSTS CDrvProcessCommands::CreateTaskReportContainer(CDbDatum* a_pdbdatum) {
     if (AddLexiconInfo(a_pdbdatum, isDefault, nullptr) != OS_STS_SUCCESS) return OS_STS_FAIL;
     if (type == DB_CONTAINERTYPE_ENUM) {
       task->StartCommand("enum", 2);
-      const int items = isDefault ? database->EnumGetDefaultItemCount(a_pdbdatum) : database->EnumGetItemCount(a_pdbdatum);
-      for (int i = 0; i < items; ++i) {
-        const int value =
-            isDefault ? database->EnumGetDefaultItem(a_pdbdatum, i) : database->EnumGetItem(a_pdbdatum, i);
-        const DbLookupEnum* entry = database->LookupDbEnum(record, value);
-        if (!entry) {
-          OSLOG(OS_LOG_PROGRAM, "pdblookupenum is NULL");
-          return OS_STS_FAIL;
-        }
-        task->AddArgument("value", entry->szLexicon ? entry->szLexicon : "");
-        task->AddArgument("text", entry->szLabel ? entry->szLabel : "");
+      EnumItemWriter writer = {database, record, task};
+      if (!database->EnumVisitItems(a_pdbdatum, isDefault, EnumItemWriter::Write, &writer)) {
+        OSLOG(OS_LOG_PROGRAM, "pdblookupenum is NULL");
+        return OS_STS_FAIL;
       }
       task->FinalizeCommand("enum");
     } else if (type == DB_CONTAINERTYPE_RANGE) {

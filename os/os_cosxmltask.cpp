@@ -3,6 +3,7 @@
 #include "os/os_cosxmltask.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -38,14 +39,24 @@ const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t";
 const unsigned long kUnmeasured = ~0UL;
 const int kMaximumIndent = 10;
 
+// The characters that end the scan of a plain value: its terminator and
+// the three that make it markup.
+struct ValueStops {
+  bool abStop[256];
+  constexpr ValueStops() : abStop() {
+    abStop[0] = abStop[(unsigned char)'<'] = abStop[(unsigned char)'>'] = abStop[(unsigned char)'&'] = true;
+  }
+};
+constexpr ValueStops kValueStops;
+
 // Whether a value holds markup and must go into CDATA; one pass that also
 // measures it, as most values are short and plain.
 bool NeedsCdata(const char* a_szValue, unsigned long* a_pu64Length) {
   *a_pu64Length = 0;
   if (!a_szValue) return false;
   const char* at = a_szValue;
-  for (; *at; ++at)
-    if (*at == '<' || *at == '>' || *at == '&') return true;
+  while (!kValueStops.abStop[(unsigned char)*at]) ++at;
+  if (*at) return true;
   *a_pu64Length = (unsigned long)(at - a_szValue);
   return false;
 }
@@ -62,9 +73,37 @@ unsigned long CdataLength(const char* a_szValue) {
   return length;
 }
 
+// Copies from one to two words' worth of characters as two overlapping
+// words, the first and the last.
+template <class Word>
+void CopyEnds(char* a_pszAt, const char* a_szText, unsigned long a_u64Length) {
+  Word head, tail;
+  memcpy(&head, a_szText, sizeof head);
+  memcpy(&tail, a_szText + a_u64Length - sizeof tail, sizeof tail);
+  memcpy(a_pszAt, &head, sizeof head);
+  memcpy(a_pszAt + a_u64Length - sizeof tail, &tail, sizeof tail);
+}
+
+// Names and most values are a few characters long: those are copied in
+// words instead of through a call.
 char* WriteText(char* a_pszAt, const char* a_szText, unsigned long a_u64Length) {
-  memcpy(a_pszAt, a_szText, a_u64Length);
+  if (a_u64Length > 16)
+    memcpy(a_pszAt, a_szText, a_u64Length);
+  else if (a_u64Length >= 8)
+    CopyEnds<uint64_t>(a_pszAt, a_szText, a_u64Length);
+  else if (a_u64Length >= 4)
+    CopyEnds<uint32_t>(a_pszAt, a_szText, a_u64Length);
+  else if (a_u64Length >= 2)
+    CopyEnds<uint16_t>(a_pszAt, a_szText, a_u64Length);
+  else if (a_u64Length == 1)
+    a_pszAt[0] = a_szText[0];
   return a_pszAt + a_u64Length;
+}
+
+char* WriteTabs(char* a_pszAt, unsigned long a_u64Count) {
+  if (a_u64Count < sizeof kTabs) return WriteText(a_pszAt, kTabs, a_u64Count);
+  memset(a_pszAt, '\t', a_u64Count);
+  return a_pszAt + a_u64Count;
 }
 
 char* WriteCdata(char* a_pszAt, const char* a_szValue) {
@@ -193,8 +232,7 @@ bool COsXmlTask::WriteTagLine(unsigned int a_u32Tabs, bool a_blClosing, const ch
   const unsigned long count = a_u32Tabs + (a_blClosing ? 2 : 1) + nameLength + 2;
   char* at = Reserve(count, kOverflow);
   if (!at) return false;
-  memset(at, '\t', a_u32Tabs);
-  at += a_u32Tabs;
+  at = WriteTabs(at, a_u32Tabs);
   at = WriteText(at, a_blClosing ? "</" : "<", a_blClosing ? 2 : 1);
   at = WriteText(at, a_szName, nameLength);
   WriteText(at, ">\n", 2);
@@ -470,7 +508,7 @@ void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool
   const unsigned long count = tabs + nameLength + 2 + valueLength + nameLength + 3 + 1;
   char* at = Reserve(count, kOverflow);
   if (!at) return;
-  for (unsigned long i = 0; i < tabs; ++i) *at++ = '\t';
+  at = WriteTabs(at, tabs);
   *at++ = '<';
   at = WriteText(at, a_szName, nameLength);
   *at++ = '>';

@@ -32,10 +32,13 @@ inline char* OsXmlSignedDigitsBefore(char* a_pszEnd, long long a_i64Value) {
 // Exactly a_u32Width digits, zeros in front, at a_pszAt (no terminator);
 // digits beyond the width are dropped from the front, as no caller has them.
 inline void OsXmlZeroPadded(char* a_pszAt, unsigned int a_u32Width, unsigned long long a_u64Value) {
-  for (unsigned int i = a_u32Width; i > 0; --i) {
+  unsigned int i = a_u32Width;
+  for (; i > 0 && a_u64Value; --i) {
     a_pszAt[i - 1] = (char)('0' + a_u64Value % 10);
     a_u64Value /= 10;
   }
+  // The zeros in front need no division each.
+  for (; i > 0; --i) a_pszAt[i - 1] = '0';
 }
 
 #endif

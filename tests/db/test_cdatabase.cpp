@@ -263,6 +263,35 @@ TEST_F(Database, FindersFallBackAndSupportTests) {
   EXPECT_STREQ("TESTRANGE", db->GetName(machine));
 }
 
+// A whole value list handed over item by item: the current or the default
+// list in order, ended early when the reader says so; nothing from a
+// setting that has no list.
+TEST_F(Database, EnumVisitItemsHandsOverAWholeList) {
+  CDatabase* db = Build();
+  CDbEnum* list = AddEnum(DB_ID_XRESOLUTION, 5);
+  db->ResetCurrent(list);
+  ASSERT_EQ(OS_STS_SUCCESS, db->EnumDeleteItem(list, 1002));
+  struct Reader {
+    std::vector<int> items;
+    size_t stopAfter;
+    static bool Take(void* a_pv, int a_iItem) {
+      Reader* reader = static_cast<Reader*>(a_pv);
+      reader->items.push_back(a_iItem);
+      return reader->items.size() < reader->stopAfter;
+    }
+  };
+  Reader current = {{}, 100}, defaults = {{}, 100}, stopped = {{}, 2};
+  EXPECT_TRUE(db->EnumVisitItems(list, false, Reader::Take, &current));
+  EXPECT_EQ((std::vector<int>{1000, 1001, 1003, 1004}), current.items);
+  EXPECT_TRUE(db->EnumVisitItems(list, true, Reader::Take, &defaults));
+  EXPECT_EQ((std::vector<int>{1000, 1001, 1002, 1003, 1004}), defaults.items);
+  EXPECT_FALSE(db->EnumVisitItems(list, true, Reader::Take, &stopped));
+  EXPECT_EQ((std::vector<int>{1000, 1001}), stopped.items);
+  Reader none = {{}, 100};
+  EXPECT_TRUE(db->EnumVisitItems(AddRange(DB_ID_BRIGHTNESS, 0x1), false, Reader::Take, &none));
+  EXPECT_TRUE(none.items.empty());
+}
+
 TEST_F(Database, ModelNamesThatDoNotFitAreRefusedWhole) {
   CDatabase* db = Build();
   EXPECT_EQ(DB_STS_SUCCESS, db->SetModelName(DB_FIRMWARE_ADF, "simduplex"));

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "db/db_cdbnotify.h"
 #include "tests/db/test_cdatabase_support.h"
@@ -82,6 +83,18 @@ TEST_F(DatabaseThreads, ReaderWalksAListWhileAnotherThreadResetsIt) {
     for (CDbDatum* marked = db->NotifyGetFirst(DB_NOTIFY_CONSTRAINT); marked;
          marked = db->NotifyGetNext(DB_NOTIFY_CONSTRAINT, marked))
       db->GetAccess(marked);
+    // A visit of the whole list holds the lock through it.
+    std::vector<int> visited;
+    EXPECT_TRUE(db->EnumVisitItems(
+        list, false,
+        [](void* a_pv, int a_iItem) {
+          static_cast<std::vector<int>*>(a_pv)->push_back(a_iItem);
+          return true;
+        },
+        &visited));
+    if (!visited.empty() && (int)visited.size() != kItems) odd++;
+    for (size_t i = 0; i < visited.size(); i++)
+      if (visited[i] != 1000 + (int)i) odd++;
     if (++walks % 8 == 0) {
       DbLock lock(db);
       const int whole = db->EnumGetItemCount(list);

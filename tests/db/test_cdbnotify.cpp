@@ -110,6 +110,34 @@ TEST_F(DbNotify, ResetAllOfEveryKindEmptiesEverything) {
   EXPECT_EQ(0u, Notify()->GetImagesCount());
 }
 
+// The walks pass rows without marks by: marks set again after a reset, in
+// rows that held marks before and in rows that never did, are all found,
+// and rows emptied one mark at a time are walked through.
+TEST_F(DbNotify, MarksAfterResetsAreFoundInEveryRow) {
+  CDbDatum* first = Find(0, DB_ID_BRIGHTNESS, DB_BIN_MACHINE);
+  CDbDatum* middle = Find(1, DB_ID_IMAGEFORMAT, DB_BIN_BITONAL_REAR);
+  CDbDatum* last = Find(dbtest::kProxyWindows, DB_ID_FRAMEWIDTH, DB_BIN_COLOR_REAR);
+  ASSERT_EQ(1, middle->GetWindow());
+  ASSERT_EQ(dbtest::kProxyWindows, last->GetWindow());
+  for (CDbDatum* d : {first, middle, last}) Notify()->Set(DB_NOTIFY_VALUE | DB_NOTIFY_CONSTRAINT, d);
+  Notify()->ResetAll(DB_NOTIFY_VALUE | DB_NOTIFY_CONSTRAINT);
+  EXPECT_EQ(nullptr, Notify()->GetFirst(DB_NOTIFY_VALUE));
+  EXPECT_EQ(nullptr, Notify()->GetFirst(DB_NOTIFY_CONSTRAINT));
+  Notify()->Set(DB_NOTIFY_VALUE | DB_NOTIFY_CONSTRAINT, last);
+  EXPECT_EQ((std::vector<CDbDatum*>{last}), Walk(DB_NOTIFY_VALUE));
+  EXPECT_EQ((std::vector<CDbDatum*>{Find(0, DB_ID_FRAMEWIDTH, DB_BIN_COLOR_REAR)}), Walk(DB_NOTIFY_CONSTRAINT));
+  Notify()->Set(DB_NOTIFY_VALUE, first);
+  Notify()->Set(DB_NOTIFY_VALUE, middle);
+  Notify()->Reset(DB_NOTIFY_VALUE, first);
+  Notify()->Reset(DB_NOTIFY_VALUE, middle);
+  EXPECT_EQ((std::vector<CDbDatum*>{last}), Walk(DB_NOTIFY_VALUE));
+  Notify()->SetAll(DB_NOTIFY_VALUE);
+  Notify()->ResetAll(DB_NOTIFY_VALUE);
+  EXPECT_EQ(nullptr, Notify()->GetFirst(DB_NOTIFY_VALUE));
+  Notify()->Set(DB_NOTIFY_VALUE, middle);
+  EXPECT_EQ((std::vector<CDbDatum*>{middle}), Walk(DB_NOTIFY_VALUE));
+}
+
 TEST_F(DbNotify, SetAllRecordsEveryAccessibleWindowZeroDatum) {
   Notify()->SetAll(DB_NOTIFY_VALUE);
   int marks = (int)Walk(DB_NOTIFY_VALUE).size();

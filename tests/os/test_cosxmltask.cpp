@@ -131,6 +131,45 @@ TEST_F(XmlTaskTest, NestedCommandsIndentOneTabPerDepth) {
   EXPECT_EQ(expected, task.GetTaskBuffer());
 }
 
+// Names, values and indents of every short length are written whole, as
+// the builder copies short texts differently from long ones; indents
+// deeper than its run of tabs too.
+TEST_F(XmlTaskTest, EveryLengthOfNameValueAndIndentIsWrittenWhole) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (unsigned int depth = 1; depth <= 13; ++depth) {
+    COsXmlTask task;
+    task.StartTask(1, 0, nullptr);
+    std::string expected = Envelope(std::string(20, '#'), Field(1), kZeros);
+    for (unsigned int level = 1; level <= depth; ++level) {
+      const std::string name = letters.substr(0, level);
+      task.StartCommand(name.c_str(), level);
+      expected += std::string(level, '\t') + "<" + name + ">\n";
+    }
+    for (size_t length = 0; length <= 40; ++length) {
+      const std::string name = letters.substr(length % 7, 1 + length % 19);
+      const std::string value = letters.substr(0, length);
+      task.AddArgument(name.c_str(), value.c_str());
+      expected += std::string(depth + 1, '\t') + "<" + name + ">" + value + "</" + name + ">\n";
+    }
+    ASSERT_FALSE(task.IsError());
+    EXPECT_EQ(expected, task.GetTaskBuffer()) << "depth " << depth;
+  }
+}
+
+// The envelope's fields are zero-padded to 20 digits whatever the number's
+// own width.
+TEST_F(XmlTaskTest, EnvelopeFieldsPadEveryWidth) {
+  for (int id : {0, 1, 9, 10, 99, 100, 65535, 1000000000, INT_MAX}) {
+    COsXmlTask task;
+    task.StartTask(id, id, nullptr);
+    char digits[32];
+    snprintf(digits, sizeof digits, "%020d", id);
+    EXPECT_EQ(Envelope(std::string(20, '#'), digits, digits), task.GetTaskBuffer()) << id;
+    task.FinalizeTask();
+    EXPECT_EQ(Envelope(Field(99), digits, digits) + "</task>\n", task.GetTaskBuffer()) << id;
+  }
+}
+
 TEST_F(XmlTaskTest, ArgumentsOutsideACommandOnlyInline) {
   COsXmlTask task;
   task.AddArgument("c", "1", true);  // no task yet
