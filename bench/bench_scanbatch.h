@@ -145,6 +145,8 @@ class ScanBench {
     cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, m_values[0].c_str());
     cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY, m_values[1].c_str());
     cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, m_values[2].c_str());
+    // The device lock files of pages coming over device access.
+    cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_COMMONDIRECTORY, m_values[2].c_str());
     cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL, m_values[3].c_str());
     cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY, m_values[3].c_str());
     // The device data (scan history, accumulators, device file) and the
