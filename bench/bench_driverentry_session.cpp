@@ -66,11 +66,17 @@ class Session {
     m_texts[1] = system;
     m_texts[2] = m_root + "/common";
     m_texts[3] = m_root + "/user";
+    m_texts[4] = m_root + "/root";
     m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_DRIVERPATH, DRV_LIBRARY_PATH);
     m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY, m_texts[0].c_str());
     m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, m_texts[1].c_str());
     m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, m_texts[2].c_str());
     m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_USERROOTDIRECTORY, m_texts[3].c_str());
+    // The device data (device file, history) and the device lock files stay
+    // inside the private folder too.
+    for (unsigned int tag : {OS_CFGTAG_ROOTPATH, OS_CFGTAG_ROOTPATHSHARED, OS_CFGTAG_LEGACYROOTPATH})
+      m_pcfg->Set(OS_CFGSECTION_MAIN, tag, m_texts[4].c_str());
+    m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_COMMONDIRECTORY, m_texts[2].c_str());
     m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL, kModel);
     m_pcfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY, kModel);
     m_pdriver = new CDriver(&m_pdevdata);
@@ -102,7 +108,7 @@ class Session {
  private:
   std::string m_root;
   // The store keeps the pointers it is given.
-  std::string m_texts[4];
+  std::string m_texts[5];
   COsCfg* m_pcfg = nullptr;
   CDevData* m_pdevdata = nullptr;
   CDriver* m_pdriver = nullptr;
