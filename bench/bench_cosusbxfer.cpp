@@ -19,6 +19,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosusbimpl.h"
+#include "bench/bench_platform.h"
 #include "sim/netscanner/netscanner_launch.h"
 
 namespace {
@@ -27,9 +28,21 @@ const size_t kPage = 25 * 1000 * 1000;
 
 void Report(benchmark::State& a_state) { a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)kPage); }
 
+// The platform in a private folder: a network device's event channel keeps
+// its files under the common directory.
 void Services() {
-  static COsMem* mem = g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-  (void)mem;
+  static std::string common;
+  static COsCfg* cfg = [] {
+    std::string folder;
+    COsCfg* made = BenchDriverPlatform("/tmp/bench_cosusbxfer.XXXXXX", &folder);
+    if (made) {
+      common = folder + "/common";
+      made->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY, common.c_str());
+      made->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_COMMONDIRECTORY, common.c_str());
+    }
+    return made;
+  }();
+  (void)cfg;
 }
 
 // A facade whose body describes an open device on the given wire.
