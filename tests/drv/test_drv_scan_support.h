@@ -58,7 +58,7 @@ class DriverSessionTest : public DriverPlatformTest {
     const std::string reply =
         Command("<interfaceopen><callername>scanapp</callername><simulate><simulation>on</simulation><simmodel>" +
                 a_model + "</simmodel></simulate></interfaceopen>");
-    ASSERT_EQ("success", Status(reply)) << reply;
+    ASSERT_EQ("success", Status(reply)) << reply << LogText();
   }
 
   // The stand-ins made ready for the model and the driver made, its
