@@ -48,7 +48,9 @@ class ScanTest : public DeviceLayerTest {
     DeviceLayerTest::SetUp();
     MakeLogDirectory();
     Cfg(OS_CFGTAG_FORCE_ZIBROCALL, "1");
-    Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_dir / "common");
+    // The shared root holds a network scanner's ping lock: inside the
+    // test's folder, so that parallel runs never share it.
+    for (unsigned tag : {OS_CFGTAG_ROOTCOMMONDIRECTORY, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED}) Cfg(tag, m_dir / "common");
     Cfg(OS_CFGTAG_CONST_INI, m_dir / "const.ini");
     Cfg(OS_CFGTAG_CONST_INI_SHARED, m_dir / "const.ini");
     m_images = m_dir / "images";
