@@ -3,6 +3,7 @@
 // ones and device threads showing messages, until the GUI is stopped while
 // senders still wait for the mailbox.
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,6 @@
 namespace {
 
 using guitest::GuiTest;
-using guitest::WaitUntil;
 
 class GuiThreadTest : public GuiTest {};
 
@@ -40,15 +40,24 @@ TEST_F(GuiThreadTest, HostDispatcherReaderAndDeviceThreadsShareTheBridge) {
       m_gui->Action(DRV_GUIACTION_INTERFACEUNLOCK, &unlock);
     }
   });
+  // The device threads' messages beside the host's tasks are bounded: an
+  // endless flood would queue ahead of the panel's replies, and how many the
+  // panel reads first would then decide how long the test takes.
+  std::promise<void> hostDone;
+  std::shared_future<void> stopping = hostDone.get_future().share();
+  auto show = [] { CDrvGuiMgr::MessageManagerStatic(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, 0, DEV_BUTTONS_OK); };
   std::vector<std::thread> devices;
   for (int t = 0; t < 3; ++t) {
     devices.emplace_back([&] {
-      while (!stop) CDrvGuiMgr::MessageManagerStatic(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, 0, DEV_BUTTONS_OK);
+      for (int i = 0; i < 300; ++i) show();
+      stopping.wait();
+      while (!stop) show();
     });
   }
   // Four tasks a round, then uiready.
   EXPECT_TRUE(PanelGot("reply='00000000000000000081'")) << LogText();
   host.join();
+  hostDone.set_value();
   // Stopped while the device threads still queue their messages.
   EXPECT_EQ(OS_STS_SUCCESS, Act(DRV_GUIACTION_STOP));
   stop = true;
@@ -62,21 +71,22 @@ TEST_F(GuiThreadTest, ThreadsShowMessagesWhileTheFacadeBounces) {
   UsePanel(m_dir / "no-such-program");
   m_cfg->Set(DRV_CFGSECTION_DSIDENTITY, 1006, "1");
   MakeGui();
-  std::atomic<bool> stop{false};
+  // Each device thread shows a bounded number of messages: the manager's
+  // lock lets readers in while a bounce waits, so threads calling without
+  // end would hold the bounces off for as long as the machine is slow.
   std::atomic<int> shown{0};
   std::vector<std::thread> devices;
   for (int t = 0; t < 3; ++t) {
     devices.emplace_back([&] {
-      while (!stop) {
+      for (int i = 0; i < 100; ++i) {
         CDrvGuiMgr::MessageManagerStatic(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, 0, DEV_BUTTONS_OK);
         ++shown;
       }
     });
   }
   for (int i = 0; i < 20; ++i) m_gui->Bounce();
-  EXPECT_TRUE(WaitUntil([&] { return shown.load() > 20; }));
-  stop = true;
   for (std::thread& device : devices) device.join();
+  EXPECT_EQ(300, shown.load());
   EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Act(DRV_GUIACTION_NOGUI));
 }
 
