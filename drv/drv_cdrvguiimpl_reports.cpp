@@ -2,6 +2,8 @@
 // accesses, unknown names, windows, the values of every camera, the
 // magnification values, the log; and the full report that answers most
 // commands.  The GUI names every setting by its lexicon word.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,6 +29,21 @@ const char* Lexicon(const DbLookup2* a_pdblookup2) {
 
 const char* EntryLexicon(const DbLookupEnum* a_pentry) {
   return a_pentry && a_pentry->szLexicon ? a_pentry->szLexicon : "???";
+}
+
+// The label key of a range value: the dictionary name, "_RANGE_" and the
+// number, cut to the size of a label key.
+void RangeLabelKey(const char* a_szName, const char* a_szNumber, size_t a_u64Number, char (&a_szKey)[kRangeKeySize]) {
+  size_t length = 0;
+  auto append = [&](const char* a_szText, size_t a_u64Length) {
+    const size_t n = std::min(a_u64Length, sizeof a_szKey - 1 - length);
+    memcpy(a_szKey + length, a_szText, n);
+    length += n;
+  };
+  append(a_szName ? a_szName : "", a_szName ? strlen(a_szName) : 0);
+  append("_RANGE_", 7);
+  append(a_szNumber, a_u64Number);
+  a_szKey[length] = 0;
 }
 
 const char* EntryLabel(const DbLookupEnum* a_pentry) { return a_pentry && a_pentry->szLabel ? a_pentry->szLabel : "???"; }
@@ -114,10 +131,10 @@ EOSSTS CDrvGuiImpl::AddValueEntry(DrvGuiReply* a_preply, CDbDatum* a_pdbdatum, D
     case DB_CONTAINERTYPE_ENUM:
       return CreateReportValuesEnum(a_preply, a_pdbdatum, a_pdblookup2);
     case DB_CONTAINERTYPE_RANGE: {
-      const int value = db->GetCurrentLong(a_pdbdatum);
-      char key[kRangeKeySize], number[32];
-      snprintf(key, sizeof key, "%s_RANGE_%d", a_pdblookup2->szName ? a_pdblookup2->szName : "", value);
-      snprintf(number, sizeof number, "%d", value);
+      char key[kRangeKeySize], number[16];
+      const std::to_chars_result result = std::to_chars(number, number + sizeof number - 1, db->GetCurrentLong(a_pdbdatum));
+      *result.ptr = 0;
+      RangeLabelKey(a_pdblookup2->szName, number, (size_t)(result.ptr - number), key);
       a_preply->Leaf(2, "id", Lexicon(a_pdblookup2));
       a_preply->Leaf(2, "value", number);
       a_preply->LeafCdata(2, "text", db->LabelGet(key, number, -1));

@@ -1,11 +1,34 @@
 // The GUI's reply builder: bounded appends that keep the length.
 #include "drv/drv_cdrvguireply.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "drv/drv_cdrvguiimpl.h"
 #include "os/os_cosxml_cdata.h"
+
+namespace {
+
+// The report lines are the bulk of a full report (hundreds of settings, a
+// few lines each): they are measured, checked once and copied, not
+// formatted.
+size_t TabCount(int a_iDepth) { return (size_t)(a_iDepth < 0 ? 0 : a_iDepth > 8 ? 8 : a_iDepth); }
+
+char* Put(char* a_pszAt, const char* a_szText, size_t a_u64Length) {
+  memcpy(a_pszAt, a_szText, a_u64Length);
+  return a_pszAt + a_u64Length;
+}
+
+char* PutTabs(char* a_pszAt, size_t a_u64Count) {
+  for (size_t i = 0; i < a_u64Count; ++i) *a_pszAt++ = '\t';
+  return a_pszAt;
+}
+
+const char kCdataOpen[] = "<![CDATA[";
+const char kCdataClose[] = "]]>";
+
+}  // namespace
 
 DrvGuiReply::DrvGuiReply(char* a_szBuffer, size_t a_u64Size) : m_sz(a_szBuffer), m_u64Size(a_u64Size) {
   if (m_sz && m_u64Size) m_sz[0] = 0;
@@ -64,45 +87,99 @@ bool DrvGuiReply::AddCdata(const char* a_szText) {
   return fits;
 }
 
-bool DrvGuiReply::Tabs(int a_iDepth) {
-  static const char kTabs[] = "\t\t\t\t\t\t\t\t";
-  return Add(kTabs, (size_t)(a_iDepth < 0 ? 0 : a_iDepth > 8 ? 8 : a_iDepth));
+bool DrvGuiReply::Room(size_t a_u64Length) const {
+  return m_sz && m_u64Length < m_u64Size && a_u64Length <= m_u64Size - m_u64Length - 1;
+}
+
+void DrvGuiReply::Commit(char* a_pszEnd) {
+  m_u64Length = (size_t)(a_pszEnd - m_sz);
+  *a_pszEnd = 0;
+}
+
+bool DrvGuiReply::LeafText(int a_iDepth, const char* a_szName, const char* a_szValue, size_t a_u64Value) {
+  const size_t tabs = TabCount(a_iDepth), name = strlen(a_szName);
+  if (!Room(tabs + 2 * name + a_u64Value + 6)) return false;
+  char* at = PutTabs(At(), tabs);
+  *at++ = '<';
+  at = Put(at, a_szName, name);
+  *at++ = '>';
+  at = Put(at, a_szValue, a_u64Value);
+  *at++ = '<';
+  *at++ = '/';
+  at = Put(at, a_szName, name);
+  *at++ = '>';
+  *at++ = '\n';
+  Commit(at);
+  return true;
+}
+
+bool DrvGuiReply::TagLine(int a_iDepth, bool a_blClosing, const char* a_szName) {
+  const size_t tabs = TabCount(a_iDepth), name = strlen(a_szName);
+  if (!Room(tabs + name + (a_blClosing ? 4 : 3))) return false;
+  char* at = PutTabs(At(), tabs);
+  *at++ = '<';
+  if (a_blClosing) *at++ = '/';
+  at = Put(at, a_szName, name);
+  *at++ = '>';
+  *at++ = '\n';
+  Commit(at);
+  return true;
 }
 
 bool DrvGuiReply::Leaf(int a_iDepth, const char* a_szName, const char* a_szValue) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("<%s>%s</%s>\n", a_szName, a_szValue ? a_szValue : "", a_szName)) return true;
-  Truncate(start);
-  return false;
+  const char* value = a_szValue ? a_szValue : "";
+  return LeafText(a_iDepth, a_szName, value, strlen(value));
 }
 
 bool DrvGuiReply::LeafCdata(int a_iDepth, const char* a_szName, const char* a_szText) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("<%s>", a_szName) && AddCdata(a_szText) && Addf("</%s>\n", a_szName)) return true;
-  Truncate(start);
-  return false;
+  const char* text = a_szText ? a_szText : "";
+  const size_t length = strlen(text);
+  const size_t tabs = TabCount(a_iDepth), name = strlen(a_szName);
+  // A text that holds "]]>" is split into several sections.
+  if (memmem(text, length, kCdataClose, sizeof kCdataClose - 1)) {
+    const size_t start = m_u64Length;
+    if (LeafOpenCdata(a_iDepth, a_szName) && AddCdata(text) && TagLine(0, true, a_szName)) return true;
+    Truncate(start);
+    return false;
+  }
+  const size_t need = tabs + 2 * name + length + (sizeof kCdataOpen - 1) + (sizeof kCdataClose - 1) + 5;
+  if (!Room(need)) return false;
+  char* at = PutTabs(At(), tabs);
+  *at++ = '<';
+  at = Put(at, a_szName, name);
+  *at++ = '>';
+  at = Put(at, kCdataOpen, sizeof kCdataOpen - 1);
+  at = Put(at, text, length);
+  at = Put(at, kCdataClose, sizeof kCdataClose - 1);
+  *at++ = '<';
+  *at++ = '/';
+  at = Put(at, a_szName, name);
+  *at++ = '>';
+  *at++ = '\n';
+  Commit(at);
+  return true;
+}
+
+bool DrvGuiReply::LeafOpenCdata(int a_iDepth, const char* a_szName) {
+  const size_t tabs = TabCount(a_iDepth), name = strlen(a_szName);
+  if (!Room(tabs + name + 2)) return false;
+  char* at = PutTabs(At(), tabs);
+  *at++ = '<';
+  at = Put(at, a_szName, name);
+  *at++ = '>';
+  Commit(at);
+  return true;
 }
 
 bool DrvGuiReply::LeafLong(int a_iDepth, const char* a_szName, long long a_i64Value) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("<%s>%lld</%s>\n", a_szName, a_i64Value, a_szName)) return true;
-  Truncate(start);
-  return false;
+  char number[24];
+  const std::to_chars_result result = std::to_chars(number, number + sizeof number, a_i64Value);
+  return LeafText(a_iDepth, a_szName, number, (size_t)(result.ptr - number));
 }
 
-bool DrvGuiReply::Open(int a_iDepth, const char* a_szName) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("<%s>\n", a_szName)) return true;
-  Truncate(start);
-  return false;
-}
+bool DrvGuiReply::Open(int a_iDepth, const char* a_szName) { return TagLine(a_iDepth, false, a_szName); }
 
-bool DrvGuiReply::Close(int a_iDepth, const char* a_szName) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("</%s>\n", a_szName)) return true;
-  Truncate(start);
-  return false;
-}
+bool DrvGuiReply::Close(int a_iDepth, const char* a_szName) { return TagLine(a_iDepth, true, a_szName); }
 
 void DrvGuiReply::Truncate(size_t a_u64Length) {
   if (!m_sz || a_u64Length > m_u64Length) return;
