@@ -49,6 +49,9 @@ void RangeLabelKey(const char* a_szName, const char* a_szNumber, size_t a_u64Num
 const char* EntryLabel(const DbLookupEnum* a_pentry) { return a_pentry && a_pentry->szLabel ? a_pentry->szLabel : "???"; }
 
 // The database state bit of a values report, set for the report's run.
+// A report reads hundreds of settings: it holds the database's lock for its
+// whole walk, so that it shows one state of the settings and each read
+// inside re-enters the lock instead of taking it anew.
 class ReportState {
  public:
   explicit ReportState(CDatabase* a_pdatabase) : m_pdatabase(a_pdatabase) { m_pdatabase->SetDbState(DB_STATE_GUIREPORT); }
@@ -159,6 +162,7 @@ EOSSTS CDrvGuiImpl::CmdReportValues(DrvGuiReply* a_preply, EDRVREPORT a_edrvrepo
   if (!db) return OS_STS_FAIL;
   std::lock_guard<std::recursive_mutex> lock(m_pstate->mutexRegistration);
   ReportState state(db);
+  const DbLock dblock(db);
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   if (a_edrvreport == DRV_REPORT_ALL) {
     a_preply->Open(1, "reportvalues");
@@ -261,6 +265,7 @@ void CDrvGuiImpl::CmdReportContainers(DrvGuiReply* a_preply, EDRVREPORT a_edrvre
   CDatabase* db = m_pstate->pdatabase;
   if (!db) return;
   std::lock_guard<std::recursive_mutex> lock(m_pstate->mutexRegistration);
+  const DbLock dblock(db);
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   if (a_edrvreport == DRV_REPORT_ALL || a_edrvreport == DRV_REPORT_ALLDIFFERENT) {
     for (int id = 1; id <= DB_ID_LAST - 1; ++id) {
@@ -286,6 +291,7 @@ void CDrvGuiImpl::CmdReportAccesses(DrvGuiReply* a_preply, CDbDatum* a_pdbdatum,
   CDatabase* db = m_pstate->pdatabase;
   if (!db) return;
   std::lock_guard<std::recursive_mutex> lock(m_pstate->mutexRegistration);
+  const DbLock dblock(db);
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   auto entry = [&](CDbDatum* a_pdatum) {
     a_preply->Leaf(2, "id", Lexicon(db->LookupGet(a_pdatum)));

@@ -11,18 +11,73 @@
 namespace {
 
 // The report lines are the bulk of a full report (hundreds of settings, a
-// few lines each): they are measured, checked once and copied, not
-// formatted.
-size_t TabCount(int a_iDepth) { return (size_t)(a_iDepth < 0 ? 0 : a_iDepth > 8 ? 8 : a_iDepth); }
+// few lines each, mostly short words): each text is copied as it is read,
+// in one pass, instead of being formatted or measured first.
+class LineWriter {
+ public:
+  LineWriter(char* a_pszAt, char* a_pszEnd) : m_pszAt(a_pszAt), m_pszEnd(a_pszEnd) {}
+  void Char(char a_c) {
+    if (m_pszAt < m_pszEnd)
+      *m_pszAt++ = a_c;
+    else
+      m_blFull = true;
+  }
+  void Tabs(int a_iDepth) {
+    for (int i = a_iDepth < 0 ? 0 : a_iDepth > 8 ? 8 : a_iDepth; i > 0; --i) Char('\t');
+  }
+  void Text(const char* a_szText) {
+    for (const char* p = a_szText; *p; ++p) {
+      if (m_pszAt == m_pszEnd) {
+        m_blFull = true;
+        return;
+      }
+      *m_pszAt++ = *p;
+    }
+  }
+  // Text inside one CDATA section; false when it holds "]]>" and must be
+  // split.
+  bool CdataText(const char* a_szText) {
+    int brackets = 0;
+    for (const char* p = a_szText; *p; ++p) {
+      if (*p == '>' && brackets >= 2) return false;
+      brackets = *p == ']' ? brackets + 1 : 0;
+      if (m_pszAt == m_pszEnd) {
+        m_blFull = true;
+        return true;
+      }
+      *m_pszAt++ = *p;
+    }
+    return true;
+  }
+  void Bytes(const char* a_szText, size_t a_u64Length) {
+    if ((size_t)(m_pszEnd - m_pszAt) < a_u64Length) {
+      m_blFull = true;
+      return;
+    }
+    memcpy(m_pszAt, a_szText, a_u64Length);
+    m_pszAt += a_u64Length;
+  }
+  // "<name>" or "</name>".
+  void Tag(const char* a_szName, bool a_blClosing) {
+    Char('<');
+    if (a_blClosing) Char('/');
+    Text(a_szName);
+    Char('>');
+  }
+  char* At() const { return m_pszAt; }
+  bool Full() const { return m_blFull; }
 
-char* Put(char* a_pszAt, const char* a_szText, size_t a_u64Length) {
-  memcpy(a_pszAt, a_szText, a_u64Length);
-  return a_pszAt + a_u64Length;
-}
+ private:
+  char* m_pszAt;
+  char* m_pszEnd;
+  bool m_blFull = false;
+};
 
-char* PutTabs(char* a_pszAt, size_t a_u64Count) {
-  for (size_t i = 0; i < a_u64Count; ++i) *a_pszAt++ = '\t';
-  return a_pszAt;
+// The writer of a line in the free part of a buffer, a NUL's room kept; an
+// always full one when there is no room at all.
+LineWriter FreeLine(char* a_sz, size_t a_u64Length, size_t a_u64Size) {
+  if (!a_sz || a_u64Length >= a_u64Size) return LineWriter(nullptr, nullptr);
+  return LineWriter(a_sz + a_u64Length, a_sz + a_u64Size - 1);
 }
 
 const char kCdataOpen[] = "<![CDATA[";
@@ -87,99 +142,80 @@ bool DrvGuiReply::AddCdata(const char* a_szText) {
   return fits;
 }
 
-bool DrvGuiReply::Room(size_t a_u64Length) const {
-  return m_sz && m_u64Length < m_u64Size && a_u64Length <= m_u64Size - m_u64Length - 1;
-}
-
-void DrvGuiReply::Commit(char* a_pszEnd) {
+bool DrvGuiReply::Finish(char* a_pszEnd, bool a_blFull) {
+  if (!m_sz || m_u64Length >= m_u64Size) return false;
+  if (a_blFull) {
+    // The line may have run over the old end: the text still ends there.
+    m_sz[m_u64Length] = 0;
+    return false;
+  }
   m_u64Length = (size_t)(a_pszEnd - m_sz);
-  *a_pszEnd = 0;
-}
-
-bool DrvGuiReply::LeafText(int a_iDepth, const char* a_szName, const char* a_szValue, size_t a_u64Value) {
-  const size_t tabs = TabCount(a_iDepth), name = strlen(a_szName);
-  if (!Room(tabs + 2 * name + a_u64Value + 6)) return false;
-  char* at = PutTabs(At(), tabs);
-  *at++ = '<';
-  at = Put(at, a_szName, name);
-  *at++ = '>';
-  at = Put(at, a_szValue, a_u64Value);
-  *at++ = '<';
-  *at++ = '/';
-  at = Put(at, a_szName, name);
-  *at++ = '>';
-  *at++ = '\n';
-  Commit(at);
-  return true;
-}
-
-bool DrvGuiReply::TagLine(int a_iDepth, bool a_blClosing, const char* a_szName) {
-  const size_t tabs = TabCount(a_iDepth), name = strlen(a_szName);
-  if (!Room(tabs + name + (a_blClosing ? 4 : 3))) return false;
-  char* at = PutTabs(At(), tabs);
-  *at++ = '<';
-  if (a_blClosing) *at++ = '/';
-  at = Put(at, a_szName, name);
-  *at++ = '>';
-  *at++ = '\n';
-  Commit(at);
+  m_sz[m_u64Length] = 0;
   return true;
 }
 
 bool DrvGuiReply::Leaf(int a_iDepth, const char* a_szName, const char* a_szValue) {
-  const char* value = a_szValue ? a_szValue : "";
-  return LeafText(a_iDepth, a_szName, value, strlen(value));
+  LineWriter line = FreeLine(m_sz, m_u64Length, m_u64Size);
+  line.Tabs(a_iDepth);
+  line.Tag(a_szName, false);
+  line.Text(a_szValue ? a_szValue : "");
+  line.Tag(a_szName, true);
+  line.Char('\n');
+  return Finish(line.At(), line.Full());
 }
 
 bool DrvGuiReply::LeafCdata(int a_iDepth, const char* a_szName, const char* a_szText) {
   const char* text = a_szText ? a_szText : "";
-  const size_t length = strlen(text);
-  const size_t tabs = TabCount(a_iDepth), name = strlen(a_szName);
-  // A text that holds "]]>" is split into several sections.
-  if (memmem(text, length, kCdataClose, sizeof kCdataClose - 1)) {
-    const size_t start = m_u64Length;
-    if (LeafOpenCdata(a_iDepth, a_szName) && AddCdata(text) && TagLine(0, true, a_szName)) return true;
-    Truncate(start);
-    return false;
+  {
+    LineWriter line = FreeLine(m_sz, m_u64Length, m_u64Size);
+    line.Tabs(a_iDepth);
+    line.Tag(a_szName, false);
+    line.Bytes(kCdataOpen, sizeof kCdataOpen - 1);
+    if (line.CdataText(text)) {
+      line.Bytes(kCdataClose, sizeof kCdataClose - 1);
+      line.Tag(a_szName, true);
+      line.Char('\n');
+      return Finish(line.At(), line.Full());
+    }
   }
-  const size_t need = tabs + 2 * name + length + (sizeof kCdataOpen - 1) + (sizeof kCdataClose - 1) + 5;
-  if (!Room(need)) return false;
-  char* at = PutTabs(At(), tabs);
-  *at++ = '<';
-  at = Put(at, a_szName, name);
-  *at++ = '>';
-  at = Put(at, kCdataOpen, sizeof kCdataOpen - 1);
-  at = Put(at, text, length);
-  at = Put(at, kCdataClose, sizeof kCdataClose - 1);
-  *at++ = '<';
-  *at++ = '/';
-  at = Put(at, a_szName, name);
-  *at++ = '>';
-  *at++ = '\n';
-  Commit(at);
-  return true;
-}
-
-bool DrvGuiReply::LeafOpenCdata(int a_iDepth, const char* a_szName) {
-  const size_t tabs = TabCount(a_iDepth), name = strlen(a_szName);
-  if (!Room(tabs + name + 2)) return false;
-  char* at = PutTabs(At(), tabs);
-  *at++ = '<';
-  at = Put(at, a_szName, name);
-  *at++ = '>';
-  Commit(at);
-  return true;
+  // A text that holds "]]>" goes into several sections.
+  if (m_sz && m_u64Length < m_u64Size) m_sz[m_u64Length] = 0;
+  const size_t start = m_u64Length;
+  LineWriter open = FreeLine(m_sz, m_u64Length, m_u64Size);
+  open.Tabs(a_iDepth);
+  open.Tag(a_szName, false);
+  if (Finish(open.At(), open.Full()) && AddCdata(text)) {
+    LineWriter close = FreeLine(m_sz, m_u64Length, m_u64Size);
+    close.Tag(a_szName, true);
+    close.Char('\n');
+    if (Finish(close.At(), close.Full())) return true;
+  }
+  Truncate(start);
+  return false;
 }
 
 bool DrvGuiReply::LeafLong(int a_iDepth, const char* a_szName, long long a_i64Value) {
   char number[24];
-  const std::to_chars_result result = std::to_chars(number, number + sizeof number, a_i64Value);
-  return LeafText(a_iDepth, a_szName, number, (size_t)(result.ptr - number));
+  const std::to_chars_result result = std::to_chars(number, number + sizeof number - 1, a_i64Value);
+  *result.ptr = 0;
+  return Leaf(a_iDepth, a_szName, number);
 }
 
-bool DrvGuiReply::Open(int a_iDepth, const char* a_szName) { return TagLine(a_iDepth, false, a_szName); }
+bool DrvGuiReply::Open(int a_iDepth, const char* a_szName) {
+  LineWriter line = FreeLine(m_sz, m_u64Length, m_u64Size);
+  line.Tabs(a_iDepth);
+  line.Tag(a_szName, false);
+  line.Char('\n');
+  return Finish(line.At(), line.Full());
+}
 
-bool DrvGuiReply::Close(int a_iDepth, const char* a_szName) { return TagLine(a_iDepth, true, a_szName); }
+bool DrvGuiReply::Close(int a_iDepth, const char* a_szName) {
+  LineWriter line = FreeLine(m_sz, m_u64Length, m_u64Size);
+  line.Tabs(a_iDepth);
+  line.Tag(a_szName, true);
+  line.Char('\n');
+  return Finish(line.At(), line.Full());
+}
 
 void DrvGuiReply::Truncate(size_t a_u64Length) {
   if (!m_sz || a_u64Length > m_u64Length) return;

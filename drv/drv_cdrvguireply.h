@@ -40,18 +40,9 @@ class DrvGuiReply {
   void Truncate(size_t a_u64Length);
 
  private:
-  // Whether a piece of this length fits, with the final NUL.
-  bool Room(size_t a_u64Length) const;
-  // The buffer position where the next piece goes.
-  char* At() const { return m_sz + m_u64Length; }
-  // Takes everything written up to a_pszEnd and ends the text there.
-  void Commit(char* a_pszEnd);
-  // A leaf line whose value is a text of known length.
-  bool LeafText(int a_iDepth, const char* a_szName, const char* a_szValue, size_t a_u64Value);
-  // The start of a leaf line: tabs and "<name>".
-  bool LeafOpenCdata(int a_iDepth, const char* a_szName);
-  // An element's own line: tabs, "<" or "</", the name, ">".
-  bool TagLine(int a_iDepth, bool a_blClosing, const char* a_szName);
+  // Takes a line written up to a_pszEnd in the free part of the buffer,
+  // unless it did not fit.
+  bool Finish(char* a_pszEnd, bool a_blFull);
   char* m_sz;
   size_t m_u64Size;
   size_t m_u64Length = 0;
