@@ -48,6 +48,20 @@ void RangeLabelKey(const char* a_szName, const char* a_szNumber, size_t a_u64Num
 
 const char* EntryLabel(const DbLookupEnum* a_pentry) { return a_pentry && a_pentry->szLabel ? a_pentry->szLabel : "???"; }
 
+// The lines of one allowed value of a value list.
+struct EnumItems {
+  CDatabase* pdatabase;
+  DbLookup2* pdblookup2;
+  DrvGuiReply* preply;
+  static bool Add(void* a_pv, int a_iItem) {
+    EnumItems* items = static_cast<EnumItems*>(a_pv);
+    const DbLookupEnum* entry = items->pdatabase->LookupDbEnum(items->pdblookup2, a_iItem);
+    items->preply->Leaf(2, "value", EntryLexicon(entry));
+    items->preply->LeafCdata(2, "text", EntryLabel(entry));
+    return true;
+  }
+};
+
 // The database state bit of a values report, set for the report's run.
 // A report reads hundreds of settings: it holds the database's lock for its
 // whole walk, so that it shows one state of the settings and each read
@@ -224,16 +238,12 @@ bool CDrvGuiImpl::AddContainer(DrvGuiReply* a_preply, CDbDatum* a_pdbdatum, EDRV
   if (!record) return false;
   switch (db->GetContainerType(a_pdbdatum)) {
     case DB_CONTAINERTYPE_ENUM: {
-      const bool selection = db->EnumIsSelectionList(a_pdbdatum);
-      const int count = selection ? db->EnumGetDefaultItemCount(a_pdbdatum) : db->EnumGetItemCount(a_pdbdatum);
       a_preply->Open(1, "reportenum");
       a_preply->Leaf(2, "id", Lexicon(record));
-      for (int i = 0; i < count; ++i) {
-        const int value = selection ? db->EnumGetDefaultItem(a_pdbdatum, i) : db->EnumGetItem(a_pdbdatum, i);
-        const DbLookupEnum* entry = db->LookupDbEnum(record, value);
-        a_preply->Leaf(2, "value", EntryLexicon(entry));
-        a_preply->LeafCdata(2, "text", EntryLabel(entry));
-      }
+      // The list walked under one lock: a selection list shows its default
+      // items, the others their current ones.
+      EnumItems items = {db, record, a_preply};
+      db->EnumVisitItems(a_pdbdatum, db->EnumIsSelectionList(a_pdbdatum), EnumItems::Add, &items);
       a_preply->Close(1, "reportenum");
       return true;
     }
