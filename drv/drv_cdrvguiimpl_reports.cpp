@@ -63,9 +63,6 @@ struct EnumItems {
 };
 
 // The database state bit of a values report, set for the report's run.
-// A report reads hundreds of settings: it holds the database's lock for its
-// whole walk, so that it shows one state of the settings and each read
-// inside re-enters the lock instead of taking it anew.
 class ReportState {
  public:
   explicit ReportState(CDatabase* a_pdatabase) : m_pdatabase(a_pdatabase) { m_pdatabase->SetDbState(DB_STATE_GUIREPORT); }
@@ -176,6 +173,9 @@ EOSSTS CDrvGuiImpl::CmdReportValues(DrvGuiReply* a_preply, EDRVREPORT a_edrvrepo
   if (!db) return OS_STS_FAIL;
   std::lock_guard<std::recursive_mutex> lock(m_pstate->mutexRegistration);
   ReportState state(db);
+  // A report reads hundreds of settings: it holds the database's lock for
+  // its whole walk, so that it shows one state of the settings and each
+  // read inside re-enters the lock instead of taking it anew.
   const DbLock dblock(db);
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   if (a_edrvreport == DRV_REPORT_ALL) {
