@@ -1,6 +1,7 @@
 // Scan counters, the printer index and the statistics of delivered images.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
@@ -71,20 +72,28 @@ int CDevImpl::ImageCountCalculate() {
 }
 
 void CDevImpl::StatisticsStart() {
+  const int expected = ImageCountCalculate();
+  std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
   DevStatistics& statistics = m_pstate->statistics;
   if (statistics.i64StartTime == 0) statistics.i64StartTime = (long long)COsTime::GetTimeStamp();
-  statistics.iImagesExpected = ImageCountCalculate();
+  statistics.iImagesExpected = expected;
 }
 
 void CDevImpl::ScanStatisticsReset() {
+  const int expected = ImageCountCalculate();
+  std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
   m_pstate->statistics = DevStatistics{};
-  m_pstate->statistics.iImagesExpected = ImageCountCalculate();
+  m_pstate->statistics.iImagesExpected = expected;
 }
 
 void CDevImpl::StatisticsUpdate(const char* a_szReport, int a_iImage, int a_iSheet) {
   if (!a_szReport || !a_szReport[0]) return;
-  DevStatistics& statistics = m_pstate->statistics;
   const long long size = DevReportNumber(a_szReport, "imagesize");
+  char camera[32] = "";
+  COsXml::GetContent(a_szReport, "<cameratype>", "</cameratype>", camera, sizeof camera, false);
+  const char(&labels)[DEV_LABEL_COUNT][DEV_LABEL_SIZE] = m_pstate->scan.aszLabel;
+  std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
+  DevStatistics& statistics = m_pstate->statistics;
   statistics.u32ImagesThisScan++;
   statistics.i64TotalBytes += size;
   statistics.iImageNumber = a_iImage;
@@ -95,14 +104,28 @@ void CDevImpl::StatisticsUpdate(const char* a_szReport, int a_iImage, int a_iShe
   if (statistics.i64Smallest == 0 || size < statistics.i64Smallest) statistics.i64Smallest = size;
   if (size > statistics.i64Largest) statistics.i64Largest = size;
   statistics.i64Average = a_iImage ? statistics.i64TotalBytes / a_iImage : statistics.i64TotalBytes;
-  char camera[32] = "";
-  COsXml::GetContent(a_szReport, "<cameratype>", "</cameratype>", camera, sizeof camera, false);
-  const char(&labels)[DEV_LABEL_COUNT][DEV_LABEL_SIZE] = m_pstate->scan.aszLabel;
   COsString::SStrPrintf(statistics.szPageText, sizeof statistics.szPageText, "%s %d", labels[DEV_LABEL_PAGE], a_iImage);
   COsString::SStrPrintf(statistics.szSheetText, sizeof statistics.szSheetText, "%s %d : %s", labels[DEV_LABEL_SHEET],
                         a_iSheet, labels[strcmp(camera, "rear") == 0 ? DEV_LABEL_BACK : DEV_LABEL_FRONT]);
 }
 
-int CDevImpl::ScanStatisticsGetImageCountFromZero() { return (int)m_pstate->statistics.u32ImagesThisScan; }
-const char* CDevImpl::ScanStatisticsGetSheetCount() { return m_pstate->statistics.szSheetText; }
-const char* CDevImpl::ScanStatisticsGetPageCount() { return m_pstate->statistics.szPageText; }
+int CDevImpl::ScanStatisticsGetImageCountFromZero() {
+  std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
+  return (int)m_pstate->statistics.u32ImagesThisScan;
+}
+
+// The scan thread rewrites the texts while another thread shows them, so a
+// caller reads a copy of its own, kept per thread until its next call.
+const char* CDevImpl::ScanStatisticsGetSheetCount() {
+  static thread_local char s_szSheet[DEV_TEXT_SIZE];
+  std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
+  memcpy(s_szSheet, m_pstate->statistics.szSheetText, sizeof s_szSheet);
+  return s_szSheet;
+}
+
+const char* CDevImpl::ScanStatisticsGetPageCount() {
+  static thread_local char s_szPage[DEV_TEXT_SIZE];
+  std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
+  memcpy(s_szPage, m_pstate->statistics.szPageText, sizeof s_szPage);
+  return s_szPage;
+}

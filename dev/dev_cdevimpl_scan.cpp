@@ -70,7 +70,10 @@ EDEVSTS CDevImpl::ScanBegin() {
   CDatabase* database = state->pdatabase;
 
   database->ConfigSetNumber("lampwarmuptime", 0, DB_CONFIG_TARGET_SCANNER);
-  state->statistics.u32ImagesThisScan = 0;
+  {
+    std::lock_guard<std::mutex> guard(state->mtxStatistics);
+    state->statistics.u32ImagesThisScan = 0;
+  }
   scan.blBlankDiscarded = false;
   scan.blParkedSheet = false;
   scan.blStopRequest = false;

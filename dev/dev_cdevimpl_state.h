@@ -7,6 +7,7 @@
 #define DEV_CDEVIMPL_STATE_H
 
 #include <atomic>
+#include <mutex>
 
 #include "db/db_def.h"
 #include "dev/dev_types.h"
@@ -195,6 +196,9 @@ struct DevImplState {
   int iImageCacheDepth;
   std::atomic<int> iFeederLoaded;
   DevScanState scan;
+  // The scan thread counts delivered images into the statistics while the
+  // GUI's writer reads them for its health checks.
+  std::mutex mtxStatistics;
   DevStatistics statistics;
   int iPrinterIndex;
   DevScanCounters devicecounters;

@@ -131,6 +131,7 @@ CDrvGuiImpl::~CDrvGuiImpl() {
   }
   OsMemDelete(st->posxmlWork);
   if (st->szWork) OsMemFree(st->szWork);
+  if (st->szChangeReport) OsMemFree(st->szChangeReport);
   OsMemDelete(st->posxmltaskReply);
   OsMemDelete(st->pstamp);
   OsMemDelete(st->posthreadStart);

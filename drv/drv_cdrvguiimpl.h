@@ -148,6 +148,10 @@ struct DrvGuiState {
   // The calibration replies of the dispatcher and the reader take turns.
   std::atomic<bool> blCalibrateReplyBusy;
   char* szWork;  // allocated on first use
+  // The change report of a value the GUI set: large, so allocated on first
+  // use and kept, and held while one is built and sent.
+  std::mutex mutexChangeReport;
+  char* szChangeReport;
 };
 
 class CDrvGuiImpl {

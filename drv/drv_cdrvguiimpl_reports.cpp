@@ -2,6 +2,8 @@
 // accesses, unknown names, windows, the values of every camera, the
 // magnification values, the log; and the full report that answers most
 // commands.  The GUI names every setting by its lexicon word.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -29,7 +31,36 @@ const char* EntryLexicon(const DbLookupEnum* a_pentry) {
   return a_pentry && a_pentry->szLexicon ? a_pentry->szLexicon : "???";
 }
 
+// The label key of a range value: the dictionary name, "_RANGE_" and the
+// number, cut to the size of a label key.
+void RangeLabelKey(const char* a_szName, const char* a_szNumber, size_t a_u64Number, char (&a_szKey)[kRangeKeySize]) {
+  size_t length = 0;
+  auto append = [&](const char* a_szText, size_t a_u64Length) {
+    const size_t n = std::min(a_u64Length, sizeof a_szKey - 1 - length);
+    memcpy(a_szKey + length, a_szText, n);
+    length += n;
+  };
+  append(a_szName ? a_szName : "", a_szName ? strlen(a_szName) : 0);
+  append("_RANGE_", 7);
+  append(a_szNumber, a_u64Number);
+  a_szKey[length] = 0;
+}
+
 const char* EntryLabel(const DbLookupEnum* a_pentry) { return a_pentry && a_pentry->szLabel ? a_pentry->szLabel : "???"; }
+
+// The lines of one allowed value of a value list.
+struct EnumItems {
+  CDatabase* pdatabase;
+  DbLookup2* pdblookup2;
+  DrvGuiReply* preply;
+  static bool Add(void* a_pv, int a_iItem) {
+    EnumItems* items = static_cast<EnumItems*>(a_pv);
+    const DbLookupEnum* entry = items->pdatabase->LookupDbEnum(items->pdblookup2, a_iItem);
+    items->preply->Leaf(2, "value", EntryLexicon(entry));
+    items->preply->LeafCdata(2, "text", EntryLabel(entry));
+    return true;
+  }
+};
 
 // The database state bit of a values report, set for the report's run.
 class ReportState {
@@ -114,10 +145,10 @@ EOSSTS CDrvGuiImpl::AddValueEntry(DrvGuiReply* a_preply, CDbDatum* a_pdbdatum, D
     case DB_CONTAINERTYPE_ENUM:
       return CreateReportValuesEnum(a_preply, a_pdbdatum, a_pdblookup2);
     case DB_CONTAINERTYPE_RANGE: {
-      const int value = db->GetCurrentLong(a_pdbdatum);
-      char key[kRangeKeySize], number[32];
-      snprintf(key, sizeof key, "%s_RANGE_%d", a_pdblookup2->szName ? a_pdblookup2->szName : "", value);
-      snprintf(number, sizeof number, "%d", value);
+      char key[kRangeKeySize], number[16];
+      const std::to_chars_result result = std::to_chars(number, number + sizeof number - 1, db->GetCurrentLong(a_pdbdatum));
+      *result.ptr = 0;
+      RangeLabelKey(a_pdblookup2->szName, number, (size_t)(result.ptr - number), key);
       a_preply->Leaf(2, "id", Lexicon(a_pdblookup2));
       a_preply->Leaf(2, "value", number);
       a_preply->LeafCdata(2, "text", db->LabelGet(key, number, -1));
@@ -142,6 +173,10 @@ EOSSTS CDrvGuiImpl::CmdReportValues(DrvGuiReply* a_preply, EDRVREPORT a_edrvrepo
   if (!db) return OS_STS_FAIL;
   std::lock_guard<std::recursive_mutex> lock(m_pstate->mutexRegistration);
   ReportState state(db);
+  // A report reads hundreds of settings: it holds the database's lock for
+  // its whole walk, so that it shows one state of the settings and each
+  // read inside re-enters the lock instead of taking it anew.
+  const DbLock dblock(db);
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   if (a_edrvreport == DRV_REPORT_ALL) {
     a_preply->Open(1, "reportvalues");
@@ -203,16 +238,12 @@ bool CDrvGuiImpl::AddContainer(DrvGuiReply* a_preply, CDbDatum* a_pdbdatum, EDRV
   if (!record) return false;
   switch (db->GetContainerType(a_pdbdatum)) {
     case DB_CONTAINERTYPE_ENUM: {
-      const bool selection = db->EnumIsSelectionList(a_pdbdatum);
-      const int count = selection ? db->EnumGetDefaultItemCount(a_pdbdatum) : db->EnumGetItemCount(a_pdbdatum);
       a_preply->Open(1, "reportenum");
       a_preply->Leaf(2, "id", Lexicon(record));
-      for (int i = 0; i < count; ++i) {
-        const int value = selection ? db->EnumGetDefaultItem(a_pdbdatum, i) : db->EnumGetItem(a_pdbdatum, i);
-        const DbLookupEnum* entry = db->LookupDbEnum(record, value);
-        a_preply->Leaf(2, "value", EntryLexicon(entry));
-        a_preply->LeafCdata(2, "text", EntryLabel(entry));
-      }
+      // The list walked under one lock: a selection list shows its default
+      // items, the others their current ones.
+      EnumItems items = {db, record, a_preply};
+      db->EnumVisitItems(a_pdbdatum, db->EnumIsSelectionList(a_pdbdatum), EnumItems::Add, &items);
       a_preply->Close(1, "reportenum");
       return true;
     }
@@ -244,6 +275,7 @@ void CDrvGuiImpl::CmdReportContainers(DrvGuiReply* a_preply, EDRVREPORT a_edrvre
   CDatabase* db = m_pstate->pdatabase;
   if (!db) return;
   std::lock_guard<std::recursive_mutex> lock(m_pstate->mutexRegistration);
+  const DbLock dblock(db);
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   if (a_edrvreport == DRV_REPORT_ALL || a_edrvreport == DRV_REPORT_ALLDIFFERENT) {
     for (int id = 1; id <= DB_ID_LAST - 1; ++id) {
@@ -269,6 +301,7 @@ void CDrvGuiImpl::CmdReportAccesses(DrvGuiReply* a_preply, CDbDatum* a_pdbdatum,
   CDatabase* db = m_pstate->pdatabase;
   if (!db) return;
   std::lock_guard<std::recursive_mutex> lock(m_pstate->mutexRegistration);
+  const DbLock dblock(db);
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   auto entry = [&](CDbDatum* a_pdatum) {
     a_preply->Leaf(2, "id", Lexicon(db->LookupGet(a_pdatum)));

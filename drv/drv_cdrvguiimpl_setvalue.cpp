@@ -325,7 +325,9 @@ EOSSTS CDrvGuiImpl::SetValueWrite(CDbDatum* a_pdbdatum, long long a_i64TaskId, c
   db->ClearDbState(DB_STATE_GUISETVALUE);
   if (suspended) return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_SUCCESS);
   if (In(kFullReport, id) || (id == DB_ID_WINDOWBIN && !previewShown)) return TaskGet(a_i64TaskId, nullptr, 0);
-  char* buffer = static_cast<char*>(OsMemAlloc(kChangeReportSize));
+  std::lock_guard<std::mutex> guard(st->mutexChangeReport);
+  if (!st->szChangeReport) st->szChangeReport = static_cast<char*>(OsMemAlloc(kChangeReportSize));
+  char* buffer = st->szChangeReport;
   if (!buffer) {
     OSLOG(OS_LOG_ERROR, "OsMemAlloc failed...");
     return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
@@ -341,7 +343,6 @@ EOSSTS CDrvGuiImpl::SetValueWrite(CDbDatum* a_pdbdatum, long long a_i64TaskId, c
     st->blPreviewRescan = false;
   }
   SendToGui(buffer, __FILE__, __LINE__);
-  OsMemFree(buffer);
   return OS_STS_SUCCESS;
 }
 

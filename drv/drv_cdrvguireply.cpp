@@ -1,11 +1,18 @@
 // The GUI's reply builder: bounded appends that keep the length.
 #include "drv/drv_cdrvguireply.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "drv/drv_cdrvguiimpl.h"
 #include "os/os_cosxml_cdata.h"
+
+namespace {
+
+const char kTabs[] = "\t\t\t\t\t\t\t\t";
+
+}  // namespace
 
 DrvGuiReply::DrvGuiReply(char* a_szBuffer, size_t a_u64Size) : m_sz(a_szBuffer), m_u64Size(a_u64Size) {
   if (m_sz && m_u64Size) m_sz[0] = 0;
@@ -64,44 +71,18 @@ bool DrvGuiReply::AddCdata(const char* a_szText) {
   return fits;
 }
 
-bool DrvGuiReply::Tabs(int a_iDepth) {
-  static const char kTabs[] = "\t\t\t\t\t\t\t\t";
-  return Add(kTabs, (size_t)(a_iDepth < 0 ? 0 : a_iDepth > 8 ? 8 : a_iDepth));
-}
-
-bool DrvGuiReply::Leaf(int a_iDepth, const char* a_szName, const char* a_szValue) {
+bool DrvGuiReply::LeafCdataSplit(int a_iDepth, const char* a_szName, const char* a_szText) {
   const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("<%s>%s</%s>\n", a_szName, a_szValue ? a_szValue : "", a_szName)) return true;
+  if (Add(kTabs, Tabs(a_iDepth)) && Add("<") && Add(a_szName) && Add(">") && AddCdata(a_szText) && Add("</") &&
+      Add(a_szName) && Add(">\n"))
+    return true;
   Truncate(start);
   return false;
 }
 
-bool DrvGuiReply::LeafCdata(int a_iDepth, const char* a_szName, const char* a_szText) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("<%s>", a_szName) && AddCdata(a_szText) && Addf("</%s>\n", a_szName)) return true;
-  Truncate(start);
-  return false;
-}
-
-bool DrvGuiReply::LeafLong(int a_iDepth, const char* a_szName, long long a_i64Value) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("<%s>%lld</%s>\n", a_szName, a_i64Value, a_szName)) return true;
-  Truncate(start);
-  return false;
-}
-
-bool DrvGuiReply::Open(int a_iDepth, const char* a_szName) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("<%s>\n", a_szName)) return true;
-  Truncate(start);
-  return false;
-}
-
-bool DrvGuiReply::Close(int a_iDepth, const char* a_szName) {
-  const size_t start = m_u64Length;
-  if (Tabs(a_iDepth) && Addf("</%s>\n", a_szName)) return true;
-  Truncate(start);
-  return false;
+size_t DrvGuiReply::FormatLong(char (&a_szNumber)[24], long long a_i64Value) {
+  const std::to_chars_result result = std::to_chars(a_szNumber, a_szNumber + sizeof a_szNumber, a_i64Value);
+  return (size_t)(result.ptr - a_szNumber);
 }
 
 void DrvGuiReply::Truncate(size_t a_u64Length) {
