@@ -126,8 +126,9 @@ TEST_F(DbConfig, StampChangesExactlyWhenTheKeysChange) {
       {"an inquiry merged",
        [&] {
          EXPECT_TRUE(config->ProcessReportInquiryXml(
-             "zibro", "<reportinquiry><supported><id>imprinter</id></supported></reportinquiry>", DB_FIRMWARE_ADF));
-         EXPECT_TRUE(config->Exists("zibro_imprinter", DB_CONFIG_TARGET_ADF));
+             "zibro", "<reportinquiry><enum><id>barcodetype</id><value>qrcode</value></enum></reportinquiry>",
+             DB_FIRMWARE_ADF));
+         EXPECT_TRUE(config->EnumExists("zibro_barcodetype", "qrcode", DB_CONFIG_TARGET_ADF));
        },
        true},
   };
