@@ -196,10 +196,9 @@ CDbDatum* CDbDatum::DbDatumFindQuick(int a_iWindow, int a_edbid, int a_edbbin) {
 }
 
 // The scans of window 0: ids 1 to 314 outer, bins inner, starting at the
-// given id and bin.
-// Every pass over the settings walks the whole window-0 block through here,
-// so the rows are read straight from the block instead of through a bounds
-// check per slot; the bounds are applied once to the range instead.
+// given id and bin.  The loops over every setting come through here once
+// per setting, so the rows are read straight from the block, the bounds
+// applied once to the range instead of per slot.
 CDbDatum* CDbDatum::ScanFrom(int a_iId, int a_iBin, int a_iBinFirst, int a_iBinLast, bool a_blIgnoreAccess) {
   if (!ms_pdatumcommon) return nullptr;
   CDbDatum* const* const window0 = ms_pdatumcommon->apdbdatum;
