@@ -192,13 +192,18 @@ EDBSTS StoreField(char* a_szField, const char* a_szText) {
 
 }  // namespace
 
+// The device's connection-change callback stores the wire on the library's
+// thread while a reply dispatched on the host's thread may store it too:
+// the stores take the database's lock, as the dispatch holds it.
 EDBSTS CDatabase::SetModelName(EDBID_FIRMWARE a_edbidfirmware, const char* a_szName) {
   if (a_edbidfirmware >= DB_FIRMWARE_COUNT) return DB_STS_BADARGUMENT;
+  DbLock lock(this);
   return StoreField(m_pdatabasebody->aszModelName[a_edbidfirmware], a_szName);
 }
 
 EDBSTS CDatabase::SetWire(EDBID_FIRMWARE a_edbidfirmware, const char* a_szWire) {
   if (a_edbidfirmware >= DB_FIRMWARE_COUNT) return DB_STS_BADARGUMENT;
+  DbLock lock(this);
   return StoreField(m_pdatabasebody->aszWire[a_edbidfirmware], a_szWire);
 }
 

@@ -216,6 +216,10 @@ class CDatabase {
 
   // The model configuration.
   bool ConfigExists(const char* a_szKey, EDBCONFIGTARGET a_etarget);
+  // ConfigExists with the store's stamp (CDbConfig::GetStamp) read in the
+  // same step, for a caller that keeps the answer while the stamp holds.
+  bool ConfigExistsStamped(const char* a_szKey, EDBCONFIGTARGET a_etarget, unsigned long long* a_pu64Stamp);
+  unsigned long long ConfigGetStamp();
   const char* ConfigGetString(const char* a_szKey, EDBCONFIGTARGET a_etarget);
   long ConfigGetNumber(const char* a_szKey, EDBCONFIGTARGET a_etarget);
   void ConfigSetString(const char* a_szKey, const char* a_szValue, EDBCONFIGTARGET a_etarget);

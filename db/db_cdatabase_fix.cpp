@@ -24,8 +24,9 @@ bool StateInRange(int a_edbstate) {
 // Calls the pass's operation of each datum's own value class.
 template <class Op>
 void ForEachDatum(Op a_op) {
-  for (CDbDatum* datum = CDbDatum::DbDatumFindFirst(); datum; datum = CDbDatum::DbDatumFindNext(datum))
-    if (!DbWithContainer(datum, a_op)) OSLOG(OS_LOG_ERROR, "Unrecognized container type...");
+  CDbDatum::ForEachFound([&](CDbDatum* a_pdatum) {
+    if (!DbWithContainer(a_pdatum, a_op)) OSLOG(OS_LOG_ERROR, "Unrecognized container type...");
+  });
 }
 
 }  // namespace

@@ -15,6 +15,12 @@
   return m_pdatabasebody->pdbconfig->call
 
 bool CDatabase::ConfigExists(const char* a_szKey, EDBCONFIGTARGET a_etarget) { CONFIG(Exists(a_szKey, a_etarget)); }
+bool CDatabase::ConfigExistsStamped(const char* a_szKey, EDBCONFIGTARGET a_etarget, unsigned long long* a_pu64Stamp) {
+  DbLock lock(this);
+  *a_pu64Stamp = m_pdatabasebody->pdbconfig->GetStamp();
+  return m_pdatabasebody->pdbconfig->Exists(a_szKey, a_etarget);
+}
+unsigned long long CDatabase::ConfigGetStamp() { CONFIG(GetStamp()); }
 const char* CDatabase::ConfigGetString(const char* a_szKey, EDBCONFIGTARGET a_etarget) {
   CONFIG(GetString(a_szKey, a_etarget));
 }

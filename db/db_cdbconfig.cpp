@@ -22,6 +22,11 @@ bool CDbConfig::Exists(const char* a_szId, EDBCONFIGTARGET a_etarget) {
   return m_pdbconfigimpl->Exists(a_szId, a_etarget);
 }
 
+unsigned long long CDbConfig::GetStamp() {
+  CFG_BODY_OR_RETURN(0);
+  return m_pdbconfigimpl->GetStamp();
+}
+
 bool CDbConfig::EnumExists(const char* a_szId, const char* a_szEnum, EDBCONFIGTARGET a_etarget) {
   CFG_BODY_OR_RETURN(false);
   return m_pdbconfigimpl->EnumExists(a_szId, a_szEnum, a_etarget);

@@ -58,6 +58,9 @@ class CDbConfig {
   void RangeSetMax(const char* a_szId, unsigned long a_u64Value, EDBCONFIGTARGET a_etarget);
   const char* UseLanguage(bool a_blDevice, EDBID_FIRMWARE a_edbidfirmware);
   void Dump();
+  // Unique in the process to one set of keys of one store (0 without a
+  // body): an answer about keys kept with it stays true while it is equal.
+  unsigned long long GetStamp();
 
   // The model from DBCONFIG and the device's inquiry reports.
   bool LoadReportInquiry(const char* a_szXml, unsigned int a_u32Length, bool a_blInterfaceOpen, bool a_blComponent,

@@ -5,6 +5,7 @@
 #include "db/db_cdbconfigimpl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -30,6 +31,9 @@ bool StartsWith(const char* a_szText, const char* a_szPrefix, size_t a_uLength) 
   return strncmp(a_szText, a_szPrefix, a_uLength) == 0;
 }
 
+// The last stamp handed out in this process.
+std::atomic<unsigned long long> s_u64LastStamp{0};
+
 }  // namespace
 
 CDbConfigImpl::CDbConfigImpl() : m_pbody(nullptr) {}
@@ -46,6 +50,10 @@ CDbConfigImpl::~CDbConfigImpl() {
 
 // ---------------------------------------------------------------------------
 // Keys.
+
+void CDbConfigImpl::Touch() { m_pbody->u64Stamp = s_u64LastStamp.fetch_add(1) + 1; }
+
+unsigned long long CDbConfigImpl::GetStamp() const { return m_pbody ? m_pbody->u64Stamp : 0; }
 
 const char* CDbConfigImpl::Suffix(EDBCONFIGTARGET a_etarget) {
   switch (a_etarget) {
@@ -158,6 +166,7 @@ DbConfigEntry* CDbConfigImpl::AddKey(const char* a_szKey) {
   memset(&entries[insert], 0, sizeof(DbConfigEntry));
   memcpy(entries[insert].szName, name, sizeof name);
   m_pbody->u32Count++;
+  Touch();
   return &entries[insert];
 }
 
@@ -171,11 +180,13 @@ void CDbConfigImpl::DeleteKey(const char* a_szKey) {
   memmove(&entries[index], &entries[index + 1], (last - index) * sizeof(DbConfigEntry));
   memset(&entries[last], 0, sizeof(DbConfigEntry));
   m_pbody->u32Count = last;
+  Touch();
 }
 
 // Recounts the slots in use and puts them in order; the table is kept in
 // order already, so this only finds duplicates a stray write could leave.
 void CDbConfigImpl::Sort() {
+  Touch();
   unsigned int count = 0;
   while (count < DB_CONFIG_ENTRIES && m_pbody->aentry[count].szName[0]) count++;
   m_pbody->u32Count = count;

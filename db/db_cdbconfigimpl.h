@@ -32,6 +32,10 @@ enum EDBCONFIGINQUIRY : int {
 
 struct DbConfigBody {
   unsigned int u32Count;
+  // Changes whenever the set of keys may have changed; unique in the
+  // process, so a reader that keeps an answer keyed by it can never mistake
+  // another store, or a later state of this one, for the one it asked.
+  unsigned long long u64Stamp;
   DbConfigEntry aentry[DB_CONFIG_ENTRIES];
   bool blSavedUnit;
   bool blUnit;
@@ -76,6 +80,7 @@ class CDbConfigImpl {
   void RangeSetMax(const char* a_szId, unsigned long a_u64Value, EDBCONFIGTARGET a_etarget);
   const char* UseLanguage(bool a_blDevice, EDBID_FIRMWARE a_edbidfirmware);
   void Dump();
+  unsigned long long GetStamp() const;
 
   bool LoadReportInquiry(const char* a_szXml, unsigned int a_u32Length, bool a_blInterfaceOpen, bool a_blComponent,
                          EDBID_FIRMWARE a_edbidfirmware);
@@ -123,6 +128,7 @@ class CDbConfigImpl {
   DbConfigEntry* AddKey(const char* a_szKey);
   void DeleteKey(const char* a_szKey);
   void Sort();
+  void Touch();
   DbConfigEntry* FindOrAdd(const char* a_szKey);
   long GetBound(const char* a_szId, EDBCONFIGTARGET a_etarget, const char* a_szTail, const char* a_szWord);
   void SetBound(const char* a_szId, unsigned long a_u64Value, EDBCONFIGTARGET a_etarget, const char* a_szTail);

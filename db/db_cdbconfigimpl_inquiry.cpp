@@ -160,6 +160,7 @@ bool CDbConfigImpl::Init(CDatabase* a_pdatabase, const char* a_szDbConfig) {
     return false;
   }
   m_pbody->pdatabase = a_pdatabase;
+  Touch();
   if (!MakeParser()) return true;
   if (a_szDbConfig) {
     size_t size = strlen(a_szDbConfig) + 1;

@@ -112,6 +112,19 @@ class CDbDatum {
   static CDbDatum* DbDatumFindNextIgnoreAccess(CDbDatum* a_pdbdatum);
   static CDbDatum* DbDatumFindFirstInBin(int a_edbbin);
   static CDbDatum* DbDatumFindNextInBin(CDbDatum* a_pdbdatum);
+  // Calls a_visit with each datum that DbDatumFindFirst and DbDatumFindNext
+  // give, in their order and with their stop, each next slot read after
+  // the visit as they read it.  The passes over every setting run for each
+  // value stored, so their walk stays in line instead of making a call and
+  // a fresh start of the scan per datum.
+  template <class Visit>
+  static void ForEachFound(Visit a_visit) {
+    for (CDbDatum* datum = FoundFrom(1, DB_BIN_MACHINE); datum;
+         datum = FoundFrom(datum->m_edbid, datum->m_edbbin + 1)) {
+      a_visit(datum);
+      if (datum->m_iWindow >= 1) return;
+    }
+  }
 
   // Identity.
   int GetWindow() const { return m_iWindow; }
@@ -252,6 +265,25 @@ class CDbDatum {
  private:
   static const DbModelQueries* ms_pmodelqueries;
   static bool ms_blFirstPass;
+
+  // The first datum of window 0 from the id and bin on whose access is
+  // defined, ids in order and bins in order within each: what ScanFrom
+  // gives over the machine bin to the colour rear bin, with GetAccess's
+  // answer for a window-0 datum read in place.
+  static CDbDatum* FoundFrom(int a_iId, int a_iBin) {
+    const DbDatumCommon* const common = ms_pdatumcommon;
+    if (!common) return nullptr;
+    for (int id = a_iId < 0 ? 0 : a_iId; id < DB_ID_LAST && id < DB_DATUM_ID_COUNT; id++) {
+      CDbDatum* const* const row = common->apdbdatum + id * DB_BIN_LAST;
+      for (int bin = id == a_iId ? (a_iBin < 0 ? 0 : a_iBin) : DB_BIN_MACHINE; bin <= DB_BIN_COLOR_REAR; bin++) {
+        CDbDatum* const datum = row[bin];
+        if (!datum) continue;
+        const EDBACCESS access = datum->m_iWindow < 1 ? datum->m_edbaccess : datum->GetAccess();
+        if (access != DB_ACCESS_UNDEFINED) return datum;
+      }
+    }
+    return nullptr;
+  }
 };
 
 #endif

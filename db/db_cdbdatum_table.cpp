@@ -1,5 +1,6 @@
 // The datum table: its block and trailer, the database states, the modified
 // datum, the bin pairs and the finders.
+#include <algorithm>
 #include <new>
 
 #include "db/db_cdbdatum.h"
@@ -195,12 +196,19 @@ CDbDatum* CDbDatum::DbDatumFindQuick(int a_iWindow, int a_edbid, int a_edbbin) {
 }
 
 // The scans of window 0: ids 1 to 314 outer, bins inner, starting at the
-// given id and bin.
+// given id and bin.  The loops over every setting come through here once
+// per setting, so the rows are read straight from the block, the bounds
+// applied once to the range instead of per slot.
 CDbDatum* CDbDatum::ScanFrom(int a_iId, int a_iBin, int a_iBinFirst, int a_iBinLast, bool a_blIgnoreAccess) {
   if (!ms_pdatumcommon) return nullptr;
-  for (int id = a_iId; id <= kLastSettingId; id++) {
-    for (int bin = (id == a_iId ? a_iBin : a_iBinFirst); bin <= a_iBinLast; bin++) {
-      CDbDatum* datum = *Slot(0, id, bin);
+  CDbDatum* const* const window0 = ms_pdatumcommon->apdbdatum;
+  const int firstId = std::max(a_iId, 0);
+  const int lastId = std::min(kLastSettingId, DB_DATUM_ID_COUNT - 1);
+  const int lastBin = std::min(a_iBinLast, DB_BIN_LAST - 1);
+  for (int id = firstId; id <= lastId; id++) {
+    CDbDatum* const* const row = window0 + id * DB_BIN_LAST;
+    for (int bin = std::max(id == a_iId ? a_iBin : a_iBinFirst, 0); bin <= lastBin; bin++) {
+      CDbDatum* datum = row[bin];
       if (datum && (a_blIgnoreAccess || datum->GetAccess() != DB_ACCESS_UNDEFINED)) return datum;
     }
   }

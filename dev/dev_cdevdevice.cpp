@@ -86,6 +86,7 @@ CDevDevice::CDevDevice(CDatabase* a_pdatabase, CDev* a_pdev)
       m_u32DeviceStatus(DEV_DEVICESTATUS_ONLINE),
       m_blScanBegun(false),
       m_u32TaskCounter(0),
+      m_u64FeederRoute(0),
       m_vpvDiagnosticLock(nullptr),
       m_vpvOpenLock(nullptr),
       m_vpvResourceLock(nullptr),
@@ -231,10 +232,21 @@ void CDevDevice::Unload(EDBID_FIRMWARE a_edbidfirmware, CDevData* a_pdevdata) {
   }
 }
 
+// Asked for every task sent, while the configuration changes only with the
+// device's reports: the answer is kept as long as the store's keys stay
+// as they were.
+bool CDevDevice::RoutesThroughFeeder() {
+  const unsigned long long kept = m_u64FeederRoute.load(std::memory_order_acquire);
+  if (kept && kept >> 1 == m_pdatabase->ConfigGetStamp()) return (kept & 1) != 0;
+  unsigned long long stamp = 0;
+  const bool feeder = m_pdatabase->ConfigExistsStamped("inquiryflatbed", DB_CONFIG_TARGET_SCANNER, &stamp);
+  if (stamp) m_u64FeederRoute.store(stamp << 1 | (feeder ? 1 : 0), std::memory_order_release);
+  return feeder;
+}
+
 char* CDevDevice::ScannerEntry(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask, int /*a_iTimeout*/) {
   if (!a_posxmltask || !m_pdatabase) return nullptr;
-  const EDBID_FIRMWARE route =
-      m_pdatabase->ConfigExists("inquiryflatbed", DB_CONFIG_TARGET_SCANNER) ? DB_FIRMWARE_ADF : a_edbidfirmware;
+  const EDBID_FIRMWARE route = RoutesThroughFeeder() ? DB_FIRMWARE_ADF : a_edbidfirmware;
   const Half& half = m_ahalf[Index(route)];
   if (!half.pfnEntry) return nullptr;
   a_posxmltask->SetId((int)++m_u32TaskCounter);

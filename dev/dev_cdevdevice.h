@@ -208,6 +208,9 @@ class CDevDevice {
   EDEVSTS SendDiagnostic(EDBID_FIRMWARE a_edbidfirmware, const char* a_szType, const char* a_szValue,
                          DeviceLog* a_pdevicelog);
   EDEVSTS UnsupportedDiagnostic(const char* a_szType, DeviceLog* a_pdevicelog);
+  // Whether the model's inquiry names a flatbed, so that every task goes to
+  // the feeder half's library.
+  bool RoutesThroughFeeder();
 
   CDatabase* m_pdatabase;
   CDev* m_pdev;
@@ -226,6 +229,9 @@ class CDevDevice {
   std::atomic<unsigned int> m_u32DeviceStatus;
   std::atomic<bool> m_blScanBegun;
   std::atomic<unsigned int> m_u32TaskCounter;
+  // RoutesThroughFeeder's last answer in bit 0 beside the configuration
+  // stamp it holds for in the bits above; 0 before the first.
+  std::atomic<unsigned long long> m_u64FeederRoute;
   void volatile* m_vpvDiagnosticLock;
   void volatile* m_vpvOpenLock;
   void volatile* m_vpvResourceLock;

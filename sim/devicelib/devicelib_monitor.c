@@ -7,8 +7,9 @@
  * (sessionend, interfaceclose); ScannerEntry answers each with the
  * library's own word.  Here:
  *   - a test may ask for "busy" a number of times (DevicelibBusy);
- *   - every task is appended to the file SIM_DEVICELIB_RECORD names, if
- *     any, followed by a line "==== end of task ====";
+ *   - every task is appended to the file SIM_DEVICELIB_RECORD names when
+ *     the library is first used, if any, followed by a line
+ *     "==== end of task ====";
  *   - from sessionbegin to sessionend a thread of the library's own
  *     delivers presses and connection changes: those a test asks for
  *     (DevicelibPress), and those written to the file SIM_DEVICELIB_TRIGGER
@@ -62,8 +63,16 @@ static pthread_t s_thread;
 static int s_threadRunning;
 static int s_stop;
 
+/* The record file is named by whoever starts the process, so the name is
+ * read once rather than looked up in the environment for every task. */
+static pthread_once_t s_recordOnce = PTHREAD_ONCE_INIT;
+static const char* s_szRecordPath;
+
+static void ReadRecordPath(void) { s_szRecordPath = getenv("SIM_DEVICELIB_RECORD"); }
+
 static void RecordToFile(const char* a_szTask) {
-  const char* path = getenv("SIM_DEVICELIB_RECORD");
+  pthread_once(&s_recordOnce, ReadRecordPath);
+  const char* path = s_szRecordPath;
   if (!path || !path[0]) return;
   FILE* file = fopen(path, "ae");
   if (!file) return;

@@ -3,6 +3,7 @@
 // language chosen for each device component.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,59 @@ TEST_F(DbConfig, EmptyStoreRefusesEveryRead) {
   EXPECT_EQ(0, config->RangeGetMin("sheetheight", DB_CONFIG_TARGET_ADF));
   EXPECT_EQ(0, config->RangeGetMax("sheetheight", DB_CONFIG_TARGET_ADF));
   EXPECT_EQ(nullptr, config->EnumGetFirst("imageformat", DB_CONFIG_TARGET_SCANNER));
+}
+
+// A reader keeps an answer about the keys while the stamp stays the same,
+// so every change of the key set must change it, and only those need to.
+TEST_F(DbConfig, StampChangesExactlyWhenTheKeysChange) {
+  CDbConfig* config = Make();
+  config->Add("duplex", DB_CONFIG_TARGET_SCANNER);
+  config->SetString("modelname", "one", DB_CONFIG_TARGET_ADF);
+  config->EnumAdd("imageformat", "bw", DB_CONFIG_TARGET_SCANNER);
+  struct Case {
+    const char* szName;
+    std::function<void()> fnChange;
+    bool blKeysChange;
+  } cases[] = {
+      {"add a new key", [&] { config->Add("inquiryflatbed", DB_CONFIG_TARGET_SCANNER); }, true},
+      {"add a key that is there", [&] { config->Add("duplex", DB_CONFIG_TARGET_SCANNER); }, false},
+      {"delete a key", [&] { config->Delete("inquiryflatbed", DB_CONFIG_TARGET_SCANNER); }, true},
+      {"delete a key that is not there", [&] { config->Delete("inquiryflatbed", DB_CONFIG_TARGET_SCANNER); }, false},
+      {"new value of a key that is there", [&] { config->SetString("modelname", "two", DB_CONFIG_TARGET_ADF); }, false},
+      {"number of a key that is there", [&] { config->SetNumber("modelname", 7, DB_CONFIG_TARGET_ADF); }, false},
+      {"value of a new key", [&] { config->SetString("modelname", "two", DB_CONFIG_TARGET_FLATBED); }, true},
+      {"bound of a new key", [&] { config->RangeSetMax("sheetheight", 4064, DB_CONFIG_TARGET_ADF); }, true},
+      {"a new list value", [&] { config->EnumAdd("imageformat", "rgb_24", DB_CONFIG_TARGET_SCANNER); }, true},
+      {"a list value taken away", [&] { config->EnumDelete("imageformat", "bw", DB_CONFIG_TARGET_SCANNER); }, true},
+      {"reads only",
+       [&] {
+         config->Exists("duplex", DB_CONFIG_TARGET_SCANNER);
+         config->GetString("modelname", DB_CONFIG_TARGET_ADF);
+         config->EnumGetFirst("imageformat", DB_CONFIG_TARGET_SCANNER);
+       },
+       false},
+      {"an inquiry merged",
+       [&] {
+         EXPECT_TRUE(config->ProcessReportInquiryXml(
+             "zibro", "<reportinquiry><enum><id>barcodetype</id><value>qrcode</value></enum></reportinquiry>",
+             DB_FIRMWARE_ADF));
+         EXPECT_TRUE(config->EnumExists("zibro_barcodetype", "qrcode", DB_CONFIG_TARGET_ADF));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    const unsigned long long before = config->GetStamp();
+    ASSERT_NE(0u, before);
+    c.fnChange();
+    EXPECT_EQ(c.blKeysChange, config->GetStamp() != before) << c.szName;
+  }
+  // Stamps are never handed out twice in a process: a store made again,
+  // even in the same place, does not answer an earlier store's stamp.
+  const unsigned long long last = config->GetStamp();
+  CDbConfig* again = Make();
+  EXPECT_NE(last, again->GetStamp());
+  CDbConfig other(nullptr, "<dbconfig/>");
+  EXPECT_NE(again->GetStamp(), other.GetStamp());
 }
 
 TEST_F(DbConfig, TableHoldsFiveHundredTwelveKeysInOrder) {

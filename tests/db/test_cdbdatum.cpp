@@ -189,6 +189,21 @@ TEST_F(DbDatum, ScansVisitIdsThenBinsAndSkipUndefinedAccess) {
         for (int bin = 1; bin <= e.iBinLast; bin++)
           if (!(id == DB_ID_CONTRAST && bin == DB_BIN_BITONAL_REAR)) expected.push_back({id, bin});
   EXPECT_EQ(expected, seen);
+  // The passes over every setting walk in line: the same datums, in the
+  // same order, and an access that becomes undefined during the walk hides
+  // a datum not yet reached.
+  ASSERT_FALSE(expected.empty());
+  const std::pair<int, int> hidden = expected.back();
+  EDBACCESS before = DB_ACCESS_UNDEFINED;
+  std::vector<std::pair<int, int>> walked;
+  CDbDatum::ForEachFound([&](CDbDatum* a_pdatum) {
+    walked.push_back({a_pdatum->GetId(), a_pdatum->GetBin()});
+    if (walked.size() == 1) before = Find(0, hidden.first, hidden.second)->SetAccess(DB_ACCESS_UNDEFINED);
+  });
+  expected.pop_back();
+  EXPECT_EQ(expected, walked);
+  Find(0, hidden.first, hidden.second)->SetAccess(before);
+  expected.push_back(hidden);
 
   int all = 0;
   for (CDbDatum* d = CDbDatum::DbDatumFindFirstIgnoreAccess(); d; d = CDbDatum::DbDatumFindNextIgnoreAccess(d)) all++;

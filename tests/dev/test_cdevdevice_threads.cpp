@@ -4,7 +4,10 @@
 // database.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "db/db_cdatabase.h"
 #include "tests/dev/test_dev_link_support.h"
@@ -35,6 +38,35 @@ TEST_F(DeviceLinkThread, LibraryCallbacksOnItsThreadWhileTheHostSendsTasks) {
   EXPECT_EQ(2, m_database->GetCurrentLongFromId(DB_ID_DEVICEONLINE));
   EXPECT_STREQ("usb", m_database->GetWire(DB_FIRMWARE_ADF));
   EXPECT_GE(feeder.pfnTaskCount(), 2 * kRounds);
+}
+
+// Every task asks whether the model's flatbed is served by the feeder;
+// the answer is kept between tasks, so the configuration changing under
+// tasks sent from other threads must still be seen by the next task.
+TEST_F(DeviceLinkThread, TasksSentFromTwoThreadsWhileAThirdChangesTheFlatbedRoute) {
+  Install("simsimplex");
+  ASSERT_EQ(DEV_STS_SUCCESS, Open(DB_FIRMWARE_ADF));
+  std::atomic<int> failed(0);
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 2; t++)
+    senders.emplace_back([&] {
+      for (int i = 0; i < kRounds; i++)
+        if (m_link->GetOcpButton(DB_FIRMWARE_ADF) != DEV_STS_SUCCESS) failed++;
+    });
+  for (int i = 0; i < kRounds; i++) {
+    m_database->ConfigAdd("inquiryflatbed", DB_CONFIG_TARGET_SCANNER);
+    m_database->ConfigDelete("inquiryflatbed", DB_CONFIG_TARGET_SCANNER);
+  }
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_EQ(0, failed.load()) << "the feeder's own tasks go to the feeder whatever the route";
+  // Without the key the flatbed's task finds no flatbed library; with it
+  // the feeder serves it, however often the route was asked before.
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(DEV_STS_FAIL, m_link->GetOcpButton(DB_FIRMWARE_FLATBED)) << i;
+    m_database->ConfigAdd("inquiryflatbed", DB_CONFIG_TARGET_SCANNER);
+    EXPECT_EQ(DEV_STS_SUCCESS, m_link->GetOcpButton(DB_FIRMWARE_FLATBED)) << i;
+    m_database->ConfigDelete("inquiryflatbed", DB_CONFIG_TARGET_SCANNER);
+  }
 }
 
 }  // namespace
