@@ -12,6 +12,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,8 +188,11 @@ bool ReadAll(Scanner* a_pscanner, unsigned char* a_pb, size_t a_size) {
   return true;
 }
 
+// A page replaces any file of its name whole, as SimWritePage does: a new
+// file rather than the old one truncated in place.
 bool WriteFile(const char* a_szPath, const unsigned char* a_pb, size_t a_size) {
-  const int fd = open(a_szPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (unlink(a_szPath) != 0 && errno != ENOENT) return false;
+  const int fd = open(a_szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   size_t at = 0;
   while (at < a_size) {

@@ -1,11 +1,14 @@
 /* Page images and configuration windows for the stand-ins. */
 #include "simpage.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 /* The size of a page that has no configured size: A4, in 1/1200 inch. */
 enum { SIM_PAGE_WIDTH = 9921, SIM_PAGE_HEIGHT = 14031, SIM_UNITS = 1200 };
@@ -83,8 +86,10 @@ static int Ink(int x, int y, int a_iWidth, int a_iHeight, const int* a_aiGlyph, 
   return (s_aau8Glyph[a_aiGlyph[glyph]][row] >> (2 - bit)) & 1;
 }
 
-long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
-                  int a_iSheet, int a_blRear) {
+/* Draws the page into the TIFF opened on the descriptor and closes it;
+ * the descriptor stays open.  Whether the page was written whole. */
+static int DrawPage(int a_fd, const char* a_szName, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType,
+                    int a_blGroup4, int a_iSheet, int a_blRear) {
   int glyphs[16], count = 0;
   char digits[16];
   snprintf(digits, sizeof digits, "%d", a_iSheet);
@@ -93,8 +98,13 @@ long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi,
   const int cell = a_iWidth / 40 + 1;
   const int bitonal = !strcmp(a_szType, "bitonal"), color = !strcmp(a_szType, "color");
   const int samples = color ? 3 : 1, bits = bitonal ? 1 : 8;
-  TIFF* tiff = TIFFOpen(a_szPath, "w");
-  if (!tiff) return -1;
+  /* libtiff closes the descriptor it is given: it gets its own copy. */
+  const int own = fcntl(a_fd, F_DUPFD_CLOEXEC, 0);
+  TIFF* tiff = own < 0 ? NULL : TIFFFdOpen(own, a_szName, "w");
+  if (!tiff) {
+    if (own >= 0) close(own);
+    return 0;
+  }
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, (uint32_t)a_iWidth);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, (uint32_t)a_iHeight);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, (uint16_t)bits);
@@ -137,8 +147,26 @@ long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi,
   unsigned char* row = rows;
   free(row);
   TIFFClose(tiff);
+  return ok;
+}
+
+long SimWritePageFd(int a_fd, const char* a_szName, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType,
+                    int a_blGroup4, int a_iSheet, int a_blRear) {
   struct stat st;
-  return ok && stat(a_szPath, &st) == 0 ? (long)st.st_size : -1;
+  if (!DrawPage(a_fd, a_szName, a_iWidth, a_iHeight, a_iDpi, a_szType, a_blGroup4, a_iSheet, a_blRear)) return -1;
+  return fstat(a_fd, &st) == 0 ? (long)st.st_size : -1;
+}
+
+long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
+                  int a_iSheet, int a_blRear) {
+  /* A page replaces any file of its name whole: a new file rather than the
+   * old one truncated in place, which the file system would first flush to
+   * disk, and never written through a link left at the name. */
+  if (unlink(a_szPath) != 0 && errno != ENOENT) return -1;
+  const int fd = open(a_szPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const long size = SimWritePageFd(fd, a_szPath, a_iWidth, a_iHeight, a_iDpi, a_szType, a_blGroup4, a_iSheet, a_blRear);
+  return close(fd) == 0 ? size : -1;
 }
 
 int SimReportImage(char* a_szOut, size_t a_size, const char* a_szPath, const char* a_szId, const struct SimWindow* a_pwindow,

@@ -1,6 +1,8 @@
 /* Pages asked of a simulated device by a request text. */
+#define _GNU_SOURCE
 #include "simpage_command.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,17 +40,17 @@ static int ParseCommand(const void* a_pv, size_t a_size, int* a_piField, char* a
   return a_piField[0] >= 0;
 }
 
-/* The whole of a file into a block after a header of the given room. */
-static long ReadWhole(const char* a_szPath, size_t a_header, unsigned char** a_ppb) {
-  FILE* file = fopen(a_szPath, "rbe");
-  if (!file) return -1;
-  long size = -1;
-  if (fseek(file, 0, SEEK_END) == 0 && (size = ftell(file)) >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-    *a_ppb = malloc(a_header + (size_t)size);
-    if (!*a_ppb || fread(*a_ppb + a_header, 1, (size_t)size, file) != (size_t)size) size = -1;
+/* The whole of the open file into a block after a header of the given
+ * room. */
+static long ReadWhole(int a_fd, long a_lSize, size_t a_header, unsigned char** a_ppb) {
+  *a_ppb = malloc(a_header + (size_t)a_lSize);
+  if (!*a_ppb) return -1;
+  for (long at = 0; at < a_lSize;) {
+    const ssize_t n = pread(a_fd, *a_ppb + a_header + at, (size_t)(a_lSize - at), at);
+    if (n <= 0) return -1;
+    at += n;
   }
-  fclose(file);
-  return size;
+  return a_lSize;
 }
 
 long SimPageAnswer(const void* a_pvCommand, size_t a_size, unsigned char** a_ppbAnswer) {
@@ -59,12 +61,14 @@ long SimPageAnswer(const void* a_pvCommand, size_t a_size, unsigned char** a_ppb
   const char* tmp = getenv("TMPDIR");
   char path[1024];
   snprintf(path, sizeof path, "%s/simpage.XXXXXX", tmp && tmp[0] ? tmp : "/tmp");
-  const int fd = mkstemp(path);
+  /* The page is made in a file nobody else can reach: unnamed as soon as
+   * it is made, written and read back through its descriptor. */
+  const int fd = mkostemp(path, O_CLOEXEC);
   if (fd < 0) return -1;
-  close(fd);
-  long size = SimWritePage(path, field[2], field[3], field[4], type, 0, field[0], field[1]);
-  if (size >= 0) size = ReadWhole(path, SIM_PAGE_HEADER, a_ppbAnswer);
   unlink(path);
+  long size = SimWritePageFd(fd, path, field[2], field[3], field[4], type, 0, field[0], field[1]);
+  if (size >= 0) size = ReadWhole(fd, size, SIM_PAGE_HEADER, a_ppbAnswer);
+  close(fd);
   if (size < 0 || size > 0x7FFFFFFF) {
     free(*a_ppbAnswer);
     *a_ppbAnswer = NULL;
