@@ -47,10 +47,11 @@ int SimCameraEnabled(const struct SimWindows* a_pwindows, const char* a_szCamera
 long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
                   int a_iSheet, int a_blRear);
 
-/* The same page written into the empty file open on a_fd (left open);
- * a_szName names it in libtiff's messages. */
-long SimWritePageFd(int a_fd, const char* a_szName, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType,
-                    int a_blGroup4, int a_iSheet, int a_blRear);
+/* The same page made in memory: a malloc'd block of a_header bytes of
+ * room, then the file's bytes, into *a_ppb.  Returns the file size, or -1
+ * (and a null block). */
+long SimWritePageMemory(size_t a_header, unsigned char** a_ppb, int a_iWidth, int a_iHeight, int a_iDpi,
+                        const char* a_szType, int a_blGroup4, int a_iSheet, int a_blRear);
 
 /* The reportimage of a page SimWritePage wrote, in the words of the report
  * grammar: sizes in 1/1200 inch, the format as "bw", "gray_8" or

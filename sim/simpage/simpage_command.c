@@ -1,8 +1,6 @@
 /* Pages asked of a simulated device by a request text. */
-#define _GNU_SOURCE
 #include "simpage_command.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,35 +38,14 @@ static int ParseCommand(const void* a_pv, size_t a_size, int* a_piField, char* a
   return a_piField[0] >= 0;
 }
 
-/* The whole of the open file into a block after a header of the given
- * room. */
-static long ReadWhole(int a_fd, long a_lSize, size_t a_header, unsigned char** a_ppb) {
-  *a_ppb = malloc(a_header + (size_t)a_lSize);
-  if (!*a_ppb) return -1;
-  for (long at = 0; at < a_lSize;) {
-    const ssize_t n = pread(a_fd, *a_ppb + a_header + at, (size_t)(a_lSize - at), at);
-    if (n <= 0) return -1;
-    at += n;
-  }
-  return a_lSize;
-}
-
 long SimPageAnswer(const void* a_pvCommand, size_t a_size, unsigned char** a_ppbAnswer) {
   int field[5];
   char type[16];
   *a_ppbAnswer = NULL;
   if (!ParseCommand(a_pvCommand, a_size, field, type)) return -1;
-  const char* tmp = getenv("TMPDIR");
-  char path[1024];
-  snprintf(path, sizeof path, "%s/simpage.XXXXXX", tmp && tmp[0] ? tmp : "/tmp");
-  /* The page is made in a file nobody else can reach: unnamed as soon as
-   * it is made, written and read back through its descriptor. */
-  const int fd = mkostemp(path, O_CLOEXEC);
-  if (fd < 0) return -1;
-  unlink(path);
-  long size = SimWritePageFd(fd, path, field[2], field[3], field[4], type, 0, field[0], field[1]);
-  if (size >= 0) size = ReadWhole(fd, size, SIM_PAGE_HEADER, a_ppbAnswer);
-  close(fd);
+  /* The device holds the page in its memory and sends it from there. */
+  const long size =
+      SimWritePageMemory(SIM_PAGE_HEADER, a_ppbAnswer, field[2], field[3], field[4], type, 0, field[0], field[1]);
   if (size < 0 || size > 0x7FFFFFFF) {
     free(*a_ppbAnswer);
     *a_ppbAnswer = NULL;
