@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "os/os_cosusb.h"
 #include "os/os_cosusbpipe.h"
@@ -218,8 +218,9 @@ long ReadPage(Scanner* a_pscanner, const char* a_szPath, int a_iWidth, int a_iHe
   unsigned long size = 0;
   for (int i = SIM_PAGE_HEADER - 1; i >= 0; i--) size = size << 8 | header[i];
   if (size > kLargestPage) return -1;
-  std::vector<unsigned char> page(size);
-  if (!ReadAll(a_pscanner, page.data(), size) || !WriteFile(a_szPath, page.data(), size)) return -1;
+  // Every byte is read into it before it is written out.
+  std::unique_ptr<unsigned char[]> page(new (std::nothrow) unsigned char[size ? size : 1]);
+  if (!page || !ReadAll(a_pscanner, page.get(), size) || !WriteFile(a_szPath, page.get(), size)) return -1;
   s_iPagesRead++;
   return (long)size;
 }

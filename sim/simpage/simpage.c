@@ -176,8 +176,6 @@ static int SinkRoom(struct Sink* a_psink, size_t a_end) {
   while (capacity < a_end) capacity *= 2;
   unsigned char* pb = realloc(a_psink->pb, a_psink->header + capacity);
   if (!pb) return 0;
-  /* A seek past the end leaves a gap that reads as zeros. */
-  memset(pb + a_psink->header + a_psink->capacity, 0, capacity - a_psink->capacity);
   a_psink->pb = pb;
   a_psink->capacity = capacity;
   return 1;
@@ -186,6 +184,8 @@ static int SinkRoom(struct Sink* a_psink, size_t a_end) {
 static tmsize_t SinkWrite(thandle_t a_h, void* a_pv, tmsize_t a_n) {
   struct Sink* sink = (struct Sink*)a_h;
   if (a_n < 0 || !SinkRoom(sink, sink->at + (size_t)a_n)) return -1;
+  /* A seek past the end leaves a gap that reads as zeros. */
+  if (sink->at > sink->size) memset(sink->pb + sink->header + sink->size, 0, sink->at - sink->size);
   memcpy(sink->pb + sink->header + sink->at, a_pv, (size_t)a_n);
   sink->at += (size_t)a_n;
   if (sink->at > sink->size) sink->size = sink->at;
