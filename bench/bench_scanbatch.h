@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -33,6 +34,7 @@
 namespace benchscanbatch {
 
 const int kSheets = 4;
+const long kPollNs = 100000;
 
 inline std::string Element(const std::string& a_text, const std::string& a_name) {
   const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
@@ -95,7 +97,10 @@ class ScanBench {
       const std::string reply = Command("<getoutput/>");
       const std::string status = Status(reply);
       if (status == "noimageready") {
-        COsTime::Sleep(1);
+        // The host's own poll interval: a page takes about a millisecond
+        // to come, so a finer poll hands each one on sooner.
+        const struct timespec poll = {0, kPollNs};
+        nanosleep(&poll, nullptr);
         continue;
       }
       if (status == "endofsheet") continue;

@@ -309,6 +309,10 @@ class CDevImpl {
   void ScanReadLabels();
   int ScanImageCacheSize();
   void ScanPrepareAppCopies();
+  // The scan thread tells the caller side it has started; the caller side
+  // waits for that, at most the time given.
+  void ScanThreadMarkStarted();
+  bool ScanThreadAwaitStarted(int a_iMilliseconds);
   // The scan thread's steps, each returning whether the job goes on; the
   // job status is kept in *a_piJob.
   bool ScanThreadWaitForPaper(COsThread* a_posthread, int* a_piJob);

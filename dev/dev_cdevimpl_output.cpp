@@ -2,7 +2,10 @@
 // host's image ends, stop requests, the scan end, and the small queries
 // about the feeder and the images to come.  It meets the scan thread only
 // through the queues and the scan state.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdevdata.h"
@@ -73,11 +76,10 @@ void MarkEndOfSheet(char* a_szBuffer) {
   }
 }
 
-bool WaitFlag(const std::atomic<bool>& a_flag, int a_iMilliseconds) {
-  const long long deadline = OsTimeMonotonicMs() + a_iMilliseconds;
-  while (!a_flag && OsTimeMonotonicMs() < deadline) COsTime::Sleep(s_iStartPollMs);
-  return a_flag;
-}
+// The start of any scan thread of the process is told here; each waiter
+// looks at its own scan's flag.
+std::mutex s_mtxThreadStarted;
+std::condition_variable s_cvThreadStarted;
 
 // One path component of a name from a device report.
 bool IsOneComponent(const char* a_szName) {
@@ -214,10 +216,25 @@ EDEVSTS CDevImpl::ImageEnd(const char* a_szText, bool a_blDevice, bool a_blZibro
   return DEV_STS_SUCCESS;
 }
 
+void CDevImpl::ScanThreadMarkStarted() {
+  {
+    std::lock_guard<std::mutex> lock(s_mtxThreadStarted);
+    m_pstate->scan.blThreadStarted = true;
+  }
+  s_cvThreadStarted.notify_all();
+}
+
+bool CDevImpl::ScanThreadAwaitStarted(int a_iMilliseconds) {
+  const std::atomic<bool>& started = m_pstate->scan.blThreadStarted;
+  std::unique_lock<std::mutex> lock(s_mtxThreadStarted);
+  return s_cvThreadStarted.wait_for(lock, std::chrono::milliseconds(a_iMilliseconds),
+                                    [&started] { return started.load(); });
+}
+
 EDEVSTS CDevImpl::ScanRequestStop(EDEVSTOPACTION a_edevstopaction) {
   DevScanState& scan = m_pstate->scan;
   if (!ScanIsScanning()) return DEV_STS_CANCEL;
-  WaitFlag(scan.blThreadStarted, s_iStopStartWaitMs);
+  ScanThreadAwaitStarted(s_iStopStartWaitMs);
   switch ((int)a_edevstopaction) {
     case 2:
     case 3:
@@ -244,7 +261,7 @@ void CDevImpl::ScanEnd() {
   COsSync::SpinLock(&s_vpvScanEndLock);
   bool wasScanning = false;
   if (ScanIsScanning()) {
-    WaitFlag(scan.blThreadStarted, s_iEndStartWaitMs);
+    ScanThreadAwaitStarted(s_iEndStartWaitMs);
     COsSync::SpinLock(&scan.pvThreadLock);
     COsThread* thread = state->posthreadScan;
     state->posthreadScan = nullptr;

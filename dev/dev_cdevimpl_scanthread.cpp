@@ -129,7 +129,7 @@ void CDevImpl::ScanThread(COsThread* a_posthread) {
   COsTime::GetSystemTime(&start, nullptr);
   scan.blImagesOutput = false;
   state->blImageAvailablePending = false;
-  scan.blThreadStarted = true;
+  ScanThreadMarkStarted();
 
   int job = DEV_STS_SUCCESS;
   bool dialog = false;

@@ -12,12 +12,13 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "os/os_cosusb.h"
 #include "os/os_cosusbpipe.h"
@@ -187,8 +188,11 @@ bool ReadAll(Scanner* a_pscanner, unsigned char* a_pb, size_t a_size) {
   return true;
 }
 
+// A page replaces any file of its name whole, as SimWritePage does: a new
+// file rather than the old one truncated in place.
 bool WriteFile(const char* a_szPath, const unsigned char* a_pb, size_t a_size) {
-  const int fd = open(a_szPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (unlink(a_szPath) != 0 && errno != ENOENT) return false;
+  const int fd = open(a_szPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   size_t at = 0;
   while (at < a_size) {
@@ -214,8 +218,9 @@ long ReadPage(Scanner* a_pscanner, const char* a_szPath, int a_iWidth, int a_iHe
   unsigned long size = 0;
   for (int i = SIM_PAGE_HEADER - 1; i >= 0; i--) size = size << 8 | header[i];
   if (size > kLargestPage) return -1;
-  std::vector<unsigned char> page(size);
-  if (!ReadAll(a_pscanner, page.data(), size) || !WriteFile(a_szPath, page.data(), size)) return -1;
+  // Every byte is read into it before it is written out.
+  std::unique_ptr<unsigned char[]> page(new (std::nothrow) unsigned char[size ? size : 1]);
+  if (!page || !ReadAll(a_pscanner, page.get(), size) || !WriteFile(a_szPath, page.get(), size)) return -1;
   s_iPagesRead++;
   return (long)size;
 }

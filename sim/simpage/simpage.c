@@ -1,11 +1,15 @@
 /* Page images and configuration windows for the stand-ins. */
 #include "simpage.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 /* The size of a page that has no configured size: A4, in 1/1200 inch. */
 enum { SIM_PAGE_WIDTH = 9921, SIM_PAGE_HEIGHT = 14031, SIM_UNITS = 1200 };
@@ -83,8 +87,11 @@ static int Ink(int x, int y, int a_iWidth, int a_iHeight, const int* a_aiGlyph, 
   return (s_aau8Glyph[a_aiGlyph[glyph]][row] >> (2 - bit)) & 1;
 }
 
-long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
-                  int a_iSheet, int a_blRear) {
+/* Draws the page into the TIFF opened for writing and closes it (a null
+ * TIFF is a failure).  Whether the page was written whole. */
+static int DrawPage(TIFF* tiff, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
+                    int a_iSheet, int a_blRear) {
+  if (!tiff) return 0;
   int glyphs[16], count = 0;
   char digits[16];
   snprintf(digits, sizeof digits, "%d", a_iSheet);
@@ -93,8 +100,6 @@ long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi,
   const int cell = a_iWidth / 40 + 1;
   const int bitonal = !strcmp(a_szType, "bitonal"), color = !strcmp(a_szType, "color");
   const int samples = color ? 3 : 1, bits = bitonal ? 1 : 8;
-  TIFF* tiff = TIFFOpen(a_szPath, "w");
-  if (!tiff) return -1;
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, (uint32_t)a_iWidth);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, (uint32_t)a_iHeight);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, (uint16_t)bits);
@@ -137,8 +142,101 @@ long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi,
   unsigned char* row = rows;
   free(row);
   TIFFClose(tiff);
+  return ok;
+}
+
+long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
+                  int a_iSheet, int a_blRear) {
+  /* A page replaces any file of its name whole: a new file rather than the
+   * old one truncated in place, which the file system would first flush to
+   * disk, and never written through a link left at the name. */
+  if (unlink(a_szPath) != 0 && errno != ENOENT) return -1;
+  const int fd = open(a_szPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  /* libtiff closes the descriptor it is given: it gets its own copy. */
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  TIFF* tiff = own < 0 ? NULL : TIFFFdOpen(own, a_szPath, "w");
+  if (!tiff && own >= 0) close(own);
   struct stat st;
-  return ok && stat(a_szPath, &st) == 0 ? (long)st.st_size : -1;
+  long size = -1;
+  if (DrawPage(tiff, a_iWidth, a_iHeight, a_iDpi, a_szType, a_blGroup4, a_iSheet, a_blRear) && fstat(fd, &st) == 0)
+    size = (long)st.st_size;
+  return close(fd) == 0 ? size : -1;
+}
+
+/* A TIFF written into a growing block, after the room asked for in front. */
+struct Sink {
+  unsigned char* pb;
+  size_t header, size, capacity, at;
+};
+
+static int SinkRoom(struct Sink* a_psink, size_t a_end) {
+  if (a_end <= a_psink->capacity) return 1;
+  size_t capacity = a_psink->capacity ? a_psink->capacity : 1 << 16;
+  while (capacity < a_end) capacity *= 2;
+  unsigned char* pb = realloc(a_psink->pb, a_psink->header + capacity);
+  if (!pb) return 0;
+  a_psink->pb = pb;
+  a_psink->capacity = capacity;
+  return 1;
+}
+
+static tmsize_t SinkWrite(thandle_t a_h, void* a_pv, tmsize_t a_n) {
+  struct Sink* sink = (struct Sink*)a_h;
+  if (a_n < 0 || !SinkRoom(sink, sink->at + (size_t)a_n)) return -1;
+  /* A seek past the end leaves a gap that reads as zeros. */
+  if (sink->at > sink->size) memset(sink->pb + sink->header + sink->size, 0, sink->at - sink->size);
+  memcpy(sink->pb + sink->header + sink->at, a_pv, (size_t)a_n);
+  sink->at += (size_t)a_n;
+  if (sink->at > sink->size) sink->size = sink->at;
+  return a_n;
+}
+
+static tmsize_t SinkRead(thandle_t a_h, void* a_pv, tmsize_t a_n) {
+  struct Sink* sink = (struct Sink*)a_h;
+  const size_t left = sink->at < sink->size ? sink->size - sink->at : 0;
+  const size_t n = a_n < 0 ? 0 : (size_t)a_n < left ? (size_t)a_n : left;
+  if (n) memcpy(a_pv, sink->pb + sink->header + sink->at, n);
+  sink->at += n;
+  return (tmsize_t)n;
+}
+
+static toff_t SinkSeek(thandle_t a_h, toff_t a_off, int a_iWhence) {
+  struct Sink* sink = (struct Sink*)a_h;
+  const toff_t base = a_iWhence == SEEK_CUR ? sink->at : a_iWhence == SEEK_END ? sink->size : 0;
+  if (a_off > (toff_t)SIZE_MAX - base) return (toff_t)-1;
+  sink->at = (size_t)(base + a_off);
+  return sink->at;
+}
+
+static int SinkClose(thandle_t a_h) {
+  (void)a_h;
+  return 0;
+}
+
+static toff_t SinkSize(thandle_t a_h) { return ((struct Sink*)a_h)->size; }
+
+static int SinkMap(thandle_t a_h, void** a_ppv, toff_t* a_psize) {
+  (void)a_h, (void)a_ppv, (void)a_psize;
+  return 0;
+}
+
+static void SinkUnmap(thandle_t a_h, void* a_pv, toff_t a_size) { (void)a_h, (void)a_pv, (void)a_size; }
+
+long SimWritePageMemory(size_t a_header, unsigned char** a_ppb, int a_iWidth, int a_iHeight, int a_iDpi,
+                        const char* a_szType, int a_blGroup4, int a_iSheet, int a_blRear) {
+  struct Sink sink = {NULL, a_header, 0, 0, 0};
+  *a_ppb = NULL;
+  TIFF* tiff = SinkRoom(&sink, 1) ? TIFFClientOpen("simpage", "wm", (thandle_t)&sink, SinkRead, SinkWrite, SinkSeek,
+                                                   SinkClose, SinkSize, SinkMap, SinkUnmap)
+                                  : NULL;
+  if (!DrawPage(tiff, a_iWidth, a_iHeight, a_iDpi, a_szType, a_blGroup4, a_iSheet, a_blRear) ||
+      sink.size > 0x7FFFFFFF) {
+    free(sink.pb);
+    return -1;
+  }
+  *a_ppb = sink.pb;
+  return (long)sink.size;
 }
 
 int SimReportImage(char* a_szOut, size_t a_size, const char* a_szPath, const char* a_szId, const struct SimWindow* a_pwindow,

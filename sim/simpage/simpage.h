@@ -42,9 +42,16 @@ int SimCameraEnabled(const struct SimWindows* a_pwindows, const char* a_szCamera
 /* Writes a synthetic page (a frame and the sheet number and side drawn in
  * large blocks) as a TIFF: bitonal pages 1 bit per pixel, group-4
  * compressed when asked, else uncompressed; grey 8 bits; colour 24 bits.
- * Returns the file size, or -1. */
+ * The page replaces any file of that name with a new one.  Returns the
+ * file size, or -1. */
 long SimWritePage(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType, int a_blGroup4,
                   int a_iSheet, int a_blRear);
+
+/* The same page made in memory: a malloc'd block of a_header bytes of
+ * room, then the file's bytes, into *a_ppb.  Returns the file size, or -1
+ * (and a null block). */
+long SimWritePageMemory(size_t a_header, unsigned char** a_ppb, int a_iWidth, int a_iHeight, int a_iDpi,
+                        const char* a_szType, int a_blGroup4, int a_iSheet, int a_blRear);
 
 /* The reportimage of a page SimWritePage wrote, in the words of the report
  * grammar: sizes in 1/1200 inch, the format as "bw", "gray_8" or

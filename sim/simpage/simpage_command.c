@@ -38,33 +38,14 @@ static int ParseCommand(const void* a_pv, size_t a_size, int* a_piField, char* a
   return a_piField[0] >= 0;
 }
 
-/* The whole of a file into a block after a header of the given room. */
-static long ReadWhole(const char* a_szPath, size_t a_header, unsigned char** a_ppb) {
-  FILE* file = fopen(a_szPath, "rbe");
-  if (!file) return -1;
-  long size = -1;
-  if (fseek(file, 0, SEEK_END) == 0 && (size = ftell(file)) >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-    *a_ppb = malloc(a_header + (size_t)size);
-    if (!*a_ppb || fread(*a_ppb + a_header, 1, (size_t)size, file) != (size_t)size) size = -1;
-  }
-  fclose(file);
-  return size;
-}
-
 long SimPageAnswer(const void* a_pvCommand, size_t a_size, unsigned char** a_ppbAnswer) {
   int field[5];
   char type[16];
   *a_ppbAnswer = NULL;
   if (!ParseCommand(a_pvCommand, a_size, field, type)) return -1;
-  const char* tmp = getenv("TMPDIR");
-  char path[1024];
-  snprintf(path, sizeof path, "%s/simpage.XXXXXX", tmp && tmp[0] ? tmp : "/tmp");
-  const int fd = mkstemp(path);
-  if (fd < 0) return -1;
-  close(fd);
-  long size = SimWritePage(path, field[2], field[3], field[4], type, 0, field[0], field[1]);
-  if (size >= 0) size = ReadWhole(path, SIM_PAGE_HEADER, a_ppbAnswer);
-  unlink(path);
+  /* The device holds the page in its memory and sends it from there. */
+  const long size =
+      SimWritePageMemory(SIM_PAGE_HEADER, a_ppbAnswer, field[2], field[3], field[4], type, 0, field[0], field[1]);
   if (size < 0 || size > 0x7FFFFFFF) {
     free(*a_ppbAnswer);
     *a_ppbAnswer = NULL;

@@ -3,6 +3,8 @@
 // hands the outputs to the caller, whose image ends reach both again; the
 // files are read back with tiffinfo.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -92,6 +94,68 @@ TEST_F(ScanBatch, AFeederThatDetectsPaperScansWithoutAutoStart) {
   EXPECT_EQ(DEV_STS_ENDOFJOB, outputs.back().edevsts);
   EXPECT_EQ(4, std::count_if(outputs.begin(), outputs.end(),
                              [](const Output& a_output) { return a_output.edevsts == DEV_STS_SUCCESS; }));
+}
+
+// A batch into a folder that still holds the last batch's files: every
+// page, the device's and the component's, comes out as a new file of its
+// name, so that nothing written there before, nor anything a link left at
+// the name leads to, is overwritten.
+TEST_F(ScanBatch, ASecondBatchMakesNewFilesAndWritesThroughNoLink) {
+  Open("simduplex");
+  Cameras({DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}, 4, true);
+  SendConfiguration();
+  auto batch = [this](std::set<std::string>* a_pfiles) {
+    m_feeder->pfnScanBatch(1, m_images.c_str());
+    ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+    const std::vector<Output> outputs = Drain();
+    m_dev->ScanEnd();
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(DEV_STS_ENDOFJOB, outputs.back().edevsts);
+    for (const Output& output : outputs)
+      if (output.edevsts == DEV_STS_SUCCESS) a_pfiles->insert(Element(output.szReport, "imagefilename"));
+  };
+  std::set<std::string> first;
+  batch(&first);
+  const std::vector<std::string> pages = {m_images + "/sheet0001_front.tif", m_images + "/sheet0001_rear.tif"};
+  ASSERT_EQ(2u, first.size());
+  // What is left at each name before the second batch: the old file kept
+  // under a second name too, or a link to a file elsewhere.
+  struct Case {
+    std::string name;
+    bool blSymlink;
+  };
+  const std::vector<Case> cases = {{pages[0], false}, {*first.begin(), false}, {pages[1], true},
+                                   {*first.rbegin(), true}};
+  const std::string elsewhere = m_dir / "elsewhere";
+  mkdir(elsewhere.c_str(), 0755);
+  std::map<std::string, ino_t> kept;
+  for (size_t i = 0; i < cases.size(); i++) {
+    const std::string other = elsewhere + "/" + std::to_string(i);
+    if (cases[i].blSymlink) {
+      testsupport::WriteFileText(other, "not a page");
+      ASSERT_EQ(0, unlink(cases[i].name.c_str())) << cases[i].name;
+      ASSERT_EQ(0, symlink(other.c_str(), cases[i].name.c_str())) << cases[i].name;
+    } else {
+      ASSERT_EQ(0, link(cases[i].name.c_str(), other.c_str())) << cases[i].name;
+      struct stat info;
+      ASSERT_EQ(0, stat(other.c_str(), &info));
+      kept[cases[i].name] = info.st_ino;
+    }
+  }
+  std::set<std::string> second;
+  batch(&second);
+  EXPECT_EQ(first, second) << "the same sheet gives the same names";
+  for (size_t i = 0; i < cases.size(); i++) {
+    const std::string other = elsewhere + "/" + std::to_string(i);
+    struct stat info;
+    ASSERT_EQ(0, lstat(cases[i].name.c_str(), &info)) << cases[i].name;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << cases[i].name << " is a file of its own again";
+    if (cases[i].blSymlink)
+      EXPECT_TRUE(testsupport::ReadFileText(other) == "not a page") << cases[i].name << " wrote through its link";
+    else
+      EXPECT_NE(kept[cases[i].name], info.st_ino) << cases[i].name;
+    EXPECT_FALSE(TiffInfo(cases[i].name).width.empty()) << cases[i].name;
+  }
 }
 
 TEST_F(ScanBatch, TheSimplexModelGivesFrontFilesOnly) {

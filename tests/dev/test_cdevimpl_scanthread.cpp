@@ -42,4 +42,39 @@ TEST_F(ScanThread, HostPollsOutputsAndEventsWhileTheScanThreadProduces) {
   EXPECT_GT(lists.load(), 0);
 }
 
+// A stop or a scan end that comes right after the begin meets a scan thread
+// that may not have started yet: the caller waits for its start, then the
+// scan ends as asked.
+TEST_F(ScanThread, AStopOrAnEndRightAfterTheBeginMeetsTheStartingThread) {
+  Open("simduplex");
+  Cameras({DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}, 4, true);
+  SendConfiguration();
+  struct Case {
+    int iStopAction;  // 0: the scan is ended without a stop
+    EDEVSTS edevstsLast;  // after a stop
+  };
+  const Case cases[] = {{2, DEV_STS_CANCEL}, {3, DEV_STS_DISCONNECTED}, {0, DEV_STS_CANCEL}};
+  for (int round = 0; round < 3; round++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.iStopAction);
+      // The device keeps the first sheet in hand until it is told to stop,
+      // so the job cannot end on its own.
+      m_feeder->pfnScanBatch(4, m_images.c_str());
+      m_feeder->pfnScanTrouble("hold", 1);
+      ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+      if (c.iStopAction) {
+        // The stop comes from a thread other than the one that began.
+        std::thread stopper([&] { EXPECT_EQ(DEV_STS_SUCCESS, m_dev->ScanRequestStop((EDEVSTOPACTION)c.iStopAction)); });
+        stopper.join();
+        const std::vector<devtest::Output> outputs = Drain();
+        ASSERT_FALSE(outputs.empty());
+        EXPECT_EQ(c.edevstsLast, outputs.back().edevsts);
+        for (const devtest::Output& output : outputs) EXPECT_NE(DEV_STS_SUCCESS, output.edevsts);
+      }
+      m_dev->ScanEnd();
+      EXPECT_EQ(DEV_STS_CANCEL, m_dev->ScanRequestStop((EDEVSTOPACTION)2)) << "the scan has ended";
+    }
+  }
+}
+
 }  // namespace

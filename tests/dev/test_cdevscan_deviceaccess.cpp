@@ -3,6 +3,7 @@
 // files of a batch whose pages it makes itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -115,6 +116,15 @@ TEST_F(ScanOverDeviceAccess, ADuplexBatchOverUsbGivesTheFilesOfASimulatedRun) {
   EXPECT_EQ(6, source.Read()) << "both sides of three sheets";
   EXPECT_EQ(6u, openusb.Pages());
   ExpectSameFiles(simulated, overUsb, 9);
+  // A page read again into the same folder is a new file: a link left at
+  // its name leads nowhere it writes.
+  const std::string elsewhere = m_dir / "elsewhere";
+  testsupport::WriteFileText(elsewhere, "not a page");
+  ASSERT_EQ(0, unlink(overUsb.aszPage[0].c_str()));
+  ASSERT_EQ(0, symlink(elsewhere.c_str(), overUsb.aszPage[0].c_str()));
+  const Batch again = Scan(3, "usb");
+  EXPECT_TRUE(testsupport::ReadFileText(elsewhere) == "not a page") << "the page was written through its link";
+  ExpectSameFiles(simulated, again, 9);
   m_link->InterfaceClose(DB_FIRMWARE_ADF);
   EXPECT_EQ("simulated", source.Source()) << "the scanner is let go at the interface close";
 }
