@@ -73,6 +73,8 @@ echo "== 6. a host opens the driver on the simulated duplex model and closes it"
 install="$root/opt/velmora/simduplex"
 mkdir -p "$install/lib"
 ln -sf "$lib" "$install/libdrv.so"
+cp "$build/sim/devicelib/libdevicelib.so" "$install/lib/device.so"
+cp "$build/sim/zibro/zibro.so" "$install/lib/zibro.so"
 [ -e "$(dirname "$lib")/devnotify.dll.so" ] && ln -sf "$(dirname "$lib")/devnotify.dll.so" "$install/devnotify.dll.so"
 printf '[main]\nroot=%s\nwriteable=%s\n' "$root" "$root" > "$root/override.ini"
 cat > "$root/tasks/driver-open-close.xml" <<XML
@@ -89,8 +91,13 @@ cat > "$root/tasks/driver-open-close.xml" <<XML
 	</interfaceclose>
 </task>
 XML
-VSQ_OVERRIDEINI="$root/override.ini" "$host" "$install/libdrv.so" osxml "$root/tasks/driver.xml" \
-  tasks DriverEntry "$root/tasks/driver-open-close.xml" | sed 's/^/   /'
+opened=$(VSQ_OVERRIDEINI="$root/override.ini" "$host" "$install/libdrv.so" osxml "$root/tasks/driver.xml" \
+  tasks DriverEntry "$root/tasks/driver-open-close.xml")
+echo "$opened" | sed 's/^/   /'
+if echo "$opened" | grep -q '<status>fail</status>'; then
+  echo "the driver did not open" >&2
+  exit 1
+fi
 
 echo
 echo "== 7. the scanner service runs its device monitor for a moment"
