@@ -5,7 +5,8 @@
 # and beside them:
 #   make fuzz   libFuzzer build (clang) of every parser of outside input,
 #               each run FUZZ_SECONDS on a copy of its seed corpus
-#   make tsan   ThreadSanitizer build; runs the tests whose name holds "Thread"
+#   make tsan   ThreadSanitizer build; runs the thread tests (names holding
+#               "Thread") and the GUI learning scans
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
@@ -41,7 +42,7 @@ fuzz: deps
 tsan: deps
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DDRV_TSAN=ON -DDRV_TESTS=ON >/dev/null
 	cmake --build build/tsan -j $(JOBS)
-	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j $(JOBS) -R 'Thread' --output-on-failure
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j $(JOBS) -R 'Thread|GuiLearn' --output-on-failure
 
 clean:
 	rm -rf build demo-out

@@ -18,7 +18,10 @@ class GuiThreadTest : public GuiTest {};
 
 TEST_F(GuiThreadTest, HostDispatcherReaderAndDeviceThreadsShareTheBridge) {
   UsePanel();
-  std::vector<std::string> script;
+  // The panel's tasks start once a device thread's message reached it, so
+  // after the UI is shown: a "uivisible" before that would have the
+  // dispatcher wait for the GUI's own "uiready" behind it.
+  std::vector<std::string> script = {"wait <dialogshow>"};
   for (int i = 0; i < 20; ++i) {
     script.push_back("send \t<uivisible/>");
     script.push_back("send \t<requestscancancel/>");
