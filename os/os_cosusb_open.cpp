@@ -4,7 +4,9 @@
 // thread) and the reopen of a device that came back.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 
 #include "os/os_copenusb.h"
 #include "os/os_coscfg.h"
@@ -213,7 +215,7 @@ struct UsbOpen {
             MoveToInterruptLine(open);
           } else if (id != OS_USBPIPE_MGRIN && id != OS_USBPIPE_MGROUT && id != OS_USBPIPE_CONTROL &&
                      OsUsbIsOutPipe(id) != in) {
-            pipe.endpoint = number;
+            OsUsbSetPipeEndpoint(pipe, number);
           }
         }
         return;
@@ -226,7 +228,7 @@ struct UsbOpen {
 
   EOSSTS DiscoverEndpoints() {
     OsUsbOpen* open = &st->osusbopen;
-    open->apipe[OS_USBPIPE_CONTROL].endpoint = 0;
+    OsUsbSetPipeEndpoint(open->apipe[OS_USBPIPE_CONTROL], 0);
     for (uint8_t i = 0; i < cfg.bNumInterfaces; ++i) {
       usb_interface_desc ifc = {};
       int32_t rc = ou->pfnopenusb_parse_interface_desc(ou->handle, info->u64Devid, nullptr, 0,
@@ -370,12 +372,16 @@ EOSSTS COsUsbImpl::OpenAndDeviceLock(OsUsbOpen* a_posusbopen) {
       return FailOpen(this, OS_STS_FAIL, !a_posusbopen);
     }
     UsbOpen open = {this, st, ou, st->posusbinfo, {}};
-    EOSSTS sts = open.Describe();
-    if (sts == OS_STS_SUCCESS) sts = open.OpenDevice();
-    if (sts == OS_STS_SUCCESS) sts = open.Configure();
-    if (sts == OS_STS_SUCCESS && GnuGetInfo(ou->handle, st->posusbinfo->u64Devid, st->posusbinfo) != OS_STS_SUCCESS)
-      sts = OS_STS_FAIL;
-    if (sts == OS_STS_SUCCESS) sts = open.DiscoverEndpoints();
+    EOSSTS sts;
+    {
+      std::unique_lock<std::shared_mutex> description(st->osusbxfer.mutexDescription);
+      sts = open.Describe();
+      if (sts == OS_STS_SUCCESS) sts = open.OpenDevice();
+      if (sts == OS_STS_SUCCESS) sts = open.Configure();
+      if (sts == OS_STS_SUCCESS && GnuGetInfo(ou->handle, st->posusbinfo->u64Devid, st->posusbinfo) != OS_STS_SUCCESS)
+        sts = OS_STS_FAIL;
+      if (sts == OS_STS_SUCCESS) sts = open.DiscoverEndpoints();
+    }
     if (sts != OS_STS_SUCCESS) return FailOpen(this, sts, !a_posusbopen);
     open.Dump();
     open.CreateEvents();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 
 #include "os/os_copenusb.h"
 #include "os/os_coscfg.h"
@@ -122,7 +123,11 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
   OsUsbInfo* info = m_pstate->posusbinfo;
   OsUsbPipeIo* pio = &m_pstate->osusbxfer.apipe[a_eosusbpipe];
   const COpenUsb* popenusb = m_pstate->popenusb;
-  size_t chunk = m_pstate->bl16KLimit ? 16384 : info->u32MaxBulkXfer;
+  size_t chunk;
+  {
+    std::shared_lock<std::shared_mutex> description(m_pstate->osusbxfer.mutexDescription);
+    chunk = m_pstate->bl16KLimit ? 16384 : info->u32MaxBulkXfer;
+  }
   // A chunk of 0 would issue empty requests without end.
   if (!chunk || !popenusb || !popenusb->pfnopenusb_xfer_aio || !DoneEvent(pio)) {
     OSLOG(OS_LOG_ERROR, "usb>>> bulk transfer cannot run...%d %d", (int)chunk, popenusb ? 1 : 0);
@@ -141,6 +146,7 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
     size_t length = a_size - done < chunk ? a_size - done : chunk;
     int32_t rc;
     {
+      std::shared_lock<std::shared_mutex> description(m_pstate->osusbxfer.mutexDescription);
       std::lock_guard<std::recursive_mutex> issue(pio->mutexIssue);
       pio->u64Transferred = 0;
       pio->iStatus = OS_STS_SUCCESS;
@@ -149,7 +155,7 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
       pio->handle.dev = info->u64DeviceHandle;
       pio->handle.interface = m_pstate->osusbopen.interface;
       pio->handle.endpoint =
-          (uint8_t)(m_pstate->osusbopen.apipe[a_eosusbpipe].endpoint | (OsUsbIsOutPipe(a_eosusbpipe) ? 0 : 0x80));
+          (uint8_t)(OsUsbPipeEndpoint(m_pstate->osusbopen.apipe[a_eosusbpipe]) | (OsUsbIsOutPipe(a_eosusbpipe) ? 0 : 0x80));
       pio->handle.type = USB_TYPE_BULK;
       pio->request.bulk.payload = a_pbData + done;
       pio->request.bulk.length = (uint32_t)length;
@@ -370,7 +376,7 @@ static EOSSTS UsbReset(OsUsbState* a_st, const OsUsbIoRequest& a_r) {
     return OS_STS_SUCCESS;
   }
   for (unsigned pipe = OS_USBPIPE_BULKIN; pipe <= OS_USBPIPE_BULKOUTINTERRUPT; ++pipe) {
-    uint8_t ep = a_st->osusbopen.apipe[pipe].endpoint;
+    uint8_t ep = OsUsbPipeEndpoint(a_st->osusbopen.apipe[pipe]);
     if (!ep || pipe == OS_USBPIPE_CONTROL) continue;
     if (pipe == OS_USBPIPE_BULKINTERRUPT) {
       OSLOG(OS_LOG_ERROR, "usb>>> unrecognized pipe...%d", (int)pipe);

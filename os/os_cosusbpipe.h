@@ -55,6 +55,16 @@ struct OsUsbOpenPipe {
   char socketport[16];
 };
 
+// A reconnect on the hot-plug thread reads the endpoints from the device
+// again while transfers on other threads read them: both sides go through
+// these.
+inline uint8_t OsUsbPipeEndpoint(const OsUsbOpenPipe& a_pipe) {
+  return __atomic_load_n(&a_pipe.endpoint, __ATOMIC_RELAXED);
+}
+inline void OsUsbSetPipeEndpoint(OsUsbOpenPipe& a_pipe, uint8_t a_u8Endpoint) {
+  __atomic_store_n(&a_pipe.endpoint, a_u8Endpoint, __ATOMIC_RELAXED);
+}
+
 struct OsUsbOpen {
   void* pvHandle;                 // the OsUsbFind of the device to open
   uint8_t au8Reserved1[64];

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 
 #include "os/os_cosusbpipe.h"
 #include "os/os_types.h"
@@ -181,6 +182,11 @@ struct OsUsbXferState {
   // The pipe sockets are freed under it, and a close's cancel of their
   // waits reads them under it.
   std::mutex mutexSockets;
+  // A reconnect on the hot-plug thread reads the device's description again
+  // (handle, transfer sizes, endpoints) while transfers of other threads
+  // use it: the reconnect writes it holding this, each transfer request is
+  // set up sharing it.
+  std::shared_mutex mutexDescription;
   std::atomic<bool> blResourceLockSent;
   std::atomic<bool> blResourceUnlockSent;
   std::atomic<uint32_t> u32Connection;   // EOSUSBCONNECTION of the open device
@@ -204,7 +210,8 @@ struct OsUsbXferState {
   uint32_t u32TaskCounter;
   int32_t iLockTimeout;
   uint32_t u32LastState;
-  bool blDisableSetConnection;
+  // Set by an open on one thread, read by connection changes of others.
+  std::atomic<bool> blDisableSetConnection;
 };
 
 #endif
