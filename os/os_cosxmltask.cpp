@@ -35,6 +35,9 @@ const char kNameIsNull[] = "xmltask>>> a_pszName is null...";
 const char kNoBuffer[] = "GetXmlTaskBuffer failed...";
 
 const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t";
+// A run of tabs written as one word, longer than the deepest indent.
+const unsigned long kSpill = 16;
+const char kSpillTabs[kSpill + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 // An argument value whose length the writer works out itself.
 const unsigned long kUnmeasured = ~0UL;
 const int kMaximumIndent = 10;
@@ -104,6 +107,24 @@ char* WriteTabs(char* a_pszAt, unsigned long a_u64Count) {
   if (a_u64Count < sizeof kTabs) return WriteText(a_pszAt, kTabs, a_u64Count);
   memset(a_pszAt, '\t', a_u64Count);
   return a_pszAt + a_u64Count;
+}
+
+// Whether the text starts with the envelope as the builder writes it, its
+// fields digits (or the bytes field's '#' before it is known): then each
+// attribute is first found where StartTask puts it, and no search is needed.
+bool IsFieldText(const char* a_szField) {
+  for (unsigned long i = 0; i < kFieldWidth; ++i)
+    if ((unsigned char)(a_szField[i] - '0') > 9 && a_szField[i] != '#') return false;
+  return true;
+}
+
+bool IsStandardEnvelope(const char* a_szTask, unsigned long a_u64Length) {
+  return a_u64Length >= kEnvelopeStartLength && memcmp(a_szTask, kEnvelopeStart, kBytesPosition) == 0 &&
+         memcmp(a_szTask + kBytesPosition + kFieldWidth, kEnvelopeStart + kBytesPosition + kFieldWidth,
+                kIdPosition - kBytesPosition - kFieldWidth) == 0 &&
+         memcmp(a_szTask + kIdPosition + kFieldWidth, kEnvelopeStart + kIdPosition + kFieldWidth,
+                kReplyPosition - kIdPosition - kFieldWidth) == 0 &&
+         IsFieldText(a_szTask + kBytesPosition) && IsFieldText(a_szTask + kIdPosition);
 }
 
 char* WriteCdata(char* a_pszAt, const char* a_szValue) {
@@ -293,6 +314,12 @@ EOSSTS COsXmlTask::SetTaskBuffer(const char* a_szTask) {
   if (!at) return OS_STS_BUFFER_TOO_SMALL;
   memcpy(at, a_szTask, length);
   Commit(length);
+  if (IsStandardEnvelope(a_szTask, length)) {
+    impl->m_u64BytesPosition = kBytesPosition;
+    impl->m_u64IdPosition = kIdPosition;
+    impl->m_u64ReplyPosition = kReplyPosition;
+    return OS_STS_SUCCESS;
+  }
   auto positionAfter = [a_szTask](const char* a_szAttribute) -> unsigned long {
     const char* found = strstr(a_szTask, a_szAttribute);
     return found ? (unsigned long)(found - a_szTask) + strlen(a_szAttribute) : 0;
@@ -521,7 +548,51 @@ void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool
   Commit(count);
 }
 
+// Replies carry dozens of short plain arguments each, so the common case
+// (own buffer, plain value, room to spare) is written in one step here: one
+// scan of the value, one bounds check, and the pieces copied straight in.
+// Everything else takes the general road, which logs what went wrong.
+bool COsXmlTask::AppendPlainArgument(const char* a_szName, const char* a_szValue, bool a_blInline) {
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!impl || !a_szName || !a_szValue || impl->IsNamed() || !impl->m_pszBuffer || !impl->m_blStarted ||
+      (!impl->m_blCommandOpen && !a_blInline))
+    return false;
+  const char* end = a_szValue;
+  while (!kValueStops.abStop[(unsigned char)*end]) ++end;
+  if (*end) return false;
+  const unsigned long valueLength = (unsigned long)(end - a_szValue);
+  const unsigned long nameLength = strlen(a_szName);
+  const unsigned long tabs = a_blInline ? 0 : impl->m_u32Depth + 1;
+  // Tabs, "<name>", the value, "</name>" and the line feed.
+  const unsigned long count = tabs + 2 * nameLength + valueLength + 6;
+  if (tabs >= sizeof kTabs || count >= impl->m_u32Capacity - impl->m_u64Length) return false;
+  char* const start = impl->m_pszBuffer + impl->m_u64Length;
+  char* at = start;
+  if (count >= kSpill) {
+    // The tabs go in as one word whose tail the rest of the element then
+    // covers.
+    memcpy(at, kSpillTabs, kSpill);
+    at += tabs;
+  } else {
+    at = WriteText(at, kTabs, tabs);
+  }
+  *at++ = '<';
+  at = WriteText(at, a_szName, nameLength);
+  *at++ = '>';
+  at = WriteText(at, a_szValue, valueLength);
+  at[0] = '<';
+  at[1] = '/';
+  at = WriteText(at + 2, a_szName, nameLength);
+  at[0] = '>';
+  at[1] = '\n';
+  at[2] = 0;
+  impl->m_u64Length += count;
+  if (impl->m_u64Dirty <= impl->m_u64Length) impl->m_u64Dirty = impl->m_u64Length + 1;
+  return true;
+}
+
 void COsXmlTask::AddArgument(const char* a_szName, const char* a_szValue, bool a_blInline) {
+  if (AppendPlainArgument(a_szName, a_szValue, a_blInline)) return;
   unsigned long length;
   const bool cdata = NeedsCdata(a_szValue, &length);
   WriteArgument(a_szName, a_szValue, cdata, a_blInline, cdata ? kUnmeasured : length);
@@ -532,6 +603,7 @@ void COsXmlTask::WriteNumberArgument(const char* a_szName, long long a_i64Value,
   char* end = value + sizeof value - 1;
   *end = 0;
   const char* start = OsXmlSignedDigitsBefore(end, a_i64Value);
+  if (AppendPlainArgument(a_szName, start, a_blInline)) return;
   WriteArgument(a_szName, start, false, a_blInline, (unsigned long)(end - start));
 }
 
@@ -552,6 +624,7 @@ void COsXmlTask::AddArgument(const char* a_szName, unsigned long a_u64Value, boo
   char* end = value + sizeof value - 1;
   *end = 0;
   const char* start = OsXmlDigitsBefore(end, a_u64Value);
+  if (AppendPlainArgument(a_szName, start, a_blInline)) return;
   WriteArgument(a_szName, start, false, a_blInline, (unsigned long)(end - start));
 }
 
