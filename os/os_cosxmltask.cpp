@@ -109,14 +109,26 @@ char* WriteTabs(char* a_pszAt, unsigned long a_u64Count) {
   return a_pszAt + a_u64Count;
 }
 
-// Whether the text starts with the envelope as the builder writes it, its
-// fields digits (or the bytes field's '#' before it is known): then each
-// attribute is first found where StartTask puts it, and no search is needed.
-bool IsFieldText(const char* a_szField) {
-  for (unsigned long i = 0; i < kFieldWidth; ++i)
-    if ((unsigned char)(a_szField[i] - '0') > 9 && a_szField[i] != '#') return false;
-  return true;
+// Whether every byte of the word is a decimal digit: all of them in 0x30 to
+// 0x3f, and still so with 6 added (which carries no byte into the next).
+bool AreDigits(uint64_t a_u64Word) {
+  const uint64_t high = 0xf0f0f0f0f0f0f0f0ULL, digits = 0x3030303030303030ULL;
+  return (a_u64Word & high) == digits && ((a_u64Word + 0x0606060606060606ULL) & high) == digits;
 }
+
+// Whether a 20-character field holds digits only, read as three words (the
+// last overlapping the second).
+bool IsFieldText(const char* a_szField) {
+  uint64_t words[3];
+  memcpy(&words[0], a_szField, 8);
+  memcpy(&words[1], a_szField + 8, 8);
+  memcpy(&words[2], a_szField + kFieldWidth - 8, 8);
+  return AreDigits(words[0]) && AreDigits(words[1]) && AreDigits(words[2]);
+}
+
+// Whether the text starts with the envelope as the builder writes it, its
+// bytes and id fields digits: then each attribute is first found where
+// StartTask puts it, and no search is needed.
 
 bool IsStandardEnvelope(const char* a_szTask, unsigned long a_u64Length) {
   return a_u64Length >= kEnvelopeStartLength && memcmp(a_szTask, kEnvelopeStart, kBytesPosition) == 0 &&
@@ -465,7 +477,27 @@ void COsXmlTask::FinalizeCommand(const char* a_szName) {
   impl->m_blCommandOpen = impl->m_u32Depth > 0;
 }
 
+// Every reply starts with its status block: with the own buffer, nothing
+// open yet and a plain word, the block goes in as one piece.
 void COsXmlTask::AddStatus(const char* a_szStatus) {
+  static const char kHead[] = "\t<reportstatus>\n\t\t<status>";
+  static const char kTail[] = "</status>\n\t</reportstatus>\n";
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  unsigned long length = 0;
+  if (impl && a_szStatus && !impl->IsNamed() && impl->m_pszBuffer && impl->m_blStarted && impl->m_u32Depth == 0 &&
+      !NeedsCdata(a_szStatus, &length)) {
+    const unsigned long count = sizeof kHead - 1 + length + sizeof kTail - 1;
+    if (count < impl->m_u32Capacity - impl->m_u64Length) {
+      char* at = impl->m_pszBuffer + impl->m_u64Length;
+      memcpy(at, kHead, sizeof kHead - 1);
+      at = WriteText(at + sizeof kHead - 1, a_szStatus, length);
+      memcpy(at, kTail, sizeof kTail);  // with its terminator
+      impl->m_u64Length += count;
+      if (impl->m_u64Dirty <= impl->m_u64Length) impl->m_u64Dirty = impl->m_u64Length + 1;
+      impl->m_blCommandOpen = false;
+      return;
+    }
+  }
   StartCommand("reportstatus", 1);
   AddArgument("status", a_szStatus);
   FinalizeCommand("reportstatus");

@@ -317,6 +317,46 @@ TEST_F(XmlTaskTest, OverflowNeverWritesPastTheBuffer) {
   EXPECT_TRUE(Logged("buffer overflow...65536"));
 }
 
+// The status block reads the same as the command and argument it stands
+// for, whatever the word, wherever the builder stands and however little
+// room is left.
+TEST_F(XmlTaskTest, StatusBlockMatchesItsCommandAndArgument) {
+  const char* const words[] = {"success", "", "notavailable", "a<b", "x]]>y", "&"};
+  // How the builder stands before the status: the depth of open commands,
+  // and characters of filler that leave about this much room.
+  const struct {
+    unsigned int u32Depth;
+    unsigned long u64Room;
+  } states[] = {{0, 60000}, {1, 60000}, {2, 60000}, {0, 30}, {0, 45}, {0, 46}, {0, 47}, {0, 60}};
+  for (const char* word : words) {
+    for (const auto& state : states) {
+      COsXmlTask quick, plain;
+      for (COsXmlTask* task : {&quick, &plain}) {
+        task->StartTask(3, 4, nullptr);
+        for (unsigned int level = 1; level <= state.u32Depth; ++level) task->StartCommand("c", level);
+        while (task->Size() + state.u64Room + 40 < 65536) task->AddPassThrough(std::string(40, 'f').c_str(), 0, 0);
+        while (task->Size() + state.u64Room < 65536) task->AddPassThrough("f", 0, 0);
+      }
+      quick.AddStatus(word);
+      plain.StartCommand("reportstatus", 1);
+      plain.AddArgument("status", word);
+      plain.FinalizeCommand("reportstatus");
+      const std::string what = std::string("word '") + word + "' depth " + std::to_string(state.u32Depth) +
+                               " room " + std::to_string(state.u64Room);
+      EXPECT_EQ(plain.IsError(), quick.IsError()) << what;
+      EXPECT_EQ(std::string(plain.GetTaskBuffer()), std::string(quick.GetTaskBuffer())) << what;
+      // Both stand where the next step finds them the same.
+      for (COsXmlTask* task : {&quick, &plain}) {
+        task->IsError(true);
+        task->AddArgument("after", "1");
+        task->FinalizeTask();
+      }
+      EXPECT_EQ(plain.IsError(), quick.IsError()) << what;
+      EXPECT_EQ(std::string(plain.GetTaskBuffer()), std::string(quick.GetTaskBuffer())) << what;
+    }
+  }
+}
+
 // An argument fits when its element and the terminator do: the last
 // character of the buffer is always the terminator's.
 TEST_F(XmlTaskTest, ArgumentFitsUpToTheLastCharacter) {
