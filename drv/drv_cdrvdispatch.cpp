@@ -14,9 +14,8 @@
 namespace {
 
 // A task number of the envelope: 1 to 20 decimal digits whose value the
-// database's task numbers can hold.
-// Every task carries two, so the digits are read by hand rather than
-// through strtoull's locale and base machinery.
+// database's task numbers can hold.  Read by hand, as every task carries
+// one, rather than through strtoull's locale and base machinery.
 bool ReadTaskNumber(const char* a_szText, int* a_piNumber) {
   unsigned long long value = 0;
   size_t length = 0;

@@ -129,7 +129,6 @@ bool IsFieldText(const char* a_szField) {
 // Whether the text starts with the envelope as the builder writes it, its
 // bytes and id fields digits: then each attribute is first found where
 // StartTask puts it, and no search is needed.
-
 bool IsStandardEnvelope(const char* a_szTask, unsigned long a_u64Length) {
   return a_u64Length >= kEnvelopeStartLength && memcmp(a_szTask, kEnvelopeStart, kBytesPosition) == 0 &&
          memcmp(a_szTask + kBytesPosition + kFieldWidth, kEnvelopeStart + kBytesPosition + kFieldWidth,
