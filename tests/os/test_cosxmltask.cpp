@@ -376,7 +376,8 @@ TEST_F(XmlTaskTest, ArgumentFitsUpToTheLastCharacter) {
       const unsigned long used = task.Size();
       const unsigned long tabs = c.blInline ? 0 : c.u32Depth + 1;
       // The value that leaves u64Spare characters, then one character more.
-      const unsigned long length = kCapacity - used - 1 - c.u64Spare - tabs - 8 + (unsigned long)extra * (c.u64Spare + 1);
+      const unsigned long length =
+          kCapacity - used - 1 - c.u64Spare - tabs - 8 + (unsigned long)extra * (c.u64Spare + 1);
       const std::string value(length, 'v');
       task.AddArgument("a", value.c_str(), c.blInline);
       const bool fits = extra == 0;
