@@ -187,6 +187,8 @@ class CDevDevice {
                       const char* a_szText, const char* a_szNullMessage);
   // A command in a persistent task, its reply not parsed.
   void SendUnparsed(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask, const char* a_szCommand);
+  // The lock (or release) task through the resource builder; its reply.
+  char* SendResourceTask(EDBID_FIRMWARE a_edbidfirmware, bool a_blLock);
   // Writes the setting's own device element into the database's shared
   // task after what is there; false (logged) when nothing was written.
   bool AddDeviceElement(COsXmlTask* a_posxmltask, EDBID a_edbid, const char* a_szMissing);
@@ -218,6 +220,13 @@ class CDevDevice {
   COsXmlTask* m_posxmltaskOutput;
   COsXmlTask* m_posxmltaskImageEnd;
   COsXmlTask* m_posxmltaskResource;
+  // The lock and release task texts once made (length 0: not yet), guarded
+  // by the resource lock.
+  struct ResourceText {
+    char sz[256];
+    unsigned long u64Length;
+  };
+  ResourceText m_aresourcetext[2] = {};
   CDispatch* m_pdispatch;
   Half m_ahalf[2];
   std::atomic<unsigned int> m_au32Online[2];

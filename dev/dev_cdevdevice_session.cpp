@@ -186,15 +186,10 @@ EDEVSTS CDevDevice::ResourceLock() {
   if (!m_blAllowResourceLock || !m_posxmltaskResource) return DEV_STS_SUCCESS;
   COsSync::SpinLock(&m_vpvResourceLock);
   EDEVSTS edevsts = DEV_STS_SUCCESS;
-  if (HasEntry(DB_FIRMWARE_ADF)) {
-    StartCommands(m_posxmltaskResource, "resourcelock", nullptr);
-    edevsts =
-        Dispatch(Send(DB_FIRMWARE_ADF, m_posxmltaskResource, "resourcelock"), m_pdatabase, false, DB_FIRMWARE_ADF);
-  }
+  if (HasEntry(DB_FIRMWARE_ADF))
+    edevsts = Dispatch(SendResourceTask(DB_FIRMWARE_ADF, true), m_pdatabase, false, DB_FIRMWARE_ADF);
   if (edevsts == DEV_STS_SUCCESS && HasEntry(DB_FIRMWARE_FLATBED)) {
-    StartCommands(m_posxmltaskResource, "resourcelock", nullptr);
-    edevsts = Dispatch(Send(DB_FIRMWARE_FLATBED, m_posxmltaskResource, "resourcelock"), m_pdatabase, false,
-                       DB_FIRMWARE_FLATBED);
+    edevsts = Dispatch(SendResourceTask(DB_FIRMWARE_FLATBED, true), m_pdatabase, false, DB_FIRMWARE_FLATBED);
     if (edevsts != DEV_STS_SUCCESS && HasEntry(DB_FIRMWARE_ADF))
       SendUnparsed(DB_FIRMWARE_ADF, m_posxmltaskInterface, "resourceunlock");
   }
@@ -207,8 +202,31 @@ void CDevDevice::ResourceUnlock() {
   if (!m_blAllowResourceLock || !m_posxmltaskResource) return;
   COsSync::SpinLock(&m_vpvResourceLock);
   for (EDBID_FIRMWARE half : {DB_FIRMWARE_FLATBED, DB_FIRMWARE_ADF})
-    if (HasEntry(half)) SendUnparsed(half, m_posxmltaskResource, "resourceunlock");
+    if (HasEntry(half)) SendResourceTask(half, false);
   COsSync::SpinUnlock(&m_vpvResourceLock);
+}
+
+// A lock and a release go out around every host task, and each is the same
+// text every time but for the id ScannerEntry writes: the builder makes the
+// text once and later tasks copy it in.  Called with the resource lock held.
+char* CDevDevice::SendResourceTask(EDBID_FIRMWARE a_edbidfirmware, bool a_blLock) {
+  const char* command = a_blLock ? "resourcelock" : "resourceunlock";
+  ResourceText& text = m_aresourcetext[a_blLock ? 0 : 1];
+  if (text.u64Length == 0) {
+    StartCommands(m_posxmltaskResource, command, nullptr);
+    m_posxmltaskResource->FinalizeCommand(command);
+    m_posxmltaskResource->FinalizeTask();
+    const unsigned long length = m_posxmltaskResource->Size();
+    if (m_posxmltaskResource->IsError(true) || length >= sizeof text.sz) {
+      OSLOG(OS_LOG_ERROR, "the task <%s> does not fit its buffer, not sent...", command);
+      return nullptr;
+    }
+    memcpy(text.sz, m_posxmltaskResource->GetTaskBuffer(), length + 1);
+    text.u64Length = length;
+  } else if (m_posxmltaskResource->SetTaskBuffer(text.sz) != OS_STS_SUCCESS) {
+    return nullptr;
+  }
+  return ScannerEntry(a_edbidfirmware, m_posxmltaskResource);
 }
 
 EDEVSTS CDevDevice::ResourceBegin(bool a_blDisconnectWontUnlock) {

@@ -14,13 +14,20 @@
 namespace {
 
 // A task number of the envelope: 1 to 20 decimal digits whose value the
-// database's task numbers can hold.
+// database's task numbers can hold.  Read by hand, as every task carries
+// one, rather than through strtoull's locale and base machinery.
 bool ReadTaskNumber(const char* a_szText, int* a_piNumber) {
-  const size_t length = strlen(a_szText);
-  if (length == 0 || length > 20 || strspn(a_szText, "0123456789") != length) return false;
-  char* end = nullptr;
-  const unsigned long long value = strtoull(a_szText, &end, 10);
-  if (value > (unsigned long long)INT_MAX) return false;
+  unsigned long long value = 0;
+  size_t length = 0;
+  for (; a_szText[length]; ++length) {
+    const unsigned int digit = (unsigned int)(unsigned char)a_szText[length] - '0';
+    // Past INT_MAX the answer is no whatever follows, and the sum never
+    // gets near the top of its type.
+    if (digit > 9 || length >= 20) return false;
+    value = value * 10 + digit;
+    if (value > (unsigned long long)INT_MAX) return false;
+  }
+  if (length == 0) return false;
   *a_piNumber = (int)value;
   return true;
 }

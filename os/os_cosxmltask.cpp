@@ -35,6 +35,9 @@ const char kNameIsNull[] = "xmltask>>> a_pszName is null...";
 const char kNoBuffer[] = "GetXmlTaskBuffer failed...";
 
 const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t";
+// A run of tabs written as one word, longer than the deepest indent.
+const unsigned long kSpill = 16;
+const char kSpillTabs[kSpill + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 // An argument value whose length the writer works out itself.
 const unsigned long kUnmeasured = ~0UL;
 const int kMaximumIndent = 10;
@@ -104,6 +107,35 @@ char* WriteTabs(char* a_pszAt, unsigned long a_u64Count) {
   if (a_u64Count < sizeof kTabs) return WriteText(a_pszAt, kTabs, a_u64Count);
   memset(a_pszAt, '\t', a_u64Count);
   return a_pszAt + a_u64Count;
+}
+
+// Whether every byte of the word is a decimal digit: all of them in 0x30 to
+// 0x3f, and still so with 6 added (which carries no byte into the next).
+bool AreDigits(uint64_t a_u64Word) {
+  const uint64_t high = 0xf0f0f0f0f0f0f0f0ULL, digits = 0x3030303030303030ULL;
+  return (a_u64Word & high) == digits && ((a_u64Word + 0x0606060606060606ULL) & high) == digits;
+}
+
+// Whether a 20-character field holds digits only, read as three words (the
+// last overlapping the second).
+bool IsFieldText(const char* a_szField) {
+  uint64_t words[3];
+  memcpy(&words[0], a_szField, 8);
+  memcpy(&words[1], a_szField + 8, 8);
+  memcpy(&words[2], a_szField + kFieldWidth - 8, 8);
+  return AreDigits(words[0]) && AreDigits(words[1]) && AreDigits(words[2]);
+}
+
+// Whether the text starts with the envelope as the builder writes it, its
+// bytes and id fields digits: then each attribute is first found where
+// StartTask puts it, and no search is needed.
+bool IsStandardEnvelope(const char* a_szTask, unsigned long a_u64Length) {
+  return a_u64Length >= kEnvelopeStartLength && memcmp(a_szTask, kEnvelopeStart, kBytesPosition) == 0 &&
+         memcmp(a_szTask + kBytesPosition + kFieldWidth, kEnvelopeStart + kBytesPosition + kFieldWidth,
+                kIdPosition - kBytesPosition - kFieldWidth) == 0 &&
+         memcmp(a_szTask + kIdPosition + kFieldWidth, kEnvelopeStart + kIdPosition + kFieldWidth,
+                kReplyPosition - kIdPosition - kFieldWidth) == 0 &&
+         IsFieldText(a_szTask + kBytesPosition) && IsFieldText(a_szTask + kIdPosition);
 }
 
 char* WriteCdata(char* a_pszAt, const char* a_szValue) {
@@ -293,6 +325,12 @@ EOSSTS COsXmlTask::SetTaskBuffer(const char* a_szTask) {
   if (!at) return OS_STS_BUFFER_TOO_SMALL;
   memcpy(at, a_szTask, length);
   Commit(length);
+  if (IsStandardEnvelope(a_szTask, length)) {
+    impl->m_u64BytesPosition = kBytesPosition;
+    impl->m_u64IdPosition = kIdPosition;
+    impl->m_u64ReplyPosition = kReplyPosition;
+    return OS_STS_SUCCESS;
+  }
   auto positionAfter = [a_szTask](const char* a_szAttribute) -> unsigned long {
     const char* found = strstr(a_szTask, a_szAttribute);
     return found ? (unsigned long)(found - a_szTask) + strlen(a_szAttribute) : 0;
@@ -438,7 +476,27 @@ void COsXmlTask::FinalizeCommand(const char* a_szName) {
   impl->m_blCommandOpen = impl->m_u32Depth > 0;
 }
 
+// Every reply starts with its status block: with the own buffer, nothing
+// open yet and a plain word, the block goes in as one piece.
 void COsXmlTask::AddStatus(const char* a_szStatus) {
+  static const char kHead[] = "\t<reportstatus>\n\t\t<status>";
+  static const char kTail[] = "</status>\n\t</reportstatus>\n";
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  unsigned long length = 0;
+  if (impl && a_szStatus && !impl->IsNamed() && impl->m_pszBuffer && impl->m_blStarted && impl->m_u32Depth == 0 &&
+      !NeedsCdata(a_szStatus, &length)) {
+    const unsigned long count = sizeof kHead - 1 + length + sizeof kTail - 1;
+    if (count < impl->m_u32Capacity - impl->m_u64Length) {
+      char* at = impl->m_pszBuffer + impl->m_u64Length;
+      memcpy(at, kHead, sizeof kHead - 1);
+      at = WriteText(at + sizeof kHead - 1, a_szStatus, length);
+      memcpy(at, kTail, sizeof kTail);  // with its terminator
+      impl->m_u64Length += count;
+      if (impl->m_u64Dirty <= impl->m_u64Length) impl->m_u64Dirty = impl->m_u64Length + 1;
+      impl->m_blCommandOpen = false;
+      return;
+    }
+  }
   StartCommand("reportstatus", 1);
   AddArgument("status", a_szStatus);
   FinalizeCommand("reportstatus");
@@ -521,7 +579,51 @@ void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool
   Commit(count);
 }
 
+// Replies carry dozens of short plain arguments each, so the common case
+// (own buffer, plain value, room to spare) is written in one step here: one
+// scan of the value, one bounds check, and the pieces copied straight in.
+// Everything else takes the general road, which logs what went wrong.
+bool COsXmlTask::AppendPlainArgument(const char* a_szName, const char* a_szValue, bool a_blInline) {
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  if (!impl || !a_szName || !a_szValue || impl->IsNamed() || !impl->m_pszBuffer || !impl->m_blStarted ||
+      (!impl->m_blCommandOpen && !a_blInline))
+    return false;
+  const char* end = a_szValue;
+  while (!kValueStops.abStop[(unsigned char)*end]) ++end;
+  if (*end) return false;
+  const unsigned long valueLength = (unsigned long)(end - a_szValue);
+  const unsigned long nameLength = strlen(a_szName);
+  const unsigned long tabs = a_blInline ? 0 : impl->m_u32Depth + 1;
+  // Tabs, "<name>", the value, "</name>" and the line feed.
+  const unsigned long count = tabs + 2 * nameLength + valueLength + 6;
+  if (tabs >= sizeof kTabs || count >= impl->m_u32Capacity - impl->m_u64Length) return false;
+  char* const start = impl->m_pszBuffer + impl->m_u64Length;
+  char* at = start;
+  if (count >= kSpill) {
+    // The tabs go in as one word whose tail the rest of the element then
+    // covers.
+    memcpy(at, kSpillTabs, kSpill);
+    at += tabs;
+  } else {
+    at = WriteText(at, kTabs, tabs);
+  }
+  *at++ = '<';
+  at = WriteText(at, a_szName, nameLength);
+  *at++ = '>';
+  at = WriteText(at, a_szValue, valueLength);
+  at[0] = '<';
+  at[1] = '/';
+  at = WriteText(at + 2, a_szName, nameLength);
+  at[0] = '>';
+  at[1] = '\n';
+  at[2] = 0;
+  impl->m_u64Length += count;
+  if (impl->m_u64Dirty <= impl->m_u64Length) impl->m_u64Dirty = impl->m_u64Length + 1;
+  return true;
+}
+
 void COsXmlTask::AddArgument(const char* a_szName, const char* a_szValue, bool a_blInline) {
+  if (AppendPlainArgument(a_szName, a_szValue, a_blInline)) return;
   unsigned long length;
   const bool cdata = NeedsCdata(a_szValue, &length);
   WriteArgument(a_szName, a_szValue, cdata, a_blInline, cdata ? kUnmeasured : length);
@@ -532,6 +634,7 @@ void COsXmlTask::WriteNumberArgument(const char* a_szName, long long a_i64Value,
   char* end = value + sizeof value - 1;
   *end = 0;
   const char* start = OsXmlSignedDigitsBefore(end, a_i64Value);
+  if (AppendPlainArgument(a_szName, start, a_blInline)) return;
   WriteArgument(a_szName, start, false, a_blInline, (unsigned long)(end - start));
 }
 
@@ -552,6 +655,7 @@ void COsXmlTask::AddArgument(const char* a_szName, unsigned long a_u64Value, boo
   char* end = value + sizeof value - 1;
   *end = 0;
   const char* start = OsXmlDigitsBefore(end, a_u64Value);
+  if (AppendPlainArgument(a_szName, start, a_blInline)) return;
   WriteArgument(a_szName, start, false, a_blInline, (unsigned long)(end - start));
 }
 

@@ -86,6 +86,8 @@ class COsXmlTask {
   void WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline,
                      unsigned long a_u64PlainLength = ~0UL);
   void WriteNumberArgument(const char* a_szName, long long a_i64Value, bool a_blInline);
+  // The quick road of a plain argument; false when it must take the general one.
+  bool AppendPlainArgument(const char* a_szName, const char* a_szValue, bool a_blInline);
   void PassThroughLine(const char* a_szText, unsigned long a_u64Length);
   void DropTrailingTab();
   void WriteReplyField(unsigned long a_u64ReplyId);

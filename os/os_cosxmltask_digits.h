@@ -5,6 +5,8 @@
 #ifndef OS_COSXMLTASK_DIGITS_H
 #define OS_COSXMLTASK_DIGITS_H
 
+#include <cstring>
+
 // Room for the longest text: 20 digits and a sign.
 const unsigned long kOsXmlDigitsSize = 24;
 
@@ -32,13 +34,17 @@ inline char* OsXmlSignedDigitsBefore(char* a_pszEnd, long long a_i64Value) {
 // Exactly a_u32Width digits, zeros in front, at a_pszAt (no terminator);
 // digits beyond the width are dropped from the front, as no caller has them.
 inline void OsXmlZeroPadded(char* a_pszAt, unsigned int a_u32Width, unsigned long long a_u64Value) {
-  unsigned int i = a_u32Width;
-  for (; i > 0 && a_u64Value; --i) {
+  // The zeros go in first, in a few words for the envelope's width, and the
+  // digits over them; the zeros in front need no division each.
+  static const char kZeros[] = "00000000000000000000";
+  if (a_u32Width == sizeof kZeros - 1)
+    memcpy(a_pszAt, kZeros, sizeof kZeros - 1);
+  else
+    memset(a_pszAt, '0', a_u32Width);
+  for (unsigned int i = a_u32Width; i > 0 && a_u64Value; --i) {
     a_pszAt[i - 1] = (char)('0' + a_u64Value % 10);
     a_u64Value /= 10;
   }
-  // The zeros in front need no division each.
-  for (; i > 0; --i) a_pszAt[i - 1] = '0';
 }
 
 #endif

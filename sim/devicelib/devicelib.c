@@ -240,6 +240,62 @@ static void CommandOf(const char* a_szTask, char* a_szCommand, size_t a_size) {
   a_szCommand[n] = 0;
 }
 
+/* The commands answered in a way of their own; every other one gets the
+ * plain status reply (and whatever the maintenance part adds).  A task is
+ * sorted once by its command, instead of comparing the name again at each
+ * step of the answer. */
+enum Command {
+  COMMAND_OTHER,
+  COMMAND_INTERFACEOPEN,
+  COMMAND_INTERFACECLOSE,
+  COMMAND_GETVERSIONUSER,
+  COMMAND_QUERYSUPPORT,
+  COMMAND_REGISTERCALLBACK,
+  COMMAND_GETCONFIG,
+  COMMAND_SETCONFIG,
+  COMMAND_PASSTHROUGHDEVICEMANAGER,
+  COMMAND_GETECDO,
+  COMMAND_GETCARTRIDGEDETECTED,
+  COMMAND_GETCONSUMABLEMETERS,
+  COMMAND_GETOUTPUT,
+  COMMAND_SCANBEGIN,
+  COMMAND_SCANREQUESTSTOP,
+  COMMAND_USERINPUT
+};
+
+#define COMMAND_NAME(name, command) {name, sizeof name - 1, command}
+static const struct {
+  const char* szName;
+  size_t length;
+  enum Command ecommand;
+} s_commands[] = {
+    COMMAND_NAME("interfaceopen", COMMAND_INTERFACEOPEN),
+    COMMAND_NAME("interfaceclose", COMMAND_INTERFACECLOSE),
+    COMMAND_NAME("getversionuser", COMMAND_GETVERSIONUSER),
+    COMMAND_NAME("querysupport", COMMAND_QUERYSUPPORT),
+    COMMAND_NAME("registercallback", COMMAND_REGISTERCALLBACK),
+    COMMAND_NAME("getconfig", COMMAND_GETCONFIG),
+    COMMAND_NAME("setconfig", COMMAND_SETCONFIG),
+    COMMAND_NAME("passthroughdevicemanager", COMMAND_PASSTHROUGHDEVICEMANAGER),
+    COMMAND_NAME("getecdo", COMMAND_GETECDO),
+    COMMAND_NAME("getcartridgedetected", COMMAND_GETCARTRIDGEDETECTED),
+    COMMAND_NAME("getconsumablemeters", COMMAND_GETCONSUMABLEMETERS),
+    COMMAND_NAME("getoutput", COMMAND_GETOUTPUT),
+    COMMAND_NAME("scanbegin", COMMAND_SCANBEGIN),
+    COMMAND_NAME("scanrequeststop", COMMAND_SCANREQUESTSTOP),
+    COMMAND_NAME("userinput", COMMAND_USERINPUT),
+};
+#undef COMMAND_NAME
+
+static enum Command Classify(const char* a_szCommand) {
+  const size_t length = strlen(a_szCommand);
+  for (size_t i = 0; i < sizeof s_commands / sizeof s_commands[0]; i++)
+    if (s_commands[i].length == length && s_commands[i].szName[0] == a_szCommand[0] &&
+        memcmp(s_commands[i].szName, a_szCommand, length) == 0)
+      return s_commands[i].ecommand;
+  return COMMAND_OTHER;
+}
+
 /* The content of the first element of the name, CDATA removed. */
 static void ContentOf(const char* a_szTask, const char* a_szName, char* a_szValue, size_t a_size) {
   SimContent(a_szTask, a_szName, a_szValue, a_size);
@@ -383,24 +439,29 @@ static void Put(struct Reply* a_preply, const char* a_szFormat, ...) {
   va_end(args);
 }
 
-/* Plain text at the end of the reply, cut like Put at the reply's size. */
-static void PutText(struct Reply* a_preply, const char* a_szText) {
+/* Text of a known length at the end of the reply, cut like Put at the
+ * reply's size. */
+static void PutBytes(struct Reply* a_preply, const char* a_szText, size_t a_length) {
   if (a_preply->used >= REPLY_SIZE - 1) return;
-  size_t length = strlen(a_szText);
-  if (length > REPLY_SIZE - 1 - a_preply->used) length = REPLY_SIZE - 1 - a_preply->used;
-  memcpy(a_preply->p + a_preply->used, a_szText, length);
-  a_preply->used += length;
+  if (a_length > REPLY_SIZE - 1 - a_preply->used) a_length = REPLY_SIZE - 1 - a_preply->used;
+  memcpy(a_preply->p + a_preply->used, a_szText, a_length);
+  a_preply->used += a_length;
   a_preply->p[a_preply->used] = 0;
 }
+
+/* Plain text at the end of the reply. */
+static void PutText(struct Reply* a_preply, const char* a_szText) { PutBytes(a_preply, a_szText, strlen(a_szText)); }
+
+#define PUT_LITERAL(reply, text) PutBytes(reply, text, sizeof text - 1)
 
 /* The envelope answering the task of id a_szId and the status line: the
  * start of every reply, written for each task. */
 static void PutHead(struct Reply* a_preply, const char* a_szId, const char* a_szWord) {
-  PutText(a_preply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='");
+  PUT_LITERAL(a_preply, "<task bytes='00000000000000000000' id='00000000000000000000' reply='");
   PutText(a_preply, a_szId);
-  PutText(a_preply, "'>\n\t<reportstatus>\n\t\t<status>");
+  PUT_LITERAL(a_preply, "'>\n\t<reportstatus>\n\t\t<status>");
   PutText(a_preply, a_szWord);
-  PutText(a_preply, "</status>\n\t</reportstatus>\n");
+  PUT_LITERAL(a_preply, "</status>\n\t</reportstatus>\n");
 }
 
 /* A kept or default value as the element of its name; called with the
@@ -522,64 +583,97 @@ static void Register(const char* a_szTask) {
   pthread_mutex_unlock(&s_mutex);
 }
 
-/* The reports that go with a command's reply. */
-static void PutReports(struct Reply* a_preply, const char* a_szCommand, const char* a_szTask) {
-  char folder[NAME_SIZE], file[NAME_SIZE], model[NAME_SIZE];
-  Identity(folder, file);
-  const int flatbed = EndsWith(folder, "flatbed") && strlen(folder) > 7;
+/* Who this half is: its folder, its file, the model it belongs to and
+ * whether it is the model's flatbed half. */
+struct Half {
+  char szFolder[NAME_SIZE], szFile[NAME_SIZE], szModel[NAME_SIZE];
+  int blFlatbed;
+};
+
+static void WhoAmI(struct Half* a_phalf) {
+  Identity(a_phalf->szFolder, a_phalf->szFile);
+  a_phalf->blFlatbed = EndsWith(a_phalf->szFolder, "flatbed") && strlen(a_phalf->szFolder) > 7;
   /* The flatbed half's model is its folder less "flatbed". */
-  const size_t modelLength = flatbed ? strlen(folder) - 7 : strlen(folder);
-  memcpy(model, folder, modelLength);
-  model[modelLength] = 0;
-  if (!strcmp(a_szCommand, "interfaceopen")) {
-    if (strstr(a_szTask, "<staticip>")) {
-      if (!strcmp(file, "device")) PutDeviceList(a_preply, a_szTask);
+  const size_t modelLength = a_phalf->blFlatbed ? strlen(a_phalf->szFolder) - 7 : strlen(a_phalf->szFolder);
+  memcpy(a_phalf->szModel, a_phalf->szFolder, modelLength);
+  a_phalf->szModel[modelLength] = 0;
+}
+
+/* The reports that go with a command's reply. */
+static void PutReports(struct Reply* a_preply, enum Command a_ecommand, const char* a_szCommand,
+                       const char* a_szTask) {
+  struct Half half;
+  switch (a_ecommand) {
+    case COMMAND_INTERFACEOPEN:
+      WhoAmI(&half);
+      if (strstr(a_szTask, "<staticip>")) {
+        if (!strcmp(half.szFile, "device")) PutDeviceList(a_preply, a_szTask);
+        return;
+      }
+      PutInterfaceOpen(a_preply, half.szModel, half.blFlatbed);
+      return;
+    case COMMAND_GETVERSIONUSER:
+      WhoAmI(&half);
+      Put(a_preply,
+          "\t<reportversionuser>\n\t\t<versiondevicemanager>1.2.3.4</versiondevicemanager>\n"
+          "\t\t<versionfirmware>%s</versionfirmware>\n\t\t<versiondevice>%s 1.0</versiondevice>\n"
+          "\t</reportversionuser>\n",
+          half.blFlatbed ? "2.0.0.1" : "1.0.0.7", half.szFolder);
+      PutConfig(a_preply, half.blFlatbed ? half.szFolder : half.szModel, NULL);
+      return;
+    case COMMAND_QUERYSUPPORT:
+      WhoAmI(&half);
+      PutInquiry(a_preply, half.szModel, half.blFlatbed);
+      return;
+    case COMMAND_REGISTERCALLBACK:
+      Register(a_szTask);
+      return;
+    case COMMAND_GETCONFIG: {
+      char id[64];
+      WhoAmI(&half);
+      ContentOf(a_szTask, "id", id, sizeof id);
+      PutConfig(a_preply, half.blFlatbed ? half.szFolder : half.szModel, id);
       return;
     }
-    PutInterfaceOpen(a_preply, model, flatbed);
-  } else if (!strcmp(a_szCommand, "getversionuser")) {
-    Put(a_preply,
-        "\t<reportversionuser>\n\t\t<versiondevicemanager>1.2.3.4</versiondevicemanager>\n"
-        "\t\t<versionfirmware>%s</versionfirmware>\n\t\t<versiondevice>%s 1.0</versiondevice>\n"
-        "\t</reportversionuser>\n",
-        flatbed ? "2.0.0.1" : "1.0.0.7", folder);
-    PutConfig(a_preply, flatbed ? folder : model, NULL);
-  } else if (!strcmp(a_szCommand, "querysupport")) {
-    PutInquiry(a_preply, model, flatbed);
-  } else if (!strcmp(a_szCommand, "registercallback")) {
-    Register(a_szTask);
-  } else if (!strcmp(a_szCommand, "getconfig")) {
-    char id[64];
-    ContentOf(a_szTask, "id", id, sizeof id);
-    PutConfig(a_preply, flatbed ? folder : model, id);
-  } else if (!strcmp(a_szCommand, "passthroughdevicemanager") && strstr(a_szTask, "<getmeter>")) {
-    static const char* const meters[] = {"meterpagecount", "meterlampfront", "meterlamprear", "meterpower",
-                                         "metertransport", "metertray",      "meterrearexit", "meterfirstscan"};
-    Put(a_preply, "\t<reportmeter>\n");
-    pthread_mutex_lock(&s_mutex);
-    for (size_t i = 0; i < sizeof meters / sizeof meters[0]; i++) PutValue(a_preply, meters[i]);
-    pthread_mutex_unlock(&s_mutex);
-    Put(a_preply, "\t</reportmeter>\n");
-  } else if (!strcmp(a_szCommand, "getecdo")) {
-    pthread_mutex_lock(&s_mutex);
-    Put(a_preply, "%s", s_szEcdo[0] ? s_szEcdo : s_szDefaultEcdo);
-    pthread_mutex_unlock(&s_mutex);
-  } else if (!strcmp(a_szCommand, "passthroughdevicemanager") && strstr(a_szTask, "<getserialnumber>")) {
-    Put(a_preply, "\t<reportserialnumber>\n\t\t<serialnumber>SIM0001</serialnumber>\n\t</reportserialnumber>\n");
-  } else if (!strcmp(a_szCommand, "getcartridgedetected")) {
-    Put(a_preply,
-        "\t<reportcartridgedetected>\n\t\t<printer>\n\t\t\t<value>preimagefront</value>\n\t\t</printer>\n"
-        "\t</reportcartridgedetected>\n");
-  } else if (!strcmp(a_szCommand, "getconsumablemeters")) {
-    Put(a_preply, "\t<reportconsumablemeters>\n\t\t<rollers>17</rollers>\n\t</reportconsumablemeters>\n");
-  } else if (!strcmp(a_szCommand, "getoutput")) {
-    /* Page images come with the scan road: no image is ever ready. */
-  } else {
-    /* Logs, calibration and custom colour dropout: devicelib_maintenance.c. */
-    static __thread char maintenance[8192];
-    MaintenanceReports(a_szCommand, a_szTask, maintenance, sizeof maintenance);
-    if (maintenance[0]) Put(a_preply, "%s", maintenance);
+    case COMMAND_PASSTHROUGHDEVICEMANAGER:
+      if (strstr(a_szTask, "<getmeter>")) {
+        static const char* const meters[] = {"meterpagecount", "meterlampfront", "meterlamprear", "meterpower",
+                                             "metertransport", "metertray",      "meterrearexit", "meterfirstscan"};
+        Put(a_preply, "\t<reportmeter>\n");
+        pthread_mutex_lock(&s_mutex);
+        for (size_t i = 0; i < sizeof meters / sizeof meters[0]; i++) PutValue(a_preply, meters[i]);
+        pthread_mutex_unlock(&s_mutex);
+        Put(a_preply, "\t</reportmeter>\n");
+        return;
+      }
+      if (strstr(a_szTask, "<getserialnumber>")) {
+        Put(a_preply, "\t<reportserialnumber>\n\t\t<serialnumber>SIM0001</serialnumber>\n\t</reportserialnumber>\n");
+        return;
+      }
+      break;
+    case COMMAND_GETECDO:
+      pthread_mutex_lock(&s_mutex);
+      Put(a_preply, "%s", s_szEcdo[0] ? s_szEcdo : s_szDefaultEcdo);
+      pthread_mutex_unlock(&s_mutex);
+      return;
+    case COMMAND_GETCARTRIDGEDETECTED:
+      Put(a_preply,
+          "\t<reportcartridgedetected>\n\t\t<printer>\n\t\t\t<value>preimagefront</value>\n\t\t</printer>\n"
+          "\t</reportcartridgedetected>\n");
+      return;
+    case COMMAND_GETCONSUMABLEMETERS:
+      Put(a_preply, "\t<reportconsumablemeters>\n\t\t<rollers>17</rollers>\n\t</reportconsumablemeters>\n");
+      return;
+    case COMMAND_GETOUTPUT:
+      /* Page images come with the scan road: no image is ever ready. */
+      return;
+    default:
+      break;
   }
+  /* Logs, calibration and custom colour dropout: devicelib_maintenance.c. */
+  static __thread char maintenance[8192];
+  MaintenanceReports(a_szCommand, a_szTask, maintenance, sizeof maintenance);
+  if (maintenance[0]) Put(a_preply, "%s", maintenance);
 }
 
 /* The next step of the batch: the status word, with the image report of
@@ -721,22 +815,39 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   Record(a_szTask);
   char command[64];
   CommandOf(a_szTask, command, sizeof command);
+  const enum Command ecommand = Classify(command);
   const char* word = WordFor(command);
   /* The scanner service's button monitoring: devicelib_monitor.c. */
   const char* monitorWord = MonitorObserve(command, a_szTask);
   if (monitorWord) word = monitorWord;
   const char* maintenanceWord = MaintenanceWord(command);
   if (maintenanceWord && !strcmp(word, "success")) word = maintenanceWord;
-  if (!strcmp(command, "interfaceclose")) StopThread();
+  if (ecommand == COMMAND_INTERFACECLOSE) StopThread();
   if (!strcmp(word, "(none)")) return NULL;
   pthread_mutex_lock(&s_mutex);
   SimWindowsTake(&s_windows, a_szTask, command);
-  if (!strcmp(command, "setconfig")) KeepLeaves(a_szTask, "setconfig");
-  if (!strcmp(command, "passthroughdevicemanager")) KeepLeaves(a_szTask, "setmeter");
-  if (!strcmp(command, "scanrequeststop") && !strcmp(word, "success")) s_blStopped = 1;
-  if (!strcmp(command, "userinput")) MultifeedUserInput(a_szTask);
-  if (!strcmp(command, "interfaceclose")) DevicePagesClose();
-  if (!strcmp(command, "interfaceopen") && !strcmp(word, "success") && OpenScanner(a_szTask) != 0) word = "disconnected";
+  switch (ecommand) {
+    case COMMAND_SETCONFIG:
+      KeepLeaves(a_szTask, "setconfig");
+      break;
+    case COMMAND_PASSTHROUGHDEVICEMANAGER:
+      KeepLeaves(a_szTask, "setmeter");
+      break;
+    case COMMAND_SCANREQUESTSTOP:
+      if (!strcmp(word, "success")) s_blStopped = 1;
+      break;
+    case COMMAND_USERINPUT:
+      MultifeedUserInput(a_szTask);
+      break;
+    case COMMAND_INTERFACECLOSE:
+      DevicePagesClose();
+      break;
+    case COMMAND_INTERFACEOPEN:
+      if (!strcmp(word, "success") && OpenScanner(a_szTask) != 0) word = "disconnected";
+      break;
+    default:
+      break;
+  }
   pthread_mutex_unlock(&s_mutex);
   /* The id answered: up to 20 characters after "id='". */
   char id[32] = "0";
@@ -747,26 +858,27 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
     id[i] = 0;
   }
   struct Reply reply = {s_reply, 0};
-  if (!strcmp(word, "success") && (!strcmp(command, "getoutput") || !strcmp(command, "scanbegin"))) {
+  if ((ecommand == COMMAND_GETOUTPUT || ecommand == COMMAND_SCANBEGIN) && !strcmp(word, "success")) {
     /* The status line carries the scan's own word. */
     static __thread char body[REPLY_SIZE];
     struct Reply scan = {body, 0};
     pthread_mutex_lock(&s_mutex);
-    const char* scanWord = !strcmp(command, "getoutput") ? ScanStep(&scan) : ScanBegin(&scan, a_szTask);
+    const char* scanWord = ecommand == COMMAND_GETOUTPUT ? ScanStep(&scan) : ScanBegin(&scan, a_szTask);
     pthread_mutex_unlock(&s_mutex);
     PutHead(&reply, id, scanWord);
     if (scan.used) PutText(&reply, body);
   } else {
     PutHead(&reply, id, word);
   }
-  PutReports(&reply, command, a_szTask);
+  PutReports(&reply, ecommand, command, a_szTask);
   if (s_szExtraReport[0] && (!s_szExtraCommand[0] || !strcmp(s_szExtraCommand, command)))
     PutText(&reply, s_szExtraReport);
-  PutText(&reply, "</task>\n");
-  /* The length into the 20-digit bytes field, zeros in front. */
+  PUT_LITERAL(&reply, "</task>\n");
+  /* The length into the 20-digit bytes field, over the zeros the head
+   * wrote there. */
   size_t length = reply.used;
-  for (int i = 19; i >= 0; i--, length /= 10) s_reply[13 + i] = (char)('0' + length % 10);
-  return s_reply;
+  for (int i = 19; i >= 0 && length; i--, length /= 10) reply.p[13 + i] = (char)('0' + length % 10);
+  return reply.p;
 }
 
 /* The device-event entry: its presence marks the library as current for

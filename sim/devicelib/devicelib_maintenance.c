@@ -83,10 +83,14 @@ static void PutLog(const char* a_szTask, char* a_szOut, size_t a_size) {
 const char* MaintenanceWord(const char* a_szCommand) {
   static __thread char word[32];
   const char* answer = NULL;
+  /* Only the calibration commands have a word of their own: every other
+   * task passes without the mutex. */
+  const int begin = !strcmp(a_szCommand, "calibratebegin");
+  if (!begin && strcmp(a_szCommand, "calibraterun") != 0) return NULL;
   pthread_mutex_lock(&s_mutex);
-  if (!strcmp(a_szCommand, "calibratebegin") && s_iWarmupSeconds > 0) {
+  if (begin && s_iWarmupSeconds > 0) {
     answer = "lampswarming";
-  } else if (!strcmp(a_szCommand, "calibraterun") && s_szRunWord[0]) {
+  } else if (!begin && s_szRunWord[0]) {
     snprintf(word, sizeof word, "%s", s_szRunWord);
     answer = word;
   }

@@ -84,6 +84,41 @@ TEST_F(DispatchTest, ATaskWithoutAUsableIdRunsNoHandler) {
   EXPECT_TRUE(Logged("Failure:  Unable to get Task Id from XML task."));
 }
 
+// The task's id is 1 to 20 decimal digits whose value an int holds; the
+// reply answers it, and anything else stops the task before any handler.
+TEST_F(DispatchTest, TaskIdsAreDigitsUpToTheLargestInt) {
+  const struct {
+    const char* szId;
+    int iAnswered;  // -1: refused
+  } cases[] = {
+      {"7", 7},
+      {"0", 0},
+      {"2147483647", 2147483647},
+      {"00000000002147483647", 2147483647},
+      {"00000000000000000001", 1},
+      {"2147483648", -1},
+      {"99999999999999999999", -1},
+      {"000000000000000000001", -1},
+      {"+1", -1},
+      {"-1", -1},
+      {" 1", -1},
+      {"1 ", -1},
+      {"1x", -1},
+      {"0x1", -1},
+  };
+  for (const auto& c : cases) {
+    EOSSTS sts = OS_STS_SUCCESS;
+    const std::string reply = Run(std::string("<task id='") + c.szId + "'><sessionbegin/></task>", &sts);
+    if (c.iAnswered < 0) {
+      EXPECT_EQ("", reply) << c.szId;
+      EXPECT_EQ(OS_STS_FAIL, sts) << c.szId;
+    } else {
+      EXPECT_EQ("invalidstate", Status(reply)) << c.szId;
+      EXPECT_EQ(c.iAnswered, Field(reply, "reply")) << c.szId;
+    }
+  }
+}
+
 TEST_F(DispatchTest, HandlersRunInDocumentOrderUntilOneStopsTheTask) {
   m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
   size_t closes = LogCount("m_pdevimpl is null...");

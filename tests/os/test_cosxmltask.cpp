@@ -317,6 +317,83 @@ TEST_F(XmlTaskTest, OverflowNeverWritesPastTheBuffer) {
   EXPECT_TRUE(Logged("buffer overflow...65536"));
 }
 
+// The status block reads the same as the command and argument it stands
+// for, whatever the word, wherever the builder stands and however little
+// room is left.
+TEST_F(XmlTaskTest, StatusBlockMatchesItsCommandAndArgument) {
+  const char* const words[] = {"success", "", "notavailable", "a<b", "x]]>y", "&"};
+  // How the builder stands before the status: the depth of open commands,
+  // and characters of filler that leave about this much room.
+  const struct {
+    unsigned int u32Depth;
+    unsigned long u64Room;
+  } states[] = {{0, 60000}, {1, 60000}, {2, 60000}, {0, 30}, {0, 45}, {0, 46}, {0, 47}, {0, 60}};
+  for (const char* word : words) {
+    for (const auto& state : states) {
+      COsXmlTask quick, plain;
+      for (COsXmlTask* task : {&quick, &plain}) {
+        task->StartTask(3, 4, nullptr);
+        for (unsigned int level = 1; level <= state.u32Depth; ++level) task->StartCommand("c", level);
+        while (task->Size() + state.u64Room + 40 < 65536) task->AddPassThrough(std::string(40, 'f').c_str(), 0, 0);
+        while (task->Size() + state.u64Room < 65536) task->AddPassThrough("f", 0, 0);
+      }
+      quick.AddStatus(word);
+      plain.StartCommand("reportstatus", 1);
+      plain.AddArgument("status", word);
+      plain.FinalizeCommand("reportstatus");
+      const std::string what = std::string("word '") + word + "' depth " + std::to_string(state.u32Depth) +
+                               " room " + std::to_string(state.u64Room);
+      EXPECT_EQ(plain.IsError(), quick.IsError()) << what;
+      EXPECT_EQ(std::string(plain.GetTaskBuffer()), std::string(quick.GetTaskBuffer())) << what;
+      // Both stand where the next step finds them the same.
+      for (COsXmlTask* task : {&quick, &plain}) {
+        task->IsError(true);
+        task->AddArgument("after", "1");
+        task->FinalizeTask();
+      }
+      EXPECT_EQ(plain.IsError(), quick.IsError()) << what;
+      EXPECT_EQ(std::string(plain.GetTaskBuffer()), std::string(quick.GetTaskBuffer())) << what;
+    }
+  }
+}
+
+// An argument fits when its element and the terminator do: the last
+// character of the buffer is always the terminator's.
+TEST_F(XmlTaskTest, ArgumentFitsUpToTheLastCharacter) {
+  const unsigned long kCapacity = 65536;
+  // One tab per depth and one more (none inline), then "<a>", the value,
+  // "</a>" and a line feed.
+  const struct {
+    unsigned int u32Depth;
+    bool blInline;
+    unsigned long u64Spare;  // characters left over after the element and its terminator
+  } cases[] = {{1, false, 0}, {1, false, 1}, {1, false, 17}, {9, false, 0}, {9, false, 3}, {1, true, 0}, {1, true, 2}};
+  for (const auto& c : cases) {
+    for (long extra : {0L, 1L}) {
+      COsXmlTask task;
+      task.StartTask(0, 0, nullptr);
+      for (unsigned int level = 1; level <= c.u32Depth; ++level) task.StartCommand("c", level);
+      const unsigned long used = task.Size();
+      const unsigned long tabs = c.blInline ? 0 : c.u32Depth + 1;
+      // The value that leaves u64Spare characters, then one character more.
+      const unsigned long length =
+          kCapacity - used - 1 - c.u64Spare - tabs - 8 + (unsigned long)extra * (c.u64Spare + 1);
+      const std::string value(length, 'v');
+      task.AddArgument("a", value.c_str(), c.blInline);
+      const bool fits = extra == 0;
+      EXPECT_EQ(!fits, task.IsError(true)) << c.u32Depth << " " << c.u64Spare << " " << extra;
+      if (fits) {
+        EXPECT_EQ(used + tabs + length + 8, task.Size());
+        EXPECT_EQ(std::string(tabs, '\t') + "<a>" + value + "</a>\n", std::string(task.GetTaskBuffer() + used));
+      } else {
+        // Nothing of an element that does not fit is left behind.
+        EXPECT_EQ(used, task.Size());
+        EXPECT_EQ(used, strlen(task.GetTaskBuffer()));
+      }
+    }
+  }
+}
+
 TEST_F(XmlTaskTest, PlainElementWithoutEnvelope) {
   COsXmlTask task;
   task.StartNonTask("list", 0);
@@ -369,6 +446,52 @@ TEST_F(XmlTaskTest, SetTaskBufferPatchesTheFieldsFound) {
   const std::string big(70000, 'x');
   EXPECT_EQ(OS_STS_BUFFER_TOO_SMALL, task.SetTaskBuffer(big.c_str()));
   EXPECT_TRUE(task.IsError());
+}
+
+// Texts that look like the builder's envelope, or nearly: each field is
+// patched where its attribute is first found in the text, whether the start
+// tag is the usual one or not.
+TEST_F(XmlTaskTest, SetTaskBufferFindsEachFieldWhereItFirstAppears) {
+  const std::string body = "\t<resourcelock>\n\t</resourcelock>\n</task>\n";
+  const std::string hashes(20, '#');
+  const struct {
+    const char* szWhat;
+    std::string text;
+  } cases[] = {
+      {"usual", Envelope(Field(0), kZeros, kZeros) + body},
+      {"bytes not yet known", Envelope(hashes, kZeros, kZeros) + body},
+      {"id already set", Envelope(Field(123), Field(4567), Field(89)) + body},
+      {"start tag only", Envelope(kZeros, kZeros, kZeros)},
+      {"an id attribute inside the bytes field", Envelope("00000000000000 id='0", kZeros, kZeros) + body},
+      {"a reply attribute inside the id field", Envelope(kZeros, "0000000000000reply='", kZeros) + body},
+      {"letters in the bytes field", Envelope("0000000000000000000x", kZeros, kZeros) + body},
+      {"a quote in the id field", Envelope(kZeros, "000000000'0000000000", kZeros) + body},
+      {"other attribute order", "<task id='" + kZeros + "' bytes='" + kZeros + "' reply='" + kZeros + "'>\n" + body},
+      {"double quotes", "<task bytes=\"" + kZeros + "\" id='" + kZeros + "' reply='" + kZeros + "'>\n" + body},
+      {"one space more", "<task  bytes='" + kZeros + "' id='" + kZeros + "' reply='" + kZeros + "'>\n" + body},
+      {"cut short in the reply field", Envelope(kZeros, kZeros, kZeros).substr(0, 80)},
+  };
+  for (const auto& c : cases) {
+    // Where each attribute's value starts: just after its first appearance.
+    auto after = [&](const std::string& a_attribute) -> size_t {
+      const size_t found = c.text.find(a_attribute);
+      return found == std::string::npos ? std::string::npos : found + a_attribute.size();
+    };
+    std::string expected = c.text;
+    auto patch = [&](size_t a_at, unsigned long a_value) {
+      if (a_at != std::string::npos && a_at + 20 <= expected.size()) expected.replace(a_at, 20, Field(a_value));
+    };
+    patch(after("id='"), 31);
+    patch(after("reply='"), 32);
+    patch(after("bytes='"), c.text.size());
+    COsXmlTask task;
+    ASSERT_EQ(OS_STS_SUCCESS, task.SetTaskBuffer(c.text.c_str())) << c.szWhat;
+    task.SetId(31);
+    task.SetReplyId(32);
+    task.SetBytes();
+    task.IsError(true);
+    EXPECT_EQ(expected, task.GetTaskBuffer()) << c.szWhat;
+  }
 }
 
 TEST_F(XmlTaskTest, GetTaskIdReadsTheStartTag) {
