@@ -337,7 +337,8 @@ TEST_F(ById, FindPicksTheMachineObjectElseTheCurrentCameraInTheCurrentWindow) {
   // reads them once, the same object as Find; given another, that one's.
   for (EDBID id : {DB_ID_FRAMEWIDTH, DB_ID_ALARMVOLUME, DB_ID_XRESOLUTION, DB_ID_CONTRAST})
     EXPECT_EQ(m_db->Find(id), m_db->FindMachineOrBin(2, DB_BIN_COLOR_REAR, id)) << id;
-  EXPECT_EQ(At(2, DB_ID_FRAMEWIDTH, DB_BIN_BITONAL_FRONT), m_db->FindMachineOrBin(DB_BIN_BITONAL_FRONT, DB_ID_FRAMEWIDTH));
+  EXPECT_EQ(At(2, DB_ID_FRAMEWIDTH, DB_BIN_BITONAL_FRONT),
+            m_db->FindMachineOrBin(DB_BIN_BITONAL_FRONT, DB_ID_FRAMEWIDTH));
   EXPECT_EQ(At(0, DB_ID_FRAMEWIDTH, DB_BIN_COLOR_REAR), m_db->FindMachineOrBin(0, DB_BIN_COLOR_REAR, DB_ID_FRAMEWIDTH));
   EXPECT_EQ(At(0, DB_ID_ALARMVOLUME, DB_BIN_MACHINE), m_db->FindMachineOrBin(0, DB_BIN_COLOR_REAR, DB_ID_ALARMVOLUME));
   EXPECT_EQ(nullptr, m_db->Find(DB_ID_CONTRAST));

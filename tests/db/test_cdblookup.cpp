@@ -121,7 +121,8 @@ TEST_F(LookupTest, ValueListsAnswerBothWays) {
 TEST_F(LookupTest, ValueByNumberFindsTheFirstWithIt) {
   const std::vector<Setting> settings = {
       {"DB_ID_FROMONE", "1", "fromone", "1", "", {{"FALSE", "1", "false"}, {"TRUE", "2", "true"}}},
-      {"DB_ID_FROMZERO", "2", "fromzero", "1", "", {{"A", "0", "a"}, {"B", "1", "b"}, {"C", "2", "c"}, {"D", "3", "d"}}},
+      {"DB_ID_FROMZERO", "2", "fromzero", "1", "",
+       {{"A", "0", "a"}, {"B", "1", "b"}, {"C", "2", "c"}, {"D", "3", "d"}}},
       {"DB_ID_ONE", "3", "one", "1", "", {{"ONLY", "7", "only"}}},
       {"DB_ID_ACROSSTOP", "4", "acrosstop", "1", "",
        {{"A", "fffffffe", "a"}, {"B", "ffffffff", "b"}, {"C", "0", "c"}, {"D", "1", "d"}}},
