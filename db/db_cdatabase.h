@@ -287,6 +287,8 @@ class CDatabase {
   CDbDatum* Find(EDBID a_edbid);
   CDbDatum* FindInBin(EDBBIN a_edbbin, EDBID a_edbid);
   CDbDatum* FindMachineOrBin(EDBBIN a_edbbin, EDBID a_edbid);
+  // The same in a window the caller read once for a walk over many settings.
+  CDbDatum* FindMachineOrBin(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, EDBID a_edbid);
   EDBID_FIRMWARE GetFirmware();
   // The window and window-bin the user works on.
   EDBID_WINDOW GetWindow();

@@ -64,6 +64,11 @@ CDbDatum* CDatabase::FindInBin(EDBBIN a_edbbin, EDBID a_edbid) {
 
 CDbDatum* CDatabase::FindMachineOrBin(EDBBIN a_edbbin, EDBID a_edbid) {
   DbLock lock(this);
+  return FindMachineOrBin(GetWindow(), a_edbbin, a_edbid);
+}
+
+CDbDatum* CDatabase::FindMachineOrBin(EDBID_WINDOW a_edbidwindow, EDBBIN a_edbbin, EDBID a_edbid) {
+  DbLock lock(this);
   if (a_edbbin < DB_BIN_BITONAL_FRONT || a_edbbin > DB_BIN_COLOR_REAR) {
     OSLOG(OS_LOG_ERROR, "Bad a_edbbin...%d %d", (int)a_edbbin, (int)a_edbid);
     return nullptr;
@@ -72,9 +77,8 @@ CDbDatum* CDatabase::FindMachineOrBin(EDBBIN a_edbbin, EDBID a_edbid) {
     OSLOG(OS_LOG_ERROR, "Bad a_edbid...%d", (int)a_edbid);
     return nullptr;
   }
-  int window = GetWindow();
-  CDbDatum* datum = IfAccessible(CDbDatum::DbDatumFind(window, a_edbid, DB_BIN_MACHINE));
-  if (!datum) datum = IfAccessible(CDbDatum::DbDatumFind(window, a_edbid, a_edbbin));
+  CDbDatum* datum = IfAccessible(CDbDatum::DbDatumFind(a_edbidwindow, a_edbid, DB_BIN_MACHINE));
+  if (!datum) datum = IfAccessible(CDbDatum::DbDatumFind(a_edbidwindow, a_edbid, a_edbbin));
   if (!datum) LogMiss(a_edbid, a_edbbin);
   return datum;
 }

@@ -7,6 +7,7 @@
 
 #include "db/db_cdatabase.h"
 #include "db/db_dbrecords.h"
+#include "db/db_dbreentrantlock.h"
 
 class CDbDatum;
 class CDbFrame;
@@ -30,7 +31,7 @@ struct DbMailbox {
 };
 
 struct DatabaseBody {
-  std::recursive_mutex mutex;
+  DbReentrantLock mutex;
   // The device-XML task is one object: a configuration series holds this
   // from its first document to its last send, so that two series never
   // write into it or send from it at once.  Taken before the database lock.

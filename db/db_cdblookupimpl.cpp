@@ -108,6 +108,7 @@ void CDbLookupImpl::ReleaseTables() {
   m_pbody->u32IdCount = 0;
   m_pbody->u32LexiconCount = 0;
   m_pbody->u32DriverLexiconCount = 0;
+  memset(m_pbody->aenumrun, 0, sizeof m_pbody->aenumrun);
 }
 
 EOSSTS CDbLookupImpl::Open2(EDBAPI a_edbapi, const char* a_szFile, const void* a_pvBuffer, unsigned long a_u64Size,

@@ -14,6 +14,15 @@ struct OsXmlCallback;
 // Room of each name index: every setting id, with some to spare.
 const int DB_LOOKUP_INDEX_SIZE = 512;
 
+// A setting's value list whose numbers run up by one from its first, as
+// most do: a number's value then lies at its distance from the first.  The
+// list and count are those the index was built from, so that a list a
+// setting replaces later is searched through instead.
+struct DbLookupEnumRun {
+  const DbLookupEnum* pdblookupenum;  // null when the numbers do not run
+  unsigned int u32Count;
+};
+
 struct DbLookupBody {
   COsResource* posresource;
   EDBAPI edbapi;
@@ -31,6 +40,7 @@ struct DbLookupBody {
   DbLookup2* apdblookup2Id[DB_LOOKUP_INDEX_SIZE];
   DbLookup2* apdblookup2Lexicon[DB_LOOKUP_INDEX_SIZE];
   DbLookup2* apdblookup2DriverLexicon[DB_LOOKUP_INDEX_SIZE];
+  DbLookupEnumRun aenumrun[DB_LOOKUP_INDEX_SIZE];  // by the record's place
   int iRecord;                      // the record being read; the count once loaded
   int iEnum;                        // the value being read
 };
@@ -89,6 +99,10 @@ class CDbLookupImpl {
   EOSSTS Parse();
   void LinkDatums();
   void BuildIndexes();
+  // The run of the record's values as the index holds it; null for a
+  // record of no list of ours, a list whose numbers do not run, or one
+  // replaced since.
+  const DbLookupEnumRun* EnumRun(const DbLookup2* a_pdblookup2) const;
   void ReleaseTables();
   void ShutdownDynamicTables();
 

@@ -1,5 +1,7 @@
 // The dictionary's lookups, its links to the datum table, its indexes and
 // its dump.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,6 +56,14 @@ DbLookup2* Search(const void* a_pvKey, DbLookup2* const* a_apIndex, unsigned int
 
 const char* Text(const char* a_sz) { return a_sz ? a_sz : ""; }
 
+// Whether each number of the list is one more than the one before it.
+bool NumbersRun(const DbLookup2& a_record) {
+  if (!a_record.pdblookupenum || !a_record.u32EnumCount) return false;
+  for (unsigned int i = 1; i < a_record.u32EnumCount; i++)
+    if (a_record.pdblookupenum[i].u32Value != a_record.pdblookupenum[0].u32Value + i) return false;
+  return true;
+}
+
 }  // namespace
 
 // Every datum of the record's setting points at it: window 0 of each bin,
@@ -89,6 +99,8 @@ void CDbLookupImpl::BuildIndexes() {
     if (record->u32Id) b.apdblookup2Id[b.u32IdCount++] = record;
     if (record->szLexicon[0]) b.apdblookup2Lexicon[b.u32LexiconCount++] = record;
     if (record->szDriverLexicon[0]) b.apdblookup2DriverLexicon[b.u32DriverLexiconCount++] = record;
+    const bool runs = NumbersRun(*record);
+    b.aenumrun[i] = {runs ? record->pdblookupenum : nullptr, runs ? record->u32EnumCount : 0};
   }
   qsort(b.apdblookup2Id, b.u32IdCount, sizeof(DbLookup2*), DbLookupEdbidQsort);
   qsort(b.apdblookup2Lexicon, b.u32LexiconCount, sizeof(DbLookup2*), DbLookupSzLexiconQsort);
@@ -112,7 +124,27 @@ DbLookup2* CDbLookupImpl::FindDriverLexicon(const char* a_szDriverLexicon) {
                 DbLookupSzDriverLexiconBsearch);
 }
 
+const DbLookupEnumRun* CDbLookupImpl::EnumRun(const DbLookup2* a_pdblookup2) const {
+  if (!m_pbody || !m_pbody->pdblookup2 || m_pbody->iRecord <= 0) return nullptr;
+  // Compared as addresses first: the record may belong to no block of ours.
+  const int records = std::min(m_pbody->iRecord, DB_LOOKUP_INDEX_SIZE);
+  const uintptr_t first = (uintptr_t)m_pbody->pdblookup2;
+  const uintptr_t at = (uintptr_t)a_pdblookup2;
+  if (at < first || at >= first + (uintptr_t)records * sizeof(DbLookup2)) return nullptr;
+  const DbLookupEnumRun& run = m_pbody->aenumrun[a_pdblookup2 - m_pbody->pdblookup2];
+  if (!run.pdblookupenum || run.pdblookupenum != a_pdblookup2->pdblookupenum ||
+      run.u32Count != a_pdblookup2->u32EnumCount)
+    return nullptr;
+  return &run;
+}
+
+// A report looks a value up for every item of every list it shows.
 DbLookupEnum* CDbLookupImpl::FindDbEnum(DbLookup2* a_pdblookup2, int a_iValue) {
+  if (const DbLookupEnumRun* run = EnumRun(a_pdblookup2)) {
+    // Below the first the difference wraps past the count.
+    const unsigned int offset = (unsigned int)a_iValue - run->pdblookupenum[0].u32Value;
+    return offset < run->u32Count ? &a_pdblookup2->pdblookupenum[offset] : nullptr;
+  }
   for (unsigned int i = 0; a_pdblookup2->pdblookupenum && i < a_pdblookup2->u32EnumCount; i++)
     if (a_pdblookup2->pdblookupenum[i].u32Value == (unsigned int)a_iValue) return &a_pdblookup2->pdblookupenum[i];
   return nullptr;

@@ -179,13 +179,16 @@ EOSSTS CDrvGuiImpl::CmdReportValues(DrvGuiReply* a_preply, EDRVREPORT a_edrvrepo
   const DbLock dblock(db);
   const EDBBIN current = DrvGuiCurrentCameraBin(db);
   if (a_edrvreport == DRV_REPORT_ALL) {
+    // Only a camera bin has registered settings, so each one is found as
+    // Find would, with the window read once for the walk.
+    const EDBID_WINDOW window = db->GetWindow();
     a_preply->Open(1, "reportvalues");
     for (int id = 1; id <= DB_ID_LAST - 1; ++id) {
       CDbDatum* registered = RegisteredIn(current, id);
       if (!registered) continue;
       if (a_blCurrentBinOnly && db->GetBin(registered) != (int)current) continue;
       if (!InCurrentView(registered, current)) continue;
-      CDbDatum* datum = db->Find((EDBID)id);
+      CDbDatum* datum = db->FindMachineOrBin(window, current, (EDBID)id);
       DbLookup2* record = datum ? db->LookupGet(datum) : nullptr;
       if (!record) continue;
       const size_t start = a_preply->Length();

@@ -333,6 +333,14 @@ TEST_F(ById, FindPicksTheMachineObjectElseTheCurrentCameraInTheCurrentWindow) {
   EXPECT_EQ(At(2, DB_ID_FRAMEWIDTH, DB_BIN_BITONAL_FRONT), m_db->FindInBin(DB_BIN_BITONAL_FRONT, DB_ID_FRAMEWIDTH));
   EXPECT_EQ(At(0, DB_ID_ALARMVOLUME, DB_BIN_MACHINE), m_db->FindMachineOrBin(DB_BIN_COLOR_FRONT, DB_ID_ALARMVOLUME));
   EXPECT_EQ(nullptr, m_db->FindMachineOrBin(DB_BIN_MACHINE, DB_ID_ALARMVOLUME));
+  // Given the current window and camera, as a walk over every setting
+  // reads them once, the same object as Find; given another, that one's.
+  for (EDBID id : {DB_ID_FRAMEWIDTH, DB_ID_ALARMVOLUME, DB_ID_XRESOLUTION, DB_ID_CONTRAST})
+    EXPECT_EQ(m_db->Find(id), m_db->FindMachineOrBin(2, DB_BIN_COLOR_REAR, id)) << id;
+  EXPECT_EQ(At(2, DB_ID_FRAMEWIDTH, DB_BIN_BITONAL_FRONT),
+            m_db->FindMachineOrBin(DB_BIN_BITONAL_FRONT, DB_ID_FRAMEWIDTH));
+  EXPECT_EQ(At(0, DB_ID_FRAMEWIDTH, DB_BIN_COLOR_REAR), m_db->FindMachineOrBin(0, DB_BIN_COLOR_REAR, DB_ID_FRAMEWIDTH));
+  EXPECT_EQ(At(0, DB_ID_ALARMVOLUME, DB_BIN_MACHINE), m_db->FindMachineOrBin(0, DB_BIN_COLOR_REAR, DB_ID_ALARMVOLUME));
   EXPECT_EQ(nullptr, m_db->Find(DB_ID_CONTRAST));
   EXPECT_EQ(nullptr, m_db->Find((EDBID)315));
   EXPECT_TRUE(Logged("Bad a_edbid...315"));

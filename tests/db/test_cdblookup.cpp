@@ -3,6 +3,7 @@
 // library's own dictionary.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,27 @@ const std::vector<Setting> kSettings = {
     {"DB_ID_HALFTONE", "9", "halftone", "2", "ht",
      {{"NONE", "", "none"}, {"A", "3", "dither"}, {"B", "4", "dither"}, {"C", "5", "last"}}},
 };
+
+// The first value of the list with the number, searched value by value.
+const DbLookupEnum* FirstWithNumber(const DbLookup2* a_precord, int a_iNumber) {
+  for (unsigned int i = 0; a_precord->pdblookupenum && i < a_precord->u32EnumCount; i++)
+    if (a_precord->pdblookupenum[i].u32Value == (unsigned int)a_iNumber) return &a_precord->pdblookupenum[i];
+  return nullptr;
+}
+
+// Every number of the list, its neighbours and the ends of the range find
+// what the value-by-value search finds.
+void ExpectFindsAsSearched(CDbLookup& a_lookup, DbLookup2* a_precord) {
+  std::vector<int> numbers = {0, -1, 1, INT_MIN, INT_MAX};
+  for (unsigned int i = 0; a_precord->pdblookupenum && i < a_precord->u32EnumCount; i++) {
+    const unsigned int number = a_precord->pdblookupenum[i].u32Value;
+    numbers.insert(numbers.end(),
+                   {(int)(number - 1), (int)number, (int)(number + 1), (int)(number + a_precord->u32EnumCount)});
+  }
+  for (int number : numbers)
+    EXPECT_EQ(FirstWithNumber(a_precord, number), a_lookup.FindDbEnum(a_precord, number))
+        << a_precord->szName << " " << number;
+}
 
 class LookupTest : public testsupport::PlatformTest {
  protected:
@@ -91,6 +113,67 @@ TEST_F(LookupTest, ValueListsAnswerBothWays) {
   // No record at all.
   EXPECT_EQ(nullptr, lookup.FindDbEnum(nullptr, 1));
   EXPECT_TRUE(Logged("a_pdblookup2 is NULL..."));
+}
+
+// Numbers that run up by one from the first are found by their distance
+// from it; any other list, and a list put in place of the loaded one, is
+// searched value by value.  Both find the same value.
+TEST_F(LookupTest, ValueByNumberFindsTheFirstWithIt) {
+  const std::vector<Setting> settings = {
+      {"DB_ID_FROMONE", "1", "fromone", "1", "", {{"FALSE", "1", "false"}, {"TRUE", "2", "true"}}},
+      {"DB_ID_FROMZERO", "2", "fromzero", "1", "",
+       {{"A", "0", "a"}, {"B", "1", "b"}, {"C", "2", "c"}, {"D", "3", "d"}}},
+      {"DB_ID_ONE", "3", "one", "1", "", {{"ONLY", "7", "only"}}},
+      {"DB_ID_ACROSSTOP", "4", "acrosstop", "1", "",
+       {{"A", "fffffffe", "a"}, {"B", "ffffffff", "b"}, {"C", "0", "c"}, {"D", "1", "d"}}},
+      {"DB_ID_GAPS", "5", "gaps", "1", "", {{"A", "1", "a"}, {"B", "6", "b"}, {"C", "7", "c"}}},
+      {"DB_ID_DOWN", "6", "down", "1", "", {{"A", "3", "a"}, {"B", "2", "b"}, {"C", "1", "c"}}},
+      {"DB_ID_REPEATS", "7", "repeats", "1", "", {{"A", "1", "a"}, {"B", "1", "b"}, {"C", "2", "c"}}},
+      {"DB_ID_RUNTHENBACK", "8", "runthenback", "1", "", {{"A", "1", "a"}, {"B", "2", "b"}, {"C", "1", "c"}}},
+      {"DB_ID_EMPTYFIRST", "9", "emptyfirst", "1", "", {{"NONE", "", "none"}, {"A", "1", "a"}}},
+      {"DB_ID_NONE", "a", "none", "1", "", {}},
+  };
+  CDbLookup lookup;
+  ASSERT_EQ(OS_STS_SUCCESS, Open(lookup, dbtest::LookupText(settings)));
+  for (int id = 1; id <= 10; id++) {
+    DbLookup2* record = lookup.FindEdbid(id);
+    ASSERT_NE(nullptr, record) << id;
+    ExpectFindsAsSearched(lookup, record);
+  }
+  DbLookup2* fromOne = lookup.FindEdbid(1);
+  EXPECT_STREQ("true", lookup.FindDbEnum(fromOne, 2)->szLexicon);
+  EXPECT_EQ(nullptr, lookup.FindDbEnum(fromOne, 0));
+  EXPECT_EQ(nullptr, lookup.FindDbEnum(fromOne, 3));
+  EXPECT_STREQ("c", lookup.FindDbEnum(lookup.FindEdbid(4), 0)->szLexicon);
+  EXPECT_STREQ("a", lookup.FindDbEnum(lookup.FindEdbid(7), 1)->szLexicon);
+  // A list a setting puts in place of the loaded one, as a stamp folder's
+  // files do; then the loaded list cut short.
+  DbLookupEnum* loaded = fromOne->pdblookupenum;
+  DbLookupEnum other[2] = {{"DB_ID_FROMONE_ENUM_X", 5, "x", "x"}, {"DB_ID_FROMONE_ENUM_Y", 6, "y", "y"}};
+  {
+    CDbLookupWritable writable(fromOne);  // the first record begins the block
+    fromOne->pdblookupenum = other;
+  }
+  ExpectFindsAsSearched(lookup, fromOne);
+  EXPECT_EQ(nullptr, lookup.FindDbEnum(fromOne, 1));
+  EXPECT_EQ(&other[1], lookup.FindDbEnum(fromOne, 6));
+  {
+    CDbLookupWritable writable(fromOne);  // the first record begins the block
+    fromOne->pdblookupenum = loaded;
+    fromOne->u32EnumCount = 1;
+  }
+  ExpectFindsAsSearched(lookup, fromOne);
+  EXPECT_EQ(nullptr, lookup.FindDbEnum(fromOne, 2));
+  {
+    CDbLookupWritable writable(fromOne);  // the first record begins the block
+    fromOne->u32EnumCount = 2;
+  }
+  EXPECT_EQ(&loaded[1], lookup.FindDbEnum(fromOne, 2));
+  // A record that is not the dictionary's own.
+  DbLookupEnum mine[2] = {{"DB_ID_MINE_ENUM_A", 1, "a", "a"}, {"DB_ID_MINE_ENUM_B", 2, "b", "b"}};
+  DbLookup2 record = {"DB_ID_MINE", 1, "mine", 0, "", "", 2, mine, false};
+  ExpectFindsAsSearched(lookup, &record);
+  EXPECT_EQ(&mine[1], lookup.FindDbEnum(&record, 2));
 }
 
 TEST_F(LookupTest, TwainGroupsAreOredTogether) {
@@ -267,6 +350,7 @@ TEST_F(LookupTest, LibraryDictionaryHoldsEverySetting) {
       ASSERT_NE(nullptr, byWord) << record->szDriverLexicon;
       EXPECT_STREQ(record->szDriverLexicon, byWord->szDriverLexicon);
     }
+    ExpectFindsAsSearched(lookup, record);
     for (unsigned int v = 0; v < record->u32EnumCount; v++, values++) {
       DbLookupEnum* value = lookup.FindDbEnumIndex(record, (int)v);
       DbLookupEnum* byNumber = lookup.FindDbEnum(record, (int)value->u32Value);
