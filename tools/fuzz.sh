@@ -8,6 +8,8 @@ seconds=${2:-60}
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The targets' private folders go into the scratch folder too.
+export TMPDIR="$work"
 status=0
 for f in "$dir"/fuzz_*; do
   [ -x "$f" ] || continue

@@ -2,6 +2,8 @@
 // folders (or the files) named on the command line is fed to the target once,
 // so that `make test` keeps each corpus passing under the sanitizers.
 #include <dirent.h>
+#include <ftw.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -46,9 +48,21 @@ static int ReplayPath(const std::string& a_path, int* a_pCount) {
   return failures;
 }
 
+static int RemoveEntry(const char* a_path, const struct stat*, int, struct FTW*) { return remove(a_path); }
+
 int main(int argc, char** argv) {
+  // The targets keep their services, and the private folder they make under
+  // TMPDIR, for the whole process, as under libFuzzer: the replay gives them
+  // a folder of its own and removes it when it is done.
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/drvreplay.XXXXXX";
+  std::vector<char> folder(pattern.begin(), pattern.end());
+  folder.push_back(0);
+  const bool own = mkdtemp(folder.data()) != nullptr;
+  if (own) setenv("TMPDIR", folder.data(), 1);
   int failures = 0, count = 0;
   for (int i = 1; i < argc; ++i) failures += ReplayPath(argv[i], &count);
   std::printf("replayed %d inputs\n", count);
+  if (own) nftw(folder.data(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   return failures ? 1 : 0;
 }
