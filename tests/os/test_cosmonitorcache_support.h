@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -169,7 +170,13 @@ class CacheTest : public MonitorTest {
               "\t\t\t<program><![CDATA[" + button.second + "]]></program>\n\t\t\t<owner>any</owner>\n" +
               "\t\t\t<argument>-a</argument>\n\t\t\t<papersource>adf</papersource>\n\t\t</button>\n";
     text += "</ocpbuttons>";
-    testsupport::WriteFileText(Filters() + "/" + a_model + ".buttons", text);
+    // Written whole and renamed into place, as the programs that keep the
+    // file write it: the watcher reads the file as soon as it changes, and
+    // one caught half written, or truncated and still empty, would be
+    // taken for a file without buttons.
+    const std::string path = Filters() + "/" + a_model + ".buttons";
+    testsupport::WriteFileText(path + ".new", text);
+    rename((path + ".new").c_str(), path.c_str());
   }
 };
 
