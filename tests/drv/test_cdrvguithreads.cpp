@@ -3,7 +3,6 @@
 // ones and device threads showing messages, until the GUI is stopped while
 // senders still wait for the mailbox.
 #include <atomic>
-#include <future>
 #include <thread>
 #include <vector>
 
@@ -18,10 +17,7 @@ class GuiThreadTest : public GuiTest {};
 
 TEST_F(GuiThreadTest, HostDispatcherReaderAndDeviceThreadsShareTheBridge) {
   UsePanel();
-  // The panel's tasks start once a device thread's message reached it, so
-  // after the UI is shown: a "uivisible" before that would have the
-  // dispatcher wait for the GUI's own "uiready" behind it.
-  std::vector<std::string> script = {"wait <dialogshow>"};
+  std::vector<std::string> script;
   for (int i = 0; i < 20; ++i) {
     script.push_back("send \t<uivisible/>");
     script.push_back("send \t<requestscancancel/>");
@@ -43,24 +39,15 @@ TEST_F(GuiThreadTest, HostDispatcherReaderAndDeviceThreadsShareTheBridge) {
       m_gui->Action(DRV_GUIACTION_INTERFACEUNLOCK, &unlock);
     }
   });
-  // The device threads' messages beside the host's tasks are bounded: an
-  // endless flood would queue ahead of the panel's replies, and how many the
-  // panel reads first would then decide how long the test takes.
-  std::promise<void> hostDone;
-  std::shared_future<void> stopping = hostDone.get_future().share();
-  auto show = [] { CDrvGuiMgr::MessageManagerStatic(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, 0, DEV_BUTTONS_OK); };
   std::vector<std::thread> devices;
   for (int t = 0; t < 3; ++t) {
     devices.emplace_back([&] {
-      for (int i = 0; i < 300; ++i) show();
-      stopping.wait();
-      while (!stop) show();
+      while (!stop) CDrvGuiMgr::MessageManagerStatic(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, 0, DEV_BUTTONS_OK);
     });
   }
   // Four tasks a round, then uiready.
   EXPECT_TRUE(PanelGot("reply='00000000000000000081'")) << LogText();
   host.join();
-  hostDone.set_value();
   // Stopped while the device threads still queue their messages.
   EXPECT_EQ(OS_STS_SUCCESS, Act(DRV_GUIACTION_STOP));
   stop = true;
