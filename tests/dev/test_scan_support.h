@@ -101,7 +101,7 @@ class ScanTest : public DeviceLayerTest {
     m_feeder = std::make_unique<testsupport::DeviceLibrary>(m_system + "/" + a_model + "/lib/device.so");
     ASSERT_TRUE(m_feeder->IsLoaded());
     m_dev = std::make_unique<CDev>(m_database.get(), nullptr, nullptr, nullptr, &m_pdevdata);
-    ASSERT_EQ(DEV_STS_SUCCESS, m_dev->InterfaceOpen(DEV_DRIVER_DEFAULT));
+    ASSERT_EQ(DEV_STS_SUCCESS, m_dev->InterfaceOpen(DEV_DRIVER_DEFAULT)) << LogText();
     m_impl = m_dev->GetDevImpl();
     m_link = m_impl->GetDevDevice();
   }
