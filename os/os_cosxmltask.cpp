@@ -104,7 +104,6 @@ char* WriteText(char* a_pszAt, const char* a_szText, unsigned long a_u64Length) 
 }
 
 char* WriteTabs(char* a_pszAt, unsigned long a_u64Count) {
-  if (a_u64Count < sizeof kTabs) return WriteText(a_pszAt, kTabs, a_u64Count);
   memset(a_pszAt, '\t', a_u64Count);
   return a_pszAt + a_u64Count;
 }
