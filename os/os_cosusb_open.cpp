@@ -381,6 +381,7 @@ EOSSTS COsUsbImpl::OpenAndDeviceLock(OsUsbOpen* a_posusbopen) {
       if (sts == OS_STS_SUCCESS && GnuGetInfo(ou->handle, st->posusbinfo->u64Devid, st->posusbinfo) != OS_STS_SUCCESS)
         sts = OS_STS_FAIL;
       if (sts == OS_STS_SUCCESS) sts = open.DiscoverEndpoints();
+      ++st->osusbxfer.u32Description;
     }
     if (sts != OS_STS_SUCCESS) return FailOpen(this, sts, !a_posusbopen);
     open.Dump();

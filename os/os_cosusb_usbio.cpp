@@ -103,7 +103,12 @@ void COsUsbImpl::IoctlCallback(EOSUSBPIPE a_eosusbpipe, int a_iOpenUsbStatus, si
     case OPENUSB_SUCCESS: sts = OS_STS_SUCCESS; break;
     case OPENUSB_IO_TIMEOUT: sts = OS_STS_TIMEOUT; break;
     case OPENUSB_IO_CANCELLED: sts = OS_STS_CANCELLED; break;
-    case OPENUSB_UNKNOWN_DEVICE: OsUsbSetConnection(OS_USBCONNECTION_DISCONNECTED, false, false, false); break;
+    case OPENUSB_UNKNOWN_DEVICE:
+      if (pio->u32IssuedFor && pio->u32IssuedFor != m_pstate->osusbxfer.u32Description)
+        OSLOG(OS_LOG_INFO, "usb>>> a request of a connection since renewed found no device...%d", (int)a_eosusbpipe);
+      else
+        OsUsbSetConnection(OS_USBCONNECTION_DISCONNECTED, false, false, false);
+      break;
     default: OSLOG(OS_LOG_ERROR, "Unhandled IO Status: %d (we're going to report it as offline)", a_iOpenUsbStatus);
   }
   pio->iStatus = sts;
@@ -148,6 +153,7 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
     {
       std::shared_lock<std::shared_mutex> description(m_pstate->osusbxfer.mutexDescription);
       std::lock_guard<std::recursive_mutex> issue(pio->mutexIssue);
+      pio->u32IssuedFor = m_pstate->osusbxfer.u32Description.load();
       pio->u64Transferred = 0;
       pio->iStatus = OS_STS_SUCCESS;
       memset(&pio->handle, 0, sizeof(pio->handle));

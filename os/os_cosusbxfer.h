@@ -156,6 +156,7 @@ struct OsUsbPipeIo {
   std::atomic<int> iStatus;
   std::atomic<bool> blCancel;
   std::atomic<int> iInFlight;     // callers and completions inside a transfer of the pipe
+  std::atomic<uint32_t> u32IssuedFor;  // the description reading of a bulk request, 0 for others
   std::atomic<bool> blIssued;     // a request went out on the pipe since the open
   // Filling and issuing the request, and aborting it from another thread,
   // take turns: an abort never reads a request being filled.  Recursive: a
@@ -187,6 +188,10 @@ struct OsUsbXferState {
   // use it: the reconnect writes it holding this, each transfer request is
   // set up sharing it.
   std::shared_mutex mutexDescription;
+  // How often the description was read: a bulk request remembers the
+  // reading it was issued under, so that its failure after a reconnect
+  // does not take the device that came back for gone.
+  std::atomic<uint32_t> u32Description;
   std::atomic<bool> blResourceLockSent;
   std::atomic<bool> blResourceUnlockSent;
   std::atomic<uint32_t> u32Connection;   // EOSUSBCONNECTION of the open device
