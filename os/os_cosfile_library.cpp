@@ -55,7 +55,11 @@ bool LibraryPath(const char* a_szLibrary, char* a_szPath, unsigned long a_u32Siz
     if (strcmp(a_szPath, "/") != 0 && COsString::SStrCatf(a_szPath, a_u32Size, "/") < 0) return false;
   }
   if (COsString::SStrCatf(a_szPath, a_u32Size, "%s", a_szLibrary) < 0) return false;
-  if (!strstr(a_szLibrary, ".so") && !strstr(a_szLibrary, ".ds") && COsString::SStrCatf(a_szPath, a_u32Size, ".so") < 0)
+  // The extension is looked for in the file's own name: a folder such as
+  // "drvtest.dsPxbq" on the way does not give the library one.
+  const char* slash = strrchr(a_szLibrary, '/');
+  const char* name = slash ? slash + 1 : a_szLibrary;
+  if (!strstr(name, ".so") && !strstr(name, ".ds") && COsString::SStrCatf(a_szPath, a_u32Size, ".so") < 0)
     return false;
   return true;
 }

@@ -97,6 +97,9 @@ TEST_F(FileTest, LibraryPathRules) {
       {"sub/libnothere3", own + "/sub/libnothere3.so"},
       {"/usr/lib/libnothere4", "/usr/lib/libnothere4.so"},
       {"nothere5.ds", own + "/nothere5.ds"},
+      // A folder whose name holds an extension gives the library none.
+      {"/tmp/drvtest.dsPxbq/lib/device", "/tmp/drvtest.dsPxbq/lib/device.so"},
+      {"/tmp/x.so1/lib/device", "/tmp/x.so1/lib/device.so"},
   };
   for (auto& c : cases) {
     COsFile file;
