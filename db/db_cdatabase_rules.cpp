@@ -225,12 +225,15 @@ bool CDatabase::IsStampGraphicSizeValid(const char* a_szPath) {
     OSLOG(OS_LOG_ERROR, "Unrecognized image file type...%s", a_szPath);
     return false;
   }
-  int64_t width = BigEndian32(header + 16);
-  int64_t height = BigEndian32(header + 20);
-  int64_t size = width * height;
-  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || size > maximum) {
-    OSLOG(OS_LOG_ERROR, "Stamp Graphic Size exceeds the max size. (Graphic Size...%lld) > (Max Size...%ld)",
-          (long long)size, maximum);
+  // Both words are below 2^32, so their product fits 64 unsigned bits
+  // whatever the header says.
+  uint64_t width = BigEndian32(header + 16);
+  uint64_t height = BigEndian32(header + 20);
+  uint64_t size = width * height;
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || maximum < 0 ||
+      size > (uint64_t)maximum) {
+    OSLOG(OS_LOG_ERROR, "Stamp Graphic Size exceeds the max size. (Graphic Size...%llu) > (Max Size...%ld)",
+          (unsigned long long)size, maximum);
     return false;
   }
   return true;

@@ -181,6 +181,7 @@ TEST_F(Rules, StampGraphicSizeWithinTheModelsMaximum) {
   } cases[] = {
       {200, 200, 33, true},      {200, 201, 33, false},   {65536, 65536, 33, false}, {0, 100, 33, false},
       {0x80000000u, 2, 33, false}, {100, 100, 10, false}, {100, 100, 23, false},     {100, 100, 24, true},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 33, false},  // the product of the largest words overflows a signed 64
   };
   for (const Case& c : cases) {
     WritePng(path, c.u32Width, c.u32Height, c.iBytes);
