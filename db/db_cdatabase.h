@@ -140,6 +140,11 @@ class CDatabase {
   unsigned int TestDbState(int a_edbstate);
   void FixCurrentAll(CDbDatum* a_pdbdatum);
   void FixAccessAll();
+  // The passes of the setting rules over every setting object run so far:
+  // value passes, access passes and default passes.
+  unsigned long long GetRulePassCount();
+  // Whether no value or default pass has run since the last access pass.
+  bool IsAccessPassCurrent();
   void FixDefaultReset(CDbDatum* a_pdbdatum);
   void Remember(CDbDatum* a_pdbdatum);
   void RememberAll();
