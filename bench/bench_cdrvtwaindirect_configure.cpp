@@ -9,7 +9,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <string>
 
 #include "db/db_cdatabase.h"
@@ -76,15 +77,22 @@ void DefaultPass() {
     DbWithContainer(datum, [](auto* a_pdatum) { a_pdatum->FixDefault(); });
 }
 
-// The default pass's time in seconds, measured once for the ratios.
+double ProcessSeconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+// The default pass's processor time in seconds, measured once for the
+// ratios, which compare processor times as the benchmarks report them.
 double DefaultPassSeconds() {
   static double s_seconds = [] {
     TheModel();
     DefaultPass();
-    const int rounds = 200;
-    auto start = std::chrono::steady_clock::now();
+    const int rounds = 50;
+    const double start = ProcessSeconds();
     for (int i = 0; i < rounds; i++) DefaultPass();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    return (ProcessSeconds() - start) / rounds;
   }();
   return s_seconds;
 }
@@ -143,6 +151,31 @@ BENCHMARK(BM_Configure100Actions_OneStream)->Unit(benchmark::kMillisecond);
 
 void BM_Configure100Actions_NoChange(benchmark::State& a_state) { RunTask(a_state, Task(kNoChange)); }
 BENCHMARK(BM_Configure100Actions_NoChange)->Unit(benchmark::kMillisecond);
+
+// Actions the driver does not know are read and ignored: their time per
+// action stays the same whatever their number.
+void BM_IgnoredActions(benchmark::State& a_state) {
+  Model* model = TheModel();
+  if (!model->blReady) {
+    a_state.SkipWithError("no dictionary or model: build libdrv.so beside this program");
+    return;
+  }
+  const long count = a_state.range(0);
+  std::string task = "{\"actions\":[";
+  for (long i = 0; i < count; i++) task += std::string(i ? "," : "") + "{\"action\":\"unknownAction\"}";
+  task += "]}";
+  for (auto _ : a_state) {
+    COsJson json;
+    CProcessSwordTask processor(model->pdatabase);
+    char buffer[2048] = "";
+    if (processor.Deserialize(task.c_str(), kTwainDirectVendorOwn, &json)) processor.ProcessAndRun(buffer, sizeof buffer);
+    benchmark::DoNotOptimize(processor.GetTaskReply());
+  }
+  a_state.counters["per_action_us"] =
+      benchmark::Counter((double)count * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IgnoredActions)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -284,7 +284,7 @@ class CDatabase {
   const char* SorterGetXml(int a_iMask, bool a_blFlag);
   bool SorterSetXml(int a_iMask, const char* a_szXml, bool a_blAlsoProfile);
   bool SorterResetXml(int a_iMask);
-  void SorterSaveProfile();
+  EDBSTS SorterSaveProfile();
   bool SorterIsProfileModified();
 
   // Settings by identifier, in the current window: the machine object when

@@ -140,7 +140,9 @@ TEST_F(ProfileList, OverLongHeaderTextsAreCutToFit) {
     EXPECT_TRUE(WholeUtf8(cut)) << "the cut ends inside a character";
     ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent(cut.c_str()));
     EXPECT_EQ(cut, list->GetCurrentProfile()->GetName());
-    if (full == ascii) EXPECT_STREQ(std::string(31, 't').c_str(), list->GetCurrentProfile()->GetProfileType());
+    if (full == ascii) {
+      EXPECT_STREQ(std::string(31, 't').c_str(), list->GetCurrentProfile()->GetProfileType());
+    }
   }
 }
 

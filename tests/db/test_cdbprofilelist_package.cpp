@@ -294,7 +294,9 @@ TEST_F(ProfilePackage, AFooterLongerThanTheExportsBuilderIsRefused) {
               testsupport::CountOf(LogText(), "Failed to load the footer..."))
         << row.footer;
     EXPECT_FALSE(FileExists(Staging()));
-    if (row.edbsts == DB_STS_SUCCESS) WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
+    if (row.edbsts != DB_STS_SUCCESS) continue;
+    rmdir((m_user + "/made").c_str());
+    WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
   }
 }
 
@@ -315,7 +317,7 @@ TEST_F(ProfilePackage, AHugeFooterIsRefusedWithoutBeingRead) {
     long start = 0;
     FILE* statm = fopen("/proc/self/statm", "r");
     long pages = 0;
-    if (statm && fscanf(statm, "%*ld %ld", &pages) == 1) start = pages * (sysconf(_SC_PAGESIZE) / 1024);
+    if (statm && fscanf(statm, "%*s %ld", &pages) == 1) start = pages * (sysconf(_SC_PAGESIZE) / 1024);
     if (statm) fclose(statm);
     const EDBSTS sts = list->Import(package.c_str(), false, nullptr);
     ssize_t written = write(pipes[1], &start, sizeof start);
