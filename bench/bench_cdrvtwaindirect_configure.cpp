@@ -120,6 +120,7 @@ void RunTask(benchmark::State& a_state, const std::string& a_task) {
   }
   const double pass = DefaultPassSeconds();
   bool ran = true;
+  const double start = ProcessSeconds();
   for (auto _ : a_state) {
     COsJson json;
     CProcessSwordTask processor(model->pdatabase);
@@ -128,13 +129,11 @@ void RunTask(benchmark::State& a_state, const std::string& a_task) {
           processor.ProcessAndRun(buffer, sizeof buffer) && ran;
     benchmark::DoNotOptimize(processor.GetTaskReply());
   }
+  const double perAction = (ProcessSeconds() - start) / ((double)a_state.iterations() * kActions);
   if (!ran) a_state.SkipWithError("the task did not run");
-  a_state.counters["per_action_us"] =
-      benchmark::Counter((double)kActions * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  a_state.counters["per_action_us"] = perAction * 1e6;
   a_state.counters["default_pass_us"] = pass * 1e6;
-  a_state.counters["ratio_per_action"] =
-      benchmark::Counter(kActions * pass, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  a_state.counters["ratio_per_action"] = perAction / pass;
 }
 
 void BM_DefaultPass_SettingRules(benchmark::State& a_state) {
@@ -171,9 +170,8 @@ void BM_IgnoredActions(benchmark::State& a_state) {
     if (processor.Deserialize(task.c_str(), kTwainDirectVendorOwn, &json)) processor.ProcessAndRun(buffer, sizeof buffer);
     benchmark::DoNotOptimize(processor.GetTaskReply());
   }
-  a_state.counters["per_action_us"] =
-      benchmark::Counter((double)count * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+  a_state.counters["per_action"] =
+      benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_IgnoredActions)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
