@@ -140,6 +140,11 @@ class CDatabase {
   unsigned int TestDbState(int a_edbstate);
   void FixCurrentAll(CDbDatum* a_pdbdatum);
   void FixAccessAll();
+  // The passes of the setting rules over every setting object run so far:
+  // value passes, access passes and default passes.
+  unsigned long long GetRulePassCount();
+  // Whether no value or default pass has run since the last access pass.
+  bool IsAccessPassCurrent();
   void FixDefaultReset(CDbDatum* a_pdbdatum);
   void Remember(CDbDatum* a_pdbdatum);
   void RememberAll();
@@ -279,7 +284,7 @@ class CDatabase {
   const char* SorterGetXml(int a_iMask, bool a_blFlag);
   bool SorterSetXml(int a_iMask, const char* a_szXml, bool a_blAlsoProfile);
   bool SorterResetXml(int a_iMask);
-  void SorterSaveProfile();
+  EDBSTS SorterSaveProfile();
   bool SorterIsProfileModified();
 
   // Settings by identifier, in the current window: the machine object when

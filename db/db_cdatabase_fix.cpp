@@ -49,6 +49,7 @@ void CDatabase::FixCurrentAll(CDbDatum* a_pdbdatum) {
   // A store made by a rule inside the pass does not start a second one.
   if (TestDbState(DB_STATE_FIXCURRENTALL)) return;
   CDbDatum::SetDbState(DB_STATE_FIXCURRENTALL);
+  m_pdatabasebody->u64RulePasses++;
   if (a_pdbdatum) a_pdbdatum->SetModified();
   ForEachDatum([](auto* a_pdatum) { a_pdatum->FixCurrent(); });
   CDbDatum::ClearModified();
@@ -58,6 +59,14 @@ void CDatabase::FixCurrentAll(CDbDatum* a_pdbdatum) {
 void CDatabase::FixAccessAll() {
   DbLock lock(this);
   ForEachDatum([](auto* a_pdatum) { a_pdatum->FixAccess(); });
+  m_pdatabasebody->u64RulePassesAtAccess = ++m_pdatabasebody->u64RulePasses;
+}
+
+unsigned long long CDatabase::GetRulePassCount() { return m_pdatabasebody->u64RulePasses.load(); }
+
+bool CDatabase::IsAccessPassCurrent() {
+  DbLock lock(this);
+  return m_pdatabasebody->u64RulePasses.load() == m_pdatabasebody->u64RulePassesAtAccess;
 }
 
 void CDatabase::FixDefaultReset(CDbDatum* a_pdbdatum) {

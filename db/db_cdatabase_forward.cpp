@@ -144,7 +144,7 @@ bool CDatabase::SorterResetXml(int a_iMask) {
   return false;
 }
 
-void CDatabase::SorterSaveProfile() { m_pdatabasebody->pdbsorter->SaveProfile(); }
+EDBSTS CDatabase::SorterSaveProfile() { return m_pdatabasebody->pdbsorter->SaveProfile(); }
 bool CDatabase::SorterIsProfileModified() { return m_pdatabasebody->pdbsorter->IsProfileModified(); }
 
 namespace {

@@ -52,6 +52,7 @@ void CDatabase::FixDefaultAll() {
   if (IsIdSupported(DB_ID_WINDOW) && window) FixDefaultAndRecord(window);
   for (CDbDatum* datum = CDbDatum::DbDatumFindFirst(); datum; datum = CDbDatum::DbDatumFindNext(datum))
     if (datum->GetId() != DB_ID_WINDOW) FixDefaultAndRecord(datum);
+  m_pdatabasebody->u64RulePasses++;
   const bool dump = g_poslog && g_poslog->GetIsDump();
   if (dump) Dump("VsqDbFactoryDefaults.txt");
   if (m_pdatabasebody->pdbprofilelist->SetCurrent(nullptr) != DB_STS_SUCCESS)

@@ -70,6 +70,11 @@ struct DatabaseBody {
   } colortable = {};
   DbEcdoHeader dbecdoheader = {};
   DbEcdoCustomHeader dbecdocustomheader = {};
+  // The passes of the setting rules over every setting object run so far
+  // (value, access and default passes), and their count when the last
+  // access pass ended.
+  std::atomic<unsigned long long> u64RulePasses{0};
+  unsigned long long u64RulePassesAtAccess = ~0ull;
   CDbDatum* apdbdatumUndefined[2] = {};
   CDbDatum* apdbdatumLast[2] = {};
 };

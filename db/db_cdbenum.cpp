@@ -187,6 +187,13 @@ void CDbEnum::Reset() {
   Notify(DB_NOTIFY_CONSTRAINT, true);
 }
 
+bool CDbEnum::IsAtDefault() {
+  if (GetCurrentLongNoCallback() != GetDefaultLong() || m_current.iCount != m_default.iCount) return false;
+  for (int i = 0; i < m_current.iCount; i++)
+    if (ItemAt(m_current, i) != ItemAt(m_default, i)) return false;
+  return true;
+}
+
 void CDbEnum::Copy(long a_lValue) { CopyCurrentLong((int)a_lValue); }
 
 // The storage is made ready before anything changes, so that a failed

@@ -42,6 +42,9 @@ class CDbEnum : public CDbDatum {
   CDbEnum* GetProfileContainer() { return m_pdbenumProfile; }
   CDbEnum* NewProfileContainer();
   bool MatchAcrossBins();
+  // Whether the value and the list of current items are the default's, so
+  // that Reset changes nothing.
+  bool IsAtDefault();
 
  private:
   static const int kInlineItems = 16;

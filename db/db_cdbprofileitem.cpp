@@ -128,7 +128,7 @@ void CDbProfileItem::Dump() {
   auto line = [](const char* a_szField, const char* a_szValue) {
     char dotted[64];
     COsString::SStrPrintf(dotted, sizeof dotted, "%s................................", a_szField);
-    dotted[38] = 0;
+    dotted[32] = 0;
     OSLOG(OS_LOG_ERROR, "dmp>>> %s<%s>", dotted, a_szValue);
   };
   for (const auto& text : texts) line(text.szField, text.szValue);

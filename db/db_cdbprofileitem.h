@@ -11,6 +11,7 @@
 #define DB_CDBPROFILEITEM_H
 
 #include <string>
+#include <vector>
 
 #include "db/db_def.h"
 
@@ -174,7 +175,7 @@ class CDbProfileItem {
   EDBSTS ReadResourceRecords(COsXml* a_posxml);
   EDBSTS ReadResourceRecord(COsXml* a_posxml, char a_cKind);
   EDBSTS ReadResourceBin(COsXml* a_posxml, char a_cKind, int a_edbid, unsigned int a_u32DeviceData);
-  EDBSTS ResetSettings(bool a_blAll);
+  EDBSTS ResetSettings(bool a_blAll, std::vector<CDbDatum*>* a_pchanged);
   EDBSTS RecordProfileValues();
 
   DbProfileItemBody* m_pbody;

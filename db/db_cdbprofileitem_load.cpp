@@ -1,6 +1,7 @@
 // Reading a profile: the header of the item's file, or the DATABASE
 // resource and the shared values for the item without a file.
 #include <cstring>
+#include <vector>
 
 #include "db/db_cdbprofileitem.h"
 #include "db/db_cdbprofileitembody.h"
@@ -15,11 +16,21 @@ namespace {
 // Below this a text cannot hold a profile.
 const unsigned long kSmallestProfile = 16;
 
-// A header field that does not fit its buffer keeps what it held.
+// A header text longer than its field is cut to fit, before the character
+// the field's end falls in, so that a long name still names its profile.
 void ReadField(COsXml* a_posxml, char* a_szField, unsigned long a_u32Size) {
-  char content[DB_PROFILE_VALUE_SIZE];
-  if (a_posxml->NodeGetContent(content, sizeof content) != OS_STS_SUCCESS) return;
-  COsString::SStrCpy(a_szField, a_u32Size, content);
+  int offset = 0, size = 0;
+  if (a_posxml->NodeGetContentLocation(&offset, &size) != OS_STS_SUCCESS || size < 0) return;
+  std::vector<char> content((size_t)size + 1);
+  if (a_posxml->NodeGetContent(content.data(), size + 1) != OS_STS_SUCCESS) return;
+  size_t length = strlen(content.data());
+  if (length >= a_u32Size) {
+    length = a_u32Size - 1;
+    while (length > 0 && ((unsigned char)content[length] & 0xC0) == 0x80) length--;
+    OSLOG(OS_LOG_ERROR, "header text cut to fit...%lu <%.*s>", a_u32Size - 1, (int)length, content.data());
+  }
+  memcpy(a_szField, content.data(), length);
+  a_szField[length] = 0;
 }
 
 // A profile file read whole; one too short to hold a profile is refused.
@@ -86,7 +97,10 @@ EDBSTS CDbProfileItem::LoadFile(bool a_blResetFlags, bool a_blAllowIni, bool a_b
     if (!xml) xml = text.Text();
   }
   COsXml* document = OsMemNew(COsXml);
-  if (!document) return DB_STS_FAIL;
+  if (!document) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+    return DB_STS_FAIL;
+  }
   int length = (int)(text.Size() - (unsigned long)(xml - text.Text()));
   OSLOGDBG(OS_LOG_INFO, "profile: final %d <%.*s>", length, length, xml);
   EDBSTS sts = DB_STS_SUCCESS;

@@ -2,6 +2,8 @@
 // the fix-up passes run, and the values become the profile's; the marks of
 // changes made since a profile was saved are cleared.
 #include <cstdlib>
+#include <unordered_set>
+#include <vector>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
@@ -70,6 +72,26 @@ bool ResetDatum(CDbDatum* a_pdbdatum) {
   return true;
 }
 
+// Whether an object's reset leaves it as it is; a window's stand-in for its
+// base object holds a value only.
+bool AtDefault(CDbDatum* a_pdbdatum) {
+  switch (a_pdbdatum->GetContainerType()) {
+    case DB_CONTAINERTYPE_ENUM:
+      if (CDbEnum* list = dynamic_cast<CDbEnum*>(a_pdbdatum)) return list->IsAtDefault();
+      break;
+    case DB_CONTAINERTYPE_RANGE:
+      if (CDbRange* range = dynamic_cast<CDbRange*>(a_pdbdatum)) return range->IsAtDefault();
+      break;
+    case DB_CONTAINERTYPE_STRING:
+      if (CDbString* text = dynamic_cast<CDbString*>(a_pdbdatum)) return text->IsAtDefault();
+      break;
+    default:
+      return false;
+  }
+  return a_pdbdatum->GetDataType() != DB_DATATYPE_LONG ||
+         a_pdbdatum->GetCurrentLongNoCallback() == a_pdbdatum->GetDefaultLong();
+}
+
 // The current value becomes what the profile holds; false for a setting
 // of no known data type.
 bool TakeCurrentAsProfile(CDbDatum* a_pdbdatum) {
@@ -97,18 +119,50 @@ bool ForEachSettable(int a_edbid, int a_iWindows, Visit a_visit) {
   return true;
 }
 
+// The passes after a reset cost what the reset changed: in the order of the
+// full passes (FixCurrentAccessAll), a setting's machine object runs its
+// value pass when any of the setting's objects changed, a camera object
+// when it changed itself; an object the reset left as it was needs none.
+// The access pass follows, unless nothing changed and no pass has run
+// since the last one.
+void FixChanged(CDatabase* a_pdatabase, int a_iWindows, const std::vector<CDbDatum*>& a_changed) {
+  if (a_changed.empty()) {
+    if (!a_pdatabase->IsAccessPassCurrent()) a_pdatabase->FixAccessAll();
+    return;
+  }
+  const std::unordered_set<CDbDatum*> changed(a_changed.begin(), a_changed.end());
+  std::vector<bool> ids(DB_PROFILE_LAST_ID + 1, false);
+  for (CDbDatum* datum : a_changed)
+    if (datum->GetId() >= 1 && datum->GetId() <= DB_PROFILE_LAST_ID) ids[datum->GetId()] = true;
+  for (int id = 1; id <= DB_PROFILE_LAST_ID; id++) {
+    if (!ids[id]) continue;
+    CDbDatum* machine = DbProfileCell(0, id, DB_BIN_MACHINE);
+    if (machine) {
+      if (DbProfileIsSettable(machine)) a_pdatabase->FixCurrentAll(machine);
+      continue;
+    }
+    for (int window = 0; window < a_iWindows; window++)
+      for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
+        CDbDatum* datum = DbProfileCell(window, id, bin);
+        if (DbProfileIsSettable(datum) && changed.count(datum)) a_pdatabase->FixCurrentAll(datum);
+      }
+  }
+  a_pdatabase->FixAccessAll();
+}
+
 }  // namespace
 
 EDBSTS CDbProfileItem::ResetToDatabaseResource(bool a_blAll) {
   if (!m_pbody) return DB_STS_FAIL;
   m_pbody->pdatabase->SorterResetXml(DB_PROFILE_SORTER_ALL);
-  EDBSTS sts = ResetSettings(a_blAll);
+  std::vector<CDbDatum*> changed;
+  EDBSTS sts = ResetSettings(a_blAll, &changed);
   if (sts != DB_STS_SUCCESS) return sts;
-  FixCurrentAccessAll();
+  FixChanged(m_pbody->pdatabase, DbProfileWindowCount(m_pbody->pdatabase), changed);
   return RecordProfileValues();
 }
 
-EDBSTS CDbProfileItem::ResetSettings(bool a_blAll) {
+EDBSTS CDbProfileItem::ResetSettings(bool a_blAll, std::vector<CDbDatum*>* a_pchanged) {
   CDatabase* database = m_pbody->pdatabase;
   const bool all = a_blAll || ForceResetAll();
   const int windows = DbProfileWindowCount(database);
@@ -118,6 +172,7 @@ EDBSTS CDbProfileItem::ResetSettings(bool a_blAll) {
     bool known = true;
     bool complete = ForEachSettable(id, windows, [&](CDbDatum* a_pdbdatum) {
       if (!record && !(record = ResetRecord(database, id))) return false;
+      if (!AtDefault(a_pdbdatum)) a_pchanged->push_back(a_pdbdatum);
       known = ResetDatum(a_pdbdatum);
       return known;
     });

@@ -1,6 +1,12 @@
 // Saving a profile: the user profile's file with its graphic, a data file
 // of a group, the snapshot of the list settings, renaming.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
@@ -25,6 +31,43 @@ bool LiesIn(const char* a_szPath, const char* a_szFolder) {
   return length && strncmp(a_szPath, a_szFolder, length) == 0 && a_szPath[length] == '/';
 }
 
+// A graphic named from outside is copied only when it is a regular file
+// (a device or a pipe is never read), into a new file that gives no one
+// more access than the source does.  The target must not exist.
+bool CopyGraphic(const char* a_szSource, const char* a_szTarget) {
+  const int in = open(a_szSource, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) return false;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return false;
+  }
+  const int out = open(a_szTarget, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0644);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  std::vector<char> buffer(0x10000);
+  bool copied = true;
+  for (;;) {
+    const ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    if (!OsFileWriteAll(out, buffer.data(), (unsigned long)got)) {
+      copied = false;
+      break;
+    }
+  }
+  // A delayed write error can surface only when the file is closed.
+  copied = close(out) == 0 && copied;
+  close(in);
+  if (!copied) unlink(a_szTarget);
+  return copied;
+}
+
 }  // namespace
 
 // A graphic from elsewhere is copied into the user graphics folder, over a
@@ -44,7 +87,7 @@ void CDbProfileItem::SaveGraphic() {
   bool copied = DbProfileIsSafeName(name) && OsFilePathJoin(target, sizeof target, folder, name);
   if (copied) {
     if (COsFile::Exists(target)) COsFile::Delete(target, OS_FILETYPE_FILE, 0, false);
-    copied = COsFile::Copy(graphic, target) == OS_STS_SUCCESS;
+    copied = CopyGraphic(graphic, target);
   }
   if (!copied) {
     OSLOG(OS_LOG_ERROR, "failed to copy graphic...");
@@ -72,7 +115,10 @@ EDBSTS CDbProfileItem::Save(CDbProfileItem* a_pdbprofileitemShare) {
     OSLOG(OS_LOG_ERROR, "ResetAllProfileNotifications failed...");
     return sts;
   }
-  m_pbody->pdatabase->SorterSaveProfile();
+  if (m_pbody->pdatabase->SorterSaveProfile() != DB_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "SorterSaveProfile failed...");
+    return DB_STS_FAIL;
+  }
   SetProfileContainer();
   return DB_STS_SUCCESS;
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-const unsigned int kFooterSize = 0x100000;
+const unsigned int kFooterSize = kDbPackageFooterSize;
 // Offsets and sizes of a package are 32-bit numbers.
 const unsigned long kLargestOffset = 0xffffffffUL;
 

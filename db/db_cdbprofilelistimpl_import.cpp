@@ -69,11 +69,16 @@ bool FindFooter(int a_iFd, unsigned long a_u64Size, unsigned long* a_pu64Footer)
   while (end >= kDbPackageFooterTagSize) {
     unsigned long start = end > kSearchBlock + kDbPackageFooterTagSize ? end - kSearchBlock - kDbPackageFooterTagSize : 0;
     if (!ReadAt(a_iFd, start, block.data(), end - start)) return false;
-    for (unsigned long at = end - kDbPackageFooterTagSize + 1; at-- > start;) {
-      if (memcmp(block.data() + (at - start), kDbPackageFooterTag, kDbPackageFooterTagSize) == 0) {
-        *a_pu64Footer = at;
+    // Only a '<' can start the tag: the block is skipped to each one from
+    // its end, so that a long stretch without markup costs little.
+    const char* base = block.data();
+    size_t length = end - kDbPackageFooterTagSize + 1 - start;
+    while (const char* lt = static_cast<const char*>(memrchr(base, '<', length))) {
+      if (memcmp(lt, kDbPackageFooterTag, kDbPackageFooterTagSize) == 0) {
+        *a_pu64Footer = start + (unsigned long)(lt - base);
         return true;
       }
+      length = (size_t)(lt - base);
     }
     if (start == 0) break;
     end = start + kDbPackageFooterTagSize - 1;
@@ -209,6 +214,13 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
     return DB_STS_FAIL;
   }
   const unsigned long footerSize = size - footerAt;
+  // Not longer than the export's footer builder: a longer one is no
+  // package of ours, and is refused before it is read into memory.
+  if (footerSize > kDbPackageFooterSize) {
+    OSLOGDBG(OS_LOG_INFO, "Failed to load the footer...");
+    OSLOG(OS_LOG_ERROR, "The footer of the package is longer than %lu bytes...%lu", kDbPackageFooterSize, footerSize);
+    return DB_STS_FAIL;
+  }
   std::string footer;
   COsXml* document = footerSize < (unsigned long)INT_MAX ? OsMemNew(COsXml) : nullptr;
   try {

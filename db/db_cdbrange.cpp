@@ -37,6 +37,11 @@ void CDbRange::Reset() {
   Notify(DB_NOTIFY_CONSTRAINT, true);
 }
 
+bool CDbRange::IsAtDefault() {
+  return GetCurrentLongNoCallback() == GetDefaultLong() && m_current.iMin == m_default.iMin &&
+         m_current.iMax == m_default.iMax && m_current.iStep == m_default.iStep;
+}
+
 // Computed in 64 bits: a range spanning most of the 32-bit values must not
 // wrap into a small or negative width.
 const char* CDbRange::CheckRange(int a_iMin, int a_iMax, int a_iStep) {

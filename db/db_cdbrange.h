@@ -33,6 +33,9 @@ class CDbRange : public CDbDatum {
   virtual void FixDefaultReset();
 
   bool MatchAcrossBins();
+  // Whether the value and the current range are the default's, so that
+  // Reset changes nothing.
+  bool IsAtDefault();
 
  private:
   struct Range {

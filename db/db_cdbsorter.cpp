@@ -212,7 +212,7 @@ EDBSTS CDbSorter::SaveProfile() {
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
     if (!FeatureExists(which)) continue;
     char* device = ReconstructXML(which, false);
-    if (!device) continue;
+    if (!device) return DB_STS_FAIL;
     int sts = Set(which, DB_SORTER_DATATYPE_PROFILE, device);
     OsMemFree(device);
     if (sts != 0 && sts != 14) {

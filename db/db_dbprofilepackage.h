@@ -8,6 +8,9 @@ const char kDbPackageCookie[] = "*PROFILEPACKAGE*";
 const unsigned long kDbPackageCookieSize = sizeof kDbPackageCookie - 1;
 const char kDbPackageFooterTag[] = "<packagelist>";
 const unsigned long kDbPackageFooterTagSize = sizeof kDbPackageFooterTag - 1;
+// The export builds the footer in one task buffer of this size, so no
+// footer it writes is longer; the import reads none that is.
+const unsigned long kDbPackageFooterSize = 0x100000;
 
 // Copies up to a_u64Bytes from a_iFrom, read from a_u64Offset on, to the
 // current position of a_iTo.  The count copied goes to *a_pu64Copied; it is

@@ -1,5 +1,6 @@
 #include "db/db_sorttext.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,11 @@ namespace {
 // without growing, and a long report doubles a handful of times.
 const size_t kFirstSize = 0x4000;
 
+std::atomic<bool> g_blFailAllocations{false};
+
 }  // namespace
+
+void SortText::SetFailAllocations(bool a_blFail) { g_blFailAllocations = a_blFail; }
 
 SortText::SortText()
     : m_sz(nullptr), m_size(0), m_used(0), m_blOwned(true), m_blOverflow(false), m_blLost(false) {}
@@ -36,7 +41,7 @@ bool SortText::Room(size_t a_length) {
     if (size > (size_t)-1 / 2) return false;
     size *= 2;
   }
-  char* grown = static_cast<char*>(OsMemAlloc(size));
+  char* grown = g_blFailAllocations ? nullptr : static_cast<char*>(OsMemAlloc(size));
   if (!grown) return false;
   if (m_sz) memcpy(grown, m_sz, m_used + 1);
   OsMemFree(m_sz);

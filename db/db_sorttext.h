@@ -49,6 +49,10 @@ class SortText {
   // null (and the text dropped) when it is not complete.
   char* Take();
 
+  // While set, a text of its own cannot grow, as when memory runs out: the
+  // way for a test to see what the sort manager's callers do then.
+  static void SetFailAllocations(bool a_blFail);
+
  private:
   bool Room(size_t a_length);
   void Put(const char* a_szText, size_t a_length);

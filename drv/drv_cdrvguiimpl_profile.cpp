@@ -91,6 +91,10 @@ void CDrvGuiImpl::CmdReportProfile(DrvGuiReply* a_preply) {
   a_preply->LeafCdata(2, "directoryinstalledgraphics", Text(db->ProfileGetInstalledProfileGraphicsDirectory()));
   a_preply->LeafCdata(2, "directoryusergraphics", Text(db->ProfileGetUserProfileGraphicsDirectory()));
   a_preply->Close(1, "reportprofilesdirectory");
+  // A report lies in the profile list's one builder: the database stays
+  // locked until it is copied and released, so that another thread's
+  // report cannot replace it meanwhile.
+  DbLock lock(db);
   if (st->blReportProfileList.exchange(false))
     a_preply->Add(db->ProfileReportProfileList());
   else
@@ -101,6 +105,7 @@ void CDrvGuiImpl::CmdReportProfile(DrvGuiReply* a_preply) {
 void CDrvGuiImpl::CmdReportProfileItem(DrvGuiReply* a_preply) {
   CDatabase* db = m_pstate->pdatabase;
   if (!db) return;
+  DbLock lock(db);
   a_preply->Add(db->ProfileReportProfileItem(1));
   db->ProfileFree();
 }

@@ -48,6 +48,8 @@ EOSSTS CDrvProcessCommands::CreateTaskReportLog(unsigned int a_u32LogType, bool 
   return OS_STS_SUCCESS;
 }
 
+// Called with the database locked since the report was made: the text lies
+// in the profile list's one builder until it is copied and released.
 EOSSTS CDrvProcessCommands::ReplyProfileText(const char* a_szText, const char* a_szFailure) {
   CDatabase* database = m_pbody->pdatabase;
   if (!a_szText) {
@@ -63,11 +65,13 @@ EOSSTS CDrvProcessCommands::ReplyProfileText(const char* a_szText, const char* a
 }
 
 EOSSTS CDrvProcessCommands::CreateTaskReportDataFile(const char* a_szId) {
+  DbLock lock(m_pbody->pdatabase);
   return ReplyProfileText(m_pbody->pdatabase->ProfileReportDataFile(a_szId), "ProfileReportDataFile failed...");
 }
 
 EOSSTS CDrvProcessCommands::CreateTaskReportProfileList() {
   CDatabase* database = m_pbody->pdatabase;
+  DbLock lock(database);
   if (strcmp(m_pbody->commandarea.szId, "profile") == 0)
     return ReplyProfileText(database->ProfileReportProfileItem(1), "ProfileReportProfileItem failed");
   return ReplyProfileText(database->ProfileReportProfileList(), "ProfileReportProfileList failed");

@@ -176,11 +176,16 @@ EOSSTS CDrvProcessCommands::ExitSessionend(OsXmlCallback* a_posxmlcallback) {
   StartReply("success");
   COsXmlTask* task = database->GetXmlTask();
   task->StartCommand("reportsessionend", 1);
-  const char* item = database->ProfileItem(2);
-  if (item && item[0]) task->AddPassThrough(item, 0, 0);
+  {
+    // The report is copied and released before another thread's report
+    // can take the profile list's builder.
+    DbLock lock(database);
+    const char* item = database->ProfileItem(2);
+    if (item && item[0]) task->AddPassThrough(item, 0, 0);
+    database->ProfileFree();
+  }
   task->FinalizeCommand("reportsessionend");
   FinishReply();
-  database->ProfileFree();
   return OS_STS_SUCCESS;
 }
 

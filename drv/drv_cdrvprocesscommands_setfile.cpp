@@ -121,10 +121,15 @@ int CDrvProcessCommands::SetProfileItem() {
     return DB_STS_FAIL;
   }
   StartReply("success");
-  const char* list = database->ProfileReportProfileList();
-  if (list) database->GetXmlTask()->AddPassThrough(list, 0, 0);
+  {
+    // The report is copied and released before another thread's report
+    // can take the profile list's builder.
+    DbLock lock(database);
+    const char* list = database->ProfileReportProfileList();
+    if (list) database->GetXmlTask()->AddPassThrough(list, 0, 0);
+    database->ProfileFree();
+  }
   CreateTaskReportGetSet(nullptr, true, true);
   FinishReply();
-  database->ProfileFree();
   return DB_STS_SUCCESS;
 }

@@ -139,6 +139,7 @@ void CProcessSwordTask::ReportTaskProfile(const char* a_szWhere) {
   if (!g_poslog || !g_poslog->GetDebugLevel()) return;
   OSLOGDBG(OS_LOG_INFO, "td>>> task profile: %s", a_szWhere);
   CDatabase* database = GetDatabase();
+  DbLock lock(database);
   database->ProfileReportDataFile("profileall");
   database->ProfileFree();
 }

@@ -381,6 +381,8 @@ void COsJsonImpl::FreeNodes() {
 }
 
 void COsJsonImpl::Unload() {
+  for (ArrayCursor& cursor : cursors) cursor = {};
+  nextCursor = 0;
   FreeNodes();
   OsMemFree(text);
   text = nullptr;

@@ -214,6 +214,29 @@ class PartName {
 
 }  // namespace
 
+const Property* COsJsonImpl::ArrayElement(const Property* a_parray, long a_lIndex) const {
+  const Property* element = a_parray->child;
+  long at = 0;
+  ArrayCursor* cursor = nullptr;
+  for (ArrayCursor& c : cursors) {
+    if (c.array != a_parray) continue;
+    cursor = &c;
+    if (c.index <= a_lIndex) {
+      element = c.element;
+      at = c.index;
+    }
+    break;
+  }
+  for (; element && at < a_lIndex; ++at) element = element->next;
+  if (!element) return nullptr;
+  if (!cursor) {
+    cursor = &cursors[nextCursor];
+    nextCursor = (nextCursor + 1) % kArrayCursors;
+  }
+  *cursor = {a_parray, a_lIndex, element};
+  return element;
+}
+
 const Property* COsJsonImpl::Find(const char* a_szPath, bool a_blLog, bool* a_pblFailed) const {
   *a_pblFailed = true;
   PathPart parts[kMaxParts];
@@ -237,8 +260,7 @@ const Property* COsJsonImpl::Find(const char* a_szPath, bool a_blLog, bool* a_pb
     }
     if (match->type == PROPERTY_TYPE_ARRAY && parts[k].index != -1) {
       if (parts[k].index < 0) break;
-      const Property* element = match->child;
-      for (long i = 0; element && i < parts[k].index; ++i) element = element->next;
+      const Property* element = ArrayElement(match, parts[k].index);
       if (!element) break;
       if (last) {
         *a_pblFailed = false;

@@ -40,6 +40,18 @@ class COsJsonImpl {
   unsigned int nodeBlockRoom = 0;  // entries of nodeBlocks
   unsigned int nodesInBlock = 0;   // the size of the last block
   unsigned int nodesLeft = 0;
+  // The element last reached by index in a few arrays: a reader that walks
+  // an array element by element, each by its own path, goes on from there
+  // instead of counting from the array's start every time.  A document is
+  // read by one thread at a time.
+  struct ArrayCursor {
+    const Property* array;
+    long index;
+    const Property* element;
+  };
+  static const unsigned int kArrayCursors = 8;
+  mutable ArrayCursor cursors[kArrayCursors] = {};
+  mutable unsigned int nextCursor = 0;
 
   Property* NewNode();
   void Unload();
@@ -55,6 +67,8 @@ class COsJsonImpl {
   bool NameSpan(const Property* a_pnode, unsigned int* a_pu32Start, unsigned int* a_pu32Length) const;
   bool NameEquals(const Property* a_pnode, const wchar_t* a_szName, unsigned int a_u32Length) const;
   const Property* Find(const char* a_szPath, bool a_blLog, bool* a_pblFailed) const;
+  // The element of an array at the index, or null past its end.
+  const Property* ArrayElement(const Property* a_parray, long a_lIndex) const;
 };
 
 bool OsJsonParse(COsJsonImpl* a_pimpl, unsigned int* a_pu32ErrorPosition);

@@ -6,7 +6,9 @@
 #include <regex>
 #include <string>
 
+#include "db/db_sorttext.h"
 #include "tests/db/test_dbprofile_support.h"
+#include "tests/db/test_sortinquiry.h"
 
 namespace {
 
@@ -343,6 +345,73 @@ TEST_F(ProfileItem, SaveCopiesAGraphicIntoTheUserGraphicsFolder) {
   ASSERT_EQ(DB_STS_SUCCESS, item->Save(nullptr));
   EXPECT_STREQ("", item->GetGraphicFilename());
   EXPECT_TRUE(Logged("failed to copy graphic..."));
+}
+
+// A graphic from elsewhere is copied with no more access than it has
+// itself, and only when it is a regular file.
+TEST_F(ProfileItem, ACopiedGraphicIsNeverMoreOpenThanItsSource) {
+  Loaded();
+  auto item = Item(m_user + "/g.profile");
+  item->SetProfileUser();
+  const unsigned int umask = testsupport::CurrentUmask();
+  for (unsigned int mode : {0600u, 0640u, 0604u, 0644u, 0666u, 0400u}) {
+    char name[32];
+    snprintf(name, sizeof name, "secret%o.png", mode);
+    const std::string source = m_dir / name;
+    WriteFileText(source, "picture");
+    ASSERT_EQ(0, chmod(source.c_str(), mode));
+    item->SetGraphicFilename(source.c_str());
+    ASSERT_EQ(DB_STS_SUCCESS, item->Save(nullptr)) << name;
+    const std::string copy = m_user + "/graphics/" + name;
+    EXPECT_EQ(copy, item->GetGraphicFilename());
+    EXPECT_EQ("picture", ReadFileText(copy));
+    const unsigned int copied = testsupport::ModeOf(copy);
+    EXPECT_EQ(0u, copied & ~mode) << name << " became " << std::oct << copied;
+    EXPECT_EQ(0u, copied & ~(0644u & ~umask)) << name << " became " << std::oct << copied;
+    EXPECT_NE(0u, copied & 0400u) << "the owner reads the copy";
+  }
+  // Not a regular file: a device and a folder.
+  const std::string folder = m_dir / "folder.png";
+  mkdir(folder.c_str(), 0755);
+  for (const std::string& source : {std::string("/dev/null"), folder}) {
+    item->SetGraphicFilename(source.c_str());
+    ASSERT_EQ(DB_STS_SUCCESS, item->Save(nullptr)) << source;
+    EXPECT_STREQ("", item->GetGraphicFilename()) << source;
+    const std::string name = source.substr(source.rfind('/') + 1);
+    EXPECT_FALSE(testsupport::FileExists(m_user + "/graphics/" + name)) << source;
+  }
+  EXPECT_TRUE(Logged("failed to copy graphic..."));
+}
+
+// The sorter's texts cannot be made (no memory for them): its profile copy
+// stays as it was, and the save says so instead of answering success with
+// the sorter counting as modified.
+TEST_F(ProfileItem, SaveFailsWhenTheSorterCannotTakeItsProfileCopy) {
+  CDatabase* db = Loaded();
+  ASSERT_TRUE(dbobjtest::MergeModel(db, "simduplex", sortertest::kMultifeedInquiry));
+  db->FixDefaultAll();
+  UseLocale();
+  ASSERT_EQ(OS_STS_SUCCESS, db->UpdateLabels());
+  ASSERT_TRUE(db->GetDbSorter()->FeatureExists(DB_SORTER_FEATURE_MULTIFEED));
+  const char* block =
+      "<sortmultifeedconfig><sortmultifeedenable>true</sortmultifeedenable>"
+      "<sortmultifeedpaperdestination>rearexit</sortmultifeedpaperdestination></sortmultifeedconfig>";
+  ASSERT_TRUE(db->SorterSetXml(DB_GROUP_SORTALL, block, false));
+  ASSERT_TRUE(db->SorterIsProfileModified());
+  auto item = Item(m_user + "/sorted.profile");
+  item->SetName("Sorted");
+  item->SetId("sorted");
+  item->SetProfileUser();
+  SortText::SetFailAllocations(true);
+  const EDBSTS sts = item->Save(nullptr);
+  SortText::SetFailAllocations(false);
+  EXPECT_EQ(DB_STS_FAIL, sts);
+  EXPECT_TRUE(Logged("SorterSaveProfile failed..."));
+  EXPECT_TRUE(db->SorterIsProfileModified());
+  // With its texts to be had again, the save takes the copy.
+  EXPECT_EQ(DB_STS_SUCCESS, item->Save(nullptr));
+  EXPECT_FALSE(db->SorterIsProfileModified());
+  EXPECT_NE(std::string::npos, ReadFileText(m_user + "/sorted.profile").find("rearexit"));
 }
 
 TEST_F(ProfileItem, ADataFileOfAGroupLandsInTheLogDirectoryWithItsSize) {

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "db/db_cdbnotify.h"
 #include "tests/db/test_dbprofile_support.h"
@@ -91,6 +92,58 @@ TEST_F(ProfileList, LoadDeletesOnlyUserFilesThatAreNoProfile) {
   EXPECT_TRUE(FileExists(m_user + "/folder.profile"));
   EXPECT_TRUE(FileExists(m_installed + "/broken.profile"));
   EXPECT_TRUE(Has(Report(list->ReportProfileList()), "<![CDATA[Good]]>"));
+}
+
+// Whether a text is whole UTF-8: every lead byte followed by all its
+// continuation bytes.
+bool WholeUtf8(const std::string& a_text) {
+  for (size_t i = 0; i < a_text.size();) {
+    const unsigned char lead = (unsigned char)a_text[i];
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (!length || i + length > a_text.size()) return false;
+    for (size_t k = 1; k < length; k++)
+      if (((unsigned char)a_text[i + k] & 0xc0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The names a list report gives its profiles.
+std::vector<std::string> ReportedNames(const std::string& a_report) {
+  std::vector<std::string> names;
+  const std::regex value("<value><!\\[CDATA\\[([^\\]]*)\\]\\]></value>");
+  for (std::sregex_iterator it(a_report.begin(), a_report.end(), value), end; it != end; ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+// A header text longer than its field is cut to fit, between characters:
+// the profile is listed under the start of its name and can be chosen by
+// it.  In one row the cut falls inside a two-byte character.
+TEST_F(ProfileList, OverLongHeaderTextsAreCutToFit) {
+  const std::string ascii(5000, 'n');
+  std::string wide = "x";
+  while (wide.size() < 5000) wide += "\xc3\xa9";
+  User("ascii.profile", ascii, "p1", "\t\t<type>" + std::string(300, 't') + "</type>\n");
+  User("wide.profile", wide, "p2");
+  CDbProfileListImpl* list = LoadList();
+  const std::string report = Report(list->ReportProfileList());
+  EXPECT_TRUE(WellFormed(report)) << report;
+  const std::vector<std::string> names = ReportedNames(report);
+  for (const std::string& full : {ascii, wide}) {
+    std::string cut;
+    for (const std::string& name : names)
+      if (!name.empty() && full.compare(0, name.size(), name) == 0) cut = name;
+    ASSERT_FALSE(cut.empty()) << "no profile listed under the start of its name";
+    EXPECT_LT(cut.size(), (size_t)DB_PROFILE_NAME_SIZE);
+    EXPECT_GE(cut.size(), (size_t)DB_PROFILE_NAME_SIZE - 2);
+    EXPECT_TRUE(WholeUtf8(cut)) << "the cut ends inside a character";
+    ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent(cut.c_str()));
+    EXPECT_EQ(cut, list->GetCurrentProfile()->GetName());
+    if (full == ascii) {
+      EXPECT_STREQ(std::string(31, 't').c_str(), list->GetCurrentProfile()->GetProfileType());
+    }
+  }
 }
 
 TEST_F(ProfileList, LoadStopsAtTheLastSlot) {

@@ -4,7 +4,9 @@
 // outside their own bytes refused with nothing written.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -265,6 +267,75 @@ TEST_F(ProfilePackage, AFailedExportLeavesAnOlderPackageAlone) {
   RunProgram({"ls", "-A", m_dir.path()}, &listing);
   EXPECT_EQ(std::string::npos, listing.find(".profilepackage")) << listing;
   EXPECT_EQ(DB_STS_FAIL, list->Export((m_dir / "missing/p.pkg").c_str(), nullptr, 0));
+}
+
+// The footer is read into memory only when it is no longer than the 1 MiB
+// builder the export writes it with: a footer of exactly that size imports,
+// one byte more is refused before anything is read or unpacked.
+TEST_F(ProfilePackage, AFooterLongerThanTheExportsBuilderIsRefused) {
+  CDbProfileListImpl* list = LoadList();
+  WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
+  const std::string package = m_dir / "long.pkg";
+  const size_t limit = 0x100000;
+  const std::string head = "<packagelist>\n" + PackageItem("directory", "made");
+  const std::string tail = "</packagelist>\n" + std::string(1, '\0');
+  m_log->SetDebugLevel(1);  // the refusal is a debug message
+  struct Row {
+    size_t footer;  // bytes from the start tag to the end of the file
+    EDBSTS edbsts;
+  } rows[] = {{limit, DB_STS_SUCCESS}, {limit + 1, DB_STS_FAIL}};
+  for (const Row& row : rows) {
+    WriteFileText(package, kCookie + head + std::string(row.footer - head.size() - tail.size(), '\n') + tail);
+    const size_t refusals = testsupport::CountOf(LogText(), "Failed to load the footer...");
+    EXPECT_EQ(row.edbsts, list->Import(package.c_str(), false, nullptr)) << row.footer;
+    EXPECT_EQ(row.edbsts == DB_STS_SUCCESS, FileExists(m_user + "/made")) << row.footer;
+    EXPECT_EQ(row.edbsts != DB_STS_SUCCESS, FileExists(m_user + "/kept.profile")) << row.footer;
+    EXPECT_EQ(row.edbsts != DB_STS_SUCCESS ? refusals + 1 : refusals,
+              testsupport::CountOf(LogText(), "Failed to load the footer..."))
+        << row.footer;
+    EXPECT_FALSE(FileExists(Staging()));
+    if (row.edbsts != DB_STS_SUCCESS) continue;
+    rmdir((m_user + "/made").c_str());
+    WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
+  }
+}
+
+// A sparse package of 400 MB whose only start tag follows the cookie: the
+// import fails, and the child process that runs it grows its resident
+// memory by far less than the package's size (its peak read from wait4).
+TEST_F(ProfilePackage, AHugeFooterIsRefusedWithoutBeingRead) {
+  CDbProfileListImpl* list = LoadList();
+  const std::string package = m_dir / "p.pkg";
+  WriteFileText(package, std::string(kCookie) + "<packagelist>");
+  ASSERT_EQ(0, truncate(package.c_str(), 400L * 1024 * 1024));
+  int pipes[2];
+  ASSERT_EQ(0, pipe(pipes));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child's resident size before the import, in kB as ru_maxrss is.
+    long start = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    long pages = 0;
+    if (statm && fscanf(statm, "%*s %ld", &pages) == 1) start = pages * (sysconf(_SC_PAGESIZE) / 1024);
+    if (statm) fclose(statm);
+    const EDBSTS sts = list->Import(package.c_str(), false, nullptr);
+    ssize_t written = write(pipes[1], &start, sizeof start);
+    _exit(written == (ssize_t)sizeof start && sts == DB_STS_FAIL ? 0 : 1);
+  }
+  close(pipes[1]);
+  long start = 0;
+  const ssize_t got = read(pipes[0], &start, sizeof start);
+  close(pipes[0]);
+  int status = 0;
+  struct rusage usage = {};
+  ASSERT_EQ(child, wait4(child, &status, 0, &usage));
+  ASSERT_EQ((ssize_t)sizeof start, got);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the import did not fail";
+  const long grown = usage.ru_maxrss - start;
+  EXPECT_LT(grown, 64L * 1024) << "peak " << usage.ru_maxrss << " kB, at the start " << start << " kB";
+  EXPECT_FALSE(FileExists(Staging()));
 }
 
 }  // namespace

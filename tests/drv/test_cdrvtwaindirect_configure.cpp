@@ -112,6 +112,34 @@ TEST_F(TwainDirectConfigure, EveryConfigureStartsWithAReset) {
   EXPECT_EQ(0u, m_database->TestDbState(DB_STATE_DEVICEUPDATE));
 }
 
+// A configure action whose reset finds every setting at its default, and
+// that writes nothing, costs no pass of the setting rules: a task of 100
+// such actions runs one pass at most, counted by the database.  A reset
+// that does change a setting runs the passes again.
+TEST_F(TwainDirectConfigure, ActionsThatChangeNothingRunAtMostOnePass) {
+  const char* single = "{\"actions\":[{\"action\":\"configure\"}]}";
+  ASSERT_TRUE(Run(single).blRan);
+  std::string task = "{\"actions\":[";
+  for (int i = 0; i < 100; i++) task += std::string(i ? "," : "") + "{\"action\":\"configure\"}";
+  task += "]}";
+  const unsigned long long before = m_database->GetRulePassCount();
+  Outcome outcome = Run(task.c_str());
+  ASSERT_TRUE(outcome.blRan) << outcome.reply;
+  EXPECT_LE(m_database->GetRulePassCount() - before, 1u);
+  rapidjson::Document reply = Parse(outcome.reply);
+  ASSERT_FALSE(reply.HasParseError()) << outcome.reply;
+  ASSERT_EQ(100u, reply["actions"].Size());
+  for (const rapidjson::Value& action : reply["actions"].GetArray())
+    EXPECT_TRUE(action["results"]["success"].GetBool());
+  // A changed setting is reset with its passes.
+  m_database->SetCurrentLongFromIdBin(DB_ID_THRESHOLD, DB_BIN_BITONAL_FRONT, 77);
+  ASSERT_EQ(77, Current(DB_ID_THRESHOLD, DB_BIN_BITONAL_FRONT));
+  const unsigned long long changed = m_database->GetRulePassCount();
+  ASSERT_TRUE(Run(single).blRan);
+  EXPECT_NE(77, Current(DB_ID_THRESHOLD, DB_BIN_BITONAL_FRONT));
+  EXPECT_GE(m_database->GetRulePassCount() - changed, 2u) << "a value pass and an access pass";
+}
+
 class TwainDirectEncryption : public TwainDirectTest {
  protected:
   static std::string Profiles(const std::string& a_profiles) {
