@@ -85,6 +85,45 @@ TEST_F(GuiScanTest, APreviewAnswersItsFirstImageAndEndsAtTheImageEnd) {
   EXPECT_EQ("success", drvtest::Status(Command("<uiend/>")));
 }
 
+// The GUI's cancel sent right after its preview request, before the
+// preview's scan has started, still cancels that preview: the request's
+// answer carries no image.
+TEST_F(GuiScanTest, ACancelRightAfterThePreviewRequestCancelsThePreview) {
+  Script({"send \t<uiready/>", "wait <uicreate>",
+          "join \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>|"
+          "\t<requestscancancel/>",
+          "sleep 60000"});
+  OpenWithGui();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(2).empty() && !AnswersTo(3).empty(); })) << LogText();
+  // The cancel's own answer, after the blank image report.
+  EXPECT_EQ("success", drvtest::Status(AnswersTo(3).at(0)));
+  // The preview ends on the cancel, whether its fetch of output or, when
+  // the cancel comes while the scan starts, the scan start sees it.
+  const std::vector<std::string> preview = AnswersTo(2);
+  ASSERT_EQ(1u, preview.size()) << preview.back();
+  EXPECT_EQ(std::string::npos, preview[0].find("<reportimage>")) << preview[0];
+  EXPECT_TRUE(Logged("GetImage cancelled...") || Logged("Cancel detected...")) << LogText();
+}
+
+// A host that destroys the driver without closing its interface while the
+// GUI's preview still polls the device for a sheet kept in hand: the GUI's
+// threads end before the device facade goes (clean under the address
+// sanitizer).
+TEST_F(GuiScanTest, DestroyingTheDriverDuringAGuiCommandEndsTheGuiFirst) {
+  Script({"send \t<uiready/>", "wait <uicreate>",
+          "send \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>",
+          "sleep 60000"});
+  OpenWithGui();
+  m_device->pfnScanTrouble("hold", 1);
+  ASSERT_TRUE(guitest::WaitUntil([&] {
+    for (const std::string& task : m_device->Tasks())
+      if (task.find("<scanbegin") != std::string::npos) return true;
+    return false;
+  })) << LogText();
+  m_driver.reset();
+  EXPECT_TRUE(Logged("GetImage cancelled...")) << LogText();
+}
+
 TEST_F(GuiScanTest, APreviewDuringTheGuisScanOnlyAnswers) {
   Script({"send \t<uiready/>", "wait <uicreate>", "send \t<requestscan/>", "wait reply='00000000000000000002'",
           "send \t<requestpreview/>", "sleep 60000"});
