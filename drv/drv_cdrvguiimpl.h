@@ -409,8 +409,8 @@ extern DrvGuiDispatcherRow s_drvdispatchertable[];
 extern const unsigned int g_u32DrvDispatcherTableSize;
 const DrvGuiDispatcherRow* DrvDispatcherTableFind(const char* a_szCommand);
 const char* DrvGuiStatusWord(EDRVSTS a_edrvsts);
-// The writer's idle wait in milliseconds; counts the unknown scan source's
-// countdown down during a scan and resets it otherwise.
+// The writer's idle wait in milliseconds; resets the unknown scan source's
+// countdown outside a scan (the writer counts it down during one).
 int DrvGuiIdleInterval(bool a_blScanning, CDatabase* a_pdatabase, int* a_piCountdown);
 // The text the device layer left in a device-log record, bounded by its size.
 std::string DrvGuiLogText(const DeviceLog* a_plog);
