@@ -248,7 +248,7 @@ TEST_F(GuiLockTest, WaitForGuiTimesOutThenGivesUpAtOnceOnAFailedStart) {
 // reader run them at once instead of waiting for a uiready that only they
 // could take in.  The device is offline and show UI is off, so that the
 // message each command shows first asks for a ready GUI.
-TEST_F(GuiLockTest, TheGuisOwnCommandsBeforeItsUiReadyNeverWaitForIt) {
+TEST_F(GuiLockTest, TheGuisOwnCommandsBeforeUiReadyNeverMakeItsThreadsWait) {
   const struct {
     const char* szCommand;
     const char* szShown;
@@ -266,6 +266,8 @@ TEST_F(GuiLockTest, TheGuisOwnCommandsBeforeItsUiReadyNeverWaitForIt) {
     EXPECT_TRUE(PanelGot("reply='00000000000000000002'")) << c.szCommand << LogText();
     EXPECT_TRUE(PanelGot(c.szShown)) << c.szCommand;
     EXPECT_FALSE(Logged("Error waiting on the GUI")) << c.szCommand;
+    // Stopped first, as the driver does before it lets a bridge go.
+    m_impl->Action(DRV_GUIACTION_STOP, nullptr);
     m_impl.reset();
   }
 }

@@ -90,7 +90,7 @@ TEST_F(GuiScanTest, APreviewAnswersItsFirstImageAndEndsAtTheImageEnd) {
 // The GUI's cancel sent right after its preview request, before the
 // preview's scan has started, still cancels that preview: the request's
 // answer carries no image.
-TEST_F(GuiScanTest, ACancelRightAfterThePreviewRequestCancelsThePreview) {
+TEST_F(GuiScanTest, ACancelOnTheReaderThreadRightAfterThePreviewRequestCancelsIt) {
   Script({"send \t<uiready/>", "wait <uicreate>",
           "join \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>|"
           "\t<requestscancancel/>",
@@ -111,7 +111,7 @@ TEST_F(GuiScanTest, ACancelRightAfterThePreviewRequestCancelsThePreview) {
 // GUI's preview still polls the device for a sheet kept in hand: the GUI's
 // threads end before the device facade goes (clean under the address
 // sanitizer).
-TEST_F(GuiScanTest, DestroyingTheDriverDuringAGuiCommandEndsTheGuiFirst) {
+TEST_F(GuiScanTest, DestroyingTheDriverDuringAGuiCommandEndsTheGuiThreadsFirst) {
   Script({"send \t<uiready/>", "wait <uicreate>",
           "send \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>",
           "sleep 60000"});
