@@ -90,6 +90,12 @@ EOSSTS CDriver::Init(CDevData** a_ppdevdataPublished) {
 
 void CDriver::Cleanup() {
   DriverState* st = m_pdriverstate;
+  // The GUI's and the assistant's threads run their commands on the device
+  // facade and the database: they end before anything is deleted, also when
+  // the driver goes without its interface closed.
+  CDrvGuiBase stop = {DRV_GUIACTION_STOP};
+  if (st->pdrvgui) st->pdrvgui->Action(DRV_GUIACTION_STOP, &stop);
+  if (st->pdrvassistant) st->pdrvassistant->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
   // The continuation threads work on the device facade: they go first.
   OsMemDelete(st->pdrvfbafteradf);
   DeleteAdfToFlatbedThread();

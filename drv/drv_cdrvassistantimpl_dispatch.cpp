@@ -22,9 +22,9 @@ const unsigned long kUserInputSize = 1024;
 const unsigned long kMainFormSize = 64;
 const unsigned long kReplyIdSize = 1024;
 
-const char kSuccessReply[] =
+const char kStatusReply[] =
     "<task bytes='@2222222222222222222' id='@1111111111111111111' reply='%s'>\n\t<reportstatus>\n"
-    "\t\t<status>success</status>\n\t</reportstatus>\n</task>";
+    "\t\t<status>%s</status>\n\t</reportstatus>\n</task>";
 const char kSessionBegin[] =
     "<task bytes='@2222222222222222222' id='@1111111111111111111' reply='00000000000000000000'>\n\t<sessionbegin>\n"
     "%s\t\t<mainform><![CDATA[%s]]></mainform>\n\t\t<model><![CDATA[%s]]></model>\n\t</sessionbegin>\n</task>";
@@ -53,6 +53,13 @@ std::string CdataText(const char* a_szText) {
     }
   }
   return text;
+}
+
+// A label name the assistant asked for, as element content: as it stands
+// when it holds no markup character, else in a CDATA section.
+std::string LabelNameText(const char* a_szName) {
+  if (!strpbrk(a_szName, "<>&]")) return a_szName;
+  return "<![CDATA[" + CdataText(a_szName) + "]]>";
 }
 
 // Whether the label's name can stand as an element name.
@@ -123,16 +130,17 @@ EOSSTS CDrvAssistantImpl::EnterTaskImageend(OsXmlCallback*) { return OS_STS_SUCC
 EOSSTS CDrvAssistantImpl::EnterTaskUserinput(OsXmlCallback*) { return OS_STS_SUCCESS; }
 EOSSTS CDrvAssistantImpl::EnterTaskUserinputUseraction(OsXmlCallback*) { return OS_STS_SUCCESS; }
 
-// The success reply to an assistant's task.  The id goes back as it came,
-// only characters that could break out of the attribute replaced.
-void CDrvAssistantImpl::SendReply(const char* a_szId, unsigned long a_u32Size) {
+// The reply to an assistant's task, "success" unless another status word
+// is given.  The id goes back as it came, only characters that could break
+// out of the attribute replaced.
+void CDrvAssistantImpl::SendReply(const char* a_szId, unsigned long a_u32Size, const char* a_szStatus) {
   char id[kReplyIdSize];
   COsString::SStrNcpy(id, sizeof id, a_szId, sizeof id - 1);
   id[sizeof id - 1] = 0;
   for (char* p = id; *p; ++p)
     if (*p == '\'' || *p == '"' || *p == '<' || *p == '>' || *p == '&') *p = '_';
   std::string reply(a_u32Size, '\0');
-  if (COsString::SStrPrintf(&reply[0], a_u32Size, kSuccessReply, id) < 0) return;
+  if (COsString::SStrPrintf(&reply[0], a_u32Size, kStatusReply, id, a_szStatus ? a_szStatus : "success") < 0) return;
   SendToDrvAssistant(reply.c_str(), __FILE__, __LINE__);
 }
 
@@ -170,7 +178,7 @@ bool CDrvAssistantImpl::AppendLabel(const char* a_szFormat, const char* a_szName
 EOSSTS CDrvAssistantImpl::ExitTaskReportinterfaceopenGetlabelsLabels(OsXmlCallback* a_posxmlcallback) {
   const char* name = a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
   const char* text = m_pdatabase ? m_pdatabase->LabelGet(name, "???", -1) : "???";
-  AppendLabel("\t\t\t<label>%s</label>\n\t\t\t<text><![CDATA[%s]]></text>\n", name, text);
+  AppendLabel("\t\t\t<label>%s</label>\n\t\t\t<text><![CDATA[%s]]></text>\n", LabelNameText(name).c_str(), text);
   return OS_STS_SUCCESS;
 }
 
@@ -227,10 +235,13 @@ EOSSTS CDrvAssistantImpl::ExitTaskUserinput(OsXmlCallback* a_posxmlcallback) {
   const uint32_t state = m_u32ShowState;
   if (state != DRVASSISTANT_SHOWSTATE_SHOWEND && state != DRVASSISTANT_SHOWSTATE_USERACTIONPENDING) return OS_STS_SUCCESS;
   char text[kUserInputSize];
-  // A cut decision would reach the scanner as a broken task.
+  // A cut decision would reach the scanner as a broken task: it is refused,
+  // and the decision stays asked for, so that the assistant can send one
+  // that fits.
   if (COsString::SStrPrintf(text, sizeof text, "\t<userinput>%s</userinput>\n",
                             a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "") < 0) {
     OSLOG(OS_LOG_ERROR, "DrvAssistant>>> user input too long...");
+    SendReply(TaskId(a_posxmlcallback), kUserInputReplySize, "fail");
     return OS_STS_SUCCESS;
   }
   // The decision may have been taken for an assistant that seemed gone.

@@ -247,6 +247,7 @@ void* CDrvGuiImpl::DrvGuiDispatcherProc(void* a_pvThread) {
 void CDrvGuiImpl::DrvGuiDispatcher(COsThread* a_posthread) {
   CDrvTaskMgr* dispatcher = m_pstate->pdrvtaskmgrDispatcher;
   CDrvTaskMgr* reader = m_pstate->pdrvtaskmgrReader;
+  MarkOwnThread();
   // The table is kept sorted; it is only checked, so that two bridges
   // never write it at once.
   if (!std::is_sorted(s_drvdispatchertable, s_drvdispatchertable + g_u32DrvDispatcherTableSize, RowLess))
@@ -269,7 +270,10 @@ void CDrvGuiImpl::DrvGuiDispatcher(COsThread* a_posthread) {
     const int state = reader->aiSlot[slot].load();
     if (state == DRV_RINGSLOT_FREE) continue;
     COsXml* document = reader->aposxml[slot];
-    if (state == DRV_RINGSLOT_LOADED) ProcessTask(document);
+    if (state == DRV_RINGSLOT_LOADED) {
+      m_pstate->u64TaskSeq = m_pstate->au64SlotSeq[slot].load();
+      ProcessTask(document);
+    }
     document->DocumentFree();
     reader->aiSlot[slot].store(DRV_RINGSLOT_FREE);
     slot = (slot + 1) % DRV_TASKMGR_DOCUMENTS;
@@ -304,9 +308,10 @@ void CDrvGuiImpl::ProcessTask(COsXml* a_posxml) {
       CreateUiTaskReportStatus(taskId, DRV_STS_BADCMD);
       continue;
     }
-    // The cleared answers run on the reader thread, which hands them the
-    // task itself.
-    if (!strcmp(name, "messagecleared") || !strcmp(name, "dialogcleared")) continue;
+    // A message answer runs only on the reader thread.  A dialog answer
+    // that is not its task's first command escapes the reader and runs
+    // here, on its own element.
+    if (!strcmp(name, "messagecleared")) continue;
     a_posxml->NodePush();
     if (database) database->SetDbState(DB_STATE_GUIDISPATCHER);
     row->pfnDelegate(this, a_posxml, taskId);

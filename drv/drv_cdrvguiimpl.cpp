@@ -5,6 +5,7 @@
 #include <new>
 
 #include "db/db_cdatabase.h"
+#include "dev/dev_cdev.h"
 #include "drv/drv_cdriver.h"
 #include "drv/drv_cdrvtaskmgr.h"
 #include "drv/drv_cstamp.h"
@@ -302,6 +303,9 @@ EOSSTS CDrvGuiImpl::ActionStop() {
   st->blGuiStopping = true;
   st->blUiVisible = false;
   SuspendHealthCheck();
+  // A preview of this GUI may wait on the device for a sheet: the device
+  // stops feeding, so that the preview ends and its dispatcher can stop.
+  if (st->blRequestPreviewPressed && st->pdev) st->pdev->ScanRequestStop(DEV_STOPACTION_STOPFEEDER);
   const uint32_t state = st->u32StartState;
   if (state == DRV_GUISTART_CONNECTED || state == DRV_GUISTART_READY) {
     SendToGui(kUiExit, __FILE__, __LINE__);

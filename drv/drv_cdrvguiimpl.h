@@ -12,6 +12,7 @@
 
 #include "db/db_def.h"
 #include "drv/drv_cdrvgui.h"
+#include "drv/drv_cdrvtaskmgr.h"
 #include "drv/drv_edrvsts.h"
 #include "os/os_cossocket.h"
 
@@ -135,6 +136,15 @@ struct DrvGuiState {
   std::atomic<bool> blMessageCount;
   // Held while the preview or a scan cancel builds and sends a reply.
   std::mutex mutexPreviewReply;
+  // The order in which the GUI's messages arrived: the reader numbers each
+  // one, the ring keeps the number of the task in each slot, the dispatcher
+  // notes the number of the task it runs, and a scan cancel the number of
+  // the message that carried it.  A cancel that came after a preview's
+  // request cancels that preview even when it came before its scan began.
+  std::atomic<unsigned long long> u64MessageSeq;
+  std::atomic<unsigned long long> au64SlotSeq[DRV_TASKMGR_DOCUMENTS];
+  std::atomic<unsigned long long> u64TaskSeq;
+  std::atomic<unsigned long long> u64CancelSeq;
   // The command handlers' shared state.
   CStamp* pstamp;
   DrvGuiRegistration registration;
@@ -342,6 +352,10 @@ class CDrvGuiImpl {
   // The two channels of the GUI, as the shared start and reader see them.
   CDrvChannelPair Channels() const;
   void SignalGui();
+  // Marks the calling thread as one of this bridge's own channel threads,
+  // which run the GUI's commands and so never wait for the GUI.
+  void MarkOwnThread();
+  bool OnOwnThread() const;
   bool ReaderHandle(const char* a_szMessage, size_t a_u64Length, CDrvTaskMgr* a_preader, unsigned a_uSlot);
   void ReaderLost();
   bool WriterSend(CDrvTaskMgr* a_pwriter, long long* a_pi64Id);
@@ -367,7 +381,10 @@ class CDrvGuiImpl {
   EOSSTS BuildMessageTask(EDEVDLG a_edevdlg, EDEVMSG a_edevmsg, const char* a_szText, int a_iTimeout,
                           EDEVBUTTONS a_edevbuttons, bool a_blAll, bool a_blWarning, bool a_blError,
                           bool a_blWarmup, const void* a_pvInfo, char* a_szTask, unsigned long a_u32Size, bool* a_pblDone);
-  EOSSTS PreviewPass(long long a_i64TaskId, bool a_blAcquire);
+  EOSSTS PreviewPass(long long a_i64TaskId, bool a_blAcquire, unsigned long long a_u64RequestSeq);
+  // Whether the preview asked for by the message of that number is to
+  // stop: a cancel came after it, or the GUI is stopping.
+  bool PreviewCancelled(unsigned long long a_u64RequestSeq);
   void PreviewAnswer(long long a_i64TaskId, EDRVSTS a_edrvsts, const char* a_szReportImage);
   void PreviewBlankAndAnswer(long long a_i64TaskId, EDRVSTS a_edrvsts);
   void PreviewScanEnding(bool a_blImageSent, bool a_blAcquire);
@@ -392,8 +409,8 @@ extern DrvGuiDispatcherRow s_drvdispatchertable[];
 extern const unsigned int g_u32DrvDispatcherTableSize;
 const DrvGuiDispatcherRow* DrvDispatcherTableFind(const char* a_szCommand);
 const char* DrvGuiStatusWord(EDRVSTS a_edrvsts);
-// The writer's idle wait in milliseconds; counts the unknown scan source's
-// countdown down during a scan and resets it otherwise.
+// The writer's idle wait in milliseconds; resets the unknown scan source's
+// countdown outside a scan (the writer counts it down during one).
 int DrvGuiIdleInterval(bool a_blScanning, CDatabase* a_pdatabase, int* a_piCountdown);
 // The text the device layer left in a device-log record, bounded by its size.
 std::string DrvGuiLogText(const DeviceLog* a_plog);

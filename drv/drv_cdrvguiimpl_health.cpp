@@ -52,13 +52,11 @@ std::string CdataSafe(const char* a_szText) {
 }  // namespace
 
 // The idle wait of the writer: short while the GUI shows a scan or the
-// database is in diagnostics; the countdown of an unknown scan source runs
-// down once a wait during a scan.
+// database is in diagnostics.  Outside a scan the countdown of an unknown
+// scan source starts again; during one the writer counts it down after each
+// wait that ended by time-out, a second of quiet.
 int DrvGuiIdleInterval(bool a_blScanning, CDatabase* a_pdatabase, int* a_piCountdown) {
-  if (a_blScanning) {
-    --*a_piCountdown;
-    return 1000;
-  }
+  if (a_blScanning) return 1000;
   *a_piCountdown = kCountdownStart;
   return a_pdatabase && a_pdatabase->TestDbState(DB_STATE_DIAGNOSTIC) ? 1000 : 7000;
 }

@@ -17,6 +17,9 @@ namespace {
 // The first wait after the GUI became ready forgets the ready signal.
 std::atomic<bool> s_blFirstPass{true};
 
+// The bridge whose channel thread the calling thread is, if any.
+thread_local const CDrvGuiImpl* t_pdrvguiimplOwn = nullptr;
+
 const unsigned int kWaitStepMs = 100;
 const int kSpinTries = 1000;
 
@@ -69,6 +72,10 @@ void CDrvGuiImpl::InterfaceUnlock(const char* a_szCaller) {
   }
 }
 
+void CDrvGuiImpl::MarkOwnThread() { t_pdrvguiimplOwn = this; }
+
+bool CDrvGuiImpl::OnOwnThread() const { return t_pdrvguiimplOwn == this; }
+
 EOSSTS CDrvGuiImpl::WaitForGui(long a_lTimeoutMs) {
   DrvGuiState* st = m_pstate;
   if (st->blNoGui) return OS_STS_SUCCESS;
@@ -77,6 +84,13 @@ EOSSTS CDrvGuiImpl::WaitForGui(long a_lTimeoutMs) {
       COsSync* event = st->possyncGui.load();
       if (event) event->EventReset();
     }
+    return OS_STS_SUCCESS;
+  }
+  // A command of the GUI itself runs on its dispatcher or reader, the only
+  // threads that could take in its uiready: the GUI is there, and waiting
+  // here would wait for ourselves.
+  if (OnOwnThread()) {
+    OSLOGDBG(OS_LOG_INFO, "UI not ready yet...the GUI's own command goes on...");
     return OS_STS_SUCCESS;
   }
   OSLOGDBG(OS_LOG_INFO, "UI not ready yet...");

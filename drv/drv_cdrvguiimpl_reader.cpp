@@ -35,6 +35,7 @@ void* CDrvGuiImpl::DrvGuiGuiToDriverProc(void* a_pvThread) {
 void CDrvGuiImpl::DrvGuiGuiToDriver(COsThread* a_posthread) {
   DrvGuiState* st = m_pstate;
   CDrvTaskMgr* reader = st->pdrvtaskmgrReader;
+  MarkOwnThread();
   for (COsXml* document : reader->aposxml) document->SetAtomIncrement(512);
   Channels().Read(
       a_posthread,
@@ -60,6 +61,8 @@ void CDrvGuiImpl::ReaderLost() {
 // other message is parsed into the slot for the dispatcher.
 bool CDrvGuiImpl::ReaderHandle(const char* a_szMessage, size_t a_u64Length, CDrvTaskMgr* a_preader,
                                unsigned a_uSlot) {
+  DrvGuiState* st = m_pstate;
+  const unsigned long long seq = ++st->u64MessageSeq;
   const long long id = DrvGuiFrameId(a_szMessage, a_u64Length);
   char command[64] = "";
   DrvGuiFrameFirstCommand(a_szMessage, a_u64Length, command, sizeof command);
@@ -77,12 +80,14 @@ bool CDrvGuiImpl::ReaderHandle(const char* a_szMessage, size_t a_u64Length, CDrv
       OsMemDelete(own);
       return false;
     }
+    own->NodeRewind();
     if (command[0] == 'm')
       DispatcherMessageCleared(own, id);
     else
       DispatcherDialogCleared(own, id);
     OsMemDelete(own);
   } else if (!strcmp(command, "requestscancancel")) {
+    st->u64CancelSeq = seq;
     DispatcherRequestScanCancel(nullptr, id);
   } else if (!strcmp(command, "calibrateend")) {
     DispatcherCalibrateEnd(nullptr, id);
@@ -94,6 +99,7 @@ bool CDrvGuiImpl::ReaderHandle(const char* a_szMessage, size_t a_u64Length, CDrv
       OSLOG(OS_LOG_ERROR, "g2drv>>> %.*s", (int)a_u64Length, a_szMessage);
       return false;
     }
+    st->au64SlotSeq[a_uSlot] = seq;
     a_preader->aiSlot[a_uSlot].store(DRV_RINGSLOT_LOADED);
     return true;
   }

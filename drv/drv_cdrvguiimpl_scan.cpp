@@ -126,6 +126,8 @@ EOSSTS CDrvGuiImpl::DispatcherRequestPreview(COsXml* a_posxml, long long a_i64Ta
     return OS_STS_SUCCESS;
   }
   st->blRequestPreviewPressed = true;
+  // The message that asked for this preview: a cancel after it counts.
+  const unsigned long long requestSeq = st->u64TaskSeq;
   if (FlatbedLearning(db)) db->SetDbState(DB_STATE_PREVIEW);
   if (db) db->SetWindow((EDBID_WINDOW)0);
   bool acquire = true;
@@ -144,7 +146,7 @@ EOSSTS CDrvGuiImpl::DispatcherRequestPreview(COsXml* a_posxml, long long a_i64Ta
     DbEcdoCustomSettings* settings = db && ecdo[0] ? db->GetEcdoCustomSettings() : nullptr;
     if (settings) COsString::SStrCpy(settings->szEcdo, sizeof settings->szEcdo, ecdo);
   }
-  const EOSSTS last = PreviewPass(a_i64TaskId, acquire);
+  const EOSSTS last = PreviewPass(a_i64TaskId, acquire, requestSeq);
   if (last != (EOSSTS)DEV_STS_DISCONNECTED) MessageManagerClear(DEV_DLG_SCANNING);
   bool imageEnd = false;
   long long imageEndId = 0;
@@ -162,8 +164,16 @@ EOSSTS CDrvGuiImpl::DispatcherRequestPreview(COsXml* a_posxml, long long a_i64Ta
   return OS_STS_SUCCESS;
 }
 
+// The scan start clears the cancel flag: a cancel that came after the
+// request but before the scan began is known by its message's number.  A
+// stopping GUI ends the preview too, so that its dispatcher can stop.
+bool CDrvGuiImpl::PreviewCancelled(unsigned long long a_u64RequestSeq) {
+  DrvGuiState* st = m_pstate;
+  return st->blRequestCancelPressed || st->u64CancelSeq > a_u64RequestSeq || st->blGuiStopping;
+}
+
 // The passes of one preview; the last result seen.
-EOSSTS CDrvGuiImpl::PreviewPass(long long a_i64TaskId, bool a_blAcquire) {
+EOSSTS CDrvGuiImpl::PreviewPass(long long a_i64TaskId, bool a_blAcquire, unsigned long long a_u64RequestSeq) {
   DrvGuiState* st = m_pstate;
   CDatabase* db = st->pdatabase;
   CDriver* driver = st->pdriver;
@@ -178,8 +188,11 @@ EOSSTS CDrvGuiImpl::PreviewPass(long long a_i64TaskId, bool a_blAcquire) {
     }
     bool nextFromFlatbed = false;
     for (;;) {
-      EDEVSTS sts = driver->GetOutput(st->szImageReport, sizeof st->szImageReport, nullptr, nullptr, nullptr);
-      if (st->blRequestCancelPressed) {
+      // A fetch may wait for the device: none starts once cancelled.
+      EDEVSTS sts = DEV_STS_CANCEL;
+      if (!PreviewCancelled(a_u64RequestSeq))
+        sts = driver->GetOutput(st->szImageReport, sizeof st->szImageReport, nullptr, nullptr, nullptr);
+      if (PreviewCancelled(a_u64RequestSeq)) {
         OSLOGDBG(OS_LOG_INFO, "Preview canceled...telling the GUI...");
         sts = DEV_STS_CANCEL;
       }
@@ -368,7 +381,10 @@ EOSSTS CDrvGuiImpl::DispatcherDialogCleared(COsXml* a_posxml, long long a_i64Tas
   DrvGuiState* st = m_pstate;
   CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_SUCCESS);
   char button[512] = "", type[512] = "";
-  if (a_posxml && FirstCommand(a_posxml)) {
+  // The reader hands the task's root, the dispatcher the command element.
+  char name[64] = "";
+  const bool root = a_posxml && a_posxml->NodeGetName(name, sizeof name) == OS_STS_SUCCESS && !strcmp(name, "task");
+  if (a_posxml && (!root || FirstCommand(a_posxml))) {
     DrvGuiChildContent(a_posxml, "button", button, sizeof button, true);
     DrvGuiChildContent(a_posxml, "dialogtype", type, sizeof type, true);
   }

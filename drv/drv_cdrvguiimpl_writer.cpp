@@ -161,7 +161,12 @@ void CDrvGuiImpl::DrvGuiDriverToGui(COsThread* a_posthread) {
         break;
       }
       if (wait == OS_STS_TIMEOUT) {
-        if (!WriterHealthCheck(writer, &id, &countdown)) break;
+        // The countdown shown is the seconds left: a wait that a queued task
+        // cut short is no second.
+        const bool scanning = st->blScanning;
+        const bool written = WriterHealthCheck(writer, &id, &countdown);
+        if (scanning) --countdown;
+        if (!written) break;
         continue;
       }
       if (wait != OS_STS_SUCCESS) {

@@ -162,7 +162,7 @@ void CDrvGuiMgr::ChooseGuiPath(char* a_szPath, unsigned long a_u32Size) {
   }
   if (!a_szPath[0]) {
     COsString::SStrCpy(a_szPath, a_u32Size, CfgText(DRV_CFGSECTION_DSIDENTITY, kTagForceScanpanel));
-    OSLOGDBG(OS_LOG_INFO, "gui>>> DRV_CFGTAG_LOCAL_FORCE_SCANPANEL...<%s>", a_szPath);
+    OSLOGDBG(OS_LOG_INFO, "gui>>> DRV_CFGTAGLOCAL_FORCE_SCANPANEL...<%s>", a_szPath);
   }
   if (!a_szPath[0]) {
     COsString::SStrCpy(a_szPath, a_u32Size, CfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_GUI));

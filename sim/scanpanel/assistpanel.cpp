@@ -9,7 +9,9 @@
 //                          return each shown image at once (the default),
 //                          just before the decision, or never
 //   decision <word>        the user's decision (default: the action the
-//                          driver proposed); "wait": the user never decides
+//                          driver proposed); "wait": the user never decides.
+//                          Given again, the next one is sent when the
+//                          driver answers the last one "fail"
 //   die showimage <n>      leave without a word on the n-th showimage
 //   die userinput          leave without a word when asked for a decision
 //   send <element>...      a task sent once the session has begun
@@ -40,6 +42,8 @@ struct Script {
   std::string labels;  // empty: none; "all"; else names
   std::string imageEnd = "now";
   std::string decision;
+  // The decisions given after the first, for the driver's refusals.
+  std::vector<std::string> retries;
   int dieAtShowImage = 0;
   bool dieAtUserInput = false;
   // Tasks sent once the session has begun: the id (empty: the next
@@ -59,7 +63,12 @@ Script ReadScript(const char* a_szPath) {
     const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
     if (key == "labels") script.labels = value;
     if (key == "imageend") script.imageEnd = value;
-    if (key == "decision") script.decision = value;
+    if (key == "decision") {
+      if (script.decision.empty())
+        script.decision = value;
+      else
+        script.retries.push_back(value);
+    }
     if (key == "send") script.sends.push_back({"", value});
     if (key == "sendid") {
       const size_t gap = value.find(' ');
@@ -99,7 +108,8 @@ class Panel {
  private:
   enum { kGoOn, kClosed, kDie };
 
-  void Send(const std::string& a_body, const std::string& a_id = "") {
+  // The id of the task sent.
+  std::string Send(const std::string& a_body, const std::string& a_id = "") {
     char id[32];
     snprintf(id, sizeof id, "%020lld", ++s_i64Id);
     char head[1200];
@@ -113,6 +123,7 @@ class Panel {
     PanelRecord("SENT", task);
     unsigned long written = 0;
     m_write->WriteString(task.c_str(), &written, false);
+    return a_id.empty() ? id : a_id;
   }
 
   void EndImages() {
@@ -150,16 +161,25 @@ class Panel {
       if (m_script.decision == "wait") return kGoOn;
       if (m_script.imageEnd == "decision") EndImages();
       const std::string decision = m_script.decision.empty() ? Between(a_message, "useraction") : m_script.decision;
-      Send("\t<userinput>\n\t\t<useraction>" + decision + "</useraction>\n\t</userinput>");
+      SendDecision(decision);
+    } else if (a_message.find("<status>fail</status>") != std::string::npos && !m_decisionId.empty() &&
+               a_message.find("reply='" + m_decisionId + "'") != std::string::npos) {
+      if (m_u64Retry < m_script.retries.size()) SendDecision(m_script.retries[m_u64Retry++]);
     } else if (a_message.find("<interfaceclose>") != std::string::npos) {
       return kClosed;
     }
     return kGoOn;
   }
 
+  void SendDecision(const std::string& a_decision) {
+    m_decisionId = Send("\t<userinput>\n\t\t<useraction>" + a_decision + "</useraction>\n\t</userinput>");
+  }
+
   COsSocket* m_read;
   COsSocket* m_write;
   Script m_script;
+  std::string m_decisionId;
+  size_t m_u64Retry = 0;
   std::vector<std::string> m_images;
   int m_iShown = 0;
 };

@@ -216,6 +216,42 @@ TEST_F(AssistantImplTest, AUserInputIsTakenOnlyWhileADecisionIsAsked) {
                                                               decision.substr(decision.find("id='") + 4, 20) + "'"));
 }
 
+// A decision too long for the user input it is passed on in is refused
+// with a reply, never left unanswered; the decision stays asked for, and
+// one that fits is then taken.
+TEST_F(AssistantImplTest, ADecisionTooLongIsAnsweredFailAndOneThatFitsIsTaken) {
+  const std::string tooLong(1100, 'x');
+  Start({"imageend never", "decision " + tooLong, "decision skip"});
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("continue")));
+  ASSERT_TRUE(m_assistant->Got("reportstatus", 2)) << LogText();
+  const std::vector<std::string> sent = m_assistant->Sent();
+  std::vector<std::string> decisions;
+  for (const std::string& text : sent)
+    if (text.find("<userinput>") != std::string::npos) decisions.push_back(text.substr(text.find("id='") + 4, 20));
+  ASSERT_EQ(2u, decisions.size());
+  const std::vector<std::string> replies = m_assistant->ReceivedWith("reportstatus");
+  EXPECT_EQ("fail", drvtest::Status(replies[0])) << replies[0];
+  EXPECT_NE(std::string::npos, replies[0].find("reply='" + decisions[0] + "'")) << replies[0];
+  EXPECT_EQ("success", drvtest::Status(replies[1])) << replies[1];
+  EXPECT_NE(std::string::npos, replies[1].find("reply='" + decisions[1] + "'")) << replies[1];
+  EXPECT_TRUE(guitest::WaitUntil(
+      [&] { return m_body->GetShowState() == (uint32_t)DRVASSISTANT_SHOWSTATE_USERACTION; }));
+  EXPECT_TRUE(Logged("DrvAssistant>>> user input too long...")) << LogText();
+}
+
+// Label names the assistant asks for reach the session begin as text,
+// whatever characters they hold.
+TEST_F(AssistantImplTest, LabelNamesWithMarkupCharactersStayText) {
+  LoadLabels();
+  Start({"labels a&b x]]>y page"});
+  const std::string session = m_assistant->ReceivedWith("sessionbegin")[0];
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, session)) << session;
+  const std::string labels = drvtest::Element(session, "reportlabels");
+  EXPECT_NE(std::string::npos, labels.find("<label><![CDATA[a&b]]></label>")) << labels;
+  EXPECT_NE(std::string::npos, labels.find("<label><![CDATA[x]]]]><![CDATA[>y]]></label>")) << labels;
+  EXPECT_NE(std::string::npos, labels.find("<label>page</label>")) << labels;
+}
+
 TEST_F(AssistantImplTest, LabelsAreSentAsAskedInOrder) {
   LoadLabels();
   Start({"labels cancel_scanning ___nosuchlabel___ page"});

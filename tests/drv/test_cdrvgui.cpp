@@ -2,12 +2,14 @@
 // facade's bounce, the GUI object's record checks, the interface lock and
 // the waits on the GUI signal event.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "drv/drv_cdrvguiimpl.h"
+#include "os/os_cossync.h"
 #include "tests/drv/test_drv_gui_support.h"
 
 namespace {
@@ -75,6 +77,10 @@ TEST_F(GuiManagerTest, TheModelsUiNamesTheProgramBesideTheHomeDirectory) {
   EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Act(DRV_GUIACTION_NOGUI));
   EXPECT_TRUE(Logged("gui>>> scanpanel --> <" + home + "/scanpanel>")) << LogText();
   EXPECT_TRUE(Logged("gui>>> TWAIN GUI executable (" + home + "/scanpanel) not found! GUI will not be loaded"));
+  // Every source of the choice before the model's was asked, in its own words.
+  for (const char* line : {"gui>>> VSQ_FORCEGUI...<>", "gui>>> DRV_CFGTAGLOCAL_FORCE_SCANPANEL...<>",
+                           "gui>>> OS_CFGTAG_FORCE_GUI...<>"})
+    EXPECT_TRUE(Logged(line)) << line;
 }
 
 // Any other text is the program's path, a wildcard resolved to the match.
@@ -173,22 +179,28 @@ TEST_F(GuiLockTest, TheLockIsRecursiveAndASecondThreadWaitsForTheLastUnlock) {
   MakeImpl("x");
   m_impl->InterfaceLock("first");
   m_impl->InterfaceLock("first");
+  // An unlock from a thread that holds no level is ignored.
+  std::thread([&] { m_impl->InterfaceUnlock("stranger"); }).join();
+  m_impl->InterfaceUnlock("first");
+  // One level is left: the lock word cannot be had from another thread.
+  void volatile** word = &m_impl->State()->pvInterfaceLock;
+  bool had = true;
+  std::thread([&] {
+    had = COsSync::SpinLockNoWait(word) == OS_STS_SUCCESS;
+    if (had) COsSync::SpinUnlock(word);
+  }).join();
+  EXPECT_FALSE(had);
   std::atomic<bool> taken{false};
   std::thread second([&] {
     m_impl->InterfaceLock("second");
     taken = true;
-    // Not the owner's unlock: ignored, the first still holds no level.
     m_impl->InterfaceUnlock("second");
   });
-  // An unlock from a thread that holds no level is ignored.
-  std::thread([&] { m_impl->InterfaceUnlock("stranger"); }).join();
-  m_impl->InterfaceUnlock("first");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(taken);
   m_impl->InterfaceUnlock("first");
   second.join();
   EXPECT_TRUE(taken);
   EXPECT_TRUE(Logged("InterfaceUnlock: stranger is not the owner, ignored..."));
+  EXPECT_TRUE(Logged("InterfaceUnlock: second 0"));
 }
 
 TEST_F(GuiLockTest, AfterUiReadyTheLockIsNoLongerTaken) {
@@ -212,15 +224,52 @@ TEST_F(GuiLockTest, WaitForGuiTimesOutThenGivesUpAtOnceOnAFailedStart) {
   ASSERT_EQ(OS_STS_SUCCESS, m_impl->Action(DRV_GUIACTION_START, nullptr));
   ASSERT_TRUE(WaitUntil([&] { return m_impl->State()->possyncGui.load() != nullptr; }));
   EXPECT_EQ(DRV_GUI_STS_BUSY, m_impl->WaitForGui(300));
+  // A wait far longer than any test: only the failed start can end it, and
+  // its result tells which did.
+  const long kLongerThanAnyTest = 24L * 3600 * 1000;
   EOSSTS late = OS_STS_SUCCESS;
-  const auto begin = std::chrono::steady_clock::now();
-  std::thread waiter([&] { late = m_impl->WaitForGui(60000); });
+  std::atomic<bool> ended{false};
+  std::thread waiter([&] {
+    late = m_impl->WaitForGui(kLongerThanAnyTest);
+    ended = true;
+  });
   // The model becomes known: the start goes on to the spawn, which fails.
   m_database->SetModelName(DB_FIRMWARE_ADF, "simduplex");
+  const bool gaveUp = WaitUntil([&] { return ended.load(); });
+  // A waiter that missed the failure is let go, so that the test ends.
+  if (!gaveUp) m_impl->State()->u32StartState = DRV_GUISTART_FAILED;
   waiter.join();
+  EXPECT_TRUE(gaveUp) << "the wait did not end on the failed start" << LogText();
   EXPECT_EQ(OS_STS_FAIL, late);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
   EXPECT_EQ(DB_INFOBUTTON_CANCEL, m_impl->TestInfoBox(-1));
+}
+
+// A GUI that sends commands before its uiready: the dispatcher and the
+// reader run them at once instead of waiting for a uiready that only they
+// could take in.  The device is offline and show UI is off, so that the
+// message each command shows first asks for a ready GUI.
+TEST_F(GuiLockTest, TheGuisOwnCommandsBeforeUiReadyNeverMakeItsThreadsWait) {
+  const struct {
+    const char* szCommand;
+    const char* szShown;
+  } cases[] = {
+      {"send \t<uivisible/>", "<messagetype>deviceoffline</messagetype>"},  // on the dispatcher
+      {"send \t<requestscancancel/>", "<messagetype>canceling</messagetype>"},  // on the reader
+  };
+  UsePanel();
+  for (const auto& c : cases) {
+    unlink(m_transcript.c_str());
+    Script({c.szCommand, "send \t<uiready/>", "sleep 60000"});
+    MakeImpl(DRV_SCANPANEL_PATH);
+    m_impl->State()->ablDialogShown[DRV_GUIDIALOG_SCANNING] = true;
+    ASSERT_EQ(OS_STS_SUCCESS, m_impl->Action(DRV_GUIACTION_START, nullptr));
+    EXPECT_TRUE(PanelGot("reply='00000000000000000002'")) << c.szCommand << LogText();
+    EXPECT_TRUE(PanelGot(c.szShown)) << c.szCommand;
+    EXPECT_FALSE(Logged("Error waiting on the GUI")) << c.szCommand;
+    // Stopped first, as the driver does before it lets a bridge go.
+    m_impl->Action(DRV_GUIACTION_STOP, nullptr);
+    m_impl.reset();
+  }
 }
 
 }  // namespace

@@ -281,6 +281,63 @@ TEST_F(GuiPanelTest, ASecondOkBoxWhileOneWaitsAnswers21) {
   EXPECT_EQ(OS_STS_SUCCESS, third);
 }
 
+// A dialog's answer, first in its task, runs on the reader: the waiting
+// box gets the button and the dialog's shown mark is cleared, so that the
+// next message to the dialog opens it again.
+TEST_F(GuiPanelTest, ADialogAnswerAnswersTheBoxAndClosesTheDialog) {
+  Script({"send \t<uiready/>", "answer cancel", "sleep 60000"});
+  StartPanel();
+  EDBINFOBUTTON answer = DB_INFOBUTTON_NONE;
+  EXPECT_EQ(OS_STS_SUCCESS, Message(DEV_DLG_CALIBRATE, DEV_MSG_CALIBRATING, nullptr, DEV_BUTTONS_OKCANCEL, &answer));
+  EXPECT_EQ(DB_INFOBUTTON_CANCEL, answer);
+  EXPECT_EQ(OS_STS_SUCCESS, Message(DEV_DLG_CALIBRATE, DEV_MSG_CALIBRATING, nullptr, DEV_BUTTONS_NONE));
+  ASSERT_TRUE(WaitUntil([&] {
+    size_t opened = 0;
+    for (const std::string& text : Received())
+      opened += text.find("<dialogshow>\n\t\t<dialogtype>calibrate</dialogtype>") != std::string::npos;
+    return opened == 2;
+  })) << LogText();
+  std::vector<std::string> statuses;
+  for (const std::string& text : Received())
+    if (text.find("reply='00000000000000000002'") != std::string::npos) statuses.push_back(drvtest::Status(text));
+  EXPECT_EQ((std::vector<std::string>{"success"}), statuses);
+  EXPECT_FALSE(Logged("Unexpected dialog...")) << LogText();
+}
+
+// A dialog answer that is not the first command of its task escapes the
+// reader: the dispatcher runs it on its own element, and the box that waits
+// gets the answer.  The first command of the same task is still answered.
+TEST_F(GuiPanelTest, ADialogAnswerAfterAnotherCommandReachesTheWaitingBox) {
+  Script({"send \t<uiready/>", "wait <dialogshow>",
+          "send \t<nosuchcommand/><dialogcleared><button>no</button><dialogtype>calibrate</dialogtype></dialogcleared>",
+          "sleep 60000"});
+  StartPanel();
+  ActValue(DRV_GUIACTION_SETSHOWUI, 1);
+  EDBINFOBUTTON answer = DB_INFOBUTTON_NONE;
+  std::atomic<bool> answered{false};
+  std::thread box([&] {
+    Message(DEV_DLG_MESSAGE, DEV_MSG_INFORMATION, "Go on?", DEV_BUTTONS_YESNO, &answer);
+    answered = true;
+  });
+  const bool got = WaitUntil([&] { return answered.load(); });
+  // A box that missed its answer is let go by the stop.
+  if (!got) Act(DRV_GUIACTION_STOP);
+  box.join();
+  ASSERT_TRUE(got) << "the box never got its answer" << LogText();
+  EXPECT_EQ(DB_INFOBUTTON_NO, answer);
+  // The answer's reply was queued before the box woke: wait for it.
+  std::vector<std::string> statuses;
+  EXPECT_TRUE(WaitUntil([&] {
+    statuses.clear();
+    for (const std::string& text : Received())
+      if (text.find("reply='00000000000000000002'") != std::string::npos) statuses.push_back(drvtest::Status(text));
+    return statuses.size() >= 2;
+  }));
+  EXPECT_EQ((std::vector<std::string>{"badcmd", "success"}), statuses);
+  EXPECT_FALSE(Logged("Unexpected dialog...")) << LogText();
+  EXPECT_FALSE(Logged("Unrecognized button...")) << LogText();
+}
+
 TEST_F(GuiPanelTest, UiTimeoutReachesThePanelOnlyWhenSet) {
   m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_UITIMEOUT, "30");
   Script({"send \t<uiready/>"});

@@ -234,6 +234,42 @@ TEST_F(GuiCommandTest, WindowAddTakesTheFirstWindowNotInUse) {
   EXPECT_TRUE(on) << "a camera of window 3 scans";
 }
 
+// The values report of a resolution of 300 dpi, the worked example: its
+// word, its value word and its label as text.
+TEST_F(GuiCommandTest, TheResolutionAt300DpiIsReportedInItsThreeLines) {
+  ASSERT_EQ(DB_STS_SUCCESS, m_database->SetCurrentLongFromId(DB_ID_XRESOLUTION, DB_ID_XRESOLUTION_ENUM_300_DPI, false));
+  Run({"\t<getvalues><id>xresolution</id></getvalues>"});
+  const std::string report = AnswerTo(1);
+  const std::string label =
+      m_database->LookupDbEnum(m_database->LookupEdbid(DB_ID_XRESOLUTION), DB_ID_XRESOLUTION_ENUM_300_DPI)->szLabel;
+  EXPECT_NE(std::string::npos, report.find("\t<reportvalues>\n\t\t<id>imageresolutionx</id>\n\t\t<value>300_dpi</value>\n"
+                                           "\t\t<text><![CDATA[" + label + "]]></text>\n\t</reportvalues>\n"))
+      << report;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, report)) << report;
+}
+
+// A rear setting while the sides are linked: the front setting is written
+// and copied to the rear.
+TEST_F(GuiCommandTest, ARearSettingWithLinkedSidesWritesTheFrontAndCopiesIt) {
+  if (!m_database->IsIdSupported(DB_ID_SIDESDIFFERENT)) GTEST_SKIP() << "the model has no linked sides";
+  m_database->SetCurrentLongFromId(DB_ID_SIDESDIFFERENT, 1, false);
+  ASSERT_EQ(DB_STS_SUCCESS, m_database->SetCurrentLongFromId(DB_ID_WINDOWBIN, DB_ID_WINDOWBIN_ENUM_BASE_COLOR_REAR, false));
+  CDbDatum* front = m_database->FindInBin(DB_BIN_COLOR_FRONT, DB_ID_CONTRAST);
+  CDbDatum* rear = m_database->FindInBin(DB_BIN_COLOR_REAR, DB_ID_CONTRAST);
+  ASSERT_TRUE(front && rear);
+  const int value = m_database->GetCurrentLong(front) == 15 ? 16 : 15;
+  Run({"\t<register><id>" + Word(DB_ID_CONTRAST) + "</id></register>",
+       "\t<setvalue><id>" + Word(DB_ID_CONTRAST) + "</id><value>" + std::to_string(value) + "</value></setvalue>"});
+  const std::string answer = AnswerTo(2);
+  EXPECT_EQ("success", drvtest::Status(answer)) << answer;
+  EXPECT_NE(std::string::npos, answer.find("<id>" + Word(DB_ID_CONTRAST) + "</id>\n\t\t<value>" +
+                                           std::to_string(value) + "</value>"))
+      << answer;
+  EXPECT_EQ(value, m_database->GetCurrentLong(front)) << "the front setting is written";
+  EXPECT_EQ(value, m_database->GetCurrentLong(rear)) << "and copied to the rear";
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, answer)) << answer;
+}
+
 TEST_F(GuiCommandTest, QueriesLabelsSimulationAndDebug) {
   Run({"\t<querysupport/>", "\t<getlabels><id>range_contrast</id><id>nosuchlabel</id></getlabels>",
        "\t<setsimulation><simulation>once</simulation><simmodel>m1</simmodel><paper>a]]>b</paper></setsimulation>",
@@ -298,6 +334,39 @@ TEST_F(StampTest, RememberChangeRestore) {
     stamp.RestoreText();
     EXPECT_EQ(original, m_database->GetCurrentLongFromId(DB_ID_STAMPTEXTINDEXDIGITS));
   }
+}
+
+// The GUI remembers the stamp texts, changes one and restores them: the
+// restore answers the values it put back and the settings hold them again.
+class GuiStampTest : public GuiCommandTest {
+ protected:
+  void SetUp() override {
+    GuiCommandTest::SetUp();
+    if (!m_database->IsIdSupported(DB_ID_STAMPTEXTMESSAGE3)) GTEST_SKIP() << "the model has no digital stamp";
+    // The texts can be changed while the stamp text is on.
+    ASSERT_EQ(DB_STS_SUCCESS, m_database->SetCurrentLongFromId(DB_ID_STAMPTEXT, DB_ID_STAMPTEXT_ENUM_ON, false));
+  }
+};
+
+TEST_F(GuiStampTest, TheGuiRemembersAndRestoresTheStampTexts) {
+  m_database->SetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1, "first");
+  m_database->SetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE3, "");
+  const std::string message3 = Word(DB_ID_STAMPTEXTMESSAGE3);
+  Run({"\t<register><id>" + message3 + "</id><id>" + Word(DB_ID_STAMPTEXTMESSAGE1) + "</id></register>",
+       "\t<stamptextremember/>", "\t<setvalue><id>" + message3 + "</id><value>changed</value></setvalue>",
+       "\t<stamptextrestore/>", "\t<stamptextrestore/>"});
+  EXPECT_EQ("success", drvtest::Status(AnswerTo(2))) << AnswerTo(2);
+  EXPECT_EQ("success", drvtest::Status(AnswerTo(3))) << AnswerTo(3);
+  const std::string restored = AnswerTo(4);
+  EXPECT_EQ("success", drvtest::Status(restored)) << restored;
+  EXPECT_NE(std::string::npos, restored.find("<id>" + message3 + "</id>")) << restored;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, restored)) << restored;
+  EXPECT_STREQ("", m_database->GetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE3));
+  EXPECT_STREQ("first", m_database->GetCurrentStringFromId(DB_ID_STAMPTEXTMESSAGE1));
+  // Nothing changed since: the second restore writes and reports nothing.
+  const std::string again = AnswerTo(5);
+  EXPECT_EQ("success", drvtest::Status(again)) << again;
+  EXPECT_EQ(std::string::npos, again.find("<id>" + message3 + "</id>")) << again;
 }
 
 TEST_F(GuiTest, AStampCacheOnAModelWithoutStampsSeesNoChange) {

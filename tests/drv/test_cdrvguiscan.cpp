@@ -66,11 +66,13 @@ TEST_F(GuiScanTest, OkInTheGuiRaisesTheHostsUiButtonEvent) {
 }
 
 // Two images of a duplex sheet: the preview answers the first, drops the
-// second and keeps the scan open until the GUI's image end.
+// second and keeps the scan open until the GUI's image end.  The image end
+// follows the image's answer at once: while the preview still runs it
+// waits for the preview's end.
 TEST_F(GuiScanTest, APreviewAnswersItsFirstImageAndEndsAtTheImageEnd) {
   Script({"send \t<uiready/>", "wait <uicreate>",
           "send \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>",
-          "wait <reportimage>", "sleep 300", "send \t<imageend/>", "sleep 60000"});
+          "wait <reportimage>", "send \t<imageend/>", "sleep 60000"});
   OpenWithGui();
   ASSERT_TRUE(PanelGot("reply='00000000000000000003'")) << LogText();
   // The image's answer, then the end of the job's.
@@ -83,6 +85,45 @@ TEST_F(GuiScanTest, APreviewAnswersItsFirstImageAndEndsAtTheImageEnd) {
   EXPECT_EQ(1u, images);
   EXPECT_EQ("success", drvtest::Status(AnswersTo(3).at(0)));
   EXPECT_EQ("success", drvtest::Status(Command("<uiend/>")));
+}
+
+// The GUI's cancel sent right after its preview request, before the
+// preview's scan has started, still cancels that preview: the request's
+// answer carries no image.
+TEST_F(GuiScanTest, ACancelOnTheReaderThreadRightAfterThePreviewRequestCancelsIt) {
+  Script({"send \t<uiready/>", "wait <uicreate>",
+          "join \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>|"
+          "\t<requestscancancel/>",
+          "sleep 60000"});
+  OpenWithGui();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(2).empty() && !AnswersTo(3).empty(); })) << LogText();
+  // The cancel's own answer, after the blank image report.
+  EXPECT_EQ("success", drvtest::Status(AnswersTo(3).at(0)));
+  // The preview ends on the cancel, whether its fetch of output or, when
+  // the cancel comes while the scan starts, the scan start sees it.
+  const std::vector<std::string> preview = AnswersTo(2);
+  ASSERT_EQ(1u, preview.size()) << preview.back();
+  EXPECT_EQ(std::string::npos, preview[0].find("<reportimage>")) << preview[0];
+  EXPECT_TRUE(Logged("GetImage cancelled...") || Logged("Cancel detected...")) << LogText();
+}
+
+// A host that destroys the driver without closing its interface while the
+// GUI's preview still polls the device for a sheet kept in hand: the GUI's
+// threads end before the device facade goes (clean under the address
+// sanitizer).
+TEST_F(GuiScanTest, DestroyingTheDriverDuringAGuiCommandEndsTheGuiThreadsFirst) {
+  Script({"send \t<uiready/>", "wait <uicreate>",
+          "send \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>",
+          "sleep 60000"});
+  OpenWithGui();
+  m_device->pfnScanTrouble("hold", 1);
+  ASSERT_TRUE(guitest::WaitUntil([&] {
+    for (const std::string& task : m_device->Tasks())
+      if (task.find("<scanbegin") != std::string::npos) return true;
+    return false;
+  })) << LogText();
+  m_driver.reset();
+  EXPECT_TRUE(Logged("GetImage cancelled...")) << LogText();
 }
 
 TEST_F(GuiScanTest, APreviewDuringTheGuisScanOnlyAnswers) {
@@ -140,6 +181,101 @@ TEST_F(GuiScanTest, TheGuisCalibrateEndCancelsAWaitForPaper) {
   EXPECT_EQ("fail", drvtest::Status(AnswersTo(2).at(0))) << AnswersTo(2).at(0);
   for (const std::string& task : m_device->Tasks())
     EXPECT_EQ(std::string::npos, task.find("<calibratebegin")) << task;
+}
+
+// The GUI's device operations on the simulated duplex model, whose flatbed
+// unit the feeder's library serves and whose library keeps the custom
+// colour-dropout types: an LCD-contrast calibration shows its message
+// instead of running; an ECDO command the device answers "fail" reaches the
+// GUI as the device wrote it; an ECDO begin the first unit refuses stops
+// before the flatbed.
+TEST_F(GuiScanTest, TheGuisDeviceOperationsAnswerAsTheDeviceDid) {
+  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<calibratebegin/>", "wait reply='00000000000000000002'",
+          "send \t<getecdo/>", "wait reply='00000000000000000003'", "send \t<ecdocustombegin/>", "sleep 60000"});
+  PrepareModel("simduplex");
+  if (HasFatalFailure()) return;
+  m_device->pfnMaintenance("ecdocustom", 1);
+  ASSERT_EQ("success", drvtest::Status(Command("<interfaceopen><callername>scanapp</callername><simulate><simulation>on"
+                                               "</simulation><simmodel>simduplex</simmodel></simulate></interfaceopen>")));
+  ASSERT_EQ("success", drvtest::Status(Command("<sessionbegin/>"))) << LogText();
+  CDatabase* database = CDbDatum::GetDatabase();
+  ASSERT_TRUE(database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER));
+  ASSERT_TRUE(database->ConfigExists("ecdocustom", DB_CONFIG_TARGET_SCANNER));
+  CDbDatum* type = database->Find(DB_ID_CALIBRATIONTYPE);
+  ASSERT_NE(nullptr, type);
+  // The simulated model offers no LCD: its calibration type is set as it stands.
+  type->SetCurrentLong(DB_ID_CALIBRATIONTYPE_ENUM_LCDCONTRAST);
+  ASSERT_EQ(DB_ID_CALIBRATIONTYPE_ENUM_LCDCONTRAST, database->GetCurrentLongFromId(DB_ID_CALIBRATIONTYPE));
+  m_device->pfnAnswer("getecdo", "fail");
+  m_device->pfnExtraReport("getecdo", "\t<reportdevicenote>kept</reportdevicenote>\n");
+  m_device->pfnAnswer("ecdocustombegin", "fail");
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(4).empty(); })) << LogText();
+
+  EXPECT_EQ("success", drvtest::Status(AnswersTo(2).at(0))) << AnswersTo(2).at(0);
+  const std::string lcd = database->LabelGet("messagecalibratinglcdcontrast", "???", -1);
+  bool shown = false;
+  for (const std::string& text : Received())
+    shown = shown || (text.find("<dialogtype>calibrate</dialogtype>\n\t\t<messagetype>calibrating</messagetype>\n"
+                                "\t\t<text><![CDATA[" + lcd + "]]></text>") != std::string::npos &&
+                      text.find("<buttons>okcancel</buttons>") != std::string::npos);
+  EXPECT_TRUE(shown) << lcd;
+
+  const std::string ecdo = AnswersTo(3).at(0);
+  EXPECT_EQ("fail", drvtest::Status(ecdo)) << ecdo;
+  EXPECT_NE(std::string::npos, ecdo.find("<reportdevicenote>kept</reportdevicenote>")) << ecdo;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, ecdo)) << ecdo;
+
+  EXPECT_EQ("fail", drvtest::Status(AnswersTo(4).at(0))) << AnswersTo(4).at(0);
+  const std::vector<std::string> tasks = m_device->Tasks();
+  EXPECT_EQ(0, std::count_if(tasks.begin(), tasks.end(),
+                             [](const std::string& a_task) { return a_task.find("<calibraterun") != std::string::npos; }));
+  EXPECT_EQ(1, std::count_if(tasks.begin(), tasks.end(), [](const std::string& a_task) {
+              return a_task.find("<ecdocustombegin") != std::string::npos;
+            })) << "the flatbed unit is not asked after the feeder refused";
+}
+
+// With the preview shown and its automatic update off, a contrast change
+// asks the user first: "no" clears the preview on the GUI, "yes" scans a
+// new one, answered to no task of the GUI's.
+TEST_F(GuiScanTest, AContrastChangeOverAPreviewAsksBeforeANewPreview) {
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  CDatabase* database = CDbDatum::GetDatabase();
+  if (database->IsIdSupported(DB_ID_PREVIEWUPDATE)) database->SetCurrentLongFromId(DB_ID_PREVIEWUPDATE, 1, false);
+  CDbDatum* contrast = database->Find(DB_ID_CONTRAST);
+  ASSERT_NE(nullptr, contrast);
+  const int current = database->GetCurrentLong(contrast);
+  const std::string word = database->LookupEdbid(DB_ID_CONTRAST)->szLexicon;
+  const std::string shown = "send \t<setvalue><id>" + std::string(database->LookupEdbid(DB_ID_PREVIEWMODE)->szLexicon) +
+                            "</id><value>true</value></setvalue>";
+  auto change = [&](int a_iBy) {
+    return "send \t<setvalue><id>" + word + "</id><value>" + std::to_string(current + a_iBy) + "</value></setvalue>";
+  };
+  // The panel's tasks: 2 shows the preview, 3 changes, 4 answers "no",
+  // 5 shows the preview again, 6 changes, 7 answers "yes".
+  Script({"send \t<uiready/>", "wait <uicreate>", shown, "wait reply='00000000000000000002'", change(1), "answer no",
+          "wait reply='00000000000000000003'", shown, "wait reply='00000000000000000005'", change(2), "answer yes",
+          "sleep 60000"});
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(6).empty(); })) << LogText();
+  const std::vector<std::string> texts = Received();
+  // In order: the first question, the blank image that clears the
+  // preview, the first change's answer; the second question, the new
+  // preview's image, the second change's answer.
+  std::vector<std::string> events;
+  for (const std::string& text : texts) {
+    if (text.find("<messagetype>exclamation</messagetype>") != std::string::npos) events.push_back("ask");
+    if (text.find("<imagesize>0</imagesize>") != std::string::npos) events.push_back("blank");
+    if (text.find("reply='00000000000000000000'") != std::string::npos && text.find("<imagefilename>") != std::string::npos)
+      events.push_back("image");
+    if (text.find("reply='00000000000000000003'") != std::string::npos) events.push_back("answer3");
+    if (text.find("reply='00000000000000000006'") != std::string::npos) events.push_back("answer6");
+  }
+  EXPECT_EQ((std::vector<std::string>{"ask", "blank", "answer3", "ask", "image", "answer6"}), events);
+  EXPECT_EQ("success", drvtest::Status(AnswersTo(3).at(0)));
+  EXPECT_EQ("success", drvtest::Status(AnswersTo(6).at(0)));
+  EXPECT_EQ(current + 2, database->GetCurrentLong(contrast));
 }
 
 // The GUI's learning buttons run the driver's learning scans on its
