@@ -137,6 +137,7 @@ class CDbConfigImpl {
   bool MakeParser();
   void FreeParser();
   void FreeTexts();
+  void FreeInquiryTexts();
   bool MergeText(const char* a_szText, bool a_blUnit, bool a_blComponent);
   bool MergeSection(const char* a_szSection);
   // False (logged) when entries were lost to a full table since the flag

@@ -216,11 +216,15 @@ bool CDbConfigImpl::MakeParser() {
 
 void CDbConfigImpl::FreeParser() { OsMemDelete(m_pbody->posxml); }
 
-void CDbConfigImpl::FreeTexts() {
+void CDbConfigImpl::FreeInquiryTexts() {
   for (char*& text : m_pbody->aszInquiry) {
     OsMemFree(text);
     text = nullptr;
   }
+}
+
+void CDbConfigImpl::FreeTexts() {
+  FreeInquiryTexts();
   OsMemFree(m_pbody->szDbConfig);
   m_pbody->szDbConfig = nullptr;
 }
@@ -414,7 +418,9 @@ bool CDbConfigImpl::DeriveEntries() {
 
 bool CDbConfigImpl::ProcessReportInquiry(const char* a_szModel, CDev* a_pdev) {
   OSLOGDBG(OS_LOG_INFO, "cfg>>> process report inquiry begin");
-  if (!m_pbody->posxml) {
+  // A later session of the same open merges its inquiry again: the parser
+  // released after the first merge is made anew.
+  if (!MakeParser()) {
     OSLOG(OS_LOG_PROGRAM, "cfg>>> ppod->m_posxml is NULL ...");
     return false;
   }
@@ -447,7 +453,8 @@ bool CDbConfigImpl::ProcessReportInquiry(const char* a_szModel, CDev* a_pdev) {
   if (!MergeHeldTexts(a_pdev) || !DeriveEntries()) return false;
   Dump();
   OSLOGDBG(OS_LOG_INFO, "cfg>>> process report inquiry done");
-  FreeTexts();
+  // The DBCONFIG text stays for the merge of a later session.
+  FreeInquiryTexts();
   FreeParser();
   return true;
 }

@@ -48,8 +48,10 @@ bool CDevData::DataEntry(const char* a_szTask, const char** a_pszReply) {
   EOSSTS sts = m_pdevdataxml->DocumentLoadAndDispatch(a_szTask);
   const char* reply = m_pdevdataxml->GetOsXmlTask()->GetTaskBuffer();
   OSLOGDBG(OS_LOG_TASK, "<DRV2CALLER>%s</DRV2CALLER>", reply);
-  bool destroy = COsXml::CheckForCommand(a_szTask, "<interfaceclose>", 256) ||
-                 (sts == OS_STS_FAIL && COsXml::CheckForCommand(a_szTask, "<interfaceopen>", 256));
+  // Decided by the command the parse ran, as the driver decides: the
+  // self-closing <interfaceclose/> closes too.
+  bool destroy = m_pdevdataxml->LastTaskWasInterfaceClose() ||
+                 (sts == OS_STS_FAIL && m_pdevdataxml->LastTaskWasInterfaceOpen());
   if (a_pszReply) *a_pszReply = reply;
   COsSync::SpinUnlock(&m_vpvLock);
   return destroy;
@@ -67,7 +69,13 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
   a_pdatabase->SetCurrentLongFromId(DB_ID_FIRMWARE, a_edbidfirmware, false);
   char serial[128];
   devdatalog::CutCopy(serial, sizeof serial, a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER));
-  a_pdatabase->ConfigEnumAdd("serialnumber", serial, TargetOf(a_edbidfirmware));
+  // The setting is fetched from the device only outside preview: while it
+  // holds no text, the serial number the unit reported with its inquiry
+  // names the folder, and nothing empty joins the unit's list.
+  if (serial[0])
+    a_pdatabase->ConfigEnumAdd("serialnumber", serial, TargetOf(a_edbidfirmware));
+  else
+    devdatalog::CutCopy(serial, sizeof serial, GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase));
   const char* model = a_edbidfirmware == DB_FIRMWARE_FLATBED
                           ? a_pdatabase->ConfigGetString("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER)
                           : OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);

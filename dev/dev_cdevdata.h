@@ -158,6 +158,11 @@ class CDevDataXml {
   COsXmlTask* GetOsXmlTask() { return m_posxmltask; }
   // The task through the template; the reply is the reply builder's.
   EOSSTS DocumentLoadAndDispatch(const char* a_szTask);
+  // The interface command the last task ran, as its parse found it (not
+  // as a text search finds it): a closing task ends the store whatever
+  // form its element takes, and a text that only names one ends nothing.
+  bool LastTaskWasInterfaceClose() const { return m_einterfacecommand == INTERFACE_COMMAND_CLOSE; }
+  bool LastTaskWasInterfaceOpen() const { return m_einterfacecommand == INTERFACE_COMMAND_OPEN; }
 
   // The data directory of a serial number (or the model data directory
   // without one), created as needed, with the model's data lock taken.
@@ -245,12 +250,15 @@ class CDevDataXml {
   void TakeFacility(DevDataDebugInfo* a_pdebug, unsigned int a_u32Bit, unsigned int a_u32Level, bool a_blFromScanner,
                     bool a_blToApplication);
 
+  enum InterfaceCommand { INTERFACE_COMMAND_NONE, INTERFACE_COMMAND_OPEN, INTERFACE_COMMAND_CLOSE };
+
   CDevData* m_pdevdata;
   COsXml* m_posxml;
   COsXmlTask* m_posxmltask;
   unsigned int m_u32TaskCounter;
   unsigned int m_u32AnsweredId;
   bool m_blCommandSeen;
+  InterfaceCommand m_einterfacecommand;
   char m_szRootPath[OS_PATH_SIZE];
   char m_szModelPath[OS_PATH_SIZE];
   bool m_blRozuNameLookedUp;

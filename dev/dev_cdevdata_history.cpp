@@ -255,8 +255,8 @@ std::string HistoryFileName(const char* a_szModel, const char* a_szSerialNumber)
 
 // Appends the job's record (after a header when one is due) to the file,
 // starting the file when it is new; false when no record was written.
-bool AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_szModel, uint32_t a_u32Version,
-                  const JobRecord& a_job) {
+bool AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_szModel, const char* a_szUnitSerial,
+                  uint32_t a_u32Version, const JobRecord& a_job) {
   GlobalState state = {};
   state.blNew = !COsFile::Exists(a_szPath);
   COsFile file;
@@ -265,7 +265,11 @@ bool AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_sz
     return false;
   }
   if (state.blNew) {
-    std::string block = GlobalBlock(a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER), a_szModel, a_u32Version);
+    // The setting is read from the device only outside preview and
+    // scans: while it holds no text, the serial number the unit reported
+    // (the one the file is named after) goes into the block.
+    const char* setting = a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER);
+    std::string block = GlobalBlock(setting && setting[0] ? setting : a_szUnitSerial, a_szModel, a_u32Version);
     if (!WriteAt(&file, 0, block.data(), block.size())) {
       OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
       return false;
@@ -338,7 +342,7 @@ void CDevData::CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pd
   }
   COsFile::PathAppend(path, sizeof path, HistoryFileName(model, serial).c_str());
   JobRecord job = {*a_posStart, end, a_edevsts, a_u32Images, a_u32Sheets, a_u32Multifeeds};
-  if (AppendRecord(path, a_pdatabase, model, version, job)) CopySharedDeviceDirectory();
+  if (AppendRecord(path, a_pdatabase, model, serial, version, job)) CopySharedDeviceDirectory();
   m_pdevdataxml->DataUnlock();
 }
 

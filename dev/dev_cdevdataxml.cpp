@@ -121,6 +121,7 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
       m_u32TaskCounter(0),
       m_u32AnsweredId(0),
       m_blCommandSeen(false),
+      m_einterfacecommand(INTERFACE_COMMAND_NONE),
       m_szRootPath(),
       m_szModelPath(),
       m_blRozuNameLookedUp(false),
@@ -160,6 +161,7 @@ CDevDataXml::~CDevDataXml() {
 // Tasks.
 
 EOSSTS CDevDataXml::DocumentLoadAndDispatch(const char* a_szTask) {
+  m_einterfacecommand = INTERFACE_COMMAND_NONE;
   if (!IsConstructed()) return OS_STS_FAIL;
   EOSSTS sts = m_posxml->DocumentLoadAndDispatch(a_szTask, this);
   if (sts != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "DispatchLoadAndDispatch failed...");
@@ -179,6 +181,7 @@ EOSSTS CDevDataXml::EnterTask(OsXmlCallback* a_posxmlcallback) {
   if (a_posxmlcallback->posxml->NodeGetProperty("id", id, sizeof id) != OS_STS_SUCCESS) id[0] = 0;
   m_u32AnsweredId = (unsigned int)atoi(id);
   m_blCommandSeen = false;
+  m_einterfacecommand = INTERFACE_COMMAND_NONE;
   return OS_STS_SUCCESS;
 }
 

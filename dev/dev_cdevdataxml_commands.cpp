@@ -94,6 +94,7 @@ void CDevDataXml::CloseForceEntry(DevDataForceInfo* a_pforce) {
 
 EOSSTS CDevDataXml::EnterTaskInterfaceclose(OsXmlCallback*) {
   if (!CommandCheck()) return OS_STS_FAIL;
+  m_einterfacecommand = INTERFACE_COMMAND_CLOSE;
   DevDelete();
   DatabaseDelete();
   Answer("success");
@@ -102,6 +103,7 @@ EOSSTS CDevDataXml::EnterTaskInterfaceclose(OsXmlCallback*) {
 
 EOSSTS CDevDataXml::EnterTaskInterfaceopen(OsXmlCallback*) {
   if (!CommandCheck()) return OS_STS_FAIL;
+  m_einterfacecommand = INTERFACE_COMMAND_OPEN;
   memset(&m_command.interfaceopen, 0, sizeof m_command.interfaceopen);
   return OS_STS_SUCCESS;
 }

@@ -328,7 +328,10 @@ int CDevImpl::ScanIsFeederLoaded(bool a_blAboutToScan) {
       return loaded ? loaded : 1;
     }
   }
-  (void)a_blAboutToScan;
+  // A TWAIN host in state 5 that only asks (no scan runs, none is about to
+  // begin) is told the feeder is empty.
+  if (!a_blAboutToScan && !ScanIsScanning() && g_poslog && g_poslog->GetIsTWAIN() && g_poslog->GetDsState() == 5)
+    return 1;
   return 2;
 }
 

@@ -177,9 +177,11 @@ void WriteGeometry(InquiryWriter& a_writer) {
   const EDBCONFIGTARGET half = a_writer.Half();
   if (a_writer.Supported(DB_ID_PATCHTYPE10)) a_writer.AllValues(kScanner, "patchtypeaction", "patchtypeaction");
   a_writer.OneValue("resolutionxoptical", database->ConfigEnumGetFirst("resolutionxoptical", kScanner));
-  const char* alignment = database->ConfigGetString("sheetalignment", DB_CONFIG_TARGET_FLATBED);
-  if (a_writer.Has("sheetalignment", DB_CONFIG_TARGET_FLATBED) && HasText(alignment))
-    a_writer.OneValue("sheetalignment", alignment);
+  // Read only when the key exists: a missing key's read is logged as an error.
+  if (a_writer.Has("sheetalignment", DB_CONFIG_TARGET_FLATBED)) {
+    const char* alignment = database->ConfigGetString("sheetalignment", DB_CONFIG_TARGET_FLATBED);
+    if (HasText(alignment)) a_writer.OneValue("sheetalignment", alignment);
+  }
   // Without a configured maximum the longest sheet is what the height
   // adjustment allows now.
   const long heightMax = a_writer.Has("usesheetheight") ? database->ConfigRangeGetMax("sheetheight", half)
@@ -279,8 +281,9 @@ void WriteSorting(COsXmlTask* a_posxmltask, CDatabase* a_pdatabase) {
   CDbSorter* sorter = a_pdatabase->GetDbSorter();
   if (sorter && sorter->UpdateReportInquiry(a_posxmltask) != OS_STS_SUCCESS)
     OSLOG(OS_LOG_ERROR, "CreateReportInquiry: error adding Sorter data to <reportinquiry>...");
+  if (!a_pdatabase->ConfigExists("sortapp", kScanner)) return;
   const char* sortapp = a_pdatabase->ConfigGetString("sortapp", kScanner);
-  if (a_pdatabase->ConfigExists("sortapp", kScanner) && HasText(sortapp)) a_posxmltask->AddPassThrough(sortapp, 0, 0);
+  if (HasText(sortapp)) a_posxmltask->AddPassThrough(sortapp, 0, 0);
 }
 
 }  // namespace

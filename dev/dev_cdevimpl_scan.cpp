@@ -135,7 +135,10 @@ EDEVSTS CDevImpl::ScanBegin() {
   ScanPrepareAppCopies();
 
   COsThread* thread = OsMemNew(COsThread);
-  if (!thread) return DEV_STS_FAIL;
+  if (!thread) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+    return DEV_STS_FAIL;
+  }
   scan.blThreadStarted = false;
   scan.blThreadEnded = false;
   COsSync::SpinLock(&scan.pvThreadLock);

@@ -29,6 +29,9 @@ namespace {
 
 const int s_iPaperWaitSeconds = 10;
 const int s_iPaperPollMs = 250;
+// The wait between two asks while the lamps warm for a time the device
+// gives as negative.
+const int kWarmupPollMs = 1000;
 const EOSTHREADCMD s_eosthreadcmdEnd = (EOSTHREADCMD)5;
 
 bool IsStopCommand(EOSTHREADCMD a_eosthreadcmd) {
@@ -251,12 +254,12 @@ bool CDevImpl::ScanThreadDeviceBegin(COsThread* a_posthread, bool* a_pblDialog, 
       *a_piJob = edevsts;
       return false;
     }
-    int wait = timeout;
-    if (timeout < 0) {
-      timeout = -timeout;
-      wait = 1000;
-    }
-    const int secondsLeft = timeout / 1000;
+    // A negative time-out counts as its size for the message, and every
+    // wait on it is one second, also after an early wake-up.
+    const long long size = timeout < 0 ? -(long long)timeout : timeout;
+    const int wait = timeout < 0 ? kWarmupPollMs : timeout;
+    const int secondsLeft = (int)(size / 1000);
+    OSLOGDBG(OS_LOG_INFO, "ScanThread: lamps warming up, waiting %d ms...", wait);
     if (!*a_pblDialog && secondsLeft >= 3) {
       char text[1] = "";
       link->MessageProc(DEV_DLG_SCANNING, DEV_MSG_LAMPSWARMINGUP, text, secondsLeft);

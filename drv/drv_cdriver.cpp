@@ -160,9 +160,10 @@ bool CDriver::CheckForGetEvent(const char* a_szTask, const char** a_pszReply) {
   if (!st || !st->pdev || !a_szTask || !strstr(a_szTask, "eventlist")) return false;
   CDrvTaskCommands commands;
   if (commands.Parse(a_szTask) != OS_STS_SUCCESS || !commands.IsEventListPoll()) return false;
-  int hostId = 0, hostReply = 0;
-  if (!EnvelopeNumber(COsXml::GetTaskPropertyId, a_szTask, &hostId) ||
-      !EnvelopeNumber(COsXml::GetTaskPropertyReply, a_szTask, &hostReply))
+  // Both numbers are held whole (64 bits) and echoed; a number beyond 64
+  // bits makes no poll.
+  unsigned long hostId = 0, hostReply = 0;
+  if (!COsXml::GetTaskPropertyId(a_szTask, &hostId) || !COsXml::GetTaskPropertyReply(a_szTask, &hostReply))
     return false;
   OSLOGDBG(OS_LOG_DEVICE, " ");
   OSLOGDBG(OS_LOG_TASK, "<CALLER2DRV>%s</CALLER2DRV>", a_szTask);
@@ -174,8 +175,8 @@ bool CDriver::CheckForGetEvent(const char* a_szTask, const char** a_pszReply) {
     task->StartTask(0, 0, "fail");
     task->FinalizeTask();
   }
-  task->SetId(hostId);
-  task->SetReplyId(hostReply);
+  task->WriteIdField(hostId);
+  task->WriteReplyField(hostReply);
   *a_pszReply = task->GetTaskBuffer();
   return true;
 }

@@ -75,7 +75,8 @@ EOSSTS CDrvProcessCommands::EnterInterfaceopenCallername(OsXmlCallback* a_posxml
   const char* name = a_posxmlcallback->szContent;
   if (!name[0]) return OS_STS_SUCCESS;
   if (!OsServicesIsSafeComponent(name)) {
-    OSLOG(OS_LOG_ERROR, "callername refused...<%s>", name);
+    OSLOG(OS_LOG_ERROR, "callername refused, not one folder name of at most %d bytes without markup...<%.64s>",
+          NAME_MAX, name);
     ReplyStatus("badvalue");
     return OS_STS_FAIL;
   }

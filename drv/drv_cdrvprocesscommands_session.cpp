@@ -147,7 +147,9 @@ EOSSTS CDrvProcessCommands::ExitSessionbegin(OsXmlCallback*) {
     CDrvGuiBase stop = {DRV_GUIACTION_STOP};
     if (m_pbody->pdrvgui) m_pbody->pdrvgui->Action(DRV_GUIACTION_STOP, &stop);
     Cleanup();
-    return OS_STS_SUCCESS;
+    // The reply already says the session did not open: the state machine
+    // takes the fail row with it, so no session's commands are admitted.
+    return OS_STS_FAIL;
   }
   m_pbody->pdev->RegisterFirstImageCallback(FirstImageCallbackProc, this);
   ReplySessionOpened();

@@ -7,6 +7,7 @@
 #include "drv/driverentry.h"
 #include "drv/drv_configtext.h"
 #include "os/os_cosfile.h"
+#include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxmltask.h"
 
@@ -33,6 +34,12 @@ void DrvWriteInterfaceReply(CDatabase* a_pdatabase, const char* a_szEventName, c
       !OsFilePathJoin(a_szDirectory, a_u32Size, a_szProfiles, DrvConfigText(a_pdatabase, "callername")))
     a_szDirectory[0] = 0;
   if (a_szDirectory[0] && !COsFile::Exists(a_szDirectory)) COsFile::Create(a_szDirectory);
+  // Never a folder that does not exist: one that could not be made is
+  // named no more than a missing profile directory is.
+  if (a_szDirectory[0] && !COsFile::Exists(a_szDirectory)) {
+    OSLOG(OS_LOG_ERROR, "profile folder cannot be made...<%s>", a_szDirectory);
+    a_szDirectory[0] = 0;
+  }
 
   COsXmlTask* task = a_pdatabase->GetXmlTask();
   task->StartTask(a_pdatabase->GetTaskId(), a_pdatabase->GetReplyId(), "success");

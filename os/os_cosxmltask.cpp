@@ -397,6 +397,11 @@ void COsXmlTask::WriteReplyField(unsigned long a_u64ReplyId) {
   WriteField(m_posxmltaskimpl->m_u64ReplyPosition, a_u64ReplyId);
 }
 
+void COsXmlTask::WriteIdField(unsigned long a_u64TaskId) {
+  if (!CheckBody()) return;
+  WriteField(m_posxmltaskimpl->m_u64IdPosition, a_u64TaskId);
+}
+
 void COsXmlTask::SetBytes() {
   if (!CheckBody()) return;
   COsXmlTaskImpl* impl = m_posxmltaskimpl;

@@ -73,6 +73,11 @@ class COsXmlTask {
   // reply untouched) when it has no standard envelope.
   static bool FixDestroyReplyTaskAttributes(const char* a_szTask, char* a_szReply, int* a_piCounter);
 
+  // The envelope's id and reply fields are 20 digits wide: a number read
+  // from another task is echoed whole, beyond what an int holds.
+  void WriteIdField(unsigned long a_u64TaskId);
+  void WriteReplyField(unsigned long a_u64ReplyId);
+
  private:
   // Writing primitives shared by the builder's sources.
   bool CheckBody();
@@ -90,7 +95,6 @@ class COsXmlTask {
   bool AppendPlainArgument(const char* a_szName, const char* a_szValue, bool a_blInline);
   void PassThroughLine(const char* a_szText, unsigned long a_u64Length);
   void DropTrailingTab();
-  void WriteReplyField(unsigned long a_u64ReplyId);
 
   COsXmlTaskImpl* m_posxmltaskimpl;
 };

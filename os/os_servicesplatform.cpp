@@ -2,6 +2,7 @@
 // test of a caller's name.
 #include "os/os_servicesplatform.h"
 
+#include <limits.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -62,5 +63,7 @@ void OsServicesCreateFolder(const char* a_szPath) { COsFile::Create(a_szPath); }
 
 bool OsServicesIsSafeComponent(const char* a_szName) {
   if (!a_szName || !a_szName[0] || strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0) return false;
+  // A name longer than a folder's name can be names no folder that exists.
+  if (strnlen(a_szName, NAME_MAX + 1) > NAME_MAX) return false;
   return strpbrk(a_szName, "/<>&") == nullptr;
 }

@@ -23,7 +23,8 @@ void OsServicesClearCaches();
 // Creates a folder and its missing parents (COsFile::Create).  Kept only for
 // the sync objects' folder; the services call the file layer themselves.
 void OsServicesCreateFolder(const char* a_szPath);
-// A caller name becomes a folder and an XML value: one path component, no markup.
+// A caller name becomes a folder and an XML value: one path component (no
+// longer than a folder's name may be), no markup.
 bool OsServicesIsSafeComponent(const char* a_szName);
 
 // The unique name made from a module's file name (for a description's "*").

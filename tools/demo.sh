@@ -178,6 +178,22 @@ scan_model() {
       sed 's/^ *//' | tr '\n' ';')"
   done
   [ "$found" = 1 ] || echo "     (no image)"
+  # Every page fed (each sheet's side) must come back as an image: a scan
+  # that delivers fewer stops the demo.
+  local per=1 sheet side missing=0
+  [ "$sides" = twosided ] && per=2
+  for sheet in $(seq 1 "$sheets"); do
+    for side in front rear; do
+      [ "$per" = 1 ] && [ "$side" = rear ] && [ "$sides" != onesidedrear ] && continue
+      [ "$per" = 1 ] && [ "$side" = front ] && [ "$sides" = onesidedrear ] && continue
+      compgen -G "$out/$(printf 'sheet%04d_%s' "$sheet" "$side")*" > /dev/null ||
+        { missing=$((missing + 1)); echo "   no image of sheet $sheet, $side" >&2; }
+    done
+  done
+  if [ "$missing" != 0 ]; then
+    echo "demo: the $name scan fed $((sheets * per)) pages and delivered no image for $missing of them" >&2
+    exit 1
+  fi
 }
 
 echo

@@ -471,9 +471,18 @@ static void PutValue(struct Reply* a_preply, const char* a_szName) {
   if (value) Put(a_preply, "\t\t<%s>%s</%s>\n", a_szName, value, a_szName);
 }
 
-/* The model's own inquiry, in agreement with its DBCONFIG section. */
+/* A unit's serial number, the one its configuration report gives (the
+ * flatbed half's is made from its folder's name, "<model>flatbed"). */
+static int SerialNumberOf(const char* a_szName) { return (int)strlen(a_szName); }
+
+/* The model's own inquiry, in agreement with its DBCONFIG section; each
+ * unit names its serial number in it too. */
 static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFlatbed) {
   Put(a_preply, "\t<reportinquiry>\n");
+  Put(a_preply, "%s\t\t<string><id>serialnumber</id><value>SIM%08d</value></string>\n%s",
+      a_blFlatbed ? "\t\t<inquiryflatbed>\n\t" : "",
+      SerialNumberOf(a_szModel) + (a_blFlatbed ? (int)strlen("flatbed") : 0),
+      a_blFlatbed ? "\t\t</inquiryflatbed>\n" : "");
   if (a_blFlatbed) {
     Put(a_preply,
         "\t\t<inquiryflatbed>\n"
@@ -520,7 +529,7 @@ static void PutConfig(struct Reply* a_preply, const char* a_szModel, const char*
   Put(a_preply,
       "\t<reportconfig>\n\t\t<vendor>Simulated</vendor>\n\t\t<model>%s</model>\n\t\t<wire>usb</wire>\n"
       "\t\t<serialnumber>SIM%08d</serialnumber>\n\t\t<paperdetected>%s</paperdetected>\n",
-      a_szModel, (int)strlen(a_szModel), MaintenancePaperDetected());
+      a_szModel, SerialNumberOf(a_szModel), MaintenancePaperDetected());
   if (a_szId && a_szId[0] && strcmp(a_szId, "serialnumber") != 0) {
     pthread_mutex_lock(&s_mutex);
     PutValue(a_preply, a_szId);
@@ -766,10 +775,11 @@ static const char* ScanStep(struct Reply* a_preply) {
  * up first. */
 static const char* ScanBegin(struct Reply* a_preply, const char* a_szTask) {
   if (strstr(a_szTask, "<notificationonly>true")) return "success";
-  if (s_iWarmupMs > 0) {
+  if (s_iWarmupMs != 0) {
     Put(a_preply, "\t<reportlampstatus>\n\t\t<lampwarmuptime>%d</lampwarmuptime>\n\t</reportlampstatus>\n",
         s_iWarmupMs / 1000);
-    s_iWarmupMs = 0;
+    /* A negative time (not known) keeps the lamps warming until reset. */
+    if (s_iWarmupMs > 0) s_iWarmupMs = 0;
     return "lampswarming";
   }
   s_iSheet = 1;
@@ -990,7 +1000,8 @@ DEVICELIB_EXPORT void DevicelibScanBatch(int a_iSheets, const char* a_szFolder) 
   pthread_mutex_unlock(&s_mutex);
 }
 
-/* Trouble on request: "warmup" with the milliseconds the lamps take,
+/* Trouble on request: "warmup" with the milliseconds the lamps take
+ * (negative: a time not known, and the lamps warm until the next reset),
  * "jam" or "multifeed" with the sheet it happens at (a multifeed holds the
  * sheet for the user under the interactive multifeed response), "hold" and
  * "holdrear" with the sheet kept in hand, before its front or its rear,

@@ -52,9 +52,26 @@ TEST_F(DbConfigInquiry, ModelSectionAndDerivedEntries) {
   EXPECT_TRUE(m_config->Exists("duplex", DB_CONFIG_TARGET_NONE));
   EXPECT_TRUE(m_config->Exists("processreportinquirydone", DB_CONFIG_TARGET_NONE));
   EXPECT_EQ(0, m_config->GetNumber("lampwarmuptime", DB_CONFIG_TARGET_NONE));
-  // The texts are gone: a second merge is refused.
+  // The texts are gone: a merge without a new one is refused.
   EXPECT_FALSE(m_config->ProcessReportInquiry("sorna3", nullptr));
-  EXPECT_TRUE(Logged("cfg>>> ppod->m_posxml is NULL ..."));
+  EXPECT_TRUE(Logged("cfg>>> must call LoadReportInquiry first..."));
+}
+
+// A later session of the same open brings the device's inquiry again: it
+// is merged with the model's section as the first was, adding what is new
+// and keeping the rest.
+TEST_F(DbConfigInquiry, ALaterSessionMergesItsInquiryAgain) {
+  Make();
+  ASSERT_TRUE(Merge("sorna3", Feeder("<enum><id>cameratype</id><value>front</value></enum>\n")));
+  EXPECT_FALSE(m_config->Exists("duplex", DB_CONFIG_TARGET_NONE));
+  ASSERT_TRUE(Merge("sorna3", Feeder("<enum><id>cameratype</id><value>rear</value></enum>\n")));
+  EXPECT_FALSE(Logged("cfg>>> ppod->m_posxml is NULL ..."));
+  EXPECT_TRUE(m_config->EnumExists("cameratype", "front", DB_CONFIG_TARGET_NONE));
+  EXPECT_TRUE(m_config->Exists("duplex", DB_CONFIG_TARGET_NONE));
+  EXPECT_STREQ("VELMORA A3 Size Flatbed Accessory", m_config->GetString("modelnamedialog", DB_CONFIG_TARGET_NONE));
+  EXPECT_EQ(4064, m_config->RangeGetMax("sheetheight", DB_CONFIG_TARGET_NONE));
+  // A third, as every later session.
+  EXPECT_TRUE(Merge("sorna3", Feeder("")));
 }
 
 TEST_F(DbConfigInquiry, ModelWithoutSectionIsNotSupported) {

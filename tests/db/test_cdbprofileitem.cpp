@@ -51,7 +51,7 @@ TEST_F(ProfileItem, LoadingTheDatabaseGivesTheSettingsTheirStartAndTheDefaultPro
   EXPECT_FALSE(db->IsIdSupported(DB_ID_BACKGROUND));
   auto item = Item();
   ASSERT_EQ(DB_STS_SUCCESS, item->Load(true, true, false, false));
-  EXPECT_STREQ("default", item->GetName());
+  EXPECT_STREQ("Default", item->GetName()) << "the name the session begin selects";
   EXPECT_TRUE(item->IsProfileDatabaseResource());
   EXPECT_TRUE(item->IsProfileDefault());
   // The origin flags are set after the header: the resource's "readonly"

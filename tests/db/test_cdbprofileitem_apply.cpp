@@ -336,7 +336,7 @@ TEST_F(ProfileApply, TheFirstChoiceAfterALoadTakesNoName) {
   ASSERT_EQ(DB_STS_SUCCESS, list.Load(false));
   EXPECT_EQ(DB_STS_FAIL, list.SetCurrent(""));
   EXPECT_TRUE(Logged("m_blLoadedButNotSet error..."));
-  EXPECT_EQ(DB_STS_SUCCESS, list.SetCurrent("default"));
+  EXPECT_EQ(DB_STS_SUCCESS, list.SetCurrent("Default"));
   EXPECT_EQ(DB_STS_FAIL, list.SetCurrent("nobody"));
   EXPECT_TRUE(Logged("name not found...<nobody>"));
 }

@@ -268,7 +268,7 @@ TEST_F(ProfileList, TheSharedProfileFileIsListedAsNeitherInstalledNorUser) {
   EXPECT_FALSE(shared->IsProfileInstalled());
   EXPECT_FALSE(shared->IsProfileUser());
   // Its name is reserved like an installed one's.
-  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("default"));
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Default"));
   EXPECT_EQ(DB_STS_BADVALUE, list->Create("Everyone", nullptr, nullptr, false, false, true));
 }
 

@@ -119,7 +119,7 @@ TEST_F(ProfileCurrent, TheFullResetTakesTheDefaultsAndKeepsTheMarksOfOtherProfil
   struct Row {
     const char* szProfile;
     bool blMarksCleared;
-  } rows[] = {{"default", true}, {"Alpha", false}};
+  } rows[] = {{"Default", true}, {"Alpha", false}};
   for (const Row& row : rows) {
     ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent(row.szProfile));
     Change(Contrast(), 4);

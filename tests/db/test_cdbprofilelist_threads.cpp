@@ -27,7 +27,7 @@ TEST_F(ProfileListThreads, ReportsAndChoicesOnTwoThreads) {
       db->ProfileFree();
     }
   });
-  for (const char* name : {"Alpha", "default", "Alpha"}) EXPECT_EQ(DB_STS_SUCCESS, db->ProfileSetCurrent(name));
+  for (const char* name : {"Alpha", "Default", "Alpha"}) EXPECT_EQ(DB_STS_SUCCESS, db->ProfileSetCurrent(name));
   EXPECT_EQ(DB_STS_SUCCESS, db->ProfileCreate("Mine", nullptr));
   gui.join();
   const char* report = db->ProfileReportProfileItem(1);

@@ -186,6 +186,21 @@ TEST_F(DevData, TheOnlineMarkerIsHeldAgainstOtherProcesses) {
   EXPECT_FALSE(FileExists(online));
 }
 
+// Before the serial number setting was read from the device (it is not
+// read in preview) the unit's reported serial number names the folder,
+// and nothing empty joins the unit's list.
+TEST_F(DevData, TheOnlineMarkerOfAUnitWhoseSettingHoldsNoSerialYet) {
+  DeviceSerialNumber("");
+  m_database->ConfigEnumAdd("serialnumber", "SN1001", DB_CONFIG_TARGET_ADF);
+  m_database->ConfigSetString("callername", "wia", DB_CONFIG_TARGET_SCANNER);
+  CDevData data(m_database.get(), nullptr);
+  data.CreateOnlineFile(DB_FIRMWARE_ADF, m_database.get());
+  EXPECT_TRUE(FileExists(DeviceFolder() + "/online")) << LogText();
+  EXPECT_FALSE(Logged("a_szEnum is null or empty")) << LogText();
+  EXPECT_STREQ("SN1001", CDevData::GetScannerConfigSerialNumber(DB_FIRMWARE_ADF, m_database.get()));
+  data.DestroyOnlineFile(DB_FIRMWARE_ADF);
+}
+
 TEST_F(DevData, TheOnlineMarkerIsMadeOnlyForWiaOrAButtonMonitor) {
   DeviceSerialNumber("SN1001");
   CDevData data(m_database.get(), nullptr);
@@ -254,6 +269,29 @@ TEST_F(DevData, DataEntryAnswersEachTaskAndSaysWhenToGo) {
   EXPECT_TRUE(Logged("<CALLER2DRV>"));
   char name[32];
   EXPECT_EQ(OS_STS_NOT_FOUND, data.GetRozuName(name, sizeof name)) << "the library names no ROZU driver";
+}
+
+// The close is the command the task runs, whatever form its element takes;
+// a text that only names the command closes nothing.
+TEST_F(DevData, TheCloseIsTheCommandTheTaskRuns) {
+  struct Case {
+    const char* szBody;
+    bool blDestroy;
+  };
+  const Case cases[] = {
+      {"<interfaceclose/>", true},
+      {"<interfaceclose></interfaceclose>", true},
+      {"<get><id><![CDATA[<interfaceclose>]]></id></get>", false},
+      {"<interfaceopen><username>nobody-here-at-all</username></interfaceopen>", true},
+  };
+  for (const Case& c : cases) {
+    CDevData data(nullptr, nullptr);
+    const char* reply = nullptr;
+    const std::string task =
+        std::string("<task bytes='00000000000000000000' id='00000000000000000009' reply='00000000000000000000'>") +
+        c.szBody + "</task>";
+    EXPECT_EQ(c.blDestroy, data.DataEntry(task.c_str(), &reply)) << c.szBody << "\n" << reply;
+  }
 }
 
 }  // namespace

@@ -106,6 +106,19 @@ class DevHistory : public devtest::DeviceLayerTest {
   std::unique_ptr<CDevData> m_data;
 };
 
+// Before the serial number setting was read from the device (it is not
+// read in preview nor during a scan) the block names the serial number the
+// unit reported, the one the file is named after.
+TEST_F(DevHistory, TheGlobalBlockNamesTheUnitsSerialWhileTheSettingHoldsNone) {
+  CDbDatum::DbDatumFindQuick(0, DB_ID_SERIALNUMBER, DB_BIN_MACHINE)->SetCurrentString("");
+  Run({1, 1, 0, DEV_STS_ENDOFJOB});
+  ASSERT_TRUE(FileExists(History()));
+  EXPECT_EQ("SN1001", std::string(ReadFileText(History()).c_str() + 1));
+  std::string xml;
+  ASSERT_EQ(OS_STS_SUCCESS, Convert(History(), &xml));
+  EXPECT_NE(std::string::npos, xml.find("\t\t<serialnumber>SN1001</serialnumber>\n")) << xml;
+}
+
 TEST_F(DevHistory, AFirstJobWritesTheGlobalBlockAHeaderAndOneRecord) {
   AllowSettings();
   Run({3, 2, 0, DEV_STS_ENDOFJOB});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,29 @@ TEST_F(ReportInquiry, KeyedItemsAppearWithTheirKeys) {
   EXPECT_TRUE(Contains(supported, "printonimage"));
   EXPECT_TRUE(Contains(supported, "dualstackingpatchtype10thru15"));
   EXPECT_STREQ("stack", report.last_child().child_value("mode")) << "the sort application's text comes last, raw";
+}
+
+// Keys the model does not have ("sheetalignment" of the flatbed, "sortapp")
+// are asked for before they are read: building the report logs no error
+// for them.
+TEST_F(ReportInquiry, AbsentKeysAreNotReadSoNoErrorIsLogged) {
+  Open("simduplex", false);
+  ASSERT_FALSE(m_database->ConfigExists("sheetalignment", DB_CONFIG_TARGET_FLATBED));
+  ASSERT_FALSE(m_database->ConfigExists("sortapp", DB_CONFIG_TARGET_SCANNER));
+  auto errors = [this] {
+    const std::string log = LogText();
+    std::vector<std::string> lines;
+    static const std::regex kError(" V[EA] [^\n]*");
+    for (std::sregex_iterator at(log.begin(), log.end(), kError), end; at != end; ++at) lines.push_back(at->str());
+    return lines;
+  };
+  const size_t before = errors().size();
+  Build();
+  const std::vector<std::string> after = errors();
+  for (size_t i = before; i < after.size(); ++i)
+    if (after[i].find("sheetalignment") != std::string::npos || after[i].find("sortapp") != std::string::npos)
+      ADD_FAILURE() << "logged while building: " << after[i];
+  EXPECT_FALSE(HasEnum("sheetalignment"));
 }
 
 }  // namespace

@@ -146,6 +146,70 @@ TEST_F(ScanRules, LampWarmUpRaisesItsEventAndShowsTheMessageFromThreeSeconds) {
   }
 }
 
+// A warm-up time the device gives as negative (not known) is waited out a
+// second at a time, also after the thread was woken early: the time-out
+// of every wait is read from the thread's own log line.
+TEST_F(ScanRules, ANegativeWarmUpIsWaitedOutOneSecondAtATime) {
+  Open("simsimplex", false);
+  Cameras({DB_BIN_BITONAL_FRONT}, 8, false);
+  SendConfiguration();
+  m_feeder->pfnScanTrouble("warmup", -5000);
+  m_feeder->pfnScanBatch(1, m_images.c_str());
+  const std::string line = "ScanThread: lamps warming up, waiting ";
+  auto waits = [&] {
+    std::vector<int> found;
+    const std::string log = LogText();
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+      found.push_back(atoi(log.c_str() + at + line.size()));
+    return found;
+  };
+  auto waitForCount = [&](size_t a_count) {
+    const long long deadline = OsTimeMonotonicMs() + 60000;
+    while (waits().size() < a_count && OsTimeMonotonicMs() < deadline) COsTime::Sleep(5);
+    return waits().size() >= a_count;
+  };
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  ASSERT_TRUE(waitForCount(1)) << "the lamps never warmed";
+  // Woken during its wait, or the wake-up kept for its next wait.
+  m_impl->ScanThreadSetEvent();
+  const bool seen = waitForCount(3);
+  m_dev->ScanEnd();
+  m_feeder->pfnReset();
+  ASSERT_TRUE(seen) << "fewer than three waits";
+  for (int wait : waits()) EXPECT_EQ(1000, wait);
+  int shown = -1;
+  for (const Message& message : s_messages)
+    if (message.edevmsg == DEV_MSG_LAMPSWARMINGUP) shown = message.iValue;
+  EXPECT_EQ(5, shown) << "the message counts the time's size";
+}
+
+// The feeder as a TWAIN host in state 5 is told it, when it only asks: no
+// scan runs and none is about to begin.
+TEST_F(ScanRules, ATwainHostInStateFiveThatOnlyAsksFindsTheFeederEmpty) {
+  Open("simsimplex", false);
+  Cameras({DB_BIN_BITONAL_FRONT}, 8, false);
+  SendConfiguration();
+  const int saved = m_log->GetDsState();
+  struct Case {
+    int iState;
+    bool blAboutToScan;
+    int iLoaded;
+  };
+  const Case cases[] = {{5, false, 1}, {5, true, 2}, {4, false, 2}, {6, false, 2}, {9, false, 2}};
+  for (const Case& c : cases) {
+    m_log->SetDsState(c.iState);
+    EXPECT_EQ(c.iLoaded, m_impl->ScanIsFeederLoaded(c.blAboutToScan)) << c.iState << " " << c.blAboutToScan;
+  }
+  // While a scan runs the answer stays 2.
+  m_feeder->pfnScanBatch(1, m_images.c_str());
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  m_log->SetDsState(5);
+  EXPECT_EQ(2, m_impl->ScanIsFeederLoaded(false));
+  Drain();
+  m_dev->ScanEnd();
+  m_log->SetDsState(saved);
+}
+
 TEST_F(ScanRules, APaperJamEndsTheJobWithItsEventErrorAndAccumulator) {
   Open("simsimplex", false);
   Cameras({DB_BIN_BITONAL_FRONT}, 8, false);

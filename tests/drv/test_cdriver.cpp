@@ -136,6 +136,41 @@ TEST_F(DriverTest, TheEventPollIsAnsweredFromItsOwnReply) {
   EXPECT_LT(requests, LogCount("ResourceLock..."));
 }
 
+// The envelope's 20-digit numbers are polls' numbers up to 64 bits, echoed
+// whole; a number beyond 64 bits makes no poll.
+TEST_F(DriverTest, ThePollEchoesEnvelopeNumbersOfSixtyFourBits) {
+  struct Case {
+    const char* szId;
+    const char* szReply;
+    bool blPoll;
+  };
+  const Case cases[] = {
+      {"00000000003000000000", "00000000003000000000", true},
+      {"00000000000000000007", "18446744073709551615", true},
+      {"00000000002147483648", "00000000000000000001", true},
+      {"99999999999999999999", "00000000000000000001", false},
+      {"00000000000000000001", "18446744073709551616", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.szId) + " " + c.szReply);
+    const std::string task = std::string("<task bytes='00000000000000000000' id='") + c.szId + "' reply='" +
+                             c.szReply + "'><get><id>eventlist</id></get></task>";
+    const std::string reply = Run(task);
+    EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+    if (c.blPoll) {
+      EXPECT_EQ("fail", Status(reply)) << "a poll with no event pending";
+      EXPECT_NE(std::string::npos, reply.find(std::string("id='") + c.szId + "'")) << reply;
+      EXPECT_NE(std::string::npos, reply.find(std::string("reply='") + c.szReply + "'")) << reply;
+    } else {
+      // Refused as a poll and answered on the ordinary road, which a
+      // closed driver refuses too.
+      EXPECT_NE("success", Status(reply)) << reply;
+      for (const char* beyond : {"99999999999999999999", "18446744073709551616"})
+        EXPECT_EQ(std::string::npos, reply.find(beyond)) << reply;
+    }
+  }
+}
+
 // A task holds the driver (its device library waits for the test); the
 // poll from another thread is answered meanwhile, with its own numbers.
 TEST_F(DriverTest, EventPollThreadAnswersWhileATaskRuns) {

@@ -282,8 +282,9 @@ TEST_P(ModelCommandTest, ASessionWritesTheDeviceFileOnlyOnAModelWithMeters) {
     EXPECT_TRUE(Logged("Our device isn't online, so we're not going to write device.xml..."));
     return;
   }
-  const std::vector<std::string> halves = {m_dir / "root/simduplex/data/device.xml",
-                                           m_dir / "root/simduplexflatbed/data/device.xml"};
+  // Each in the folder of the serial number its half reported.
+  const std::vector<std::string> halves = {m_dir / "root/simduplex/data/SIM00000009/device.xml",
+                                           m_dir / "root/simduplexflatbed/data/SIM00000016/device.xml"};
   ASSERT_EQ(halves, found);
   for (const std::string& file : found) {
     const std::string text = testsupport::ReadFileText(file);

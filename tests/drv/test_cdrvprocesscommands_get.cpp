@@ -29,6 +29,20 @@ class GetTest : public drvtest::ModelDispatchTest {
   }
 };
 
+// The model's default pass with the library's own resources: the sheet
+// length the host may adjust starts at the model's longest sheet, and the
+// frames and the printer position take their ranges from the model with
+// no error line.
+TEST_F(GetTest, TheDefaultPassTakesTheModelsSheetLengthWithoutAnErrorLine) {
+  EXPECT_EQ(40800, m_database->GetCurrentLongFromId(DB_ID_PHYSICALHEIGHTADJUST));
+  const std::string height = Get(HostName(DB_ID_PHYSICALHEIGHTADJUST));
+  EXPECT_EQ("40800", Element(height, "valuecurrent")) << height;
+  for (const char* line : {" VE min is greater than max...", " VA cfg>>> getmin printerposition_rangemin",
+                           " VA cfg>>> getmax printerposition_rangemax"})
+    EXPECT_FALSE(Logged(line)) << line;
+  EXPECT_EQ(40800, m_database->RangeGetCurrentMax(m_database->Find(DB_ID_PRINTERPOSITION)));
+}
+
 TEST_F(GetTest, ACameraSettingReportsItsCurrentAndDefaultForms) {
   const std::string reply = Get(HostName(DB_ID_XRESOLUTION));
   EXPECT_EQ("success", Status(reply));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <limits.h>
 
 #include <string>
 
@@ -92,12 +93,33 @@ TEST_F(InterfaceOpenTest, ImageSwitchesFollowTheSaveTags) {
 // The caller's name becomes a folder and an element of a task: one safe
 // path component without markup, or the open is refused.
 TEST_F(InterfaceOpenTest, UnsafeCallerNamesAreRefused) {
-  for (const char* name : {"..", "a/b", "x<![CDATA[a&b]]>", "."}) {
+  const std::string tooLong(NAME_MAX + 1, 'n'), veryLong(600, 'n');
+  for (const std::string& name : {std::string(".."), std::string("a/b"), std::string("x<![CDATA[a&b]]>"),
+                                  std::string("."), tooLong, veryLong}) {
     EOSSTS sts = OS_STS_SUCCESS;
-    EXPECT_EQ("badvalue", Status(Open(std::string("<callername>") + name + "</callername>", &sts))) << name;
+    EXPECT_EQ("badvalue", Status(Open("<callername>" + name + "</callername>", &sts))) << name;
     EXPECT_EQ(OS_STS_FAIL, sts) << name;
     EXPECT_NE(name, Config("callername"));
+    EXPECT_TRUE(Logged("callername refused")) << name;
   }
+  // The longest name a folder may have is one.
+  const std::string longest(NAME_MAX, 'n');
+  EXPECT_NE("badvalue", Status(Open("<callername>" + longest + "</callername>")));
+  EXPECT_EQ(longest, Config("callername"));
+}
+
+// A caller's folder that cannot be made is not named in the reply.
+TEST_F(InterfaceOpenTest, AProfileFolderThatCannotBeMadeIsNotNamed) {
+  const std::string notAFolder = m_dir / "profiles";
+  testsupport::WriteFileText(notAFolder, "a file, not a folder");
+  Open("<callername>scanapp</callername>");
+  char directory[1024];
+  DrvWriteInterfaceReply(m_database.get(), "drvevent", notAFolder.c_str(), directory, sizeof directory);
+  const std::string reply = m_database->GetXmlTask()->GetTaskBuffer();
+  EXPECT_EQ("success", Status(reply));
+  EXPECT_EQ("", Element(Element(reply, "reportinterface"), "profiledirectory")) << reply;
+  EXPECT_TRUE(Logged("profile folder cannot be made...<" + notAFolder + "/scanapp>"));
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
 }
 
 // Without a device layer that opens, the open answers the device's word

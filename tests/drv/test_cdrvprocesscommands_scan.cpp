@@ -66,7 +66,7 @@ TEST_F(ScanCommandTest, ScansOfAFullyDescribedModelLogNoFault) {
   const size_t before = LogText().size();
   // The device file the session wrote: a scan end that finds it as it would
   // write it leaves it alone.
-  const std::string deviceXml = m_dir / "root/simduplex/data/device.xml";
+  const std::string deviceXml = m_dir / "root/simduplex/data/SIM00000009/device.xml";
   const std::string written = testsupport::ReadFileText(deviceXml);
   struct stat first = {};
   ASSERT_EQ(0, stat(deviceXml.c_str(), &first)) << deviceXml;

@@ -77,16 +77,18 @@ TEST_F(SessionCommandTest, SupportListsNameTheHostsValues) {
   EXPECT_TRUE(InList("app_compression_action", "remove"));
 }
 
-// The facade here has no device: the open fails with the device's word, the
-// task is not stopped, and the state machine stays where a failed open
-// leaves it.
-TEST_F(SessionCommandTest, ADeviceThatCannotOpenAnswersItsStatusWord) {
-  EOSSTS sts = OS_STS_FAIL;
+// The facade here has no device: the open fails with the device's word and
+// the task ends with that failure, so the state machine takes the fail
+// row: the driver stays Opened, where a set is refused.
+TEST_F(SessionCommandTest, ADeviceThatCannotOpenTakesTheFailRow) {
+  EOSSTS sts = OS_STS_SUCCESS;
   const std::string reply = Command("<sessionbegin><ui>none</ui></sessionbegin>", &sts);
   EXPECT_EQ("fail", Status(reply));
-  EXPECT_EQ(OS_STS_SUCCESS, sts);
+  EXPECT_NE(OS_STS_SUCCESS, sts);
+  EXPECT_EQ(DRV_STATE_OPENED, m_fsm->GetCurrentState());
   EXPECT_TRUE(Logged("Unable to open device..."));
   EXPECT_TRUE(drvtest::WellFormed(m_dir, reply));
+  EXPECT_EQ("invalidstate", Status(Command("<set><id>imageresolutionx</id><valuecurrent>200_dpi</valuecurrent></set>")));
 }
 
 TEST_F(SessionCommandTest, BounceWithoutADeviceAnswersSuccess) {

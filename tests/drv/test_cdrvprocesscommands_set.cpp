@@ -40,13 +40,31 @@ TEST_F(SetTest, ARearValueIsWrittenToTheFrontAndFollowedByTheRear) {
   EXPECT_EQ(Resolution("300_dpi"), Value(DB_ID_XRESOLUTION, DB_BIN_BITONAL_REAR));
 }
 
-TEST_F(SetTest, TheOldEdgeFillNameSetsTheSettingOfTheNewOne) {
-  const std::string old = Status(Command("<set><id>edgefillallsize</id><valuecurrent>1</valuecurrent></set>"));
-  const std::string current = Status(Command("<set><id>edgefillallsides</id><valuecurrent>1</valuecurrent></set>"));
-  EXPECT_EQ(current, old);
-  if (m_database->LookupDriverLexicon("edgefillallsides")) {
-    EXPECT_NE("fail", old);
+// A model that offers edge fill, where the all-sides switch exists once a
+// fill colour is chosen.
+class EdgeFillSetTest : public SetTest {
+ protected:
+  std::string Inquiry() override {
+    return "<enum><id>edgefill</id><value>none</value><value>white</value><value>black</value></enum>";
   }
+};
+
+// The old host name of the all-sides switch sets the setting of the new
+// one, in both directions of its value.
+TEST_F(EdgeFillSetTest, TheOldEdgeFillNameSetsTheSettingOfTheNewOne) {
+  ASSERT_EQ("success", Status(SetValue(DB_ID_IMAGEEDGEFILL, "white")));
+  ASSERT_EQ(EnumOf(DB_ID_IMAGEEDGEFILL, "white"), Value(DB_ID_IMAGEEDGEFILL, DB_BIN_BITONAL_FRONT));
+  ASSERT_EQ(DB_ACCESS_READWRITE, m_database->GetAccessFromId(DB_ID_IMAGEEDGEFILLALLSIDES, DB_BIN_BITONAL_FRONT))
+      << "the setting exists for the test";
+  const int on = EnumOf(DB_ID_IMAGEEDGEFILLALLSIDES, "true"), off = EnumOf(DB_ID_IMAGEEDGEFILLALLSIDES, "false");
+  const std::string old = Command("<set><id>edgefillallsize</id><valuecurrent>true</valuecurrent></set>");
+  EXPECT_EQ("success", Status(old)) << old;
+  EXPECT_EQ(on, Value(DB_ID_IMAGEEDGEFILLALLSIDES, DB_BIN_BITONAL_FRONT));
+  EXPECT_EQ("success", Status(Command("<set><id>edgefillallsides</id><valuecurrent>false</valuecurrent></set>")));
+  EXPECT_EQ(off, Value(DB_ID_IMAGEEDGEFILLALLSIDES, DB_BIN_BITONAL_FRONT));
+  EXPECT_EQ("success", Status(Command("<set><id>edgefillallsize</id><valuecurrent>true</valuecurrent></set>")));
+  EXPECT_EQ(on, Value(DB_ID_IMAGEEDGEFILLALLSIDES, DB_BIN_BITONAL_FRONT));
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, old)) << old;
 }
 
 TEST_F(SetTest, RefusedSets) {

@@ -123,6 +123,23 @@ TEST_F(EntryTest, DriverEntryStaysClosedOnceDataEntryMadeItsOwnData) {
   EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[4]);
 }
 
+// The self-closing <interfaceclose/> closes DataEntry as the long form
+// does: its device data goes with the services reference it held, and the
+// services, once stopped, refuse the next open.
+TEST_F(EntryTest, DataEntryClosesOnTheSelfClosingElement) {
+  const std::vector<std::string> replies =
+      Host({{"DataEntry", {Task(1, "<interfaceopen/>"), Task(2, "<interfaceclose/>"), Task(3, "<interfaceopen/>")}}});
+  ASSERT_EQ(3u, replies.size());
+  EXPECT_EQ("success", Status(replies[0]));
+  EXPECT_EQ("success", Status(replies[1]));
+  EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[2]) << "the services stopped with the close";
+  std::string log;
+  ASSERT_EQ(0, RunProgram({"grep", "-rlF", "new CDevData", m_dir.path()}, &log));
+  const std::string text = ReadFileText(log.substr(0, log.find('\n')));
+  EXPECT_TRUE(testsupport::TrackedObjectDeleted(text, "CDevData"));
+  EXPECT_NE(std::string::npos, text.find("OsServicesStop")) << "the services were stopped";
+}
+
 // A host that unloads the library without closing DataEntry: the device
 // data DataEntry made, with the database and device facade its export
 // made, go with the library, and the services stop.

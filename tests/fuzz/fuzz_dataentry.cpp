@@ -4,7 +4,7 @@
 // tasks naming files, users or commands that make a folder or file per
 // input (exports, imports, history and accumulator commands, force
 // entries) are left out, so that a long run neither writes outside nor
-// fills the disk.
+// fills the disk.  Every reply must be well-formed XML.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -51,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
   if (Excluded(text)) return 0;
   const char* reply = nullptr;
   Store()->DataEntry(text.c_str(), &reply);
+  FuzzExpectWellFormed(reply);
   return 0;
 }

@@ -1,7 +1,9 @@
 // Host tasks through the driver's admission and the dispatcher with the
 // host-command grammar loaded: arbitrary bytes are scanned and parsed for
 // their commands, admitted by the state machine and walked against the
-// grammar, whose handlers read and store what a task gives them.
+// grammar, whose handlers read and store what a task gives them.  The
+// reply they write, which DriverEntry hands to the host, must be
+// well-formed XML.
 #include <cstdint>
 #include <string>
 
@@ -41,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
   EOSSTS sts = driver->dispatch.Load(text.c_str(), &commands);
   if (sts == OS_STS_SUCCESS) sts = driver->dispatch.ProcessLoaded();
   driver->fsm.ChangeState(sts);
+  FuzzExpectWellFormed(driver->database.GetXmlTask()->GetTaskBuffer());
   return 0;
 }
