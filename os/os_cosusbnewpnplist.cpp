@@ -7,6 +7,7 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosxml.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosusb.h"
@@ -49,6 +50,17 @@ void AddMarked(COsDeviceList* a_pchanges, const OsUsbFind& a_device, EOSUSBMONIT
   OsUsbFind copy = a_device;
   copy.eosusbmonitoraction = a_action;
   a_pchanges->LinkCreate(&copy);
+}
+
+// The device-list loader skips a text it does not take for a service list,
+// leaving the list empty: a list cut short would read as every device
+// removed.  Only a text that parses whole as a document is a list.
+bool ParsesWhole(const std::string& a_text) {
+  COsXml* xml = OsMemNew(COsXml);
+  if (!xml) return false;
+  bool whole = xml->DocumentLoad(a_text.c_str(), (int)a_text.size()) == OS_STS_SUCCESS;
+  OsMemDelete(xml);
+  return whole;
 }
 
 bool FirstDevice(COsDeviceList* a_plist, OsUsbFind* a_pfirst) {
@@ -131,7 +143,7 @@ bool COsUsbNewPnpList::ServiceOnline() {
   if (!file) return false;
   bool online = false;
   for (int attempt = 0; attempt < 4 && !online; ++attempt) {
-    EOSSTS sts = file->Open(marker, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE);
+    EOSSTS sts = file->OpenRegular(marker, OS_FILEACCESS_READWRITE);
     if (sts == OS_STS_FILE_IN_USE || sts == OS_STS_BUSY) {
       online = true;
     } else if (sts == OS_STS_SUCCESS) {
@@ -212,6 +224,10 @@ COsDeviceList* COsUsbNewPnpList::Poll() {
   if (!text.empty() && text == m_strPoll) return nullptr;
   m_u16PollSum = sum;
   m_strPoll = text;
+  if (!text.empty() && !ParsesWhole(text)) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> the device list does not parse, ignored...<%s>", m_szPnpList);
+    return nullptr;
+  }
   COsDeviceList* fresh = OsMemNew(COsDeviceList);
   if (!fresh) {
     OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
