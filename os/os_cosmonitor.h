@@ -176,6 +176,8 @@ class COsMonitor {
   void UsbAdded(OsUsbFind* a_posusbfind, OsUsbFind* a_pscratch);
   void UsbRemoved(OsUsbFind* a_posusbfind, OsUsbFind* a_pscratch);
   bool TakeConnected(OsUsbFind* a_posusbfind, OsUsbFind* a_pcopy);
+  // Deletes the first cache that takes the record's entry for its own.
+  void DeleteConfigOnlyCache(const OsUsbFind& a_record);
   void CloseWorseWire(OsUsbFind* a_posusbfind);
   bool InsertConnected(OsUsbFind* a_posusbfind);
   void SetUserName(const char* a_szUser);
