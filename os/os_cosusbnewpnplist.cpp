@@ -42,7 +42,9 @@ bool ServiceProcessRuns() {
 }
 
 std::string ListsFolder(unsigned int a_u32Root) {
-  return std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, a_u32Root)) + "/vsscannerservice/lists";
+  char folder[512];
+  OsUsbServiceFolder(folder, sizeof folder, a_u32Root, "lists");
+  return folder;
 }
 
 // A copy of a list's first device marked with an action, added to a list.
