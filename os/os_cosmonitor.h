@@ -221,6 +221,10 @@ class COsMonitor {
   COsDeviceList* m_poslistConnected = nullptr;
   void volatile* m_pvCallbackLock = nullptr;
   std::atomic<bool> m_blStop{false};
+  // Serialises the sources' reports with a filter reload, so that no
+  // arrival is judged by a filter that the reload is replacing.  Taken
+  // after a source's own list locks, never before them.
+  std::recursive_mutex m_mutexSources;
   char m_szFilters[512] = "";
   char m_szFilterText[8192] = "";
   char m_szName[64] = "";

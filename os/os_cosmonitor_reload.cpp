@@ -76,39 +76,45 @@ void COsMonitor::FilterReloadModel(const char* a_szModel) {
     delete fresh;
     return;
   }
-  // The model's devices that the new filter no longer names leave while
-  // the old filter still holds them, as their source's removal would.
-  for (OsUsbFind& listed : RecordsOf(m_poslistConnected)) {
-    if (strcasecmp(listed.szFolder, a_szModel) != 0 || Names(fresh, listed)) continue;
-    listed.eosusbmonitoraction = OS_USBMONITORACTION_REMOVED;
-    if (listed.eosusbwire == OS_USBWIRE_USB)
-      CallbackUsb(&listed);
-    else
-      CallbackDns(&listed);
+  // What the sources hold, taken before the reports are held back: a
+  // source reports with its own list locked.
+  COsDeviceList* usb = m_posusbmonitor ? m_posusbmonitor->CacheGetSnapshot() : nullptr;
+  COsDeviceList* network = m_posdnsmonitor ? m_posdnsmonitor->CacheGetSnapshot() : nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> sources(m_mutexSources);
+    // The model's devices that the new filter no longer names leave while
+    // the old filter still holds them, as their source's removal would.
+    for (OsUsbFind& listed : RecordsOf(m_poslistConnected)) {
+      if (strcasecmp(listed.szFolder, a_szModel) != 0 || Names(fresh, listed)) continue;
+      listed.eosusbmonitoraction = OS_USBMONITORACTION_REMOVED;
+      if (listed.eosusbwire == OS_USBWIRE_USB)
+        CallbackUsb(&listed);
+      else
+        CallbackDns(&listed);
+    }
+    // The model's filter records replaced; the other models' stay.
+    std::vector<OsUsbFind> kept;
+    for (const OsUsbFind& record : RecordsOf(m_poslistFilter))
+      if (strcasecmp(record.szFolder, a_szModel) != 0) kept.push_back(record);
+    m_poslistFilter->LinkRemoveAll();
+    for (OsUsbFind& record : kept) m_poslistFilter->LinkCreate(&record);
+    if (!text.empty()) FilterAdd(text.c_str());
+    // The devices the sources hold that a filter names now, and that are
+    // not listed yet, arrive.  One that went meanwhile is taken away again
+    // by its own removal, which waited.
+    for (OsUsbFind& present : RecordsOf(usb)) {
+      if (!Names(m_poslistFilter, present) || IsListed(m_poslistConnected, present)) continue;
+      present.eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
+      CallbackUsb(&present);
+    }
+    for (OsUsbFind& present : RecordsOf(network)) {
+      if (!Names(m_poslistFilter, present) || IsListed(m_poslistConnected, present)) continue;
+      present.eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
+      CallbackDns(&present);
+    }
   }
   delete fresh;
-  // The model's filter records replaced; the other models' stay.
-  std::vector<OsUsbFind> kept;
-  for (const OsUsbFind& record : RecordsOf(m_poslistFilter))
-    if (strcasecmp(record.szFolder, a_szModel) != 0) kept.push_back(record);
-  m_poslistFilter->LinkRemoveAll();
-  for (OsUsbFind& record : kept) m_poslistFilter->LinkCreate(&record);
-  if (!text.empty()) FilterAdd(text.c_str());
-  // The devices the sources hold that a filter names now, and that are not
-  // listed yet, arrive.
-  COsDeviceList* usb = m_posusbmonitor ? m_posusbmonitor->CacheGetSnapshot() : nullptr;
-  for (OsUsbFind& present : RecordsOf(usb)) {
-    if (!Names(m_poslistFilter, present) || IsListed(m_poslistConnected, present)) continue;
-    present.eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
-    CallbackUsb(&present);
-  }
   delete usb;
-  COsDeviceList* network = m_posdnsmonitor ? m_posdnsmonitor->CacheGetSnapshot() : nullptr;
-  for (OsUsbFind& present : RecordsOf(network)) {
-    if (!Names(m_poslistFilter, present) || IsListed(m_poslistConnected, present)) continue;
-    present.eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
-    CallbackDns(&present);
-  }
   delete network;
   // The model's list file shows the outcome, also when nothing changed.
   OsUsbFind* model = new (std::nothrow) OsUsbFind();
