@@ -197,10 +197,14 @@ bool IsHidden(const char* a_szName) { return a_szName[0] == '.'; }
 
 }  // namespace
 
-void OsUsbListsFolder(char* a_szPath, unsigned long a_u32Size) {
-  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED));
+void OsUsbServiceFolder(char* a_szPath, unsigned long a_u32Size, unsigned int a_u32RootTag, const char* a_szLeaf) {
+  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, a_u32RootTag));
   COsFile::PathAppend(a_szPath, a_u32Size, "vsscannerservice");
-  COsFile::PathAppend(a_szPath, a_u32Size, "lists");
+  if (a_szLeaf && a_szLeaf[0]) COsFile::PathAppend(a_szPath, a_u32Size, a_szLeaf);
+}
+
+void OsUsbListsFolder(char* a_szPath, unsigned long a_u32Size) {
+  OsUsbServiceFolder(a_szPath, a_u32Size, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, "lists");
 }
 
 void COsDeviceList::ClearUserPnpListFiles() {

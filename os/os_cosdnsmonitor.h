@@ -82,6 +82,9 @@ class COsDnsMonitor {
   void QueueLine(const char* a_szLine, COsThread* a_posthreadPopen);
   void Added(OsDnsBrowserLine* a_pline);
   void Removed(OsDnsBrowserLine* a_pline);
+  // Fills the address a listed record lacks from a later line; true when
+  // one was filled.
+  static bool FillAddress(OsUsbFind* a_plisted, const OsUsbFind& a_record);
   void WriteNetList();
 
   COsDnsNics* m_posdnsnics = nullptr;

@@ -153,7 +153,12 @@ void COsDnsMonitor::Added(OsDnsBrowserLine* a_pline) {
     if (listed->uAdapterIndex == record->uAdapterIndex && listed->lVid == record->lVid &&
         !strcmp(listed->szSerialNumber, record->szSerialNumber))
       break;
+  bool filled = listed && FillAddress(listed, *record);
   m_poslistDiscovered->LinkUnlock();
+  if (filled) {
+    Dump();
+    WriteNetList();
+  }
   if (listed) return;
   listed = m_poslistDiscovered->LinkCreateAndLock(record);
   if (!listed) return;
@@ -186,6 +191,25 @@ void COsDnsMonitor::Added(OsDnsBrowserLine* a_pline) {
   m_poslistDiscovered->LinkUnlock();
   Dump();
   WriteNetList();
+}
+
+// A dual-stack scanner announces itself once per protocol: the later line
+// of a listed scanner fills only the address it lacks, so that one
+// announced over IPv6 first still gets its IPv4 address.  Nothing is
+// reported again.
+bool COsDnsMonitor::FillAddress(OsUsbFind* a_plisted, const OsUsbFind& a_record) {
+  bool filled = false;
+  if (!a_plisted->szIpv4[0] && a_record.szIpv4[0]) {
+    COsString::SStrCpy(a_plisted->szIpv4, sizeof a_plisted->szIpv4, a_record.szIpv4);
+    COsString::SStrPrintf(a_plisted->szDeviceFileName, sizeof a_plisted->szDeviceFileName, "%s", a_plisted->szIpv4);
+    inet_pton(AF_INET, a_plisted->szIpv4, a_plisted->abIpv4);
+    filled = true;
+  }
+  if (!a_plisted->szIpv6[0] && a_record.szIpv6[0]) {
+    COsString::SStrCpy(a_plisted->szIpv6, sizeof a_plisted->szIpv6, a_record.szIpv6);
+    filled = true;
+  }
+  return filled;
 }
 
 void COsDnsMonitor::Removed(OsDnsBrowserLine* a_pline) {

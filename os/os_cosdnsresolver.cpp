@@ -136,8 +136,8 @@ bool COsDnsResolver::AnswerA(const unsigned char* a_pu8Answer, int a_iLength, ch
 void COsDnsResolver::FromServiceList(const char* a_szName, char* a_szOut, size_t a_size) {
   a_szOut[0] = 0;
   char path[512] = "";
-  COsFile::PathSet(path, sizeof path, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
-  for (const char* part : {"vsscannerservice", "lists", "net.list"}) COsFile::PathAppend(path, sizeof path, part);
+  OsUsbServiceFolder(path, sizeof path, OS_CFGTAG_ROOTCOMMONDIRECTORY, "lists");
+  COsFile::PathAppend(path, sizeof path, "net.list");
   char* text = nullptr;
   unsigned long read = 0;
   if (COsFile::ReadFile(path, &text, true, 0, &read, kFileLockMs) != OS_STS_SUCCESS || !text) return;

@@ -201,6 +201,48 @@ EOSSTS COsFile::Open(const char* a_szFilename, EOSFILEOPEN a_eosfileopen, EOSFIL
   return result;
 }
 
+EOSSTS COsFile::OpenRegular(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess) {
+  FILE_BODY_OR(OS_STS_FAIL);
+  OsFileState* st = m_posfileimpl->m_pstate;
+  if (!a_szFilename) {
+    FILELOG(OS_LOG_ERROR, "a_szFilename is null...");
+    return OS_STS_BAD_ARGUMENT;
+  }
+  if (a_eosfileaccess != OS_FILEACCESS_READ && a_eosfileaccess != OS_FILEACCESS_READWRITE) {
+    FILELOG(OS_LOG_ERROR, "a_eosfileaccess is bad...");
+    return OS_STS_BAD_ARGUMENT;
+  }
+  if (st->pfile) {
+    FILELOG(OS_LOG_PROGRAM, "close the open file first...<%s>", st->szName);
+    return OS_STS_FAIL;
+  }
+  bool read = a_eosfileaccess == OS_FILEACCESS_READ;
+  // Without O_NONBLOCK the open of a FIFO waits for a writer, and that of a
+  // serial line for its carrier.
+  int fd = open(a_szFilename, (read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int err = errno;
+    FILELOGDBG(OS_LOG_INFO, "open failed...%d <%s>", err, a_szFilename);
+    return osfile::StatusFromErrno(err);
+  }
+  struct stat sb;
+  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    close(fd);
+    FILELOGDBG(OS_LOG_INFO, "not a regular file...<%s>", a_szFilename);
+    return OS_STS_FAIL;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  st->pfile = fdopen(fd, read ? "r" : "r+");
+  if (!st->pfile) {
+    close(fd);
+    return OS_STS_FAIL;
+  }
+  st->eosfileopen = OS_FILEOPEN_EXISTING;
+  COsString::SStrCpy(st->szName, sizeof st->szName, a_szFilename);
+  return OS_STS_SUCCESS;
+}
+
 EOSSTS COsFile::OpenTemp(const char* a_szFolder, const char* a_szPrefix, char* a_szName, unsigned long a_u32Size) {
   FILE_BODY_OR(OS_STS_FAIL);
   OsFileState* st = m_posfileimpl->m_pstate;

@@ -177,6 +177,11 @@ class COsFile {
   // reading and writing on this object, so that nobody can take the name
   // between its making and its use; the name goes to a_szName.
   EOSSTS OpenTemp(const char* a_szFolder, const char* a_szPrefix, char* a_szName, unsigned long a_u32Size);
+  // Opens an existing regular file for reading (or reading and writing)
+  // without waiting on it: a FIFO, a device or any other special file put
+  // where a file was expected is refused with 1, before a writer or a
+  // carrier could hold the caller up.
+  EOSSTS OpenRegular(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess);
   EOSSTS Close();
   bool IsOpen();
   EOSSTS GetName(char* a_szName, unsigned long a_u32Size);

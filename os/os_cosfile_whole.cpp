@@ -128,7 +128,9 @@ EOSSTS COsFile::ReadFile(const char* a_szFilename, char** a_pszResult, bool a_bl
 
   TemporaryFile file;
   if (!file.p) return OS_STS_FAIL;
-  if (file.p->Open(a_szFilename, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READ, OS_FILESHARE_READWRITE) != OS_STS_SUCCESS) {
+  // Only a regular file has a whole to read: a FIFO put in its place must
+  // not hold the reader until some writer comes.
+  if (file.p->OpenRegular(a_szFilename, OS_FILEACCESS_READ) != OS_STS_SUCCESS) {
     QUIETLOG(a_blQuiet, "Open failed...<%s>", a_szFilename);
     return OS_STS_FAIL;
   }

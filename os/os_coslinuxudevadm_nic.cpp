@@ -41,9 +41,7 @@ void KeyByInterface(OsUsbFind* a_posusbfind) {
 
 void WriteNicList(const char* a_szText) {
   char path[512] = "";
-  COsFile::PathSet(path, sizeof path, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
-  COsFile::PathAppend(path, sizeof path, "vsscannerservice");
-  COsFile::PathAppend(path, sizeof path, "lists");
+  OsUsbServiceFolder(path, sizeof path, OS_CFGTAG_ROOTCOMMONDIRECTORY, "lists");
   if (!COsFile::Exists(path)) COsFile::Create(path);
   COsFile::PathAppend(path, sizeof path, "nic.list");
   OSLOGDBG(OS_LOG_INFO, "usbpnp>>> COsDnsNics::UpdateList: nic.list %s", path);

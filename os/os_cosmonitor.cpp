@@ -48,9 +48,7 @@ COsMonitor::COsMonitor(EOSUSBMONITORMODE a_eosusbmonitormode, const char* a_szDe
     // The variable names the filters folder itself.
     COsString::SStrCpy(m_szFilters, sizeof m_szFilters, folder);
   } else {
-    COsFile::PathSet(m_szFilters, sizeof m_szFilters, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
-    COsFile::PathAppend(m_szFilters, sizeof m_szFilters, "vsscannerservice");
-    COsFile::PathAppend(m_szFilters, sizeof m_szFilters, "filters");
+    OsUsbServiceFolder(m_szFilters, sizeof m_szFilters, OS_CFGTAG_ROOTCOMMONDIRECTORY, "filters");
     if (!COsFile::Exists(m_szFilters) && COsFile::Create(m_szFilters) != OS_STS_SUCCESS)
       OSLOG(OS_LOG_ERROR, "Failed to create: %s", m_szFilters);
   }
@@ -230,8 +228,7 @@ bool COsMonitor::StartClient() {
   if (OsUsbIsServiceProcess() && !m_posfileEvents) {
     // In the service, a freshly written events file starts its program.
     char lists[512];
-    COsFile::PathSet(lists, sizeof lists, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
-    COsFile::PathAppend(lists, sizeof lists, "vsscannerservice/lists");
+    OsUsbServiceFolder(lists, sizeof lists, OS_CFGTAG_ROOTCOMMONDIRECTORY, "lists");
     if (!COsFile::Exists(lists)) COsFile::Create(lists);
     m_posfileEvents = new (std::nothrow) COsFile();
     if (m_posfileEvents &&

@@ -64,15 +64,20 @@ void Lower(char* a_sz) {
   for (; *a_sz; ++a_sz) *a_sz = (char)tolower((unsigned char)*a_sz);
 }
 
+std::string ServiceFile(unsigned int a_u32Root, const char* a_szFolder, const std::string& a_name) {
+  char folder[512];
+  OsUsbServiceFolder(folder, sizeof folder, a_u32Root, a_szFolder);
+  return std::string(folder) + "/" + a_name;
+}
+
 std::string ModelFile(unsigned int a_u32Root, const char* a_szFolder, const char* a_szSuffix) {
-  return std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, a_u32Root)) + "/vsscannerservice/" + a_szFolder + "/" +
-         OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL) + a_szSuffix;
+  return ServiceFile(a_u32Root, a_szFolder,
+                     std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL)) + a_szSuffix);
 }
 
 // The third line of user.list, the user logged on at the desktop.
 std::string UserOfUserList() {
-  std::string path = std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY)) +
-                     "/vsscannerservice/lists/user.list";
+  std::string path = ServiceFile(OS_CFGTAG_ROOTCOMMONDIRECTORY, "lists", "user.list");
   char* text = nullptr;
   unsigned long length = 0;
   std::string user;
@@ -366,8 +371,7 @@ void COsMonitor::CheckOwner(const OsUsbFind& a_record) {
   reply = nullptr;
   if (!single) return;
   char pcid[64] = "";
-  std::string pcidPath =
-      std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY)) + "/vsscannerservice/filters/pcid.txt";
+  std::string pcidPath = ServiceFile(OS_CFGTAG_ROOTCOMMONDIRECTORY, "filters", "pcid.txt");
   char* text = nullptr;
   unsigned long read = 0;
   if (COsFile::ReadFile(pcidPath.c_str(), &text, true, 0, &read, -1) == OS_STS_SUCCESS && text)

@@ -73,6 +73,7 @@ void COsMonitor::Notify(const char* a_szEvent, const OsUsbFind& a_record) {
 
 void COsMonitor::CallbackUsb(OsUsbFind* a_posusbfind) {
   if (m_blStop || !a_posusbfind) return;
+  std::lock_guard<std::recursive_mutex> sources(m_mutexSources);
   OsUsbFind* scratch = new (std::nothrow) OsUsbFind();
   if (!scratch) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemQuickAlloc failed...");
@@ -123,16 +124,25 @@ void COsMonitor::UsbAdded(OsUsbFind* a_posusbfind, OsUsbFind* a_pscratch) {
 void COsMonitor::UsbRemoved(OsUsbFind* a_posusbfind, OsUsbFind* a_pscratch) {
   if (m_poslistFilter->LinkIsEmpty()) return;
   if (a_posusbfind->u8ConfigOnly) {
-    OsUsbFind copy = *a_posusbfind;
-    copy.blComplete = true;
-    if (m_poscachemgr) m_poscachemgr->DeleteMatching(EntryOf(copy).c_str());
+    DeleteConfigOnlyCache(*a_posusbfind);
     return;
   }
   if (TakeConnected(a_posusbfind, a_pscratch)) {
     Notify("disconnected", *a_pscratch);
     PrintEvent("USB Remove", a_pscratch);
+  } else {
+    // The USB source never carries the configuration-only mark that the
+    // arrival set on its own copy: a device that is not listed may be one
+    // that only has a cache.
+    DeleteConfigOnlyCache(*a_posusbfind);
   }
   CacheRemove(a_posusbfind);
+}
+
+void COsMonitor::DeleteConfigOnlyCache(const OsUsbFind& a_record) {
+  OsUsbFind copy = a_record;
+  copy.blComplete = true;
+  if (m_poscachemgr) m_poscachemgr->DeleteMatching(EntryOf(copy).c_str());
 }
 
 // A copy of the listed record of the device; false when it is not listed.
@@ -145,6 +155,7 @@ bool COsMonitor::TakeConnected(OsUsbFind* a_posusbfind, OsUsbFind* a_pcopy) {
 
 void COsMonitor::CallbackDns(OsUsbFind* a_posusbfind) {
   if (m_blStop || !a_posusbfind) return;
+  std::lock_guard<std::recursive_mutex> sources(m_mutexSources);
   OsUsbFind* scratch = new (std::nothrow) OsUsbFind();
   if (!scratch) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemQuickAlloc failed...");

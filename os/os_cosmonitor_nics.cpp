@@ -32,9 +32,7 @@ char* COsMonitor::NicsGet() {
     return nullptr;
   }
   char path[512] = "";
-  COsFile::PathSet(path, sizeof path, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
-  COsFile::PathAppend(path, sizeof path, "vsscannerservice");
-  COsFile::PathAppend(path, sizeof path, "lists");
+  OsUsbServiceFolder(path, sizeof path, OS_CFGTAG_ROOTCOMMONDIRECTORY, "lists");
   if (!COsFile::Exists(path)) COsFile::Create(path);
   COsFile::PathAppend(path, sizeof path, "nic.list");
   char* text = nullptr;

@@ -26,11 +26,9 @@ bool IsNetworkWire(EOSUSBWIRE a_eosusbwire) {
 }
 
 // A whole file of the scanner-service folder, or null; the caller frees it.
-char* ReadServiceFile(const char* a_szRoot, const char* a_szFolder, const char* a_szName, bool a_blErrorLog) {
+char* ReadServiceFile(unsigned int a_u32RootTag, const char* a_szFolder, const char* a_szName, bool a_blErrorLog) {
   char path[512] = "";
-  COsFile::PathSet(path, sizeof path, a_szRoot);
-  COsFile::PathAppend(path, sizeof path, "vsscannerservice");
-  COsFile::PathAppend(path, sizeof path, a_szFolder);
+  OsUsbServiceFolder(path, sizeof path, a_u32RootTag, a_szFolder);
   if (!COsFile::Exists(path)) COsFile::Create(path);
   COsFile::PathAppend(path, sizeof path, a_szName);
   char* text = nullptr;
@@ -79,8 +77,7 @@ COsDeviceList* COsMonitor::SnapshotFromListFile(const char* a_szName, EOSUSBWIRE
     OSLOGDBG(OS_LOG_INFO, "usbpnp>>> vsscannerservice is offline...");
     return nullptr;
   }
-  const char* root = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY);
-  char* text = ReadServiceFile(root, "lists", a_szName, a_eosusbwire == OS_USBWIRE_USB);
+  char* text = ReadServiceFile(OS_CFGTAG_ROOTCOMMONDIRECTORY, "lists", a_szName, a_eosusbwire == OS_USBWIRE_USB);
   if (!text) return nullptr;
   COsDeviceList* working = OsMemNew(COsDeviceList);
   EOSSTS sts = working ? working->Load(false, text) : OS_STS_FAIL;
@@ -102,7 +99,7 @@ void COsMonitor::ResolveStaticipHosts(COsDeviceList* a_poslistWorking) {
   char name[512] = "";
   COsString::SStrPrintf(name, sizeof name, "%s.filter", OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
   if (!OsUsbIsSafeComponent(name)) return;
-  char* text = ReadServiceFile(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED), "filters", name,
+  char* text = ReadServiceFile(OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, "filters", name,
                                false);
   if (!text) return;
   COsDeviceList* filter = OsMemNew(COsDeviceList);

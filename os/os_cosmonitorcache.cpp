@@ -23,9 +23,7 @@ const char kZeroBytes[] = "bytes='00000000000000000000'";
 const char kZeroId[] = "id='00000000000000000000'";
 
 void ServiceFolder(char* a_szPath, size_t a_size, const char* a_szSub) {
-  COsFile::PathSet(a_szPath, (unsigned long)a_size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
-  COsFile::PathAppend(a_szPath, (unsigned long)a_size, "vsscannerservice");
-  COsFile::PathAppend(a_szPath, (unsigned long)a_size, a_szSub);
+  OsUsbServiceFolder(a_szPath, (unsigned long)a_size, OS_CFGTAG_ROOTCOMMONDIRECTORY, a_szSub);
 }
 
 // Every occurrence of a placeholder of the envelope replaced by the value of

@@ -24,8 +24,11 @@ bool ButtonFileExists(const char* a_szRecord) {
   return folder[0] && COsFile::Exists(path);
 }
 
-// A wait on the thread's own event; false once the thread is to halt.
+// A wait on the thread's own event; false once the thread is to halt.  The
+// halt signals the event once: a wait that an earlier one already ended
+// (the idle wait, before the recheck) would otherwise run its whole time.
 bool Wait(COsThread* a_posthread, int a_iMs) {
+  if (a_posthread->GetCommand() != OS_THREADCMD_NONE) return false;
   if (a_iMs > 0) a_posthread->WaitForEvent(a_iMs, __FILE__, __LINE__);
   return a_posthread->GetCommand() == OS_THREADCMD_NONE;
 }

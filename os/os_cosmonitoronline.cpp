@@ -148,10 +148,10 @@ bool COsMonitorOnline::WaitFor(bool (COsMonitorOnline::*a_pfnTry)()) {
 
 bool COsMonitorOnline::FileExists() { return COsFile::Exists(m_szOnline); }
 
-bool COsMonitorOnline::FileOpens() {
-  return m_posfile->Open(m_szOnline, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READ, OS_FILESHARE_READWRITE) ==
-         OS_STS_SUCCESS;
-}
+// Only a regular file is the marker: a FIFO in its place would hold the
+// open until some writer came.
+bool COsMonitorOnline::FileOpens() { return m_posfile->OpenRegular(m_szOnline, OS_FILEACCESS_READ) == OS_STS_SUCCESS; }
 
-// The service holds the write lock on byte 0 for as long as it runs.
-bool COsMonitorOnline::LockHeldElsewhere() { return m_posfile->TestLock(0, 1) != OS_STS_SUCCESS; }
+// The service holds the write lock on byte 0 for as long as it runs: only
+// a lock held by another process (4) says so, never a lock test that fails.
+bool COsMonitorOnline::LockHeldElsewhere() { return m_posfile->TestLock(0, 1) == OS_STS_BUSY; }

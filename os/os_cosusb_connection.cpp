@@ -231,7 +231,9 @@ EOSSTS OsUsbWatchPnpList(COsUsbImpl* a_pimpl) {
   std::string folder = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED);
   std::string file = "pnp.list";
   if (useNew) {
-    folder += "/vsscannerservice/lists";
+    char lists[512];
+    OsUsbListsFolder(lists, sizeof lists);
+    folder = lists;
     file = std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL)) + ".pnp.list";
   }
   EOSSTS sts = st->posfileMonitor->MonitorStart("COsUsbImpl::OpenSocketAndDeviceLock(pnp.list)", folder.c_str(),

@@ -20,6 +20,12 @@ bool OsUsbIsServiceProcess();
 
 // The scanner service's lists folder:
 // RootCommonDirectoryShared/vsscannerservice/lists.
+// The scanner service's folder "vsscannerservice" under the root that a
+// configuration tag names (RootCommonDirectory or RootCommonDirectoryShared,
+// as each file's reader and writer take it), with a leaf folder ("lists",
+// "filters", ...) or none: every path into that tree is built here.
+void OsUsbServiceFolder(char* a_szPath, unsigned long a_u32Size, unsigned int a_u32RootTag, const char* a_szLeaf);
+// The lists folder under RootCommonDirectoryShared.
 void OsUsbListsFolder(char* a_szPath, unsigned long a_u32Size);
 
 // A model folder's device library: SystemDirectory/<folder>/lib/device

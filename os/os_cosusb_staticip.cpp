@@ -93,6 +93,13 @@ static void AskScanner(COsUsbImpl* a_pimpl, const char* a_szAddress, const OsUsb
     return;
   }
   memset(info, 0, sizeof(*info));
+  // The record this one replaces is freed when it is the body's own (the
+  // one Init made for a body without a probe); a probe's entry stays the
+  // probe's.
+  if (st->posusbinfoOwned) {
+    OsMemFree(st->posusbinfoOwned);
+    st->posusbinfoOwned = nullptr;
+  }
   st->posusbinfo = info;
   memset(&st->osusbopen, 0, sizeof(st->osusbopen));
   info->osusbfind.eosusbwire = OS_USBPIPE_STATICIP;

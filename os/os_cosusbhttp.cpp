@@ -30,9 +30,7 @@ long OsUsbHttpCfg(unsigned int a_u32Tag, long a_lDefault) {
 
 std::string OsUsbHttpServiceFolder(unsigned int a_u32Tag, const char* a_szLeaf) {
   char folder[512];
-  COsFile::PathSet(folder, sizeof folder, OsUsbCfgText(OS_CFGSECTION_MAIN, a_u32Tag));
-  COsFile::PathAppend(folder, sizeof folder, "vsscannerservice");
-  COsFile::PathAppend(folder, sizeof folder, a_szLeaf);
+  OsUsbServiceFolder(folder, sizeof folder, a_u32Tag, a_szLeaf);
   if (!COsFile::Exists(folder)) COsFile::Create(folder);
   return folder;
 }

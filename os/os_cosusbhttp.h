@@ -129,6 +129,9 @@ class COsUsbHttp {
   std::string UserName();
   std::string BaseUrl();
   void SetBaseUrl(const char* a_szScheme, const char* a_szAddress);
+  // The network base URL from the scanner's record, its address looked up
+  // by its mDNS name when the record has none.
+  void SetNetworkBaseUrl();
 
   COsUsbHttpRecord* m_p;
 };

@@ -1,12 +1,15 @@
 // The event channel's monitor thread: the scanner record from its PnP list,
 // then the network exchange (status, registration, long poll) or the USB
 // one (status over the pipes, then events read from them).
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "os/os_coscfg.h"
 #include "os/os_cosdevicelist.h"
+#include "os/os_cosdnsresolver.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosjson.h"
 #include "os/os_coslog.h"
@@ -117,6 +120,22 @@ struct NetworkTimes {
   bool blLogoutCounts;
 };
 
+// A network scanner listed before its IPv4 address was announced (a
+// dual-stack scanner heard over IPv6 first) has no address in its record:
+// its mDNS name is looked up, which the service's net.list answers once the
+// address is known.  Tried at each connect until an address is found.
+void ResolveMissingAddress(OsUsbFind* a_posusbfind) {
+  if (a_posusbfind->szNetAddress[0] || a_posusbfind->szIpv4[0] || !a_posusbfind->szMdnsName[0]) return;
+  char name[256];
+  COsString::SStrCpy(name, sizeof name, a_posusbfind->szMdnsName);
+  const char kType[] = "._scanner._tcp.local";
+  size_t length = strlen(name), type = sizeof kType - 1;
+  if (length > type && !strcasecmp(name + length - type, kType)) name[length - type] = 0;
+  char address[sizeof a_posusbfind->szIpv4] = "";
+  if (COsDnsResolver::DnsLookup(name, address, sizeof address) == OS_STS_SUCCESS)
+    COsString::SStrCpy(a_posusbfind->szIpv4, sizeof a_posusbfind->szIpv4, address);
+}
+
 NetworkTimes ReadNetworkTimes() {
   return {OsUsbHttpCfg(OS_CFGTAG_FORCE_HTTPEVENTTIMEOUTGETEVENT, 35000),
           OsUsbHttpCfg(OS_CFGTAG_FORCE_HTTPEVENTTIMEOUTSETTLING, 2000),
@@ -145,11 +164,17 @@ unsigned int OsUsbHttpSequenceNumber(const char* a_szReply, unsigned int a_u32Cu
   return (unsigned int)number;
 }
 
-EOSSTS COsUsbHttp::MonitorNetwork(COsThread* a_posthread) {
-  if (COsCfg::TlsSecurityLevel() != 0)
+void COsUsbHttp::SetNetworkBaseUrl() {
+  if (COsCfg::TlsSecurityLevel() != 0) {
     SetBaseUrl("https://", m_p->osusbfind.szIpDns);
-  else
-    SetBaseUrl("http://", m_p->osusbfind.szNetAddress[0] ? m_p->osusbfind.szNetAddress : m_p->osusbfind.szIpv4);
+    return;
+  }
+  ResolveMissingAddress(&m_p->osusbfind);
+  SetBaseUrl("http://", m_p->osusbfind.szNetAddress[0] ? m_p->osusbfind.szNetAddress : m_p->osusbfind.szIpv4);
+}
+
+EOSSTS COsUsbHttp::MonitorNetwork(COsThread* a_posthread) {
+  SetNetworkBaseUrl();
   m_p->blNetwork = true;
   NetworkTimes times = ReadNetworkTimes();
   if (!m_p->possocket) m_p->possocket = new (std::nothrow) COsSocket();
@@ -180,6 +205,7 @@ EOSSTS COsUsbHttp::MonitorNetwork(COsThread* a_posthread) {
 // ends (a stop, or a 403 answer to the long poll).
 bool COsUsbHttp::LongPollPass(COsThread* a_posthread, long a_lGetEvent, long a_lWaiting, long a_lCoolDown,
                               bool a_blLogoutCounts) {
+  if (!m_p->osusbfind.szNetAddress[0] && !m_p->osusbfind.szIpv4[0]) SetNetworkBaseUrl();
   bool installer = COsUsb::IsInstallerRunning(1, nullptr);
   if (installer) m_p->blRegister = true;
   if (a_blLogoutCounts && COsFile::Exists(m_p->szLogoutPath)) {

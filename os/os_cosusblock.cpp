@@ -165,8 +165,7 @@ EOSSTS OsUsbPingLock(OsUsbState* a_pst) {
   if (!ping) return OS_STS_SUCCESS;
   if (!ping->IsOpen()) {
     char path[512];
-    snprintf(path, sizeof(path), "%s/vsscannerservice/ping",
-             OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED));
+    OsUsbServiceFolder(path, sizeof path, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, "ping");
     COsFile::Create(path);
     strncat(path, "/lock", sizeof(path) - strlen(path) - 1);
     EOSSTS sts = ping->Open(path, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE);

@@ -7,6 +7,7 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosxml.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosusb.h"
@@ -41,7 +42,9 @@ bool ServiceProcessRuns() {
 }
 
 std::string ListsFolder(unsigned int a_u32Root) {
-  return std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, a_u32Root)) + "/vsscannerservice/lists";
+  char folder[512];
+  OsUsbServiceFolder(folder, sizeof folder, a_u32Root, "lists");
+  return folder;
 }
 
 // A copy of a list's first device marked with an action, added to a list.
@@ -49,6 +52,17 @@ void AddMarked(COsDeviceList* a_pchanges, const OsUsbFind& a_device, EOSUSBMONIT
   OsUsbFind copy = a_device;
   copy.eosusbmonitoraction = a_action;
   a_pchanges->LinkCreate(&copy);
+}
+
+// The device-list loader skips a text it does not take for a service list,
+// leaving the list empty: a list cut short would read as every device
+// removed.  Only a text that parses whole as a document is a list.
+bool ParsesWhole(const std::string& a_text) {
+  COsXml* xml = OsMemNew(COsXml);
+  if (!xml) return false;
+  bool whole = xml->DocumentLoad(a_text.c_str(), (int)a_text.size()) == OS_STS_SUCCESS;
+  OsMemDelete(xml);
+  return whole;
 }
 
 bool FirstDevice(COsDeviceList* a_plist, OsUsbFind* a_pfirst) {
@@ -131,7 +145,7 @@ bool COsUsbNewPnpList::ServiceOnline() {
   if (!file) return false;
   bool online = false;
   for (int attempt = 0; attempt < 4 && !online; ++attempt) {
-    EOSSTS sts = file->Open(marker, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE);
+    EOSSTS sts = file->OpenRegular(marker, OS_FILEACCESS_READWRITE);
     if (sts == OS_STS_FILE_IN_USE || sts == OS_STS_BUSY) {
       online = true;
     } else if (sts == OS_STS_SUCCESS) {
@@ -212,6 +226,10 @@ COsDeviceList* COsUsbNewPnpList::Poll() {
   if (!text.empty() && text == m_strPoll) return nullptr;
   m_u16PollSum = sum;
   m_strPoll = text;
+  if (!text.empty() && !ParsesWhole(text)) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> the device list does not parse, ignored...<%s>", m_szPnpList);
+    return nullptr;
+  }
   COsDeviceList* fresh = OsMemNew(COsDeviceList);
   if (!fresh) {
     OSLOG(OS_LOG_ERROR, "OsMemNew failed...");

@@ -68,7 +68,14 @@ OL_ENTRY(EnterOsusbopen) {
   return OS_STS_SUCCESS;
 }
 
-OL_ENTRY(ExitOsusbopen) { return EnterOsusbopen(a_posxmlcallback); }
+// The pipes past the record's room are told once per description, with
+// their count: a line each, forced to disk, made a long description slow.
+OL_ENTRY(ExitOsusbopen) {
+  const size_t room = sizeof(m_posusbopen->apipe) / sizeof(m_posusbopen->apipe[0]);
+  if (m_u64Pipes > room)
+    OSLOG(OS_LOG_ERROR, "usb>>> too many pipes in the open description, ignored...%d", (int)(m_u64Pipes - room));
+  return EnterOsusbopen(a_posxmlcallback);
+}
 
 OL_ENTRY(EnterOsusbopenConfiguration) {
   m_posusbopen->configuration = Byte(a_posxmlcallback);
@@ -92,12 +99,12 @@ OL_ENTRY(EnterOsusbopenPipe) {
 }
 
 // The record has room for 14 pipes: a description naming more is refused
-// past the fourteenth, which would otherwise be written beyond the record.
+// past the fourteenth, which would otherwise be written beyond the record;
+// the surplus is only counted here.
 OL_ENTRY(ExitOsusbopenPipe) {
   (void)a_posxmlcallback;
   const size_t room = sizeof(m_posusbopen->apipe) / sizeof(m_posusbopen->apipe[0]);
   if (m_u64Pipes >= room) {
-    OSLOG(OS_LOG_ERROR, "usb>>> too many pipes in the open description, ignored...%d", (int)(m_u64Pipes + 1));
     ++m_u64Pipes;
     return OS_STS_SUCCESS;
   }

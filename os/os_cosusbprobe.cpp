@@ -17,9 +17,7 @@ namespace {
 
 // The scanner service's folder of lists under one of the common roots.
 void ListsFolder(char* a_szPath, unsigned long a_u32Size, unsigned int a_u32Root) {
-  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, a_u32Root));
-  COsFile::PathAppend(a_szPath, a_u32Size, "vsscannerservice");
-  COsFile::PathAppend(a_szPath, a_u32Size, "lists");
+  OsUsbServiceFolder(a_szPath, a_u32Size, a_u32Root, "lists");
 }
 
 // This model's list file name: its folder name followed by ".pnp.list".

@@ -10,8 +10,10 @@
 //   - a line "user <loggedin> <sessionid> <name>" on standard input tells
 //     the monitor of a user change ("user <name>" is printed);
 //   - a ".filter" file written, moved in or deleted in the filters folder
-//     (--filters, else VSQ_MONITORFOLDER) makes it build its facade again,
-//     which loads every filter anew ("reloaded" follows the filter word).
+//     (--filters, else VSQ_MONITORFOLDER) makes the monitor take that
+//     model's filter again, which changes only what that filter changed:
+//     the other models' scanners stay connected ("reloaded <model>" is
+//     printed).
 // SIGTERM or SIGINT stops the monitor, deletes the facade, stops the
 // services and prints "stopped".
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "os/os_cosusb.h"
@@ -90,18 +93,22 @@ bool HandleInput(COsUsb* a_posusb, std::string* a_ppending) {
   return true;
 }
 
-// True when a ".filter" file of the folder changed.
-bool FilterChanged(int a_iInotify) {
+// The models whose ".filter" file of the folder changed: a filter file's
+// model is its name up to the first ".".
+std::set<std::string> ChangedModels(int a_iInotify) {
   alignas(inotify_event) char buffer[4096];
   ssize_t n = read(a_iInotify, buffer, sizeof buffer);
-  bool changed = false;
+  std::set<std::string> models;
   for (ssize_t at = 0; n > 0 && at < n;) {
     const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
     size_t length = event->len ? strnlen(event->name, event->len) : 0;
-    if (length > 7 && !strncmp(event->name + length - 7, ".filter", 7)) changed = true;
+    if (length > 7 && !strncmp(event->name + length - 7, ".filter", 7)) {
+      std::string name(event->name, length);
+      models.insert(name.substr(0, name.find('.')));
+    }
     at += (ssize_t)(sizeof(inotify_event) + event->len);
   }
-  return changed;
+  return models;
 }
 
 }  // namespace
@@ -137,10 +144,11 @@ int main(int argc, char** argv) {
     pollfd fds[3] = {{s_aiStop[0], POLLIN, 0}, {inotify, POLLIN, 0}, {input ? STDIN_FILENO : -1, POLLIN, 0}};
     if (poll(fds, 3, -1) < 0) continue;
     if (fds[0].revents) break;
-    if (fds[1].revents && FilterChanged(inotify)) {
-      StopMonitor(usb);
-      usb = StartMonitor();
-      Say("reloaded");
+    if (fds[1].revents) {
+      for (const std::string& model : ChangedModels(inotify)) {
+        usb->MonitorFilterReload(model.c_str());
+        Say("reloaded %s", model.c_str());
+      }
     }
     if (fds[2].revents && !HandleInput(usb, &pending)) input = false;
   }

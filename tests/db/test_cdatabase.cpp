@@ -349,6 +349,12 @@ TEST_F(Database, LoadOpensTheLibrarysDictionaryAndLabelsFollow) {
   EXPECT_STREQ("file01", db->LookupDbEnum(colortable, 3)->szLexicon);
   EXPECT_EQ(4u, db->LookupDbEnumIndex(colortable, 1)->u32Value);
   EXPECT_EQ(5u, db->LookupLexiconEnum(colortable, "file03")->u32Value);
+  // Settings that the device never hears of carry no device word.
+  for (EDBID id : {DB_ID_ACDLEARNMODE, DB_ID_COLORTABLEDEFAULT, DB_ID_DEVICEDLL, DB_ID_ZIBRO, DB_ID_METERLAMP,
+                   DB_ID_METERPAGECOUNTPLATEN}) {
+    ASSERT_NE(nullptr, db->LookupEdbid(id)) << id;
+    EXPECT_STREQ("", db->LookupEdbid(id)->szLexicon) << id;
+  }
 
   // The scanner's colour tables and dropout entries name the values they
   // stand for; the head entry of the colour tables and numbers up to 2 are

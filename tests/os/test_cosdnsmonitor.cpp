@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "os/os_cosdevicelist.h"
+#include "os/os_cosdnsresolver.h"
 #include "tests/os/test_cosdnsmonitor_support.h"
 #include "tests/os/test_cosmonitor_support.h"
 #include "tests/support/usb_records.h"
@@ -168,6 +169,57 @@ TEST_F(DnsMonitor, AScannerIsReportedOnceMergedWithItsModelAndWrittenToNetList) 
   monitor.MonitorStop();
   monitor.MonitorStop();
   EXPECT_EQ(3u, reports.Count());
+}
+
+// A dual-stack scanner announces itself over each protocol: the later line
+// fills the address the listed record lacks, without a second report.
+TEST_F(DnsMonitor, TheSecondProtocolsLineFillsTheAddressTheScannerLacks) {
+  Reports reports;
+  StandInDnsMonitor monitor(m_psupported, m_pfilter);
+  ASSERT_TRUE(monitor.MonitorStart("_scanner._tcp.local", &Reports::Callback, &reports));
+  const std::string ipv6 = WithInterface(WithInterface(kScan01, "IPv4", "IPv6"), "192.168.1.20", "fe80::20");
+  Send(ipv6);
+  ASSERT_TRUE(reports.WaitFor(1));
+  EXPECT_STREQ("", reports.At(0).szIpv4);
+  EXPECT_STREQ("fe80::20", reports.At(0).szIpv6);
+  Send(kScan01);
+  std::string list;
+  for (int i = 0; i < 3000 && (list = NetListOf(1)).find("192.168.1.20") == std::string::npos; ++i) usleep(10000);
+  EXPECT_NE(std::string::npos, list.find("<ipv4><![CDATA[192.168.1.20]]></ipv4>")) << list;
+  EXPECT_EQ(1u, reports.Count()) << "no second arrival";
+  char address[32] = "";
+  COsDnsResolver::FromServiceListText(list.c_str(), "Scan01", address, sizeof address);
+  EXPECT_STREQ("192.168.1.20", address) << "the resolver finds the scanner's IPv4 address";
+  COsDeviceList* snapshot = monitor.CacheGetSnapshot();
+  ASSERT_NE(nullptr, snapshot);
+  OsUsbFind* record = snapshot->LinkGetFirstAndLock("test", __FILE__, __LINE__, true);
+  ASSERT_NE(nullptr, record);
+  EXPECT_STREQ("192.168.1.20", record->szIpv4);
+  EXPECT_STREQ("192.168.1.20", record->szDeviceFileName);
+  EXPECT_EQ(20, record->abIpv4[3]);
+  EXPECT_STREQ("fe80::20", record->szIpv6) << "the first address stays";
+  snapshot->LinkUnlock();
+  delete snapshot;
+  // The other way round: IPv4 first, then the IPv6 text is filled.
+  const std::string other = WithInterface(kScan01, "A1B2", "C3D4");
+  Send(other);
+  ASSERT_TRUE(reports.WaitFor(2));
+  Send(WithInterface(WithInterface(other, "IPv4", "IPv6"), "192.168.1.20", "fe80::21"));
+  auto filled = [&] {
+    bool seen = false;
+    COsDeviceList* now = monitor.CacheGetSnapshot();
+    if (!now) return false;
+    for (OsUsbFind* p = now->LinkGetFirstAndLock("test", __FILE__, __LINE__, true); p; p = now->LinkGetNext(p))
+      if (!strcmp(p->szSerialNumber, "C3D4")) seen = !strcmp(p->szIpv6, "fe80::21") && !strcmp(p->szIpv4, "192.168.1.20");
+    now->LinkUnlock();
+    delete now;
+    return seen;
+  };
+  bool seen = false;
+  for (int i = 0; i < 3000 && !(seen = filled()); ++i) usleep(10000);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(2u, reports.Count());
+  monitor.MonitorStop();
 }
 
 TEST_F(DnsMonitor, ABrowserThatExitsIsStartedAgain) {

@@ -55,6 +55,51 @@ TEST_F(FileTest, ReadFileIntoANewBlock) {
   EXPECT_EQ(OS_STS_FAIL, COsFile::ReadFile(nullptr, &text, false, 0, &size, -1));
 }
 
+// A FIFO or a folder where a file was expected is refused at once: the open
+// never waits for a writer.  A link to a regular file is read through.
+TEST_F(FileTest, ReadFileAndOpenRegularRefuseWhatIsNoRegularFile) {
+  std::string fifo = Path("fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  MakeDir(Path("folder"));
+  WriteFileText(Path("file"), "text");
+  ASSERT_EQ(0, symlink(Path("file").c_str(), Path("link").c_str()));
+  std::atomic<bool> done{false};
+  std::vector<EOSSTS> results;
+  std::thread reader([&] {
+    for (const char* name : {"fifo", "folder", "link", "missing"}) {
+      char* text = nullptr;
+      unsigned long size = 0;
+      results.push_back(COsFile::ReadFile(Path(name).c_str(), &text, true, 0, &size, 100));
+      OsMemFree(text);
+      COsFile file;
+      results.push_back(file.OpenRegular(Path(name).c_str(), OS_FILEACCESS_READ));
+    }
+    done = true;
+  });
+  bool waited = false;
+  for (int i = 0; i < 3000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Released by a writer, should the open wait after all.
+  while (!done) {
+    waited = true;
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  reader.join();
+  EXPECT_FALSE(waited) << "the open waited on the FIFO";
+  std::vector<EOSSTS> expected = {OS_STS_FAIL,    OS_STS_FAIL,    OS_STS_FAIL,           OS_STS_FAIL,
+                                  OS_STS_SUCCESS, OS_STS_SUCCESS, OS_STS_FILE_NOT_FOUND, OS_STS_FILE_NOT_FOUND};
+  EXPECT_EQ(expected, results);
+  COsFile file;
+  ASSERT_EQ(OS_STS_SUCCESS, file.OpenRegular(Path("file").c_str(), OS_FILEACCESS_READ));
+  char buffer[8] = "";
+  unsigned long read = 0;
+  EXPECT_EQ(OS_STS_SUCCESS, file.Read(buffer, 4, &read));
+  EXPECT_EQ("text", std::string(buffer, read));
+  EXPECT_EQ(OS_STS_FAIL, file.OpenRegular(Path("file").c_str(), OS_FILEACCESS_READ)) << "already open";
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsFile().OpenRegular(Path("file").c_str(), OS_FILEACCESS_WRITE));
+}
+
 // The caller's buffer bounds the read: the content and its terminating zero
 // byte must fit, or nothing is read.
 TEST_F(FileTest, ReadFileIntoACallersBufferIsBoundedByItsSize) {

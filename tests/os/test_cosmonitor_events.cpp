@@ -1,7 +1,10 @@
 // Arrival and removal in the scanner service: the sources' reports turned
 // into the connected-device list, the per-model ".pnp.list" files and the
 // per-device caches.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include "os/os_cosmonitor.h"
 #include "os/os_cosmonitorcache.h"
 #include "tests/os/test_cosmonitorcache_support.h"
+#include "tests/os/test_cosusbmonitor_support.h"
 
 namespace {
 
@@ -132,6 +136,72 @@ TEST_F(Arrival, ASupportedScannerNoFilterNamesGetsOnlyACache) {
   EXPECT_TRUE(Caches().empty());
 }
 
+// The USB source as the service runs it, over the udevadm and lsusb
+// stand-ins: each report reaches the monitor, then is counted.
+class UdevArrival : public Arrival {
+ protected:
+  void SetUp() override {
+    Arrival::SetUp();
+    m_fifo = m_dir / "udev.fifo";
+    ASSERT_EQ(0, mkfifo(m_fifo.c_str(), 0600));
+    m_fd = open(m_fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(m_fd, 0);
+    m_env.emplace_back("MONITORTOOLS_UDEV_FIFO", m_fifo.c_str());
+  }
+  void TearDown() override {
+    if (m_source) {
+      m_source->MonitorStop();
+      delete m_source;
+    }
+    if (m_fd >= 0) close(m_fd);
+    Arrival::TearDown();
+  }
+
+  void StartSource() {
+    m_source = new StandInUsbMonitor(m_monitor->SupportedList());
+    ASSERT_EQ(OS_STS_SUCCESS, m_source->MonitorStart(&UdevArrival::Forward, this));
+  }
+  static void Forward(OsUsbFind* a_posusbfind, void* a_pv) {
+    UdevArrival* self = static_cast<UdevArrival*>(a_pv);
+    COsMonitor::CallbackUsbLaunchpad(a_posusbfind, self->m_monitor);
+    Reports::Callback(a_posusbfind, &self->m_reports);
+  }
+  void Send(const std::string& a_text) { ASSERT_EQ((ssize_t)a_text.size(), write(m_fd, a_text.data(), a_text.size())); }
+
+  std::string m_fifo;
+  int m_fd = -1;
+  StandInUsbMonitor* m_source = nullptr;
+  Reports m_reports;
+};
+
+// A scanner a device library supports but no filter names gets a cache of
+// its own; the removal the USB source reports deletes it again, so that
+// replugging never piles caches up.
+TEST_F(UdevArrival, ASupportedScannerNoFilterNamesLosesItsCacheWhenUnplugged) {
+  ASSERT_TRUE(InstallModel("model2", ModelKind::kService));
+  WriteFilter("model2.filter", UsbFilter("model2", "0x299"));
+  Start();
+  StartSource();
+  // The scanner attached at the start, reported by the enumeration.
+  ASSERT_TRUE(m_reports.WaitFor(1));
+  ASSERT_EQ(OS_USBMONITORACTION_ADDED, m_reports.At(0).eosusbmonitoraction);
+  EXPECT_TRUE(Connected().empty());
+  EXPECT_EQ(1u, Caches().size());
+  const std::string remove = UdevBlock("] remove ");
+  const std::string add = UdevBlock("] add      /devices/pci0000:00/0000:00:14.0/usb1/1-2 (usb)");
+  for (size_t round = 0; round < 2; ++round) {
+    Send(remove);
+    ASSERT_TRUE(m_reports.WaitFor(2 + 2 * round));
+    ASSERT_EQ(OS_USBMONITORACTION_REMOVED, m_reports.At(1 + 2 * round).eosusbmonitoraction);
+    EXPECT_EQ(0u, Caches().size()) << "unplugged, round " << round;
+    Send(add);
+    ASSERT_TRUE(m_reports.WaitFor(3 + 2 * round));
+    EXPECT_EQ(1u, Caches().size()) << "plugged again, round " << round;
+  }
+  EXPECT_TRUE(Connected().empty());
+  EXPECT_EQ(std::string::npos, PnpList("model2").find("A0001234"));
+}
+
 TEST_F(Arrival, TheBetterWireGoesFirstAndTakesTheButtons) {
   WriteFilter("model1.filter", BothWiresFilter("model1"));
   Start();
@@ -207,6 +277,39 @@ TEST_F(Arrival, ThreadCachesComeAndGoWhileTheLibraryPressesAndTheUserChanges) {
   user.join();
   EXPECT_TRUE(Connected().empty());
   EXPECT_TRUE(Caches().empty());
+}
+
+// A model's filter taken again while the sources report: the reload and
+// the arrivals and removals share the filter and connected lists.
+TEST_F(Arrival, ThreadFilterReloadsWhileScannersComeAndGo) {
+  WriteFilter("model1.filter", BothWiresFilter("model1"));
+  Start();
+  std::atomic<bool> done{false};
+  std::thread sources([&] {
+    for (int i = 0; i < 30; ++i) {
+      Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
+      Dns(Record(OS_USBWIRE_ETHER, OS_USBMONITORACTION_ADDED));
+      Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_REMOVED));
+      Dns(Record(OS_USBWIRE_ETHER, OS_USBMONITORACTION_REMOVED));
+    }
+    done = true;
+  });
+  for (int i = 0; !done; ++i) {
+    WriteFilter("model1.filter", i % 2 ? BothWiresFilter("model1") : std::string("<devicelist></devicelist>"));
+    m_monitor->FilterReloadModel("model1");
+  }
+  sources.join();
+  WriteFilter("model1.filter", BothWiresFilter("model1"));
+  m_monitor->FilterReloadModel("model1");
+  EXPECT_TRUE(Connected().empty());
+  Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
+  EXPECT_EQ(std::vector<EOSUSBWIRE>{OS_USBWIRE_USB}, Connected());
+  // An emptied filter takes the model's scanner away, with its cache.
+  WriteFilter("model1.filter", "<devicelist></devicelist>");
+  m_monitor->FilterReloadModel("model1");
+  EXPECT_TRUE(Connected().empty());
+  EXPECT_TRUE(Caches().empty());
+  EXPECT_EQ(std::string::npos, PnpList().find("S1"));
 }
 
 }  // namespace

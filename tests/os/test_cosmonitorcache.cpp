@@ -3,8 +3,10 @@
 // library makes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 
 #include "os/os_cosmonitorcache.h"
@@ -234,6 +236,32 @@ TEST_F(Preference, TheThreadOpensTheSessionAndRebuildsItWhenTheScannerGoesOfflin
   EXPECT_EQ(1u, library.Count("sessionend"));
   m_mgr->Delete(&usb);
   EXPECT_EQ(2u, library.Count("sessionend"));
+}
+
+// The halt ends every wait of the thread at once, whatever the retry delay:
+// an hour here, far beyond the bound this test waits.  A halt that ends the
+// idle wait still passes through the recheck, which closes the session.
+TEST_F(Preference, ThreadHaltedInItsIdleWaitEndsAtOnceWithTheSessionClosed) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONCHANGINGWIRES, "1");
+  Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONMONITORINGDELAY, "3600000");
+  MonitorLibrary library(DeviceLibraryPath());
+  ASSERT_TRUE(library.IsLoaded());
+  // With a button file the thread idles in a wait of its own.
+  WriteButtons({{"1", "/bin/true"}});
+  COsMonitorCache* usb = Add(OS_USBWIRE_USB, "S1");
+  ASSERT_NE(nullptr, usb);
+  ASSERT_TRUE(Eventually([&] { return library.Count("resourceunlock") == 2; }));
+  std::atomic<bool> deleted{false};
+  std::thread remover([&] {
+    m_mgr->Delete(&usb);
+    deleted = true;
+  });
+  bool ended = Eventually([&] { return deleted.load(); });
+  remover.join();
+  EXPECT_TRUE(ended) << "the halted reconnection thread did not end: it waits out its retry delay";
+  EXPECT_EQ(1u, library.Count("sessionend"));
+  EXPECT_EQ(1u, library.Count("interfaceclose"));
 }
 
 TEST_F(Cache, CallbacksNamingNoLiveEntryAreDropped) {

@@ -1,6 +1,8 @@
 // The scanner service's online marker: the service's lock on byte 0 of
 // its online file, and what other processes see of it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,6 +99,28 @@ TEST_F(OnlineMarker, OtherProcessesSeeTheServiceThroughItsLock) {
     testsupport::WriteFileText(Online(), "");
     EXPECT_FALSE(client.IsOnline());
   }
+}
+
+// A FIFO put where the marker belongs is no marker: the test neither waits
+// on it for a writer nor takes it for the service.
+TEST_F(OnlineMarker, AFifoAsTheMarkerIsOfflineWithoutWaitingOnIt) {
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(StartService(&service, false));
+  COsMonitorOnline client(OS_USBMONITORMODE_CALLBACK);
+  ASSERT_EQ(0, mkfifo(Online().c_str(), 0600));
+  std::atomic<int> answer{-1};
+  std::thread tester([&] { answer = client.IsOnline() ? 1 : 0; });
+  for (int waited = 0; waited < 30000 && answer < 0; waited += 10) usleep(10000);
+  bool ended = answer >= 0;
+  // Released by a writer, should the open wait after all.
+  while (answer < 0) {
+    int fd = open(Online().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    usleep(50000);
+  }
+  tester.join();
+  EXPECT_TRUE(ended) << "the online test waited on the FIFO";
+  EXPECT_EQ(0, answer.load());
 }
 
 TEST_F(OnlineMarker, UnrecognizedModesAreNeverOnline) {

@@ -303,6 +303,109 @@ TEST_F(UsbOpen, ASecondScannerOfTheSameIdsDoesNotTakeTheDeviceOver) {
   EXPECT_EQ((std::vector<unsigned>{2, 1}), events.seen);
 }
 
+// The configuration is set only when the device's is 0 or 1: a device
+// already in its second configuration is left in it.
+struct ConfigurationCase {
+  int iCurrent;
+  int iDescribed;
+  int iAfter;
+};
+
+class UsbOpenConfiguration : public UsbOpen, public testing::WithParamInterface<ConfigurationCase> {};
+
+TEST_P(UsbOpenConfiguration, IsSetOnlyFromZeroOrOne) {
+  const ConfigurationCase& c = GetParam();
+  std::string devices = kDevices;
+  std::string count = "configurations 2\n";
+  devices.replace(devices.find(count), count.size(), count + "config " + std::to_string(c.iCurrent) + "\n");
+  if (!Found(devices)) GTEST_SKIP() << m_skip;
+  ASSERT_EQ(OS_STS_SUCCESS, Open(Description(c.iDescribed))) << LogText();
+  auto get = reinterpret_cast<int32_t (*)(openusb_dev_handle_t, uint8_t*)>(
+      dlsym(m_pst->popenusb->pvLibrary, "openusb_get_configuration"));
+  ASSERT_NE(nullptr, get);
+  uint8_t now = 0;
+  ASSERT_EQ(OPENUSB_SUCCESS, get((openusb_dev_handle_t)m_pst->posusbinfo->u64DeviceHandle, &now));
+  EXPECT_EQ(c.iAfter, now) << "from " << c.iCurrent << ", described " << c.iDescribed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsbOpenConfiguration,
+                         testing::Values(ConfigurationCase{0, 2, 2}, ConfigurationCase{1, 2, 2},
+                                         ConfigurationCase{2, 1, 2}, ConfigurationCase{1, 1, 1}));
+
+// The pipe filter of the USB open, with the scanner service present: a
+// pipe meant for the network side stays on USB, and the interrupt line
+// follows the button-monitoring switch by its flags.
+TEST_F(UsbOpen, TheInterruptLineFollowsTheButtonSwitchByItsFlags) {
+  if (!Found()) GTEST_SKIP() << m_skip;
+  testsupport::ScopedEnv probe("VSQ_FORCEPROBE", "1");
+  OsUsbForgetServiceDecision();
+  ASSERT_NE(0u, COsUsb::IsVsScannerServiceAvailable(false, nullptr));
+  struct Case {
+    const char* szFlag;
+    bool blButtons;
+    const char* szRemoved;  // the line that says why it went, or null when kept
+  } cases[] = {
+      {"OS_USBPIPEFLAGS_MONITORBUTTONEVENTS", false, "Removing button monitor interrupt..."},
+      {"OS_USBPIPEFLAGS_MONITORBUTTONEVENTS", true, nullptr},
+      {"OS_USBPIPEFLAGS_NOTMONITORBUTTONEVENTS", true, "Removing non-button monitor interrupt..."},
+      {"OS_USBPIPEFLAGS_NOTMONITORBUTTONEVENTS", false, nullptr},
+      {"OS_USBPIPEFLAGS_UNDEFINED", false, "Removing interrupt line (we don't need it)..."},
+      {"OS_USBPIPEFLAGS_UNDEFINED", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string xml =
+        "<osusbopen><configuration>1</configuration><interface>0</interface><alternate>0</alternate>"
+        "<pipe><eosusbpipe>OS_USBPIPE_BULKIN</eosusbpipe><endpoint>2</endpoint>"
+        "<flag>OS_USBPIPEFLAGS_REMOVEFROMNET</flag></pipe>"
+        "<pipe><eosusbpipe>OS_USBPIPE_BULKOUT</eosusbpipe><endpoint>3</endpoint></pipe>"
+        "<pipe><eosusbpipe>OS_USBPIPE_INTERRUPT</eosusbpipe><endpoint>1</endpoint><flag>" +
+        std::string(c.szFlag) + "</flag></pipe></osusbopen>";
+    size_t before = c.szRemoved ? testsupport::CountOf(LogText(), c.szRemoved) : 0;
+    memset(&m_open, 0, sizeof(m_open));
+    ASSERT_EQ(OS_STS_SUCCESS, m_pusb->LoadOsUsbOpen(xml.c_str(), &m_open));
+    m_open.pvHandle = &m_find;
+    m_open.blButtonEvents = c.blButtons;
+    ASSERT_EQ(OS_STS_SUCCESS, m_pusb->OpenAndLock(&m_open, true)) << c.szFlag << LogText();
+    std::string what = std::string(c.szFlag) + (c.blButtons ? ", buttons on" : ", buttons off");
+    EXPECT_EQ((uint32_t)OS_USBPIPE_BULKIN, m_pst->osusbopen.apipe[OS_USBPIPE_BULKIN].eosusbpipe) << what;
+    uint32_t interrupt = m_pst->osusbopen.apipe[OS_USBPIPE_INTERRUPT].eosusbpipe;
+    EXPECT_EQ(c.szRemoved ? 0u : (uint32_t)OS_USBPIPE_INTERRUPT, interrupt) << what;
+    EXPECT_EQ(c.szRemoved == nullptr, m_pst->posthreadInterrupt != nullptr) << what;
+    if (c.szRemoved) {
+      EXPECT_EQ(before + 1, testsupport::CountOf(LogText(), c.szRemoved)) << what;
+    }
+    EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Close(false, __FILE__, __LINE__));
+  }
+  EXPECT_FALSE(Logged("Removing usbhttp endpoint")) << "the network side's pipes stay on USB";
+}
+
+// A quiet loss before this object ever sent a lock request is followed by
+// a quiet return: no "added" line and no callback.  The next loss and
+// return are told as usual.
+TEST_F(UsbOpen, AQuietLossBeforeAnyLockRequestComesBackQuietly) {
+  if (!Found()) GTEST_SKIP() << m_skip;
+  Events events;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->RegisterCallback(OS_USBPIPE_UNDEFINED, OS_USBCALLBACK_CONNECTIONCHANGED, NoteEvent,
+                                                     &events));
+  ASSERT_EQ(OS_STS_SUCCESS, Open(Description(1)));
+  ASSERT_EQ(0u, m_pst->osusbxfer.u32TaskCounter) << "no lock request was sent";
+  COsUsbImpl* body = BodyOf(m_pusb);
+  EXPECT_EQ(OS_STS_SUCCESS, body->OsUsbSetConnection(OS_USBCONNECTION_DISCONNECTED, true, false, false));
+  EXPECT_EQ(OS_USBCONNECTION_DISCONNECTED, (int)OsUsbConnection(m_pst->posusbinfo));
+  EXPECT_EQ(OS_STS_SUCCESS, body->OsUsbSetConnection(OS_USBCONNECTION_CONNECTED, false, false, false)) << LogText();
+  EXPECT_EQ(OS_USBCONNECTION_CONNECTED, (int)OsUsbConnection(m_pst->posusbinfo));
+  EXPECT_EQ(1u, m_pfnHandles()) << "reopened";
+  EXPECT_FALSE(Logged("!!! Device has been added"));
+  EXPECT_FALSE(Logged("!!! Device has been removed"));
+  EXPECT_EQ(0, events.count.load());
+  EXPECT_EQ(OS_STS_SUCCESS, body->OsUsbSetConnection(OS_USBCONNECTION_DISCONNECTED, false, false, false));
+  EXPECT_EQ(OS_STS_SUCCESS, body->OsUsbSetConnection(OS_USBCONNECTION_CONNECTED, false, false, false));
+  EXPECT_TRUE(Logged("!!! Device has been removed"));
+  EXPECT_TRUE(Logged("!!! Device has been added"));
+  std::lock_guard<std::mutex> guard(events.mutex);
+  EXPECT_EQ((std::vector<unsigned>{2, 1}), events.seen);
+}
+
 TEST_F(UsbOpen, ThreadTransfersRunWhileTheDeviceComesAndGoes) {
   if (!Found()) GTEST_SKIP() << m_skip;
   Events events;

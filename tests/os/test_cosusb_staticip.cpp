@@ -60,6 +60,27 @@ TEST_F(StaticipDiscovery, TheScannersIdsChooseTheModelAndTheAddressIsWrittenAsGi
   EXPECT_EQ(nullptr, m_pst->posusbinfo) << "the body is left without a device record";
 }
 
+// A body without a probe holds a record of its own, which Init made: the
+// call replaces it, so it frees it, rather than leaving it to the next Init
+// to allocate another over it.  A probe's entry is the probe's and stays.
+TEST_F(StaticipDiscovery, TheRecordTheBodyHadIsFreedWhenItIsItsOwn) {
+  InstallModel("model2", "0x1234", "wanted");
+  StartScanner({"--vid", "0x1234", "--pid", "0xab"});
+  std::string out = std::to_string(Port("lockout")), in = std::to_string(Port("lockin"));
+  for (int call = 0; call < 2; ++call) {
+    auto* own = static_cast<OsUsbInfo*>(OsMemAlloc(sizeof(OsUsbInfo)));
+    ASSERT_NE(nullptr, own);
+    memset(own, 0, sizeof(*own));
+    m_pst->posusbinfo = m_pst->posusbinfoOwned = own;
+    EXPECT_NE(std::string::npos, Discover("127.0.0.1", out, in).find("wanted")) << LogText();
+    EXPECT_EQ(nullptr, m_pst->posusbinfo);
+    EXPECT_EQ(nullptr, m_pst->posusbinfoOwned) << "call " << call << ": the body's own record was left behind";
+  }
+  m_pst->posusbinfo = m_pinfo;
+  EXPECT_NE(std::string::npos, Discover("127.0.0.1", out, in).find("wanted"));
+  EXPECT_EQ(nullptr, m_pst->posusbinfo);
+}
+
 TEST_F(StaticipDiscovery, ANameIsResolvedButWrittenBackAsGiven) {
   char address[32] = "";
   COsDnsResolver resolver;

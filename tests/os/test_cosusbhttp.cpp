@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/os_cosmonitor.h"
 #include "tests/os/test_cosusbhttp_support.h"
 #include "tests/support/process_namespace.h"
 
@@ -373,6 +374,39 @@ TEST_F(UsbHttpTest, DisplayStringsAndImagesOfTheRegistration) {
 }  // namespace
 
 namespace {
+
+// A network scanner listed before its IPv4 address was announced (over
+// IPv6 first) has no address in its PnP list: the channel looks its mDNS
+// name up at each connect, and reaches the scanner once the service's
+// net.list knows the address.
+TEST_F(UsbHttpTest, AScannerListedWithoutItsAddressIsReachedOnceTheAddressIsKnown) {
+  StartWeb();
+  OsUsbFind record = testsupport::ConnectedScanner(OS_USBWIRE_ETHER, "N1");
+  record.szIpv4[0] = 0;
+  strcpy(record.szMdnsName, "Scan01._scanner._tcp.local");
+  auto write = [](const std::string& a_path, OsUsbFind a_record) {
+    COsDeviceList list;
+    list.LinkCreate(&a_record);
+    char* text = COsDeviceList::CreateDeviceList(&list, false, nullptr, nullptr, 0, nullptr, false, false, nullptr,
+                                                 false, false);
+    testsupport::WriteFileText(a_path, text ? text : "");
+    OsMemFree(text);
+  };
+  write(Test() + "/pnp.list", record);
+  uint32_t mask = g_u32OsMonitorWireMask.exchange(g_u32OsMonitorWireMask | COsMonitor::kMaskMdns);
+  NewChannel();
+  m_channel->MonitorUserChanged("true", "5", "ann");
+  ASSERT_TRUE(m_channel->MonitorStart(nullptr));
+  ASSERT_TRUE(Eventually([&] { return Logged("api/scanner/event"); })) << "the channel never tried";
+  EXPECT_TRUE(Requests().empty());
+  // The IPv4 line arrives: the service's net.list has the address now.
+  strcpy(record.szIpv4, m_web.Address().c_str());
+  write(CommonLists() + "/net.list", record);
+  bool reached = Eventually([&] { return !RequestsOf("DELETE", "api/scanner/event").empty(); });
+  m_channel->MonitorStop(true);
+  g_u32OsMonitorWireMask = mask;
+  EXPECT_TRUE(reached) << "the channel kept a base URL without a host";
+}
 
 TEST_F(UsbHttpTest, AShortPnpListIsNoScannerYet) {
   StartWeb();

@@ -1,8 +1,11 @@
 // The scanner-service lists monitor: its folder callback and presence thread
 // against the scanner-service stand-in, and the arrivals and removals Poll
 // reads from the model's device list.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -89,6 +92,26 @@ class ListsMonitor : public DeviceAccessTest {
     return true;
   }
 
+  // Runs a_work on a thread of its own and tells whether it ended within
+  // 30 s.  A call that hangs on the FIFO (when one does) is released by a
+  // writer opened and closed on it, so that the test ends either way.
+  template <class F>
+  static bool EndsBy(F a_work, const std::string& a_fifo) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      a_work();
+      done = true;
+    });
+    bool ended = WaitFor([&] { return done.load(); }, 30000);
+    while (!done) {
+      int fd = open(a_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    worker.join();
+    return ended;
+  }
+
   std::unique_ptr<COsUsbNewPnpList> m_monitor;
   testsupport::ChildProcess m_service;
   std::string m_name;
@@ -117,6 +140,58 @@ TEST_F(ListsMonitor, PollReportsArrivalsAndRemovals) {
   // A service that has gone reports the known device removed.
   m_service.Stop();
   EXPECT_EQ((Changes{{"201", 2}}), Poll());
+}
+
+// Anyone who may write the lists folder can put a FIFO there: it is read
+// as a list that cannot be read, never waited on.
+TEST_F(ListsMonitor, AFifoInPlaceOfTheListReadsAsAbsentWithoutWaiting) {
+  ASSERT_TRUE(StartService());
+  WriteList(ListOf({5}));
+  EXPECT_EQ((Changes{{"5", 1}}), Poll());
+  std::string list = Lists() + "/model1.pnp.list";
+  ASSERT_EQ(0, unlink(list.c_str()));
+  ASSERT_EQ(0, mkfifo(list.c_str(), 0600));
+  Changes changes;
+  EXPECT_TRUE(EndsBy([&] { changes = Poll(); }, list)) << "Poll waited for a writer of the FIFO";
+  EXPECT_EQ((Changes{{"5", 2}}), changes) << "an unreadable list is an absent one";
+
+  // The folder callback, with the monitor running.
+  ASSERT_EQ(0, unlink(list.c_str()));
+  WriteList(ListOf({6}));
+  Seen seen;
+  auto polls = [&] {
+    std::lock_guard<std::mutex> guard(seen.mutex);
+    return seen.polls;
+  };
+  ASSERT_EQ(OS_STS_SUCCESS, m_monitor->MonitorStart(Note, &seen));
+  ASSERT_TRUE(WaitFor([&] { return polls() >= 1; }, 30000)) << LogText();
+  int before = polls();
+  ASSERT_EQ(0, unlink(list.c_str()));
+  ASSERT_EQ(0, mkfifo(list.c_str(), 0600));
+  EXPECT_TRUE(EndsBy([&] { WaitFor([&] { return polls() > before; }, 30000); }, list) && polls() > before)
+      << "the folder callback never reported the list gone: it waits on the FIFO";
+  EXPECT_TRUE(EndsBy([&] { m_monitor->MonitorStop(); }, list)) << "the stop waited for the folder callback";
+}
+
+// A list cut short (a writer caught half way, or a hostile one) does not
+// parse whole: it is no list, so it reports nothing, least of all the
+// removal of the known device.
+TEST_F(ListsMonitor, ACutListReportsNothing) {
+  ASSERT_TRUE(StartService());
+  WriteList(ListOf({5}));
+  EXPECT_EQ((Changes{{"5", 1}}), Poll());
+  std::string whole = ListOf({5});
+  const std::string cuts[] = {"<devicelist><device>", whole.substr(0, whole.size() - 5),
+                              whole.substr(0, whole.find("</device>")), "<devicelist>"};
+  for (const std::string& cut : cuts) {
+    WriteList(cut);
+    EXPECT_EQ(Changes{}, Poll()) << cut;
+    EXPECT_EQ(Changes{}, Poll()) << "read again unchanged: " << cut;
+  }
+  WriteList(ListOf({5}));
+  EXPECT_EQ(Changes{}, Poll()) << "the same device as before the cut";
+  WriteList(ListOf({}));
+  EXPECT_EQ((Changes{{"5", 2}}), Poll());
 }
 
 TEST_F(ListsMonitor, StartedTwiceTheSecondStartIsRefused) {
@@ -154,6 +229,40 @@ TEST_F(ListsMonitor, ThreadsReportListChangesEventsAndAServiceThatEnds) {
   int before = polls();
   kill(m_service.pid(), SIGKILL);
   ASSERT_TRUE(WaitFor([&] { return polls() > before; }, 20000)) << LogText();
+  m_monitor->MonitorStop();
+}
+
+TEST_F(ListsMonitor, AnEmptiedEventsFileResetsAndAMarkerNobodyLocksIsOffline) {
+  Seen seen;
+  ASSERT_EQ(OS_STS_SUCCESS, m_monitor->MonitorStart(Note, &seen));
+  ASSERT_TRUE(StartService());
+  auto polls = [&] {
+    std::lock_guard<std::mutex> guard(seen.mutex);
+    return seen.polls;
+  };
+  auto events = [&] {
+    std::lock_guard<std::mutex> guard(seen.mutex);
+    return seen.events;
+  };
+  ASSERT_TRUE(WaitFor([&] { return polls() >= 1 && events().size() == 1; })) << LogText();
+  // Emptied, the events file resets its sum: the same text written again
+  // is a new event.
+  testsupport::WriteFileText(Lists() + "/model1.events", "");
+  ASSERT_TRUE(WaitFor([&] { return Logged("event>>> event=<> (curr=0/prev="); })) << LogText();
+  testsupport::WriteFileText(Lists() + "/model1.events", events().front());
+  ASSERT_TRUE(WaitFor([&] { return events().size() == 2; })) << LogText();
+  EXPECT_EQ(events()[0], events()[1]);
+  // The service process runs on, but nobody holds the lock of the marker
+  // any more: after its lock tests the callback reports the change.
+  int before = polls();
+  std::string marker = Lists() + "/online";
+  ASSERT_EQ(0, unlink(marker.c_str()));
+  testsupport::WriteFileText(marker, "");
+  // An empty file for an empty one is no change of the folder: a new event
+  // text is.
+  testsupport::WriteFileText(Lists() + "/model1.events", "<events generation='2'/>");
+  ASSERT_TRUE(WaitFor([&] { return polls() > before; }, 30000)) << LogText();
+  EXPECT_EQ(2u, events().size()) << "offline: the events are not read";
   m_monitor->MonitorStop();
 }
 

@@ -128,6 +128,22 @@ TEST_F(OpenLoader, PipesBeyondTheRecordsFourteenAreRefused) {
   EXPECT_TRUE(Logged("too many pipes")) << LogText();
 }
 
+// The surplus is told once per load, with its count, however many pipes
+// there are: a line per pipe, each forced to disk, made a long description
+// take minutes to load.
+TEST_F(OpenLoader, SurplusPipesAreLoggedOncePerLoadWithTheirCount) {
+  std::string pipes;
+  for (int i = 0; i < 2000; ++i) pipes += Pipe("<eosusbpipe>1</eosusbpipe><endpoint>" + std::to_string(i % 200) + "</endpoint>");
+  OsUsbOpen open = {};
+  ASSERT_EQ(OS_STS_SUCCESS, Load(Doc(pipes), &open));
+  EXPECT_EQ(13, open.apipe[13].endpoint);
+  EXPECT_EQ(1u, testsupport::CountOf(LogText(), "too many pipes")) << "one line for the load";
+  EXPECT_TRUE(Logged("usb>>> too many pipes in the open description, ignored...1986"));
+  ASSERT_EQ(OS_STS_SUCCESS, Load(Doc(pipes.substr(0, pipes.size() / 2)), &open));
+  EXPECT_EQ(2u, testsupport::CountOf(LogText(), "too many pipes")) << "and one for the next";
+  EXPECT_TRUE(Logged("usb>>> too many pipes in the open description, ignored...986"));
+}
+
 TEST_F(OpenLoader, TheFirstTextIsKeptForAReopen) {
   OsUsbOpen open = {};
   std::string first = Doc("<configuration>1</configuration>");

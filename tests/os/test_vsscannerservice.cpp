@@ -10,7 +10,7 @@
 #include <string>
 
 #include "os/os_cosmonitoronline.h"
-#include "tests/os/test_cosmonitor_support.h"
+#include "tests/os/test_cosmonitorcache_support.h"
 #include "tests/os/test_cosusbmonitor_support.h"
 
 namespace {
@@ -105,6 +105,44 @@ TEST_F(ServiceProgram, RunsTheMonitorFromStartToStop) {
   ASSERT_TRUE(service.WaitForOutput(Output(), "stopped", 30000));
   for (const char* name : {"online", "usb.list", "simduplex.pnp.list", "simduplex.events"})
     EXPECT_FALSE(InLists(name)) << name;
+}
+
+// A filter written by one client's handshake changes only what it names:
+// the service is not restarted, and another model's scanner, list and
+// online marker stay as they were.  A model's own filter bounced empty and
+// back takes its scanner away and brings it back from the USB source.
+TEST_F(ServiceProgram, AFilterWrittenChangesOnlyWhatItNames) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  mkdir((m_system + "/simduplex").c_str(), 0755);
+  ASSERT_TRUE(testsupport::InstallDeviceLibrary(m_system, "simduplex", "device"));
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(Start(&service)) << testsupport::ReadFileText(Output());
+  const std::string list = m_lists + "/simduplex.pnp.list";
+  auto listed = [&] { return InLists("simduplex.pnp.list") && testsupport::ReadFileText(list).find("A0001234") != std::string::npos; };
+  ASSERT_TRUE(Eventually(listed)) << testsupport::ReadFileText(Output());
+  struct stat before = {}, onlineBefore = {};
+  ASSERT_EQ(0, stat(list.c_str(), &before));
+  ASSERT_EQ(0, stat((m_lists + "/online").c_str(), &onlineBefore));
+  std::string text = testsupport::ReadFileText(list);
+
+  testsupport::WriteFileText(m_filters + "/other.filter", UsbFilter("other", "0x299"));
+  ASSERT_TRUE(service.WaitForOutput(Output(), "reloaded other", 30000)) << testsupport::ReadFileText(Output());
+  struct stat after = {}, onlineAfter = {};
+  ASSERT_EQ(0, stat(list.c_str(), &after)) << "the scanner's list is still there";
+  ASSERT_EQ(0, stat((m_lists + "/online").c_str(), &onlineAfter)) << "the service stayed online";
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the other model's list was not written again";
+  EXPECT_EQ(text, testsupport::ReadFileText(list));
+  EXPECT_EQ(onlineBefore.st_ino, onlineAfter.st_ino) << "the service was not restarted";
+
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", "<devicelist></devicelist>");
+  EXPECT_TRUE(Eventually([&] { return !listed(); })) << testsupport::ReadFileText(list);
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
+  EXPECT_TRUE(Eventually(listed)) << testsupport::ReadFileText(Output());
+  std::string out;
+  EXPECT_EQ(0, testsupport::RunProgram({"xmllint", "--noout", list}, &out)) << out;
+  kill(service.pid(), SIGTERM);
+  ASSERT_TRUE(service.WaitForOutput(Output(), "stopped", 30000));
 }
 
 TEST_F(ServiceProgram, WithoutAnyModelItAsksForUninstallAndStaysOffline) {
