@@ -19,9 +19,6 @@ const char CDbSortMultifeed::s_szSortMultifeedConfigDefault[] =
 
 namespace {
 
-const char kOpen[] = "<sortmultifeedconfig>";
-const char kClose[] = "</sortmultifeedconfig>";
-
 const char* TextOrEmpty(CDbSortString* a_pholder) {
   const char* text = a_pholder ? a_pholder->GetCurrentString() : nullptr;
   return text ? text : "";
