@@ -197,6 +197,9 @@ TEST_P(SorterHostileTable, EveryTextParsesAndAFailedCommandKeepsTheConfiguration
       const std::string before = InForceOfFeature();
       EXPECT_EQ("(null)", Send(FailingSet(kind.iFeature)));
       EXPECT_EQ(before, InForceOfFeature()) << "a failed set after the change";
+      // The backup that came back is the current text now.
+      const char* current = m_sorter->Get(Feature(), DB_SORTER_DATATYPE_CURRENT);
+      m_batch.Add(label + ": current text after the failed set", current ? current : "(none)");
     }
   }
   const std::vector<std::string> refused = Refused();
