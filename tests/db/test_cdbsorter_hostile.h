@@ -6,6 +6,7 @@
 #define TEST_CDBSORTER_HOSTILE_H
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,8 +163,11 @@ struct SortTablePart {
   int iLast;
 };
 
+// A part is shown by its name in the tests' names and messages.
+inline void PrintTo(const SortTablePart& a_part, std::ostream* a_pos) { *a_pos << a_part.name; }
+
 inline std::vector<SortTablePart> TableParts() {
-  const int kPerPart = 6;
+  const int kPerPart = 4;
   std::vector<SortTablePart> parts;
   const int kinds = (int)(sizeof kValueKinds / sizeof kValueKinds[0]);
   for (int first = 0; first < kinds;) {
