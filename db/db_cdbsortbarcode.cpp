@@ -9,6 +9,7 @@
 #include "db/db_cdbsortbarcoderule.h"
 #include "db/db_cdbsortbarcoderulegroup.h"
 #include "db/db_cdbsortstring.h"
+#include "db/db_sortread.h"
 #include "db/db_sorttext.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -234,7 +235,7 @@ int CDbSortBarcode::ValidateGroups(const char* a_szXml) {
 }
 
 E_SORTER_REPORTCONTEXT CDbSortBarcode::SetReportContext(const char* a_szXml) {
-  return a_szXml && strstr(a_szXml, "<sortbarcoderule>") ? SORTER_REPORTCONTEXT_RULE : SORTER_REPORTCONTEXT_LIST;
+  return SortFindTag(a_szXml, "<sortbarcoderule>") ? SORTER_REPORTCONTEXT_RULE : SORTER_REPORTCONTEXT_LIST;
 }
 
 void CDbSortBarcode::ClearModifiedFlags() {
@@ -266,11 +267,7 @@ void CDbSortBarcode::WriteXml(SortText* a_ptext, bool a_blReport) {
   a_ptext->Cat("<sortbarcodeconfig>\n");
   const size_t mark = a_ptext->Mark();
   if (a_blReport) {
-    a_ptext->Catf("\t<sortmgraccessitemlist>\n\t\t<sortmgridselected>%s</sortmgridselected>\n"
-                  "\t\t<sortmgraccesslist>%s</sortmgraccesslist>\n\t\t<sortmgraccessadd>%s</sortmgraccessadd>\n"
-                  "\t\t<sortmgraccessmove>%s</sortmgraccessmove>\n\t</sortmgraccessitemlist>\n",
-                  TextOf(m_pselectedgroup), CDatabase::GetAccessTag(m_eaccesslist),
-                  CDatabase::GetAccessTag(m_eaccessadd), CDatabase::GetAccessTag(m_eaccessmove));
+    SortWriteAccessList(a_ptext, "\t", TextOf(m_pselectedgroup), m_eaccesslist, m_eaccessadd, m_eaccessmove);
     a_ptext->End(mark);
     if (m_pdbsorter->GetReportType() != SORTER_REPORT_COMPLETEITEM) {
       m_pdbsorter->ReportEnumInto(a_ptext, "sortbarcodeenable", m_penable, nullptr, false, DB_CONFIG_TARGET_SCANNER,
@@ -279,11 +276,8 @@ void CDbSortBarcode::WriteXml(SortText* a_ptext, bool a_blReport) {
                                   DB_CONFIG_TARGET_SCANNER, nullptr);
     }
   } else {
-    a_ptext->Cat("\t<sortbarcodeenable>");
-    a_ptext->Value(GetSortBarcodeEnable());
-    a_ptext->Cat("</sortbarcodeenable>\n\t<sortbarcodeuserotatedimage>");
-    a_ptext->Value(GetSortBarcodeUseRotatedImage());
-    a_ptext->Cat("</sortbarcodeuserotatedimage>\n");
+    a_ptext->Element("\t", "sortbarcodeenable", GetSortBarcodeEnable());
+    a_ptext->Element("\t", "sortbarcodeuserotatedimage", GetSortBarcodeUseRotatedImage());
     a_ptext->End(mark);
   }
   for (int index = 0; index < m_igroupcount; index++)
@@ -299,6 +293,17 @@ char* CDbSortBarcode::ReconstructXML(bool a_blReport) {
 }
 
 bool CDbSortBarcode::IsProfileModified() { return m_store.DiffersFromProfile(ReconstructXML(false), "barcode"); }
+
+// Unlike the other features, barcode sorting dumps its profile copy too.
+int CDbSortBarcode::Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
+  if (a_edbsorterdatatype != DB_SORTER_DATATYPE_PROFILE) return m_store.Dump(a_edbsorterdatatype, "SortBarcode");
+  const char* profile = m_store.Get(DB_SORTER_DATATYPE_PROFILE);
+  if (profile)
+    OSLOGDBG(OS_LOG_INFO, "Dumping SortBarcode Profile Data>>> %s", profile);
+  else
+    OSLOGDBG(OS_LOG_INFO, "Dumping SortBarcode m_szProfile Data>>> NULL");
+  return 0;
+}
 
 void CDbSortBarcode::DumpCurrent() {
   OSLOGDBG(OS_LOG_INFO, "Sort Barcode Config..............................");

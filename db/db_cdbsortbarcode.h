@@ -11,6 +11,7 @@
 
 #include "db/db_cdbsorter.h"
 #include "db/db_sortfeaturestore.h"
+#include "db/db_sortkept.h"
 #include "db/db_sortrulehead.h"
 #include "drv/drv_csortbarcodedispatch.h"
 #include "os/os_types.h"
@@ -42,7 +43,7 @@ class CDbSortBarcode {
   bool IsProfileModified();
   E_SORTER_REPORTCONTEXT SetReportContext(const char* a_szXml);
   void ClearModifiedFlags();
-  int Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype) { return m_store.Dump(a_edbsorterdatatype, "SortBarcode"); }
+  int Dump(EDB_SORTER_DATATYPE a_edbsorterdatatype);
   void DumpCurrent();
 
   // The edits of the sort-manager commands.
@@ -175,6 +176,9 @@ class CDbSortBarcode {
   int GroupIndexOf(const char* a_szXml, bool a_blLastWithoutId);
   int RuleIndexOf(CDbSortBarcodeRuleGroup* a_pgroup, const char* a_szXml, char (&a_szId)[SORT_RULE_ID_SIZE]);
   int Revalidate();
+  // The configuration in force into m_kept; false when it cannot be copied.
+  bool KeepInForce();
+  int PutKeptBack();
 
   CDbSorter* m_pdbsorter;
   SortFeatureStore m_store;
@@ -199,6 +203,8 @@ class CDbSortBarcode {
   CDbSortBarcodeRuleGroup* m_pbackupgroup;
   CDbSortBarcodeRule* m_pbackuprule;
   CDbSortBarcodeRuleGroup** m_ppgroups;
+  // The configuration in force at the backup, beside the backup text.
+  SortKept<CDbSortBarcodeRuleGroup> m_kept;
 };
 
 #endif

@@ -5,20 +5,26 @@
 // hexadecimal; a position that names nothing fails the command before
 // anything is touched.
 #include <cstring>
+#include <string>
 
 #include "db/db_cdbsortbarcode.h"
 #include "db/db_cdbsortbarcoderule.h"
 #include "db/db_cdbsortbarcoderulegroup.h"
+#include "db/db_sortread.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosxml.h"
 
 namespace {
 
-bool NamesRule(const char* a_szXml) { return a_szXml && strstr(a_szXml, "<sortbarcoderule>"); }
+bool NamesRule(const char* a_szXml) { return SortFindTag(a_szXml, "<sortbarcoderule>") != nullptr; }
 
 }  // namespace
 
+// The backup is the device form of the configuration in force and, beside
+// it, that configuration itself: the text is always one a reading takes,
+// and a set that fails puts back exactly what was in force, also values
+// the checks refuse that an edit left in force.
 int CDbSortBarcode::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   if (a_edbsorterdatatype == DB_SORTER_DATATYPE_PROFILE) {
     OSLOG(OS_LOG_ERROR, "Can't backup 'Profile' value...%d", (int)a_edbsorterdatatype);
@@ -26,18 +32,56 @@ int CDbSortBarcode::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   }
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
-  return m_store.KeepBackup(ReconstructXML(false));
+  m_kept.Drop();
+  sts = m_store.KeepBackup(ReconstructXML(false));
+  if (sts != 0 || !m_store.Backup()) return sts;
+  if (KeepInForce()) return 0;
+  OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+  m_store.DropBackup();
+  return 1;
+}
+
+bool CDbSortBarcode::KeepInForce() {
+  if (!m_kept.KeepItems(m_ppgroups, m_ppgroups ? m_igroupcount : 0)) return false;
+  m_kept.switches[0].Keep(m_penable);
+  m_kept.switches[1].Keep(m_puserotatedimage);
+  m_kept.selected.Keep(m_pselectedgroup);
+  m_kept.eaccessadd = m_eaccessadd;
+  m_kept.eaccessmove = m_eaccessmove;
+  m_kept.eaccesslist = m_eaccesslist;
+  return true;
 }
 
 int CDbSortBarcode::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
-  return m_store.RestoreBackup([this](const char* a_szBackup) {
-    Cleanup();
-    int reread = Validate(a_szBackup, false);
-    if (reread != 0) OSLOG(OS_LOG_ERROR, "Error parsing/validating 'backup' Sort by Barcode XML string...%d", reread);
-    return reread;
-  });
+  if (!m_store.Backup() || !m_kept.Held()) return 0;
+  return PutKeptBack();
+}
+
+// The list starts afresh and takes the kept groups, switches, selection
+// and access; the backup text becomes the current text.
+int CDbSortBarcode::PutKeptBack() {
+  Cleanup();
+  std::vector<CDbSortBarcodeRuleGroup*> groups = m_kept.TakeItems();
+  const int slots = (m_igroupcapacity > 0 ? m_igroupcapacity : 0) + 1;
+  m_ppgroups = SortItemArray(groups, slots);
+  if (!m_ppgroups) {
+    for (CDbSortBarcodeRuleGroup* group : groups) OsMemDelete(group);
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return 2;
+  }
+  m_igroupslots = (int)groups.size() + 1 > slots ? (int)groups.size() + 1 : slots;
+  m_igroupcount = (int)groups.size();
+  int sts = m_kept.switches[0].Put(m_penable);
+  if (sts == 0) sts = m_kept.switches[1].Put(m_puserotatedimage);
+  if (sts == 0) sts = m_kept.selected.Put(m_pselectedgroup);
+  m_eaccessadd = m_kept.eaccessadd;
+  m_eaccessmove = m_kept.eaccessmove;
+  m_eaccesslist = m_kept.eaccesslist;
+  if (sts == 0) sts = m_store.Set(DB_SORTER_DATATYPE_CURRENT, m_store.Backup());
+  m_store.DropBackup();
+  return sts;
 }
 
 // The group a command names by its first sortmgrid; without one, the last
@@ -56,25 +100,24 @@ int CDbSortBarcode::GroupIndexOf(const char* a_szXml, bool a_blLastWithoutId) {
 }
 
 // The rule of the group that the command's first sortbarcoderule element
-// names: rule 0 for an empty element.  The element is bounded like an id.
+// names by its id: rule 0 for an empty element.  The id is bounded as
+// every id is; the values beside it may be as long as they are.
 int CDbSortBarcode::RuleIndexOf(CDbSortBarcodeRuleGroup* a_pgroup, const char* a_szXml,
                                 char (&a_szId)[SORT_RULE_ID_SIZE]) {
   static const char kOpen[] = "<sortbarcoderule>";
-  const char* begin = strstr(a_szXml, kOpen) + sizeof kOpen - 1;
-  const char* end = strstr(begin, "</sortbarcoderule>");
-  const size_t length = end ? (size_t)(end - begin) : strlen(begin);
-  if (length >= SORT_RULE_ID_SIZE) {
-    OSLOG(OS_LOG_ERROR, "The embedded Rule is too long. Rule XML = %.64s...", begin);
-    return -1;
-  }
-  char rule[SORT_RULE_ID_SIZE];
-  memcpy(rule, begin, length);
-  rule[length] = 0;
-  if (!rule[0]) {
+  const char* begin = SortFindTag(a_szXml, kOpen);
+  begin = begin ? begin + sizeof kOpen - 1 : "";
+  const char* end = SortFindTag(begin, "</sortbarcoderule>");
+  const std::string rule = end ? std::string(begin, end) : std::string(begin);
+  if (rule.empty()) {
     strcpy(a_szId, "0");
-  } else if (SortFirstIdOf(rule, a_szId) != SORT_ID_FOUND) {
-    OSLOG(OS_LOG_ERROR, "Couldn't find the <sortmgrid> for the embedded Rule. Rule XML = %s...", rule);
-    return -1;
+  } else {
+    const SortIdRead read = SortFirstIdOf(rule.c_str(), a_szId);
+    if (read == SORT_ID_TOO_LONG) return -1;
+    if (read != SORT_ID_FOUND) {
+      OSLOG(OS_LOG_ERROR, "Couldn't find the <sortmgrid> for the embedded Rule. Rule XML = %s...", rule.c_str());
+      return -1;
+    }
   }
   const int index = SortRuleIndexOf(a_szId, a_pgroup->GetRuleCount());
   if (index < 0) OSLOG(OS_LOG_ERROR, "Couldn't find Barcode Rule <%s>...", a_szId);

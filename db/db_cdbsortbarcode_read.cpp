@@ -10,13 +10,14 @@
 #include "db/db_cdbsortbarcoderule.h"
 #include "db/db_cdbsortbarcoderulegroup.h"
 #include "db/db_cdbsortstring.h"
+#include "db/db_sortread.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosxml.h"
 
 namespace {
 
-bool HoldsRule(const char* a_szText) { return a_szText && strstr(a_szText, "<sortbarcoderule>"); }
+bool HoldsRule(const char* a_szText) { return SortFindTag(a_szText, "<sortbarcoderule>") != nullptr; }
 
 }  // namespace
 

@@ -657,9 +657,7 @@ int CDbSortBarcodeRule::WriteXml(SortText* a_ptext, bool a_blReport) {
 namespace {
 
 void Element(SortText* a_ptext, const char* a_szTabs, const char* a_szName, const CDbSortString* a_pvalue) {
-  a_ptext->Catf("%s<%s>", a_szTabs, a_szName);
-  a_ptext->Value(SortStringText(a_pvalue));
-  a_ptext->Catf("</%s>\n", a_szName);
+  a_ptext->Element(a_szTabs, a_szName, SortStringText(a_pvalue));
 }
 
 void Element(SortText* a_ptext, const char* a_szTabs, const char* a_szName, const CDbSortRange* a_pvalue) {

@@ -7,6 +7,7 @@
 #include "db/db_cdbsortbarcoderule.h"
 #include "db/db_cdbsortrange.h"
 #include "db/db_cdbsortstring.h"
+#include "db/db_sortread.h"
 #include "db/db_sorttext.h"
 #include "db/db_sortdestroy.h"
 #include "os/os_coslog.h"
@@ -269,7 +270,7 @@ int CDbSortBarcodeRuleGroup::Validate(const char* a_szCommand) {
       CDbSortString* named = m_pdbsorter->GetSortmgrIdRule();
       const bool adding = m_pdbsorter->GetEditAction() == SORTER_CMD_ADDBEGIN &&
                           m_pdbsorter->GetCmdAction() != SORTER_CMD_ADDEND && a_szCommand &&
-                          strstr(a_szCommand, "<sortbarcoderule>") && !IdOf(named)[0];
+                          SortFindTag(a_szCommand, "<sortbarcoderule>") && !IdOf(named)[0];
       m_eaccessadd = adding ? DB_ACCESS_ENABLED : DB_ACCESS_DISABLED;
     }
     m_eaccessmove = DB_ACCESS_HIDDEN;
@@ -353,24 +354,15 @@ void CDbSortBarcodeRuleGroup::WriteDevice(SortText* a_ptext) {
     const CDbSortString* pvalue;
   } texts[] = {{"sortbarcodepaperdestination", m_pSortBarcodePaperDestination},
                {"sortbarcodefollowingmode", m_pSortBarcodeFollowingMode}};
-  for (const auto& text : texts) {
-    a_ptext->Catf("\t\t<%s>", text.szName);
-    a_ptext->Value(SortStringText(text.pvalue));
-    a_ptext->Catf("</%s>\n", text.szName);
-  }
+  for (const auto& text : texts) a_ptext->Element("\t\t", text.szName, SortStringText(text.pvalue));
   a_ptext->Catf("\t\t<sortbarcodefollowingcount>%d</sortbarcodefollowingcount>\n",
                 m_pSortBarcodeFollowingCount ? m_pSortBarcodeFollowingCount->GetCurrent() : 0);
-  a_ptext->Cat("\t\t<sortbarcodefollowingpaperdestination>");
-  a_ptext->Value(SortStringText(m_pSortBarcodeFollowingPaperDestination));
-  a_ptext->Cat("</sortbarcodefollowingpaperdestination>\n");
+  a_ptext->Element("\t\t", "sortbarcodefollowingpaperdestination",
+                   SortStringText(m_pSortBarcodeFollowingPaperDestination));
 }
 
 void CDbSortBarcodeRuleGroup::WriteReport(SortText* a_ptext) {
-  a_ptext->Catf("\t\t<sortmgraccessitemlist>\n\t\t\t<sortmgridselected>%s</sortmgridselected>\n"
-                "\t\t\t<sortmgraccesslist>%s</sortmgraccesslist>\n\t\t\t<sortmgraccessadd>%s</sortmgraccessadd>\n"
-                "\t\t\t<sortmgraccessmove>%s</sortmgraccessmove>\n\t\t</sortmgraccessitemlist>\n",
-                IdOf(m_pselectedrule), CDatabase::GetAccessTag(m_eaccesslist), CDatabase::GetAccessTag(m_eaccessadd),
-                CDatabase::GetAccessTag(m_eaccessmove));
+  SortWriteAccessList(a_ptext, "\t\t", IdOf(m_pselectedrule), m_eaccesslist, m_eaccessadd, m_eaccessmove);
   CDbSorter* sorter = m_pdbsorter;
   sorter->ReportEnumInto(a_ptext, "sortbarcodepaperdestination", m_pSortBarcodePaperDestination, nullptr, false,
                          DB_CONFIG_TARGET_SCANNER, s_sortBarcodePaperDestinationUI);

@@ -14,6 +14,7 @@
 #include "db/db_cdbsortsize.h"
 #include "db/db_cdbsortrange.h"
 #include "db/db_cdbsortstring.h"
+#include "db/db_sortread.h"
 #include "db/db_sorttext.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -289,12 +290,14 @@ int CDbSorter::SetCommon(const char* a_szXml, const char* a_szOpenTag, const cha
     *a_pszTarget = nullptr;
     return 0;
   }
-  const char* begin = strstr(a_szXml, a_szOpenTag);
+  // A value may hold the text of the tags (inside CDATA): the copy ends
+  // where the element does.
+  const char* begin = SortFindTag(a_szXml, a_szOpenTag);
   if (!begin) {
     OSLOG(OS_LOG_ERROR, "Sub-string not found (%s)...%s", a_szOpenTag, a_szXml);
     return 14;
   }
-  const char* end = strstr(begin, a_szCloseTag);
+  const char* end = SortFindTag(begin, a_szCloseTag);
   if (!end) {
     OSLOG(OS_LOG_ERROR, "Sub-string not found (%s)...%s", a_szCloseTag, a_szXml);
     return 1;

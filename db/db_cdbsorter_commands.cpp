@@ -2,15 +2,17 @@
 // their configuration elements; the sorter sets its command state, hands
 // each feature its element (the features' handlers read that state) and
 // answers with the features' report forms.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "db/db_cdbsorter.h"
 #include "db/db_cdbsorter_guard.h"
 #include "db/db_cdbsortstring.h"
+#include "db/db_sortread.h"
 #include "db/db_sorttext.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cosxml.h"
 
 namespace {
 
@@ -29,17 +31,14 @@ const FeatureTags kFeatureTags[] = {
 
 const FeatureTags& Tags(int a_ifeature) { return kFeatureTags[a_ifeature - DB_SORTER_FEATURE_BARCODE]; }
 
-bool Names(const char* a_szCommand, int a_ifeature) {
-  return COsXml::CheckForCommand(a_szCommand, Tags(a_ifeature).szName, -1);
-}
+// A command names a feature by its element's name; a value holding that
+// name (inside CDATA) names nothing.
+bool Names(const char* a_szCommand, int a_ifeature) { return SortFindTag(a_szCommand, Tags(a_ifeature).szName); }
 
 // A cancel is a first cancel element whose text is exactly "true".
 bool Cancelled(const char* a_szCommand) {
-  char text[8];
-  const char* begin = strstr(a_szCommand, "<cancel>");
-  const char* end = begin ? strstr(begin, "</cancel>") : nullptr;
-  if (!end || end - begin - 8 >= (long)sizeof text) return false;
-  return COsXml::GetContent(a_szCommand, "<cancel>", "</cancel>", text, sizeof text, true) && !strcmp(text, "true");
+  std::string text;
+  return SortElementContent(a_szCommand, "<cancel>", "</cancel>", &text) && text == "true";
 }
 
 }  // namespace
@@ -68,16 +67,16 @@ char* CDbSorter::ProcessSortmgrSend(const char* a_szCommand) {
     OSLOG(OS_LOG_PROGRAM, "Command not recognized...<%s>", "");
     return nullptr;
   }
-  if (strstr(a_szCommand, "<sortmgrget>")) return ProcessSortmgrGet(a_szCommand, true);
-  if (strstr(a_szCommand, "<sortmgrset>")) return ProcessSortmgrSet(DB_GROUP_SORTALL, a_szCommand);
-  if (strstr(a_szCommand, "<sortmgraddbegin>")) return ProcessSortmgrAddBegin(a_szCommand);
-  if (strstr(a_szCommand, "<sortmgraddend>")) return ProcessSortmgrAddEnd(a_szCommand);
-  if (strstr(a_szCommand, "<sortmgrchangebegin>")) return ProcessSortmgrChangeBegin(a_szCommand);
-  if (strstr(a_szCommand, "<sortmgrchangeend>")) return ProcessSortmgrChangeEnd(a_szCommand);
-  if (strstr(a_szCommand, "<sortmgrdelete>")) return ProcessSortmgrDelete(a_szCommand);
-  if (strstr(a_szCommand, "<sortmgrmoveup>")) return ProcessSortmgrMove(a_szCommand, SORTER_CMD_MOVEUP);
-  if (strstr(a_szCommand, "<sortmgrmovedown>")) return ProcessSortmgrMove(a_szCommand, SORTER_CMD_MOVEDOWN);
-  if (strstr(a_szCommand, "<sortmgrsettingchanged>")) return ProcessSortmgrSettingChanged(a_szCommand);
+  if (SortFindTag(a_szCommand, "<sortmgrget>")) return ProcessSortmgrGet(a_szCommand, true);
+  if (SortFindTag(a_szCommand, "<sortmgrset>")) return ProcessSortmgrSet(DB_GROUP_SORTALL, a_szCommand);
+  if (SortFindTag(a_szCommand, "<sortmgraddbegin>")) return ProcessSortmgrAddBegin(a_szCommand);
+  if (SortFindTag(a_szCommand, "<sortmgraddend>")) return ProcessSortmgrAddEnd(a_szCommand);
+  if (SortFindTag(a_szCommand, "<sortmgrchangebegin>")) return ProcessSortmgrChangeBegin(a_szCommand);
+  if (SortFindTag(a_szCommand, "<sortmgrchangeend>")) return ProcessSortmgrChangeEnd(a_szCommand);
+  if (SortFindTag(a_szCommand, "<sortmgrdelete>")) return ProcessSortmgrDelete(a_szCommand);
+  if (SortFindTag(a_szCommand, "<sortmgrmoveup>")) return ProcessSortmgrMove(a_szCommand, SORTER_CMD_MOVEUP);
+  if (SortFindTag(a_szCommand, "<sortmgrmovedown>")) return ProcessSortmgrMove(a_szCommand, SORTER_CMD_MOVEDOWN);
+  if (SortFindTag(a_szCommand, "<sortmgrsettingchanged>")) return ProcessSortmgrSettingChanged(a_szCommand);
   OSLOG(OS_LOG_PROGRAM, "Command not recognized...<%s>", a_szCommand);
   return nullptr;
 }
@@ -104,10 +103,13 @@ bool CDbSorter::ContentCopy(Command* a_pcommand, const char* a_szOpen, const cha
     OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
     return false;
   }
-  if (strstr(a_pcommand->szText, a_szOpen))
-    COsXml::GetContent(a_pcommand->szText, a_szOpen, a_szClose, a_pcommand->szContent, size, true);
-  else
+  std::string content;
+  if (!SortFindTag(a_pcommand->szText, a_szOpen))
     memcpy(a_pcommand->szContent, a_pcommand->szText, size);
+  else if (SortElementContent(a_pcommand->szText, a_szOpen, a_szClose, &content) && content.size() < size)
+    memcpy(a_pcommand->szContent, content.c_str(), content.size() + 1);
+  else
+    a_pcommand->szContent[0] = 0;
   if (a_pcommand->szContent[0]) return true;
   OSLOG(OS_LOG_PROGRAM, "%s", a_szFailure);
   return false;
@@ -134,27 +136,16 @@ char* CDbSorter::FailCommand(bool a_blEndEdit) {
 
 char* CDbSorter::GetFeatureBlock(const char* a_szText, const char* a_szOpenTag, const char* a_szCloseTag) {
   if (!a_szText || !a_szOpenTag || !a_szCloseTag) return nullptr;
-  const size_t size = strlen(a_szText) + 1;
+  std::string content;
+  if (!SortElementContent(a_szText, a_szOpenTag, a_szCloseTag, &content) || content.empty()) return nullptr;
+  const size_t size = strlen(a_szOpenTag) + content.size() + strlen(a_szCloseTag) + 1;
   char* block = static_cast<char*>(OsMemAlloc(size));
   if (!block) {
     OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
     return nullptr;
   }
-  char* content = static_cast<char*>(OsMemAlloc(size));
-  if (!content) {
-    OSLOG(OS_LOG_ERROR, "OsMemAlloc failed...");
-    OsMemFree(block);
-    return nullptr;
-  }
-  COsXml::GetContent(a_szText, a_szOpenTag, a_szCloseTag, content, size, true);
-  char* result = nullptr;
-  if (content[0] && strlen(a_szOpenTag) + strlen(content) + strlen(a_szCloseTag) < size) {
-    snprintf(block, size, "%s%s%s", a_szOpenTag, content, a_szCloseTag);
-    result = block;
-  }
-  if (!result) OsMemFree(block);
-  OsMemFree(content);
-  return result;
+  snprintf(block, size, "%s%s%s", a_szOpenTag, content.c_str(), a_szCloseTag);
+  return block;
 }
 
 char* CDbSorter::ProcessSortmgrSet(int a_iMask, const char* a_szCommand) {
@@ -289,7 +280,7 @@ char* CDbSorter::ProcessSortmgrMove(const char* a_szCommand, E_SORTER_CMD_ACTION
 char* CDbSorter::EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction) {
   struct Names4 { const char* szName; const char* szOpen; const char* szClose; };
   const bool move = a_eaction == SORTER_CMD_MOVEUP || a_eaction == SORTER_CMD_MOVEDOWN;
-  const bool down = move && strstr(a_szCommand, "<sortmgrmovedown>");
+  const bool down = move && SortFindTag(a_szCommand, "<sortmgrmovedown>");
   const Names4 names = a_eaction == SORTER_CMD_ADDEND      ? Names4{"sortmgraddend", "<sortmgraddend>", "</sortmgraddend>"}
                        : a_eaction == SORTER_CMD_CHANGEEND ? Names4{"sortmgrchangeend", "<sortmgrchangeend>", "</sortmgrchangeend>"}
                        : a_eaction == SORTER_CMD_DELETE    ? Names4{"sortmgrdelete", "<sortmgrdelete>", "</sortmgrdelete>"}
@@ -303,7 +294,7 @@ char* CDbSorter::EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction)
   if (!ContentCopy(&command, names.szOpen, names.szClose, "OsXmlGetContent failed...") ||
       !OneFeature(&command, names.szName))
     return FailCommand(endsEdit);
-  command.szBlock = strstr(command.szContent, Tags(command.efeature).szOpen);
+  command.szBlock = SortFindTag(command.szContent, Tags(command.efeature).szOpen);
   bool done;
   if (Cancelled(a_szCommand)) {
     m_ireporttype = SORTER_REPORT_EMPTY;

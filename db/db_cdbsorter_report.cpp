@@ -76,15 +76,20 @@ bool CDbSorter::WriteEnumReport(SortText* a_ptext, const char* a_szId, EDBACCESS
   CDbConfig* store = a_blDatabase ? (m_pdatabase ? m_pdatabase->GetDbConfig() : nullptr) : m_psorterconfig;
   const char* key = a_szKey ? a_szKey : a_szId;
   const size_t mark = a_ptext->Mark();
-  a_ptext->Catf("\t<reportenum>\n\t\t<id>%s</id>\n\t\t<access>%s</access>\n\t\t<valuecurrent>%s</valuecurrent>\n"
-                "\t\t<enumitemlist>\n",
-                a_szId, CDatabase::GetAccessTag(a_eaccess), a_szCurrent);
+  // The current value is the host's or the GUI's text as it was stored;
+  // the listed values are the scanner's: each is written as a value.
+  a_ptext->Catf("\t<reportenum>\n\t\t<id>%s</id>\n\t\t<access>%s</access>\n", a_szId,
+                CDatabase::GetAccessTag(a_eaccess));
+  a_ptext->Element("\t\t", "valuecurrent", a_szCurrent);
+  a_ptext->Cat("\t\t<enumitemlist>\n");
   auto item = [&](const char* a_szValue) {
     if (a_pfnInUse && a_pfnInUse(a_pvRule, a_szValue)) return;
     char label[64];
     snprintf(label, sizeof label, a_blDatabase ? "enum_%s_%s" : "%s_%s", a_szId, a_szValue);
     const char* text = m_pdatabase ? m_pdatabase->LabelGet(label, "???", -1) : "???";
-    a_ptext->Catf("\t\t\t<enumitem>\n\t\t\t\t<value>%s</value>\n\t\t\t\t<text>", a_szValue);
+    a_ptext->Cat("\t\t\t<enumitem>\n");
+    a_ptext->Element("\t\t\t\t", "value", a_szValue);
+    a_ptext->Cat("\t\t\t\t<text>");
     a_ptext->Cdata(text ? text : "???");
     a_ptext->Cat("</text>\n\t\t\t</enumitem>\n");
   };

@@ -19,15 +19,6 @@ const char CDbSortMultifeed::s_szSortMultifeedConfigDefault[] =
 
 namespace {
 
-const char kOpen[] = "<sortmultifeedconfig>";
-const char kClose[] = "</sortmultifeedconfig>";
-
-// Both values go raw into the scanner's configuration and the profiles:
-// a text that could end or open an element there is refused.
-bool HoldsMarkup(const char* a_szValue) {
-  return a_szValue && (strchr(a_szValue, '<') || strchr(a_szValue, '&') || strstr(a_szValue, "]]>"));
-}
-
 const char* TextOrEmpty(CDbSortString* a_pholder) {
   const char* text = a_pholder ? a_pholder->GetCurrentString() : nullptr;
   return text ? text : "";
@@ -94,9 +85,8 @@ void CDbSortMultifeed::WriteXml(SortText* a_ptext, bool a_blReport) {
   a_ptext->Append("<sortmultifeedconfig>\n");
   if (!a_blReport) {
     size_t mark = a_ptext->Mark();
-    a_ptext->Catf("\t<sortmultifeedenable>%s</sortmultifeedenable>\n", GetSortMultifeedEnable());
-    a_ptext->Catf("\t<sortmultifeedpaperdestination>%s</sortmultifeedpaperdestination>\n",
-                  GetSortMultifeedPaperDestination());
+    a_ptext->Element("\t", "sortmultifeedenable", GetSortMultifeedEnable());
+    a_ptext->Element("\t", "sortmultifeedpaperdestination", GetSortMultifeedPaperDestination());
     a_ptext->End(mark);
   } else {
     m_pdbsorter->ReportEnumInto(a_ptext, "sortmultifeedenable", m_psortmultifeedenable, nullptr, false,
@@ -114,21 +104,30 @@ char* CDbSortMultifeed::ReconstructXML(bool a_blReport) {
   });
 }
 
+// The backup is the device form of the two values in force and, beside
+// it, the values themselves, put back as they were when a set fails (a
+// switch a failed setting change left in force included).
 int CDbSortMultifeed::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
-  return m_store.KeepBackup(ReconstructXML(false));
+  m_keptenable.Keep(m_psortmultifeedenable);
+  m_keptdestination.Keep(m_psortmultifeedpaperdestination);
+  sts = m_store.KeepBackup(ReconstructXML(false));
+  m_blkept = sts == 0 && m_store.Backup();
+  return sts;
 }
 
 int CDbSortMultifeed::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
-  return m_store.RestoreBackup([this](const char* a_szBackup) {
-    Cleanup();
-    int reread = Validate(a_szBackup);
-    if (reread != 0) OSLOG(OS_LOG_ERROR, "Validate() of the backup failed...%d", reread);
-    return reread;
-  });
+  if (!m_store.Backup() || !m_blkept) return 0;
+  Cleanup();
+  sts = m_keptenable.Put(m_psortmultifeedenable);
+  if (sts == 0) sts = m_keptdestination.Put(m_psortmultifeedpaperdestination);
+  if (sts == 0) sts = m_store.Set(DB_SORTER_DATATYPE_CURRENT, m_store.Backup());
+  m_store.DropBackup();
+  m_blkept = false;
+  return sts;
 }
 
 bool CDbSortMultifeed::IsProfileModified() {
@@ -151,10 +150,6 @@ int CDbSortMultifeed::SetSortMultifeedEnable(const char* a_szValue) {
     OSLOG(OS_LOG_PROGRAM, "SetSortMultifeedEnable() - OsMemAlloc failed...");
     return 2;
   }
-  if (HoldsMarkup(a_szValue)) {
-    OSLOG(OS_LOG_ERROR, "SetSortMultifeedEnable() - markup refused...<%d>", 1);
-    return 1;
-  }
   int sts = m_psortmultifeedenable->SetCurrentString(a_szValue);
   if (sts != 0) {
     OSLOG(OS_LOG_ERROR, "SetSortMultifeedEnable() - SetCurrentString() failed...<%d>", sts);
@@ -172,10 +167,6 @@ int CDbSortMultifeed::SetSortMultifeedPaperDestination(const char* a_szValue) {
   if (!m_psortmultifeedpaperdestination) {
     OSLOG(OS_LOG_PROGRAM, "SetSortMultifeedPaperDestination() - OsMemAlloc failed...");
     return 2;
-  }
-  if (HoldsMarkup(a_szValue)) {
-    OSLOG(OS_LOG_ERROR, "SetSortMultifeedPaperDestination() - markup refused...<%d>", 1);
-    return 1;
   }
   int sts = m_psortmultifeedpaperdestination->SetCurrentString(a_szValue);
   if (sts != 0) {

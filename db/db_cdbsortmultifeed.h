@@ -6,6 +6,7 @@
 
 #include "db/db_cdbsorter.h"
 #include "db/db_sortfeaturestore.h"
+#include "db/db_sortkept.h"
 #include "os/os_types.h"
 
 struct OsXmlCallback;
@@ -59,6 +60,10 @@ class CDbSortMultifeed {
   CSortMultifeedDispatch* m_pdispatch;
   CDbSortString* m_psortmultifeedenable;
   CDbSortString* m_psortmultifeedpaperdestination;
+  // The two values in force at the backup, beside the backup text.
+  SortKeptString m_keptenable;
+  SortKeptString m_keptdestination;
+  bool m_blkept = false;
 };
 
 #endif

@@ -237,13 +237,13 @@ int CDbSortPatchRule::WriteXml(SortText* a_ptext, bool a_blReport) {
   const size_t mark = a_ptext->Mark();
   m_head.WriteOpen(a_ptext, "sortpatchrule", a_blReport);
   if (!a_blReport) {
-    a_ptext->Catf("\t\t<sortpatchtype>%s</sortpatchtype>\n\t\t<sortpatchdeleteimage>%s</sortpatchdeleteimage>\n"
-                  "\t\t<sortpatchpaperdestination>%s</sortpatchpaperdestination>\n"
-                  "\t\t<sortpatchfollowingmode>%s</sortpatchfollowingmode>\n"
-                  "\t\t<sortpatchfollowingpaperdestination>%s</sortpatchfollowingpaperdestination>\n"
-                  "\t\t<sortpatchfollowingcount>%d</sortpatchfollowingcount>\n",
-                  SortStringText(m_pSortPatchType), SortStringText(m_pSortPatchDeleteImage), SortStringText(m_pSortPatchPaperDestination),
-                  SortStringText(m_pSortPatchFollowingMode), SortStringText(m_pSortPatchFollowingPaperDestination),
+    a_ptext->Element("\t\t", "sortpatchtype", SortStringText(m_pSortPatchType));
+    a_ptext->Element("\t\t", "sortpatchdeleteimage", SortStringText(m_pSortPatchDeleteImage));
+    a_ptext->Element("\t\t", "sortpatchpaperdestination", SortStringText(m_pSortPatchPaperDestination));
+    a_ptext->Element("\t\t", "sortpatchfollowingmode", SortStringText(m_pSortPatchFollowingMode));
+    a_ptext->Element("\t\t", "sortpatchfollowingpaperdestination",
+                     SortStringText(m_pSortPatchFollowingPaperDestination));
+    a_ptext->Catf("\t\t<sortpatchfollowingcount>%d</sortpatchfollowingcount>\n",
                   m_pSortPatchFollowingCount ? m_pSortPatchFollowingCount->GetCurrent() : 0);
   } else {
     const E_SORTER_CMD_ACTION action = m_pdbsorter->GetCmdAction();

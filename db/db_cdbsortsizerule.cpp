@@ -237,10 +237,9 @@ int CDbSortSizeRule::WriteXml(SortText* a_ptext, bool a_blReport) {
   const size_t mark = a_ptext->Mark();
   m_head.WriteOpen(a_ptext, "sortsizerule", a_blReport);
   if (!a_blReport) {
-    a_ptext->Catf("\t\t<sortsizepaperdestination>%s</sortsizepaperdestination>\n"
-                  "\t\t<sortsizelengthmode>%s</sortsizelengthmode>\n\t\t<sortsizelength1>%d</sortsizelength1>\n"
-                  "\t\t<sortsizelength2>%d</sortsizelength2>\n",
-                  SortStringText(m_pSortSizePaperDestination), SortStringText(m_pSortSizeLengthMode),
+    a_ptext->Element("\t\t", "sortsizepaperdestination", SortStringText(m_pSortSizePaperDestination));
+    a_ptext->Element("\t\t", "sortsizelengthmode", SortStringText(m_pSortSizeLengthMode));
+    a_ptext->Catf("\t\t<sortsizelength1>%d</sortsizelength1>\n\t\t<sortsizelength2>%d</sortsizelength2>\n",
                   m_pSortSizeLength1 ? m_pSortSizeLength1->GetCurrent() : 0,
                   m_pSortSizeLength2 ? m_pSortSizeLength2->GetCurrent() : 0);
   } else {

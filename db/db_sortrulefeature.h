@@ -15,6 +15,7 @@
 
 #include "db/db_cdbsorter.h"
 #include "db/db_sortfeaturestore.h"
+#include "db/db_sortkept.h"
 #include "os/os_types.h"
 
 struct OsXmlCallback;
@@ -101,6 +102,8 @@ class CDbSortRuleFeature {
   void DeletePending();
   void DeleteRuleAt(int a_iIndex);
   int RuleIndexFor(const char* a_szXml, const char* a_szNoId);
+  bool KeepInForce();
+  int PutKeptBack();
 
   CDbSorter* m_pdbsorter;
   SortFeatureStore m_store;
@@ -116,6 +119,8 @@ class CDbSortRuleFeature {
   // The current rule was made by the reader and is not in the list yet.
   bool m_blpending;
   Rule* m_pbackuprule;
+  // The configuration in force at the backup, beside the backup text.
+  SortKept<Rule> m_kept;
 };
 
 #endif

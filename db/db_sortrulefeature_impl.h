@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsortstring.h"
@@ -363,18 +364,14 @@ void CDbSortRuleFeature<F, R, D>::WriteXml(SortText* a_ptext, bool a_blReport) {
   a_ptext->Catf("<%s>\n", texts.szElement);
   if (a_blReport) {
     const size_t mark = a_ptext->Mark();
-    a_ptext->Catf("\t<sortmgraccessitemlist>\n\t\t<sortmgridselected>%s</sortmgridselected>\n"
-                  "\t\t<sortmgraccesslist>%s</sortmgraccesslist>\n\t\t<sortmgraccessadd>%s</sortmgraccessadd>\n"
-                  "\t\t<sortmgraccessmove>%s</sortmgraccessmove>\n\t</sortmgraccessitemlist>\n",
-                  GetSelectedRule(), CDatabase::GetAccessTag(m_eaccesslist), CDatabase::GetAccessTag(m_eaccessadd),
-                  CDatabase::GetAccessTag(m_eaccessmove));
+    SortWriteAccessList(a_ptext, "\t", GetSelectedRule(), m_eaccesslist, m_eaccessadd, m_eaccessmove);
     a_ptext->End(mark);
     if (m_pdbsorter->GetReportType() != SORTER_REPORT_COMPLETEITEM)
       m_pdbsorter->ReportEnumInto(a_ptext, texts.szEnableId, m_penable, nullptr, false, DB_CONFIG_TARGET_SCANNER,
                                   nullptr);
   } else {
     const size_t mark = a_ptext->Mark();
-    a_ptext->Catf("\t<%s>%s</%s>\n", texts.szEnableId, GetEnableText(), texts.szEnableId);
+    a_ptext->Element("\t", texts.szEnableId, GetEnableText());
     a_ptext->End(mark);
   }
   for (int index = 0; index < m_irulecount; index++)
@@ -398,24 +395,62 @@ bool CDbSortRuleFeature<F, R, D>::IsProfileModified() {
 // ---------------------------------------------------------------------------
 // Backups and deletion.
 
+// The backup is the device form of the configuration in force and, beside
+// it, that configuration itself: a set that fails puts back exactly what
+// was in force, also values the checks refuse that an edit left in force.
 template <class F, class R, class D>
 int CDbSortRuleFeature<F, R, D>::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
-  return m_store.KeepBackup(ReconstructXML(false));
+  m_kept.Drop();
+  sts = m_store.KeepBackup(ReconstructXML(false));
+  if (sts != 0 || !m_store.Backup()) return sts;
+  if (KeepInForce()) return 0;
+  OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+  m_store.DropBackup();
+  return 1;
+}
+
+template <class F, class R, class D>
+bool CDbSortRuleFeature<F, R, D>::KeepInForce() {
+  if (!m_kept.KeepItems(m_pprules, m_pprules ? m_irulecount : 0)) return false;
+  m_kept.switches[0].Keep(m_penable);
+  m_kept.selected.Keep(m_pselectedrule);
+  m_kept.eaccessadd = m_eaccessadd;
+  m_kept.eaccessmove = m_eaccessmove;
+  m_kept.eaccesslist = m_eaccesslist;
+  return true;
 }
 
 template <class F, class R, class D>
 int CDbSortRuleFeature<F, R, D>::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
-  return m_store.RestoreBackup([this](const char* a_szBackup) {
-    Cleanup();
-    int reread = Validate(a_szBackup, false);
-    if (reread != 0)
-      OSLOG(OS_LOG_ERROR, "Error parsing/validating 'backup' Sort by %s XML string...%d", Texts().szName, reread);
-    return reread;
-  });
+  if (!m_store.Backup() || !m_kept.Held()) return 0;
+  return PutKeptBack();
+}
+
+// The list starts afresh and takes the kept rules, switch, selection and
+// access; the backup text becomes the current text.
+template <class F, class R, class D>
+int CDbSortRuleFeature<F, R, D>::PutKeptBack() {
+  Cleanup();
+  std::vector<R*> rules = m_kept.TakeItems();
+  m_pprules = SortItemArray(rules, (m_imaxrules > 0 ? m_imaxrules : 0) + 1);
+  if (!m_pprules) {
+    for (R* rule : rules) OsMemDelete(rule);
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return 2;
+  }
+  m_irulecount = (int)rules.size();
+  int sts = m_kept.switches[0].Put(m_penable);
+  if (sts == 0) sts = m_kept.selected.Put(m_pselectedrule);
+  m_eaccessadd = m_kept.eaccessadd;
+  m_eaccessmove = m_kept.eaccessmove;
+  m_eaccesslist = m_kept.eaccesslist;
+  if (sts == 0) sts = m_store.Set(DB_SORTER_DATATYPE_CURRENT, m_store.Backup());
+  m_store.DropBackup();
+  return sts;
 }
 
 // The position a command's sortmgrid names, or -1 after the failure is

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsortstring.h"
+#include "db/db_sortread.h"
 #include "db/db_sorttext.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -58,14 +60,27 @@ void SortRuleHead::CopyFrom(const SortRuleHead& a_source) {
 void SortRuleHead::WriteOpen(SortText* a_ptext, const char* a_szElement, bool a_blReport, int a_iTabs) const {
   a_ptext->Catf("%.*s<%s>\n", a_iTabs, "\t\t\t\t", a_szElement);
   if (!a_blReport) return;
-  a_ptext->Catf("\t\t<sortmgrid>%s</sortmgrid>\n\t\t<sortmgraccessitem>\n"
+  a_ptext->Element("\t\t", "sortmgrid", GetSortMgrIdText());
+  a_ptext->Catf("\t\t<sortmgraccessitem>\n"
                 "\t\t\t<sortmgraccesschange>%s</sortmgraccesschange>\n"
                 "\t\t\t<sortmgraccessdelete>%s</sortmgraccessdelete>\n"
                 "\t\t\t<sortmgraccessmoveup>%s</sortmgraccessmoveup>\n"
                 "\t\t\t<sortmgraccessmovedown>%s</sortmgraccessmovedown>\n\t\t</sortmgraccessitem>\n",
-                GetSortMgrIdText(), CDatabase::GetAccessTag(m_eaccesschange),
+                CDatabase::GetAccessTag(m_eaccesschange),
                 CDatabase::GetAccessTag(m_eaccessdelete), CDatabase::GetAccessTag(m_eaccessmoveup),
                 CDatabase::GetAccessTag(m_eaccessmovedown));
+}
+
+void SortWriteAccessList(SortText* a_ptext, const char* a_szIndent, const char* a_szSelected, EDBACCESS a_eaccesslist,
+                         EDBACCESS a_eaccessadd, EDBACCESS a_eaccessmove) {
+  const std::string items = std::string(a_szIndent) + "\t";
+  a_ptext->Catf("%s<sortmgraccessitemlist>\n", a_szIndent);
+  a_ptext->Element(items.c_str(), "sortmgridselected", a_szSelected);
+  a_ptext->Catf("%s<sortmgraccesslist>%s</sortmgraccesslist>\n%s<sortmgraccessadd>%s</sortmgraccessadd>\n"
+                "%s<sortmgraccessmove>%s</sortmgraccessmove>\n%s</sortmgraccessitemlist>\n",
+                items.c_str(), CDatabase::GetAccessTag(a_eaccesslist), items.c_str(),
+                CDatabase::GetAccessTag(a_eaccessadd), items.c_str(), CDatabase::GetAccessTag(a_eaccessmove),
+                a_szIndent);
 }
 
 int SortRuleIndexOf(const char* a_szId, int a_iCount) {
@@ -90,8 +105,8 @@ int SortRuleIndexOf(const char* a_szId, int a_iCount) {
 SortIdRead SortFirstIdOf(const char* a_szText, char (&a_szId)[SORT_RULE_ID_SIZE]) {
   static const char kOpen[] = "<sortmgrid>";
   a_szId[0] = 0;
-  const char* begin = a_szText ? strstr(a_szText, kOpen) : nullptr;
-  const char* end = begin ? strstr(begin, "</sortmgrid>") : nullptr;
+  const char* begin = SortFindTag(a_szText, kOpen);
+  const char* end = begin ? SortFindTag(begin, "</sortmgrid>") : nullptr;
   if (!end) return SORT_ID_NONE;
   begin += sizeof kOpen - 1;
   const size_t length = (size_t)(end - begin);

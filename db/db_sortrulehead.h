@@ -45,6 +45,12 @@ class SortRuleHead {
   EDBACCESS m_eaccessdelete;
 };
 
+// The access block of a list in a report: the selected item's id and the
+// access of the list, of its add and of its move, each line after
+// a_szIndent (the block's own) or one tab more (its items).
+void SortWriteAccessList(SortText* a_ptext, const char* a_szIndent, const char* a_szSelected, EDBACCESS a_eaccesslist,
+                         EDBACCESS a_eaccessadd, EDBACCESS a_eaccessmove);
+
 // A whole id of a command as a list position: hexadecimal digits only,
 // below a_iCount; -1 otherwise.
 int SortRuleIndexOf(const char* a_szId, int a_iCount);

@@ -116,6 +116,12 @@ void SortText::Value(const char* a_szText) {
     Cat(a_szText);
 }
 
+void SortText::Element(const char* a_szIndent, const char* a_szName, const char* a_szValue) {
+  Catf("%s<%s>", a_szIndent, a_szName);
+  Value(a_szValue ? a_szValue : "");
+  Catf("</%s>\n", a_szName);
+}
+
 char* SortText::Take() {
   if (!m_blOwned || !Complete() || !Room(0)) return nullptr;
   char* text = m_sz;

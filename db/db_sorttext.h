@@ -40,6 +40,9 @@ class SortText {
   // ('<', '&' or "]]>"), so that an outside text cannot change the
   // document around it.
   void Value(const char* a_szText);
+  // A whole element of one value, "<indent><name>value</name>\n", the
+  // value written as Value writes it (a null value as the empty text).
+  void Element(const char* a_szIndent, const char* a_szName, const char* a_szValue);
   const char* Text() const { return m_sz ? m_sz : ""; }
   size_t Length() const { return m_used; }
   // Whether everything written was kept (nothing taken back for want of

@@ -1,5 +1,6 @@
 #include "drv/drv_csortdispatch.h"
 
+#include "db/db_dbxmltext.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossync.h"
@@ -21,8 +22,16 @@ EOSSTS SortDispatchSetup(COsXml* a_posxml, const char* a_szClass, void* a_pvSelf
   return sts;
 }
 
+// Every value read here is written back into the sorter's documents, the
+// scanner's and the profiles': a character that no XML document may hold
+// (a control character, broken UTF-8) cannot be written there in any
+// form, so a text holding one is refused before anything is read.
 EOSSTS SortDispatchProcess(COsXml* a_posxml, const char* a_szText, void* a_pvSelf) {
   if (!a_posxml) return OS_STS_FAIL;
+  if (!DbXmlTextIsClean(a_szText)) {
+    OSLOG(OS_LOG_ERROR, "The text holds a character no XML document may hold...");
+    return OS_STS_FAIL;
+  }
   EOSSTS sts = a_posxml->DocumentLoadAndDispatch(a_szText, a_pvSelf);
   if (sts != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "DocumentLoadAndDispatch failed...<%d>", (int)sts);
   return sts;

@@ -501,3 +501,64 @@ for m in re.finditer(r"^(SENT|RECV) (\d+)\n", data, re.M):
                            " " + extra.group(2).rsplit('/', 1)[-1] if extra else ""))
 PY
 echo "   pages the host got: $(ls "$root/scan-assist" | tr '\n' ' ')"
+
+echo
+echo "== 18. the sort manager on the simulated sorting model: a set, then a get reads it back"
+# The sorting model's inquiry reports barcode, multifeed, patch and size
+# sorting.  A <sortmgrset> of barcode and patch rules, then a <sortmgrget>
+# of every feature; the get's report is read by xmllint and summed up.
+sortout="$root/sort"
+folder="$root/opt/velmora/simsort"
+mkdir -p "$sortout" "$folder/lib"
+ln -sf "$lib" "$folder/libdrv.so"
+cp "$build/sim/devicelib/libdevicelib.so" "$folder/lib/device.so"
+cp "$build/sim/zibro/zibro.so" "$folder/lib/zibro.so"
+sortset="<sortbarcodeconfig><sortbarcodeenable>true</sortbarcodeenable>"
+sortset+="<sortbarcoderulegroup><sortbarcodepaperdestination>lowertray</sortbarcodepaperdestination>"
+sortset+="<sortbarcoderule><sortbarcodetype>qrcode</sortbarcodetype><sortbarcodecomparemode>string</sortbarcodecomparemode>"
+sortset+="<sortbarcodecomparemodestring>startswith</sortbarcodecomparemodestring>"
+sortset+="<sortbarcodecomparestring><![CDATA[INV<&>]]></sortbarcodecomparestring></sortbarcoderule></sortbarcoderulegroup>"
+sortset+="</sortbarcodeconfig><sortpatchconfig><sortpatchenable>true</sortpatchenable>"
+sortset+="<sortpatchrule><sortpatchtype>patchtype2</sortpatchtype><sortpatchpaperdestination>rearexit</sortpatchpaperdestination>"
+sortset+="</sortpatchrule></sortpatchconfig>"
+sortget="<sortmgrget><sortbarcodeconfig></sortbarcodeconfig><sortmultifeedconfig></sortmultifeedconfig>"
+sortget+="<sortpatchconfig></sortpatchconfig><sortsizeconfig></sortsizeconfig></sortmgrget>"
+n=0
+task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
+{
+  task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>simsort</simmodel></simulate></interfaceopen>"
+  task "<sessionbegin><language>en_usa</language></sessionbegin>"
+  task "<sortmgrsend><sortmgrset>$sortset</sortmgrset></sortmgrsend>"
+  task "<sortmgrsend>$sortget</sortmgrsend>"
+  task "<sessionend/>"
+  task "<interfaceclose/>"
+} > "$root/tasks/sort.xml"
+VSQ_OVERRIDEINI="$root/override.ini" "$host" "$folder/libdrv.so" osxml "$root/tasks/driver.xml" \
+  tasks DriverEntry "$root/tasks/sort.xml" > "$sortout/replies.txt"
+grep -E '<status>|<sortmgrreporttype>' "$sortout/replies.txt" | sed 's/^/   /'
+python3 - "$sortout/replies.txt" "$sortout" <<'PY'
+import re, subprocess, sys
+replies = open(sys.argv[1], encoding="utf-8", errors="replace").read().split("DriverEntry reply:\n")[1:]
+get = replies[3]
+path = sys.argv[2] + "/sortmgrget.xml"
+open(path, "w", encoding="utf-8").write(get)
+lint = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
+print("   xmllint of the get's reply (demo-out/sort/sortmgrget.xml): %s" % ("well-formed" if lint.returncode == 0 else lint.stderr.strip()))
+def value(text, name):
+    m = re.search(r"<id>%s</id>\s*<access>(\w+)</access>\s*<valuecurrent>(.*?)</valuecurrent>" % name, text, re.S)
+    return "%s (%s)" % (m.group(2), m.group(1)) if m else "-"
+for feature in ("barcode", "multifeed", "patch", "size"):
+    block = re.search(r"<sort%sconfig>(.*?)</sort%sconfig>" % (feature, feature), get, re.S)
+    if not block:
+        print("     %-9s not reported" % feature)
+        continue
+    body = block.group(1)
+    print("     %-9s enable %s" % (feature, value(body, "sort%senable" % feature)))
+    for group in re.findall(r"<sortbarcoderulegroup>(.*?)</sortbarcoderulegroup>", body, re.S):
+        print("       group to %s" % value(group, "sortbarcodepaperdestination"))
+        for rule in re.findall(r"<sortbarcoderule>(.*?)</sortbarcoderule>", group, re.S):
+            print("         rule: type %s, compare %s %s" % (value(rule, "sortbarcodetype"),
+                  value(rule, "sortbarcodecomparemodestring"), value(rule, "sortbarcodecomparestring")))
+    for rule in re.findall(r"<sortpatchrule>(.*?)</sortpatchrule>", body, re.S):
+        print("       rule: %s to %s" % (value(rule, "sortpatchtype"), value(rule, "sortpatchpaperdestination")))
+PY

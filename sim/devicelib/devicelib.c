@@ -55,6 +55,7 @@
 #include "devicelib_maintenance.h"
 #include "devicelib_monitor.h"
 #include "devicelib_multifeed.h"
+#include "devicelib_sort.h"
 #include "devicepages.h"
 #include "simpage.h"
 
@@ -490,6 +491,9 @@ static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFl
         "\t\t\t<range><id>sheetheight</id><rangemin>600</rangemin><rangemax>14040</rangemax></range>\n"
         "\t\t\t<enum><id>diagnostictype</id><value>diagflatbed</value></enum>\n"
         "\t\t</inquiryflatbed>\n");
+  } else if (SortModel(a_szModel)) {
+    /* The sorting model: devicelib_sort.c. */
+    Put(a_preply, "%s", SortInquiryElements());
   } else if (!strcmp(a_szModel, "simsimplex")) {
     Put(a_preply,
         "\t\t<enum><id>cameratype</id><value>front</value></enum>\n"

@@ -181,6 +181,20 @@ TEST_F(SortBarcode, TheProfileCopyLastsUntilTheNextReplacement) {
   EXPECT_FALSE(m_sorter->IsProfileModified());
 }
 
+// The profile copy in the debug log, and what stands there without one.
+TEST_F(SortBarcode, TheProfileCopyIsDumped) {
+  m_log->SetDebugLevel(1);
+  EXPECT_EQ(0, m_sorter->Dump(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_PROFILE));
+  EXPECT_TRUE(Logged("Dumping SortBarcode m_szProfile Data>>> NULL"));
+  ASSERT_NE("(null)", SetGroups({1}));
+  ASSERT_EQ(DB_STS_SUCCESS, m_sorter->SaveProfile());
+  EXPECT_EQ(0, m_sorter->Dump(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_PROFILE));
+  EXPECT_TRUE(Logged("Dumping SortBarcode Profile Data>>> <sortbarcodeconfig>"));
+  EXPECT_EQ(0, m_sorter->Dump(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_CURRENT));
+  EXPECT_TRUE(Logged("Dumping SortBarcode Current Data>>> <sortbarcodeconfig>"));
+  m_log->SetDebugLevel(0);
+}
+
 struct SentTasks {
   std::vector<std::string> texts;
   static EOSSTS Send(void* a_pv) {

@@ -151,9 +151,46 @@ TEST_F(SortBarcodeEdit, HexadecimalIdsNameGroupsTenAndSixteen) {
     EXPECT_EQ("(null)", Command("sortmgrchangebegin", Group(Id("f") + Rule(Id(id))))) << id;
     EXPECT_EQ(before, Device()) << id;
   }
-  EXPECT_EQ("(null)", Command("sortmgrdelete", Group(Id("f") + Rule(Id(std::string(60, '0'))))));
-  EXPECT_TRUE(Logged("The embedded Rule is too long."));
+  // The id bounds the naming, not the rule element around it: 64 digits
+  // fail, 60 name rule 0.
+  EXPECT_EQ("(null)", Command("sortmgrdelete", Group(Id("f") + Rule(Id(std::string(64, '0'))))));
+  EXPECT_TRUE(Logged("The <sortmgrid> is too long..."));
   EXPECT_EQ(before, Device());
+  ASSERT_NE("(null)", Command("sortmgrdelete", Group(Id("f") + Rule(Id(std::string(60, '0'))))));
+  EXPECT_EQ(0u, Rules(Device()));
+}
+
+// A command names its rule by the rule's id: the values beside the id, as
+// long as they are, do not change which rule that is.
+TEST_F(SortBarcodeEdit, ARuleIsNamedByItsIdWhateverTheLengthOfItsElement) {
+  ASSERT_NE("(null)", SetCounted({2}));
+  const std::string before = Device();
+  const std::string typed = Rule(Id("1") + El("sortbarcodetype", "qrcode"));
+  ASSERT_EQ(65u, typed.size() - Rule().size());
+  ASSERT_NE("(null)", Command("sortmgrchangebegin", Group(Id("0") + typed)));
+  EXPECT_EQ((std::vector<std::string>{"any1d", "qrcode"}), All(Device(), "sortbarcodetype"));
+  EXPECT_EQ("", Command("sortmgrchangeend", Group(Id("0") + typed), "true"));
+  EXPECT_EQ(before, Device());
+  // Kept, with a long compare text beside the id.
+  const std::string compared = Rule(Id("1") + El("sortbarcodecomparemode", "string") +
+                                    El("sortbarcodecomparestring", std::string(32, 'c')));
+  ASSERT_NE("(null)", Command("sortmgrchangebegin", Group(Id("0") + compared)));
+  ASSERT_NE("(null)", Command("sortmgrchangeend", Group(Id("0") + compared)));
+  EXPECT_EQ((std::vector<std::string>{std::string(32, 'c')}), All(Device(), "sortbarcodecomparestring"));
+  EXPECT_EQ((std::vector<std::string>{"none", "string"}), All(Device(), "sortbarcodecomparemode"));
+  // An id of 63 characters is read whole; one of 64 fails the command.
+  const std::string longest = std::string(62, '0') + "1";
+  ASSERT_NE("(null)",
+            Command("sortmgrchangebegin", Group(Id("0") + Rule(Id(longest) + El("sortbarcodeside", "rear")))));
+  ASSERT_NE("(null)", Command("sortmgrchangeend", Group(Id("0") + Rule(Id(longest)))));
+  EXPECT_EQ((std::vector<std::string>{"front", "rear"}), All(Device(), "sortbarcodeside"));
+  const std::string kept = Device();
+  EXPECT_EQ("(null)", Command("sortmgrchangebegin", Group(Id("0") + Rule(Id("0" + longest)))));
+  EXPECT_EQ("(null)", Command("sortmgrdelete", Group(Id("0") + Rule(Id("0" + longest)))));
+  EXPECT_EQ(kept, Device());
+  ASSERT_NE("(null)", Command("sortmgrdelete", Group(Id("0") + Rule(Id("1") + El("sortbarcodecomparestring",
+                                                                              std::string(80, 'x'))))));
+  EXPECT_EQ((std::vector<std::string>{"front"}), All(Device(), "sortbarcodeside"));
 }
 
 // A group that leaves the list is no longer the one a reading works on.

@@ -70,11 +70,21 @@ TEST_F(SortmgrCommands, SetKeepsOrRestoresTheConfiguration) {
   EXPECT_NE(std::string::npos, Device().find(Destination("sidetray")));
   EXPECT_NE(std::string::npos, reply.find("<valuecurrent>sidetray</valuecurrent>"));
   EXPECT_EQ(std::string::npos, reply.find("<value>sidetray</value>"));
-  // A destination that would break the scanner's document is refused.
-  for (const char* markup : {"a<b", "a&amp;b", "x]]>y"}) {
-    EXPECT_EQ("(null)", Send("<sortmgrset>" + Config(Enable("true") + Destination(markup)) + "</sortmgrset>"))
-        << markup;
-    EXPECT_NE(std::string::npos, Device().find(Destination("sidetray"))) << markup;
+  // A destination holding markup is kept as it was read and written as one
+  // value: the scanner's document and the reply still parse.
+  const struct {
+    const char* szSent;
+    const char* szWritten;
+  } markups[] = {{"<![CDATA[a<b]]>", "<![CDATA[a<b]]>"},
+                 {"a&amp;b", "<![CDATA[a&amp;b]]>"},
+                 {"<![CDATA[x]]]]><![CDATA[>y]]>", "<![CDATA[x]]]]><![CDATA[>y]]>"}};
+  for (const auto& markup : markups) {
+    reply = Send("<sortmgrset>" + Config(Enable("true") + Destination(markup.szSent)) + "</sortmgrset>");
+    ASSERT_NE("(null)", reply) << markup.szSent;
+    EXPECT_TRUE(WellFormed(reply)) << reply;
+    EXPECT_NE(std::string::npos, reply.find(std::string("<valuecurrent>") + markup.szWritten + "</valuecurrent>"));
+    EXPECT_TRUE(WellFormed(Device())) << Device();
+    EXPECT_NE(std::string::npos, Device().find(Destination(markup.szWritten))) << Device();
   }
   // An empty element of the feature fails the set.
   EXPECT_EQ("(null)", Send("<sortmgrset><sortmultifeedconfig></sortmultifeedconfig></sortmgrset>"));

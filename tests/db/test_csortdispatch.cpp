@@ -6,7 +6,9 @@
 #include <new>
 #include <string>
 
+#include "db/db_cdbsortbarcode.h"
 #include "db/db_cdbsortmultifeed.h"
+#include "drv/drv_csortbarcodedispatch.h"
 #include "drv/drv_csortmultifeeddispatch.h"
 #include "tests/db/test_cdbsorter_support.h"
 
@@ -26,11 +28,22 @@ TEST_F(SorterTest, MultifeedDispatcherRunsHandlersAndSkipsReportElements) {
                              "</sortmultifeedconfig>"));
   EXPECT_STREQ("true", feature.GetSortMultifeedEnable());
   EXPECT_STREQ("rearexit", feature.GetSortMultifeedPaperDestination());
-  // A handler's refusal ends the walk with its status.
-  EXPECT_NE(OS_STS_SUCCESS, dispatch.Process("<sortmultifeedconfig><sortmultifeedpaperdestination>a&amp;b"
+  // A text no XML document may hold (a control character) is refused
+  // before any handler runs.
+  EXPECT_NE(OS_STS_SUCCESS, dispatch.Process("<sortmultifeedconfig><sortmultifeedpaperdestination>a\x01" "b"
                                              "</sortmultifeedpaperdestination></sortmultifeedconfig>"));
+  EXPECT_STREQ("rearexit", feature.GetSortMultifeedPaperDestination());
   EXPECT_NE(OS_STS_SUCCESS, dispatch.Process("<sortmultifeedconfig>"));
   EXPECT_TRUE(Logged("DocumentLoadAndDispatch failed...<"));
+  // A handler's refusal ends the walk with its status: a rule group read
+  // outside any command has no group to go to.
+  CDbSortBarcode barcode(sorter);
+  CSortBarcodeDispatch barcodeDispatch(&barcode);
+  ASSERT_EQ(OS_STS_SUCCESS, barcodeDispatch.SetupDispatchTemplate());
+  EXPECT_NE(OS_STS_SUCCESS, barcodeDispatch.Process("<sortbarcodeconfig><sortbarcoderulegroup>"
+                                                    "<sortbarcodefollowingmode>all</sortbarcodefollowingmode>"
+                                                    "</sortbarcoderulegroup></sortbarcodeconfig>"));
+  EXPECT_TRUE(Logged("Failed to create Rule Group object..."));
 }
 
 // The destroyed flag: the destructor runs twice on storage the test owns.

@@ -46,7 +46,7 @@ TEST_P(EachModel, OpensAndCompletesItsOpen) {
     }
     EXPECT_TRUE(m_database->ConfigExists("processreportinquirydone", DB_CONFIG_TARGET_SCANNER));
     EXPECT_TRUE(m_database->ConfigEnumExists("cameratype", "front", DB_CONFIG_TARGET_SCANNER));
-    EXPECT_EQ(model.blFlatbed, m_database->ConfigExists("duplex", DB_CONFIG_TARGET_SCANNER));
+    EXPECT_EQ(model.blDuplex, m_database->ConfigExists("duplex", DB_CONFIG_TARGET_SCANNER));
     EXPECT_EQ(model.blFlatbed, m_database->ConfigExists("inquiryflatbed", DB_CONFIG_TARGET_SCANNER));
     EXPECT_STREQ(model.name.c_str(), m_database->ConfigGetString("model", DB_CONFIG_TARGET_ADF));
     EXPECT_TRUE(m_database->ConfigExists("modelnamedialog", DB_CONFIG_TARGET_SCANNER)) << "the DBCONFIG section";

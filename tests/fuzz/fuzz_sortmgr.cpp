@@ -2,14 +2,18 @@
 // database whose scanner reported barcode, multifeed, patch and size
 // sorting (with room for a few barcode groups and rules, patch rules and
 // size rules, and the model's barcode lists); then the configuration is
-// read back in both forms, as the scan history and the GUI read it.  The
-// edit state and the configuration carry over from one input to the next,
-// as they do between a GUI's commands.
+// read back in both forms, as the scan history and the GUI read it, and
+// kept as the profile copy.  Every text the sorter gives back must be one
+// XML document (a reply's several elements inside a root of ours), whatever
+// the command held.  The edit state and the configuration carry over from
+// one input to the next, as they do between a GUI's commands.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsorter.h"
+#include "db/db_dbxmltext.h"
 #include "tests/db/test_sortinquiry.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -62,6 +66,16 @@ CDbSorter* Sorter() {
   return s_psorter;
 }
 
+// A text of the sorter's: a document, or nothing.
+void MustParse(const char* a_szText) {
+  if (a_szText && !DbXmlDocumentIsWellFormed(("<r>" + std::string(a_szText) + "</r>").c_str())) abort();
+}
+
+void MustParseAndFree(char* a_szText) {
+  MustParse(a_szText);
+  OsMemFree(a_szText);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
@@ -69,12 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
   if (a_size > 65536) return 0;
   CDbSorter* sorter = Sorter();
   std::string command(reinterpret_cast<const char*>(a_data), a_size);
-  { char* text = sorter->ProcessSortmgrSend(command.c_str()); OsMemFree(text); }
-  { char* text = sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false); OsMemFree(text); }
-  { char* text = sorter->Get(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_CURRENT, true); OsMemFree(text); }
-  { char* text = sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_CURRENT, true); OsMemFree(text); }
-  { char* text = sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, true); OsMemFree(text); }
-  { char* text = sorter->ReconstructXML(DB_SORTER_FEATURE_SIZE, true); OsMemFree(text); }
+  MustParseAndFree(sorter->ProcessSortmgrSend(command.c_str()));
+  MustParseAndFree(sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false));
+  MustParseAndFree(sorter->Get(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_CURRENT, true));
+  MustParseAndFree(sorter->Get(DB_SORTER_FEATURE_MULTIFEED, DB_SORTER_DATATYPE_CURRENT, true));
+  MustParseAndFree(sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, true));
+  MustParseAndFree(sorter->ReconstructXML(DB_SORTER_FEATURE_SIZE, true));
+  sorter->SaveProfile();
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
+    MustParse(sorter->Get((EDB_SORTER_FEATURE)feature, DB_SORTER_DATATYPE_PROFILE));
+    MustParse(sorter->Get((EDB_SORTER_FEATURE)feature, DB_SORTER_DATATYPE_CURRENT));
+  }
   sorter->IsProfileModified();
   return 0;
 }

@@ -25,6 +25,7 @@ inline std::string DeviceLibraryBuilt() {
 struct DbConfigModel {
   std::string name;
   bool blFlatbed;  // its inquiry has a flatbed part
+  bool blDuplex;   // it supports duplex
 };
 
 // The model sections of the DBCONFIG source, "common" left out.
@@ -40,8 +41,11 @@ inline std::vector<DbConfigModel> DbConfigModels() {
     const std::string name = text.substr(open + 1, end - open - 1);
     const size_t close = text.find("</" + name + ">", end);
     if (close == std::string::npos) break;
-    if (name != "common")
-      models.push_back({name, text.substr(end, close - end).find("<inquiryflatbed>") != std::string::npos});
+    if (name != "common") {
+      const std::string section = text.substr(end, close - end);
+      models.push_back({name, section.find("<inquiryflatbed>") != std::string::npos,
+                        section.find("<id>duplex</id>") != std::string::npos});
+    }
     at = close + name.size() + 3;
   }
   return models;

@@ -1,0 +1,106 @@
+// The configuration a sorting feature had in force when it took its backup,
+// kept as objects beside the backup text: a set that fails puts exactly
+// that back, whatever the configuration held (also values its checks
+// refuse, which a command left in force before the set), with every access
+// and selection as it was.  The items (rule groups or rules) are copies
+// made by their copy constructors and owned here until they are handed
+// back or dropped.
+#ifndef DB_SORTKEPT_H
+#define DB_SORTKEPT_H
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db/db_cdbsortstring.h"
+#include "os/os_cosmem.h"
+
+// A value holder's text and access.
+class SortKeptString {
+ public:
+  void Keep(const CDbSortString* a_pvalue) {
+    m_blheld = a_pvalue != nullptr;
+    const char* text = a_pvalue ? a_pvalue->GetCurrentString() : nullptr;
+    m_bltext = text != nullptr;
+    m_text = text ? text : "";
+    m_eaccess = a_pvalue ? a_pvalue->GetAccess() : DB_ACCESS_UNDEFINED;
+  }
+  // 0, or the holder's status when it cannot take the text back.
+  int Put(CDbSortString* a_pvalue) const {
+    if (!a_pvalue || !m_blheld) return 0;
+    int sts = a_pvalue->SetCurrentString(m_bltext ? m_text.c_str() : nullptr);
+    a_pvalue->SetAccess(m_eaccess);
+    return sts;
+  }
+
+ private:
+  bool m_blheld = false;
+  bool m_bltext = false;
+  std::string m_text;
+  EDBACCESS m_eaccess = DB_ACCESS_UNDEFINED;
+};
+
+// The items of a list, copied; the switches and the selection of the
+// feature and the access of its list.
+template <class Item>
+class SortKept {
+ public:
+  SortKept() = default;
+  ~SortKept() { Drop(); }
+  SortKept(const SortKept&) = delete;
+  SortKept& operator=(const SortKept&) = delete;
+
+  bool Held() const { return m_blheld; }
+  // Copies of the a_iCount items; false (nothing kept) when a copy cannot
+  // be made.
+  bool KeepItems(Item* const* a_ppitems, int a_iCount) {
+    Drop();
+    for (int index = 0; index < a_iCount; index++) {
+      Item* copy = OsMemNew(Item, a_ppitems[index]);
+      if (!copy) {
+        Drop();
+        return false;
+      }
+      m_items.push_back(copy);
+    }
+    m_blheld = true;
+    return true;
+  }
+  // The copies, handed to the caller, who owns them from then on; nothing
+  // is kept afterwards.
+  std::vector<Item*> TakeItems() {
+    std::vector<Item*> items;
+    items.swap(m_items);
+    m_blheld = false;
+    return items;
+  }
+  void Drop() {
+    for (Item* item : m_items) OsMemDelete(item);
+    m_items.clear();
+    m_blheld = false;
+  }
+
+  SortKeptString switches[2];
+  SortKeptString selected;
+  EDBACCESS eaccessadd = DB_ACCESS_UNDEFINED;
+  EDBACCESS eaccessmove = DB_ACCESS_UNDEFINED;
+  EDBACCESS eaccesslist = DB_ACCESS_UNDEFINED;
+
+ private:
+  bool m_blheld = false;
+  std::vector<Item*> m_items;
+};
+
+// An array of items of at least a_iSlots slots holding the items given,
+// the rest empty; null when the memory cannot be had.
+template <class Item>
+Item** SortItemArray(const std::vector<Item*>& a_items, int a_iSlots) {
+  const size_t slots = a_items.size() + 1 > (size_t)a_iSlots ? a_items.size() + 1 : (size_t)a_iSlots;
+  Item** array = static_cast<Item**>(OsMemAlloc(slots * sizeof(Item*)));
+  if (!array) return nullptr;
+  memset(array, 0, slots * sizeof(Item*));
+  for (size_t index = 0; index < a_items.size(); index++) array[index] = a_items[index];
+  return array;
+}
+
+#endif

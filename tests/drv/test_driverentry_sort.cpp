@@ -1,0 +1,164 @@
+// The sort manager as a host reaches it: the stand-in host loads the
+// library from a private installation of the simulated sorting model,
+// whose inquiry reports barcode, multifeed, patch and size sorting, and
+// sends <sortmgrsend> tasks through DriverEntry.  A get reports every
+// configuration; hostile texts in every value kind leave every reply one
+// XML document for xmllint, and a set that fails leaves the configuration.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/db/test_cdbsorter_hostile.h"
+#include "tests/drv/test_drv_support.h"
+#include "tests/support/devicelib_install.h"
+#include "tests/support/xml_batch.h"
+#include "tests/support/zibro_standin.h"
+
+using drvtest::Element;
+using drvtest::Status;
+using drvtest::Task;
+using testsupport::WriteFileText;
+
+namespace {
+
+const char kModel[] = "simsort";
+
+class SortEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string company = m_dir / "opt/velmora";
+    mkdir((m_dir / "opt").c_str(), 0755);
+    mkdir(company.c_str(), 0755);
+    ASSERT_TRUE(testsupport::InstallDeviceLibrary(company, kModel, "device"));
+    ASSERT_FALSE(testsupport::InstallZibro(company, kModel, false).empty());
+    m_library = company + "/" + kModel + "/libdrv.so";
+    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, m_library.c_str()));
+    WriteFileText(m_dir / "override.ini", "[main]\nroot=" + m_dir.path() + "\nwriteable=" + m_dir.path() + "\n");
+    WriteFileText(m_dir / "osxml.xml",
+                  "<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>0</loglevel></arguments>");
+  }
+
+  // A session on the model around the bodies given, run by the host in one
+  // process; the replies to the bodies, in order.
+  std::vector<std::string> Session(const std::vector<std::string>& a_bodies) {
+    std::string text = Task(1, std::string("<interfaceopen><callername>scanapp</callername><simulate><simulation>on"
+                                           "</simulation><simmodel>") +
+                                   kModel + "</simmodel></simulate></interfaceopen>") +
+                       "\n----\n" + Task(2, "<sessionbegin><language>en_usa</language></sessionbegin>") + "\n----\n";
+    long id = 10;
+    for (const std::string& body : a_bodies) text += Task(++id, body) + "\n----\n";
+    text += Task(id + 1, "<sessionend/>") + "\n----\n" + Task(id + 2, "<interfaceclose/>") + "\n----\n";
+    const std::string file = m_dir / "tasks.xml";
+    WriteFileText(file, text);
+    std::string out;
+    EXPECT_EQ(0, testsupport::RunProgram({DRV_HOST_PATH, m_library, "osxml", m_dir / "osxml.xml", "tasks",
+                                          "DriverEntry", file},
+                                         &out, {"VSQ_OVERRIDEINI=" + (m_dir / "override.ini")}));
+    std::vector<std::string> replies;
+    static const std::regex kHeader("DriverEntry reply:\n");
+    std::sregex_token_iterator piece(out.begin(), out.end(), kHeader, -1), end;
+    for (++piece; piece != end; ++piece) replies.push_back(*piece);
+    EXPECT_EQ(a_bodies.size() + 4, replies.size());
+    if (replies.size() != a_bodies.size() + 4) return {};
+    EXPECT_EQ("success", Status(replies[0])) << replies[0];
+    EXPECT_EQ("success", Status(replies[1])) << replies[1];
+    EXPECT_EQ("success", Status(replies.back()));
+    return std::vector<std::string>(replies.begin() + 2, replies.end() - 2);
+  }
+  static std::string Send(const std::string& a_command) { return "<sortmgrsend>" + a_command + "</sortmgrsend>"; }
+
+  testsupport::TempDir m_dir;
+  std::string m_library;
+};
+
+// The model's scanner sorts by all four: a get reports each configuration,
+// and a set is read back.
+TEST_F(SortEntryTest, AGetReportsEveryConfigurationOfTheModel) {
+  const std::vector<std::string> replies =
+      Session({Send(sortertest::kGetAll), Send("<sortmgrset>" + sortertest::Baseline() + "</sortmgrset>"),
+               Send(sortertest::kGetAll)});
+  ASSERT_EQ(3u, replies.size());
+  for (const std::string& reply : replies) {
+    EXPECT_EQ("success", Status(reply)) << reply;
+    EXPECT_EQ("completelist", Element(reply, "sortmgrreporttype")) << reply;
+    EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+    for (const char* config : {"sortbarcodeconfig", "sortmultifeedconfig", "sortpatchconfig", "sortsizeconfig"})
+      EXPECT_NE("", Element(reply, config)) << config << "\n" << reply;
+  }
+  EXPECT_NE(std::string::npos, replies[0].find("<id>sortbarcodeenable</id>"));
+  EXPECT_NE(std::string::npos, replies[0].find("<id>sortpatchenable</id>"));
+  EXPECT_NE(std::string::npos, replies[0].find("<id>sortsizeenable</id>"));
+  EXPECT_EQ(0u, testsupport::CountOf(replies[0], "<sortbarcoderulegroup>"));
+  EXPECT_EQ(1u, testsupport::CountOf(replies[2], "<sortbarcoderulegroup>"));
+  EXPECT_EQ(2u, testsupport::CountOf(replies[2], "<sortbarcoderule>"));
+  EXPECT_EQ(2u, testsupport::CountOf(replies[2], "<sortpatchrule>"));
+  EXPECT_EQ(2u, testsupport::CountOf(replies[2], "<sortsizerule>"));
+  EXPECT_NE(std::string::npos, replies[2].find("<id>sortbarcodetype</id>\n\t\t<access>enabled</access>\n\t\t"
+                                               "<valuecurrent>qrcode</valuecurrent>"));
+}
+
+// The hostile table through <sortmgrsend>, one session per part of a
+// feature's value kinds: a set of the feature, an edit given up and an edit
+// kept followed by a set that fails; every reply reads as XML and the
+// failed set leaves the configuration as the get before it showed.
+class SortEntryHostile : public SortEntryTest, public testing::WithParamInterface<sortertest::SortTablePart> {};
+
+TEST_P(SortEntryHostile, EveryReplyParses) {
+  using sortertest::SortValueKind;
+  const sortertest::SortTablePart& part = GetParam();
+  const std::string baseline = "<sortmgrset>" + std::string(sortertest::kBaselines[part.iFeature]) + "</sortmgrset>";
+  const std::string get = sortertest::GetOne(part.iFeature);
+  std::vector<std::string> bodies, labels;
+  std::vector<size_t> failedSets;
+  auto add = [&](const std::string& a_label, const std::string& a_command) {
+    labels.push_back(a_label);
+    bodies.push_back(Send(a_command));
+  };
+  for (int index = part.iFirst; index <= part.iLast; index++) {
+    const SortValueKind& kind = sortertest::kValueKinds[index];
+    for (const std::string& content : sortertest::HostileContents()) {
+      const std::string label = std::string(kind.szElement) + " <- " + content.substr(0, 48);
+      add(label + ": baseline", baseline);
+      add(label + ": set", "<sortmgrset>" + sortertest::WithValue(kind, content) + "</sortmgrset>");
+      add(label + ": baseline", baseline);
+      for (bool cancel : {true, false}) {
+        const std::string body = sortertest::EditBody(kind, content);
+        add(label + ": change begin", "<sortmgrchangebegin>" + body + "</sortmgrchangebegin>");
+        add(label + ": setting changed", "<sortmgrsettingchanged>" + body + "</sortmgrsettingchanged>");
+        add(label + ": change end", "<sortmgrchangeend>" + sortertest::EndBody(kind) +
+                                        (cancel ? "<cancel>true</cancel>" : "") + "</sortmgrchangeend>");
+      }
+      add(label + ": get", get);
+      failedSets.push_back(bodies.size());
+      add(label + ": failed set", sortertest::FailingSet(part.iFeature));
+      add(label + ": get", get);
+    }
+  }
+  const std::vector<std::string> replies = Session(bodies);
+  ASSERT_EQ(bodies.size(), replies.size());
+  testsupport::XmlBatch batch(m_dir.path());
+  for (size_t at = 0; at < replies.size(); at++) {
+    batch.Add(labels[at], replies[at]);
+    if (bodies[at] == Send(baseline)) {
+      EXPECT_EQ("success", Status(replies[at])) << labels[at] << "\n" << replies[at];
+    }
+  }
+  for (size_t at : failedSets) {
+    EXPECT_EQ("fail", Status(replies[at])) << labels[at];
+    EXPECT_EQ(Element(replies[at - 1], "sortmgrreport"), Element(replies[at + 1], "sortmgrreport")) << labels[at];
+  }
+  const std::vector<std::string> refused = batch.Refused();
+  EXPECT_TRUE(refused.empty()) << refused.size() << " replies refused by xmllint; the first: "
+                               << (refused.empty() ? "" : refused.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFeature, SortEntryHostile, testing::ValuesIn(sortertest::TableParts()),
+                         [](const testing::TestParamInfo<sortertest::SortTablePart>& a_info) {
+                           return a_info.param.name;
+                         });
+
+}  // namespace
