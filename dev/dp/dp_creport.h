@@ -55,8 +55,26 @@ struct DpWordValue {
 };
 extern const DpWordValue g_adpwordvalueTrueFalse[];
 
-// The forms of writing a reported value.  Each changes nothing without a
-// database; the database's own answers are not checked.
+// Marks, for its scope, what the device reports as a device update: the
+// settings' device callbacks test the mark and send nothing, since a task
+// sent from inside the parse of a reply would wait for that parse on its
+// own thread.  A mark the caller set already (a callback that asked the
+// device) stays set.
+class DpDeviceUpdate {
+ public:
+  explicit DpDeviceUpdate(CDatabase* a_pdatabase);
+  ~DpDeviceUpdate();
+  DpDeviceUpdate(const DpDeviceUpdate&) = delete;
+  DpDeviceUpdate& operator=(const DpDeviceUpdate&) = delete;
+
+ private:
+  CDatabase* m_pdatabase;
+  bool m_blOwn;
+};
+
+// The forms of writing a reported value, every one that stores a setting
+// as a device update.  Each changes nothing without a database; the
+// database's own answers are not checked.
 enum EDPFORM : int {
   DP_FORM_ACCEPT = 0,        // accepted, no effect
   DP_FORM_WORD = 1,          // a word of the table: SetCurrentLongFromId
@@ -64,8 +82,8 @@ enum EDPFORM : int {
   DP_FORM_FOUNDNUMBER = 3,   // as number, only when the setting is found
   DP_FORM_FOUNDWORD = 4,     // as word, only when the setting is found
   DP_FORM_TEXT = 5,          // SetCurrentStringFromId
-  DP_FORM_DEVICENUMBER = 6,  // forced, with the device-update state bit
-  DP_FORM_DEVICETEXT = 7,    // forced text, with the device-update state bit
+  DP_FORM_DEVICENUMBER = 6,  // forced
+  DP_FORM_DEVICETEXT = 7,    // forced text
 };
 EOSSTS DpApply(OsXmlCallback* a_posxmlcallback, EDPFORM a_edpform, EDBID a_edbid, const DpWordValue* a_pwords);
 // A model-configuration text or number (atoi) of the key and target.

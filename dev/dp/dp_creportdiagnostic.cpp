@@ -66,9 +66,8 @@ EOSSTS CReportDiagnostic::EnterReportdiagnosticDiagnosticvalue(OsXmlCallback* a_
     OSLOG(OS_LOG_ERROR, "pdblookupenum is NULL %s", content);
     return OS_STS_FAIL;
   }
-  database->SetDbState(DB_STATE_DEVICEUPDATE);
+  DpDeviceUpdate update(database);
   database->SetCurrentLong(datum, (int)item->u32Value, false);
-  database->ClearDbState(DB_STATE_DEVICEUPDATE);
   return OS_STS_SUCCESS;
 }
 DP_TWIN(CReportDiagnostic, EnterReportdiagnosticDiagnosticvalue)
