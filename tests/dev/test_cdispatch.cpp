@@ -78,6 +78,21 @@ TEST_F(Dispatch, StatusWordsBecomeCodesAndAnUnknownWordStillAppliesTheReport) {
   EXPECT_EQ(DP_STS_BUSY, m_dispatch->GetStatus()) << "the two grammars keep their own codes";
 }
 
+// Only a task is a reply: a text of another root is a failure even right
+// after a success, whose code it must not take over; the code held stays
+// for the next task without a status.
+TEST_F(Dispatch, AReplyWhoseRootIsNotATaskFails) {
+  const std::string busy = Status("busy") + "<reportconfig><multifeedresponse>stopfeeder</multifeedresponse></reportconfig>";
+  for (const std::string& root : {std::string("reply"), std::string("tasks"), std::string("reportstatus")}) {
+    ASSERT_EQ(DP_STS_SUCCESS, Db(Status("success")));
+    const std::string text = "<" + root + ">" + busy + "</" + root + ">";
+    EXPECT_EQ(DP_STS_FAIL, m_dispatch->Process(text.c_str(), m_db, false, DB_FIRMWARE_ADF)) << text;
+    EXPECT_EQ(DP_STS_FAIL, m_dispatch->ProcessOutput(text.c_str())) << text;
+    EXPECT_EQ(DP_STS_SUCCESS, Db("<reportconfig></reportconfig>")) << "after " << text;
+  }
+  EXPECT_EQ(1, m_db->GetCurrentLongFromId(DB_ID_MULTIFEEDRESPONSE)) << "nothing of a text that is no reply applied";
+}
+
 TEST_F(Dispatch, RepliesThatCannotBeParsedAreRefusedWithoutACrash) {
   EXPECT_EQ(DP_STS_FAIL, m_dispatch->Process(nullptr, m_db, false, DB_FIRMWARE_ADF));
   EXPECT_TRUE(Logged("Xml task is empty"));
