@@ -271,6 +271,11 @@ bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFol
   return true;
 }
 
+bool OsFileIsSafeComponent(const char* a_szName) {
+  return a_szName && a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") != 0 &&
+         strcmp(a_szName, "..") != 0;
+}
+
 EOSSTS COsFile::GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size) {
   if (!a_szResult) return OS_STS_SUCCESS;
   const char* logDir = osfile::CfgIdentity(OS_CFGTAG_LOGDIRECTORY);

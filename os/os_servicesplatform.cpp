@@ -61,6 +61,5 @@ void OsServicesClearCaches() {
 void OsServicesCreateFolder(const char* a_szPath) { COsFile::Create(a_szPath); }
 
 bool OsServicesIsSafeComponent(const char* a_szName) {
-  if (!a_szName || !a_szName[0] || strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0) return false;
-  return strpbrk(a_szName, "/<>&") == nullptr;
+  return OsFileIsSafeComponent(a_szName) && strpbrk(a_szName, "<>&") == nullptr;
 }
