@@ -6,7 +6,10 @@
 #define DP_CREPORT_H
 
 #include "db/db_cdbconfig.h"
+#include <cstddef>
+
 #include "db/db_def.h"
+#include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
 
 class CDatabase;
@@ -44,6 +47,12 @@ CDatabase* DpDatabase(OsXmlCallback* a_posxmlcallback);
 DeviceLog* DpDeviceLog(OsXmlCallback* a_posxmlcallback);
 // The element's content, never null.
 const char* DpContent(OsXmlCallback* a_posxmlcallback);
+// The element's content copied into a text field of a record, cut to the
+// field's size.
+template <size_t N>
+void DpCopy(char (&a_szField)[N], OsXmlCallback* a_posxmlcallback) {
+  COsString::SStrCpy(a_szField, N, DpContent(a_posxmlcallback));
+}
 // The configuration target of the current half: 3 for the flatbed, else 2.
 EDBCONFIGTARGET DpHalfTarget(CDatabase* a_pdatabase);
 
