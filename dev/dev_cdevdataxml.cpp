@@ -135,7 +135,8 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
       m_pforce(nullptr),
       m_command(),
       m_u64DataLockOwner(0),
-      m_iDataLockDepth(0) {
+      m_iDataLockDepth(0),
+      m_iDataLockWaiters(0) {
   m_posxml = OsMemNew(COsXml);
   m_posxmltask = OsMemNew(COsXmlTask, "CDevDataXml", kReplySize);
   if (m_posxml && !DevGrammarLoad(m_posxml, "CDevDataXml", this, kTemplate, OS_LOG_PROGRAM)) OsMemDelete(m_posxml);
@@ -241,8 +242,11 @@ bool CDevDataXml::DataLock(const char* a_szLockFile) {
   }
   {
     std::unique_lock<std::mutex> state(m_mutexDataLock);
-    if (!m_cvDataLockReleased.wait_for(state, kThreadWait, [this] { return m_u64DataLockOwner.load() == 0; }))
-      return false;
+    m_iDataLockWaiters++;
+    const bool free =
+        m_cvDataLockReleased.wait_for(state, kThreadWait, [this] { return m_u64DataLockOwner.load() == 0; });
+    m_iDataLockWaiters--;
+    if (!free) return false;
     m_u64DataLockOwner.store(self);
   }
   m_posfileDataLock = OsMemNew(COsFile);
@@ -264,6 +268,11 @@ void CDevDataXml::DataUnlock() {
   if (--m_iDataLockDepth > 0) return;
   OsMemDelete(m_posfileDataLock);
   ReleaseToOtherThreads();
+}
+
+int CDevDataXml::DataLockWaiters() {
+  std::lock_guard<std::mutex> state(m_mutexDataLock);
+  return m_iDataLockWaiters;
 }
 
 void CDevDataXml::ReleaseToOtherThreads() {
