@@ -243,10 +243,10 @@ bool CDevDataXml::DataLock(const char* a_szLockFile) {
   {
     std::unique_lock<std::mutex> state(m_mutexDataLock);
     m_iDataLockWaiters++;
-    const bool free =
+    const bool released =
         m_cvDataLockReleased.wait_for(state, kThreadWait, [this] { return m_u64DataLockOwner.load() == 0; });
     m_iDataLockWaiters--;
-    if (!free) return false;
+    if (!released) return false;
     m_u64DataLockOwner.store(self);
   }
   m_posfileDataLock = OsMemNew(COsFile);
