@@ -14,7 +14,6 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxml.h"
 
 CDbDatum* DbProfileCell(int a_iWindow, int a_edbid, int a_edbbin) {
@@ -78,7 +77,7 @@ void DbProfileTakeString(CDbDatum* a_pdbdatum, const char* a_szText) {
 }
 
 bool DbProfileIsSafeName(const char* a_szName) {
-  if (!OsUsbIsSafeComponent(a_szName) || strchr(a_szName, '\\')) return false;
+  if (!OsFileIsSafeComponent(a_szName) || strchr(a_szName, '\\')) return false;
   return a_szName[1] != ':';
 }
 

@@ -103,9 +103,8 @@ bool DbPackageCopy(int a_iFrom, unsigned long a_u64Offset, int a_iTo, unsigned l
 
 bool DbPackageIsSafePath(const char* a_szPath) {
   if (!a_szPath || !a_szPath[0] || a_szPath[0] == '/' || strchr(a_szPath, '\\')) return false;
-  return ForEachComponent(a_szPath, [](const std::string& a_name, bool) {
-    return !a_name.empty() && a_name != "." && a_name != "..";
-  });
+  return ForEachComponent(a_szPath,
+                          [](const std::string& a_name, bool) { return OsFileIsSafeComponent(a_name.c_str()); });
 }
 
 bool DbPackageMakeDirectory(int a_iRootFd, const char* a_szPath) {

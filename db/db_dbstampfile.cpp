@@ -12,7 +12,6 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosusb_impl.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ EDBSTS Publish(int a_iSource, const char* a_szFolder, const char* a_szDestinatio
 EDBSTS DbStampFileCopy(const char* a_szFolder, const char* a_szSource, char* a_szDestination) {
   if (!COsFile::Exists(a_szFolder)) COsFile::Create(a_szFolder);
   if (!OsFilePathJoin(a_szDestination, DB_STAMP_PATH_SIZE, a_szFolder, BaseName(a_szSource)) ||
-      !OsUsbIsSafeComponent(BaseName(a_szSource))) {
+      !OsFileIsSafeComponent(BaseName(a_szSource))) {
     OSLOG(OS_LOG_ERROR, "Error - FileName '_copy' is too long");
     return DB_STS_FAIL;
   }
@@ -121,7 +120,7 @@ EDBSTS DbStampFileCopy(const char* a_szFolder, const char* a_szSource, char* a_s
 
 EDBSTS DbStampFileDelete(const char* a_szFolder, const char* a_szPath) {
   const char* name = BaseName(a_szPath);
-  bool inside = OsUsbIsSafeComponent(name);
+  bool inside = OsFileIsSafeComponent(name);
   if (inside && name != a_szPath) {
     // The folder part must be the stamp folder itself, however spelt.
     char folder[PATH_MAX];

@@ -14,7 +14,6 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossync.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -78,19 +77,19 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
     devdatalog::CutCopy(serial, sizeof serial, GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase));
   const char* model = a_edbidfirmware == DB_FIRMWARE_FLATBED
                           ? a_pdatabase->ConfigGetString("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER)
-                          : OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
+                          : OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
   bool wanted = a_pdatabase->ConfigExists("callername", DB_CONFIG_TARGET_SCANNER)
                     ? strcmp(a_pdatabase->ConfigGetString("callername", DB_CONFIG_TARGET_SCANNER), "wia") == 0
                     : a_pdatabase->ConfigExists("monitorbuttonevents", DB_CONFIG_TARGET_SCANNER);
   // Both folder names came from the device: each must be one plain folder.
-  if (wanted && (!OsUsbIsSafeComponent(model) || !OsUsbIsSafeComponent(serial))) {
+  if (wanted && (!OsFileIsSafeComponent(model) || !OsFileIsSafeComponent(serial))) {
     OSLOG(OS_LOG_ERROR, "not a folder name...<%s> <%s>", model ? model : "", serial);
     wanted = false;
   }
   COsFile*& slot = m_aposfileOnline[a_edbidfirmware & 3];
   if (wanted && !slot) {
     char path[OS_PATH_SIZE];
-    COsFile::PathSet(path, sizeof path, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH));
+    COsFile::PathSet(path, sizeof path, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH));
     COsFile::PathAppend(path, sizeof path, model);
     COsFile::PathAppend(path, sizeof path, "data");
     COsFile::PathAppend(path, sizeof path, serial);

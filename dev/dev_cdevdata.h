@@ -173,6 +173,9 @@ class CDevDataXml {
                                const char* a_szUserName);
   bool DataLock(const char* a_szLockFile);
   void DataUnlock();
+  // How many other threads wait for this store's data lock: each counts
+  // itself before it waits and leaves the count once it stops waiting.
+  int DataLockWaiters();
   EOSSTS SetAccumulators(DevDataSetAccumulators* a_paccumulators, bool a_blIncrement, CDatabase* a_pdatabase,
                          EDBID_FIRMWARE a_edbidfirmware);
   bool DatabaseCreate();
@@ -280,6 +283,7 @@ class CDevDataXml {
   std::condition_variable m_cvDataLockReleased;
   std::atomic<unsigned long long> m_u64DataLockOwner;
   int m_iDataLockDepth;
+  int m_iDataLockWaiters;
 };
 
 class CDevData {

@@ -14,7 +14,6 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosusb_impl.h"
 
 namespace devdatalog {
 
@@ -116,7 +115,7 @@ const char* CDevDataLog::GetModelDir(EDBID_FIRMWARE a_edbidfirmware, CDatabase* 
       // The folder came from the device: it names a folder of ours only as
       // one plain path component.
       const char* folder = a_pdatabase->ConfigGetString("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER);
-      if (OsUsbIsSafeComponent(folder)) return folder;
+      if (OsFileIsSafeComponent(folder)) return folder;
       OSLOG(OS_LOG_ERROR, "modeldirectoryflatbed is no folder name...<%s>", folder ? folder : "");
       return nullptr;
     } else if (builtIn && a_blQuiet) {
@@ -126,7 +125,7 @@ const char* CDevDataLog::GetModelDir(EDBID_FIRMWARE a_edbidfirmware, CDatabase* 
       OSLOG(OS_LOG_PROGRAM, "***creating a flatbed log, but do not have a modeldir for it***");
     }
   }
-  return OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
+  return OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
 }
 
 bool CDevDataLog::HaveFlatbed(LogInfo* a_plog, bool a_blSeparate) {
@@ -180,13 +179,13 @@ bool CDevDataLog::GatherInfo(LogInfo* a_plog, EGLI_TYPE a_eglitype, const char* 
     OSLOG(OS_LOG_PROGRAM, "pdatabase is required (%d)", (int)a_eglitype);
     return false;
   }
-  const char* home = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_HOMEDIRECTORY);
+  const char* home = OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_HOMEDIRECTORY);
   a_plog->szFlatbedModelDir[0] = 0;
   const char* flatbed = GetModelDir(a_edbidfirmware, a_plog->pdatabase, true);
   if (flatbed) {
     CutCopy(a_plog->szFlatbedModelDir, sizeof a_plog->szFlatbedModelDir, home);
     COsString::SStrReplace(a_plog->szFlatbedModelDir, sizeof a_plog->szFlatbedModelDir,
-                           OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL), flatbed, true);
+                           OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL), flatbed, true);
   }
   if (a_eglitype != GLI_TYPE_DEVICEXML) {
     ReadDeviceXml(a_plog, a_szDataDirectory);

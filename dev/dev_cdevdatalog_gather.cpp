@@ -15,7 +15,6 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosresource.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosusb_impl.h"
 
 using devdatalog::CutCopy;
 using devdatalog::ElementText;
@@ -165,8 +164,8 @@ void CDevDataLog::GetAccessories(LogInfo* a_plog) {
 }
 
 bool CDevDataLog::ExistsTwainFile(LogInfo* a_plog, char* a_szPath, unsigned long a_u32Size) {
-  const char* company = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_COMPANYNAMESHORT);
-  const char* model = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
+  const char* company = OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_COMPANYNAMESHORT);
+  const char* model = OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
   COsFile::PathSet(a_szPath, a_u32Size, "/usr/local/lib/twain");
   COsFile::PathAppend(a_szPath, a_u32Size, company[0] ? company : "velmora");
   COsFile::PathAppend(a_szPath, a_u32Size, model);
@@ -183,7 +182,7 @@ void CDevDataLog::GetVersions(LogInfo* a_plog) {
   LogInfoScanner* feeder = &a_plog->ascanner[0];
   LogInfoScanner* flatbed = &a_plog->ascanner[1];
   if (!IsDeviceXml(a_plog)) {
-    const char* home = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_HOMEDIRECTORY);
+    const char* home = OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_HOMEDIRECTORY);
     const char* flatbedDir = a_plog->szFlatbedModelDir;
     char twain[OS_PATH_SIZE];
     if (ExistsTwainFile(a_plog, twain, sizeof twain))

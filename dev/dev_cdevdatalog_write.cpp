@@ -9,9 +9,9 @@
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdevdatalog.h"
 #include "dev/dev_cdevdatalog_text.h"
+#include "os/os_coscfg.h"
 #include "os/os_coslocale.h"
 #include "os/os_coslog.h"
-#include "os/os_cosusb_impl.h"
 
 using devdatalog::Append;
 using devdatalog::Appendf;
@@ -251,7 +251,7 @@ void CDevDataLog::AddOneMeter(LogInfo* a_plog, const char* a_szElement, long lon
     return;
   }
   bool real = a_blTenths && a_plog->u32Type == GLI_TYPE_GENERALXML &&
-              OsUsbCfgLong(kDriverSection, kTagForceMetersReal) != 0;
+              OsCfgLong(kDriverSection, kTagForceMetersReal) != 0;
   const char* indent = XmlIndent(a_plog);
   for (int i = 0; i < (pair ? 2 : 1); i++) {
     const char* element = i ? a_szElement2 : a_szElement;

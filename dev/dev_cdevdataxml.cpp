@@ -18,7 +18,6 @@
 #include "os/os_cosstring.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -104,7 +103,7 @@ const int kLockPauseMs = 100;
 const auto kThreadWait = std::chrono::milliseconds(kLockAttempts * kLockPauseMs);
 
 bool JoinFolder(char* a_szPath, unsigned long a_u32Size, const char* a_szName) {
-  if (!OsUsbIsSafeComponent(a_szName)) {
+  if (!OsFileIsSafeComponent(a_szName)) {
     OSLOG(OS_LOG_ERROR, "not a folder name...<%s>", a_szName ? a_szName : "");
     return false;
   }
@@ -137,13 +136,14 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
       m_pforce(nullptr),
       m_command(),
       m_u64DataLockOwner(0),
-      m_iDataLockDepth(0) {
+      m_iDataLockDepth(0),
+      m_iDataLockWaiters(0) {
   m_posxml = OsMemNew(COsXml);
   m_posxmltask = OsMemNew(COsXmlTask, "CDevDataXml", kReplySize);
   if (m_posxml && !DevGrammarLoad(m_posxml, "CDevDataXml", this, kTemplate, OS_LOG_PROGRAM)) OsMemDelete(m_posxml);
-  COsFile::PathSet(m_szRootPath, sizeof m_szRootPath, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH));
+  COsFile::PathSet(m_szRootPath, sizeof m_szRootPath, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH));
   COsFile::PathSet(m_szModelPath, sizeof m_szModelPath, m_szRootPath);
-  COsFile::PathAppend(m_szModelPath, sizeof m_szModelPath, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
+  COsFile::PathAppend(m_szModelPath, sizeof m_szModelPath, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
 }
 
 // An owned database or device facade normally goes with the
@@ -213,7 +213,7 @@ bool CDevDataXml::DataDirectorySetAndLock(char* a_szPath, unsigned long a_u32Siz
   if (!JoinFolder(a_szPath, a_u32Size, model)) return false;
   COsFile::PathAppend(a_szPath, a_u32Size, "data");
   if (a_szShared) {
-    COsFile::PathSet(a_szShared, a_u32SharedSize, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LEGACYROOTPATH));
+    COsFile::PathSet(a_szShared, a_u32SharedSize, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LEGACYROOTPATH));
     COsFile::PathAppend(a_szShared, a_u32SharedSize, model);
     COsFile::PathAppend(a_szShared, a_u32SharedSize, "data");
     if (serial && !JoinFolder(a_szShared, a_u32SharedSize, a_szSerialNumber)) return false;
@@ -245,8 +245,11 @@ bool CDevDataXml::DataLock(const char* a_szLockFile) {
   }
   {
     std::unique_lock<std::mutex> state(m_mutexDataLock);
-    if (!m_cvDataLockReleased.wait_for(state, kThreadWait, [this] { return m_u64DataLockOwner.load() == 0; }))
-      return false;
+    m_iDataLockWaiters++;
+    const bool released =
+        m_cvDataLockReleased.wait_for(state, kThreadWait, [this] { return m_u64DataLockOwner.load() == 0; });
+    m_iDataLockWaiters--;
+    if (!released) return false;
     m_u64DataLockOwner.store(self);
   }
   m_posfileDataLock = OsMemNew(COsFile);
@@ -268,6 +271,11 @@ void CDevDataXml::DataUnlock() {
   if (--m_iDataLockDepth > 0) return;
   OsMemDelete(m_posfileDataLock);
   ReleaseToOtherThreads();
+}
+
+int CDevDataXml::DataLockWaiters() {
+  std::lock_guard<std::mutex> state(m_mutexDataLock);
+  return m_iDataLockWaiters;
 }
 
 void CDevDataXml::ReleaseToOtherThreads() {

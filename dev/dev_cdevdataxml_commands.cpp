@@ -15,7 +15,6 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -49,7 +48,7 @@ void DevDataCopyPath(char* a_szField, unsigned long a_u32Size, const char* a_szC
 
 bool CDevDataXml::IsKnownUser(const char* a_szUserName) {
   if (!a_szUserName || !a_szUserName[0]) return true;
-  if (!OsUsbIsSafeComponent(a_szUserName)) return false;
+  if (!OsFileIsSafeComponent(a_szUserName)) return false;
   struct passwd entry;
   struct passwd* found = nullptr;
   char buffer[4096];

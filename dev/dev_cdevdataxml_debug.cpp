@@ -17,7 +17,6 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosusb_impl.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ bool IsTrue(const std::string& a_value) { return strcasecmp(a_value.c_str(), "tr
 // One of the components whose settings the driver writes itself, or a
 // folder of the model's installation.
 bool IsKnownComponent(const char* a_szModelPath, const char* a_szName) {
-  if (!OsUsbIsSafeComponent(a_szName)) return false;
+  if (!OsFileIsSafeComponent(a_szName)) return false;
   for (const char* known : {"twain", "wia", "rozu", "driver", "deviceevent"})
     if (!strcmp(known, a_szName)) return true;
   struct stat sb;

@@ -15,7 +15,6 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -223,11 +222,11 @@ bool CDevDataXml::DeviceList(const char* a_szFile, const char* a_szUserName, uns
   if (a_szUserName && a_szUserName[0]) {
     if (!g_poscfg || !g_poscfg->GetUsersFolder(a_szUserName, listFile, sizeof listFile)) listFile[0] = 0;
   } else {
-    COsFile::PathSet(listFile, sizeof listFile, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
+    COsFile::PathSet(listFile, sizeof listFile, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY));
   }
   COsFile::PathAppend(listFile, sizeof listFile, "vsscannerservice");
   COsFile::PathAppend(listFile, sizeof listFile, "lists");
-  COsFile::PathAppend(listFile, sizeof listFile, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
+  COsFile::PathAppend(listFile, sizeof listFile, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
   COsString::SStrCat(listFile, sizeof listFile, ".pnp.list");
   char* list = nullptr;
   if (COsFile::ReadFile(listFile, &list, true, 0, nullptr, kListLockTimeoutMs) != OS_STS_SUCCESS) list = nullptr;

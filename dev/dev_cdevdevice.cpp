@@ -61,11 +61,6 @@ const EDEVSTS s_aedevstsOfReport[DP_STS_LAST] = {
 
 bool IsDebug() { return g_poslog && g_poslog->GetDebugLevel(); }
 
-// A name that becomes part of a library's path must be one component.
-bool IsOneComponent(const char* a_szName) {
-  return a_szName && a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") && strcmp(a_szName, "..");
-}
-
 }  // namespace
 
 CDevDevice::CDevDevice(CDatabase* a_pdatabase, CDev* a_pdev)
@@ -159,7 +154,8 @@ int CDevDevice::GetLampWarmupTimeout() {
 bool CDevDevice::LibraryPath(const char* a_szModelDirectory, const char* a_szSuffix, char* a_szPath,
                              unsigned long a_u32Size) {
   const char* name = m_pdatabase->GetCurrentStringFromId(DB_ID_DEVICEDLL);
-  if (!IsOneComponent(a_szModelDirectory) || !IsOneComponent(name)) {
+  // A name that becomes part of a library's path must be one component.
+  if (!OsFileIsSafeComponent(a_szModelDirectory) || !OsFileIsSafeComponent(name)) {
     OSLOG(OS_LOG_ERROR, "not a library name...<%s> <%s>", a_szModelDirectory ? a_szModelDirectory : "",
           name ? name : "");
     return false;

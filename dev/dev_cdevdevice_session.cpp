@@ -3,6 +3,7 @@
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbversion.h"
+#include "dev/dev_cdevdata.h"
 #include "dev/dev_cdevdevice.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
@@ -128,10 +129,12 @@ EDEVSTS CDevDevice::SessionBegin(DevMessageProc a_pfnMessageProc, EDBID_FIRMWARE
   }
 }
 
-// The online marker of the device data store goes with the store, which
-// removes it at its own session end.
-void CDevDevice::SessionEnd(EDBID_FIRMWARE a_edbidfirmware, CDevData* /*a_pdevdata*/) {
+// The online marker of each half named says the device is open here: it
+// goes, unlocked and removed, before the half's session ends.
+void CDevDevice::SessionEnd(EDBID_FIRMWARE a_edbidfirmware, CDevData* a_pdevdata) {
   OSLOGDBG(OS_LOG_TRACE, ">>> CDevDevice::SessionEnd()");
+  for (EDBID_FIRMWARE half : {DB_FIRMWARE_ADF, DB_FIRMWARE_FLATBED})
+    if (a_pdevdata && (a_edbidfirmware & half)) a_pdevdata->DestroyOnlineFile(half);
   for (EDBID_FIRMWARE half : {DB_FIRMWARE_ADF, DB_FIRMWARE_FLATBED}) {
     Half& slot = m_ahalf[Index(half)];
     if (!(a_edbidfirmware & half) || !slot.blSessionOpen) continue;

@@ -16,7 +16,6 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosusb_impl.h"
 
 namespace {
 
@@ -127,7 +126,7 @@ EDEVSTS CDevImpl::GetVersionInfo(DeviceLog* a_pdevicelog, bool a_blWriteFile) {
   // The record's name becomes a file of the log folder: one plain name.
   char name[DEV_LOG_TEXT_SIZE + 8];
   COsString::SStrPrintf(name, sizeof name, "%s.log", a_pdevicelog->szName);
-  if (!OsUsbIsSafeComponent(a_pdevicelog->szName)) {
+  if (!OsFileIsSafeComponent(a_pdevicelog->szName)) {
     OSLOG(OS_LOG_ERROR, "Unsafe log name...<%s>", a_pdevicelog->szName);
     return DEV_STS_FAIL;
   }

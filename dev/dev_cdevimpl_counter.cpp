@@ -94,16 +94,7 @@ void CDevImpl::StatisticsUpdate(const char* a_szReport, int a_iImage, int a_iShe
   const char(&labels)[DEV_LABEL_COUNT][DEV_LABEL_SIZE] = m_pstate->scan.aszLabel;
   std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
   DevStatistics& statistics = m_pstate->statistics;
-  statistics.u32ImagesThisScan++;
-  statistics.i64TotalBytes += size;
-  statistics.iImageNumber = a_iImage;
-  statistics.iImagesExpected = m_pstate->scan.iImagesRemaining;
-  statistics.iElapsedSeconds = (int)((long long)COsTime::GetTimeStamp() - statistics.i64StartTime);
-  statistics.i64BytesPerSecond =
-      statistics.iElapsedSeconds ? statistics.i64TotalBytes / statistics.iElapsedSeconds : statistics.i64TotalBytes;
-  if (statistics.i64Smallest == 0 || size < statistics.i64Smallest) statistics.i64Smallest = size;
-  if (size > statistics.i64Largest) statistics.i64Largest = size;
-  statistics.i64Average = a_iImage ? statistics.i64TotalBytes / a_iImage : statistics.i64TotalBytes;
+  DevStatisticsAdd(&statistics, size, a_iImage, m_pstate->scan.iImagesRemaining, (long long)COsTime::GetTimeStamp());
   COsString::SStrPrintf(statistics.szPageText, sizeof statistics.szPageText, "%s %d", labels[DEV_LABEL_PAGE], a_iImage);
   COsString::SStrPrintf(statistics.szSheetText, sizeof statistics.szSheetText, "%s %d : %s", labels[DEV_LABEL_SHEET],
                         a_iSheet, labels[strcmp(camera, "rear") == 0 ? DEV_LABEL_BACK : DEV_LABEL_FRONT]);
@@ -117,14 +108,14 @@ int CDevImpl::ScanStatisticsGetImageCountFromZero() {
 // The scan thread rewrites the texts while another thread shows them, so a
 // caller reads a copy of its own, kept per thread until its next call.
 const char* CDevImpl::ScanStatisticsGetSheetCount() {
-  static thread_local char s_szSheet[DEV_TEXT_SIZE];
+  static thread_local char s_szSheet[DEV_STATISTICS_TEXT_SIZE];
   std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
   memcpy(s_szSheet, m_pstate->statistics.szSheetText, sizeof s_szSheet);
   return s_szSheet;
 }
 
 const char* CDevImpl::ScanStatisticsGetPageCount() {
-  static thread_local char s_szPage[DEV_TEXT_SIZE];
+  static thread_local char s_szPage[DEV_STATISTICS_TEXT_SIZE];
   std::lock_guard<std::mutex> guard(m_pstate->mtxStatistics);
   memcpy(s_szPage, m_pstate->statistics.szPageText, sizeof s_szPage);
   return s_szPage;

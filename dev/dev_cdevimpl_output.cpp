@@ -81,11 +81,6 @@ void MarkEndOfSheet(char* a_szBuffer) {
 std::mutex s_mtxThreadStarted;
 std::condition_variable s_cvThreadStarted;
 
-// One path component of a name from a device report.
-bool IsOneComponent(const char* a_szName) {
-  return a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") != 0 && strcmp(a_szName, "..") != 0;
-}
-
 }  // namespace
 
 EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages) {
@@ -304,7 +299,7 @@ void CDevImpl::SaveImage(const char* a_szReport) {
   DevScanState& scan = m_pstate->scan;
   if (!scan.blAppCopy || !m_pstate->posimage || !a_szReport) return;
   char id[64];
-  if (!COsXml::GetContent(a_szReport, "<imageid>", "</imageid>", id, sizeof id, false) || !IsOneComponent(id)) {
+  if (!COsXml::GetContent(a_szReport, "<imageid>", "</imageid>", id, sizeof id, false) || !OsFileIsSafeComponent(id)) {
     OSLOG(OS_LOG_ERROR, "SaveImage: the image id is not a file name...");
     return;
   }

@@ -23,7 +23,6 @@
 #include "os/os_cossync.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -36,7 +35,7 @@ const int kLogDataSize = 65536;
 const char* const kSharedFolders[] = {"common",     "vsscannerservice", "vsq_sornlegal", "vsq_sorna3",
                                       "vsq_tuvoa4", "vsq_ulmea4",       "vsq_sistrafb"};
 
-const char* CfgText(unsigned int a_u32Tag) { return OsUsbCfgText(OS_CFGSECTION_MAIN, a_u32Tag); }
+const char* CfgText(unsigned int a_u32Tag) { return OsCfgText(OS_CFGSECTION_MAIN, a_u32Tag); }
 
 bool IsFolder(const char* a_szPath) {
   struct stat sb;
@@ -52,7 +51,7 @@ void Join(char* a_szPath, const char* a_szFolder, const char* a_szName) {
 // folder name of a model installed here, since the job deletes, fills and
 // packs folders of that name.
 bool IsInstalledModel(const char* a_szName) {
-  if (!OsUsbIsSafeComponent(a_szName)) return false;
+  if (!OsFileIsSafeComponent(a_szName)) return false;
   char folder[DEV_TEXT_SIZE];
   Join(folder, CfgText(OS_CFGTAG_SYSTEMDIRECTORY), a_szName);
   return IsFolder(folder);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "db/db_def.h"
+#include "dev/dev_scanstatistics.h"
 #include "dev/dev_types.h"
 
 class CDatabase;
@@ -45,22 +46,6 @@ struct DevScanCounters {
   int iPage;
   int iPageImage;
   int iPageSide;
-};
-
-// The statistics of delivered images, kept across scans until reset.
-struct DevStatistics {
-  int iImageNumber;
-  unsigned int u32ImagesThisScan;
-  int iImagesExpected;
-  int iElapsedSeconds;
-  long long i64StartTime;
-  long long i64TotalBytes;
-  long long i64BytesPerSecond;
-  long long i64Smallest;
-  long long i64Largest;
-  long long i64Average;
-  char szPageText[DEV_TEXT_SIZE];
-  char szSheetText[DEV_TEXT_SIZE];
 };
 
 // The labels of the statistics texts, fetched at scan begin.

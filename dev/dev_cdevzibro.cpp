@@ -14,7 +14,6 @@
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_costhread.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxml.h"
 #include "os/os_cosxmltask.h"
 
@@ -25,7 +24,7 @@ const unsigned int kTaskSize = 0x10000;
 // The component's log folder: the log directory without a last "driver"
 // component, then "zibro", with a separator at the end.
 void ZibroLogFolder(char* a_szFolder, unsigned long a_u32Size) {
-  COsFile::PathSet(a_szFolder, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
+  COsFile::PathSet(a_szFolder, a_u32Size, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY));
   char* name = nullptr;
   unsigned long folderLength = 0;
   COsFile::PathSplit(a_szFolder, &folderLength, &name);
@@ -37,7 +36,7 @@ void ZibroLogFolder(char* a_szFolder, unsigned long a_u32Size) {
 
 // SystemDirectory / model folder / "lib" / "zibro", without extension.
 void LibraryPath(char* a_szPath, unsigned long a_u32Size, const char* a_szModelFolder) {
-  COsFile::PathSet(a_szPath, a_u32Size, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
+  COsFile::PathSet(a_szPath, a_u32Size, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
   COsFile::PathAppend(a_szPath, a_u32Size, a_szModelFolder);
   COsFile::PathAppend(a_szPath, a_u32Size, "lib");
   COsFile::PathAppend(a_szPath, a_u32Size, "zibro");
@@ -47,7 +46,7 @@ void LibraryPath(char* a_szPath, unsigned long a_u32Size, const char* a_szModelF
 // component of its own.
 bool InsideScannerService() {
   char application[OS_PATH_SIZE];
-  COsString::SStrCpy(application, sizeof application, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION));
+  COsString::SStrCpy(application, sizeof application, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION));
   for (char* c = application; *c; c++) *c = (char)tolower((unsigned char)*c);
   const char* slash = strrchr(application, '/');
   const char* name = slash ? slash + 1 : application;
@@ -83,7 +82,7 @@ CDevZibro::CDevZibro(CDatabase* a_pdatabase)
   COsString::SStrCpy(m_aszTag[1], sizeof m_aszTag[1], "DRV2ZIBFLATBED");
   COsString::SStrCpy(m_aszTag[2], sizeof m_aszTag[2], "ZIB2DRV");
   COsString::SStrCpy(m_aszTag[3], sizeof m_aszTag[3], "ZIBFLATBED2DRV");
-  COsCfg::SetEnv("ZIBRO_LOGDEBUG", OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_DEBUG));
+  COsCfg::SetEnv("ZIBRO_LOGDEBUG", OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_DEBUG));
   char folder[OS_PATH_SIZE];
   ZibroLogFolder(folder, sizeof folder);
   COsFile::Create(folder);
@@ -109,18 +108,18 @@ void CDevZibro::CheckForZibroInterfaceOpen() {
     OSLOGDBG(OS_LOG_INFO, "***we're running inside of vsscannerservice...");
     return;
   }
-  if (OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_ZIBROOFF) != 0) {
+  if (OsCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_ZIBROOFF) != 0) {
     OSLOGDBG(OS_LOG_TRACE, "***ForceZibroOff is set");
     return;
   }
-  LibraryPath(m_szLibraryAdf, sizeof m_szLibraryAdf, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
+  LibraryPath(m_szLibraryAdf, sizeof m_szLibraryAdf, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
   m_blHaveAdf = COsFile::SharedLibraryExists(m_szLibraryAdf);
   OSLOGDBG(OS_LOG_TRACE, "%s", m_blHaveAdf ? "Have ADF zibro" : "***No ADF zibro found");
   if (!m_pdatabase->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER)) return;
   // The flatbed's folder came from the device: only a folder of the
   // installation may name the library that is loaded.
   const char* flatbed = m_pdatabase->ConfigGetString("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER);
-  if (OsUsbIsSafeComponent(flatbed)) {
+  if (OsFileIsSafeComponent(flatbed)) {
     LibraryPath(m_szLibraryFlatbed, sizeof m_szLibraryFlatbed, flatbed);
     m_blHaveFlatbed = COsFile::SharedLibraryExists(m_szLibraryFlatbed);
   } else {

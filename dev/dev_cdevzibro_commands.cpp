@@ -8,8 +8,8 @@
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cpassthroughquorin.h"
 #include "dev/dev_creportimage.h"
+#include "os/os_coscfg.h"
 #include "os/os_coslog.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxml.h"
 #include "os/os_cosxmltask.h"
 
@@ -19,7 +19,7 @@ namespace {
 const unsigned int kDriverSection = 1001;
 const unsigned int kTagForceZibroUseImageEnd = 1011;
 
-bool UseImageEnd() { return OsUsbCfgLong(kDriverSection, kTagForceZibroUseImageEnd) != 0; }
+bool UseImageEnd() { return OsCfgLong(kDriverSection, kTagForceZibroUseImageEnd) != 0; }
 
 // The half an image report belongs to: the flatbed's camera, or the feeder.
 EDBID_FIRMWARE HalfOfReport(const char* a_szReportImage) {

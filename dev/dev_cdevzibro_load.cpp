@@ -15,7 +15,6 @@
 #include "os/os_cosstring.h"
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
-#include "os/os_cosusb_impl.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ void ClearLink(DevZibroLink* a_plink) { *a_plink = DevZibroLink(); }
 // The call mode of the configuration: 1 in process, 2 or 3 the helper;
 // 0 or nothing means 3.
 int ConfiguredCall() {
-  long call = OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_ZIBROCALL);
+  long call = OsCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_ZIBROCALL);
   return call == 0 ? DEV_ZIBROCALL_QUORIN2 : (int)call;
 }
 
@@ -41,7 +40,7 @@ EOSSTS CDevZibro::Load(EDBID_FIRMWARE a_edbidfirmware) {
   const char* library = nullptr;
   if (a_edbidfirmware == DB_FIRMWARE_ADF) {
     if (!m_blHaveAdf) return OS_STS_SUCCESS;
-    folder = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
+    folder = OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
     library = m_szLibraryAdf;
   } else if (a_edbidfirmware == DB_FIRMWARE_FLATBED) {
     if (!m_blHaveFlatbed) return OS_STS_SUCCESS;
@@ -59,7 +58,7 @@ EOSSTS CDevZibro::Load(EDBID_FIRMWARE a_edbidfirmware) {
   int call = ConfiguredCall();
   if (call == DEV_ZIBROCALL_QUORIN || call == DEV_ZIBROCALL_QUORIN2) {
     char quorin[OS_PATH_SIZE];
-    COsFile::PathSet(quorin, sizeof quorin, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
+    COsFile::PathSet(quorin, sizeof quorin, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
     COsFile::PathAppend(quorin, sizeof quorin, folder);
     COsFile::PathAppend(quorin, sizeof quorin, "lib");
     COsFile::PathAppend(quorin, sizeof quorin, "quorin");
@@ -154,7 +153,7 @@ EOSSTS CDevZibro::StartQuorin(DevZibroLink* a_plink, const char* a_szQuorin, con
   COsString::SStrPrintf(addr, sizeof addr, "addr:%s", address);
   COsString::SStrPrintf(portArg, sizeof portArg, "port:%s", port);
   COsString::SStrPrintf(maxmemory, sizeof maxmemory, "maxmemory:%s",
-                        OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_QUORINMAXMEMORY));
+                        OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_QUORINMAXMEMORY));
   if ((sts = a_plink->possocket->Listen(1)) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Listen failed...%d", (int)sts);
     ReleaseQuorin(a_plink, false);

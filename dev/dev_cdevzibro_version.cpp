@@ -12,7 +12,6 @@
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cosusb_impl.h"
 #include "os/os_cosxml.h"
 #include "os/os_cosxmltask.h"
 
@@ -53,7 +52,7 @@ void CDevZibro::GetVersionOfHalf(EDBID_FIRMWARE a_edbidfirmware) {
   // mode as they are.
   if (text[0] && (!adf || !strchr(text, '.'))) {
     long number = atol(text);
-    if (adf && number < kSharedMemoryVersion && OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_MEMORYMAP) == 0 &&
+    if (adf && number < kSharedMemoryVersion && OsCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_MEMORYMAP) == 0 &&
         g_posmem)
       g_posmem->SharedSetMode(OS_SHAREDMODE_MAPFILEASNEEDED, __FILE__, __LINE__);
     char digits[32];

@@ -3,6 +3,7 @@
 #include "os/os_coscfg.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -18,6 +19,15 @@ char s_szWriteableRootPath[512];
 bool s_blNonOsWithoutConstIni = false;
 
 #define OSCFG_NULL_IMPL() OSLOG(OS_LOG_PROGRAM, OSLOGTXT_NULL_IMPL_PTR)
+
+const char* OsCfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
+  const char* value = g_poscfg ? g_poscfg->Get(a_u32Section, a_u32Tag) : nullptr;
+  return value ? value : "";
+}
+
+long OsCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag) {
+  return strtol(OsCfgText(a_u32Section, a_u32Tag), nullptr, 0);
+}
 
 COsCfg::COsCfg(const char* a_szUniqueName, EOSCFGENTITY a_eEntity, const char* a_szArguments,
                const OsCfgVersion* a_pversion, bool a_blForceSetAccess, const char* a_szProgramPath)

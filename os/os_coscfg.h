@@ -649,6 +649,11 @@ class COsCfg {
   COsCfgImpl* m_poscfgimpl;
 };
 
+// A value of the process's configuration store: its text, empty without a
+// store or a value; its number read with base 0, 0 without either.
+const char* OsCfgText(unsigned int a_u32Section, unsigned int a_u32Tag);
+long OsCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag);
+
 // Module identity: an empty function of this module whose address tells the
 // dynamic loader which module this code lives in; the module's handle; and
 // the marker a program stores in g_OsCfgHinstance to say it is no library.

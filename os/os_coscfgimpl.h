@@ -50,12 +50,6 @@ inline void OsCfgCopyCut(char* a_szDst, unsigned long a_u32Size, const char* a_s
 // The same into a path text of the body (512 bytes).
 inline void OsCfgCopyPath(char* a_szDst, const char* a_szSrc) { OsCfgCopyCut(a_szDst, OS_PATH_SIZE, a_szSrc); }
 
-// A value of the process-wide configuration; the empty text without one.
-inline const char* OsCfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
-  const char* value = g_poscfg ? g_poscfg->Get(a_u32Section, a_u32Tag) : nullptr;
-  return value ? value : "";
-}
-
 // Whether a variable's or setting's name says that it holds a secret
 // (password, PIN, key, token, credential...): such values are never dumped.
 bool OsCfgIsSecretName(const char* a_szName);

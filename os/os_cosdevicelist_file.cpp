@@ -92,7 +92,7 @@ const char* ApplicationRoot() { return OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTA
 // Opens a folder below another without following a link; with create, a
 // missing folder is made first.
 int OpenFolderAt(int a_iParent, const char* a_szName, bool a_blCreate) {
-  if (!OsUsbIsSafeComponent(a_szName)) return -1;
+  if (!OsFileIsSafeComponent(a_szName)) return -1;
   if (a_blCreate) mkdirat(a_iParent, a_szName, 0755);
   return openat(a_iParent, a_szName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
@@ -116,7 +116,7 @@ EOSSTS WriteUserCopy(const char* a_szFolder, const char* a_szSerial, const std::
                      int a_iLockMs) {
   const char* parts[3] = {a_szFolder, "data", a_szSerial};
   std::string file = UserPnpListName();
-  if (!OsUsbIsSafeComponent(file.c_str())) return OS_STS_BAD_ARGUMENT;
+  if (!OsFileIsSafeComponent(file.c_str())) return OS_STS_BAD_ARGUMENT;
   int fd = open(ApplicationRoot(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int i = 0; i < 3 && fd >= 0; ++i) {
     int next = OpenFolderAt(fd, parts[i], a_blCreate);
@@ -223,7 +223,7 @@ void COsDeviceList::UpdateFile(const char* a_szName, COsDeviceList* a_poslist, O
                                COsDnsResolver* a_posdnsresolver, COsDeviceList* a_poslistStatic,
                                bool a_blStoredAddress, bool a_blSkipFirstFolder, const char* a_szCaller, int a_iLine) {
   // The name (a pattern when deleting) is one file of the lists folder.
-  if (!OsUsbIsSafeComponent(a_szName)) {
+  if (!OsFileIsSafeComponent(a_szName)) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> COsDeviceList::UpdateFile: bad name...<%s>", a_szName ? a_szName : "");
     return;
   }

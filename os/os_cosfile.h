@@ -325,6 +325,11 @@ class COsFile {
 // that a cut path never names another file.
 bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szName);
 
+// Whether a name from outside is one safe path component: not null, not
+// empty, no '/', not "." or "..".  Every name meant as one folder or file
+// of a path passes here before it is joined.
+bool OsFileIsSafeComponent(const char* a_szName);
+
 // Writes every byte to a descriptor, going on after signals and partial
 // writes; false when the descriptor takes no more.  It logs nothing, so the
 // log may write its own lines with it.

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -269,6 +270,12 @@ bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFol
   COsFile::PathSet(a_szPath, a_u32Size, a_szFolder);
   COsFile::PathAppend(a_szPath, a_u32Size, a_szName);
   return true;
+}
+
+bool OsFileIsSafeComponent(const char* a_szName) {
+  // A name longer than a folder entry can be names nothing that exists.
+  return a_szName && a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") != 0 &&
+         strcmp(a_szName, "..") != 0 && strnlen(a_szName, NAME_MAX + 1) <= NAME_MAX;
 }
 
 EOSSTS COsFile::GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size) {

@@ -103,7 +103,7 @@ bool COsMonitor::ConstructFilterClient(const char* a_szDeviceList) {
   }
   std::string net = std::string(OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL)) + ".net";
   char path[512];
-  if (OsUsbIsSafeComponent(net.c_str()) && OsFilePathJoin(path, sizeof path, m_szFilters, net.c_str()) &&
+  if (OsFileIsSafeComponent(net.c_str()) && OsFilePathJoin(path, sizeof path, m_szFilters, net.c_str()) &&
       COsFile::Exists(path))
     COsFile::Delete(path, OS_FILETYPE_FILE, 0, false);
   return true;

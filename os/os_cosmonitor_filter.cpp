@@ -32,7 +32,7 @@ bool EndsWith(const char* a_szText, const char* a_szEnd) {
 // name that is one plain component, without pattern characters, may build
 // one, or a file named "*.filter" would reach every model's files.
 bool IsPlainName(const std::string& a_name) {
-  return OsUsbIsSafeComponent(a_name.c_str()) && a_name.find_first_of("*?[") == std::string::npos;
+  return OsFileIsSafeComponent(a_name.c_str()) && a_name.find_first_of("*?[") == std::string::npos;
 }
 
 void ListsFolderFile(char* a_szPath, unsigned long a_u32Size, const char* a_szName) {

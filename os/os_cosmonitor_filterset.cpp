@@ -150,7 +150,7 @@ void COsMonitor::FilterSetDisplay(const char* a_szImage, const char* a_szString)
   if (!a_szImage || !a_szString) return;
   std::string filters = OsUsbHttpServiceFolder(OS_CFGTAG_ROOTCOMMONDIRECTORY, "filters");
   std::string user = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGINNAME);
-  if (!OsUsbIsSafeComponent(user.c_str())) return;
+  if (!OsFileIsSafeComponent(user.c_str())) return;
   if (!a_szString[0] || !COsFile::Exists(a_szImage)) {
     OSLOG(OS_LOG_ERROR, "event>>> COsMonitor::FilterSet: Error getting displaystring or displayimage...<%s> <%s>",
           a_szImage, a_szString);

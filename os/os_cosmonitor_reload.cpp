@@ -48,7 +48,7 @@ bool IsListed(COsDeviceList* a_plist, OsUsbFind a_record) {
 
 // A model name is one plain path component, without pattern characters.
 bool IsModelName(const char* a_szModel) {
-  return a_szModel && OsUsbIsSafeComponent(a_szModel) && !strpbrk(a_szModel, "*?[");
+  return a_szModel && OsFileIsSafeComponent(a_szModel) && !strpbrk(a_szModel, "*?[");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ COsDeviceList* COsMonitor::SnapshotFromListFile(const char* a_szName, EOSUSBWIRE
 void COsMonitor::ResolveStaticipHosts(COsDeviceList* a_poslistWorking) {
   char name[512] = "";
   COsString::SStrPrintf(name, sizeof name, "%s.filter", OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL));
-  if (!OsUsbIsSafeComponent(name)) return;
+  if (!OsFileIsSafeComponent(name)) return;
   char* text = ReadServiceFile(OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, "filters", name,
                                false);
   if (!text) return;

@@ -84,7 +84,7 @@ bool COsMonitorCache::ButtonFind(const char* a_szText, char* a_szButton, size_t 
   OsUsbElement(a_szText, "buttonnumber", number);
   if (!number[0]) OsUsbElement(a_szText, "button", number);
   OsUsbElement(m_pbody->szRecord, "folder", folder);
-  if (strtol(number, nullptr, 10) == 0 || !OsUsbIsSafeComponent(folder)) {
+  if (strtol(number, nullptr, 10) == 0 || !OsFileIsSafeComponent(folder)) {
     OSLOGDBG(OS_LOG_INFO, "usbpnp>>> No match for this button: <%s> <%s>", a_szText, m_pbody->szRecord);
     return false;
   }
@@ -161,7 +161,7 @@ void COsMonitorCache::ButtonEvent(const char* a_szText, OsUsbFind* a_posusbfind)
   char lists[512];
   OsUsbListsFolder(lists, sizeof lists);
   std::string name = std::string(folder) + ".events";
-  if (folder[0] && OsUsbIsSafeComponent(name.c_str()) && COsFile::Exists(lists)) {
+  if (folder[0] && OsFileIsSafeComponent(name.c_str()) && COsFile::Exists(lists)) {
     std::string path = std::string(lists) + "/" + name;
     EOSSTS sts = COsFile::WriteFile(path.c_str(), record.c_str(), true, true, 10000, 0);
     if (sts != OS_STS_SUCCESS)

@@ -223,7 +223,7 @@ void COsMonitorCache::WriteMonitoringEvent(const char* a_szFolder) {
   OsMonitorCacheFiltersPath(buttons, sizeof buttons, a_szFolder, ".buttons");
   if (!COsFile::Exists(buttons)) return;
   std::string name = std::string(a_szFolder) + ".events";
-  if (!OsUsbIsSafeComponent(name.c_str())) return;
+  if (!OsFileIsSafeComponent(name.c_str())) return;
   OsMonitorCacheListsPath(events, sizeof events, name.c_str());
   std::string record = "{\"timestamp\":\"" + std::to_string((unsigned long long)COsTime::GetTimeStamp()) +
                        "\",\"username\":\"";
@@ -268,7 +268,7 @@ bool COsMonitorCache::InitializeButtonMonitoring(int* a_piDelay) {
         COsFile::PathAppend(b->szLibrary, sizeof b->szLibrary, folder);
         COsFile::PathAppend(b->szLibrary, sizeof b->szLibrary, "lib");
         COsFile::PathAppend(b->szLibrary, sizeof b->szLibrary, "devnotify.so");
-        char* config = OsUsbIsSafeComponent(folder) ? COsUsb::DeviceConfig(b->szLibrary) : nullptr;
+        char* config = OsFileIsSafeComponent(folder) ? COsUsb::DeviceConfig(b->szLibrary) : nullptr;
         bool network = config && strstr(config, "BULKOUTINTERRUPT");
         OsMemFree(config);
         done = network ? NetworkPath(a_piDelay, &cleanup) : UsbPath(folder, a_piDelay, &cleanup);

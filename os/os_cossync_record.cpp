@@ -50,11 +50,6 @@ struct GateHeld {
   ~GateHeld() { GateUnlock(fd); }
 };
 
-bool IsOneComponent(const char* a_szName) {
-  return a_szName && a_szName[0] && strcmp(a_szName, ".") != 0 && strcmp(a_szName, "..") != 0 &&
-         !strchr(a_szName, '/');
-}
-
 bool SameFile(int a_iFd, const char* a_szPath) {
   struct stat byFd, byName;
   return a_iFd >= 0 && a_szPath[0] && fstat(a_iFd, &byFd) == 0 && lstat(a_szPath, &byName) == 0 &&
@@ -70,7 +65,7 @@ EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szP
   const char* root = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTCOMMONDIRECTORY) : nullptr;
   // Without the shared folder there is no place every process can find;
   // never fall back to the working directory.  A name is one file name.
-  if (!root || !root[0] || !IsOneComponent(a_szName)) {
+  if (!root || !root[0] || !OsFileIsSafeComponent(a_szName)) {
     OSLOG(OS_LOG_ERROR, "sync>>> fopen failed...<%s%s>", a_szPrefix, a_szName ? a_szName : "");
     return OS_STS_FAIL;
   }

@@ -38,14 +38,6 @@ void OsUsbCleanupStatic() {
   OsUsbForgetEchoSwitch();
 }
 
-const char* OsUsbCfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
-  return g_poscfg ? g_poscfg->Get(a_u32Section, a_u32Tag) : "";
-}
-
-long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag) {
-  return g_poscfg ? strtol(g_poscfg->Get(a_u32Section, a_u32Tag), nullptr, 0) : 0;
-}
-
 bool OsUsbElement(const char* a_szText, const char* a_szName, char* a_szValue, size_t a_size, bool a_blStripCdata) {
   if (!a_size) return false;
   a_szValue[0] = 0;
@@ -92,10 +84,6 @@ const char* OsUsbNextDevice(const char* a_szFrom, char* a_szContent, size_t a_si
 void OsUsbSpinLock(void* volatile* a_pword) { COsSync::SpinLock(const_cast<void volatile**>(a_pword)); }
 
 void OsUsbSpinUnlock(void* volatile* a_pword) { COsSync::SpinUnlock(const_cast<void volatile**>(a_pword)); }
-
-bool OsUsbIsSafeComponent(const char* a_szName) {
-  return a_szName && a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") && strcmp(a_szName, "..");
-}
 
 bool OsUsbIsNetworkWire(EOSUSBWIRE a_eosusbwire) {
   return a_eosusbwire == OS_USBWIRE_ETHER || a_eosusbwire == OS_USBWIRE_WIFI || a_eosusbwire == OS_USBPIPE_STATICIP;

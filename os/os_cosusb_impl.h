@@ -4,15 +4,15 @@
 
 #include <cstddef>
 
+#include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_types.h"
 
-// A configuration text, empty when there is no configuration store.
-const char* OsUsbCfgText(unsigned int a_u32Section, unsigned int a_u32Tag);
-// A configuration number read with base 0; 0 without a configuration store.
-long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag);
-// True when the text is one safe path component: not empty, no '/', not
-// "." or "..".
-bool OsUsbIsSafeComponent(const char* a_szName);
+// The module's shorthand for the configuration values.
+inline const char* OsUsbCfgText(unsigned int a_u32Section, unsigned int a_u32Tag) {
+  return OsCfgText(a_u32Section, a_u32Tag);
+}
+inline long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag) { return OsCfgLong(a_u32Section, a_u32Tag); }
 
 // Whether this process is the scanner service: its program name holds
 // "vsscannerservice", or the maker's test program stands in for it.

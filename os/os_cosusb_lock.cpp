@@ -47,7 +47,7 @@ bool OsUsbLockFileName(const OsUsbFind* a_pfind, char* a_szName, size_t a_size) 
   if (strchr(a_pfind->szSerialNumber, '/')) return false;
   int n = snprintf(a_szName, a_size, "usb%04x%04x%s.lock", (unsigned)a_pfind->lVid & 0xFFFF,
                    (unsigned)a_pfind->lPid & 0xFFFF, a_pfind->szSerialNumber);
-  return n > 0 && (size_t)n < a_size && OsUsbIsSafeComponent(a_szName);
+  return n > 0 && (size_t)n < a_size && OsFileIsSafeComponent(a_szName);
 }
 
 // Opens the lock file once per object; it stays open between locks.

@@ -62,8 +62,5 @@ void OsServicesClearCaches() {
 void OsServicesCreateFolder(const char* a_szPath) { COsFile::Create(a_szPath); }
 
 bool OsServicesIsSafeComponent(const char* a_szName) {
-  if (!a_szName || !a_szName[0] || strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0) return false;
-  // A name longer than a folder's name can be names no folder that exists.
-  if (strnlen(a_szName, NAME_MAX + 1) > NAME_MAX) return false;
-  return strpbrk(a_szName, "/<>&") == nullptr;
+  return OsFileIsSafeComponent(a_szName) && strpbrk(a_szName, "<>&") == nullptr;
 }

@@ -219,7 +219,7 @@ int CPackage::CheckTable(unsigned long a_u64FileSize) {
     size_t length = TextLength(record, kName, kNameWidth);
     char name[kNameWidth + 1] = "";
     memcpy(name, record + kName, length);
-    if (length == kNameWidth || strchr(name, '/') || !strcmp(name, ".") || !strcmp(name, ".."))
+    if (length == kNameWidth || !OsFileIsSafeComponent(name))
       return Fail("OpenPackage", "Corrupt package (bad file name): %s", m_szPackageFile);
     if (Get32(record, kOffset) != expected)
       return Fail("OpenPackage", "Corrupt package (data missing): %s", m_szPackageFile);

@@ -36,7 +36,7 @@ const uint8_t kFormat = 1;
 // package file, must be one plain file name so that nothing is read or
 // written outside that folder.
 bool CPackage::PiecePath(const char* a_szName, char* a_szPath, unsigned long a_u32Size) {
-  if (!a_szName[0] || strchr(a_szName, '/') || !strcmp(a_szName, ".") || !strcmp(a_szName, "..")) return false;
+  if (!OsFileIsSafeComponent(a_szName)) return false;
   char folder[512];
   COsString::SStrCpy(folder, sizeof folder, m_szPackageFile);
   char* slash = strrchr(folder, '/');

@@ -338,27 +338,34 @@ EDPSTS CDispatch::ProcessArgument(const char* a_szXml, const DpArgument& a_argum
     OSLOG(OS_LOG_ERROR, "Xml task is empty");
     return DP_STS_FAIL;
   }
-  if (!m_posxml || !m_preportinquiry || !m_preportstatus) return DP_STS_FAIL;
+  if (!m_posxml || !m_preportinquiry || !m_preportstatus || !m_ptask) return DP_STS_FAIL;
   m_posxml->SetAtomIncrement(s_iAtomIncrement);
   m_posxml->SetDispatchAtomIncrement(s_iAtomIncrement);
   m_preportinquiry->SetParse(a_blInterfaceOpen, a_edbidfirmware);
+  m_ptask->Begin();
   const EOSSTS sts = m_posxml->DocumentLoadAndDispatch(a_szXml, const_cast<DpArgument*>(&a_argument));
   m_preportinquiry->ClearInterfaceOpen();
-  if (sts != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "DocumentLoadAndDispatch failed...<%d>", (int)sts);
-    return DP_STS_FAIL;
-  }
-  return m_preportstatus->GetStatus();
+  return Outcome(sts, m_preportstatus);
 }
 
 EDPSTS CDispatch::ProcessOutput(const char* a_szXml) {
-  if (!m_posxmlOutput || !m_preportstatusOutput) return DP_STS_FAIL;
-  const EOSSTS sts = m_posxmlOutput->DocumentLoadAndDispatch(a_szXml, nullptr);
-  if (sts != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "DocumentLoadAndDispatch failed...<%d>", (int)sts);
+  if (!m_posxmlOutput || !m_preportstatusOutput || !m_ptask) return DP_STS_FAIL;
+  m_ptask->Begin();
+  return Outcome(m_posxmlOutput->DocumentLoadAndDispatch(a_szXml, nullptr), m_preportstatusOutput);
+}
+
+// A text that parsed but whose root is not a task is no reply: it fails,
+// instead of taking over the code of the last reply.
+EDPSTS CDispatch::Outcome(EOSSTS a_eossts, CReportStatus* a_preportstatus) {
+  if (a_eossts != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "DocumentLoadAndDispatch failed...<%d>", (int)a_eossts);
     return DP_STS_FAIL;
   }
-  return m_preportstatusOutput->GetStatus();
+  if (!m_ptask->Entered()) {
+    OSLOG(OS_LOG_ERROR, "The reply is not a task...");
+    return DP_STS_FAIL;
+  }
+  return a_preportstatus->GetStatus();
 }
 
 EDPSTS CDispatch::GetStatus() { return m_preportstatus ? m_preportstatus->GetStatus() : DP_STS_FAIL; }

@@ -54,8 +54,8 @@ class CDispatch {
 
   // Parses one reply.  Its handlers write into the database, or into the
   // log record, given; handlers of the other kind's elements change
-  // nothing.  1 for a reply that is missing, cannot be parsed or whose
-  // handler failed; otherwise the code of the reply's status word (the last
+  // nothing.  1 for a reply that is missing, cannot be parsed, whose root
+  // is not a task or whose handler failed; otherwise the code of the reply's status word (the last
   // reply's when it carries none).
   EDPSTS Process(const char* a_szXml, CDatabase* a_pdatabase, bool a_blInterfaceOpen, EDBID_FIRMWARE a_edbidfirmware);
   EDPSTS Process(const char* a_szXml, DeviceLog* a_pdevicelog, bool a_blInterfaceOpen, EDBID_FIRMWARE a_edbidfirmware);
@@ -71,6 +71,7 @@ class CDispatch {
  private:
   EDPSTS ProcessArgument(const char* a_szXml, const DpArgument& a_argument, bool a_blInterfaceOpen,
                          EDBID_FIRMWARE a_edbidfirmware);
+  EDPSTS Outcome(EOSSTS a_eossts, CReportStatus* a_preportstatus);
 
   const char* m_szTemplate;
   const char* m_szTemplateOutput;

@@ -26,23 +26,21 @@ bool FindWord(const DpWordValue* a_pwords, const char* a_szWord, int* a_piValue)
   return false;
 }
 
-// A value the device owns is stored forced, marked as a device update so
-// that the setting's own device callback does not send it back.
-void ForceAsDevice(CDatabase* a_pdatabase, CDbDatum* a_pdbdatum, const char* a_szContent, bool a_blText) {
-  a_pdatabase->SetDbState(DB_STATE_DEVICEUPDATE);
-  if (a_blText)
-    a_pdatabase->ForceCurrentString(a_pdbdatum, a_szContent);
-  else
-    a_pdatabase->ForceCurrentLong(a_pdbdatum, atoi(a_szContent));
-  a_pdatabase->ClearDbState(DB_STATE_DEVICEUPDATE);
-}
-
 bool IsSerialCharacter(char a_c) {
   const unsigned char c = (unsigned char)a_c;
   return (c < 0x80 && isalnum(c)) || c == '-' || c == '_';
 }
 
 }  // namespace
+
+DpDeviceUpdate::DpDeviceUpdate(CDatabase* a_pdatabase)
+    : m_pdatabase(a_pdatabase), m_blOwn(!a_pdatabase->TestDbState(DB_STATE_DEVICEUPDATE)) {
+  if (m_blOwn) m_pdatabase->SetDbState(DB_STATE_DEVICEUPDATE);
+}
+
+DpDeviceUpdate::~DpDeviceUpdate() {
+  if (m_blOwn) m_pdatabase->ClearDbState(DB_STATE_DEVICEUPDATE);
+}
 
 CDatabase* DpDatabase(OsXmlCallback* a_posxmlcallback) {
   const DpArgument* argument = ArgumentOf(a_posxmlcallback);
@@ -72,6 +70,7 @@ EOSSTS DpApply(OsXmlCallback* a_posxmlcallback, EDPFORM a_edpform, EDBID a_edbid
   if (!database) return OS_STS_SUCCESS;
   const char* content = DpContent(a_posxmlcallback);
   int value = 0;
+  DpDeviceUpdate update(database);
   switch (a_edpform) {
     case DP_FORM_FOUNDWORD:
       if (!database->Find(a_edbid)) break;
@@ -89,9 +88,10 @@ EOSSTS DpApply(OsXmlCallback* a_posxmlcallback, EDPFORM a_edpform, EDBID a_edbid
       database->SetCurrentStringFromId(a_edbid, content);
       break;
     case DP_FORM_DEVICENUMBER:
+      if (CDbDatum* datum = database->Find(a_edbid)) database->ForceCurrentLong(datum, atoi(content));
+      break;
     case DP_FORM_DEVICETEXT:
-      if (CDbDatum* datum = database->Find(a_edbid))
-        ForceAsDevice(database, datum, content, a_edpform == DP_FORM_DEVICETEXT);
+      if (CDbDatum* datum = database->Find(a_edbid)) database->ForceCurrentString(datum, content);
       break;
     default:
       break;

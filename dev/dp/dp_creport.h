@@ -6,7 +6,10 @@
 #define DP_CREPORT_H
 
 #include "db/db_cdbconfig.h"
+#include <cstddef>
+
 #include "db/db_def.h"
+#include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
 
 class CDatabase;
@@ -44,6 +47,12 @@ CDatabase* DpDatabase(OsXmlCallback* a_posxmlcallback);
 DeviceLog* DpDeviceLog(OsXmlCallback* a_posxmlcallback);
 // The element's content, never null.
 const char* DpContent(OsXmlCallback* a_posxmlcallback);
+// The element's content copied into a text field of a record, cut to the
+// field's size.
+template <size_t N>
+void DpCopy(char (&a_szField)[N], OsXmlCallback* a_posxmlcallback) {
+  COsString::SStrCpy(a_szField, N, DpContent(a_posxmlcallback));
+}
 // The configuration target of the current half: 3 for the flatbed, else 2.
 EDBCONFIGTARGET DpHalfTarget(CDatabase* a_pdatabase);
 
@@ -55,8 +64,26 @@ struct DpWordValue {
 };
 extern const DpWordValue g_adpwordvalueTrueFalse[];
 
-// The forms of writing a reported value.  Each changes nothing without a
-// database; the database's own answers are not checked.
+// Marks, for its scope, what the device reports as a device update: the
+// settings' device callbacks test the mark and send nothing, since a task
+// sent from inside the parse of a reply would wait for that parse on its
+// own thread.  A mark the caller set already (a callback that asked the
+// device) stays set.
+class DpDeviceUpdate {
+ public:
+  explicit DpDeviceUpdate(CDatabase* a_pdatabase);
+  ~DpDeviceUpdate();
+  DpDeviceUpdate(const DpDeviceUpdate&) = delete;
+  DpDeviceUpdate& operator=(const DpDeviceUpdate&) = delete;
+
+ private:
+  CDatabase* m_pdatabase;
+  bool m_blOwn;
+};
+
+// The forms of writing a reported value, every one that stores a setting
+// as a device update.  Each changes nothing without a database; the
+// database's own answers are not checked.
 enum EDPFORM : int {
   DP_FORM_ACCEPT = 0,        // accepted, no effect
   DP_FORM_WORD = 1,          // a word of the table: SetCurrentLongFromId
@@ -64,8 +91,8 @@ enum EDPFORM : int {
   DP_FORM_FOUNDNUMBER = 3,   // as number, only when the setting is found
   DP_FORM_FOUNDWORD = 4,     // as word, only when the setting is found
   DP_FORM_TEXT = 5,          // SetCurrentStringFromId
-  DP_FORM_DEVICENUMBER = 6,  // forced, with the device-update state bit
-  DP_FORM_DEVICETEXT = 7,    // forced text, with the device-update state bit
+  DP_FORM_DEVICENUMBER = 6,  // forced
+  DP_FORM_DEVICETEXT = 7,    // forced text
 };
 EOSSTS DpApply(OsXmlCallback* a_posxmlcallback, EDPFORM a_edpform, EDBID a_edbid, const DpWordValue* a_pwords);
 // A model-configuration text or number (atoi) of the key and target.

@@ -7,7 +7,6 @@
 #include "db/db_cdblookup.h"
 #include "dev/dev_types.h"
 #include "os/os_coslog.h"
-#include "os/os_cosstring.h"
 
 DP_ACCEPT(CReportDiagnostic, EnterReportdiagnostic)
 DP_ACCEPT(CReportDiagnostic, ExitReportdiagnostic)
@@ -25,7 +24,7 @@ DP_TWIN(CReportDiagnostic, EnterReportdiagnosticDiagruntimeout)
 
 EOSSTS CReportDiagnostic::EnterReportdiagnosticFilename(OsXmlCallback* a_posxmlcallback) {
   if (DeviceLog* log = DpDeviceLog(a_posxmlcallback)) {
-    COsString::SStrCpy(log->szFileName, sizeof log->szFileName, DpContent(a_posxmlcallback));
+    DpCopy(log->szFileName, a_posxmlcallback);
     log->iDataSize = 0;
   }
   return OS_STS_SUCCESS;
@@ -33,7 +32,7 @@ EOSSTS CReportDiagnostic::EnterReportdiagnosticFilename(OsXmlCallback* a_posxmlc
 DP_TWIN(CReportDiagnostic, EnterReportdiagnosticFilename)
 
 EOSSTS CReportDiagnostic::EnterReportdiagnosticDiagnostictype(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_szDiagnosticType, sizeof m_szDiagnosticType, DpContent(a_posxmlcallback));
+  DpCopy(m_szDiagnosticType, a_posxmlcallback);
   return OS_STS_SUCCESS;
 }
 DP_TWIN(CReportDiagnostic, EnterReportdiagnosticDiagnostictype)
@@ -66,9 +65,8 @@ EOSSTS CReportDiagnostic::EnterReportdiagnosticDiagnosticvalue(OsXmlCallback* a_
     OSLOG(OS_LOG_ERROR, "pdblookupenum is NULL %s", content);
     return OS_STS_FAIL;
   }
-  database->SetDbState(DB_STATE_DEVICEUPDATE);
+  DpDeviceUpdate update(database);
   database->SetCurrentLong(datum, (int)item->u32Value, false);
-  database->ClearDbState(DB_STATE_DEVICEUPDATE);
   return OS_STS_SUCCESS;
 }
 DP_TWIN(CReportDiagnostic, EnterReportdiagnosticDiagnosticvalue)
@@ -76,8 +74,7 @@ DP_TWIN(CReportDiagnostic, EnterReportdiagnosticDiagnosticvalue)
 // A later data file replaces an earlier one; its size stays until its own
 // size element comes.
 EOSSTS CReportDiagnostic::EnterReportdiagnosticDatafileFilename(OsXmlCallback* a_posxmlcallback) {
-  if (DeviceLog* log = DpDeviceLog(a_posxmlcallback))
-    COsString::SStrCpy(log->szFileName, sizeof log->szFileName, DpContent(a_posxmlcallback));
+  if (DeviceLog* log = DpDeviceLog(a_posxmlcallback)) DpCopy(log->szFileName, a_posxmlcallback);
   return OS_STS_SUCCESS;
 }
 DP_TWIN(CReportDiagnostic, EnterReportdiagnosticDatafileFilename)

@@ -3,9 +3,6 @@
 #include <strings.h>
 
 #include "db/db_cdatabase.h"
-#include "os/os_cosstring.h"
-
-#define DP_COPY(field) COsString::SStrCpy(field, sizeof field, DpContent(a_posxmlcallback))
 
 DbSimulation* CReportInterfaceOpen::Record(OsXmlCallback* a_posxmlcallback) {
   // Only the database the parse was given is written, never a record kept
@@ -35,7 +32,7 @@ DP_TWIN(CReportInterfaceOpen, EnterReportinterfaceopen)
 DP_ACCEPT(CReportInterfaceOpen, ExitReportinterfaceopen)
 
 EOSSTS CReportInterfaceOpen::EnterReportinterfaceopenSimulateSimulation(OsXmlCallback* a_posxmlcallback) {
-  if (DbSimulation* record = Record(a_posxmlcallback)) DP_COPY(record->szSimulation);
+  if (DbSimulation* record = Record(a_posxmlcallback)) DpCopy(record->szSimulation, a_posxmlcallback);
   return OS_STS_SUCCESS;
 }
 DP_TWIN(CReportInterfaceOpen, EnterReportinterfaceopenSimulateSimulation)
@@ -43,14 +40,14 @@ DP_TWIN(CReportInterfaceOpen, EnterReportinterfaceopenSimulateSimulation)
 EOSSTS CReportInterfaceOpen::EnterReportinterfaceopenSimulateSimflatbed(OsXmlCallback* a_posxmlcallback) {
   DbSimulation* record = Record(a_posxmlcallback);
   if (!record || m_u32Flatbeds >= (unsigned int)DB_SIMULATION_FLATBEDS) return OS_STS_SUCCESS;
-  DP_COPY(record->aszFlatbed[m_u32Flatbeds]);
+  DpCopy(record->aszFlatbed[m_u32Flatbeds], a_posxmlcallback);
   m_u32Flatbeds++;
   return OS_STS_SUCCESS;
 }
 DP_TWIN(CReportInterfaceOpen, EnterReportinterfaceopenSimulateSimflatbed)
 
 EOSSTS CReportInterfaceOpen::EnterReportinterfaceopenSimulateSimflatbedIntegrated(OsXmlCallback* a_posxmlcallback) {
-  if (DbSimulation* record = Record(a_posxmlcallback)) DP_COPY(record->szFlatbedIntegrated);
+  if (DbSimulation* record = Record(a_posxmlcallback)) DpCopy(record->szFlatbedIntegrated, a_posxmlcallback);
   return OS_STS_SUCCESS;
 }
 DP_TWIN(CReportInterfaceOpen, EnterReportinterfaceopenSimulateSimflatbedIntegrated)
@@ -60,7 +57,7 @@ EOSSTS CReportInterfaceOpen::EnterReportinterfaceopenSimulateSimmodel(OsXmlCallb
   DbSimulation* record = Record(a_posxmlcallback);
   if (!record || IsFlatbedName(DpContent(a_posxmlcallback))) return OS_STS_SUCCESS;
   if (m_u32Models >= (unsigned int)DB_SIMULATION_MODELS) return OS_STS_SUCCESS;
-  DP_COPY(record->aszModel[m_u32Models]);
+  DpCopy(record->aszModel[m_u32Models], a_posxmlcallback);
   m_u32Models++;
   return OS_STS_SUCCESS;
 }
@@ -76,7 +73,8 @@ DP_TWIN(CReportInterfaceOpen, ExitReportinterfaceopenSimulateSimflag)
 #define DP_FLAG_FIELD(name, field)                                                                              \
   EOSSTS CReportInterfaceOpen::EnterReportinterfaceopenSimulateSimflag##name(OsXmlCallback* a_posxmlcallback) { \
     DbSimulation* record = Record(a_posxmlcallback);                                                            \
-    if (record && m_u32Flags < (unsigned int)DB_SIMULATION_FLAGS) DP_COPY(record->aflag[m_u32Flags].field);     \
+    if (record && m_u32Flags < (unsigned int)DB_SIMULATION_FLAGS)                                               \
+      DpCopy(record->aflag[m_u32Flags].field, a_posxmlcallback);                                                \
     return OS_STS_SUCCESS;                                                                                      \
   }                                                                                                             \
   DP_TWIN(CReportInterfaceOpen, EnterReportinterfaceopenSimulateSimflag##name)

@@ -6,9 +6,6 @@
 #include "dev/dev_types.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cosstring.h"
-
-#define DP_COPY(field) COsString::SStrCpy(field, sizeof field, DpContent(a_posxmlcallback))
 
 EOSSTS CReportLog::EnterReportlog(OsXmlCallback* a_posxmlcallback) {
   m_i64Index = -1;
@@ -24,14 +21,14 @@ DP_TWIN(CReportLog, EnterReportlog)
 DP_ACCEPT(CReportLog, ExitReportlog)
 
 EOSSTS CReportLog::EnterReportlogLogtype(OsXmlCallback* a_posxmlcallback) {
-  if (DeviceLog* log = DpDeviceLog(a_posxmlcallback)) DP_COPY(log->szName);
+  if (DeviceLog* log = DpDeviceLog(a_posxmlcallback)) DpCopy(log->szName, a_posxmlcallback);
   return OS_STS_SUCCESS;
 }
 DP_TWIN(CReportLog, EnterReportlogLogtype)
 
 EOSSTS CReportLog::EnterReportlogFilename(OsXmlCallback* a_posxmlcallback) {
   if (DeviceLog* log = DpDeviceLog(a_posxmlcallback)) {
-    DP_COPY(log->szFileName);
+    DpCopy(log->szFileName, a_posxmlcallback);
     log->iDataSize = 0;
   }
   return OS_STS_SUCCESS;
@@ -76,7 +73,7 @@ EOSSTS CReportLog::EnterReportlogDatafileFilename(OsXmlCallback* a_posxmlcallbac
   DeviceLog* log = DpDeviceLog(a_posxmlcallback);
   if (!log) return OS_STS_SUCCESS;
   if (m_i64Index < 0) {
-    DP_COPY(log->szFileName);
+    DpCopy(log->szFileName, a_posxmlcallback);
     return OS_STS_SUCCESS;
   }
   return AddDataFileName(log, DpContent(a_posxmlcallback));

@@ -13,7 +13,7 @@ namespace {
 // The folder names a library that is loaded later: it must be one path
 // component naming a model folder that is installed.
 bool IsInstalledModelFolder(const char* a_szFolder) {
-  if (!a_szFolder[0] || strchr(a_szFolder, '/') || !strcmp(a_szFolder, ".") || !strcmp(a_szFolder, "..")) return false;
+  if (!OsFileIsSafeComponent(a_szFolder)) return false;
   if (!g_poscfg) return false;
   char path[OS_PATH_SIZE];
   if (!OsFilePathJoin(path, sizeof path, g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY), a_szFolder))

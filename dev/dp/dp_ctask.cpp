@@ -1,4 +1,9 @@
 #include "dev/dp/dp_ctask.h"
 
-DP_ACCEPT(CTask, EnterTask)
+EOSSTS CTask::EnterTask(OsXmlCallback* /*a_posxmlcallback*/) {
+  m_blEntered = true;
+  return OS_STS_SUCCESS;
+}
+DP_TWIN(CTask, EnterTask)
+
 DP_ACCEPT(CTask, ExitTask)

@@ -1,4 +1,5 @@
-// The task element of a report: accepted, no effect.
+// The task element of a report.  Its only effect is that it was met: a
+// reply whose root is anything else is no report and fails its parse.
 #ifndef DP_CTASK_H
 #define DP_CTASK_H
 
@@ -8,6 +9,13 @@ class CTask {
  public:
   DP_HANDLER(CTask, EnterTask);
   DP_HANDLER(CTask, ExitTask);
+
+  // Forgets the task of the last parse; whether the parse since met one.
+  void Begin() { m_blEntered = false; }
+  bool Entered() const { return m_blEntered; }
+
+ private:
+  bool m_blEntered = false;
 };
 
 #endif

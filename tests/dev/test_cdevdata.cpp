@@ -145,7 +145,9 @@ TEST_F(DevData, ADataLockHeldForGoodFailsTheWrite) {
 
 // The lock of one store is taken again on the same thread without
 // waiting, and another thread of the process waits until the outermost
-// release, not the first.
+// release, not the first.  The other thread's wait is seen through the
+// lock's count of waiters; after the first release another process still
+// finds the lock file locked and the other thread still waits.
 TEST_F(DevData, TheDataLockKeepsOtherThreadsOutUntilTheLastRelease) {
   CDevData data(m_database.get(), nullptr);
   CDevDataXml* handler = data.GetDevDataXml();
@@ -155,6 +157,7 @@ TEST_F(DevData, TheDataLockKeepsOtherThreadsOutUntilTheLastRelease) {
   EXPECT_EQ(DeviceFolder(), path);
   std::string lock = ModelData() + "/data.lock";
   ASSERT_TRUE(handler->DataLock(lock.c_str())) << "the same thread takes it again at once";
+  EXPECT_EQ(0, handler->DataLockWaiters());
   std::atomic<bool> taken{false};
   std::thread other([&] {
     if (handler->DataLock(lock.c_str())) {
@@ -162,13 +165,24 @@ TEST_F(DevData, TheDataLockKeepsOtherThreadsOutUntilTheLastRelease) {
       handler->DataUnlock();
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitFor([&] { return handler->DataLockWaiters() == 1; })) << "the other thread never asked for the lock";
   handler->DataUnlock();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(taken.load()) << "the first release is not the last";
+  std::string output;
+  ASSERT_EQ(0, testsupport::RunProgram({"python3", "-c",
+                                        "import fcntl,os,sys\n"
+                                        "fd=os.open(sys.argv[1],os.O_RDWR)\n"
+                                        "try:\n"
+                                        "  fcntl.flock(fd,fcntl.LOCK_EX|fcntl.LOCK_NB); print('acquired')\n"
+                                        "except OSError: print('refused')\n",
+                                        lock},
+                                       &output));
+  EXPECT_EQ("refused\n", output) << "the first release is not the last: the file stays locked";
+  EXPECT_EQ(1, handler->DataLockWaiters()) << "the first release is not the last: the other thread still waits";
+  EXPECT_FALSE(taken.load());
   handler->DataUnlock();
   other.join();
   EXPECT_TRUE(taken.load());
+  EXPECT_EQ(0, handler->DataLockWaiters());
   handler->DataUnlock();  // held by nobody now: nothing happens
 }
 

@@ -4,6 +4,8 @@
 // of the lock taken for the begin.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,18 @@ class Session : public devtest::SessionTest {
   bool FileUnder(const std::string& a_name) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir / "root"))
       if (entry.path().filename() == a_name) return true;
+    return false;
+  }
+  // Whether a descriptor of this process still names the file, removed
+  // or not: a held lock lives as long as its descriptor.
+  static bool HeldOpen(const std::string& a_path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      char target[4096];
+      const ssize_t length = readlink(entry.path().c_str(), target, sizeof target - 1);
+      if (length <= 0) continue;
+      target[length] = 0;
+      if (std::string(target).rfind(a_path, 0) == 0) return true;
+    }
     return false;
   }
 };
@@ -67,6 +81,36 @@ TEST_F(Session, OpensWithCallbacksTheOnlineMarkerAndTwoUnlocksInARow) {
   // The next task's lock reaches the library again.
   EXPECT_EQ(DEV_STS_SUCCESS, m_dev->ResourceLock());
   EXPECT_EQ(2, devtest::Received(*m_feeder, "resourcelock"));
+}
+
+// A driver under WIA marks a device with a serial number online from its
+// complete open; the host's session end leaves the device session open,
+// which ends at the interface close and takes the marker with it.
+TEST_F(Session, TheOnlineMarkerLivesUntilTheDeviceSessionEnds) {
+  OpenInterface("simsimplex", false, false);
+  m_database->ConfigSetString("callername", "wia", DB_CONFIG_TARGET_SCANNER);
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->SessionBegin(MessageProc));
+  const std::string serial = m_database->ConfigEnumGetFirst("serialnumber", DB_CONFIG_TARGET_ADF)
+                                 ? m_database->ConfigEnumGetFirst("serialnumber", DB_CONFIG_TARGET_ADF)
+                                 : "";
+  ASSERT_EQ("SIM00000010", serial) << "the device's serial number, as the stand-in reports it";
+  const std::string online = m_dir / ("root/simsimplex/data/" + serial + "/online");
+  ASSERT_TRUE(testsupport::FileExists(online)) << LogText();
+  EXPECT_TRUE(HeldOpen(online));
+  std::string output;
+  ASSERT_EQ(0, testsupport::RunProgram({"python3", "-c",
+                                        "import fcntl,os,sys\n"
+                                        "fd=os.open(sys.argv[1],os.O_RDWR)\n"
+                                        "try:\n"
+                                        "  fcntl.lockf(fd,fcntl.LOCK_EX|fcntl.LOCK_NB); print('acquired')\n"
+                                        "except OSError: print('refused')\n",
+                                        online},
+                                       &output));
+  EXPECT_EQ("refused\n", output) << "another process sees the device open here";
+  m_dev->InterfaceClose();
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "sessionend"));
+  EXPECT_FALSE(testsupport::FileExists(online)) << "the marker outlived the device session";
+  EXPECT_FALSE(HeldOpen(online)) << "the marker is still held locked";
 }
 
 // A session whose completion fails, here on a callback the device refuses,

@@ -78,6 +78,21 @@ TEST_F(Dispatch, StatusWordsBecomeCodesAndAnUnknownWordStillAppliesTheReport) {
   EXPECT_EQ(DP_STS_BUSY, m_dispatch->GetStatus()) << "the two grammars keep their own codes";
 }
 
+// Only a task is a reply: a text of another root is a failure even right
+// after a success, whose code it must not take over; the code held stays
+// for the next task without a status.
+TEST_F(Dispatch, AReplyWhoseRootIsNotATaskFails) {
+  const std::string busy = Status("busy") + "<reportconfig><multifeedresponse>stopfeeder</multifeedresponse></reportconfig>";
+  for (const std::string& root : {std::string("reply"), std::string("tasks"), std::string("reportstatus")}) {
+    ASSERT_EQ(DP_STS_SUCCESS, Db(Status("success")));
+    const std::string text = "<" + root + ">" + busy + "</" + root + ">";
+    EXPECT_EQ(DP_STS_FAIL, m_dispatch->Process(text.c_str(), m_db, false, DB_FIRMWARE_ADF)) << text;
+    EXPECT_EQ(DP_STS_FAIL, m_dispatch->ProcessOutput(text.c_str())) << text;
+    EXPECT_EQ(DP_STS_SUCCESS, Db("<reportconfig></reportconfig>")) << "after " << text;
+  }
+  EXPECT_EQ(1, m_db->GetCurrentLongFromId(DB_ID_MULTIFEEDRESPONSE)) << "nothing of a text that is no reply applied";
+}
+
 TEST_F(Dispatch, RepliesThatCannotBeParsedAreRefusedWithoutACrash) {
   EXPECT_EQ(DP_STS_FAIL, m_dispatch->Process(nullptr, m_db, false, DB_FIRMWARE_ADF));
   EXPECT_TRUE(Logged("Xml task is empty"));
@@ -131,6 +146,52 @@ TEST_F(Dispatch, DeviceMetersAreStoredWhenTheModelHasThem) {
   for (const char* length : {"2024/01/02 03:04:05.67", "2024/01/02 03:04:05.6789"})
     Db(std::string("<reportmeter><meterfirstscan>") + length + "</meterfirstscan></reportmeter>");
   EXPECT_EQ(2u, testsupport::CountOf(LogText(), "Invalid meterfirstscan detected..."));
+}
+
+// Whatever a reply reports reaches a setting as a device update, so that
+// the setting's device callback, which sees the mark, sends nothing back
+// from inside the parse; a mark the caller set stays set after it.
+TEST_F(Dispatch, ReportedSettingsAreStoredAsDeviceUpdates) {
+  Allow(DB_ID_TRANSPORTTIMEOUT, {0, 300, 1}, 0);
+  struct Case {
+    EDBID edbid;
+    const char* szReport;
+    int iStored;
+  } cases[] = {
+      {DB_ID_MULTIFEEDRESPONSE, "<reportconfig><multifeedresponse>stopfeeder</multifeedresponse></reportconfig>", 4},
+      {DB_ID_TRANSPORTTIMEOUT, "<reportconfig><adftimeout>20</adftimeout></reportconfig>", 20},
+      {DB_ID_METERPAGECOUNT, "<reportmeter><meterpagecount>4321</meterpagecount></reportmeter>", 4321},
+  };
+  struct Seen {
+    int iCalls;
+    bool blMarked;
+  };
+  for (const Case& c : cases) {
+    Seen seen = {0, true};
+    CDbDatum* datum = m_db->Find(c.edbid);
+    ASSERT_NE(nullptr, datum) << c.szReport;
+    datum->RegisterCallback(
+        DB_CALLBACK_SETLONG,
+        [](void* a_pv) {
+          const DbCallbackInfo* info = static_cast<DbCallbackInfo*>(a_pv);
+          Seen* seen = static_cast<Seen*>(info->pvUserData);
+          seen->iCalls++;
+          seen->blMarked &= info->pdatabase->TestDbState(DB_STATE_DEVICEUPDATE) != 0;
+          return OS_STS_SUCCESS;
+        },
+        &seen);
+    Db(c.szReport);
+    datum->RegisterCallback(DB_CALLBACK_SETLONG, nullptr, nullptr);
+    EXPECT_EQ(c.iStored, m_db->GetCurrentLongFromId(c.edbid)) << c.szReport;
+    EXPECT_EQ(1, seen.iCalls) << c.szReport;
+    EXPECT_TRUE(seen.blMarked) << c.szReport << " reached its callback as a change of the host's";
+    EXPECT_EQ(0u, m_db->TestDbState(DB_STATE_DEVICEUPDATE)) << c.szReport;
+    // A callback that asked the device holds the mark around the exchange.
+    m_db->SetDbState(DB_STATE_DEVICEUPDATE);
+    Db(c.szReport);
+    EXPECT_NE(0u, m_db->TestDbState(DB_STATE_DEVICEUPDATE)) << c.szReport << " cleared the caller's mark";
+    m_db->ClearDbState(DB_STATE_DEVICEUPDATE);
+  }
 }
 
 TEST_F(Dispatch, SerialNumbersAreCutAtTheFirstOddCharacter) {

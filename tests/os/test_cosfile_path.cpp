@@ -134,6 +134,24 @@ TEST(CosFilePath, SafeFileName) {
   EXPECT_STREQ("same", tight);
 }
 
+// A name from outside meant as one folder or file of a path.
+TEST(CosFilePath, OneSafeComponent) {
+  const struct {
+    const char* szName;
+    bool blSafe;
+  } cases[] = {
+      {nullptr, false},  {"", false},        {".", false},    {"..", false},      {"/", false},
+      {"a/b", false},    {"../etc", false},  {"name/", false}, {"...", true},      {".hidden", true},
+      {"a..b", true},    {"SN-1001_a", true}, {"a\\b", true}, {"name with blanks", true},
+  };
+  const std::string longest(NAME_MAX, 'n');
+  for (const auto& c : cases)
+    EXPECT_EQ(c.blSafe, OsFileIsSafeComponent(c.szName)) << (c.szName ? c.szName : "(null)");
+  // No folder entry is longer than NAME_MAX bytes.
+  EXPECT_TRUE(OsFileIsSafeComponent(longest.c_str()));
+  EXPECT_FALSE(OsFileIsSafeComponent((longest + "n").c_str()));
+}
+
 TEST_F(FileTest, PathAbsolute) {
   std::string root = RealPath(m_dir.path());
   ASSERT_EQ(0, mkdir(Path("sub").c_str(), 0755));

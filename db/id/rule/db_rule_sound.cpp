@@ -96,8 +96,7 @@ bool ResolveSound(const char* a_szText, const char* a_szUserFolder, const char* 
   char candidate[OS_PATH_SIZE];
   bool bare = !strchr(a_szText, '/') && !strchr(a_szText, '\\');
   if (bare) {
-    if (!strcmp(a_szText, ".") || !strcmp(a_szText, "..") ||
-        !Join(candidate, sizeof candidate, a_szUserFolder, a_szText))
+    if (!OsFileIsSafeComponent(a_szText) || !Join(candidate, sizeof candidate, a_szUserFolder, a_szText))
       return false;
   } else {
     COsFile::PathSet(candidate, sizeof candidate, a_szText);
