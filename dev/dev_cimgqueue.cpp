@@ -284,8 +284,10 @@ EDEVSTS CImgQueue::Pop(char* a_szText1, int a_iSize1, int* a_piImageCount, int* 
     return DEV_STS_NOIMAGEAVAILABLE;
   }
   // The caller's buffers bound the copies; a cut text is logged.
-  if ((a_szText1 && a_iSize1 > 0 && CutCopy(a_szText1, (unsigned long)a_iSize1, head->szText1)) |
-      (a_szText2 && a_iSize2 > 0 && CutCopy(a_szText2, (unsigned long)a_iSize2, head->szText2)))
+  // Both copies run even when the first is cut.
+  const bool blCut1 = a_szText1 && a_iSize1 > 0 && CutCopy(a_szText1, (unsigned long)a_iSize1, head->szText1);
+  const bool blCut2 = a_szText2 && a_iSize2 > 0 && CutCopy(a_szText2, (unsigned long)a_iSize2, head->szText2);
+  if (blCut1 || blCut2)
     OSLOG(OS_LOG_ERROR, "imgqueue: entry cut to the caller's buffer...%d %d", a_iSize1, a_iSize2);
   if (a_piImageCount) *a_piImageCount = head->iImageCount;
   if (a_piPageCount) *a_piPageCount = head->iPageCount;

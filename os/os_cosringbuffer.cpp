@@ -20,10 +20,7 @@ const int kHeaderFields = kUserAreaOffset;
 }  // namespace
 
 COsRingBuffer::COsRingBuffer()
-    : m_iMemoryHeaderSize(kMemoryHeader),
-      m_iRecordHeaderSize(kRecordHeader),
-      m_iUserAreaSize(kUserArea),
-      m_pu8Memory(nullptr),
+    : m_pu8Memory(nullptr),
       m_blWriter(false),
       m_u8RecordsRead(0),
       m_iMapped(0) {

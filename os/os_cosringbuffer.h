@@ -62,9 +62,6 @@ class COsRingBuffer {
   void CopyOut(int a_iPosition, uint8_t* a_pu8Target, int a_iCount);
   int Wrap(long long a_i64Position);
 
-  int m_iMemoryHeaderSize;
-  int m_iRecordHeaderSize;
-  int m_iUserAreaSize;
   uint8_t* m_pu8Memory;
   bool m_blWriter;
   uint8_t m_u8RecordsRead;
