@@ -24,7 +24,7 @@ const int kSheets = 2;
 struct OverUsb {
   OverUsb()
       : szFolder(Folder()),
-        szFailed(benchusb::AttachScanner(benchpipeline::BuildFolder(), szFolder + "/devices.txt")),
+        szFailed(benchusb::AttachScanner(BenchBuildFolder(), szFolder + "/devices.txt")),
         pipeline(kSheets) {}
   ~OverUsb() {
     unlink((szFolder + "/devices.txt").c_str());

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdevzibro.h"
 #include "os/os_coscfg.h"
@@ -29,13 +30,6 @@ namespace {
 
 const std::string kReport = "<reportimage><cameraid>front</cameraid><imagefilename>img0001.tif</imagefilename>" +
                             std::string(480, ' ') + "</reportimage>";
-
-std::string BuildFolder() {
-  char self[1024];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, n > 0 ? (size_t)n : 0);
-  return path.substr(0, path.rfind('/'));
-}
 
 bool Copy(const std::string& a_from, const std::string& a_to, mode_t a_mode) {
   std::ifstream in(a_from, std::ios::binary);
@@ -62,7 +56,7 @@ class Installation {
     std::string lib = m_root + "/system/simduplex/lib";
     for (const std::string& dir : {m_root + "/system", m_root + "/system/simduplex", lib, m_root + "/logs"})
       mkdir(dir.c_str(), 0755);
-    std::string built = BuildFolder() + "/sim/zibro/";
+    std::string built = BenchBuildFolder() + "/sim/zibro/";
     m_blReady = Copy(built + "zibro.so", lib + "/zibro.so", 0644) && Copy(built + "quorin", lib + "/quorin", 0755);
     std::ofstream(lib + "/zibro.ini") << "record=0\n";
     Set(OS_CFGTAG_SYSTEMDIRECTORY, m_root + "/system");

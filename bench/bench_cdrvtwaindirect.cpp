@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbenum.h"
@@ -54,13 +55,7 @@ struct Services {
   bool blLookup = false;
 
   Services() {
-    std::string library;
-    char self[PATH_MAX] = "";
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-      library.assign(self, (size_t)length);
-      library = library.substr(0, library.rfind('/')) + "/libdrv.so";
-    }
+    const std::string library = BenchLibraryPath();
     pdatabase = new CDatabase();
     blLookup = pdatabase->Load(1, DB_LOADMETHOD_RESOURCE, library.c_str(), false) == DB_STS_SUCCESS &&
                pdatabase->LookupEdbid(DB_ID_PAPERSOURCE);

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_dbcontainer.h"
@@ -30,14 +31,6 @@ const char kInquiry[] =
     "<reportinquiry><string><id>model</id><value>simduplex</value></string>"
     "<enum><id>cameratype</id><value>front</value><value>rear</value></enum></reportinquiry>";
 
-std::string LibraryPath() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  std::string path(self, (size_t)n);
-  return path.substr(0, path.rfind('/')) + "/libdrv.so";
-}
-
 struct Model {
   std::string library;
   std::string folder;
@@ -52,7 +45,7 @@ Model* TheModel() {
   static Model* s_model = [] {
     Model* model = new Model();
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    model->library = LibraryPath();
+    model->library = BenchLibraryPath();
     char folder[] = "/tmp/benchconfigureXXXXXX";
     model->folder = mkdtemp(folder) ? folder : "/tmp";
     setenv("VSQ_SHGETFOLDERPATH", model->folder.c_str(), 1);

@@ -14,6 +14,7 @@
 
 #include <pugixml.hpp>
 
+#include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbprofileitem.h"
 #include "os/os_coscfg.h"
@@ -25,16 +26,6 @@ namespace {
 const char kInquiry[] =
     "<reportinquiry><string><id>model</id><value>simduplex</value></string>"
     "<enum><id>cameratype</id><value>front</value><value>rear</value></enum></reportinquiry>";
-
-// The library built beside this program carries the dictionary, the default
-// profile and the models.
-std::string LibraryPath() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  std::string path(self, (size_t)n);
-  return path.substr(0, path.rfind('/')) + "/libdrv.so";
-}
 
 struct Profile {
   std::string library;
@@ -50,7 +41,7 @@ Profile* TheProfile() {
   static Profile* s_profile = [] {
     Profile* profile = new Profile();
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    profile->library = LibraryPath();
+    profile->library = BenchLibraryPath();
     char folder[] = "/tmp/benchprofileXXXXXX";
     profile->folder = mkdtemp(folder) ? folder : "/tmp";
     setenv("VSQ_SHGETFOLDERPATH", profile->folder.c_str(), 1);

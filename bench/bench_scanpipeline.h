@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbenum.h"
@@ -36,13 +37,6 @@
 
 namespace benchpipeline {
 
-
-std::string BuildFolder() {
-  char self[1024];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, n > 0 ? (size_t)n : 0);
-  return path.substr(0, path.rfind('/'));
-}
 
 bool Copy(const std::string& a_from, const std::string& a_to) {
   std::ifstream in(a_from, std::ios::binary);
@@ -90,7 +84,7 @@ class Pipeline {
     for (const std::string& dir : {m_root + "/system", m_root + "/system/simduplex", lib, m_root + "/logs",
                                    m_root + "/common", m_root + "/root", m_images, m_root + "/plain"})
       mkdir(dir.c_str(), 0755);
-    const std::string built = BuildFolder();
+    const std::string built = BenchBuildFolder();
     m_blReady = Copy(built + "/sim/devicelib/libdevicelib.so", lib + "/device.so") &&
                 Copy(built + "/sim/zibro/zibro.so", lib + "/zibro.so");
     std::ofstream(lib + "/zibro.ini") << "record=0\n";

@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "bench/bench_pugi.h"
+#include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsorter.h"
 #include "os/os_coscfg.h"
@@ -34,14 +35,6 @@ const char kInquiry[] =
     "<range><id>sortsizerearexitlength</id><rangemin>600</rangemin><rangemax>120000</rangemax></range></sortsize>"
     "</reportinquiry>";
 
-std::string LibraryPath() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  std::string path(self, (size_t)n);
-  return path.substr(0, path.rfind('/')) + "/libdrv.so";
-}
-
 std::string PatchConfig() {
   std::string text = "<sortpatchconfig><sortpatchenable>true</sortpatchenable>";
   for (int rule = 0; rule < 16; rule++)
@@ -59,7 +52,7 @@ const char kSizeConfig[] =
 CDbSorter* TheSorter() {
   static CDbSorter* s_psorter = [] {
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    static std::string library = LibraryPath();
+    static std::string library = BenchLibraryPath();
     char folder[] = "/tmp/benchsortXXXXXX";
     static std::string root = mkdtemp(folder) ? folder : "/tmp";
     setenv("VSQ_SHGETFOLDERPATH", root.c_str(), 1);

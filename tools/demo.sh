@@ -11,6 +11,19 @@ host="$build/sim/host/drvhost"
 lib="$(cd "$build" && pwd)/libdrv.so"
 export VSQ_SHGETFOLDERPATH="$root"
 
+# One task of a task file, numbered by the caller's n and followed by the
+# separator the stand-in host splits on.
+task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
+
+# A model's folder of the installation: the library, and the device
+# library and image-processing stand-ins under lib/.
+install_model() {
+  mkdir -p "$1/lib"
+  ln -sf "$lib" "$1/libdrv.so"
+  cp "$build/sim/devicelib/libdevicelib.so" "$1/lib/device.so"
+  cp "$build/sim/zibro/zibro.so" "$1/lib/zibro.so"
+}
+
 # USB access loads OpenUSB from /usr/local/lib: the stand-in goes there when
 # the demo runs as root and nothing foreign is in the way.
 bash "$(dirname "$0")/install-openusb.sh" "$build/sim/openusb/libopenusb.so" ||
@@ -71,10 +84,7 @@ echo "== 6. a host opens the driver on the simulated duplex model and closes it"
 # override file moves the whole layout (installation and writable trees)
 # under demo-out/.
 install="$root/opt/velmora/simduplex"
-mkdir -p "$install/lib"
-ln -sf "$lib" "$install/libdrv.so"
-cp "$build/sim/devicelib/libdevicelib.so" "$install/lib/device.so"
-cp "$build/sim/zibro/zibro.so" "$install/lib/zibro.so"
+install_model "$install"
 [ -e "$(dirname "$lib")/devnotify.dll.so" ] && ln -sf "$(dirname "$lib")/devnotify.dll.so" "$install/devnotify.dll.so"
 printf '[main]\nroot=%s\nwriteable=%s\n' "$root" "$root" > "$root/override.ini"
 cat > "$root/tasks/driver-open-close.xml" <<XML
@@ -140,12 +150,9 @@ echo "   the lists folder after the stop: $(ls "$lists" | tr '\n' ' ')"
 scan_model() {
   local model=$1 sides=$2 sheets=$3 name=${4:-$1} extra=${5:-}
   local folder="$root/opt/velmora/$model" out="$root/scan-$name"
-  mkdir -p "$folder/lib" "$out" "$root/batch-$name"
-  ln -sf "$lib" "$folder/libdrv.so"
-  cp "$build/sim/devicelib/libdevicelib.so" "$folder/lib/device.so"
-  cp "$build/sim/zibro/zibro.so" "$folder/lib/zibro.so"
+  mkdir -p "$out" "$root/batch-$name"
+  install_model "$folder"
   local n=0
-  task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
   {
     task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>$model</simmodel></simulate></interfaceopen>"
     task "<sessionbegin><language>en_usa</language></sessionbegin>"
@@ -216,7 +223,6 @@ scan_over_device_access() {
   local folder="$root/opt/velmora/$model" out="$root/scan-$model-device" sim="$root/scan-$model"
   mkdir -p "$out" "$root/batch-$model-device"
   local n=0
-  task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
   {
     task "<interfaceopen><callername>demo</callername></interfaceopen>"
     task "<sessionbegin><language>en_usa</language></sessionbegin>"
@@ -318,7 +324,6 @@ send 	<uivisible/>
 send 	<requestok/>
 SCRIPT
 n=0
-task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
 {
   task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>simduplex</simmodel></simulate></interfaceopen>"
   task "<sessionbegin><language>en_usa</language></sessionbegin>"
@@ -468,7 +473,6 @@ mkdir -p "$assist" "$root/batch-assist" "$root/scan-assist"
 cp "$build/sim/scanpanel/assistpanel" "$folder/assistpanel"
 printf 'imageend now\n' > "$assist/script.txt"
 n=0
-task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
 {
   task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>simduplex</simmodel></simulate></interfaceopen>"
   task "<sessionbegin><language>en_usa</language></sessionbegin>"
@@ -509,10 +513,8 @@ echo "== 18. the sort manager on the simulated sorting model: a set, then a get 
 # of every feature; the get's report is read by xmllint and summed up.
 sortout="$root/sort"
 folder="$root/opt/velmora/simsort"
-mkdir -p "$sortout" "$folder/lib"
-ln -sf "$lib" "$folder/libdrv.so"
-cp "$build/sim/devicelib/libdevicelib.so" "$folder/lib/device.so"
-cp "$build/sim/zibro/zibro.so" "$folder/lib/zibro.so"
+mkdir -p "$sortout"
+install_model "$folder"
 sortset="<sortbarcodeconfig><sortbarcodeenable>true</sortbarcodeenable>"
 sortset+="<sortbarcoderulegroup><sortbarcodepaperdestination>lowertray</sortbarcodepaperdestination>"
 sortset+="<sortbarcoderule><sortbarcodetype>qrcode</sortbarcodetype><sortbarcodecomparemode>string</sortbarcodecomparemode>"
@@ -524,7 +526,6 @@ sortset+="</sortpatchrule></sortpatchconfig>"
 sortget="<sortmgrget><sortbarcodeconfig></sortbarcodeconfig><sortmultifeedconfig></sortmultifeedconfig>"
 sortget+="<sortpatchconfig></sortpatchconfig><sortsizeconfig></sortsizeconfig></sortmgrget>"
 n=0
-task() { n=$((n + 1)); printf "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>%s</task>\n----\n" "$n" "$1"; }
 {
   task "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>simsort</simmodel></simulate></interfaceopen>"
   task "<sessionbegin><language>en_usa</language></sessionbegin>"

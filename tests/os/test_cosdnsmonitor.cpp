@@ -79,11 +79,7 @@ class DnsMonitor : public MonitorTest {
   void SetUp() override {
     MonitorTest::SetUp();
     s_blOsDeviceListUpdateFileArmed = true;
-    m_fifo = m_dir / "avahi.fifo";
-    ASSERT_EQ(0, mkfifo(m_fifo.c_str(), 0600));
-    m_fd = open(m_fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(m_fd, 0);
-    m_env.emplace_back("MONITORTOOLS_AVAHI_FIFO", m_fifo.c_str());
+    ASSERT_NO_FATAL_FAILURE(MakeToolFifo("avahi.fifo", "MONITORTOOLS_AVAHI_FIFO"));
     m_env.emplace_back("MONITORTOOLS_AVAHI_RECORD", "");
     OsUsbFind supported = testsupport::SupportedUsbScanner(0x20, "netmodel");
     supported.eosusbwire = OS_USBWIRE_ETHER;
@@ -94,12 +90,10 @@ class DnsMonitor : public MonitorTest {
   }
   void TearDown() override {
     s_blOsDeviceListUpdateFileArmed = false;
-    if (m_fd >= 0) close(m_fd);
     delete m_pfilter;
     delete m_psupported;
     MonitorTest::TearDown();
   }
-  void Send(const std::string& a_text) { ASSERT_EQ((ssize_t)a_text.size(), write(m_fd, a_text.data(), a_text.size())); }
   std::string NetList() { return testsupport::ReadFileText(Lists() + "/net.list"); }
   // net.list is written after the report: waits up to 30 s for it to list
   // a_count devices, and gives its text.
@@ -114,8 +108,6 @@ class DnsMonitor : public MonitorTest {
     return text;
   }
 
-  std::string m_fifo;
-  int m_fd = -1;
   COsDeviceList* m_psupported = nullptr;
   COsDeviceList* m_pfilter = nullptr;
 };

@@ -67,26 +67,14 @@ class NicReader : public MonitorTest {
   void SetUp() override {
     MonitorTest::SetUp();
     Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_dir / "shared");
-    m_fifo = m_dir / "udev.fifo";
-    ASSERT_EQ(0, mkfifo(m_fifo.c_str(), 0600));
-    m_fd = open(m_fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(m_fd, 0);
-    m_env.emplace_back("MONITORTOOLS_UDEV_FIFO", m_fifo.c_str());
+    ASSERT_NO_FATAL_FAILURE(MakeUdevFifo());
   }
-  void TearDown() override {
-    if (m_fd >= 0) close(m_fd);
-    MonitorTest::TearDown();
-  }
-  void Send(const std::string& a_text) { ASSERT_EQ((ssize_t)a_text.size(), write(m_fd, a_text.data(), a_text.size())); }
   std::string NicList() { return testsupport::ReadFileText(Lists() + "/nic.list"); }
   // xmllint reads the file as XML.
   void ExpectWellFormed() {
     std::string out;
     EXPECT_EQ(0, testsupport::RunProgram({"xmllint", "--noout", Lists() + "/nic.list"}, &out)) << out;
   }
-
-  std::string m_fifo;
-  int m_fd = -1;
 };
 
 TEST_F(NicReader, NetBlocksOfEthernetAndWifiAdaptersAreEventsOthersAreNot) {

@@ -142,18 +142,13 @@ class UdevArrival : public Arrival {
  protected:
   void SetUp() override {
     Arrival::SetUp();
-    m_fifo = m_dir / "udev.fifo";
-    ASSERT_EQ(0, mkfifo(m_fifo.c_str(), 0600));
-    m_fd = open(m_fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(m_fd, 0);
-    m_env.emplace_back("MONITORTOOLS_UDEV_FIFO", m_fifo.c_str());
+    ASSERT_NO_FATAL_FAILURE(MakeUdevFifo());
   }
   void TearDown() override {
     if (m_source) {
       m_source->MonitorStop();
       delete m_source;
     }
-    if (m_fd >= 0) close(m_fd);
     Arrival::TearDown();
   }
 
@@ -166,10 +161,7 @@ class UdevArrival : public Arrival {
     COsMonitor::CallbackUsbLaunchpad(a_posusbfind, self->m_monitor);
     Reports::Callback(a_posusbfind, &self->m_reports);
   }
-  void Send(const std::string& a_text) { ASSERT_EQ((ssize_t)a_text.size(), write(m_fd, a_text.data(), a_text.size())); }
 
-  std::string m_fifo;
-  int m_fd = -1;
   StandInUsbMonitor* m_source = nullptr;
   Reports m_reports;
 };

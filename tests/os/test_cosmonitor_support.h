@@ -5,7 +5,9 @@
 #ifndef TEST_COSMONITOR_SUPPORT_H
 #define TEST_COSMONITOR_SUPPORT_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -41,6 +43,26 @@ class MonitorTest : public DeviceAccessTest {
     Cfg(OS_CFGTAG_APPLICATION, "/opt/x/vsscannerservice/vsscannerservice");
   }
 
+  void TearDown() override {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+    DeviceAccessTest::TearDown();
+  }
+
+  // A FIFO in place of a tool's event stream (udevadm's, avahi-browse's),
+  // which the monitor tools' stand-in reads from the file that a_szEnv
+  // names: the test writes the events to m_fd with Send, held open so
+  // that the reader never meets an end.
+  void MakeToolFifo(const char* a_szName, const char* a_szEnv) {
+    m_fifo = m_dir / a_szName;
+    ASSERT_EQ(0, mkfifo(m_fifo.c_str(), 0600));
+    m_fd = open(m_fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(m_fd, 0);
+    m_env.emplace_back(a_szEnv, m_fifo.c_str());
+  }
+  void MakeUdevFifo() { MakeToolFifo("udev.fifo", "MONITORTOOLS_UDEV_FIFO"); }
+  void Send(const std::string& a_text) { ASSERT_EQ((ssize_t)a_text.size(), write(m_fd, a_text.data(), a_text.size())); }
+
   std::string System() const { return m_dir / "system"; }
   std::string Filters() const { return m_dir / "common/vsscannerservice/filters"; }
 
@@ -75,6 +97,8 @@ class MonitorTest : public DeviceAccessTest {
   }
 
   std::deque<testsupport::ScopedEnv> m_env;
+  std::string m_fifo;
+  int m_fd = -1;
 };
 
 #endif

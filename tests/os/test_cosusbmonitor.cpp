@@ -162,24 +162,15 @@ class UsbReader : public UsbSource {
   void SetUp() override {
     UsbSource::SetUp();
     s_blOsDeviceListUpdateFileArmed = true;
-    m_fifo = m_dir / "udev.fifo";
-    ASSERT_EQ(0, mkfifo(m_fifo.c_str(), 0600));
-    m_fd = open(m_fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(m_fd, 0);
-    m_env.emplace_back("MONITORTOOLS_UDEV_FIFO", m_fifo.c_str());
+    ASSERT_NO_FATAL_FAILURE(MakeUdevFifo());
   }
   void TearDown() override {
     s_blOsDeviceListUpdateFileArmed = false;
-    if (m_fd >= 0) close(m_fd);
     UsbSource::TearDown();
   }
 
-  void Send(const std::string& a_text) { ASSERT_EQ((ssize_t)a_text.size(), write(m_fd, a_text.data(), a_text.size())); }
-
   std::string UsbList() { return testsupport::ReadFileText(Lists() + "/usb.list"); }
 
-  std::string m_fifo;
-  int m_fd = -1;
 };
 
 TEST_F(UsbReader, AttachedScannersThenEventsKeepUsbListInStep) {

@@ -30,10 +30,20 @@ std::string ListOf(const std::vector<int>& a_serials) {
   return text + "</devicelist>";
 }
 
+// What the monitor's callback was handed, read by the test's thread.
 struct Seen {
   std::mutex mutex;
   int polls = 0;
   std::vector<std::string> events;
+
+  int Polls() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return polls;
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return events;
+  }
 };
 
 EOSSTS Note(void* a_pv, const char* a_szText) {
@@ -159,10 +169,7 @@ TEST_F(ListsMonitor, AFifoInPlaceOfTheListReadsAsAbsentWithoutWaiting) {
   ASSERT_EQ(0, unlink(list.c_str()));
   WriteList(ListOf({6}));
   Seen seen;
-  auto polls = [&] {
-    std::lock_guard<std::mutex> guard(seen.mutex);
-    return seen.polls;
-  };
+  auto polls = [&] { return seen.Polls(); };
   ASSERT_EQ(OS_STS_SUCCESS, m_monitor->MonitorStart(Note, &seen));
   ASSERT_TRUE(WaitFor([&] { return polls() >= 1; }, 30000)) << LogText();
   int before = polls();
@@ -207,14 +214,8 @@ TEST_F(ListsMonitor, ThreadsReportListChangesEventsAndAServiceThatEnds) {
   Seen seen;
   ASSERT_EQ(OS_STS_SUCCESS, m_monitor->MonitorStart(Note, &seen));
   ASSERT_TRUE(StartService());
-  auto polls = [&] {
-    std::lock_guard<std::mutex> guard(seen.mutex);
-    return seen.polls;
-  };
-  auto events = [&] {
-    std::lock_guard<std::mutex> guard(seen.mutex);
-    return seen.events;
-  };
+  auto polls = [&] { return seen.Polls(); };
+  auto events = [&] { return seen.Events(); };
   ASSERT_TRUE(WaitFor([&] { return polls() >= 1 && !events().empty(); })) << LogText();
   EXPECT_EQ("<events generation='1'/>", events().front());
   // The same event text written again is not handed over again; a new one
@@ -236,14 +237,8 @@ TEST_F(ListsMonitor, AnEmptiedEventsFileResetsAndAMarkerNobodyLocksIsOffline) {
   Seen seen;
   ASSERT_EQ(OS_STS_SUCCESS, m_monitor->MonitorStart(Note, &seen));
   ASSERT_TRUE(StartService());
-  auto polls = [&] {
-    std::lock_guard<std::mutex> guard(seen.mutex);
-    return seen.polls;
-  };
-  auto events = [&] {
-    std::lock_guard<std::mutex> guard(seen.mutex);
-    return seen.events;
-  };
+  auto polls = [&] { return seen.Polls(); };
+  auto events = [&] { return seen.Events(); };
   ASSERT_TRUE(WaitFor([&] { return polls() >= 1 && events().size() == 1; })) << LogText();
   // Emptied, the events file resets its sum: the same text written again
   // is a new event.

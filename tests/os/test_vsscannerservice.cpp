@@ -50,6 +50,15 @@ class ServiceProgram : public MonitorTest {
            a_pchild->WaitForOutput(Output(), "started", 30000);
   }
 
+  // The simulated duplex model installed with its filter, then the program
+  // started.
+  bool StartWithTheDuplexModel(testsupport::ChildProcess* a_pchild) {
+    mkdir((m_system + "/simduplex").c_str(), 0755);
+    if (!testsupport::InstallDeviceLibrary(m_system, "simduplex", "device")) return false;
+    testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
+    return Start(a_pchild);
+  }
+
   void TearDown() override {
     if (m_input >= 0) close(m_input);
     MonitorTest::TearDown();
@@ -64,11 +73,8 @@ class ServiceProgram : public MonitorTest {
 
 TEST_F(ServiceProgram, RunsTheMonitorFromStartToStop) {
   if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
-  mkdir((m_system + "/simduplex").c_str(), 0755);
-  ASSERT_TRUE(testsupport::InstallDeviceLibrary(m_system, "simduplex", "device"));
-  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
   testsupport::ChildProcess service;
-  ASSERT_TRUE(Start(&service)) << testsupport::ReadFileText(Output());
+  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << testsupport::ReadFileText(Output());
   EXPECT_NE(std::string::npos, testsupport::ReadFileText(Output()).find("filterload success"));
 
   // The scanner lsusb lists, with its model folder merged in.
@@ -113,11 +119,8 @@ TEST_F(ServiceProgram, RunsTheMonitorFromStartToStop) {
 // back takes its scanner away and brings it back from the USB source.
 TEST_F(ServiceProgram, AFilterWrittenChangesOnlyWhatItNames) {
   if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
-  mkdir((m_system + "/simduplex").c_str(), 0755);
-  ASSERT_TRUE(testsupport::InstallDeviceLibrary(m_system, "simduplex", "device"));
-  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
   testsupport::ChildProcess service;
-  ASSERT_TRUE(Start(&service)) << testsupport::ReadFileText(Output());
+  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << testsupport::ReadFileText(Output());
   const std::string list = m_lists + "/simduplex.pnp.list";
   auto listed = [&] { return InLists("simduplex.pnp.list") && testsupport::ReadFileText(list).find("A0001234") != std::string::npos; };
   ASSERT_TRUE(Eventually(listed)) << testsupport::ReadFileText(Output());
