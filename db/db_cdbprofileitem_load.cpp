@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "db/db_cdblabelimpl.h"
 #include "db/db_cdbprofileitem.h"
 #include "db/db_cdbprofileitembody.h"
 #include "os/os_cosfile.h"
@@ -23,12 +24,10 @@ void ReadField(COsXml* a_posxml, char* a_szField, unsigned long a_u32Size) {
   if (a_posxml->NodeGetContentLocation(&offset, &size) != OS_STS_SUCCESS || size < 0) return;
   std::vector<char> content((size_t)size + 1);
   if (a_posxml->NodeGetContent(content.data(), size + 1) != OS_STS_SUCCESS) return;
-  size_t length = strlen(content.data());
-  if (length >= a_u32Size) {
-    length = a_u32Size - 1;
-    while (length > 0 && ((unsigned char)content[length] & 0xC0) == 0x80) length--;
+  const unsigned long full = strlen(content.data());
+  const unsigned long length = CDbLabelImpl::Utf8Fit(content.data(), full, a_u32Size - 1);
+  if (length < full)
     OSLOG(OS_LOG_ERROR, "header text cut to fit...%lu <%.*s>", a_u32Size - 1, (int)length, content.data());
-  }
   memcpy(a_szField, content.data(), length);
   a_szField[length] = 0;
 }

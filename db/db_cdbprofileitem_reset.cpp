@@ -119,6 +119,26 @@ bool ForEachSettable(int a_edbid, int a_iWindows, Visit a_visit) {
   return true;
 }
 
+// The value passes in their full order: setting by setting, its machine
+// object when a_setting(id) holds, else each camera object of every window
+// for which a_object(datum) holds too.
+template <class Setting, class Object>
+void FixCurrentInOrder(CDatabase* a_pdatabase, int a_iWindows, Setting a_setting, Object a_object) {
+  for (int id = 1; id <= DB_PROFILE_LAST_ID; id++) {
+    if (!a_setting(id)) continue;
+    CDbDatum* machine = DbProfileCell(0, id, DB_BIN_MACHINE);
+    if (machine) {
+      if (DbProfileIsSettable(machine)) a_pdatabase->FixCurrentAll(machine);
+      continue;
+    }
+    for (int window = 0; window < a_iWindows; window++)
+      for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
+        CDbDatum* datum = DbProfileCell(window, id, bin);
+        if (DbProfileIsSettable(datum) && a_object(datum)) a_pdatabase->FixCurrentAll(datum);
+      }
+  }
+}
+
 // The passes after a reset cost what the reset changed: in the order of the
 // full passes (FixCurrentAccessAll), a setting's machine object runs its
 // value pass when any of the setting's objects changed, a camera object
@@ -134,19 +154,8 @@ void FixChanged(CDatabase* a_pdatabase, int a_iWindows, const std::vector<CDbDat
   std::vector<bool> ids(DB_PROFILE_LAST_ID + 1, false);
   for (CDbDatum* datum : a_changed)
     if (datum->GetId() >= 1 && datum->GetId() <= DB_PROFILE_LAST_ID) ids[datum->GetId()] = true;
-  for (int id = 1; id <= DB_PROFILE_LAST_ID; id++) {
-    if (!ids[id]) continue;
-    CDbDatum* machine = DbProfileCell(0, id, DB_BIN_MACHINE);
-    if (machine) {
-      if (DbProfileIsSettable(machine)) a_pdatabase->FixCurrentAll(machine);
-      continue;
-    }
-    for (int window = 0; window < a_iWindows; window++)
-      for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
-        CDbDatum* datum = DbProfileCell(window, id, bin);
-        if (DbProfileIsSettable(datum) && changed.count(datum)) a_pdatabase->FixCurrentAll(datum);
-      }
-  }
+  FixCurrentInOrder(a_pdatabase, a_iWindows, [&](int a_edbid) { return ids[a_edbid]; },
+                    [&](CDbDatum* a_pdbdatum) { return changed.count(a_pdbdatum) > 0; });
   a_pdatabase->FixAccessAll();
 }
 
@@ -206,19 +215,7 @@ EDBSTS CDbProfileItem::RecordProfileValues() {
 EDBSTS CDbProfileItem::FixCurrentAccessAll() {
   if (!m_pbody) return DB_STS_FAIL;
   CDatabase* database = m_pbody->pdatabase;
-  const int windows = DbProfileWindowCount(database);
-  for (int id = 1; id <= DB_PROFILE_LAST_ID; id++) {
-    CDbDatum* machine = DbProfileCell(0, id, DB_BIN_MACHINE);
-    if (machine) {
-      if (DbProfileIsSettable(machine)) database->FixCurrentAll(machine);
-      continue;
-    }
-    for (int window = 0; window < windows; window++)
-      for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
-        CDbDatum* datum = DbProfileCell(window, id, bin);
-        if (DbProfileIsSettable(datum)) database->FixCurrentAll(datum);
-      }
-  }
+  FixCurrentInOrder(database, DbProfileWindowCount(database), [](int) { return true; }, [](CDbDatum*) { return true; });
   database->FixAccessAll();
   return DB_STS_SUCCESS;
 }

@@ -4,15 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
 #include "db/db_cdbenum.h"
 #include "db/db_cdbprofileitem.h"
 #include "db/db_cdbprofileitembody.h"
+#include "db/db_dbprofilepackage.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
@@ -47,20 +46,8 @@ bool CopyGraphic(const char* a_szSource, const char* a_szTarget) {
     close(in);
     return false;
   }
-  std::vector<char> buffer(0x10000);
-  bool copied = true;
-  for (;;) {
-    const ssize_t got = read(in, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      copied = got == 0;
-      break;
-    }
-    if (!OsFileWriteAll(out, buffer.data(), (unsigned long)got)) {
-      copied = false;
-      break;
-    }
-  }
+  unsigned long done = 0;
+  bool copied = DbPackageCopy(in, 0, out, (unsigned long)st.st_size, &done);
   // A delayed write error can surface only when the file is closed.
   copied = close(out) == 0 && copied;
   close(in);

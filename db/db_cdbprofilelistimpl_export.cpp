@@ -23,7 +23,6 @@
 
 namespace {
 
-const unsigned int kFooterSize = kDbPackageFooterSize;
 // Offsets and sizes of a package are 32-bit numbers.
 const unsigned long kLargestOffset = 0xffffffffUL;
 
@@ -171,7 +170,7 @@ EDBSTS CDbProfileListImpl::ExportBodies(int a_iPackageFd) {
 }
 
 EDBSTS CDbProfileListImpl::ExportFooter(int a_iPackageFd) {
-  COsXmlTask* footer = OsMemNew(COsXmlTask, nullptr, kFooterSize);
+  COsXmlTask* footer = OsMemNew(COsXmlTask, nullptr, kDbPackageFooterSize);
   if (!footer) {
     OSLOGDBG(OS_LOG_INFO, "OsMemNew failed...");
     return DB_STS_FAIL;

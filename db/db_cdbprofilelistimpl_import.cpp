@@ -222,7 +222,7 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
     return DB_STS_FAIL;
   }
   std::string footer;
-  COsXml* document = footerSize < (unsigned long)INT_MAX ? OsMemNew(COsXml) : nullptr;
+  COsXml* document = OsMemNew(COsXml);
   try {
     if (document) footer.resize(footerSize);
   } catch (...) {

@@ -33,22 +33,12 @@ int CDbSortBarcode::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
   m_kept.Drop();
-  sts = m_store.KeepBackup(ReconstructXML(false));
-  if (sts != 0 || !m_store.Backup()) return sts;
-  if (KeepInForce()) return 0;
-  OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-  m_store.DropBackup();
-  return 1;
+  return m_store.KeepBackupWith(ReconstructXML(false), [this] { return KeepInForce(); });
 }
 
 bool CDbSortBarcode::KeepInForce() {
   if (!m_kept.KeepItems(m_ppgroups, m_ppgroups ? m_igroupcount : 0)) return false;
-  m_kept.switches[0].Keep(m_penable);
-  m_kept.switches[1].Keep(m_puserotatedimage);
-  m_kept.selected.Keep(m_pselectedgroup);
-  m_kept.eaccessadd = m_eaccessadd;
-  m_kept.eaccessmove = m_eaccessmove;
-  m_kept.eaccesslist = m_eaccesslist;
+  m_kept.KeepSettings(m_penable, m_puserotatedimage, m_pselectedgroup, m_eaccessadd, m_eaccessmove, m_eaccesslist);
   return true;
 }
 
@@ -64,24 +54,15 @@ int CDbSortBarcode::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
 int CDbSortBarcode::PutKeptBack() {
   Cleanup();
   std::vector<CDbSortBarcodeRuleGroup*> groups = m_kept.TakeItems();
-  const int slots = (m_igroupcapacity > 0 ? m_igroupcapacity : 0) + 1;
-  m_ppgroups = SortItemArray(groups, slots);
+  m_ppgroups = SortItemArray(groups, (m_igroupcapacity > 0 ? m_igroupcapacity : 0) + 1, &m_igroupslots);
   if (!m_ppgroups) {
     for (CDbSortBarcodeRuleGroup* group : groups) OsMemDelete(group);
     OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
     return 2;
   }
-  m_igroupslots = (int)groups.size() + 1 > slots ? (int)groups.size() + 1 : slots;
   m_igroupcount = (int)groups.size();
-  int sts = m_kept.switches[0].Put(m_penable);
-  if (sts == 0) sts = m_kept.switches[1].Put(m_puserotatedimage);
-  if (sts == 0) sts = m_kept.selected.Put(m_pselectedgroup);
-  m_eaccessadd = m_kept.eaccessadd;
-  m_eaccessmove = m_kept.eaccessmove;
-  m_eaccesslist = m_kept.eaccesslist;
-  if (sts == 0) sts = m_store.Set(DB_SORTER_DATATYPE_CURRENT, m_store.Backup());
-  m_store.DropBackup();
-  return sts;
+  return m_store.EndRestore(m_kept.PutSettingsBack(m_penable, m_puserotatedimage, m_pselectedgroup, &m_eaccessadd,
+                                                   &m_eaccessmove, &m_eaccesslist));
 }
 
 // The group a command names by its first sortmgrid; without one, the last

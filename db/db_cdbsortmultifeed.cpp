@@ -112,22 +112,17 @@ int CDbSortMultifeed::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
   m_keptenable.Keep(m_psortmultifeedenable);
   m_keptdestination.Keep(m_psortmultifeedpaperdestination);
-  sts = m_store.KeepBackup(ReconstructXML(false));
-  m_blkept = sts == 0 && m_store.Backup();
-  return sts;
+  return m_store.KeepBackup(ReconstructXML(false));
 }
 
 int CDbSortMultifeed::RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "restore", &sts)) return sts;
-  if (!m_store.Backup() || !m_blkept) return 0;
+  if (!m_store.Backup()) return 0;
   Cleanup();
   sts = m_keptenable.Put(m_psortmultifeedenable);
   if (sts == 0) sts = m_keptdestination.Put(m_psortmultifeedpaperdestination);
-  if (sts == 0) sts = m_store.Set(DB_SORTER_DATATYPE_CURRENT, m_store.Backup());
-  m_store.DropBackup();
-  m_blkept = false;
-  return sts;
+  return m_store.EndRestore(sts);
 }
 
 bool CDbSortMultifeed::IsProfileModified() {

@@ -60,10 +60,10 @@ class CDbSortMultifeed {
   CSortMultifeedDispatch* m_pdispatch;
   CDbSortString* m_psortmultifeedenable;
   CDbSortString* m_psortmultifeedpaperdestination;
-  // The two values in force at the backup, beside the backup text.
+  // The two values in force at the backup, beside the backup text; they
+  // count while the store holds a backup.
   SortKeptString m_keptenable;
   SortKeptString m_keptdestination;
-  bool m_blkept = false;
 };
 
 #endif

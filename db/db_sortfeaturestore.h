@@ -42,25 +42,24 @@ class SortFeatureStore {
   int KeepBackup(char* a_szDevice);
   const char* Backup() const { return m_szbackup; }
   void DropBackup();
-  // Brings the backup back: a_reread(text) cleans the feature up and reads
-  // the text into it (0 on success); the text then becomes the current one
-  // and the backup is dropped.  A backup that fails to read stays.
-  template <class Reread>
-  int RestoreBackup(Reread a_reread) {
-    if (!m_szbackup) return 0;
-    // The feature's cleanup may reach the store: it reads a copy.
-    char* backup = SortCopyText(m_szbackup);
-    if (!backup) {
-      OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-      return 1;
-    }
-    int sts = a_reread(backup);
-    if (sts == 0) {
-      sts = Set(DB_SORTER_DATATYPE_CURRENT, backup);
-      DropBackup();
-    }
-    OsMemFree(backup);
-    return sts;
+  // KeepBackup, then a_keep() keeps the configuration in force beside the
+  // backup; when it cannot, the backup is dropped too (1).
+  template <class Keep>
+  int KeepBackupWith(char* a_szDevice, Keep a_keep) {
+    int sts = KeepBackup(a_szDevice);
+    if (sts != 0 || !m_szbackup) return sts;
+    if (a_keep()) return 0;
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    DropBackup();
+    return 1;
+  }
+  // The end of a restore whose kept configuration went back with status
+  // a_ists: on success the backup text becomes the current text; the
+  // backup is dropped either way.
+  int EndRestore(int a_ists) {
+    if (a_ists == 0) a_ists = Set(DB_SORTER_DATATYPE_CURRENT, m_szbackup);
+    DropBackup();
+    return a_ists;
   }
 
   // Whether the device form (taken and freed) differs from the profile

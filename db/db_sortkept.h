@@ -80,26 +80,51 @@ class SortKept {
     m_blheld = false;
   }
 
-  SortKeptString switches[2];
-  SortKeptString selected;
-  EDBACCESS eaccessadd = DB_ACCESS_UNDEFINED;
-  EDBACCESS eaccessmove = DB_ACCESS_UNDEFINED;
-  EDBACCESS eaccesslist = DB_ACCESS_UNDEFINED;
+  // The feature's switches (a null one keeps nothing), its selection and
+  // its list's access.
+  void KeepSettings(const CDbSortString* a_pswitch, const CDbSortString* a_pswitch2, const CDbSortString* a_pselected,
+                    EDBACCESS a_eaccessadd, EDBACCESS a_eaccessmove, EDBACCESS a_eaccesslist) {
+    m_switches[0].Keep(a_pswitch);
+    m_switches[1].Keep(a_pswitch2);
+    m_selected.Keep(a_pselected);
+    m_eaccessadd = a_eaccessadd;
+    m_eaccessmove = a_eaccessmove;
+    m_eaccesslist = a_eaccesslist;
+  }
+  // The kept settings back in their holders: 0, or the status of the first
+  // holder that cannot take its text back.  The access goes back anyway.
+  int PutSettingsBack(CDbSortString* a_pswitch, CDbSortString* a_pswitch2, CDbSortString* a_pselected,
+                      EDBACCESS* a_peaccessadd, EDBACCESS* a_peaccessmove, EDBACCESS* a_peaccesslist) const {
+    int sts = m_switches[0].Put(a_pswitch);
+    if (sts == 0) sts = m_switches[1].Put(a_pswitch2);
+    if (sts == 0) sts = m_selected.Put(a_pselected);
+    *a_peaccessadd = m_eaccessadd;
+    *a_peaccessmove = m_eaccessmove;
+    *a_peaccesslist = m_eaccesslist;
+    return sts;
+  }
 
  private:
   bool m_blheld = false;
   std::vector<Item*> m_items;
+  SortKeptString m_switches[2];
+  SortKeptString m_selected;
+  EDBACCESS m_eaccessadd = DB_ACCESS_UNDEFINED;
+  EDBACCESS m_eaccessmove = DB_ACCESS_UNDEFINED;
+  EDBACCESS m_eaccesslist = DB_ACCESS_UNDEFINED;
 };
 
-// An array of items of at least a_iSlots slots holding the items given,
-// the rest empty; null when the memory cannot be had.
+// An array of items of at least a_iSlots slots, and one more than there
+// are items, holding the items given, the rest empty; null when the memory
+// cannot be had.  Its slots go to *a_piSlots when asked for.
 template <class Item>
-Item** SortItemArray(const std::vector<Item*>& a_items, int a_iSlots) {
+Item** SortItemArray(const std::vector<Item*>& a_items, int a_iSlots, int* a_piSlots = nullptr) {
   const size_t slots = a_items.size() + 1 > (size_t)a_iSlots ? a_items.size() + 1 : (size_t)a_iSlots;
   Item** array = static_cast<Item**>(OsMemAlloc(slots * sizeof(Item*)));
   if (!array) return nullptr;
   memset(array, 0, slots * sizeof(Item*));
   for (size_t index = 0; index < a_items.size(); index++) array[index] = a_items[index];
+  if (a_piSlots) *a_piSlots = (int)slots;
   return array;
 }
 

@@ -403,22 +403,13 @@ int CDbSortRuleFeature<F, R, D>::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterd
   int sts = 0;
   if (!SortFeatureStore::BackupOfCurrent(a_edbsorterdatatype, "backup", &sts)) return sts;
   m_kept.Drop();
-  sts = m_store.KeepBackup(ReconstructXML(false));
-  if (sts != 0 || !m_store.Backup()) return sts;
-  if (KeepInForce()) return 0;
-  OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
-  m_store.DropBackup();
-  return 1;
+  return m_store.KeepBackupWith(ReconstructXML(false), [this] { return KeepInForce(); });
 }
 
 template <class F, class R, class D>
 bool CDbSortRuleFeature<F, R, D>::KeepInForce() {
   if (!m_kept.KeepItems(m_pprules, m_pprules ? m_irulecount : 0)) return false;
-  m_kept.switches[0].Keep(m_penable);
-  m_kept.selected.Keep(m_pselectedrule);
-  m_kept.eaccessadd = m_eaccessadd;
-  m_kept.eaccessmove = m_eaccessmove;
-  m_kept.eaccesslist = m_eaccesslist;
+  m_kept.KeepSettings(m_penable, nullptr, m_pselectedrule, m_eaccessadd, m_eaccessmove, m_eaccesslist);
   return true;
 }
 
@@ -443,14 +434,8 @@ int CDbSortRuleFeature<F, R, D>::PutKeptBack() {
     return 2;
   }
   m_irulecount = (int)rules.size();
-  int sts = m_kept.switches[0].Put(m_penable);
-  if (sts == 0) sts = m_kept.selected.Put(m_pselectedrule);
-  m_eaccessadd = m_kept.eaccessadd;
-  m_eaccessmove = m_kept.eaccessmove;
-  m_eaccesslist = m_kept.eaccesslist;
-  if (sts == 0) sts = m_store.Set(DB_SORTER_DATATYPE_CURRENT, m_store.Backup());
-  m_store.DropBackup();
-  return sts;
+  return m_store.EndRestore(
+      m_kept.PutSettingsBack(m_penable, nullptr, m_pselectedrule, &m_eaccessadd, &m_eaccessmove, &m_eaccesslist));
 }
 
 // The position a command's sortmgrid names, or -1 after the failure is

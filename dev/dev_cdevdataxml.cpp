@@ -181,7 +181,6 @@ EOSSTS CDevDataXml::EnterTask(OsXmlCallback* a_posxmlcallback) {
   if (a_posxmlcallback->posxml->NodeGetProperty("id", id, sizeof id) != OS_STS_SUCCESS) id[0] = 0;
   m_u32AnsweredId = (unsigned int)atoi(id);
   m_blCommandSeen = false;
-  m_einterfacecommand = INTERFACE_COMMAND_NONE;
   return OS_STS_SUCCESS;
 }
 

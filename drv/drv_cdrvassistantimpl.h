@@ -138,7 +138,7 @@ class CDrvAssistantImpl {
   int Show(CDrvAssistantAction* a_pdrvassistantaction, char* a_szTask);
   int SendOrAnswer(const char* a_szTask, int a_iComposed, CDrvAssistantAction* a_pdrvassistantaction);
   bool Deliver(const char* a_szTask, int a_iComposed);
-  void SendReply(const char* a_szId, unsigned long a_u32Size, const char* a_szStatus = nullptr);
+  void SendReply(const char* a_szId, unsigned long a_u32Size, const char* a_szStatus = "success");
   void SendSessionBegin();
   bool AppendLabel(const char* a_szFormat, const char* a_szName, const char* a_szText);
   void Push(bool a_blOutput, EDEVSTS a_edevsts, const char* a_szText);

@@ -140,7 +140,7 @@ void CDrvAssistantImpl::SendReply(const char* a_szId, unsigned long a_u32Size, c
   for (char* p = id; *p; ++p)
     if (*p == '\'' || *p == '"' || *p == '<' || *p == '>' || *p == '&') *p = '_';
   std::string reply(a_u32Size, '\0');
-  if (COsString::SStrPrintf(&reply[0], a_u32Size, kStatusReply, id, a_szStatus ? a_szStatus : "success") < 0) return;
+  if (COsString::SStrPrintf(&reply[0], a_u32Size, kStatusReply, id, a_szStatus) < 0) return;
   SendToDrvAssistant(reply.c_str(), __FILE__, __LINE__);
 }
 

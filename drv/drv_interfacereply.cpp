@@ -33,12 +33,14 @@ void DrvWriteInterfaceReply(CDatabase* a_pdatabase, const char* a_szEventName, c
   if (!a_szProfiles || !a_szProfiles[0] ||
       !OsFilePathJoin(a_szDirectory, a_u32Size, a_szProfiles, DrvConfigText(a_pdatabase, "callername")))
     a_szDirectory[0] = 0;
-  if (a_szDirectory[0] && !COsFile::Exists(a_szDirectory)) COsFile::Create(a_szDirectory);
   // Never a folder that does not exist: one that could not be made is
   // named no more than a missing profile directory is.
   if (a_szDirectory[0] && !COsFile::Exists(a_szDirectory)) {
-    OSLOG(OS_LOG_ERROR, "profile folder cannot be made...<%s>", a_szDirectory);
-    a_szDirectory[0] = 0;
+    COsFile::Create(a_szDirectory);
+    if (!COsFile::Exists(a_szDirectory)) {
+      OSLOG(OS_LOG_ERROR, "profile folder cannot be made...<%s>", a_szDirectory);
+      a_szDirectory[0] = 0;
+    }
   }
 
   COsXmlTask* task = a_pdatabase->GetXmlTask();

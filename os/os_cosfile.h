@@ -326,7 +326,7 @@ class COsFile {
 bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szName);
 
 // Whether a name from outside is one safe path component: not null, not
-// empty, no '/', not "." or "..".  Every name meant as one folder or file
+// empty, no '/', not "." or "..", no longer than a folder entry can be.  Every name meant as one folder or file
 // of a path passes here before it is joined.
 bool OsFileIsSafeComponent(const char* a_szName);
 

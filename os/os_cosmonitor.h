@@ -253,6 +253,11 @@ class COsMonitor {
   uint32_t m_u32WireMask = 0;
 };
 
+// A model's files are matched by a pattern built from its name: only a
+// name that is one plain path component, without pattern characters, may
+// build one, or a file named "*.filter" would reach every model's files.
+bool OsMonitorIsPlainName(const char* a_szName);
+
 // A pairing id's addresses: up to eight tokens separated by blanks, a token
 // of exactly eight hexadecimal digits (O, L and I read as 0, 1 and 1) read
 // as an IPv4 address.

@@ -28,13 +28,6 @@ bool EndsWith(const char* a_szText, const char* a_szEnd) {
   return length >= end && !strcmp(a_szText + length - end, a_szEnd);
 }
 
-// A model's files are matched by a pattern built from the file name: only a
-// name that is one plain component, without pattern characters, may build
-// one, or a file named "*.filter" would reach every model's files.
-bool IsPlainName(const std::string& a_name) {
-  return OsFileIsSafeComponent(a_name.c_str()) && a_name.find_first_of("*?[") == std::string::npos;
-}
-
 void ListsFolderFile(char* a_szPath, unsigned long a_u32Size, const char* a_szName) {
   OsUsbListsFolder(a_szPath, a_u32Size);
   if (!COsFile::Exists(a_szPath)) COsFile::Create(a_szPath);
@@ -74,6 +67,10 @@ bool AnyModelUsesService(COsFile* a_posfile) {
 }
 
 }  // namespace
+
+bool OsMonitorIsPlainName(const char* a_szName) {
+  return OsFileIsSafeComponent(a_szName) && !strpbrk(a_szName, "*?[");
+}
 
 const char* COsMonitor::FiltersFolder() const { return m_szFilters; }
 
@@ -125,7 +122,7 @@ bool COsMonitor::FilterLoad(bool a_blSkip, char* a_szReply, unsigned long a_u32S
 bool COsMonitor::LoadFilterFile(const char* a_szName, const char* a_szPath, COsFile* a_posfileLibrary) {
   std::string name = a_szName;
   std::string model = name.substr(0, name.find('.'));
-  if (!IsPlainName(model) || !IsPlainName(name)) {
+  if (!OsMonitorIsPlainName(model.c_str()) || !OsMonitorIsPlainName(name.c_str())) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> COsMonitor::FilterLoad: not a model name, skipped...<%s>", a_szName);
     return false;
   }
@@ -234,7 +231,7 @@ const char* COsMonitor::FilterGet() {
   // With a size, the read goes into the buffer given in place of the
   // result pointer.
   char** buffer = reinterpret_cast<char**>(m_szFilterText);
-  if (!IsPlainName(name) || !OsFilePathJoin(path, sizeof path, m_szFilters, name.c_str()) ||
+  if (!OsMonitorIsPlainName(name.c_str()) || !OsFilePathJoin(path, sizeof path, m_szFilters, name.c_str()) ||
       COsFile::ReadFile(path, buffer, true, sizeof m_szFilterText, nullptr, 10000) != OS_STS_SUCCESS) {
     OSLOGDBG(OS_LOG_INFO, "usbpnp>>> OsFileReadFile failed (this is okay if installing or configuring)...");
     m_szFilterText[0] = 0;

@@ -33,29 +33,19 @@ std::vector<OsUsbFind> RecordsOf(COsDeviceList* a_plist) {
   return records;
 }
 
-// Whether a filter list names the device, as an arrival matches it.
-bool Names(COsDeviceList* a_pfilter, OsUsbFind a_record) {
-  OsUsbFind* found = a_pfilter->FindAndLock(__FUNCTION__, __FILE__, __LINE__, &a_record, false, false);
-  a_pfilter->LinkUnlock();
-  return found != nullptr;
-}
-
-bool IsListed(COsDeviceList* a_plist, OsUsbFind a_record) {
+// Whether a list holds the device, matched as an arrival is matched (for
+// a filter: whether it names the device).
+bool Holds(COsDeviceList* a_plist, OsUsbFind a_record) {
   OsUsbFind* found = a_plist->FindAndLock(__FUNCTION__, __FILE__, __LINE__, &a_record, false, false);
   a_plist->LinkUnlock();
   return found != nullptr;
-}
-
-// A model name is one plain path component, without pattern characters.
-bool IsModelName(const char* a_szModel) {
-  return a_szModel && OsFileIsSafeComponent(a_szModel) && !strpbrk(a_szModel, "*?[");
 }
 
 }  // namespace
 
 void COsMonitor::FilterReloadModel(const char* a_szModel) {
   if (m_eosusbmonitormode != OS_USBMONITORMODE_SERVICE || m_blStop) return;
-  if (!IsModelName(a_szModel)) {
+  if (!OsMonitorIsPlainName(a_szModel)) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> COsMonitor::FilterReloadModel: not a model name...<%s>", a_szModel ? a_szModel : "");
     return;
   }
@@ -85,7 +75,7 @@ void COsMonitor::FilterReloadModel(const char* a_szModel) {
     // The model's devices that the new filter no longer names leave while
     // the old filter still holds them, as their source's removal would.
     for (OsUsbFind& listed : RecordsOf(m_poslistConnected)) {
-      if (strcasecmp(listed.szFolder, a_szModel) != 0 || Names(fresh, listed)) continue;
+      if (strcasecmp(listed.szFolder, a_szModel) != 0 || Holds(fresh, listed)) continue;
       listed.eosusbmonitoraction = OS_USBMONITORACTION_REMOVED;
       if (listed.eosusbwire == OS_USBWIRE_USB)
         CallbackUsb(&listed);
@@ -102,16 +92,15 @@ void COsMonitor::FilterReloadModel(const char* a_szModel) {
     // The devices the sources hold that a filter names now, and that are
     // not listed yet, arrive.  One that went meanwhile is taken away again
     // by its own removal, which waited.
-    for (OsUsbFind& present : RecordsOf(usb)) {
-      if (!Names(m_poslistFilter, present) || IsListed(m_poslistConnected, present)) continue;
-      present.eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
-      CallbackUsb(&present);
-    }
-    for (OsUsbFind& present : RecordsOf(network)) {
-      if (!Names(m_poslistFilter, present) || IsListed(m_poslistConnected, present)) continue;
-      present.eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
-      CallbackDns(&present);
-    }
+    auto arrive = [this](COsDeviceList* a_psource, void (COsMonitor::*a_pfnReport)(OsUsbFind*)) {
+      for (OsUsbFind& present : RecordsOf(a_psource)) {
+        if (!Holds(m_poslistFilter, present) || Holds(m_poslistConnected, present)) continue;
+        present.eosusbmonitoraction = OS_USBMONITORACTION_ADDED;
+        (this->*a_pfnReport)(&present);
+      }
+    };
+    arrive(usb, &COsMonitor::CallbackUsb);
+    arrive(network, &COsMonitor::CallbackDns);
   }
   delete fresh;
   delete usb;

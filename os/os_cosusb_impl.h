@@ -18,8 +18,6 @@ inline long OsUsbCfgLong(unsigned int a_u32Section, unsigned int a_u32Tag) { ret
 // "vsscannerservice", or the maker's test program stands in for it.
 bool OsUsbIsServiceProcess();
 
-// The scanner service's lists folder:
-// RootCommonDirectoryShared/vsscannerservice/lists.
 // The scanner service's folder "vsscannerservice" under the root that a
 // configuration tag names (RootCommonDirectory or RootCommonDirectoryShared,
 // as each file's reader and writer take it), with a leaf folder ("lists",

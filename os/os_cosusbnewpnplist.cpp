@@ -74,10 +74,12 @@ bool FirstDevice(COsDeviceList* a_plist, OsUsbFind* a_pfirst) {
 
 }  // namespace
 
-COsUsbNewPnpList::COsUsbNewPnpList(COsMonitor* a_posmonitor)
+// The owner reaches this object through the callback's own argument: it
+// is not kept.
+COsUsbNewPnpList::COsUsbNewPnpList(COsMonitor* /*a_posmonitor*/)
     : m_szPnpList(), m_u16ListSum(0), m_szEvents(), m_u16EventsSum(0), m_posfileMonitor(nullptr),
       m_posthread(nullptr), m_posdevicelist(nullptr), m_u16PollSum(0), m_pfnCallback(nullptr),
-      m_pvCallbackArg(nullptr), m_posmonitor(a_posmonitor) {
+      m_pvCallbackArg(nullptr) {
   std::string folder = ListsFolder(OS_CFGTAG_ROOTCOMMONDIRECTORY);
   std::string model = OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
   snprintf(m_szPnpList, sizeof(m_szPnpList), "%s/%s.pnp.list", folder.c_str(), model.c_str());

@@ -58,9 +58,6 @@ class COsUsbNewPnpList {
   uint16_t m_u16PollSum;
   OsUsbNewPnpListCallback m_pfnCallback;
   void* m_pvCallbackArg;
-  // The owner; the callback reaches it through its own argument, so
-  // nothing here reads it.
-  [[maybe_unused]] COsMonitor* m_posmonitor;
   // A 16-bit sum misses changes that keep it: the texts themselves are
   // compared.
   std::string m_strList;

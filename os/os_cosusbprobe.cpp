@@ -15,11 +15,6 @@
 
 namespace {
 
-// The scanner service's folder of lists under one of the common roots.
-void ListsFolder(char* a_szPath, unsigned long a_u32Size, unsigned int a_u32Root) {
-  OsUsbServiceFolder(a_szPath, a_u32Size, a_u32Root, "lists");
-}
-
 // This model's list file name: its folder name followed by ".pnp.list".
 void ModelListName(char* a_szName, unsigned long a_u32Size) {
   COsString::SStrPrintf(a_szName, a_u32Size, "%s.pnp.list",
@@ -35,7 +30,7 @@ COsUsbProbe::COsUsbProbe(COsUsb* a_posusb, COsUsbPnpList* a_posusbpnplist, bool 
     made = (m_plegacy = new (std::nothrow) COsUsbProbeLegacy(a_posusb, a_posusbpnplist)) != nullptr;
   } else if (a_blUseNewPnpList) {
     char path[512], name[512];
-    ListsFolder(path, sizeof path, OS_CFGTAG_ROOTCOMMONDIRECTORY);
+    OsUsbServiceFolder(path, sizeof path, OS_CFGTAG_ROOTCOMMONDIRECTORY, "lists");
     ModelListName(name, sizeof name);
     COsFile::PathAppend(path, sizeof path, name);
     made = (m_pnewpnplist = new (std::nothrow) COsUsbProbeNewPnpList(path)) != nullptr;
@@ -105,7 +100,7 @@ bool COsUsbProbe::MonitorStart() {
   EOSSTS sts;
   if (useNew) {
     char folder[512], file[512];
-    ListsFolder(folder, sizeof folder, OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED);
+    OsUsbListsFolder(folder, sizeof folder);
     ModelListName(file, sizeof file);
     sts = m_posfileMonitor->MonitorStart(name, folder, file, COsUsbProbeMonitorStartCallbackLaunchpad, this);
   } else {

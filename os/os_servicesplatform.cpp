@@ -2,7 +2,6 @@
 // test of a caller's name.
 #include "os/os_servicesplatform.h"
 
-#include <limits.h>
 #include <strings.h>
 
 #include <cstdio>

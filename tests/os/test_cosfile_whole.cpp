@@ -63,30 +63,20 @@ TEST_F(FileTest, ReadFileAndOpenRegularRefuseWhatIsNoRegularFile) {
   MakeDir(Path("folder"));
   WriteFileText(Path("file"), "text");
   ASSERT_EQ(0, symlink(Path("file").c_str(), Path("link").c_str()));
-  std::atomic<bool> done{false};
   std::vector<EOSSTS> results;
-  std::thread reader([&] {
-    for (const char* name : {"fifo", "folder", "link", "missing"}) {
-      char* text = nullptr;
-      unsigned long size = 0;
-      results.push_back(COsFile::ReadFile(Path(name).c_str(), &text, true, 0, &size, 100));
-      OsMemFree(text);
-      COsFile file;
-      results.push_back(file.OpenRegular(Path(name).c_str(), OS_FILEACCESS_READ));
-    }
-    done = true;
-  });
-  bool waited = false;
-  for (int i = 0; i < 3000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  // Released by a writer, should the open wait after all.
-  while (!done) {
-    waited = true;
-    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  reader.join();
-  EXPECT_FALSE(waited) << "the open waited on the FIFO";
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf(
+      [&] {
+        for (const char* name : {"fifo", "folder", "link", "missing"}) {
+          char* text = nullptr;
+          unsigned long size = 0;
+          results.push_back(COsFile::ReadFile(Path(name).c_str(), &text, true, 0, &size, 100));
+          OsMemFree(text);
+          COsFile file;
+          results.push_back(file.OpenRegular(Path(name).c_str(), OS_FILEACCESS_READ));
+        }
+      },
+      fifo))
+      << "the open waited on the FIFO";
   std::vector<EOSSTS> expected = {OS_STS_FAIL,    OS_STS_FAIL,    OS_STS_FAIL,           OS_STS_FAIL,
                                   OS_STS_SUCCESS, OS_STS_SUCCESS, OS_STS_FILE_NOT_FOUND, OS_STS_FILE_NOT_FOUND};
   EXPECT_EQ(expected, results);

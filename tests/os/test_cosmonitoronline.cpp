@@ -108,19 +108,10 @@ TEST_F(OnlineMarker, AFifoAsTheMarkerIsOfflineWithoutWaitingOnIt) {
   ASSERT_TRUE(StartService(&service, false));
   COsMonitorOnline client(OS_USBMONITORMODE_CALLBACK);
   ASSERT_EQ(0, mkfifo(Online().c_str(), 0600));
-  std::atomic<int> answer{-1};
-  std::thread tester([&] { answer = client.IsOnline() ? 1 : 0; });
-  for (int waited = 0; waited < 30000 && answer < 0; waited += 10) usleep(10000);
-  bool ended = answer >= 0;
-  // Released by a writer, should the open wait after all.
-  while (answer < 0) {
-    int fd = open(Online().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) close(fd);
-    usleep(50000);
-  }
-  tester.join();
-  EXPECT_TRUE(ended) << "the online test waited on the FIFO";
-  EXPECT_EQ(0, answer.load());
+  bool online = true;
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { online = client.IsOnline(); }, Online()))
+      << "the online test waited on the FIFO";
+  EXPECT_FALSE(online);
 }
 
 TEST_F(OnlineMarker, UnrecognizedModesAreNeverOnline) {

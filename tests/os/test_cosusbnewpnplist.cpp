@@ -102,26 +102,6 @@ class ListsMonitor : public DeviceAccessTest {
     return true;
   }
 
-  // Runs a_work on a thread of its own and tells whether it ended within
-  // 30 s.  A call that hangs on the FIFO (when one does) is released by a
-  // writer opened and closed on it, so that the test ends either way.
-  template <class F>
-  static bool EndsBy(F a_work, const std::string& a_fifo) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      a_work();
-      done = true;
-    });
-    bool ended = WaitFor([&] { return done.load(); }, 30000);
-    while (!done) {
-      int fd = open(a_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) close(fd);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    worker.join();
-    return ended;
-  }
-
   std::unique_ptr<COsUsbNewPnpList> m_monitor;
   testsupport::ChildProcess m_service;
   std::string m_name;
@@ -162,7 +142,7 @@ TEST_F(ListsMonitor, AFifoInPlaceOfTheListReadsAsAbsentWithoutWaiting) {
   ASSERT_EQ(0, unlink(list.c_str()));
   ASSERT_EQ(0, mkfifo(list.c_str(), 0600));
   Changes changes;
-  EXPECT_TRUE(EndsBy([&] { changes = Poll(); }, list)) << "Poll waited for a writer of the FIFO";
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { changes = Poll(); }, list)) << "Poll waited for a writer of the FIFO";
   EXPECT_EQ((Changes{{"5", 2}}), changes) << "an unreadable list is an absent one";
 
   // The folder callback, with the monitor running.
@@ -175,9 +155,9 @@ TEST_F(ListsMonitor, AFifoInPlaceOfTheListReadsAsAbsentWithoutWaiting) {
   int before = polls();
   ASSERT_EQ(0, unlink(list.c_str()));
   ASSERT_EQ(0, mkfifo(list.c_str(), 0600));
-  EXPECT_TRUE(EndsBy([&] { WaitFor([&] { return polls() > before; }, 30000); }, list) && polls() > before)
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { WaitFor([&] { return polls() > before; }, 30000); }, list) && polls() > before)
       << "the folder callback never reported the list gone: it waits on the FIFO";
-  EXPECT_TRUE(EndsBy([&] { m_monitor->MonitorStop(); }, list)) << "the stop waited for the folder callback";
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { m_monitor->MonitorStop(); }, list)) << "the stop waited for the folder callback";
 }
 
 // A list cut short (a writer caught half way, or a hostile one) does not

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 extern char** environ;
 
@@ -199,6 +201,23 @@ ScopedEnv::ScopedEnv(const char* a_name, const char* a_value) : m_name(a_name) {
 
 ScopedEnv::~ScopedEnv() {
   if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1); else unsetenv(m_name.c_str());
+}
+
+bool EndsWithoutAWriterOf(const std::function<void()>& a_work, const std::string& a_fifo) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    a_work();
+    done = true;
+  });
+  for (int waited = 0; waited < 30000 && !done; waited += 10) usleep(10000);
+  const bool ended = done;
+  while (!done) {
+    int fd = open(a_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    usleep(50000);
+  }
+  worker.join();
+  return ended;
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #define TEST_SUPPORT_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ std::string MakeFolderOfLength(const std::string& a_base, size_t a_length);
 unsigned int ModeOf(const std::string& a_path);
 // The process's file-creation mask, left as it was.
 unsigned int CurrentUmask();
+// Runs a_work on a thread of its own and tells whether it ended within
+// 30 s.  Should it hang on the FIFO a_fifo after all, a writer opened and
+// closed on the FIFO releases it, so that the test ends either way.
+bool EndsWithoutAWriterOf(const std::function<void()>& a_work, const std::string& a_fifo);
 
 // A program running beside the test, its standard output and error going to
 // a file; stopped with SIGTERM (then SIGKILL after a bounded wait) when the
