@@ -39,11 +39,14 @@ inline bool Ip(const std::string& a_args, std::string* a_pwhy) {
 // A stand-in adapter, multicast on, up, with an IPv4 and an IPv6 address:
 // one end of a virtual Ethernet pair (the kernel here may have no dummy
 // adapters), its peer "p" followed by the name, up without addresses of
-// its own but the link-local one.
+// its own. Neither end makes a link-local address: the kernel adds it only
+// once the link's carrier is seen, which may be after a test has counted
+// the adapters' addresses and sockets.
 inline bool AddDummy(const std::string& a_name, const std::string& a_ipv4, const std::string& a_ipv6,
                      std::string* a_pwhy) {
   return Ip("link add " + a_name + " type veth peer name p" + a_name, a_pwhy) &&
-         Ip("link set p" + a_name + " up", a_pwhy) && Ip("link set " + a_name + " multicast on", a_pwhy) &&
+         Ip("link set " + a_name + " addrgenmode none", a_pwhy) &&
+         Ip("link set p" + a_name + " addrgenmode none", a_pwhy) && Ip("link set p" + a_name + " up", a_pwhy) && Ip("link set " + a_name + " multicast on", a_pwhy) &&
          Ip("addr add " + a_ipv4 + " dev " + a_name, a_pwhy) &&
          Ip("-6 addr add " + a_ipv6 + " dev " + a_name + " nodad", a_pwhy) && Ip("link set " + a_name + " up", a_pwhy);
 }
