@@ -242,6 +242,10 @@ TEST_P(HostRetry, ASessionBeginTheDeviceRefusedIsRetriedIntoAWorkingSession) {
         EXPECT_LT(asked, host.DeviceTasks("sessionbegin")) << "the device was not asked again";
         // No session: a scan is refused by the state, never begun.
         EXPECT_EQ("invalidstate", Status(host.Driver("<scanbegin/>")));
+        // The lock taken for the refused begin is let go, so the device's
+        // other users are not kept out while the host waits to retry.
+        EXPECT_EQ(host.DeviceTasks("resourcelock"), host.DeviceTasks("resourceunlock"))
+            << "the device resource stays locked after a refused begin";
       }
       EXPECT_EQ(0u, host.DeviceTasks("interfaceclose")) << "the device interface was closed under the host";
       host.Device().pfnAnswer(nullptr, nullptr);
