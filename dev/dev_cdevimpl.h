@@ -287,6 +287,7 @@ class CDevImpl {
   // A device session that could not begin: the lock switch back on and the
   // lock taken for the begin released, so that no task is left refused.
   void DropSessionLock();
+  EDEVSTS EndRefusedBegin(EDEVSTS a_edevsts);
   // The complete open's steps; the callbacks' registration false when
   // the completion stops.
   enum DevCompletion { DEV_COMPLETION_GO, DEV_COMPLETION_LATER, DEV_COMPLETION_STOP };

@@ -124,23 +124,32 @@ EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, C
   if (BeginDeviceSessions(a_pfnMessageProc, &edevsts, &adf)) return edevsts;
 
   edevsts = (EDEVSTS)ZibroSessionBegin();
-  if (edevsts != DEV_STS_SUCCESS) {
-    ResourceRemainLocked(false);
-    return edevsts;
-  }
+  if (edevsts != DEV_STS_SUCCESS) return EndRefusedBegin(edevsts);
   if (GetDeviceStatus() == DEV_DEVICESTATUS_NOTONLINE) {
     OSLOG(OS_LOG_INFO, "We went offline during the startup...");
-    ResourceRemainLocked(false);
     // A feeder whose session was refused is no open session, offline or
     // not: its failure is the answer.
-    return adf == DEV_STS_NOTCOMPLETE ? DEV_STS_SUCCESS : adf;
+    if (adf == DEV_STS_NOTCOMPLETE || adf == DEV_STS_SUCCESS) {
+      ResourceRemainLocked(false);
+      return DEV_STS_SUCCESS;
+    }
+    return EndRefusedBegin(adf);
   }
-  if (adf != DEV_STS_SUCCESS) {
-    ResourceRemainLocked(false);
-    return adf;
-  }
+  if (adf != DEV_STS_SUCCESS) return EndRefusedBegin(adf);
   CompleteOpen(false);
   return DEV_STS_SUCCESS;
+}
+
+// A begin the device refused lets the lock taken for it go: the device
+// interface stays open for the host's retry, and the lock must not keep
+// the device from its other users meanwhile.  An open the library
+// completes later keeps it until then.
+EDEVSTS CDevImpl::EndRefusedBegin(EDEVSTS a_edevsts) {
+  if (a_edevsts == DEV_STS_NOTCOMPLETE)
+    ResourceRemainLocked(false);
+  else
+    DropSessionLock();
+  return a_edevsts;
 }
 
 // Locks the device resource through the facade, again at once while the
@@ -179,11 +188,7 @@ bool CDevImpl::BeginDeviceSessions(DevMessageProc a_pfnMessageProc, EDEVSTS* a_p
     const EDEVSTS edevsts = link->SessionBegin(a_pfnMessageProc, halves, CompleteOpenCallback, this);
     if (edevsts == DEV_STS_SUCCESS) return false;
     OSLOG(OS_LOG_ERROR, "Failed to begin session %d...", (int)edevsts);
-    if (edevsts == DEV_STS_NOTCOMPLETE)
-      ResourceRemainLocked(false);
-    else
-      DropSessionLock();
-    *a_pedevstsReturn = edevsts;
+    *a_pedevstsReturn = EndRefusedBegin(edevsts);
     return true;
   }
   if (halves == DEV_FIRMWARE_BOTH) return BeginBothHalves(a_pfnMessageProc, a_pedevstsReturn, a_pedevstsAdf);

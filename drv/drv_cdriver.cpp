@@ -289,6 +289,9 @@ bool CDriver::DriverEntry(const char* a_szTask, const char** a_pszReply) {
 
   CDrvTaskCommands commands;
   EOSSTS sts = st->pdrvdispatch->Load(a_szTask, &commands);
+  // Only the open that made this object, still Closed, ends it when it
+  // fails: an open sent to an open driver is refused and leaves it as it is.
+  const bool opening = st->pdrvcommandfsm->GetCurrentState() == DRV_STATE_CLOSED;
   bool lockTaken = false;
   if (sts == OS_STS_SUCCESS) {
     if (!PrepareDevice(commands, a_szTask, a_pszReply, &lockTaken)) return false;
@@ -298,7 +301,8 @@ bool CDriver::DriverEntry(const char* a_szTask, const char** a_pszReply) {
   *a_pszReply = FinishReply(a_szTask, sts);
   ReleaseDevice(commands, lockTaken);
   InterfaceUnlock("DriverEntry.normal");
-  return commands.Has(DRV_COMMAND_INTERFACECLOSE) || (sts == OS_STS_FAIL && commands.Has(DRV_COMMAND_INTERFACEOPEN));
+  return commands.Has(DRV_COMMAND_INTERFACECLOSE) ||
+         (opening && sts == OS_STS_FAIL && commands.Has(DRV_COMMAND_INTERFACEOPEN));
 }
 
 EOSSTS CDriver::PnpChangeProc(void* a_pvCallBackData) {

@@ -271,17 +271,33 @@ bool CDrvCommandFsm::CheckValidState(const CDrvTaskCommands* a_pcommands,
           "recognized Driver DLL command");
     return true;
   }
-  const DrvCommandState* row = nullptr;
-  if (GetDrvCommandState(m_pdrvstateCurrent->edrvstate, command->edrvcommand, &row)) {
-    m_pdrvcommandPending = command;
-    m_pdrvcommandstatePending = row;
-    if (a_ppdrvcommandstate) *a_ppdrvcommandstate = row;
-    return true;
+  // Every command of the task runs, in document order: each must have its
+  // row here, or a second command would run in a state that refuses it.
+  const DrvCommand* refused = FirstRefusedCommand(a_pcommands);
+  if (refused) {
+    OSLOG(OS_LOG_ERROR,
+          "drvstate>>> CDrvCommandFsm::CheckValidState: The Xml command %s is not valid in the %s command state.",
+          refused->szCommand, m_pdrvstateCurrent->szName);
+    m_blValid = false;
+    return false;
   }
-  OSLOG(OS_LOG_ERROR, "drvstate>>> CDrvCommandFsm::CheckValidState: The Xml command %s is not valid in the %s command state.",
-        command->szCommand, m_pdrvstateCurrent->szName);
-  m_blValid = false;
-  return false;
+  const DrvCommandState* row = nullptr;
+  GetDrvCommandState(m_pdrvstateCurrent->edrvstate, command->edrvcommand, &row);
+  m_pdrvcommandPending = command;
+  m_pdrvcommandstatePending = row;
+  if (a_ppdrvcommandstate) *a_ppdrvcommandstate = row;
+  return true;
+}
+
+// The first command of the table that the task names and the current state
+// has no row for; null when the state admits them all.
+const DrvCommand* CDrvCommandFsm::FirstRefusedCommand(const CDrvTaskCommands* a_pcommands) const {
+  for (int command = a_pcommands->FirstOf(DRV_COMMAND_NONE + 1, DRV_COMMAND_LAST); command != DRV_COMMAND_NONE;
+       command = a_pcommands->FirstOf(command + 1, DRV_COMMAND_LAST)) {
+    const DrvCommandState* row = nullptr;
+    if (!GetDrvCommandState(m_pdrvstateCurrent->edrvstate, (EDRVCOMMAND)command, &row)) return &s_adrvcommand[command];
+  }
+  return nullptr;
 }
 
 bool CDrvCommandFsm::ChangeState(EOSSTS a_eosstsStatus) {

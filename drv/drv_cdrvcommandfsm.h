@@ -116,9 +116,10 @@ class CDrvCommandFsm {
   EDRVSTATE GetCurrentState();
   bool GetUiMode();
 
-  // False only when the task names a known command that has no row in the
-  // current state.  The command is the first of the command table that the
-  // task names as one of its command elements.
+  // False when the task names a known command that has no row in the
+  // current state: a task runs only when the state admits every command in
+  // it.  The command whose row moves the state is the first of the command
+  // table that the task names as one of its command elements.
   bool CheckValidState(const CDrvTaskCommands* a_pcommands, const DrvCommandState** a_ppdrvcommandstate);
   bool ChangeState(EOSSTS a_eosstsStatus);
 
@@ -128,6 +129,8 @@ class CDrvCommandFsm {
   void SetOsState(EOSSTS a_eosstsStatus);
 
  private:
+  const DrvCommand* FirstRefusedCommand(const CDrvTaskCommands* a_pcommands) const;
+
   CDrvGui* m_pdrvgui;
   const DrvState* m_pdrvstateCurrent;
   bool m_blValid;

@@ -81,6 +81,7 @@ EOSSTS CDrvDispatch::Load(const char* a_szTask, CDrvTaskCommands* a_pcommands) {
   OS_BODY_OR_RETURN(impl, OS_LOG_PROGRAM, "m_pdrvdispatchimpl is null...", OS_STS_FAIL);
   impl->szLoadedTask = nullptr;
   impl->commands.Clear();
+  impl->blAdmitted = false;
   if (a_pcommands) a_pcommands->Clear();
   if (!a_szTask || !impl->posxml || impl->posxml->DocumentLoad(a_szTask) != OS_STS_SUCCESS)
     return Failed(OS_STS_PARSE, a_szTask);
@@ -107,12 +108,15 @@ EOSSTS CDrvDispatch::ProcessLoaded() {
 }
 
 // A task that stopped: logged, and a failing <setmany> undoes every value
-// of its transaction and answers badvalue.
+// of its transaction and answers badvalue.  A task the state refused, or
+// without a task number, ran no handler: no transaction began, so nothing
+// is restored (the values remembered are an earlier setmany's) and its
+// reply stays the one written.
 EOSSTS CDrvDispatch::Failed(EOSSTS a_eosstsStatus, const char* a_szTask) {
   CDrvDispatchImpl* impl = m_pdrvdispatchimpl;
   OSLOGDBG(OS_LOG_INFO, "DocumentLoadAndDispatch failed...<%d>", (int)a_eosstsStatus);
   OSLOGDBG(OS_LOG_INFO, "a_szXml = %s", a_szTask ? a_szTask : "");
-  if (impl->commands.Has(DRV_TASKCOMMAND_SETMANY) && impl->pdatabase) {
+  if (impl->blAdmitted && impl->commands.Has(DRV_TASKCOMMAND_SETMANY) && impl->pdatabase) {
     impl->pdatabase->RestoreAll();
     impl->pdatabase->ClearDbState(DB_STATE_HOSTCOMMAND);
     impl->pdatabase->CreateTaskReportStatus("badvalue", nullptr, true);
@@ -141,6 +145,7 @@ EOSSTS CDrvDispatchImpl::EnterTask(OsXmlCallback* a_posxmlcallback) {
     pdatabase->CreateTaskReportStatus("invalidstate", nullptr, true);
     return OS_STS_FAIL;
   }
+  blAdmitted = true;
   return OS_STS_SUCCESS;
 }
 

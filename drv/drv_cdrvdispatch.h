@@ -26,6 +26,9 @@ class CDrvDispatchImpl {
   // The task the document holds, and the commands it names.
   const char* szLoadedTask = nullptr;
   CDrvTaskCommands commands;
+  // The state machine admitted the loaded task: its command handlers may
+  // have run.
+  bool blAdmitted = false;
 
   EOSSTS EnterTask(OsXmlCallback* a_posxmlcallback);
   static OS_EXPORT EOSSTS CDrvDispatchImpl_EnterTask(OsXmlCallback* a_posxmlcallback);

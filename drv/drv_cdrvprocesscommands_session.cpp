@@ -146,9 +146,11 @@ EOSSTS CDrvProcessCommands::ExitSessionbegin(OsXmlCallback*) {
     OSLOG(OS_LOG_ERROR, "Unable to open device...");
     CDrvGuiBase stop = {DRV_GUIACTION_STOP};
     if (m_pbody->pdrvgui) m_pbody->pdrvgui->Action(DRV_GUIACTION_STOP, &stop);
-    Cleanup();
     // The reply already says the session did not open: the state machine
     // takes the fail row with it, so no session's commands are admitted.
+    // The device interface stays open, as the driver is still Opened: the
+    // host's next session begin (a device busy for a moment) needs it, and
+    // its <interfaceclose> closes it.
     return OS_STS_FAIL;
   }
   m_pbody->pdev->RegisterFirstImageCallback(FirstImageCallbackProc, this);

@@ -144,6 +144,8 @@ TEST_P(SessionRefused, ARefusedFeederSessionIsReturned) {
   EXPECT_NE(DEV_STS_SUCCESS, edevsts);
   EXPECT_STREQ(GetParam(), m_dev->GetLexiconStatus(edevsts));
   EXPECT_FALSE(m_feeder->pfnRegistered("imageavailable"));
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourcelock"));
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourceunlock")) << "the lock taken for the refused begin is kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, SessionRefused, ::testing::Values("busy", "notowner", "fail"));
@@ -154,9 +156,16 @@ INSTANTIATE_TEST_SUITE_P(Words, SessionRefused, ::testing::Values("busy", "notow
 TEST_F(Session, ARefusedFeederBesideAFlatbedIsReturned) {
   OpenInterface("simduplex", false, true);
   ASSERT_EQ(DEV_FIRMWARE_BOTH, m_link->GetFirmware());
+  testsupport::DeviceLibrary flatbed(m_system + "/simduplexflatbed/lib/device.so");
   m_feeder->pfnAnswer("sessionbegin", "busy");
   EXPECT_EQ(DEV_STS_BUSY, m_dev->SessionBegin(MessageProc));
   EXPECT_FALSE(m_database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER));
+  // The device interface stays open for a retry; the lock taken for the
+  // refused begin does not stay with it (the dropped flatbed's went with
+  // its interface).
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourceunlock"));
+  EXPECT_EQ(1, devtest::Received(flatbed, "interfaceclose"));
+  EXPECT_EQ(1, devtest::Received(*m_feeder, "resourcelock"));
 }
 
 TEST_F(Session, AFlatbedThatFailsIsDroppedAndTheFeederOpens) {

@@ -115,6 +115,35 @@ TEST_P(ModelRoadTest, CommandsAreTakenFromTheTasksElements) {
   EXPECT_EQ(1u, DeviceCommands("interfaceclose").size());
 }
 
+// Only the open that made the driver object ends it when it fails: an
+// open sent to an open driver is refused by the state and leaves the
+// driver, and its session, as they were.
+TEST_P(ModelRoadTest, OnlyTheFirstOpenEndsTheDriverWhenItFails) {
+  PrepareModel(GetParam());
+  if (HasFatalFailure()) return;
+  bool destroy = false;
+  const std::string refusedName = Run(Task(1, "<interfaceopen><callername>a/b</callername></interfaceopen>"), &destroy);
+  EXPECT_EQ("badvalue", Status(refusedName)) << refusedName;
+  EXPECT_TRUE(destroy);
+
+  ASSERT_EQ("success", Status(OpenWith("<callername>scanapp</callername>")));
+  const std::string open = "<interfaceopen><callername>scanapp</callername></interfaceopen>";
+  for (const char* session : {"", "<sessionbegin/>"}) {
+    SCOPED_TRACE(session);
+    if (session[0]) {
+      ASSERT_EQ("success", Status(Run(Task(3, session))));
+    }
+    const std::string again = Run(Task(4, open), &destroy);
+    EXPECT_EQ("invalidstate", Status(again)) << again;
+    EXPECT_EQ(4, Field(again, "reply"));
+    EXPECT_FALSE(destroy);
+  }
+  EXPECT_EQ(1u, DeviceCommands("interfaceopen").size());
+  EXPECT_EQ("success", Status(Run(Task(5, "<get><id>contrast</id></get>"))));
+  EXPECT_EQ("success", Status(Run(Task(6, "<interfaceclose/>"), &destroy)));
+  EXPECT_TRUE(destroy);
+}
+
 // A static address is answered with the device list the model's own
 // library gives; the library is asked once, closed again, and no interface
 // stays open.
@@ -243,27 +272,47 @@ TEST_P(ModelCommandTest, AResourceHeldElsewhereIsAnsweredWithTheDevicesWord) {
   EXPECT_EQ(begun, ended + 2);
 }
 
-// A device that will not begin its session for this host: the reply carries
-// the device's word, and the driver closes the device interface it had
-// opened, so nothing of the half-opened session stays behind.
-TEST_P(ModelCommandTest, ADeviceThatAnswersBusyIsAnsweredBusyAndItsInterfaceClosed) {
+// A device that will not begin its session for this host: the reply
+// carries the device's word, and the device interface stays open for the
+// host's retry, which opens the session once the device lets it.  The
+// host's close then closes the interface, and a new open begins a session
+// as before.
+TEST_P(ModelCommandTest, ADeviceThatAnswersBusyKeepsItsInterfaceForTheRetry) {
   OpenInterface(GetParam());
   if (HasFatalFailure()) return;
-  m_device->pfnAnswer("sessionbegin", "busy");
-  const size_t before = m_device->Tasks().size();
-  const std::string reply = Command("<sessionbegin/>");
-  EXPECT_EQ("busy", Status(reply)) << reply;
-  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply));
-  m_device->pfnAnswer(nullptr, nullptr);
-  const std::vector<std::string> tasks = m_device->Tasks();
-  size_t begun = tasks.size(), closed = tasks.size();
-  for (size_t i = before; i < tasks.size(); ++i) {
-    if (begun == tasks.size() && tasks[i].find("<sessionbegin>") != std::string::npos) begun = i;
-    if (tasks[i].find("<interfaceclose>") != std::string::npos) closed = i;
+  for (const char* word : {"busy", "fail"}) {
+    m_device->pfnAnswer(nullptr, nullptr);
+    m_device->pfnAnswer("sessionbegin", word);
+    const std::string reply = Command("<sessionbegin/>");
+    EXPECT_EQ(word, Status(reply)) << reply;
+    EXPECT_TRUE(drvtest::WellFormed(m_dir, reply));
   }
-  ASSERT_LT(begun, tasks.size()) << "the device was never asked to begin its session";
-  ASSERT_LT(closed, tasks.size()) << "the device interface was left open";
-  EXPECT_LT(begun, closed);
+  m_device->pfnAnswer(nullptr, nullptr);
+  const auto count = [&](const char* a_szCommand) {
+    size_t found = 0;
+    for (const std::string& task : m_device->Tasks()) found += task.find(a_szCommand) != std::string::npos;
+    return found;
+  };
+  EXPECT_EQ(0u, count("<interfaceclose>")) << "the device interface was closed under the host";
+  const std::string retried = Command("<sessionbegin/>");
+  EXPECT_EQ("success", Status(retried)) << retried;
+  EXPECT_NE("", Element(retried, "reportinquiry")) << retried;
+
+  m_device->pfnAnswer("sessionbegin", "busy");
+  EXPECT_EQ("success", Status(Command("<sessionend/>")));
+  EXPECT_EQ("busy", Status(Command("<sessionbegin/>")));
+  m_device->pfnAnswer(nullptr, nullptr);
+  const char* closeReply = nullptr;
+  EXPECT_TRUE(m_driver->DriverEntry(Task(++m_lTask, "<interfaceclose/>").c_str(), &closeReply));
+  EXPECT_EQ("success", Status(closeReply ? closeReply : ""));
+  EXPECT_LE(1u, count("<interfaceclose>"));
+  EXPECT_LE(1u, count("<sessionend>")) << "the session the device had begun was not ended";
+
+  OpenInterface(GetParam());
+  if (HasFatalFailure()) return;
+  const std::string reopened = Command("<sessionbegin/>");
+  EXPECT_EQ("success", Status(reopened)) << reopened;
+  EXPECT_NE("", Element(reopened, "reportinquiry")) << reopened;
 }
 
 // A session begun on a model whose device reports its meters leaves the

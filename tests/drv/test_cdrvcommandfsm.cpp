@@ -165,8 +165,8 @@ TEST_F(CommandFsmTest, PublishedDataSourceStates) {
   }
 }
 
-// The command is the first of the command table the task names, not the
-// first in the text.
+// The command whose row moves the state is the first of the command table
+// the task names, not the first in the text.
 TEST_F(CommandFsmTest, TwoCommandsAreTakenInTableOrder) {
   Reach(DRV_STATE_CLOSED);
   ASSERT_TRUE(Run("<sessionend/><interfaceopen/>"));
@@ -174,6 +174,36 @@ TEST_F(CommandFsmTest, TwoCommandsAreTakenInTableOrder) {
   // <get> (28) comes before <sessionbegin> (42): refused in Opened.
   EXPECT_FALSE(Run("<sessionbegin/><get/>"));
   EXPECT_EQ(DRV_STATE_OPENED, m_fsm.GetCurrentState());
+}
+
+// Every command of a task runs, so a task is admitted only when the state
+// has a row for each known command in it; commands the table does not know
+// are admitted everywhere, and a <setmany> is checked as <set>.
+TEST_F(CommandFsmTest, ATaskIsAdmittedOnlyWhenTheStateAdmitsEveryCommand) {
+  const Row kRows[] = {
+      // A second session begin in a session whose <get> the state admits.
+      {DRV_STATE_INITIALIZED, "<sessionbegin/><get/>", OS_STS_SUCCESS, false, DRV_STATE_INITIALIZED},
+      {DRV_STATE_SCAN, "<get/><scanend/><set/>", OS_STS_SUCCESS, false, DRV_STATE_SCAN},
+      {DRV_STATE_SCAN, "<get/><setmany><set/></setmany>", OS_STS_SUCCESS, false, DRV_STATE_SCAN},
+      {DRV_STATE_OPENED, "<sessionbegin/><interfaceopen/>", OS_STS_SUCCESS, false, DRV_STATE_OPENED},
+      {DRV_STATE_CLOSED, "<interfaceopen/><get/>", OS_STS_SUCCESS, false, DRV_STATE_CLOSED},
+      // All admitted: the first of the table takes its row.
+      {DRV_STATE_INITIALIZED, "<get/><get/>", OS_STS_SUCCESS, true, DRV_STATE_INITIALIZED},
+      {DRV_STATE_INITIALIZED, "<set/><scanbegin/>", OS_STS_SUCCESS, true, DRV_STATE_SCAN},
+      {DRV_STATE_SCAN, "<scanend/><get/>", OS_STS_SUCCESS, true, DRV_STATE_SCAN},
+      {DRV_STATE_OPENED, "<rename/><sessionbegin/><getconsumablemeters/>", OS_STS_SUCCESS, true,
+       DRV_STATE_INITIALIZED},
+      {DRV_STATE_DOWNLOAD, "<setconsumablemeter/><rename/>", OS_STS_SUCCESS, true, DRV_STATE_DOWNLOAD},
+  };
+  for (const Row& row : kRows) {
+    Reach(row.from);
+    EXPECT_EQ(row.allowed, Run(row.body, row.status)) << s_adrvstate[row.from].szName << " " << row.body;
+    EXPECT_EQ(row.to, m_fsm.GetCurrentState()) << s_adrvstate[row.from].szName << " " << row.body;
+  }
+  // The line names the command the state refused.
+  EXPECT_TRUE(Logged("The Xml command <sessionbegin> is not valid in the Initialized command state."));
+  EXPECT_TRUE(Logged("The Xml command <set> is not valid in the Scan command state."));
+  EXPECT_TRUE(Logged("The Xml command <interfaceopen> is not valid in the Opened command state."));
 }
 
 }  // namespace

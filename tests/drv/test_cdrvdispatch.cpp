@@ -10,7 +10,7 @@
 
 #include "drv/drv_cdrvdispatch.h"
 #include "drv/drv_cdrvprocesscommands.h"
-#include "tests/drv/test_drv_support.h"
+#include "tests/drv/test_drv_model_support.h"
 
 using drvtest::Field;
 using drvtest::Status;
@@ -145,6 +145,52 @@ TEST_F(DispatchTest, AFailingSetmanyRestoresAndAnswersBadvalue) {
   EXPECT_EQ("badvalue", Status(reply));
   EXPECT_EQ(3, Field(reply, "reply"));
   EXPECT_EQ(0u, m_database->TestDbState(DB_STATE_HOSTCOMMAND));
+}
+
+// A setmany whose handler never ran (refused by the state, or in a task
+// without a number) began no transaction: it puts back none of the values
+// an earlier setmany remembered and keeps the reply it was given.
+class RefusedSetmanyTest : public drvtest::ModelDispatchTest {
+ protected:
+  // Moves the machine as a command's pass row does, without its handlers.
+  void Reach(const char* a_szBody) {
+    CDrvTaskCommands commands;
+    ASSERT_EQ(OS_STS_SUCCESS, commands.Scan((std::string("<task>") + a_szBody + "</task>").c_str()));
+    ASSERT_TRUE(m_fsm->CheckValidState(&commands, nullptr)) << a_szBody;
+    m_fsm->ChangeState(OS_STS_SUCCESS);
+  }
+};
+
+TEST_F(RefusedSetmanyTest, ASetmanyThatRanNoHandlerRestoresNothing) {
+  const struct {
+    const char* szPath;  // from Initialized, along pass rows
+    long lTaskId;        // negative: the task carries no number
+  } kCases[] = {
+      {"<scanbegin/>", 1},       {"<sessionend/>", 1},   {"<diagnosticbegin/>", 1}, {"<downloadbegin/>", 1},
+      {"<ecdocustombegin/>", 1}, {"<calibratebegin/>", 1}, {"", -1},
+      // Last: the UI overlay stays until an <uiend>.
+      {"<uibegin/>", 1},
+  };
+  const std::string contrast = HostName(DB_ID_CONTRAST), cropping = HostName(DB_ID_CROPPINGMODE);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.szPath) + " " + std::to_string(c.lTaskId));
+    m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
+    ASSERT_EQ("success", Status(Command("<setmany><set><id>" + contrast + "</id><valuecurrent>10</valuecurrent>"
+                                        "</set></setmany>")));
+    ASSERT_EQ("success", Status(Command("<set><id>" + contrast + "</id><valuecurrent>20</valuecurrent></set>")));
+    ASSERT_EQ(20, m_database->GetCurrentLongFromId(DB_ID_CONTRAST));
+    const int croppingBefore = m_database->GetCurrentLongFromId(DB_ID_CROPPINGMODE);
+    if (c.szPath[0]) Reach(c.szPath);
+    EOSSTS sts = OS_STS_SUCCESS;
+    const std::string reply = Run(
+        Task(c.lTaskId, "<setmany><set><id>" + cropping + "</id><valuecurrent>fixed</valuecurrent></set></setmany>"),
+        &sts);
+    EXPECT_EQ(OS_STS_FAIL, sts);
+    // A task without a number is given no reply of its own.
+    EXPECT_EQ(c.lTaskId < 0 ? "" : "invalidstate", Status(reply)) << reply;
+    EXPECT_EQ(20, m_database->GetCurrentLongFromId(DB_ID_CONTRAST));
+    EXPECT_EQ(croppingBefore, m_database->GetCurrentLongFromId(DB_ID_CROPPINGMODE));
+  }
 }
 
 TEST_F(DispatchTest, AnUnparseableTaskGivesStatus18) {
