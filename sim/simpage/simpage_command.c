@@ -8,8 +8,11 @@
 static const char s_szWord[] = "simpage ";
 
 int SimPageCommand(char* a_szCommand, size_t a_size, const struct SimPage* a_ppage) {
-  const int n = snprintf(a_szCommand, a_size, "%s%d %d %d %d %d %.16s %.16s %d", s_szWord, a_ppage->iSheet,
-                         a_ppage->blRear ? 1 : 0, a_ppage->iWidth, a_ppage->iHeight, a_ppage->iDpi, a_ppage->szFormat,
+  /* The kind of page comes first, as every device of the stand-ins reads
+   * it; the compression and its quality follow. */
+  const char* kind = !strcmp(a_ppage->szFormat, "rgb_24") ? "color" : !strcmp(a_ppage->szFormat, "gray_8") ? "gray" : "bitonal";
+  const int n = snprintf(a_szCommand, a_size, "%s%d %d %d %d %d %s %.16s %d", s_szWord, a_ppage->iSheet,
+                         a_ppage->blRear ? 1 : 0, a_ppage->iWidth, a_ppage->iHeight, a_ppage->iDpi, kind,
                          a_ppage->szCompression, a_ppage->iJpegQuality);
   return n < 0 || (size_t)n >= a_size ? -1 : n + 1;
 }

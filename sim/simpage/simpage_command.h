@@ -1,9 +1,9 @@
 /* A page asked of a simulated device in one short text, and the bytes the
  * device sends back: a 4-byte little-endian length, then the page file
  * (the same bytes SimWritePage writes).  The text is "simpage", then the
- * sheet, 1 for the rear, width, height, resolution, the format (or the
- * kind of page: "bitonal", "gray" or "color"), and optionally the
- * compression and the JPEG quality.  The device-manager stand-in sends
+ * sheet, 1 for the rear, width, height, resolution, the kind of page
+ * ("bitonal", "gray" or "color", or the format of the report grammar),
+ * and optionally the compression and the JPEG quality.  The device-manager stand-in sends
  * the text on a bulk-out pipe and reads the answer on a bulk-in pipe; the
  * OpenUSB and network-scanner stand-ins answer it.  Stand-ins only. */
 #ifndef SIMPAGE_COMMAND_H
