@@ -22,8 +22,8 @@
  * page image into the batch's folder and answers with its reportimage,
  * then endofsheet; after the last sheet endofoutput.  A side's image is a
  * TIFF of the format, compression, resolution and size its window asks
- * (of a side with several windows, the richest: simpage.h).  The imageavailable
- * callback is called at scanbegin.  Told to stop (scanrequeststop), it
+ * (of a side with several windows, the richest: simpage.h).  The
+ * imageavailable callback is called at scanbegin.  Told to stop (scanrequeststop), it
  * ends the job after the sheet in hand.  On request (DevicelibScanTrouble)
  * a lamp warm-up, a paper jam, a multifeed, or a sheet held in the
  * transport (noimageready) before its front or its rear until the device

@@ -8,8 +8,7 @@
  * the device's image and writes it again beside the input as a TIFF of
  * the window's format, compression, resolution and size, and answers with
  * its reportimage (fail when the input cannot be read), then endofoutput.
- * It
- * answers getecdo with a few colour-dropout items.  Each command received
+ * It answers getecdo with a few colour-dropout items.  Each command received
  * is appended, one name a line, to zibro.tasks beside the library; the
  * whole tasks of each configuration series, setupbegin to setupend, to
  * zibro.series; and zibro.ini there, when present, steers
