@@ -181,8 +181,8 @@ scan_model() {
   for f in "$out"/*; do
     [ -f "$f" ] || continue
     found=1
-    echo "     $(basename "$f"): $(tiffinfo "$f" 2>/dev/null | grep -E 'Image Width|Resolution|Compression Scheme' |
-      sed 's/^ *//' | tr '\n' ';')"
+    echo "     $(basename "$f"): $(tiffinfo "$f" 2>/dev/null |
+      grep -E 'Image Width|Resolution|Bits/Sample|Compression Scheme|Photometric' | sed 's/^ *//' | tr '\n' ';')"
   done
   [ "$found" = 1 ] || echo "     (no image)"
   # Every page fed (each sheet's side) must come back as an image: a scan
@@ -563,3 +563,34 @@ for feature in ("barcode", "multifeed", "patch", "size"):
     for rule in re.findall(r"<sortpatchrule>(.*?)</sortpatchrule>", body, re.S):
         print("       rule: %s to %s" % (value(rule, "sortpatchtype"), value(rule, "sortpatchpaperdestination")))
 PY
+
+echo
+echo "== 19. a batch in grey with JPEG compression, then one in black and white with group 4"
+# The host enables the colour windows of both sides and asks them for grey
+# (gray_8) with JPEG compression; then the bitonal windows, compressed with
+# group 4.  The device and image-processing stand-ins deliver what each
+# window asks, as TIFF files; tiffinfo reads each one whole (-D), and its
+# photometric interpretation, bits per sample and compression are shown.
+formats() {
+  local kind=$1 format=$2 compression=$3
+  local windows="<value>front${kind}_00</value><value>rear${kind}_00</value>"
+  local on="<cameratype>frontrear</cameratype><windowtype>$kind</windowtype>"
+  echo "<set><id>windowenabledlist</id><list>$windows</list></set>|<set><id>imageformat</id>$on<valuecurrent>$format</valuecurrent></set>|<set><id>compressionmode</id>$on<valuecurrent>$compression</valuecurrent></set>"
+}
+for asked in "color gray_8 jpeg gray-jpeg min-is-black JPEG" "bitonal bw group4 bw-group4 min-is-white CCITT_Group_4"; do
+  read -r kind format compression name photometric scheme <<< "$asked"
+  scheme=${scheme//_/ }
+  echo "   asked: $format, $compression"
+  scan_model simduplex twosided 2 "$name" "$(formats "$kind" "$format" "$compression")"
+  if grep '^getoutput: reportimage' "$root/tasks/$name-replies.txt" | grep -qv ", $format, $compression)"; then
+    echo "demo: an image report of the $name batch names another format or compression" >&2
+    exit 1
+  fi
+  for f in "$root/scan-$name"/*; do
+    tiffinfo -D "$f" > /dev/null 2>&1 || { echo "demo: tiffinfo cannot read $f whole" >&2; exit 1; }
+    info=$(tiffinfo "$f" 2>/dev/null)
+    grep -q "Photometric Interpretation: $photometric" <<< "$info" && grep -q "Compression Scheme: $scheme" <<< "$info" ||
+      { echo "demo: $f is not $format with $compression" >&2; exit 1; }
+  done
+  echo "   every image read whole by tiffinfo -D: each $photometric, compression scheme $scheme, as asked"
+done

@@ -16,12 +16,14 @@
  * received.
  *
  * Scanning: the configuration series it receives (setconfig, windowadd)
- * says which sides are enabled, at what resolution, size and colour.  On
- * scanbegin it feeds the batch a test set with DevicelibScanBatch: for
- * each sheet and enabled side getoutput writes a page image (uncompressed
- * TIFF) into the batch's folder and answers with its reportimage, then
- * endofsheet; after the last sheet endofoutput.  The imageavailable
- * callback is called at scanbegin.  Told to stop (scanrequeststop), it
+ * says which sides are enabled, at what resolution and size, in which
+ * format and compression.  On scanbegin it feeds the batch a test set with
+ * DevicelibScanBatch: for each sheet and enabled side getoutput writes a
+ * page image into the batch's folder and answers with its reportimage,
+ * then endofsheet; after the last sheet endofoutput.  A side's image is a
+ * TIFF of the format, compression, resolution and size its window asks
+ * (of a side with several windows, the richest: simpage.h).  The
+ * imageavailable callback is called at scanbegin.  Told to stop (scanrequeststop), it
  * ends the job after the sheet in hand.  On request (DevicelibScanTrouble)
  * a lamp warm-up, a paper jam, a multifeed, or a sheet held in the
  * transport (noimageready) before its front or its rear until the device
@@ -692,12 +694,14 @@ static void PutReports(struct Reply* a_preply, enum Command a_ecommand, const ch
 /* The next step of the batch: the status word, with the image report of
  * a side in the reply. */
 static const char* ScanStep(struct Reply* a_preply) {
-  int frontColor = 0, rearColor = 0;
   char folder[NAME_SIZE], file[NAME_SIZE];
   Identity(folder, file);
-  /* The simplex model has no rear camera, whatever it is sent. */
-  const int front = SimCameraEnabled(&s_windows, "front", &frontColor);
-  const int rear = strcmp(folder, "simsimplex") != 0 && SimCameraEnabled(&s_windows, "rear", &rearColor);
+  /* Each camera captures one image for all of its windows (the
+   * image-processing component makes each window of it); the simplex
+   * model has no rear camera, whatever it is sent. */
+  const struct SimWindow* frontWindow = SimCaptureWindow(&s_windows, "front");
+  const struct SimWindow* rearWindow = strcmp(folder, "simsimplex") != 0 ? SimCaptureWindow(&s_windows, "rear") : NULL;
+  const int front = frontWindow != NULL, rear = rearWindow != NULL;
   for (;;) {
     /* A held sheet is given up when the device is told to stop. */
     if (s_blStopped) MultifeedReset();
@@ -739,25 +743,19 @@ static const char* ScanStep(struct Reply* a_preply) {
     s_iSide = last ? 2 : 1;
     if (!enabled) continue;
     const char* camera = rearSide ? "rear" : "front";
-    const int color = rearSide ? rearColor : frontColor;
-    /* The side's image at the largest resolution and size its windows ask. */
-    struct SimWindow page = {"", "", "", 0, 0, 0};
-    for (int i = 0; i < s_windows.iCount; i++) {
-      const struct SimWindow* window = &s_windows.aWindow[i];
-      if (strcmp(window->szCamera, camera) != 0 || window->iDpi < page.iDpi) continue;
-      page = *window;
-    }
+    /* The side's image, as its window asks. */
+    const struct SimWindow* window = rearSide ? rearWindow : frontWindow;
+    struct SimPage page;
+    SimPageOfWindow(&page, window, s_iSheet, rearSide);
     char id[160], path[1200];
     char file[64];
     snprintf(file, sizeof file, "sheet%04d_%s", s_iSheet, camera);
     snprintf(id, sizeof id, "%s%s%s", s_szImageIdPrefix, file, s_szImageIdSuffix);
     snprintf(path, sizeof path, "%s/%s.tif", s_szBatchFolder, file);
-    const long size = DevicePageWrite(path, page.iWidth, page.iHeight, page.iDpi, color ? "color" : "bitonal", 0,
-                                   s_iSheet, rearSide);
+    const long size = DevicePageWrite(path, &page);
     if (size < 0) return "criticalerror";
     char report[2048];
-    snprintf(page.szType, sizeof page.szType, "%s", color ? "color" : "bitonal");
-    SimReportImage(report, sizeof report, path, id, &page, camera, 0, size, last ? "true" : "false");
+    SimReportImage(report, sizeof report, path, id, window->szId, camera, &page, size, last ? "true" : "false");
     /* Colour amounts for learning scans go before the report's end. */
     char extra[256];
     MaintenanceImageElements(extra, sizeof extra);

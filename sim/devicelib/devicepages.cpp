@@ -204,10 +204,9 @@ bool WriteFile(const char* a_szPath, const unsigned char* a_pb, size_t a_size) {
 }
 
 // Asks the scanner for the page and writes what it sends.
-long ReadPage(Scanner* a_pscanner, const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi,
-              const char* a_szType, int a_iSheet, int a_blRear) {
+long ReadPage(Scanner* a_pscanner, const char* a_szPath, const SimPage* a_ppage) {
   char command[SIM_PAGE_COMMAND];
-  const int length = SimPageCommand(command, sizeof command, a_iSheet, a_blRear, a_iWidth, a_iHeight, a_iDpi, a_szType);
+  const int length = SimPageCommand(command, sizeof command, a_ppage);
   size_t moved = 0;
   if (length < 0 || a_pscanner->exports.ioctl(Facade(a_pscanner), OS_USBIOCTL_BULKOUT, nullptr, 0,
                                                reinterpret_cast<unsigned char*>(command), (size_t)length, &moved,
@@ -248,11 +247,9 @@ void DevicePagesClose(void) {
   s_pscanner = nullptr;
 }
 
-long DevicePageWrite(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType,
-                     int a_blGroup4, int a_iSheet, int a_blRear) {
-  if (!s_pscanner || a_blGroup4)
-    return SimWritePage(a_szPath, a_iWidth, a_iHeight, a_iDpi, a_szType, a_blGroup4, a_iSheet, a_blRear);
-  return ReadPage(s_pscanner, a_szPath, a_iWidth, a_iHeight, a_iDpi, a_szType, a_iSheet, a_blRear);
+long DevicePageWrite(const char* a_szPath, const SimPage* a_ppage) {
+  if (!s_pscanner) return SimWritePage(a_szPath, a_ppage);
+  return ReadPage(s_pscanner, a_szPath, a_ppage);
 }
 
 const char* DevicePagesSource(void) { return s_pscanner ? s_pscanner->pmodel->szWire : "simulated"; }

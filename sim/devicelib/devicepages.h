@@ -4,6 +4,8 @@
 #ifndef DEVICEPAGES_H
 #define DEVICEPAGES_H
 
+#include "simpage.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -16,10 +18,8 @@ int DevicePagesOpen(const char* a_szModel, const char* a_szTask);
 /* At an interface close: the scanner is closed and let go. */
 void DevicePagesClose(void);
 /* One page into a file, as SimWritePage writes it: from the scanner when
- * one is open (the scanner sends uncompressed pages; a group-4 page is
- * always made here), else made here.  The file's size, or -1. */
-long DevicePageWrite(const char* a_szPath, int a_iWidth, int a_iHeight, int a_iDpi, const char* a_szType,
-                     int a_blGroup4, int a_iSheet, int a_blRear);
+ * one is open, else made here.  The file's size, or -1. */
+long DevicePageWrite(const char* a_szPath, const struct SimPage* a_ppage);
 /* "simulated", or the wire the pages come over ("usb", "ether"). */
 const char* DevicePagesSource(void);
 /* Pages read from a scanner since the library was loaded. */

@@ -12,7 +12,8 @@
 //                        driver does and lay a batch of N sheets in its
 //                        feeder, their pages written into DIR
 //   scan DIR             poll DriverEntry's <getoutput> until the scan ends:
-//                        print each answer with the image's counters, copy
+//                        print each answer with the image's camera, format,
+//                        compression and counters, copy
 //                        the named image into DIR and end the image
 //   waitevent TEXT       poll DriverEntry's event list until a reply holds
 //                        TEXT (60 s at most) and print that reply
@@ -221,8 +222,10 @@ class Host {
       }
       const std::string file = Element(reply, "imagefilename");
       const std::string name = file.substr(file.rfind('/') + 1);
-      printf("getoutput: reportimage %s (%s) outputimagecount %s outputsheetcount %s outputsheetimagecount %s\n",
-             name.c_str(), Element(reply, "cameratype").c_str(), Element(reply, "outputimagecount").c_str(),
+      // The image as its report names it: camera, format and compression.
+      printf("getoutput: reportimage %s (%s, %s, %s) outputimagecount %s outputsheetcount %s outputsheetimagecount %s\n",
+             name.c_str(), Element(reply, "cameratype").c_str(), Element(reply, "imageformat").c_str(),
+             Element(reply, "compressionmode").c_str(), Element(reply, "outputimagecount").c_str(),
              Element(reply, "outputsheetcount").c_str(), Element(reply, "outputsheetimagecount").c_str());
       std::ifstream in(file, std::ios::binary);
       std::ofstream out(std::string(a_szFolder) + "/" + name, std::ios::binary);

@@ -4,10 +4,11 @@
  * getversionuser with a text, querysupport with its inquiry and every
  * other command with success.  It keeps the windows of the configuration
  * series it receives (setconfig, windowadd); each setinput (a device
- * image report) gives one output per window of that side: getoutput
- * writes it beside the input as a TIFF (bitonal group-4, grey and colour
- * uncompressed) and answers with its reportimage, then endofoutput.  It
- * answers getecdo with a few colour-dropout items.  Each command received
+ * image report) gives one output per window of that side: getoutput reads
+ * the device's image and writes it again beside the input as a TIFF of
+ * the window's format, compression, resolution and size, and answers with
+ * its reportimage (fail when the input cannot be read), then endofoutput.
+ * It answers getecdo with a few colour-dropout items.  Each command received
  * is appended, one name a line, to zibro.tasks beside the library; the
  * whole tasks of each configuration series, setupbegin to setupend, to
  * zibro.series; and zibro.ini there, when present, steers
@@ -158,10 +159,13 @@ static const char* NextOutput(char* body, size_t size) {
              window->szId);
     const char* slash = strrchr(path, '/');
     snprintf(id, sizeof id, "%.*s", (int)(strlen(slash ? slash + 1 : path) - 4), slash ? slash + 1 : path);
-    const long bytes = SimWritePage(path, window->iWidth, window->iHeight, window->iDpi, window->szType, 1,
-                                    s_iInputSheet, !strcmp(s_szInputCamera, "rear"));
-    if (bytes < 0) return "nomemory";
-    SimReportImage(body, size, path, id, window, s_szInputCamera, 1, bytes, s_szInputEndOfSheet);
+    /* The window's image is made from the device's: converted to the
+     * window's format and compression, scaled to its size. */
+    struct SimPage page;
+    SimPageOfWindow(&page, window, s_iInputSheet, !strcmp(s_szInputCamera, "rear"));
+    const long bytes = SimConvertPage(s_szInput, path, &page);
+    if (bytes < 0) return "fail";
+    SimReportImage(body, size, path, id, window->szId, s_szInputCamera, &page, bytes, s_szInputEndOfSheet);
     return "success";
   }
   return "endofoutput";

@@ -65,8 +65,9 @@ TEST_F(ScanBatch, TenDuplexSheetsGiveEveryWindowOfBothSides) {
     EXPECT_EQ(std::stol(Element(output.szReport, "imagewidth")) * 200 / 1200, std::stol(tiff.width)) << file;
     EXPECT_EQ(std::stol(Element(output.szReport, "imageheight")) * 200 / 1200, std::stol(tiff.length)) << file;
     EXPECT_EQ("200", tiff.resolution) << file;
-    const bool bitonal = Element(output.szReport, "imageformat") == "bw";
-    EXPECT_EQ(bitonal ? "CCITT Group 4" : "None", tiff.compression) << file;
+    // The compression the report names, which the window asked.
+    const std::string mode = Element(output.szReport, "compressionmode");
+    EXPECT_EQ(mode == "group4" ? "CCITT Group 4" : mode == "jpeg" ? "JPEG" : "None", tiff.compression) << file;
   }
   EXPECT_EQ(30u, files.size()) << "three windows on ten sheets, each its own file";
   EXPECT_EQ(10, perWindow["front bw"]);
