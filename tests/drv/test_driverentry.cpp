@@ -328,6 +328,33 @@ TEST_P(ModelEntryTest, AHostOpensAndClosesTheDriverOnTheModel) {
   EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[6]);
 }
 
+// Host text that XML cannot carry (a control character, bytes that are no
+// UTF-8) is kept as given and written back in uiend's report: U+FFFD
+// stands in each such place, and the reply reads as XML (Host checks every
+// reply with xmllint).
+TEST_P(ModelEntryTest, HostTextXmlCannotCarryComesBackReplacedInTheUiEndReport) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string given;
+    std::string reported;
+  } texts[] = {{"a\x01" "b", "a" + r + "b"}, {"c\xFF\xFFustom", "c" + r + r + "ustom"}, {"\xC3", r}};
+  for (const auto& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text.given));
+    const std::string open = "<interfaceopen><callername>scanapp</callername><debug><logging>" + text.given +
+                             "</logging></debug><simulate><simulation>on</simulation><simmodel>" + GetParam() +
+                             "</simmodel><simflag><id>f</id><value>1</value><text>" + text.given +
+                             "</text></simflag></simulate></interfaceopen>";
+    const std::vector<std::string> replies = Host(
+        {{"DriverEntry", {Task(1, open), Task(2, "<sessionbegin/>"), Task(3, "<uiend/>"), Task(4, "<interfaceclose/>")}}});
+    ASSERT_EQ(4u, replies.size());
+    EXPECT_EQ("success", Status(replies[1])) << replies[1];
+    EXPECT_EQ("success", Status(replies[2])) << replies[2];
+    const std::string report = Element(replies[2], "reportuiend");
+    EXPECT_EQ(text.reported, Element(Element(report, "debug"), "logging")) << replies[2];
+    EXPECT_EQ(text.reported, Element(Element(report, "simflag"), "text")) << replies[2];
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModels, ModelEntryTest, testing::Values("simduplex", "simsimplex"));
 
 }  // namespace
