@@ -155,18 +155,25 @@ char* WritePlainText(char* a_pszAt, const char* a_szValue, unsigned long a_u64Le
   return a_pszAt;
 }
 
-// The end of a plain value that needs nothing done to it, or null when it
-// holds markup, a character XML does not take or bytes that are not UTF-8.
-const char* PlainValueEnd(const char* a_szValue) {
-  const char* at = a_szValue;
-  for (;;) {
-    while (!kPlainStops.abStop[(unsigned char)*at]) ++at;
-    if (!*at) return at;
+// The rest of PlainValueEnd once the quick scan stopped on a byte other
+// than the terminator: kept out of line, as most values never need it.
+__attribute__((noinline)) const char* PlainValueEndSlow(const char* a_pAt) {
+  for (const char* at = a_pAt;;) {
     // The terminator stops OsXmlCharLength as it stops the scan.
     const size_t length = kValueStops.abStop[(unsigned char)*at] ? 0 : OsXmlCharLength(at, ~(size_t)0);
     if (!length) return nullptr;
     at += length;
+    while (!kPlainStops.abStop[(unsigned char)*at]) ++at;
+    if (!*at) return at;
   }
+}
+
+// The end of a plain value that needs nothing done to it, or null when it
+// holds markup, a character XML does not take or bytes that are not UTF-8.
+inline const char* PlainValueEnd(const char* a_szValue) {
+  const char* at = a_szValue;
+  while (!kPlainStops.abStop[(unsigned char)*at]) ++at;
+  return *at ? PlainValueEndSlow(at) : at;
 }
 
 }  // namespace
