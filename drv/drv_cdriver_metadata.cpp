@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +24,39 @@ namespace {
 
 // The maker's TWAIN Direct vendor identifier.
 const char kVendorId[] = "{7c4b1e52-93a0-4d6f-b8e1-5a2c90f3d716}";
+
+// The image's numbers come from the device's report, so any two of them
+// may be multiplied: the product of two 64-bit values always fits in 128
+// bits, and JSON takes a number of any length, so the result is written
+// whole rather than cut to a type.
+using Wide = __int128;
+
+std::string WideText(Wide a_value) {
+  const bool negative = a_value < 0;
+  // The magnitude, taken in unsigned arithmetic so that the smallest value
+  // of the type has one too.
+  unsigned __int128 magnitude = negative ? 0 - (unsigned __int128)a_value : (unsigned __int128)a_value;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), (char)('0' + (int)(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude);
+  return negative ? "-" + digits : digits;
+}
+
+// A report length in 1/1200 inch as pixels at the resolution, truncated
+// toward zero.
+Wide Pixels(long long a_llLength, long long a_llResolution) { return (Wide)a_llLength * a_llResolution / 1200; }
+
+// A floating-point value truncated to a whole number, as JSON digits; one
+// beyond what 64 bits hold is written with all its digits.
+std::string TruncatedText(double a_dValue) {
+  const double whole = std::trunc(a_dValue);
+  if (std::fabs(whole) < 9.0e18) return std::to_string((long long)whole);
+  char text[400];
+  snprintf(text, sizeof text, "%.0f", whole);
+  return text;
+}
 
 // Writes JSON in the packed form, or one member per line indented with
 // tabs.  Commas go between members, never after the last one.
@@ -44,6 +79,11 @@ class JsonOut {
   void Number(const char* a_szName, long long a_llValue) {
     Member(a_szName);
     m_out += std::to_string(a_llValue);
+  }
+  // A number already written as JSON digits.
+  void Digits(const char* a_szName, const std::string& a_szDigits) {
+    Member(a_szName);
+    m_out += a_szDigits;
   }
   // A number as the report wrote it, when it is a plain decimal integer;
   // any other text is written as the number it starts with.
@@ -209,20 +249,20 @@ void WriteImage(JsonOut* a_pjson, const std::string& a_szFields) {
   std::string resolutionText = field("imageresolutionx");
   resolutionText = resolutionText.substr(0, resolutionText.find('_'));
   const long long resolution = Decimal(resolutionText);
-  const long long pixelOffsetX = Decimal(field("imageoffsetx")) * resolution / 1200;
-  const long long pixelOffsetY = Decimal(field("imageoffsety")) * resolution / 1200;
+  const Wide pixelOffsetX = Pixels(Decimal(field("imageoffsetx")), resolution);
+  const Wide pixelOffsetY = Pixels(Decimal(field("imageoffsety")), resolution);
   const std::string format = field("imageformat"), merged = field("imagemerged");
   a_pjson->Open("image", '{');
   a_pjson->Text("compression", field("compressionmode"));
   a_pjson->Text("imageMerged", merged[0] == 'f' ? "notMerged" : "merged");
   // The offsets in micrometres are worked out from the pixel offsets.
-  a_pjson->Number("offsetX", (long long)((double)pixelOffsetX / 1200.0 * 25400.0));
-  a_pjson->Number("offsetY", (long long)((double)pixelOffsetY / 1200.0 * 25400.0));
+  a_pjson->Digits("offsetX", TruncatedText((double)pixelOffsetX / 1200.0 * 25400.0));
+  a_pjson->Digits("offsetY", TruncatedText((double)pixelOffsetY / 1200.0 * 25400.0));
   a_pjson->Text("pixelFormat", format[0] == 'g' ? "gray8" : format[0] == 'r' ? "rgb24" : "bw1");
-  a_pjson->Number("pixelHeight", Decimal(field("imageheight")) * resolution / 1200);
-  a_pjson->Number("pixelOffsetX", pixelOffsetX);
-  a_pjson->Number("pixelOffsetY", pixelOffsetY);
-  a_pjson->Number("pixelWidth", Decimal(field("imagewidth")) * resolution / 1200);
+  a_pjson->Digits("pixelHeight", WideText(Pixels(Decimal(field("imageheight")), resolution)));
+  a_pjson->Digits("pixelOffsetX", WideText(pixelOffsetX));
+  a_pjson->Digits("pixelOffsetY", WideText(pixelOffsetY));
+  a_pjson->Digits("pixelWidth", WideText(Pixels(Decimal(field("imagewidth")), resolution)));
   a_pjson->NumberText("resolution", resolutionText);
   a_pjson->NumberText("size", field("imagesize"));
   a_pjson->Close('}');

@@ -11,6 +11,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosxml_chars.h"
 
 namespace {
 
@@ -41,10 +42,19 @@ const char* TaskId(OsXmlCallback* a_posxmlcallback) {
   return a_posxmlcallback->pvArg ? static_cast<const char*>(a_posxmlcallback->pvArg) : "";
 }
 
+// Text as XML takes it: each character it does not take written as U+FFFD.
+std::string XmlText(const char* a_szText) {
+  std::string text;
+  if (!a_szText) return text;
+  OsXmlCharsPieces(a_szText, strlen(a_szText), [&text](const char* a_p, size_t a_n) { text.append(a_p, a_n); });
+  return text;
+}
+
 // Free text for a CDATA section: a "]]>" in it is split over two sections.
 std::string CdataText(const char* a_szText) {
   std::string text;
-  for (const char* p = a_szText ? a_szText : ""; *p; ++p) {
+  const std::string xml = XmlText(a_szText);
+  for (const char* p = xml.c_str(); *p; ++p) {
     if (strncmp(p, "]]>", 3) == 0) {
       text += "]]]]><![CDATA[>";
       p += 2;
@@ -56,9 +66,10 @@ std::string CdataText(const char* a_szText) {
 }
 
 // A label name the assistant asked for, as element content: as it stands
-// when it holds no markup character, else in a CDATA section.
+// when it holds no markup character, else in a CDATA section; either way
+// with the characters XML does not take replaced.
 std::string LabelNameText(const char* a_szName) {
-  if (!strpbrk(a_szName, "<>&]")) return a_szName;
+  if (!strpbrk(a_szName, "<>&]")) return XmlText(a_szName);
   return "<![CDATA[" + CdataText(a_szName) + "]]>";
 }
 

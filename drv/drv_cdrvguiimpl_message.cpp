@@ -12,7 +12,7 @@
 #include "drv/drv_cdrvguiindicators.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosxml_cdata.h"
+#include "os/os_cosxml_chars.h"
 
 namespace {
 
@@ -43,9 +43,10 @@ struct TaskText {
     else
       blFits = false;
   }
-  // Text from anywhere goes into CDATA, its "]]>" split.
+  // Text from anywhere goes into CDATA, its "]]>" split and each character
+  // XML does not take replaced.
   void AddCdata(const char* a_szText) {
-    OsXmlCdataPieces(a_szText, [this](const char* a_szPart, size_t a_u64Length) {
+    OsXmlCdataCharsPieces(a_szText, [this](const char* a_szPart, size_t a_u64Length) {
       const size_t used = strlen(sz);
       if (!blFits || used + a_u64Length >= u32Size) {
         blFits = false;

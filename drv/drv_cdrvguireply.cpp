@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "drv/drv_cdrvguiimpl.h"
-#include "os/os_cosxml_cdata.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ bool DrvGuiReply::Addf(const char* a_szFormat, ...) {
 bool DrvGuiReply::AddCdata(const char* a_szText) {
   const size_t start = m_u64Length;
   bool fits = true;
-  OsXmlCdataPieces(a_szText ? a_szText : "", [&](const char* a_szPart, size_t a_u64Length) {
+  OsXmlCdataCharsPieces(a_szText ? a_szText : "", [&](const char* a_szPart, size_t a_u64Length) {
     if (fits) fits = Add(a_szPart, a_u64Length);
   });
   if (!fits) Truncate(start);

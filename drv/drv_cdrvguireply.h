@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "drv/drv_edrvsts.h"
+#include "os/os_cosxml_chars.h"
 
 class DrvGuiReply {
  public:
@@ -25,7 +26,8 @@ class DrvGuiReply {
   bool Add(const char* a_szPiece);
   bool Add(const char* a_szPiece, size_t a_u64Length);
   bool Addf(const char* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
-  // Text from outside inside a CDATA section, each "]]>" split.
+  // Text from outside inside a CDATA section, each "]]>" split and each
+  // character XML does not take written as U+FFFD (os_cosxml_chars.h).
   bool AddCdata(const char* a_szText);
   // One leaf line at the given depth: tabs, <name>, value, </name>.  The
   // names are the dialect's own words, known when the driver is built, so
@@ -36,12 +38,13 @@ class DrvGuiReply {
     const char* value = a_szValue ? a_szValue : "";
     return LeafText(a_iDepth, a_szName, value, strlen(value), false);
   }
-  // The value inside a CDATA section, each "]]>" split.
+  // The value inside a CDATA section, as AddCdata writes it.
   template <size_t N>
   bool LeafCdata(int a_iDepth, const char (&a_szName)[N], const char* a_szText) {
     const char* text = a_szText ? a_szText : "";
     const size_t length = strlen(text);
-    if (memchr(text, ']', length)) return LeafCdataSplit(a_iDepth, a_szName, text);
+    if (memchr(text, ']', length) || OsXmlCharsCleanLength(text, length) != length)
+      return LeafCdataSplit(a_iDepth, a_szName, text);
     return LeafText(a_iDepth, a_szName, text, length, true);
   }
   template <size_t N>
@@ -117,7 +120,7 @@ class DrvGuiReply {
     Commit(need);
     return true;
   }
-  // A CDATA leaf whose text may hold "]]>".
+  // A CDATA leaf whose text may hold "]]>" or characters to replace.
   bool LeafCdataSplit(int a_iDepth, const char* a_szName, const char* a_szText);
   // The decimal digits of a_i64Value, no NUL; their count.
   static size_t FormatLong(char (&a_szNumber)[24], long long a_i64Value);

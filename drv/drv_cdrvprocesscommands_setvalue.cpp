@@ -157,17 +157,22 @@ int CDrvProcessCommands::SetCurrentLexicon() {
     case DB_CONTAINERTYPE_STRING:
       result = database->SetCurrentString(datum, value);
       break;
-    case DB_CONTAINERTYPE_RANGE:
-      if (area.set.u64Form == DRV_SETFORM_VALUE) {
-        result = database->SetCurrentLong(datum, DrvSetNumber(value), false);
-      } else if (area.set.u64Form == DRV_SETFORM_VALUERANGE) {
-        result = database->RangeSetCurrent(datum, DrvSetNumber(value), area.set.iRangeMin, area.set.iRangeMax,
-                                           area.set.iRangeStep);
-      } else {
+    case DB_CONTAINERTYPE_RANGE: {
+      if (area.set.u64Form != DRV_SETFORM_VALUE && area.set.u64Form != DRV_SETFORM_VALUERANGE) {
         OSLOG(OS_LOG_ERROR, "Wrong container...%d", type);
         return DB_STS_FAIL;
       }
+      int number = 0;
+      if (!DrvSetValueNumber(value, &number)) {
+        OSLOG(OS_LOG_INFO, "The value of %s is not a number...", area.szId);
+        return DB_STS_BADVALUE;
+      }
+      if (area.set.u64Form == DRV_SETFORM_VALUE)
+        result = database->SetCurrentLong(datum, number, false);
+      else
+        result = database->RangeSetCurrent(datum, number, area.set.iRangeMin, area.set.iRangeMax, area.set.iRangeStep);
       break;
+    }
     default:
       OSLOG(OS_LOG_ERROR, "Unrecognized container...%d", type);
       return DB_STS_FAIL;

@@ -1,6 +1,7 @@
 // The bins a set command names by side and image, and the datum it writes.
 #include "drv/drv_cdrvsetform.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,20 @@ int DrvSetNumber(const char* a_szText) {
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return (int)value;
+}
+
+bool DrvSetValueNumber(const char* a_szText, int* a_piValue) {
+  const char* at = a_szText;
+  while (isspace((unsigned char)*at)) ++at;
+  if (*at) {
+    if (*at == '+' || *at == '-') ++at;
+    if (!isdigit((unsigned char)*at)) return false;
+    while (isdigit((unsigned char)*at)) ++at;
+    while (isspace((unsigned char)*at)) ++at;
+    if (*at) return false;
+  }
+  *a_piValue = DrvSetNumber(a_szText);
+  return true;
 }
 
 int DrvSetBins(const char* a_szSide, const char* a_szImage, int* a_aiBins) {

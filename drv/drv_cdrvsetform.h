@@ -50,6 +50,11 @@ struct DrvSetTarget {
 // A number of a set command: blanks, a sign and the digits up to the first
 // other character, 0 when there are none; held to the range of an int.
 int DrvSetNumber(const char* a_szText);
+// The value of a number setting: white space, an optional sign, decimal
+// digits and white space, held to the range of an int as above; an empty
+// text (or white space alone) is 0.  False for a text that holds anything
+// else, which a host must hear is no number rather than have it read as 0.
+bool DrvSetValueNumber(const char* a_szText, int* a_piValue);
 
 // The bins the side and image texts name, in the order written.
 int DrvSetBins(const char* a_szSide, const char* a_szImage, int* a_aiBins);

@@ -10,7 +10,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
-#include "os/os_cosxml_cdata.h"
+#include "os/os_cosxml_chars.h"
 #include "os/os_cosxmltask_digits.h"
 
 namespace {
@@ -52,27 +52,30 @@ struct ValueStops {
 };
 constexpr ValueStops kValueStops;
 
-// Whether a value holds markup and must go into CDATA; one pass that also
-// measures it, as most values are short and plain.
-bool NeedsCdata(const char* a_szValue, unsigned long* a_pu64Length) {
-  *a_pu64Length = 0;
+// The characters that end the quick scan of a value: those above, and every
+// byte that is not printable ASCII (a control, or part of a multi-byte
+// character), which must be looked at more closely.
+struct PlainStops {
+  bool abStop[256];
+  constexpr PlainStops() : abStop() {
+    for (int c = 0; c < 256; ++c) abStop[c] = c < 0x20 || c >= 0x80 || kValueStops.abStop[c];
+  }
+};
+constexpr PlainStops kPlainStops;
+
+// Whether a value holds markup and must go into CDATA.
+bool NeedsCdata(const char* a_szValue) {
   if (!a_szValue) return false;
   const char* at = a_szValue;
   while (!kValueStops.abStop[(unsigned char)*at]) ++at;
-  if (*at) return true;
-  *a_pu64Length = (unsigned long)(at - a_szValue);
-  return false;
+  return *at != 0;
 }
 
-bool NeedsCdata(const char* a_szValue) {
-  unsigned long length;
-  return NeedsCdata(a_szValue, &length);
-}
-
-// Length of a value once wrapped in CDATA, with every "]]>" split.
+// Length of a value once wrapped in CDATA, with every "]]>" split and
+// every character XML does not take replaced.
 unsigned long CdataLength(const char* a_szValue) {
   unsigned long length = 0;
-  OsXmlCdataPieces(a_szValue, [&](const char*, size_t a_length) { length += a_length; });
+  OsXmlCdataCharsPieces(a_szValue, [&](const char*, size_t a_length) { length += a_length; });
   return length;
 }
 
@@ -138,10 +141,39 @@ bool IsStandardEnvelope(const char* a_szTask, unsigned long a_u64Length) {
 }
 
 char* WriteCdata(char* a_pszAt, const char* a_szValue) {
-  OsXmlCdataPieces(a_szValue, [&](const char* a_szPiece, size_t a_length) {
+  OsXmlCdataCharsPieces(a_szValue, [&](const char* a_szPiece, size_t a_length) {
     a_pszAt = WriteText(a_pszAt, a_szPiece, a_length);
   });
   return a_pszAt;
+}
+
+// A plain text value as written, characters XML does not take replaced.
+char* WritePlainText(char* a_pszAt, const char* a_szValue, unsigned long a_u64Length) {
+  OsXmlCharsPieces(a_szValue, a_u64Length, [&](const char* a_szPiece, size_t a_length) {
+    a_pszAt = WriteText(a_pszAt, a_szPiece, a_length);
+  });
+  return a_pszAt;
+}
+
+// The rest of PlainValueEnd once the quick scan stopped on a byte other
+// than the terminator: kept out of line, as most values never need it.
+__attribute__((noinline)) const char* PlainValueEndSlow(const char* a_pAt) {
+  for (const char* at = a_pAt;;) {
+    // The terminator stops OsXmlCharLength as it stops the scan.
+    const size_t length = kValueStops.abStop[(unsigned char)*at] ? 0 : OsXmlCharLength(at, ~(size_t)0);
+    if (!length) return nullptr;
+    at += length;
+    while (!kPlainStops.abStop[(unsigned char)*at]) ++at;
+    if (!*at) return at;
+  }
+}
+
+// The end of a plain value that needs nothing done to it, or null when it
+// holds markup, a character XML does not take or bytes that are not UTF-8.
+inline const char* PlainValueEnd(const char* a_szValue) {
+  const char* at = a_szValue;
+  while (!kPlainStops.abStop[(unsigned char)*at]) ++at;
+  return *at ? PlainValueEndSlow(at) : at;
 }
 
 }  // namespace
@@ -486,9 +518,9 @@ void COsXmlTask::AddStatus(const char* a_szStatus) {
   static const char kHead[] = "\t<reportstatus>\n\t\t<status>";
   static const char kTail[] = "</status>\n\t</reportstatus>\n";
   COsXmlTaskImpl* impl = m_posxmltaskimpl;
-  unsigned long length = 0;
-  if (impl && a_szStatus && !impl->IsNamed() && impl->m_pszBuffer && impl->m_blStarted && impl->m_u32Depth == 0 &&
-      !NeedsCdata(a_szStatus, &length)) {
+  const char* end = a_szStatus ? PlainValueEnd(a_szStatus) : nullptr;
+  if (impl && end && !impl->IsNamed() && impl->m_pszBuffer && impl->m_blStarted && impl->m_u32Depth == 0) {
+    const unsigned long length = (unsigned long)(end - a_szStatus);
     const unsigned long count = sizeof kHead - 1 + length + sizeof kTail - 1;
     if (count < impl->m_u32Capacity - impl->m_u64Length) {
       char* at = impl->m_pszBuffer + impl->m_u64Length;
@@ -547,7 +579,10 @@ void COsXmlTask::FinalizeNonTask(const char* a_szName) {
 // Arguments.
 
 // The one body of every argument: depth + 1 tabs (none inline), then
-// <name>value</name> and a line feed, the value in CDATA when asked.
+// <name>value</name> and a line feed, the value in CDATA when asked.  A
+// value of known length is the builder's own text (digits); any other is
+// text from anywhere, written with every character XML does not take
+// replaced, and measured as written before the room is checked.
 void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline,
                                unsigned long a_u64PlainLength) {
   if (!CheckBody()) return;
@@ -562,11 +597,14 @@ void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool
   }
   const unsigned long tabs = a_blInline ? 0 : impl->m_u32Depth + 1;
   const unsigned long nameLength = strlen(a_szName);
-  unsigned long valueLength = a_u64PlainLength;
-  if (a_blCdata)
+  const bool ownText = a_u64PlainLength != kUnmeasured;
+  unsigned long valueLength = a_u64PlainLength, textLength = 0;
+  if (a_blCdata) {
     valueLength = CdataLength(a_szValue);
-  else if (valueLength == kUnmeasured)
-    valueLength = strlen(a_szValue);
+  } else if (!ownText) {
+    textLength = strlen(a_szValue);
+    valueLength = OsXmlCharsWrittenLength(a_szValue, textLength);
+  }
   const unsigned long count = tabs + nameLength + 2 + valueLength + nameLength + 3 + 1;
   char* at = Reserve(count, kOverflow);
   if (!at) return;
@@ -574,7 +612,10 @@ void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool
   *at++ = '<';
   at = WriteText(at, a_szName, nameLength);
   *at++ = '>';
-  at = a_blCdata ? WriteCdata(at, a_szValue) : WriteText(at, a_szValue, valueLength);
+  if (a_blCdata)
+    at = WriteCdata(at, a_szValue);
+  else
+    at = ownText ? WriteText(at, a_szValue, valueLength) : WritePlainText(at, a_szValue, textLength);
   *at++ = '<';
   *at++ = '/';
   at = WriteText(at, a_szName, nameLength);
@@ -592,9 +633,8 @@ bool COsXmlTask::AppendPlainArgument(const char* a_szName, const char* a_szValue
   if (!impl || !a_szName || !a_szValue || impl->IsNamed() || !impl->m_pszBuffer || !impl->m_blStarted ||
       (!impl->m_blCommandOpen && !a_blInline))
     return false;
-  const char* end = a_szValue;
-  while (!kValueStops.abStop[(unsigned char)*end]) ++end;
-  if (*end) return false;
+  const char* end = PlainValueEnd(a_szValue);
+  if (!end) return false;
   const unsigned long valueLength = (unsigned long)(end - a_szValue);
   const unsigned long nameLength = strlen(a_szName);
   const unsigned long tabs = a_blInline ? 0 : impl->m_u32Depth + 1;
@@ -628,9 +668,7 @@ bool COsXmlTask::AppendPlainArgument(const char* a_szName, const char* a_szValue
 
 void COsXmlTask::AddArgument(const char* a_szName, const char* a_szValue, bool a_blInline) {
   if (AppendPlainArgument(a_szName, a_szValue, a_blInline)) return;
-  unsigned long length;
-  const bool cdata = NeedsCdata(a_szValue, &length);
-  WriteArgument(a_szName, a_szValue, cdata, a_blInline, cdata ? kUnmeasured : length);
+  WriteArgument(a_szName, a_szValue, NeedsCdata(a_szValue), a_blInline);
 }
 
 void COsXmlTask::WriteNumberArgument(const char* a_szName, long long a_i64Value, bool a_blInline) {

@@ -32,7 +32,11 @@ class COsXmlTask {
   // Commands (one element per line, one tab per depth) and their arguments.
   void StartCommand(const char* a_szName, unsigned int a_u32Depth);
   void FinalizeCommand(const char* a_szName);
-  // A value holding '<', '>' or '&' is written inside CDATA, never raw.
+  // A value holding '<', '>' or '&' is written inside CDATA, never raw.  In
+  // every text value (here, AddArgumentSafe and AddArgumentCheck) each
+  // character XML does not take, and each byte sequence that is not UTF-8,
+  // is written as U+FFFD (os_cosxml_chars.h); a value that no longer fits
+  // sets the error flag like any other.
   void AddArgument(const char* a_szName, const char* a_szValue, bool a_blInline = false);
   void AddArgument(const char* a_szName, int a_iValue, bool a_blInline = false);
   void AddArgument(const char* a_szName, unsigned int a_u32Value, bool a_blInline = false);

@@ -3,6 +3,7 @@
 // cameras, and each task well-formed for xmllint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -186,20 +187,20 @@ TEST_F(DeviceConfiguration, DeviceAnswersEndTheSeries) {
   EXPECT_TRUE(Logged("windowadd failed, none were enabled..."));
 }
 
-// A document that no XML reader would take is not sent: the series ends
-// there.  Such texts reach the settings past the value road (a device's
-// report stored as it came) or the model configuration.
-TEST_F(DeviceConfiguration, DocumentsThatAreNotWellFormedEndTheSeries) {
+// Texts that XML does not take reach the settings past the value road (a
+// device's report stored as it came) or the model configuration.  The task
+// builder writes each such character as U+FFFD, so every document stays one
+// that a reader takes and the series goes on.
+TEST_F(DeviceConfiguration, TextsXmlDoesNotTakeGoOutReplacedAndTheSeriesGoesOn) {
   Datum(0, DB_ID_PRINTERWRITESEQUENCEMESSAGE1, DB_BIN_MACHINE)->CopyCurrentString("a\x01" "b");
-  EXPECT_EQ(DB_STS_FAIL, Make());
-  EXPECT_TRUE(m_recorder.sent.empty());
-  EXPECT_TRUE(Logged("setconfig is not well-formed XML..."));
-  Datum(0, DB_ID_PRINTERWRITESEQUENCEMESSAGE1, DB_BIN_MACHINE)->CopyCurrentString("fine");
   Db()->ConfigEnumDelete("illumination", "white", DB_CONFIG_TARGET_ADF);
   Db()->ConfigEnumAdd("illumination", "wh\x02ite", DB_CONFIG_TARGET_ADF);
-  EXPECT_EQ(DB_STS_FAIL, Make());
-  EXPECT_EQ((std::vector<std::string>{"device setconfig", "zibro setconfig"}), m_recorder.Series());
-  EXPECT_TRUE(Logged("createcamera is not well-formed XML..."));
+  EXPECT_EQ(DB_STS_SUCCESS, Make());
+  EXPECT_FALSE(Logged("is not well-formed XML..."));
+  const std::vector<std::string> series = m_recorder.Series();
+  EXPECT_NE(series.end(), std::find(series.begin(), series.end(), "zibro setwindoworder"));
+  EXPECT_NE(std::string::npos, m_recorder.sent[0].szText.find("a\xEF\xBF\xBD" "b")) << m_recorder.sent[0].szText;
+  EXPECT_EQ(std::vector<std::string>{"wh\xEF\xBF\xBDite"}, m_recorder.Arguments("createcamera", "illumination"));
   for (const Sent& sent : m_recorder.sent) EXPECT_EQ(0, XmlLint(sent.szText)) << sent.szText;
 }
 

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "drv/drv_cdriver.h"
 #include "os/os_cosmem.h"
@@ -111,6 +113,48 @@ TEST_F(MetadataTest, AnyReportGivesValidJson) {
   }
   // An empty report still gives the whole structure.
   EXPECT_EQ("0\nfeederFront\n", Read(Metadata(""), "metadata/image/resolution,metadata/address/source"));
+}
+
+// A device's report is outside input: lengths and a resolution as large as
+// 64 bits hold (or larger, read as the largest), multiplied, are written
+// whole, and the metadata stays JSON that Python reads to the same
+// numbers, in both forms.  (The expected numbers are Python's own integer
+// arithmetic, truncated toward zero; the micrometre offsets go through
+// floating point as the Part says.)
+TEST_F(MetadataTest, TheDevicesLargestNumbersAreWorkedOutWhole) {
+  const std::string kLargest = "9223372036854775807";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string expected;  // offsetX, pixelOffsetX, pixelOffsetY, pixelHeight, pixelWidth
+  } cases[] = {
+      {{{"imageresolutionx", "30255555555555555400_dpi"}},
+       "195228041446759432192\n9223372036854775807\n18446744073709551614\n101457092405402533877\n"
+       "78398662313265594359\n"},
+      {{{"imageresolutionx", kLargest + "_dpi"}, {"imageheight", kLargest}, {"imagewidth", "-9223372036854775808"}},
+       "195228041446759432192\n9223372036854775807\n18446744073709551614\n"
+       "70892159775195513206164089820193751\n-70892159775195513213850233184239397\n"},
+      {{{"imageresolutionx", kLargest + "_dpi"},
+        {"imageoffsetx", "-9223372036854775808"},
+        {"imageoffsety", "99999999999999999999"}},
+       "-1500550715241638580942752235927896064\n-70892159775195513213850233184239397\n"
+       "70892159775195513206164089820193751\n101457092405402533877\n78398662313265594359\n"},
+  };
+  for (const auto& c : cases) {
+    std::string report = Report("1", "1");
+    for (const auto& field : c.fields) {
+      const std::string open = "<" + field.first + ">", close = "</" + field.first + ">";
+      const size_t start = report.find(open) + open.size();
+      report.replace(start, report.find(close) - start, field.second);
+    }
+    for (bool packed : {true, false}) {
+      SCOPED_TRACE(report + (packed ? " packed" : ""));
+      const std::string json = Metadata(report, packed);
+      EXPECT_EQ(c.expected, Read(json,
+                                 "metadata/image/offsetX,metadata/image/pixelOffsetX,metadata/image/pixelOffsetY,"
+                                 "metadata/image/pixelHeight,metadata/image/pixelWidth"))
+          << json;
+    }
+  }
 }
 
 TEST_F(MetadataTest, BarcodesCarryTheirDataInBase64AndLeaveTheImageOffsetsAlone) {

@@ -252,6 +252,24 @@ TEST_F(AssistantImplTest, LabelNamesWithMarkupCharactersStayText) {
   EXPECT_NE(std::string::npos, labels.find("<label>page</label>")) << labels;
 }
 
+// Label names with characters XML does not take, or bytes that are no
+// UTF-8, reach the session begin with U+FFFD in their place, as the GUI
+// gets them; the session begin reads as XML (and so every task sent, as
+// the tear-down checks).
+TEST_F(AssistantImplTest, LabelNamesXmlCannotCarryComeBackReplaced) {
+  LoadLabels();
+  Start({"labels a\x01" "b a\xFF" "b \xC3 x]]>\x02 page"});
+  const std::string session = m_assistant->ReceivedWith("sessionbegin")[0];
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, session)) << session;
+  const std::string labels = drvtest::Element(session, "reportlabels");
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(2u, testsupport::CountOf(labels, "<label>a" + r + "b</label>\n\t\t\t<text><![CDATA[???]]></text>"))
+      << labels;
+  EXPECT_NE(std::string::npos, labels.find("<label>" + r + "</label>")) << labels;
+  EXPECT_NE(std::string::npos, labels.find("<label><![CDATA[x]]]]><![CDATA[>" + r + "]]></label>")) << labels;
+  EXPECT_NE(std::string::npos, labels.find("<label>page</label>")) << labels;
+}
+
 TEST_F(AssistantImplTest, LabelsAreSentAsAskedInOrder) {
   LoadLabels();
   Start({"labels cancel_scanning ___nosuchlabel___ page"});

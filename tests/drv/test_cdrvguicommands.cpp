@@ -301,6 +301,23 @@ TEST_F(GuiCommandTest, QueriesLabelsSimulationAndDebug) {
   for (long task = 1; task <= 8; ++task) EXPECT_TRUE(drvtest::WellFormed(m_dir, AnswerTo(task))) << AnswerTo(task);
 }
 
+// Label names the GUI asks for with characters XML does not take, or bytes
+// that are no UTF-8, come back as text a reader takes: U+FFFD in their place,
+// as the assistant gets them.
+TEST_F(GuiCommandTest, LabelNamesXmlCannotCarryComeBackReplaced) {
+  Run({"\t<getlabels><id>a\x01" "b</id><id>a\xFF" "b</id><id>\xC3</id><id>range_\x02</id></getlabels>"});
+  const std::string labels = AnswerTo(1);
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, labels)) << labels;
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(2u, testsupport::CountOf(labels, "<label><![CDATA[a" + r + "b]]></label>\n\t\t<text><![CDATA[???]]></text>"))
+      << labels;
+  EXPECT_NE(std::string::npos, labels.find("<label><![CDATA[" + r + "]]></label>\n\t\t<text><![CDATA[???]]></text>"))
+      << labels;
+  // A range's labels are its values' own: none for a setting of no name.
+  EXPECT_NE(std::string::npos, labels.find("<label><![CDATA[range_" + r + "]]></label>\n\t\t<text><![CDATA[]]></text>"))
+      << labels;
+}
+
 // The stamp text cache works on the database alone.
 class StampTest : public GuiTest {
  protected:

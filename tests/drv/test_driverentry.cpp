@@ -328,6 +328,104 @@ TEST_P(ModelEntryTest, AHostOpensAndClosesTheDriverOnTheModel) {
   EXPECT_EQ(std::string(COsXmlTask::ReportStatusFail()) + "\n", replies[6]);
 }
 
+// Host text that XML cannot carry (a control character, bytes that are no
+// UTF-8) is kept as given and written back in uiend's report: U+FFFD
+// stands in each such place, and the reply reads as XML (Host checks every
+// reply with xmllint).
+TEST_P(ModelEntryTest, HostTextXmlCannotCarryComesBackReplacedInTheUiEndReport) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string given;
+    std::string reported;
+  } texts[] = {{"a\x01" "b", "a" + r + "b"}, {"c\xFF\xFFustom", "c" + r + r + "ustom"}, {"\xC3", r}};
+  for (const auto& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text.given));
+    const std::string open = "<interfaceopen><callername>scanapp</callername><debug><logging>" + text.given +
+                             "</logging></debug><simulate><simulation>on</simulation><simmodel>" + GetParam() +
+                             "</simmodel><simflag><id>f</id><value>1</value><text>" + text.given +
+                             "</text></simflag></simulate></interfaceopen>";
+    const std::vector<std::string> replies = Host(
+        {{"DriverEntry", {Task(1, open), Task(2, "<sessionbegin/>"), Task(3, "<uiend/>"), Task(4, "<interfaceclose/>")}}});
+    ASSERT_EQ(4u, replies.size());
+    EXPECT_EQ("success", Status(replies[1])) << replies[1];
+    EXPECT_EQ("success", Status(replies[2])) << replies[2];
+    const std::string report = Element(replies[2], "reportuiend");
+    EXPECT_EQ(text.reported, Element(Element(report, "debug"), "logging")) << replies[2];
+    EXPECT_EQ(text.reported, Element(Element(report, "simflag"), "text")) << replies[2];
+  }
+}
+
+// A number setting given a value that is no number (letters, markup in
+// CDATA, digits with more after them, a sign alone, ...) is answered
+// badvalue, with the setting's report, and keeps its value; a number with
+// white space around it is taken, and an empty value is read as 0, as a
+// number always was.  A number beyond the range is refused as before, the
+// two time-outs snapping it into their range.  Each setting of the table is
+// a range the model offers, tried on a driver of its own, so that no
+// setting's change moves another's.
+TEST_P(ModelEntryTest, ANumberSettingRefusesAValueThatIsNoNumber) {
+  // (powerofftimeout, the other time-out that snaps, is not offered by the
+  // simulated models.)
+  const char* const kSettings[] = {"contrast",       "colorbrightness",     "binarizationthreshold",
+                                   "colorsharpen",   "streakremovalaggressiveness", "backgroundadjustaggressiveness",
+                                   "imageskewangle", "printerindex",        "minimumheight",
+                                   "lowpowermodetimeout"};
+  const char* const kNoNumbers[] = {"abc", "<![CDATA[<b>5</b>]]>", "5abc", "+", "- 5", "0x10", "1 2", "\x01" "7"};
+  const std::string open = std::string("<interfaceopen><callername>scanapp</callername><simulate><simulation>on"
+                                       "</simulation><simmodel>") +
+                           GetParam() + "</simmodel></simulate></interfaceopen>";
+  auto get = [](const std::string& a_id) { return "<get><id>" + a_id + "</id></get>"; };
+  auto set = [](const std::string& a_id, const std::string& a_value) {
+    return "<set><id>" + a_id + "</id><valuecurrent>" + a_value + "</valuecurrent></set>";
+  };
+  // The settings as the model starts them: current value and range.
+  std::vector<std::string> gets = {Task(1, open), Task(2, "<sessionbegin/>")};
+  for (const char* id : kSettings) gets.push_back(Task(3, get(id)));
+  const std::vector<std::string> start = Host({{"DriverEntry", gets}});
+  ASSERT_EQ(gets.size(), start.size());
+  for (size_t i = 0; i < sizeof kSettings / sizeof kSettings[0]; ++i) {
+    const std::string id = kSettings[i];
+    SCOPED_TRACE(id);
+    const std::string original = Element(start[i + 2], "valuecurrent");
+    const std::string minimum = Element(start[i + 2], "rangemin"), maximum = Element(start[i + 2], "rangemax");
+    ASSERT_NE("", minimum) << "not a range on the model: " << start[i + 2];
+    const std::string other = original != minimum ? minimum : maximum;
+    ASSERT_NE(original, other) << "the test needs a value to change to";
+    std::vector<std::string> tasks = {Task(1, open), Task(2, "<sessionbegin/>")};
+    for (const char* value : kNoNumbers) tasks.push_back(Task(3, set(id, value)));
+    tasks.push_back(Task(4, get(id)));
+    tasks.push_back(Task(5, set(id, "99999999999")));
+    tasks.push_back(Task(6, set(id, " \t" + other + "\n ")));
+    tasks.push_back(Task(7, get(id)));
+    tasks.push_back(Task(8, set(id, "")));
+    tasks.push_back(Task(9, set(id, "0")));
+    const std::vector<std::string> replies = Host({{"DriverEntry", tasks}});
+    ASSERT_EQ(tasks.size(), replies.size());
+    size_t at = 2;
+    for (const char* value : kNoNumbers) {
+      const std::string& reply = replies[at++];
+      EXPECT_EQ("badvalue", Status(reply)) << testing::PrintToString(value) << "\n" << reply;
+      EXPECT_EQ(original, Element(reply, "valuecurrent")) << testing::PrintToString(value) << "\n" << reply;
+    }
+    EXPECT_EQ(original, Element(replies[at++], "valuecurrent")) << "nothing changed";
+    const bool snaps = id == "lowpowermodetimeout";
+    EXPECT_EQ("badvalue", Status(replies[at])) << replies[at];
+    EXPECT_EQ(snaps ? maximum : original, Element(replies[at++], "valuecurrent"));
+    EXPECT_EQ("success", Status(replies[at++])) << "a number with white space around it";
+    EXPECT_EQ(other, Element(replies[at++], "valuecurrent")) << "a number with white space around it";
+    EXPECT_EQ(Status(replies[at + 1]), Status(replies[at])) << "an empty value is 0\n" << replies[at] << replies[at + 1];
+  }
+  // In a transaction, the value that is no number undoes the sets before it.
+  const std::vector<std::string> many = Host(
+      {{"DriverEntry",
+        {Task(1, open), Task(2, "<sessionbegin/>"),
+         Task(3, "<setmany>" + set("contrast", "7") + set("colorbrightness", "7 up") + "</setmany>"),
+         Task(4, get("contrast"))}}});
+  ASSERT_EQ(4u, many.size());
+  EXPECT_EQ("badvalue", Status(many[2])) << many[2];
+  EXPECT_EQ(Element(start[2], "valuecurrent"), Element(many[3], "valuecurrent")) << many[3];
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModels, ModelEntryTest, testing::Values("simduplex", "simsimplex"));
 
 }  // namespace

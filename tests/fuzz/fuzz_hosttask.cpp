@@ -3,7 +3,7 @@
 // their commands, admitted by the state machine and walked against the
 // grammar, whose handlers read and store what a task gives them.  The
 // reply they write, which DriverEntry hands to the host, must be
-// well-formed XML.
+// well-formed XML, also when it carries what an earlier task left.
 #include <cstdint>
 #include <string>
 
@@ -27,22 +27,35 @@ struct Driver {
   Driver() { dispatch.Init(&fsm, &database, &dev, &gui, nullptr); }
 };
 
+// One host task as DriverEntry meets it: the first byte picks the state the
+// task meets, the rest is the task.
+void RunTask(Driver* a_pdriver, const std::string& a_text) {
+  CDrvTaskCommands scanned, parsed;
+  scanned.Scan(a_text.c_str());
+  parsed.Parse(a_text.c_str());
+  a_pdriver->fsm.ResetCommandFsm(!a_text.empty() && (a_text[0] & 1) ? DRV_STATE_INITIALIZED : DRV_STATE_CLOSED);
+  a_pdriver->database.GetXmlTask()->Clear();
+  CDrvTaskCommands commands;
+  EOSSTS sts = a_pdriver->dispatch.Load(a_text.c_str(), &commands);
+  if (sts == OS_STS_SUCCESS) sts = a_pdriver->dispatch.ProcessLoaded();
+  a_pdriver->fsm.ChangeState(sts);
+  FuzzExpectWellFormed(a_pdriver->database.GetXmlTask()->GetTaskBuffer());
+}
+
 }  // namespace
 
+// An input holds one task, or several separated by a line of four dashes
+// (as the stand-in host reads its task files), run in turn: what one task
+// leaves in the driver, the next one meets, so that one input can show a
+// fault that takes a conversation.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
+  static const std::string kSeparator = "\n----\n";
   FuzzServices::Get();
   static Driver* driver = new Driver();
-  std::string text(reinterpret_cast<const char*>(a_data), a_size);
-  CDrvTaskCommands scanned, parsed;
-  scanned.Scan(text.c_str());
-  parsed.Parse(text.c_str());
-  // The first byte picks the state the task meets.
-  driver->fsm.ResetCommandFsm(a_size && (a_data[0] & 1) ? DRV_STATE_INITIALIZED : DRV_STATE_CLOSED);
-  driver->database.GetXmlTask()->Clear();
-  CDrvTaskCommands commands;
-  EOSSTS sts = driver->dispatch.Load(text.c_str(), &commands);
-  if (sts == OS_STS_SUCCESS) sts = driver->dispatch.ProcessLoaded();
-  driver->fsm.ChangeState(sts);
-  FuzzExpectWellFormed(driver->database.GetXmlTask()->GetTaskBuffer());
+  const std::string input(reinterpret_cast<const char*>(a_data), a_size);
+  size_t start = 0;
+  for (size_t end; (end = input.find(kSeparator, start)) != std::string::npos; start = end + kSeparator.size())
+    RunTask(driver, input.substr(start, end - start));
+  RunTask(driver, input.substr(start));
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "os/os_cosxmltask.h"
 #include "tests/support/platform_test.h"
 #include "tests/support/support.h"
+#include "tests/support/xml_chars_reference.h"
 
 namespace {
 
@@ -258,6 +259,92 @@ TEST_F(XmlTaskTest, OutsideTextComesBackWhole) {
     char content[64];
     EXPECT_TRUE(COsXml::GetContent(text.c_str(), "<v>", "</v>", content, sizeof content, true));
     EXPECT_STREQ(value, content);
+  }
+}
+
+// Characters XML does not take, and bytes that are not UTF-8, cannot be
+// escaped, not even in CDATA: every text writer puts U+FFFD in their place.
+TEST_F(XmlTaskTest, TextsXmlDoesNotTakeAreWrittenAsTheReplacementCharacter) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    const char* szText;
+    std::string written;
+  } texts[] = {
+      {"a\x01" "b", "a" + r + "b"},
+      {"c\xFF\xFFustom", "c" + r + r + "ustom"},
+      {"\xC3", r},
+      {"\x1f\x7f\tx", r + "\x7f\tx"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"\xE2\x82", r},
+  };
+  enum Writer { kPlain, kInline, kSafe, kCheck, kStatus };
+  for (const auto& text : texts) {
+    for (Writer writer : {kPlain, kInline, kSafe, kCheck, kStatus}) {
+      for (const char* markup : {"", "<&>"}) {
+        const std::string value = std::string(text.szText) + markup;
+        const std::string written = text.written + markup;
+        COsXmlTask task;
+        task.StartTask(0, 0, nullptr);
+        if (writer != kStatus) task.StartCommand("cmd", 1);
+        std::string expected = "\t\t<v>" + written + "</v>\n";
+        if (writer == kPlain || writer == kCheck) {
+          if (writer == kPlain)
+            task.AddArgument("v", value.c_str());
+          else
+            task.AddArgumentCheck("v", value.c_str());
+          if (markup[0]) expected = "\t\t<v><![CDATA[" + written + "]]></v>\n";
+        } else if (writer == kInline) {
+          task.AddArgument("v", value.c_str(), true);
+          expected = (markup[0] ? "<v><![CDATA[" + written + "]]></v>\n" : "<v>" + written + "</v>\n");
+        } else if (writer == kSafe) {
+          task.AddArgumentSafe("v", value.c_str());
+          expected = "\t\t<v><![CDATA[" + written + "]]></v>\n";
+        } else {
+          task.AddStatus(value.c_str());
+          expected = markup[0] ? StatusBody("<![CDATA[" + written + "]]>") : StatusBody(written);
+        }
+        const std::string start = task.GetTaskBuffer();
+        if (writer != kStatus) task.FinalizeCommand("cmd");
+        task.FinalizeTask();
+        ASSERT_FALSE(task.IsError());
+        const std::string built = task.GetTaskBuffer();
+        const std::string head = Envelope(std::string(20, '#'), kZeros, kZeros) + (writer != kStatus ? "\t<cmd>\n" : "");
+        EXPECT_EQ(head + expected, start) << testing::PrintToString(value) << writer;
+        ExpectWellFormed(built);
+      }
+    }
+  }
+}
+
+// A text grows where a replacement stands for one byte, and is measured as
+// written: it fits up to the last character, and one byte more is an
+// overflow that leaves nothing behind.
+TEST_F(XmlTaskTest, AReplacedTextIsMeasuredAsWritten) {
+  const unsigned long kCapacity = 65536;
+  for (bool safe : {false, true}) {
+    for (unsigned long extra : {0UL, 1UL}) {
+      COsXmlTask task;
+      task.StartTask(0, 0, nullptr);
+      task.StartCommand("c", 1);
+      const unsigned long used = task.Size();
+      // Two tabs, "<a>", "</a>", a line feed, CDATA's 12 characters, and
+      // the terminator: the rest takes whole replacements.
+      const unsigned long wrapping = 2 + 8 + (safe ? 12 : 0) + 1;
+      const unsigned long bytes = (kCapacity - used - wrapping) / 3 + extra;
+      const std::string value(bytes, '\xFF');
+      if (safe)
+        task.AddArgumentSafe("a", value.c_str());
+      else
+        task.AddArgument("a", value.c_str());
+      EXPECT_EQ(extra == 1, task.IsError(true)) << safe << extra;
+      if (extra == 0) {
+        EXPECT_EQ(used + wrapping - 1 + 3 * bytes, task.Size());
+        EXPECT_LE(task.Size(), kCapacity - 1);
+      } else {
+        EXPECT_EQ(used, task.Size());
+        EXPECT_EQ(used, strlen(task.GetTaskBuffer()));
+      }
+    }
   }
 }
 
@@ -633,8 +720,9 @@ TEST_F(XmlTaskTest, FixDestroyReplyTaskAttributesRewritesInPlace) {
 namespace {
 
 // Texts a host or a device may hand over: markup characters, references,
-// section ends, blanks and line ends, and random characters of valid UTF-8
-// (one to four bytes each, every kind but NUL).
+// section ends, blanks and line ends, random characters of valid UTF-8
+// (one to four bytes each, every kind but NUL) and stray bytes that are no
+// UTF-8.
 std::string GeneratedText(std::mt19937* a_prandom) {
   static const char* const kPieces[] = {"]]>", "]]", "]", ">", "<", "&", "&amp;", "&lt;", "'", "\"", " ", "\t",
                                         "\r\n", "<![CDATA[", "x", "]]]]><![CDATA[>"};
@@ -643,6 +731,10 @@ std::string GeneratedText(std::mt19937* a_prandom) {
   for (int i = 0; i < count; ++i) {
     if ((*a_prandom)() % 2) {
       text += kPieces[(*a_prandom)() % (sizeof kPieces / sizeof kPieces[0])];
+      continue;
+    }
+    if ((*a_prandom)() % 8 == 0) {
+      text += (char)(0x80 + (*a_prandom)() % 0x80);
       continue;
     }
     unsigned long c;
@@ -674,7 +766,8 @@ std::string GeneratedText(std::mt19937* a_prandom) {
 
 }  // namespace
 
-// Whatever text an argument is built with, the reader gives it back.
+// Whatever text an argument is built with, the reader gives it back, each
+// character XML does not take as U+FFFD.
 TEST_F(XmlTaskTest, EveryTextBuiltIntoAnElementReadsBackTheSame) {
   std::mt19937 random(26);
   COsXml xml;
@@ -687,8 +780,8 @@ TEST_F(XmlTaskTest, EveryTextBuiltIntoAnElementReadsBackTheSame) {
     ASSERT_FALSE(task.IsError()) << text;
     ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad(task.GetTaskBuffer())) << task.GetTaskBuffer();
     ASSERT_EQ(OS_STS_SUCCESS, xml.NodeChild()) << task.GetTaskBuffer();
-    std::vector<char> content(text.size() + 1);
+    std::vector<char> content(3 * text.size() + 1);
     ASSERT_EQ(OS_STS_SUCCESS, xml.NodeGetContent(content.data(), (int)content.size())) << task.GetTaskBuffer();
-    EXPECT_EQ(text, std::string(content.data())) << task.GetTaskBuffer();
+    EXPECT_EQ(testsupport::XmlCharsReference(text), std::string(content.data())) << task.GetTaskBuffer();
   }
 }
