@@ -5,74 +5,25 @@
 // configuration; hostile texts in every value kind leave every reply one
 // XML document for xmllint, and a set that fails leaves the configuration.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/db/test_cdbsorter_hostile.h"
-#include "tests/drv/test_drv_support.h"
-#include "tests/support/devicelib_install.h"
+#include "tests/drv/test_drv_hostsession.h"
 #include "tests/support/xml_batch.h"
-#include "tests/support/zibro_standin.h"
 
 using drvtest::Element;
 using drvtest::Status;
-using drvtest::Task;
-using testsupport::WriteFileText;
 
 namespace {
 
 const char kModel[] = "simsort";
 
-class SortEntryTest : public ::testing::Test {
+class SortEntryTest : public drvtest::HostSessionTest {
  protected:
-  void SetUp() override {
-    const std::string company = m_dir / "opt/velmora";
-    mkdir((m_dir / "opt").c_str(), 0755);
-    mkdir(company.c_str(), 0755);
-    ASSERT_TRUE(testsupport::InstallDeviceLibrary(company, kModel, "device"));
-    ASSERT_FALSE(testsupport::InstallZibro(company, kModel, false).empty());
-    m_library = company + "/" + kModel + "/libdrv.so";
-    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, m_library.c_str()));
-    WriteFileText(m_dir / "override.ini", "[main]\nroot=" + m_dir.path() + "\nwriteable=" + m_dir.path() + "\n");
-    WriteFileText(m_dir / "osxml.xml",
-                  "<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>0</loglevel></arguments>");
-  }
-
-  // A session on the model around the bodies given, run by the host in one
-  // process; the replies to the bodies, in order.
-  std::vector<std::string> Session(const std::vector<std::string>& a_bodies) {
-    std::string text = Task(1, std::string("<interfaceopen><callername>scanapp</callername><simulate><simulation>on"
-                                           "</simulation><simmodel>") +
-                                   kModel + "</simmodel></simulate></interfaceopen>") +
-                       "\n----\n" + Task(2, "<sessionbegin><language>en_usa</language></sessionbegin>") + "\n----\n";
-    long id = 10;
-    for (const std::string& body : a_bodies) text += Task(++id, body) + "\n----\n";
-    text += Task(id + 1, "<sessionend/>") + "\n----\n" + Task(id + 2, "<interfaceclose/>") + "\n----\n";
-    const std::string file = m_dir / "tasks.xml";
-    WriteFileText(file, text);
-    std::string out;
-    EXPECT_EQ(0, testsupport::RunProgram({DRV_HOST_PATH, m_library, "osxml", m_dir / "osxml.xml", "tasks",
-                                          "DriverEntry", file},
-                                         &out, {"VSQ_OVERRIDEINI=" + (m_dir / "override.ini")}));
-    std::vector<std::string> replies;
-    static const std::regex kHeader("DriverEntry reply:\n");
-    std::sregex_token_iterator piece(out.begin(), out.end(), kHeader, -1), end;
-    for (++piece; piece != end; ++piece) replies.push_back(*piece);
-    EXPECT_EQ(a_bodies.size() + 4, replies.size());
-    if (replies.size() != a_bodies.size() + 4) return {};
-    EXPECT_EQ("success", Status(replies[0])) << replies[0];
-    EXPECT_EQ("success", Status(replies[1])) << replies[1];
-    EXPECT_EQ("success", Status(replies.back()));
-    return std::vector<std::string>(replies.begin() + 2, replies.end() - 2);
-  }
+  void SetUp() override { Install(kModel); }
   static std::string Send(const std::string& a_command) { return "<sortmgrsend>" + a_command + "</sortmgrsend>"; }
-
-  testsupport::TempDir m_dir;
-  std::string m_library;
 };
 
 // The model's scanner sorts by all four: a get reports each configuration,
