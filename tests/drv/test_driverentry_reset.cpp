@@ -6,6 +6,7 @@
 // left.  And a profile saved by one process opens quietly in the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -93,6 +94,30 @@ TEST_F(ResetEntryTest, EveryResetGivesTheSameSettings) {
     }
     previous = settings;
   }
+}
+
+// Lines of the logs under the installation holding a text.
+size_t LoggedLines(const testsupport::TempDir& a_dir, const std::string& a_text) {
+  std::string found;
+  testsupport::RunProgram({"grep", "-rhoF", a_text, a_dir.path()}, &found);
+  return (size_t)std::count(found.begin(), found.end(), '\n');
+}
+
+// A user profile saved in one process is listed quietly by the next one's
+// open and session begin: the group word its file holds is read whole.
+TEST_F(ResetEntryTest, AProfileSavedByOneProcessOpensQuietlyInTheNext) {
+  const std::vector<std::string> saved =
+      Session({"<create><id>profile</id><profileitem><text>Saved one</text></profileitem></create>"});
+  ASSERT_EQ(1u, saved.size());
+  ASSERT_EQ("success", Status(saved[0])) << saved[0];
+  std::string files;
+  testsupport::RunProgram({"grep", "-rlF", "<group>profilenormalsave</group>", m_dir.path()}, &files);
+  ASSERT_NE("", files) << "no saved profile file";
+  const size_t before = LoggedLines(m_dir, "header text cut to fit");
+  const std::vector<std::string> next = Session({"<get><id>profilelist</id></get>"});
+  ASSERT_EQ(1u, next.size());
+  EXPECT_NE(std::string::npos, next[0].find("Saved one")) << next[0];
+  EXPECT_EQ(before, LoggedLines(m_dir, "header text cut to fit"));
 }
 
 }  // namespace
