@@ -6,6 +6,7 @@
 // XML document for xmllint, and a set that fails leaves the configuration.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,46 @@ TEST_F(SortEntryTest, AGetReportsEveryConfigurationOfTheModel) {
   EXPECT_EQ(2u, testsupport::CountOf(replies[2], "<sortsizerule>"));
   EXPECT_NE(std::string::npos, replies[2].find("<id>sortbarcodetype</id>\n\t\t<access>enabled</access>\n\t\t"
                                                "<valuecurrent>qrcode</valuecurrent>"));
+}
+
+// A change that names its rule and carries a paper destination neither
+// rule of the baseline has, for the patch and the size rules: it goes to
+// the rule named; cancelled, every rule is as before; kept, only that rule
+// changed.
+TEST_F(SortEntryTest, AChangeNamingItsRuleEditsThatRule) {
+  for (const auto& feature : {std::make_pair(std::string("patch"), std::string("uppertray")),
+                              std::make_pair(std::string("size"), std::string("rearexit"))}) {
+    const std::string& name = feature.first;
+    const std::string& fresh = feature.second;
+    const std::string config = "sort" + name + "config", rule = "sort" + name + "rule";
+    const std::string destination = "sort" + name + "paperdestination";
+    const std::string get = "<sortmgrget><" + config + "></" + config + "></sortmgrget>";
+    const std::string begin = "<sortmgrchangebegin><" + config + "><" + rule + "><sortmgrid>0</sortmgrid><" +
+                              destination + ">" + fresh + "</" + destination + "></" + rule + "></" + config +
+                              "></sortmgrchangebegin>";
+    auto end = [&](bool a_blCancel) {
+      return "<sortmgrchangeend><" + config + "><" + rule + "><sortmgrid>0</sortmgrid></" + rule + "></" + config +
+             ">" + (a_blCancel ? "<cancel>true</cancel>" : "") + "</sortmgrchangeend>";
+    };
+    const std::vector<std::string> replies =
+        Session({Send("<sortmgrset>" + sortertest::Baseline() + "</sortmgrset>"), Send(get), Send(begin),
+                 Send(end(true)), Send(get), Send(begin), Send(end(false)), Send(get)});
+    ASSERT_EQ(8u, replies.size()) << name;
+    for (const std::string& reply : replies) EXPECT_EQ("success", Status(reply)) << name << "\n" << reply;
+    // The destination of each rule of a report, in order.
+    auto destinations = [&](const std::string& a_reply) {
+      std::vector<std::string> values;
+      const std::regex value("<id>" + destination + "</id>\\s*<access>[^<]*</access>\\s*<valuecurrent>([^<]*)<");
+      for (std::sregex_iterator m(a_reply.begin(), a_reply.end(), value), last; m != last; ++m) values.push_back((*m)[1]);
+      return values;
+    };
+    const std::vector<std::string> before = destinations(replies[1]);
+    ASSERT_EQ(2u, before.size()) << replies[1];
+    ASSERT_NE(fresh, before[0]) << name;
+    ASSERT_NE(fresh, before[1]) << name;
+    EXPECT_EQ(before, destinations(replies[4])) << name << ": the cancelled change";
+    EXPECT_EQ((std::vector<std::string>{fresh, before[1]}), destinations(replies[7])) << name;
+  }
 }
 
 // The hostile table through <sortmgrsend>, one session per part of a
