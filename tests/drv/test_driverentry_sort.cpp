@@ -93,6 +93,49 @@ TEST_F(SortEntryTest, AChangeNamingItsRuleEditsThatRule) {
   }
 }
 
+// A set whose one value is as long as the whole reply, or longer, in sizes
+// around what the reply of a full get can hold with the host's envelope
+// (the baseline's report is some 27,000 bytes): every full get after it
+// answers, and the configuration in force is the one the set made when it
+// answered success, else the one before it.
+TEST_F(SortEntryTest, AValueTooLargeForTheReplyNeverStaysInForce) {
+  const sortertest::SortValueKind& rotated = sortertest::kValueKinds[1];
+  ASSERT_STREQ("sortbarcodeuserotatedimage", rotated.szElement);
+  const std::string baseline = "<sortmgrset>" + sortertest::Baseline() + "</sortmgrset>";
+  const std::vector<size_t> sizes = {340000, 349000, 350000, 352000, 370000, 393216, 1000000};
+  std::vector<std::string> bodies = {Send(baseline), Send(sortertest::kGetAll)};
+  for (size_t size : sizes) {
+    std::string value;
+    while (value.size() < size) value += "<&";
+    bodies.push_back(Send("<sortmgrset>" + sortertest::WithValue(rotated, "<![CDATA[" + value + "]]>") +
+                          "</sortmgrset>"));
+    bodies.push_back(Send(sortertest::kGetAll));
+    bodies.push_back(Send(baseline));
+  }
+  const std::vector<std::string> replies = Session(bodies);
+  ASSERT_EQ(bodies.size(), replies.size());
+  const std::string before = Element(replies[1], "sortmgrreport");
+  ASSERT_EQ("success", Status(replies[1])) << replies[1];
+  bool kept = false, refused = false;
+  for (size_t at = 2, i = 0; i < sizes.size(); at += 3, i++) {
+    const std::string label = "a value of " + std::to_string(sizes[i]) + " bytes";
+    const std::string get = replies[at + 1];
+    ASSERT_EQ("success", Status(get)) << label << ": the get after the set\n" << get.substr(0, 400);
+    EXPECT_TRUE(drvtest::WellFormed(m_dir, get)) << label;
+    if (Status(replies[at]) == "success") {
+      kept = true;
+      EXPECT_NE(std::string::npos, get.find("<&<&<&<&")) << label;
+    } else {
+      refused = true;
+      EXPECT_EQ("fail", Status(replies[at])) << label;
+      EXPECT_EQ(before, Element(get, "sortmgrreport")) << label;
+    }
+    EXPECT_EQ("success", Status(replies[at + 2])) << label << ": the baseline after it";
+  }
+  EXPECT_TRUE(kept) << "no size was kept";
+  EXPECT_TRUE(refused) << "no size was refused";
+}
+
 // The hostile table through <sortmgrsend>, one session per part of a
 // feature's value kinds: a set of the feature, an edit given up and an edit
 // kept followed by a set that fails; every reply reads as XML and the
