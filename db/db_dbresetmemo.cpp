@@ -34,11 +34,15 @@ void DbResetMemo::Capture(CDatabase* a_pdatabase, bool a_blAll, std::string* a_p
   AppendRecord(a_pimage, a_pdatabase->DeviceGetEcdoCustomHeader());
   AppendRecord(a_pimage, a_pdatabase->DeviceGetColorTableHeader());
   AppendRecord(a_pimage, a_pdatabase->GetOverride());
+  // Each object by its cell and its address too: the marks put back
+  // name objects by address, and must never name one made again elsewhere.
   const int cells = (int)(sizeof common->apdbdatum / sizeof *common->apdbdatum);
   for (int cell = 0; cell < cells; cell++) {
     CDbDatum* datum = common->apdbdatum[cell];
     if (!datum) continue;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(datum);
     a_pimage->append(reinterpret_cast<const char*>(&cell), sizeof cell);
+    a_pimage->append(reinterpret_cast<const char*>(&address), sizeof address);
     datum->AppendState(a_pimage);
   }
 }

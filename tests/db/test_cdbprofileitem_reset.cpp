@@ -8,9 +8,11 @@
 // is one that changed nothing since the one before it and runs no pass.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/db_cdbenum.h"
@@ -285,5 +287,45 @@ TEST_P(ResetAfterTouch, RunsEveryPass) {
 
 INSTANTIATE_TEST_SUITE_P(EachTouch, ResetAfterTouch, testing::Range(0, (int)(sizeof kTouches / sizeof *kTouches)),
                          [](const testing::TestParamInfo<int>& a_info) { return kTouches[a_info.param].szName; });
+
+// Resets that change nothing put their marks back while another thread
+// reads the marks without the database's lock, as the GUI's reports do,
+// and marks a setting with it, as a store does.
+class ResetThreads : public ModelTest {};
+
+TEST_F(ResetThreads, MarksArePutBackBesideAnotherThreadsMarks) {
+  CDatabase* db = Model();
+  unsigned long long passes = 1;
+  for (int reset = 0; reset < kResets && passes != 0; reset++) {
+    const unsigned long long before = db->GetRulePassCount();
+    ASSERT_EQ(DB_STS_SUCCESS, db->ProfileReset(true));
+    passes = db->GetRulePassCount() - before;
+  }
+  ASSERT_EQ(0u, passes) << "no reset came to change nothing";
+  CDbNotify* notify = db->GetDbNotify();
+  CDbDatum* marked = Threshold();
+  std::atomic<bool> done{false};
+  std::atomic<int> rounds{0};
+  std::thread other([&] {
+    do {
+      for (CDbDatum* mark = notify->GetFirst(DB_NOTIFY_CONSTRAINT); mark;
+           mark = notify->GetNext(DB_NOTIFY_CONSTRAINT, mark))
+        (void)mark->GetId();
+      if (rounds++ % 64 == 0) {
+        db->NotifySet(DB_NOTIFY_SIDES, marked);
+        db->NotifyReset(DB_NOTIFY_SIDES, marked);
+      }
+    } while (!done.load());
+  });
+  for (int reset = 0; reset < 50; reset++) ASSERT_EQ(DB_STS_SUCCESS, db->ProfileReset(true));
+  done = true;
+  other.join();
+  EXPECT_LT(0, rounds.load());
+  // With the other thread gone, a reset puts back the marks the last full
+  // one left, as before.
+  const std::map<std::string, std::string> replayed = State(db);
+  ASSERT_EQ(DB_STS_SUCCESS, db->ProfileReset(true));
+  EXPECT_EQ("", Differences(replayed, State(db)));
+}
 
 }  // namespace
