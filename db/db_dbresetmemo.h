@@ -2,13 +2,15 @@
 //
 // A full reset (every setting back to its default, the rules' value pass
 // for every setting in turn, the access pass, the profile values) costs
-// hundreds of rule passes.  It reads nothing but the settings, the change
-// marks, the database's state word, the device tables the rules consult
-// and the reset's own switch, and its result follows from them.  So when a
-// reset begins exactly where the last full one began, and that one changed
-// nothing, it would change nothing again and leave the marks that one
-// left: those are put back and the passes are not run.  Any other reset
-// runs in full.
+// hundreds of rule passes.  Its result follows from the setting objects,
+// the change marks, the database's state word, the device's tables and the
+// host's overrides the rules consult, the language, the model (whose
+// default pass forgets what was kept) and the reset's own switch.  So when
+// a reset begins exactly where the last full one began, and that one
+// changed nothing, it would change nothing again and leave the marks that
+// one left: those are put back and the passes are not run.  Any other
+// reset runs in full.  (Stamp graphics copied into their folder behind the
+// driver's back are listed by the next reset that runs in full.)
 #ifndef DB_DBRESETMEMO_H
 #define DB_DBRESETMEMO_H
 
