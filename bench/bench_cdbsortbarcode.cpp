@@ -1,7 +1,8 @@
-// A sortmgrget of barcode sorting with 10 rule groups of 10 rules each in
-// report form, beside pugixml building the same text: a tree of the same
-// elements and values, made node by node and saved.  The reply is whole:
-// "rules" counts the rules it holds (100).
+// A sortmgrget of barcode sorting with 10 rule groups of 6 rules each in
+// report form (some 320,000 bytes: near the most a reply of a full get can
+// carry, which ten groups of ten rules would pass), beside pugixml building
+// the same text: a tree of the same elements and values, made node by node
+// and saved.  The reply is whole: "rules" counts the rules it holds (60).
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -34,7 +35,7 @@ struct Services {
   COsMem mem{OS_MEM_METHOD_MALLOC, 1};
 };
 
-// A database whose scanner sorts by barcode, holding 10 groups of 10 rules.
+// A database whose scanner sorts by barcode, holding 10 groups of 6 rules.
 CDbSorter* Sorter() {
   static Services* services = new Services();
   (void)services;
@@ -54,7 +55,7 @@ CDbSorter* Sorter() {
     std::string groups;
     for (int group = 0; group < 10; group++) {
       groups += "<sortbarcoderulegroup>";
-      for (int rule = 0; rule < 10; rule++)
+      for (int rule = 0; rule < 6; rule++)
         groups += "<sortbarcoderule><sortbarcodecomparemode>string</sortbarcodecomparemode>"
                   "<sortbarcodecomparestring>ABC</sortbarcodecomparestring></sortbarcoderule>";
       groups += "</sortbarcoderulegroup>";

@@ -38,6 +38,31 @@ void BM_SortmgrSettingChanged(benchmark::State& a_state) {
 }
 BENCHMARK(BM_SortmgrSettingChanged);
 
+// A set of every feature's switch on a sorter of all four features: the
+// command, the features' readers and the check that a full get's reply
+// still fits, to the reply text.
+const char kSetAll[] =
+    "<sortmgrset><sortbarcodeconfig><sortbarcodeenable>true</sortbarcodeenable></sortbarcodeconfig>"
+    "<sortmultifeedconfig><sortmultifeedenable>true</sortmultifeedenable></sortmultifeedconfig>"
+    "<sortpatchconfig><sortpatchenable>true</sortpatchenable></sortpatchconfig>"
+    "<sortsizeconfig><sortsizeenable>true</sortsizeenable></sortsizeconfig></sortmgrset>";
+
+void BM_SortmgrSetEveryFeature(benchmark::State& a_state) {
+  static Services* services = new Services();
+  (void)services;
+  CDbSorter sorter(nullptr);
+  sorter.Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY,
+             "<sortbarcode></sortbarcode><sortmultifeed></sortmultifeed><sortpatch></sortpatch><sortsize></sortsize>");
+  sorter.LoadSorterDbConfig();
+  for (auto _ : a_state) {
+    char* reply = sorter.ProcessSortmgrSend(kSetAll);
+    if (!reply) a_state.SkipWithError("the set failed");
+    benchmark::DoNotOptimize(reply);
+    OsMemFree(reply);
+  }
+}
+BENCHMARK(BM_SortmgrSetEveryFeature);
+
 void AddEnum(pugi::xml_node a_parent, const char* a_szId, const char* a_szAccess, const char* a_szCurrent,
              std::initializer_list<const char*> a_values) {
   pugi::xml_node report = a_parent.append_child("reportenum");

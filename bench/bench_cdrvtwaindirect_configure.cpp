@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "bench/bench_platform.h"
 #include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
@@ -40,14 +41,18 @@ struct Model {
 };
 
 // The database of the simulated duplex model after its session's model
-// pass, its log folder (where the reply is published) in a folder of its own.
+// pass, its log folder (where the reply is published) in a folder of its
+// own, which goes when the program ends.
 Model* TheModel() {
   static Model* s_model = [] {
     Model* model = new Model();
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
     model->library = BenchLibraryPath();
     char folder[] = "/tmp/benchconfigureXXXXXX";
-    model->folder = mkdtemp(folder) ? folder : "/tmp";
+    if (!mkdtemp(folder)) return model;
+    model->folder = folder;
+    BenchFolderToRemove() = model->folder;
+    atexit(BenchRemoveFolder);
     setenv("VSQ_SHGETFOLDERPATH", model->folder.c_str(), 1);
     OsCfgVersion version = {};
     model->pcfg = new COsCfg("benchconfigure", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);
@@ -97,12 +102,14 @@ std::string Task(const std::string& a_action) {
 }
 
 // One stream, one source, one pixel format with two attributes: each
-// action's reset takes back what the previous action wrote.
+// action's reset takes back what the previous action wrote, so each runs
+// every pass.
 const std::string kChanging =
     "{\"action\":\"configure\",\"streams\":[{\"sources\":[{\"source\":\"feeder\",\"pixelFormats\":[{\"pixelFormat\":"
     "\"bw1\",\"attributes\":[{\"attribute\":\"resolution\",\"values\":[{\"value\":300}]},{\"attribute\":"
     "\"threshold\",\"values\":[{\"value\":100}]}]}]}]}]}";
-// Nothing to write: the reset alone, on settings at their defaults.
+// Nothing to write: each reset begins where the one before it began, which
+// changed nothing, and runs no pass.
 const std::string kNoChange = "{\"action\":\"configure\"}";
 
 void RunTask(benchmark::State& a_state, const std::string& a_task) {

@@ -45,6 +45,7 @@ class CDbNotify;
 class CDbMakeXml;
 class CDbIa;
 class CDbProfileList;
+class DbResetMemo;
 class COsXmlTask;
 struct DatabaseBody;
 struct DbMakeXmlSeries;
@@ -143,8 +144,8 @@ class CDatabase {
   // The passes of the setting rules over every setting object run so far:
   // value passes, access passes and default passes.
   unsigned long long GetRulePassCount();
-  // Whether no value or default pass has run since the last access pass.
-  bool IsAccessPassCurrent();
+  // Where the last full reset of the settings began and what it left.
+  DbResetMemo* GetResetMemo();
   void FixDefaultReset(CDbDatum* a_pdbdatum);
   void Remember(CDbDatum* a_pdbdatum);
   void RememberAll();

@@ -59,15 +59,12 @@ void CDatabase::FixCurrentAll(CDbDatum* a_pdbdatum) {
 void CDatabase::FixAccessAll() {
   DbLock lock(this);
   ForEachDatum([](auto* a_pdatum) { a_pdatum->FixAccess(); });
-  m_pdatabasebody->u64RulePassesAtAccess = ++m_pdatabasebody->u64RulePasses;
+  m_pdatabasebody->u64RulePasses++;
 }
 
 unsigned long long CDatabase::GetRulePassCount() { return m_pdatabasebody->u64RulePasses.load(); }
 
-bool CDatabase::IsAccessPassCurrent() {
-  DbLock lock(this);
-  return m_pdatabasebody->u64RulePasses.load() == m_pdatabasebody->u64RulePassesAtAccess;
-}
+DbResetMemo* CDatabase::GetResetMemo() { return &m_pdatabasebody->dbresetmemo; }
 
 void CDatabase::FixDefaultReset(CDbDatum* a_pdbdatum) {
   if (!a_pdbdatum) {

@@ -36,6 +36,8 @@ void CDatabase::FixDefaultAll() {
   DbLock lock(this);
   OSLOGDBG(OS_LOG_INFO, "db>>> fixdefaultall starting...");
   if (!MakeDbIa()) return;
+  // The model's defaults and tables are new: no earlier reset stands.
+  m_pdatabasebody->dbresetmemo.Forget();
   EDBCONFIGTARGET target = DB_CONFIG_TARGET_ADF;
   if (!ConfigExists("model", DB_CONFIG_TARGET_ADF) && ConfigExists("model", DB_CONFIG_TARGET_FLATBED))
     target = DB_CONFIG_TARGET_FLATBED;

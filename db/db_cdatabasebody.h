@@ -8,6 +8,7 @@
 #include "db/db_cdatabase.h"
 #include "db/db_dbrecords.h"
 #include "db/db_dbreentrantlock.h"
+#include "db/db_dbresetmemo.h"
 
 class CDbDatum;
 class CDbFrame;
@@ -71,10 +72,9 @@ struct DatabaseBody {
   DbEcdoHeader dbecdoheader = {};
   DbEcdoCustomHeader dbecdocustomheader = {};
   // The passes of the setting rules over every setting object run so far
-  // (value, access and default passes), and their count when the last
-  // access pass ended.
+  // (value, access and default passes).
   std::atomic<unsigned long long> u64RulePasses{0};
-  unsigned long long u64RulePassesAtAccess = ~0ull;
+  DbResetMemo dbresetmemo;
   CDbDatum* apdbdatumUndefined[2] = {};
   CDbDatum* apdbdatumLast[2] = {};
 };

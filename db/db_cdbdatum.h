@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "db/db_cdblookup.h"
 #include "db/db_def.h"
@@ -202,11 +203,22 @@ class CDbDatum {
   EOSSTS FixDefault();
   void FreeDynamicLookup2EnumTable();
 
+  // Everything the passes of the rules can read of the object, appended as
+  // bytes: two objects in the same state append the same bytes.  The value
+  // classes add their lists and ranges.  Nothing is run: get callbacks are
+  // the caller's to run first when it wants the device's value.
+  virtual void AppendState(std::string* a_pstate);
+
   // A value of the setting's dictionary record, by number or by word.
   static const DbLookupEnum* FindEnumByValue(const DbLookup2* a_pdblookup2, int a_iValue);
   static const DbLookupEnum* FindEnumByLexicon(const DbLookup2* a_pdblookup2, const char* a_szLexicon);
 
  protected:
+  template <class T>
+  static void AppendBytes(std::string* a_pstate, const T& a_value) {
+    a_pstate->append(reinterpret_cast<const char*>(&a_value), sizeof a_value);
+  }
+  static void AppendText(std::string* a_pstate, const char* a_szText);
   static bool ShouldEmit(unsigned int a_u32DeviceData, unsigned int a_edbdevicedata);
   static void AddXmlArgument(const char* a_szName, const char* a_szText);
   const char* XmlLexicon() const;

@@ -187,11 +187,19 @@ void CDbEnum::Reset() {
   Notify(DB_NOTIFY_CONSTRAINT, true);
 }
 
-bool CDbEnum::IsAtDefault() {
-  if (GetCurrentLongNoCallback() != GetDefaultLong() || m_current.iCount != m_default.iCount) return false;
-  for (int i = 0; i < m_current.iCount; i++)
-    if (ItemAt(m_current, i) != ItemAt(m_default, i)) return false;
-  return true;
+void CDbEnum::AppendList(std::string* a_pstate, const List& a_list) {
+  AppendBytes(a_pstate, a_list.iCount);
+  for (int i = 0; i < a_list.iCount; i++) AppendBytes(a_pstate, ItemAt(a_list, i));
+}
+
+// The profile's copy of the list counts too: the rules compare with it.
+void CDbEnum::AppendState(std::string* a_pstate) {
+  CDbDatum::AppendState(a_pstate);
+  AppendList(a_pstate, m_current);
+  AppendList(a_pstate, m_default);
+  AppendBytes(a_pstate, m_blSelectionList);
+  AppendBytes(a_pstate, m_pdbenumProfile != nullptr);
+  if (m_pdbenumProfile) AppendList(a_pstate, m_pdbenumProfile->m_current);
 }
 
 void CDbEnum::Copy(long a_lValue) { CopyCurrentLong((int)a_lValue); }

@@ -42,9 +42,7 @@ class CDbEnum : public CDbDatum {
   CDbEnum* GetProfileContainer() { return m_pdbenumProfile; }
   CDbEnum* NewProfileContainer();
   bool MatchAcrossBins();
-  // Whether the value and the list of current items are the default's, so
-  // that Reset changes nothing.
-  bool IsAtDefault();
+  void AppendState(std::string* a_pstate) override;
 
  private:
   static const int kInlineItems = 16;
@@ -60,6 +58,7 @@ class CDbEnum : public CDbDatum {
   static void ClearList(List* a_plist);
   static int FindItem(const List& a_list, int a_iItem);
   static int ItemAt(const List& a_list, int a_iIndex);
+  static void AppendList(std::string* a_pstate, const List& a_list);
   static EOSSTS AddItem(List* a_plist, int a_iItem);
   EOSSTS AddMarked(List* a_plist, int a_iItem);
   static bool RemoveItem(List* a_plist, int a_iItem);

@@ -59,3 +59,13 @@ unsigned int CDbNotify::GetImagesCount() {
   OS_BODY_OR_RETURN(m_pdbnotifyimpl, OS_LOG_PROGRAM, kNoBody, 0);
   return m_pdbnotifyimpl->GetImagesCount();
 }
+
+void CDbNotify::GetMarks(std::vector<CDbDatum*>* a_pmarks) {
+  OS_BODY_OR_RETURN(m_pdbnotifyimpl, OS_LOG_PROGRAM, kNoBody);
+  m_pdbnotifyimpl->GetMarks(a_pmarks);
+}
+
+void CDbNotify::PutMarks(const std::vector<CDbDatum*>& a_marks) {
+  OS_BODY_OR_RETURN(m_pdbnotifyimpl, OS_LOG_PROGRAM, kNoBody);
+  m_pdbnotifyimpl->PutMarks(a_marks);
+}

@@ -7,6 +7,8 @@
 #ifndef DB_CDBNOTIFY_H
 #define DB_CDBNOTIFY_H
 
+#include <vector>
+
 #include "db/db_def.h"
 
 class CDbDatum;
@@ -39,6 +41,10 @@ class CDbNotify {
   CDbDatum* GetNext(unsigned int a_edbnotify, CDbDatum* a_pdbdatum);
   unsigned int GetSidesCount();
   unsigned int GetImagesCount();
+  // Every entry of every table, in one fixed order: two equal lists are
+  // the same marks, and putting a list back gives its marks again.
+  void GetMarks(std::vector<CDbDatum*>* a_pmarks);
+  void PutMarks(const std::vector<CDbDatum*>& a_marks);
 
  private:
   CDbNotifyImpl* m_pdbnotifyimpl;

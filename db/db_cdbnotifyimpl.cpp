@@ -224,3 +224,46 @@ unsigned int CDbNotifyImpl::GetSidesCount() {
 unsigned int CDbNotifyImpl::GetImagesCount() {
   return m_pblock ? __atomic_load_n(&m_pblock->u32ImagesCount, __ATOMIC_RELAXED) : 0;
 }
+
+template <class Visit>
+void CDbNotifyImpl::ForEachTable(Visit a_visit) {
+  Block& b = *m_pblock;
+  a_visit(DB_NOTIFY_VALUE, b.apValue, sizeof b.apValue / sizeof *b.apValue);
+  a_visit(DB_NOTIFY_ACCESS, b.apAccess, sizeof b.apAccess / sizeof *b.apAccess);
+  a_visit(DB_NOTIFY_CONSTRAINT, b.apConstraint, sizeof b.apConstraint / sizeof *b.apConstraint);
+  a_visit(DB_NOTIFY_PROFILES, b.apProfiles, sizeof b.apProfiles / sizeof *b.apProfiles);
+  a_visit(DB_NOTIFY_SIDES, b.apSides, sizeof b.apSides / sizeof *b.apSides);
+  a_visit(DB_NOTIFY_IMAGES, b.apImages, sizeof b.apImages / sizeof *b.apImages);
+}
+
+void CDbNotifyImpl::GetMarks(std::vector<CDbDatum*>* a_pmarks) {
+  a_pmarks->clear();
+  if (!m_pblock) return;
+  ForEachTable([&](unsigned int, CDbDatum** a_ptable, size_t a_count) {
+    for (size_t i = 0; i < a_count; i++) a_pmarks->push_back(Load(&a_ptable[i]));
+  });
+}
+
+// Each row holding a mark is marked used, and the counts are the marks
+// the lists hold.
+void CDbNotifyImpl::PutMarks(const std::vector<CDbDatum*>& a_marks) {
+  if (!m_pblock) return;
+  size_t at = 0;
+  ForEachTable([&](unsigned int a_u32Kind, CDbDatum** a_ptable, size_t a_count) {
+    unsigned int marked = 0;
+    for (size_t i = 0; i < a_count; i++) {
+      CDbDatum* mark = at < a_marks.size() ? a_marks[at] : nullptr;
+      at++;
+      __atomic_store_n(&a_ptable[i], mark, __ATOMIC_RELEASE);
+      if (!mark) continue;
+      marked++;
+      const int row = (int)(i / kIds);
+      unsigned char* used = PerSetting(a_u32Kind) ? RowUsed(a_u32Kind, 0, 0)
+                            : PerBin(a_u32Kind)   ? RowUsed(a_u32Kind, 0, row)
+                                                  : RowUsed(a_u32Kind, row / kBins, row % kBins);
+      __atomic_store_n(used, 1, __ATOMIC_RELEASE);
+    }
+    unsigned int* count = Count(a_u32Kind);
+    if (count) __atomic_store_n(count, marked, __ATOMIC_RELAXED);
+  });
+}

@@ -3,6 +3,8 @@
 #ifndef DB_CDBNOTIFYIMPL_H
 #define DB_CDBNOTIFYIMPL_H
 
+#include <vector>
+
 #include "db/db_cdbnotify.h"
 
 class CDbNotifyImpl {
@@ -21,6 +23,8 @@ class CDbNotifyImpl {
   CDbDatum* GetNext(unsigned int a_edbnotify, CDbDatum* a_pdbdatum);
   unsigned int GetSidesCount();
   unsigned int GetImagesCount();
+  void GetMarks(std::vector<CDbDatum*>* a_pmarks);
+  void PutMarks(const std::vector<CDbDatum*>& a_marks);
 
  private:
   struct Block;
@@ -44,6 +48,9 @@ class CDbNotifyImpl {
   CDbDatum* Scan(unsigned int a_u32Kind, Position a_position);
   static bool Advance(unsigned int a_u32Kind, Position* a_pposition);
   static unsigned int LowestKind(unsigned int a_edbnotify);
+  // Calls a_visit with each kind's table and its number of entries.
+  template <class Visit>
+  void ForEachTable(Visit a_visit);
 
   Block* m_pblock;
 };

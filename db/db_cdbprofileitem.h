@@ -11,7 +11,6 @@
 #define DB_CDBPROFILEITEM_H
 
 #include <string>
-#include <vector>
 
 #include "db/db_def.h"
 
@@ -175,7 +174,8 @@ class CDbProfileItem {
   EDBSTS ReadResourceRecords(COsXml* a_posxml);
   EDBSTS ReadResourceRecord(COsXml* a_posxml, char a_cKind);
   EDBSTS ReadResourceBin(COsXml* a_posxml, char a_cKind, int a_edbid, unsigned int a_u32DeviceData);
-  EDBSTS ResetSettings(bool a_blAll, std::vector<CDbDatum*>* a_pchanged);
+  EDBSTS ResetSettings(bool a_blAll);
+  void ReadProfileValues();
   EDBSTS RecordProfileValues();
 
   DbProfileItemBody* m_pbody;

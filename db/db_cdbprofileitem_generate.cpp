@@ -29,7 +29,7 @@ struct GroupForm {
   int iSorterMask;    // 0: no sorter block
 };
 
-const GroupForm kGroupForms[] = {
+constexpr GroupForm kGroupForms[] = {
     {"profilenormalsave", DB_PROFILE_MASK_PROFILES, true, kHeaderFull, true, DB_PROFILE_SORTER_ALL},
     {"profileshare", DB_PROFILE_MASK_SHARE, true, kHeaderShare, false, DB_PROFILE_SORTER_ALL},
     {"profileall", DB_PROFILE_MASK_PROFILES, false, kHeaderFull, false, DB_PROFILE_SORTER_ALL},
@@ -37,6 +37,17 @@ const GroupForm kGroupForms[] = {
     {"profilenoiaprinter", DB_PROFILE_MASK_NOIAPRINTER, false, kHeaderShort, false, 0},
     {"profilesortbarcode", DB_GROUP_SORTBARCODE, false, kHeaderShort, false, DB_PROFILE_SORTER_BARCODE},
 };
+// A header read back keeps every group word written here whole.
+constexpr bool GroupWordsFitTheHeader() {
+  for (const GroupForm& form : kGroupForms) {
+    unsigned int length = 0;
+    while (form.szGroup[length]) length++;
+    if (length + 1 > DB_PROFILE_GROUP_SIZE) return false;
+  }
+  return true;
+}
+static_assert(GroupWordsFitTheHeader(), "a group word the profiles write does not fit the header's group");
+
 const GroupForm kUnknownGroup = {"", DB_PROFILE_MASK_PROFILES, false, kHeaderFull, false, DB_PROFILE_SORTER_ALL};
 
 const char kShareName[] = "-*- profile share -*-";

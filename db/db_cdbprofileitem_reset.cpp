@@ -2,8 +2,6 @@
 // the fix-up passes run, and the values become the profile's; the marks of
 // changes made since a profile was saved are cleared.
 #include <cstdlib>
-#include <unordered_set>
-#include <vector>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
@@ -13,6 +11,7 @@
 #include "db/db_cdbprofileitembody.h"
 #include "db/db_cdbrange.h"
 #include "db/db_cdbstring.h"
+#include "db/db_dbresetmemo.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 
@@ -72,26 +71,6 @@ bool ResetDatum(CDbDatum* a_pdbdatum) {
   return true;
 }
 
-// Whether an object's reset leaves it as it is; a window's stand-in for its
-// base object holds a value only.
-bool AtDefault(CDbDatum* a_pdbdatum) {
-  switch (a_pdbdatum->GetContainerType()) {
-    case DB_CONTAINERTYPE_ENUM:
-      if (CDbEnum* list = dynamic_cast<CDbEnum*>(a_pdbdatum)) return list->IsAtDefault();
-      break;
-    case DB_CONTAINERTYPE_RANGE:
-      if (CDbRange* range = dynamic_cast<CDbRange*>(a_pdbdatum)) return range->IsAtDefault();
-      break;
-    case DB_CONTAINERTYPE_STRING:
-      if (CDbString* text = dynamic_cast<CDbString*>(a_pdbdatum)) return text->IsAtDefault();
-      break;
-    default:
-      return false;
-  }
-  return a_pdbdatum->GetDataType() != DB_DATATYPE_LONG ||
-         a_pdbdatum->GetCurrentLongNoCallback() == a_pdbdatum->GetDefaultLong();
-}
-
 // The current value becomes what the profile holds; false for a setting
 // of no known data type.
 bool TakeCurrentAsProfile(CDbDatum* a_pdbdatum) {
@@ -102,6 +81,15 @@ bool TakeCurrentAsProfile(CDbDatum* a_pdbdatum) {
   else
     return false;
   return true;
+}
+
+// The value as the profile value is read: a setting's get callback brings
+// the device's value in first.
+void ReadAsProfile(CDbDatum* a_pdbdatum) {
+  if (a_pdbdatum->GetDataType() == DB_DATATYPE_LONG)
+    a_pdbdatum->GetCurrentLong();
+  else if (a_pdbdatum->GetDataType() == DB_DATATYPE_STRING)
+    a_pdbdatum->GetCurrentString();
 }
 
 // Calls a_visit for every settable object of the setting, window by window;
@@ -119,69 +107,38 @@ bool ForEachSettable(int a_edbid, int a_iWindows, Visit a_visit) {
   return true;
 }
 
-// The value passes in their full order: setting by setting, its machine
-// object when a_setting(id) holds, else each camera object of every window
-// for which a_object(datum) holds too.
-template <class Setting, class Object>
-void FixCurrentInOrder(CDatabase* a_pdatabase, int a_iWindows, Setting a_setting, Object a_object) {
-  for (int id = 1; id <= DB_PROFILE_LAST_ID; id++) {
-    if (!a_setting(id)) continue;
-    CDbDatum* machine = DbProfileCell(0, id, DB_BIN_MACHINE);
-    if (machine) {
-      if (DbProfileIsSettable(machine)) a_pdatabase->FixCurrentAll(machine);
-      continue;
-    }
-    for (int window = 0; window < a_iWindows; window++)
-      for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
-        CDbDatum* datum = DbProfileCell(window, id, bin);
-        if (DbProfileIsSettable(datum) && a_object(datum)) a_pdatabase->FixCurrentAll(datum);
-      }
-  }
-}
-
-// The passes after a reset cost what the reset changed: in the order of the
-// full passes (FixCurrentAccessAll), a setting's machine object runs its
-// value pass when any of the setting's objects changed, a camera object
-// when it changed itself; an object the reset left as it was needs none.
-// The access pass follows, unless nothing changed and no pass has run
-// since the last one.
-void FixChanged(CDatabase* a_pdatabase, int a_iWindows, const std::vector<CDbDatum*>& a_changed) {
-  if (a_changed.empty()) {
-    if (!a_pdatabase->IsAccessPassCurrent()) a_pdatabase->FixAccessAll();
-    return;
-  }
-  const std::unordered_set<CDbDatum*> changed(a_changed.begin(), a_changed.end());
-  std::vector<bool> ids(DB_PROFILE_LAST_ID + 1, false);
-  for (CDbDatum* datum : a_changed)
-    if (datum->GetId() >= 1 && datum->GetId() <= DB_PROFILE_LAST_ID) ids[datum->GetId()] = true;
-  FixCurrentInOrder(a_pdatabase, a_iWindows, [&](int a_edbid) { return ids[a_edbid]; },
-                    [&](CDbDatum* a_pdbdatum) { return changed.count(a_pdbdatum) > 0; });
-  a_pdatabase->FixAccessAll();
-}
-
 }  // namespace
 
+// A reset that begins where the last full one began, when that one changed
+// nothing, changes nothing either: it leaves the settings and puts back the
+// marks that one left.  Every other reset runs in full.
 EDBSTS CDbProfileItem::ResetToDatabaseResource(bool a_blAll) {
   if (!m_pbody) return DB_STS_FAIL;
-  m_pbody->pdatabase->SorterResetXml(DB_PROFILE_SORTER_ALL);
-  std::vector<CDbDatum*> changed;
-  EDBSTS sts = ResetSettings(a_blAll, &changed);
-  if (sts != DB_STS_SUCCESS) return sts;
-  FixChanged(m_pbody->pdatabase, DbProfileWindowCount(m_pbody->pdatabase), changed);
-  return RecordProfileValues();
+  CDatabase* database = m_pbody->pdatabase;
+  database->SorterResetXml(DB_PROFILE_SORTER_ALL);
+  const bool all = a_blAll || ForceResetAll();
+  DbResetMemo* memo = database->GetResetMemo();
+  ReadProfileValues();
+  if (memo->Replay(database, all)) return DB_STS_SUCCESS;
+  EDBSTS sts = ResetSettings(all);
+  if (sts == DB_STS_SUCCESS) sts = FixCurrentAccessAll();
+  if (sts == DB_STS_SUCCESS) sts = RecordProfileValues();
+  if (sts == DB_STS_SUCCESS)
+    memo->Record(database);
+  else
+    memo->Forget();
+  return sts;
 }
 
-EDBSTS CDbProfileItem::ResetSettings(bool a_blAll, std::vector<CDbDatum*>* a_pchanged) {
+EDBSTS CDbProfileItem::ResetSettings(bool a_blAll) {
   CDatabase* database = m_pbody->pdatabase;
-  const bool all = a_blAll || ForceResetAll();
   const int windows = DbProfileWindowCount(database);
   for (int id = 1; id <= DB_PROFILE_LAST_ID; id++) {
-    if (!all && KeptByReset(id)) continue;
+    if (!a_blAll && KeptByReset(id)) continue;
     DbLookup2* record = nullptr;
     bool known = true;
     bool complete = ForEachSettable(id, windows, [&](CDbDatum* a_pdbdatum) {
       if (!record && !(record = ResetRecord(database, id))) return false;
-      if (!AtDefault(a_pdbdatum)) a_pchanged->push_back(a_pdbdatum);
       known = ResetDatum(a_pdbdatum);
       return known;
     });
@@ -212,10 +169,39 @@ EDBSTS CDbProfileItem::RecordProfileValues() {
   return DB_STS_SUCCESS;
 }
 
+// The values the profile values are taken from, read as they are taken:
+// a value the device holds may have moved since the last reset.
+void CDbProfileItem::ReadProfileValues() {
+  CDatabase* database = m_pbody->pdatabase;
+  const int windows = DbProfileWindowCount(database);
+  for (int id = 1; id <= DB_PROFILE_LAST_ID; id++) {
+    const DbLookup2* record = database->LookupEdbid((EDBID)id);
+    if (!record || !(record->u32TwainGroup & DB_PROFILE_MASK_RESET)) continue;
+    ForEachSettable(id, windows, [](CDbDatum* a_pdbdatum) {
+      ReadAsProfile(a_pdbdatum);
+      return true;
+    });
+  }
+}
+
+// Every setting in turn is the changed one: its machine object when it has
+// one, else each settable camera object of every window.
 EDBSTS CDbProfileItem::FixCurrentAccessAll() {
   if (!m_pbody) return DB_STS_FAIL;
   CDatabase* database = m_pbody->pdatabase;
-  FixCurrentInOrder(database, DbProfileWindowCount(database), [](int) { return true; }, [](CDbDatum*) { return true; });
+  const int windows = DbProfileWindowCount(database);
+  for (int id = 1; id <= DB_PROFILE_LAST_ID; id++) {
+    CDbDatum* machine = DbProfileCell(0, id, DB_BIN_MACHINE);
+    if (machine) {
+      if (DbProfileIsSettable(machine)) database->FixCurrentAll(machine);
+      continue;
+    }
+    for (int window = 0; window < windows; window++)
+      for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++) {
+        CDbDatum* datum = DbProfileCell(window, id, bin);
+        if (DbProfileIsSettable(datum)) database->FixCurrentAll(datum);
+      }
+  }
   database->FixAccessAll();
   return DB_STS_SUCCESS;
 }

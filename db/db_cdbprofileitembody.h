@@ -33,7 +33,7 @@ struct DbProfileItemBody {
   char szFamily[32];
   char szFilename[DB_PROFILE_PATH_SIZE];
   char szGraphicFilename[DB_PROFILE_PATH_SIZE];
-  char szGroup[16];
+  char szGroup[DB_PROFILE_GROUP_SIZE];
   char szId[32];
   char szType[32];
   const char* szInstalledDir;

@@ -37,9 +37,13 @@ void CDbRange::Reset() {
   Notify(DB_NOTIFY_CONSTRAINT, true);
 }
 
-bool CDbRange::IsAtDefault() {
-  return GetCurrentLongNoCallback() == GetDefaultLong() && m_current.iMin == m_default.iMin &&
-         m_current.iMax == m_default.iMax && m_current.iStep == m_default.iStep;
+void CDbRange::AppendState(std::string* a_pstate) {
+  CDbDatum::AppendState(a_pstate);
+  for (const Range* range : {&m_current, &m_default}) {
+    AppendBytes(a_pstate, range->iMin);
+    AppendBytes(a_pstate, range->iMax);
+    AppendBytes(a_pstate, range->iStep);
+  }
 }
 
 // Computed in 64 bits: a range spanning most of the 32-bit values must not

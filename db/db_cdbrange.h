@@ -33,9 +33,7 @@ class CDbRange : public CDbDatum {
   virtual void FixDefaultReset();
 
   bool MatchAcrossBins();
-  // Whether the value and the current range are the default's, so that
-  // Reset changes nothing.
-  bool IsAtDefault();
+  void AppendState(std::string* a_pstate) override;
 
  private:
   struct Range {

@@ -68,6 +68,13 @@ enum : int {
   SORTER_REPORT_EMPTY = 4,
 };
 
+// A sort-manager reply is one buffer of DB_SORTER_REPLY_SIZE bytes, its
+// NUL included; the host's and the GUI's answers carry it whole with their
+// own envelope (status, report type, the GUI's profile item) in buffers of
+// the same size.  The reply of a full get must leave that envelope room.
+const unsigned int DB_SORTER_REPLY_SIZE = 0x60000;
+const unsigned int DB_SORTER_REPLY_ENVELOPE = 0x4000;
+
 // Whether a value of a rule's item is held by another rule of its list.
 typedef bool (*SortValueInUse)(const void* a_pvRule, const char* a_szValue);
 
@@ -215,6 +222,9 @@ class CDbSorter {
                        const char* a_szKey, bool a_blDatabase, EDBCONFIGTARGET a_etarget,
                        const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule);
   void AppendReport(SortText* a_preply, EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport);
+  // Whether the report form of every feature, as a full get answers it,
+  // fits a reply with its envelope; false after the refusal is logged.
+  bool FullReportFits(EDB_SORTER_FEATURE a_edbsorterfeature);
   bool ContentCopy(Command* a_pcommand, const char* a_szOpen, const char* a_szClose, const char* a_szFailure);
   bool OneFeature(Command* a_pcommand, const char* a_szName);
   char* FailCommand(bool a_blEndEdit);

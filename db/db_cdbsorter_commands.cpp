@@ -196,9 +196,12 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
   }
   Cleanup(a_edbsorterfeature);
   int sts = Validate(a_edbsorterfeature, a_szBlock, false);
-  if (sts != 0) {
+  if (sts != 0)
     OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d",
           GetFeatureName(a_edbsorterfeature), sts);
+  // A configuration whose report no reply could carry would make every
+  // later get fail: it is refused as a set the feature refused.
+  if (sts != 0 || !FullReportFits(a_edbsorterfeature)) {
     if (RestoreBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0)
       OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
     return false;
@@ -210,6 +213,23 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
   }
   AppendReport(a_preply, a_edbsorterfeature, true);
   return true;
+}
+
+bool CDbSorter::FullReportFits(EDB_SORTER_FEATURE a_edbsorterfeature) {
+  const E_SORTER_CMD_ACTION action = m_ecmdaction;
+  const int reporttype = m_ireporttype;
+  m_ecmdaction = SORTER_CMD_GET;
+  m_ireporttype = SORTER_REPORT_COMPLETELIST;
+  SortText report;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++)
+    AppendReport(&report, (EDB_SORTER_FEATURE)feature, true);
+  m_ecmdaction = action;
+  m_ireporttype = reporttype;
+  const size_t room = DB_SORTER_REPLY_SIZE - DB_SORTER_REPLY_ENVELOPE;
+  if (report.Complete() && report.Length() < room) return true;
+  OSLOG(OS_LOG_ERROR, "Sort by %s refused, the report of the configuration does not fit a reply...%zu of %zu bytes",
+        GetFeatureName(a_edbsorterfeature), report.Length() + 1, room);
+  return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -82,7 +82,9 @@ EOSSTS CDbSortPatch::EnterSortpatchconfigSortpatchenable(OsXmlCallback* a_posxml
   return EnterEnable(a_posxmlcallback);
 }
 
-EOSSTS CDbSortPatch::EnterSortpatchconfigSortpatchrule(OsXmlCallback*) { return EnterRule(); }
+EOSSTS CDbSortPatch::EnterSortpatchconfigSortpatchrule(OsXmlCallback* a_posxmlcallback) {
+  return EnterRule(a_posxmlcallback->szContent);
+}
 
 EOSSTS CDbSortPatch::ExitSortpatchconfigSortpatchrule(OsXmlCallback*) {
   bool settled = false;

@@ -100,8 +100,8 @@ EOSSTS CDbSortSize::EnterSortsizeconfigSortsizeenable(OsXmlCallback* a_posxmlcal
   return EnterEnable(a_posxmlcallback);
 }
 
-EOSSTS CDbSortSize::EnterSortsizeconfigSortsizerule(OsXmlCallback*) {
-  EOSSTS sts = EnterRule();
+EOSSTS CDbSortSize::EnterSortsizeconfigSortsizerule(OsXmlCallback* a_posxmlcallback) {
+  EOSSTS sts = EnterRule(a_posxmlcallback->szContent);
   CDbSortSizeRule* rule = GetCurrentRule();
   if (sts != OS_STS_SUCCESS || !rule) return sts;
   if (GetOtherRuleConstraints(rule) != 0) {

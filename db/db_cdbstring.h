@@ -37,8 +37,6 @@ class CDbString : public CDbDatum {
   virtual void MakeXml(long a_lValue, unsigned int a_edbdevicedata);
   virtual void Copy(long a_lValue);
   virtual void FixDefaultReset();
-  // Whether the text is the default's, so that Reset changes nothing.
-  bool IsAtDefault() const { return strcmp(m_szCurrent, m_szDefault) == 0; }
 
  private:
   char m_szCurrent[DB_STRING_BUFFER_SIZE];

@@ -23,6 +23,9 @@ const int DB_PROFILE_SORTER_ALL = 0x30000000;
 // Sizes of the texts profiles keep.
 const unsigned int DB_PROFILE_PATH_SIZE = 512;
 const unsigned int DB_PROFILE_NAME_SIZE = 181;
+// A header's group: wide enough for every group word the profiles write
+// ("profilenoiaprinter" and "profilesortbarcode" are 18 letters).
+const unsigned int DB_PROFILE_GROUP_SIZE = 32;
 const unsigned int DB_PROFILE_VALUE_SIZE = 1024;
 const unsigned int DB_PROFILE_TASK_SIZE = 65536;
 const int DB_PROFILE_LAST_ID = 314;

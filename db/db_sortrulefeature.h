@@ -82,11 +82,12 @@ class CDbSortRuleFeature {
   int SetEnable(const char* a_szValue);
   CDbSortString* GetEnable() { return m_penable; }
 
-  // The reader hooks.  EnterRule chooses or makes the current rule (none
-  // when the command state asks for neither); ExitRule tells through
-  // a_pblSettled whether a rule was edited in place or appended.
+  // The reader hooks.  EnterRule chooses, from the rule element's content,
+  // or makes the current rule (none when the command state asks for
+  // neither); ExitRule tells through a_pblSettled whether a rule was
+  // edited in place or appended.
   EOSSTS EnterEnable(OsXmlCallback* a_posxmlcallback);
-  EOSSTS EnterRule();
+  EOSSTS EnterRule(const char* a_szContent);
   EOSSTS ExitRule(bool* a_pblSettled);
   EOSSTS EnterRuleSortmgrid(OsXmlCallback* a_posxmlcallback);
   // The list order changed: every rule takes its index as id.
@@ -98,7 +99,7 @@ class CDbSortRuleFeature {
   EOSSTS RoomForRule();
   int ValidateList();
   bool Writes(int a_iIndex);
-  Rule* RuleUnderEdit();
+  Rule* RuleUnderEdit(const char* a_szContent, bool* a_pblRefused);
   void DeletePending();
   void DeleteRuleAt(int a_iIndex);
   int RuleIndexFor(const char* a_szXml, const char* a_szNoId);

@@ -235,17 +235,32 @@ EOSSTS CDbSortRuleFeature<F, R, D>::EnterEnable(OsXmlCallback* a_posxmlcallback)
   return (EOSSTS)SetEnable(a_posxmlcallback->szContent);
 }
 
+// The rule an edit works on: the one its element names by its sortmgrid,
+// read as the command's backup reads it; without one, the one the edit
+// named before, or the last rule.  Null when the id names no rule, or
+// when it is too long (*a_pblRefused).
 template <class F, class R, class D>
-R* CDbSortRuleFeature<F, R, D>::RuleUnderEdit() {
-  const char* id = m_pdbsorter->GetSortmgrIdRule() ? m_pdbsorter->GetSortmgrIdRule()->GetCurrentString() : nullptr;
-  if (!id || !id[0]) return m_pprules[m_irulecount - 1];
+R* CDbSortRuleFeature<F, R, D>::RuleUnderEdit(const char* a_szContent, bool* a_pblRefused) {
+  *a_pblRefused = false;
+  char id[SORT_RULE_ID_SIZE];
+  const SortIdRead read = SortFirstIdOf(a_szContent, id);
+  if (read == SORT_ID_TOO_LONG) {
+    *a_pblRefused = true;
+    return nullptr;
+  }
+  if (read == SORT_ID_FOUND) {
+    const int index = SortRuleIndexOf(id, m_irulecount);
+    return index >= 0 ? m_pprules[index] : nullptr;
+  }
+  const char* held = m_pdbsorter->GetSortmgrIdRule() ? m_pdbsorter->GetSortmgrIdRule()->GetCurrentString() : nullptr;
+  if (!held || !held[0]) return m_pprules[m_irulecount - 1];
   for (int index = 0; index < m_irulecount; index++)
-    if (strcmp(m_pprules[index]->Head().GetSortMgrIdText(), id) == 0) return m_pprules[index];
+    if (strcmp(m_pprules[index]->Head().GetSortMgrIdText(), held) == 0) return m_pprules[index];
   return nullptr;
 }
 
 template <class F, class R, class D>
-EOSSTS CDbSortRuleFeature<F, R, D>::EnterRule() {
+EOSSTS CDbSortRuleFeature<F, R, D>::EnterRule(const char* a_szContent) {
   const E_SORTER_CMD_ACTION action = m_pdbsorter->GetCmdAction();
   const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction();
   const bool adding = edit == SORTER_CMD_ADDBEGIN;
@@ -257,7 +272,9 @@ EOSSTS CDbSortRuleFeature<F, R, D>::EnterRule() {
       OSLOG(OS_LOG_ERROR, "No Sort %s Rules are defined. We can't update it <%d>...", Texts().szName, m_irulecount);
       return (EOSSTS)1;
     }
-    m_pcurrentrule = RuleUnderEdit();
+    bool refused = false;
+    m_pcurrentrule = RuleUnderEdit(a_szContent, &refused);
+    if (refused) return (EOSSTS)1;
     if (m_pcurrentrule) SetSelectedRule(m_pcurrentrule->Head().GetSortMgrIdText());
   } else if (action == SORTER_CMD_SET || (adding && action != SORTER_CMD_ADDEND)) {
     if (adding && action != SORTER_CMD_SET) m_pdbsorter->SetReportContext(SORTER_REPORTCONTEXT_RULE);

@@ -278,6 +278,33 @@ TEST_F(ProfileItem, GroupsWriteTheirOwnForms) {
   EXPECT_TRUE(Logged("unrecognized group...<Profilenormalsave>"));
 }
 
+// Every group word the profiles write is read back whole and without a
+// word in the log; a group text from outside too long for the field is
+// still cut, and said to be.
+TEST_F(ProfileItem, EveryGroupWordTheProfilesWriteIsReadBackWhole) {
+  Loaded();
+  auto item = Item();
+  item->SetName("Mine");
+  item->SetId("m1");
+  item->SetProfileUser();
+  for (const char* group : {"profilenormalsave", "profileshare", "profileall", "profileiaprinter",
+                            "profilenoiaprinter", "profilesortbarcode"}) {
+    EDBSTS sts = DB_STS_FAIL;
+    auto loaded = LoadedItem(Generated(item.get(), group), &sts);
+    ASSERT_EQ(DB_STS_SUCCESS, sts) << group;
+    EXPECT_STREQ(group, loaded->GetGroup());
+  }
+  EXPECT_FALSE(Logged("header text cut to fit")) << LogText();
+  const std::string outside(40, 'g');
+  EDBSTS sts = DB_STS_FAIL;
+  auto loaded = LoadedItem(ProfileText("Outside", "o1", "", "\t\t<group>" + outside + "</group>\n"), &sts);
+  ASSERT_EQ(DB_STS_SUCCESS, sts);
+  const std::string kept = loaded->GetGroup();
+  EXPECT_LT(kept.size(), outside.size());
+  EXPECT_EQ(outside.substr(0, kept.size()), kept);
+  EXPECT_TRUE(Logged("header text cut to fit...")) << LogText();
+}
+
 // Text that holds the end of a CDATA section is split across sections and
 // read back whole.
 TEST_F(ProfileItem, ANameAndAStampTextHoldingTheEndOfCdataSurviveSaveAndLoad) {

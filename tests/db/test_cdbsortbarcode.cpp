@@ -228,33 +228,44 @@ TEST_F(SortBarcode, TheDeviceConfigurationCarriesEveryGroup) {
   EXPECT_EQ(3u, Groups(Take(const_cast<char*>(m_database->SorterGetXml(DB_GROUP_SORTBARCODE, false)))));
 }
 
-// Ten groups of ten rules in the report form are far more than the
-// 0x60000 bytes a reply was once held to: every group and rule is there,
-// and the whole text is well formed.
-TEST_F(SortBarcode, ATenByTenReportIsWhole) {
-  std::string groups;
-  for (int group = 0; group < 10; group++) {
-    std::string rules;
-    for (int rule = 0; rule < 10; rule++)
-      rules += Rule(El("sortbarcodecomparemode", "string") + El("sortbarcodecomparestring", "<![CDATA[A<&" + std::to_string(rule) + "]]>"));
-    groups += Group(El("sortbarcodefollowingmode", "some") + rules);
-  }
-  const std::string set = Set(Enable("true") + groups);
+// A configuration is as large as the reply of a full get can carry with
+// the answer around it, and no larger.  Ten groups of five rules come back
+// whole, well over the 0x10000 bytes of a profile text; ten groups of ten
+// rules, whose report is more than 0x60000 bytes, are refused whole and
+// leave the configuration in force.
+TEST_F(SortBarcode, ALargeConfigurationIsWholeAndOneNoReplyCarriesIsRefused) {
+  auto groups = [&](int a_iRules) {
+    std::string text;
+    for (int group = 0; group < 10; group++) {
+      std::string rules;
+      for (int rule = 0; rule < a_iRules; rule++)
+        rules += Rule(El("sortbarcodecomparemode", "string") +
+                      El("sortbarcodecomparestring", "<![CDATA[A<&" + std::to_string(rule) + "]]>"));
+      text += Group(El("sortbarcodefollowingmode", "some") + rules);
+    }
+    return text;
+  };
+  const std::string set = Set(Enable("true") + groups(5));
   const std::string report = Report();
-  EXPECT_LT(0x60000u, report.size());
+  EXPECT_LT(0x10000u, report.size());
   for (const std::string& text : {set, report}) {
     EXPECT_EQ(10u, Groups(text));
-    EXPECT_EQ(100u, Rules(text));
+    EXPECT_EQ(50u, Rules(text));
     EXPECT_EQ(10u, testsupport::CountOf(text, "<id>sortbarcodefollowingcount</id>"));
     EXPECT_TRUE(text.size() > 21 && text.compare(text.size() - 21, 21, "</sortbarcodeconfig>\n") == 0);
     EXPECT_TRUE(WellFormed(text));
   }
-  EXPECT_EQ(std::vector<std::string>(100, "<![CDATA[A<&"), [&] {
+  EXPECT_EQ(std::vector<std::string>(50, "<![CDATA[A<&"), [&] {
     std::vector<std::string> values;
     for (const std::string& value : All(Device(), "sortbarcodecomparestring")) values.push_back(value.substr(0, 12));
     return values;
   }());
   EXPECT_FALSE(Logged("SStrCat failed..."));
+  const std::string device = Device();
+  EXPECT_EQ("(null)", Set(Enable("true") + groups(10)));
+  EXPECT_TRUE(Logged("the report of the configuration does not fit a reply...")) << LogText();
+  EXPECT_EQ(device, Device());
+  EXPECT_EQ(report, Report());
 }
 
 // A group or rule written into a caller's text that cannot hold it is

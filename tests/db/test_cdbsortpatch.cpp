@@ -49,6 +49,15 @@ class SortPatch : public SorterTest {
       types.push_back(device.substr(at + 15, device.find('<', at + 15) - at - 15));
     return types;
   }
+  // The paper destination of each rule of the device form, in order.
+  std::vector<std::string> Destinations() {
+    std::vector<std::string> destinations;
+    const std::string device = Device();
+    const std::string open = "<sortpatchpaperdestination>";
+    for (size_t at = device.find(open); at != std::string::npos; at = device.find(open, at + 1))
+      destinations.push_back(device.substr(at + open.size(), device.find('<', at + open.size()) - at - open.size()));
+    return destinations;
+  }
   CDbSorter* m_sorter = nullptr;
 };
 
@@ -207,6 +216,28 @@ TEST_F(SortPatch, EditsAddressRulesByHexadecimalIds) {
     EXPECT_EQ("(null)", Command("sortmgrdelete", Rule(Id(id)))) << id;
     EXPECT_EQ(before, Device()) << id;
   }
+}
+
+// A change whose rule element names its rule and carries values: the
+// values go to the rule named, which the report selects; a cancel undoes
+// exactly them, and a kept change keeps them there alone.
+TEST_F(SortPatch, AChangeNamingItsRuleEditsThatRule) {
+  ASSERT_NE("(null)", SetRules({"patchtype1", "patchtype2"}));
+  const std::string before = Device();
+  ASSERT_EQ((std::vector<std::string>{"rearexit", "rearexit"}), Destinations());
+  const std::string body = Rule(Id("0") + "<sortpatchpaperdestination>lowertray</sortpatchpaperdestination>");
+  for (const char* cancel : {"true", "false"}) {
+    const std::string reply = Command("sortmgrchangebegin", body);
+    ASSERT_NE("(null)", reply) << cancel;
+    EXPECT_NE(std::string::npos, reply.find("<sortmgridselected>0</sortmgridselected>")) << reply;
+    EXPECT_EQ((std::vector<std::string>{"lowertray", "rearexit"}), Destinations()) << cancel;
+    Command("sortmgrchangeend", Rule(Id("0")), cancel);
+  }
+  EXPECT_EQ((std::vector<std::string>{"lowertray", "rearexit"}), Destinations());
+  ASSERT_NE("(null)", SetRules({"patchtype1", "patchtype2"}));
+  ASSERT_NE("(null)", Command("sortmgrchangebegin", body));
+  EXPECT_EQ("", Command("sortmgrchangeend", Rule(Id("0")), "true"));
+  EXPECT_EQ(before, Device());
 }
 
 TEST_F(SortPatch, CancelledEditsPutTheListBack) {

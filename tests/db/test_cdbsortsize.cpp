@@ -136,6 +136,31 @@ TEST_F(SortSize, ANewTrayClampsAndReportsBothLengths) {
   EXPECT_TRUE(WellFormed(reply));
 }
 
+// A change whose rule element names its rule and carries values: the
+// values go to the rule named; a cancel undoes exactly them, and a kept
+// change keeps them there alone.
+TEST_F(SortSize, AChangeNamingItsRuleEditsThatRule) {
+  ASSERT_NE("(null)", Set(Rule("lessthan", "5000", "", "uppertray") + Rule("greaterthan", "9000", "", "uppertray")));
+  const std::vector<std::string> before = Rules();
+  ASSERT_EQ(2u, before.size());
+  const std::string body =
+      "<sortsizerule><sortmgrid>0</sortmgrid>" + Element("sortsizepaperdestination", "lowertray") + "</sortsizerule>";
+  const std::string end = "<sortsizerule><sortmgrid>0</sortmgrid></sortsizerule>";
+  ASSERT_NE("(null)", Command("sortmgrchangebegin", body));
+  std::vector<std::string> changed = Rules();
+  ASSERT_EQ(2u, changed.size());
+  EXPECT_EQ("lowertray", changed[0].substr(0, changed[0].find(' ')));
+  EXPECT_EQ(before[1], changed[1]);
+  EXPECT_EQ("", Command("sortmgrchangeend", end, "true"));
+  EXPECT_EQ(before, Rules());
+  ASSERT_NE("(null)", Command("sortmgrchangebegin", body));
+  ASSERT_NE("(null)", Command("sortmgrchangeend", end));
+  changed = Rules();
+  ASSERT_EQ(2u, changed.size());
+  EXPECT_EQ("lowertray", changed[0].substr(0, changed[0].find(' ')));
+  EXPECT_EQ(before[1], changed[1]);
+}
+
 TEST_F(SortSize, CancelledEditsPutTheListBack) {
   ASSERT_NE("(null)", Set(Rule("lessthan", "5000")));
   const std::string before = Device();

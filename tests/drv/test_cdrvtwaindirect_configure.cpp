@@ -112,32 +112,45 @@ TEST_F(TwainDirectConfigure, EveryConfigureStartsWithAReset) {
   EXPECT_EQ(0u, m_database->TestDbState(DB_STATE_DEVICEUPDATE));
 }
 
-// A configure action whose reset finds every setting at its default, and
-// that writes nothing, costs no pass of the setting rules: a task of 100
-// such actions runs one pass at most, counted by the database.  A reset
-// that does change a setting runs the passes again.
+// A configure action that writes nothing resets the settings where the
+// last full reset left them.  Once a reset has begun where the one before
+// it began and changed nothing, the next such reset costs no pass of the
+// setting rules: the first actions get there (the first from the state the
+// fixture left, the next from the values each store moved before it), and
+// a task of 100 such actions then runs none, counted by the database.  A
+// reset that finds a setting changed runs every pass again.
 TEST_F(TwainDirectConfigure, ActionsThatChangeNothingRunAtMostOnePass) {
   const char* single = "{\"actions\":[{\"action\":\"configure\"}]}";
-  ASSERT_TRUE(Run(single).blRan);
+  std::vector<unsigned long long> costs;
+  for (int run = 0; run < 4 && (costs.empty() || costs.back() != 0); run++) {
+    const unsigned long long start = m_database->GetRulePassCount();
+    ASSERT_TRUE(Run(single).blRan);
+    costs.push_back(m_database->GetRulePassCount() - start);
+  }
+  ASSERT_EQ(0u, costs.back()) << "no configure action came to change nothing";
+  ASSERT_GE(costs.size(), 2u);
+  // The passes of the last reset that ran them, over the settings as they
+  // stand now.
+  const unsigned long long full = costs[costs.size() - 2];
   std::string task = "{\"actions\":[";
   for (int i = 0; i < 100; i++) task += std::string(i ? "," : "") + "{\"action\":\"configure\"}";
   task += "]}";
   const unsigned long long before = m_database->GetRulePassCount();
   Outcome outcome = Run(task.c_str());
   ASSERT_TRUE(outcome.blRan) << outcome.reply;
-  EXPECT_LE(m_database->GetRulePassCount() - before, 1u);
+  EXPECT_EQ(0u, m_database->GetRulePassCount() - before);
   rapidjson::Document reply = Parse(outcome.reply);
   ASSERT_FALSE(reply.HasParseError()) << outcome.reply;
   ASSERT_EQ(100u, reply["actions"].Size());
   for (const rapidjson::Value& action : reply["actions"].GetArray())
     EXPECT_TRUE(action["results"]["success"].GetBool());
-  // A changed setting is reset with its passes.
+  // A changed setting is reset with every pass.
   m_database->SetCurrentLongFromIdBin(DB_ID_THRESHOLD, DB_BIN_BITONAL_FRONT, 77);
   ASSERT_EQ(77, Current(DB_ID_THRESHOLD, DB_BIN_BITONAL_FRONT));
   const unsigned long long changed = m_database->GetRulePassCount();
   ASSERT_TRUE(Run(single).blRan);
   EXPECT_NE(77, Current(DB_ID_THRESHOLD, DB_BIN_BITONAL_FRONT));
-  EXPECT_GE(m_database->GetRulePassCount() - changed, 2u) << "a value pass and an access pass";
+  EXPECT_EQ(full, m_database->GetRulePassCount() - changed) << "every setting's value pass and the access pass";
 }
 
 class TwainDirectEncryption : public TwainDirectTest {

@@ -5,74 +5,26 @@
 // configuration; hostile texts in every value kind leave every reply one
 // XML document for xmllint, and a set that fails leaves the configuration.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/db/test_cdbsorter_hostile.h"
-#include "tests/drv/test_drv_support.h"
-#include "tests/support/devicelib_install.h"
+#include "tests/drv/test_drv_hostsession.h"
 #include "tests/support/xml_batch.h"
-#include "tests/support/zibro_standin.h"
 
 using drvtest::Element;
 using drvtest::Status;
-using drvtest::Task;
-using testsupport::WriteFileText;
 
 namespace {
 
 const char kModel[] = "simsort";
 
-class SortEntryTest : public ::testing::Test {
+class SortEntryTest : public drvtest::HostSessionTest {
  protected:
-  void SetUp() override {
-    const std::string company = m_dir / "opt/velmora";
-    mkdir((m_dir / "opt").c_str(), 0755);
-    mkdir(company.c_str(), 0755);
-    ASSERT_TRUE(testsupport::InstallDeviceLibrary(company, kModel, "device"));
-    ASSERT_FALSE(testsupport::InstallZibro(company, kModel, false).empty());
-    m_library = company + "/" + kModel + "/libdrv.so";
-    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, m_library.c_str()));
-    WriteFileText(m_dir / "override.ini", "[main]\nroot=" + m_dir.path() + "\nwriteable=" + m_dir.path() + "\n");
-    WriteFileText(m_dir / "osxml.xml",
-                  "<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>0</loglevel></arguments>");
-  }
-
-  // A session on the model around the bodies given, run by the host in one
-  // process; the replies to the bodies, in order.
-  std::vector<std::string> Session(const std::vector<std::string>& a_bodies) {
-    std::string text = Task(1, std::string("<interfaceopen><callername>scanapp</callername><simulate><simulation>on"
-                                           "</simulation><simmodel>") +
-                                   kModel + "</simmodel></simulate></interfaceopen>") +
-                       "\n----\n" + Task(2, "<sessionbegin><language>en_usa</language></sessionbegin>") + "\n----\n";
-    long id = 10;
-    for (const std::string& body : a_bodies) text += Task(++id, body) + "\n----\n";
-    text += Task(id + 1, "<sessionend/>") + "\n----\n" + Task(id + 2, "<interfaceclose/>") + "\n----\n";
-    const std::string file = m_dir / "tasks.xml";
-    WriteFileText(file, text);
-    std::string out;
-    EXPECT_EQ(0, testsupport::RunProgram({DRV_HOST_PATH, m_library, "osxml", m_dir / "osxml.xml", "tasks",
-                                          "DriverEntry", file},
-                                         &out, {"VSQ_OVERRIDEINI=" + (m_dir / "override.ini")}));
-    std::vector<std::string> replies;
-    static const std::regex kHeader("DriverEntry reply:\n");
-    std::sregex_token_iterator piece(out.begin(), out.end(), kHeader, -1), end;
-    for (++piece; piece != end; ++piece) replies.push_back(*piece);
-    EXPECT_EQ(a_bodies.size() + 4, replies.size());
-    if (replies.size() != a_bodies.size() + 4) return {};
-    EXPECT_EQ("success", Status(replies[0])) << replies[0];
-    EXPECT_EQ("success", Status(replies[1])) << replies[1];
-    EXPECT_EQ("success", Status(replies.back()));
-    return std::vector<std::string>(replies.begin() + 2, replies.end() - 2);
-  }
+  void SetUp() override { Install(kModel); }
   static std::string Send(const std::string& a_command) { return "<sortmgrsend>" + a_command + "</sortmgrsend>"; }
-
-  testsupport::TempDir m_dir;
-  std::string m_library;
 };
 
 // The model's scanner sorts by all four: a get reports each configuration,
@@ -99,6 +51,89 @@ TEST_F(SortEntryTest, AGetReportsEveryConfigurationOfTheModel) {
   EXPECT_EQ(2u, testsupport::CountOf(replies[2], "<sortsizerule>"));
   EXPECT_NE(std::string::npos, replies[2].find("<id>sortbarcodetype</id>\n\t\t<access>enabled</access>\n\t\t"
                                                "<valuecurrent>qrcode</valuecurrent>"));
+}
+
+// A change that names its rule and carries a paper destination neither
+// rule of the baseline has, for the patch and the size rules: it goes to
+// the rule named; cancelled, every rule is as before; kept, only that rule
+// changed.
+TEST_F(SortEntryTest, AChangeNamingItsRuleEditsThatRule) {
+  for (const auto& feature : {std::make_pair(std::string("patch"), std::string("uppertray")),
+                              std::make_pair(std::string("size"), std::string("rearexit"))}) {
+    const std::string& name = feature.first;
+    const std::string& fresh = feature.second;
+    const std::string config = "sort" + name + "config", rule = "sort" + name + "rule";
+    const std::string destination = "sort" + name + "paperdestination";
+    const std::string get = "<sortmgrget><" + config + "></" + config + "></sortmgrget>";
+    const std::string begin = "<sortmgrchangebegin><" + config + "><" + rule + "><sortmgrid>0</sortmgrid><" +
+                              destination + ">" + fresh + "</" + destination + "></" + rule + "></" + config +
+                              "></sortmgrchangebegin>";
+    auto end = [&](bool a_blCancel) {
+      return "<sortmgrchangeend><" + config + "><" + rule + "><sortmgrid>0</sortmgrid></" + rule + "></" + config +
+             ">" + (a_blCancel ? "<cancel>true</cancel>" : "") + "</sortmgrchangeend>";
+    };
+    const std::vector<std::string> replies =
+        Session({Send("<sortmgrset>" + sortertest::Baseline() + "</sortmgrset>"), Send(get), Send(begin),
+                 Send(end(true)), Send(get), Send(begin), Send(end(false)), Send(get)});
+    ASSERT_EQ(8u, replies.size()) << name;
+    for (const std::string& reply : replies) EXPECT_EQ("success", Status(reply)) << name << "\n" << reply;
+    // The destination of each rule of a report, in order.
+    auto destinations = [&](const std::string& a_reply) {
+      std::vector<std::string> values;
+      const std::regex value("<id>" + destination + "</id>\\s*<access>[^<]*</access>\\s*<valuecurrent>([^<]*)<");
+      for (std::sregex_iterator m(a_reply.begin(), a_reply.end(), value), last; m != last; ++m) values.push_back((*m)[1]);
+      return values;
+    };
+    const std::vector<std::string> before = destinations(replies[1]);
+    ASSERT_EQ(2u, before.size()) << replies[1];
+    ASSERT_NE(fresh, before[0]) << name;
+    ASSERT_NE(fresh, before[1]) << name;
+    EXPECT_EQ(before, destinations(replies[4])) << name << ": the cancelled change";
+    EXPECT_EQ((std::vector<std::string>{fresh, before[1]}), destinations(replies[7])) << name;
+  }
+}
+
+// A set whose one value is as long as the whole reply, or longer, in sizes
+// around what the reply of a full get can hold with the host's envelope
+// (the baseline's report is some 27,000 bytes): every full get after it
+// answers, and the configuration in force is the one the set made when it
+// answered success, else the one before it.
+TEST_F(SortEntryTest, AValueTooLargeForTheReplyNeverStaysInForce) {
+  const sortertest::SortValueKind& rotated = sortertest::kValueKinds[1];
+  ASSERT_STREQ("sortbarcodeuserotatedimage", rotated.szElement);
+  const std::string baseline = "<sortmgrset>" + sortertest::Baseline() + "</sortmgrset>";
+  const std::vector<size_t> sizes = {340000, 349000, 350000, 352000, 370000, 393216, 1000000};
+  std::vector<std::string> bodies = {Send(baseline), Send(sortertest::kGetAll)};
+  for (size_t size : sizes) {
+    std::string value;
+    while (value.size() < size) value += "<&";
+    bodies.push_back(Send("<sortmgrset>" + sortertest::WithValue(rotated, "<![CDATA[" + value + "]]>") +
+                          "</sortmgrset>"));
+    bodies.push_back(Send(sortertest::kGetAll));
+    bodies.push_back(Send(baseline));
+  }
+  const std::vector<std::string> replies = Session(bodies);
+  ASSERT_EQ(bodies.size(), replies.size());
+  const std::string before = Element(replies[1], "sortmgrreport");
+  ASSERT_EQ("success", Status(replies[1])) << replies[1];
+  bool kept = false, refused = false;
+  for (size_t at = 2, i = 0; i < sizes.size(); at += 3, i++) {
+    const std::string label = "a value of " + std::to_string(sizes[i]) + " bytes";
+    const std::string get = replies[at + 1];
+    ASSERT_EQ("success", Status(get)) << label << ": the get after the set\n" << get.substr(0, 400);
+    EXPECT_TRUE(drvtest::WellFormed(m_dir, get)) << label;
+    if (Status(replies[at]) == "success") {
+      kept = true;
+      EXPECT_NE(std::string::npos, get.find("<&<&<&<&")) << label;
+    } else {
+      refused = true;
+      EXPECT_EQ("fail", Status(replies[at])) << label;
+      EXPECT_EQ(before, Element(get, "sortmgrreport")) << label;
+    }
+    EXPECT_EQ("success", Status(replies[at + 2])) << label << ": the baseline after it";
+  }
+  EXPECT_TRUE(kept) << "no size was kept";
+  EXPECT_TRUE(refused) << "no size was refused";
 }
 
 // The hostile table through <sortmgrsend>, one session per part of a
