@@ -47,6 +47,21 @@ TEST_F(UsbHttpTest, ThePcIdIsOneGuidKeptAcrossObjectsAndRacingProcesses) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(winner, testsupport::ReadFileText(folder + "/seen." + std::to_string(i)));
 }
 
+// Two processes start together with no id yet: this one's read finds no
+// file, then the other links its id before this one makes its own.  This
+// one ends with the other's id, and the file keeps it.
+TEST_F(UsbHttpTest, APcIdReadThatFindsNoFileTakesTheIdLinkedMeanwhile) {
+  const std::string path = Test() + "/pcid.txt";
+  std::string read = OsUsbHttpPcIdRead(path.c_str());
+  ASSERT_EQ("", read) << "no file yet";
+  const std::string winner = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  testsupport::WriteFileText(path, winner);
+  EXPECT_EQ(winner, OsUsbHttpPcIdSettle(path.c_str(), Test().c_str(), read));
+  EXPECT_EQ(winner, testsupport::ReadFileText(path));
+  // The first step that finds the file keeps its id as it is.
+  EXPECT_EQ(winner, OsUsbHttpPcIdSettle(path.c_str(), Test().c_str(), OsUsbHttpPcIdRead(path.c_str())));
+}
+
 TEST_F(UsbHttpTest, AChannelWithoutFilesStopsWithoutSending) {
   StartWeb();
   char id[64] = "";
