@@ -19,12 +19,13 @@
 //     "started".  A filter written again with the text it had changes
 //     nothing ("unchanged <file>" is printed), so a client's handshake that
 //     rewrites its filter as it was disconnects no scanner.
+// SIGTERM or SIGINT stops the monitor, deletes the facade, stops the
+// services and prints "stopped", also when it comes during a rebuild.
+//
 // The rebuild starts the program afresh rather than building a second
 // facade in the same process: the list writer remembers each list text it
 // wrote for the life of the process, so a second facade would never write
 // a model's list again while it holds what it held before the rebuild.
-// SIGTERM or SIGINT stops the monitor, deletes the facade, stops the
-// services and prints "stopped".
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -218,9 +219,16 @@ void SetStopSignals(bool a_blBlocked) {
   sigprocmask(a_blBlocked ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
 }
 
+bool StopRequested() {
+  pollfd stop = {s_aiStop[0], POLLIN, 0};
+  return poll(&stop, 1, 0) > 0;
+}
+
 // Starts the program again in this process.  The stop signals stay
 // blocked across the start, so that one arriving meanwhile waits for the
-// new program's handler instead of ending the process unannounced.
+// new program's handler instead of ending the process unannounced; one
+// that arrived before they were blocked is in the stop pipe, which the
+// start would close: then there is no start, and the program ends.
 void Rebuild(const Options& a_options, const User& a_user) {
   std::vector<std::string> args = {"vsscannerservice"};
   if (a_options.blFiltersGiven) args.insert(args.end(), {"--filters", a_options.szFilters});
@@ -230,6 +238,7 @@ void Rebuild(const Options& a_options, const User& a_user) {
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
   SetStopSignals(true);
+  if (StopRequested()) return;
   execv("/proc/self/exe", argv.data());
   fprintf(stderr, "vsscannerservice: cannot start again\n");
   _exit(1);
@@ -266,19 +275,17 @@ int main(int argc, char** argv) {
   Say(options.blRebuilt ? "reloaded" : "started");
   std::string pending;
   bool input = true;
-  for (;;) {
+  bool rebuild = false;
+  while (!rebuild) {
     pollfd fds[3] = {{s_aiStop[0], POLLIN, 0}, {inotify, POLLIN, 0}, {input ? STDIN_FILENO : -1, POLLIN, 0}};
     if (poll(fds, 3, -1) < 0) continue;
     if (fds[0].revents) break;
     if (fds[2].revents && !HandleInput(usb, &pending, &user)) input = false;
-    if (fds[1].revents && AnyFilterChanged(filters, ChangedFilterNames(inotify), loaded)) {
-      StopMonitor(usb);
-      OsServicesStop();
-      Rebuild(options, user);
-    }
+    rebuild = fds[1].revents && AnyFilterChanged(filters, ChangedFilterNames(inotify), loaded);
   }
   StopMonitor(usb);
   OsServicesStop();
+  if (rebuild) Rebuild(options, user);
   Say("stopped");
   if (inotify >= 0) close(inotify);
   return 0;

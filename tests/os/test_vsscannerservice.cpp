@@ -345,6 +345,45 @@ TEST_F(ServiceProgram, ANetworkFilterWrittenLaterStartsTheNetworkSources) {
   Stop(&service);
 }
 
+// A client's filter handshake as a driver process makes it: the empty
+// filter and then the client's are each answered by a rebuild within the
+// handshake's waits, and the scanner is listed again.
+TEST_F(ServiceProgram, AClientsFilterHandshakeIsAnsweredByTheRebuilds) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_common);
+  Cfg(OS_CFGTAG_MODELDIRECTORYREAL, "simduplex");
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << OutputText();
+  ASSERT_TRUE(Eventually([&] { return Listed(); })) << OutputText();
+  COsMonitor client(OS_USBMONITORMODE_CALLBACK, nullptr, "client", nullptr, nullptr, false, nullptr, 0, true, false);
+  ASSERT_TRUE(client.IsValid());
+  EXPECT_EQ(OS_STS_SUCCESS,
+            client.FilterSet(UsbFilter("simduplex").c_str(), "", "false", nullptr, nullptr, nullptr))
+      << OutputText();
+  EXPECT_NE(std::string::npos, OutputText().find("reloaded")) << OutputText();
+  EXPECT_TRUE(Listed()) << "the filled list ended the handshake";
+  std::string out;
+  EXPECT_EQ(0, testsupport::RunProgram({"xmllint", "--noout", m_lists + "/simduplex.pnp.list"}, &out)) << out;
+  Stop(&service);
+}
+
+// A stop that comes while a changed filter is being taken, before or during
+// the rebuild, ends the program as any stop does.
+TEST_F(ServiceProgram, AStopDuringARebuildEndsTheProgram) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << OutputText();
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex") + "\n");
+  kill(service.pid(), SIGTERM);
+  ASSERT_TRUE(service.WaitForOutput(Output(), "stopped", 30000)) << OutputText();
+  const std::string state = "/proc/" + std::to_string(service.pid()) + "/stat";
+  EXPECT_TRUE(Eventually([&] {
+    std::string stat = testsupport::ReadFileText(state);
+    return stat.empty() || stat.find(") Z ") != std::string::npos;
+  })) << "the program ended: " << OutputText();
+  for (const char* name : {"online", "usb.list", "simduplex.pnp.list"}) EXPECT_FALSE(InLists(name)) << name;
+}
+
 TEST_F(ServiceProgram, WithoutAnyModelItAsksForUninstallAndStaysOffline) {
   if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
   testsupport::ChildProcess service;
