@@ -36,10 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,13 +124,16 @@ bool IsFilterName(const std::string& a_name) {
 
 typedef std::map<std::string, std::string> FilterTexts;
 
+// Opened close-on-exec: the monitor's threads start programs meanwhile.
 bool ReadText(const std::string& a_path, std::string* a_ptext) {
-  std::ifstream in(a_path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  *a_ptext = text.str();
-  return true;
+  int fd = open(a_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  a_ptext->clear();
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) a_ptext->append(buffer, (size_t)n);
+  close(fd);
+  return n == 0;
 }
 
 // The text of every ".filter" file of the folder, by file name.  Taken
