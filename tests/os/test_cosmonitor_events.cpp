@@ -111,6 +111,27 @@ TEST_F(Arrival, AUsbScannerIsListedWrittenAndGivenACache) {
   EXPECT_TRUE(PassesXmllint(list, m_dir.path()));
 }
 
+// A service that reloads its filters builds its monitor again in the same
+// process; the filter load empties the model's list, and the scanner still
+// there, reported again, is written into it again although its text is the
+// one the first monitor wrote.
+TEST_F(Arrival, AMonitorBuiltAgainInTheProcessListsAPresentScannerAgain) {
+  WriteFilter("model1.filter", BothWiresFilter("model1"));
+  Start();
+  Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
+  const std::string listed = PnpList();
+  ASSERT_NE(std::string::npos, listed.find("<serialnumber><![CDATA[S1]]></serialnumber>"));
+  for (int rebuild = 1; rebuild <= 2; ++rebuild) {
+    m_monitor->MonitorStop();
+    delete m_monitor;
+    m_monitor = nullptr;
+    Start();
+    EXPECT_EQ("", PnpList()) << "emptied by the filter load, rebuild " << rebuild;
+    Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
+    EXPECT_EQ(listed, PnpList()) << "the scanner is listed again, rebuild " << rebuild;
+  }
+}
+
 TEST_F(Arrival, AModelTheServiceIgnoresLeavesNoTrace) {
   WriteFilter("model1.filter", BothWiresFilter("model1"));
   Start();
