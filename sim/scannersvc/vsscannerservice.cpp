@@ -11,21 +11,15 @@
 //     the monitor of a user change ("user <name>" is printed);
 //   - a ".filter" file written, moved in or out or deleted in the filters
 //     folder (--filters, else VSQ_MONITORFOLDER) whose text now differs
-//     from the text the monitor last loaded rebuilds the monitor whole: it
-//     is stopped, the facade deleted and the services stopped, and the
-//     program starts again in the same process (same id, output and input),
-//     builds a new facade that loads every filter anew, tells it the user
-//     last heard of and prints "filterload ..." and "reloaded" in place of
-//     "started".  A filter written again with the text it had changes
-//     nothing ("unchanged <file>" is printed), so a client's handshake that
+//     from the text the monitor last loaded rebuilds the monitor whole, in
+//     this process: the monitor is stopped and the facade deleted, a new
+//     facade loads every filter anew ("filterload ..." is printed), is
+//     started and told the user last heard of, and "reloaded" is printed.
+//     A filter written again with the text it had changes nothing
+//     ("unchanged <file>" is printed), so a client's handshake that
 //     rewrites its filter as it was disconnects no scanner.
 // SIGTERM or SIGINT stops the monitor, deletes the facade, stops the
 // services and prints "stopped", also when it comes during a rebuild.
-//
-// The rebuild starts the program afresh rather than building a second
-// facade in the same process: the list writer remembers each list text it
-// wrote for the life of the process, so a second facade would never write
-// a model's list again while it holds what it held before the rebuild.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -39,7 +33,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "os/os_cosusb.h"
 #include "os/os_services.h"
@@ -183,77 +176,35 @@ bool AnyFilterChanged(const char* a_szFolder, const std::set<std::string>& a_nam
   return changed;
 }
 
-// What the program was started with; the rebuild starts it again with the
-// same, the user last heard of and the word that it is a rebuild.
-struct Options {
-  const char* szFilters = nullptr;
-  bool blFiltersGiven = false;
-  User user;
-  bool blRebuilt = false;
-};
-
-bool ParseOptions(int a_argc, char** a_argv, Options* a_poptions) {
-  a_poptions->szFilters = getenv("VSQ_MONITORFOLDER");
-  for (int i = 1; i < a_argc; ++i) {
-    if (!strcmp(a_argv[i], "--filters") && i + 1 < a_argc) {
-      a_poptions->szFilters = a_argv[++i];
-      a_poptions->blFiltersGiven = true;
-    } else if (!strcmp(a_argv[i], "--user") && i + 3 < a_argc) {
-      User& user = a_poptions->user;
-      snprintf(user.szLoggedIn, sizeof user.szLoggedIn, "%s", a_argv[++i]);
-      snprintf(user.szSession, sizeof user.szSession, "%s", a_argv[++i]);
-      snprintf(user.szName, sizeof user.szName, "%s", a_argv[++i]);
-    } else if (!strcmp(a_argv[i], "--rebuilt")) {
-      a_poptions->blRebuilt = true;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-void SetStopSignals(bool a_blBlocked) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigprocmask(a_blBlocked ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
-}
-
 bool StopRequested() {
   pollfd stop = {s_aiStop[0], POLLIN, 0};
   return poll(&stop, 1, 0) > 0;
 }
 
-// Starts the program again in this process.  The stop signals stay
-// blocked across the start, so that one arriving meanwhile waits for the
-// new program's handler instead of ending the process unannounced; one
-// that arrived before they were blocked is in the stop pipe, which the
-// start would close: then there is no start, and the program ends.
-void Rebuild(const Options& a_options, const User& a_user) {
-  std::vector<std::string> args = {"vsscannerservice"};
-  if (a_options.blFiltersGiven) args.insert(args.end(), {"--filters", a_options.szFilters});
-  if (a_user.szName[0]) args.insert(args.end(), {"--user", a_user.szLoggedIn, a_user.szSession, a_user.szName});
-  args.push_back("--rebuilt");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
-  SetStopSignals(true);
-  if (StopRequested()) return;
-  execv("/proc/self/exe", argv.data());
-  fprintf(stderr, "vsscannerservice: cannot start again\n");
-  _exit(1);
+// Runs the monitor until a stop (false) or a filter whose text changed
+// (true).  Input and the user heard of are kept across rebuilds.
+bool RunUntilStopOrChange(COsUsb* a_posusb, const char* a_szFilters, int a_iInotify, const FilterTexts& a_loaded,
+                          std::string* a_ppending, bool* a_pblInput, User* a_puser) {
+  for (;;) {
+    pollfd fds[3] = {
+        {s_aiStop[0], POLLIN, 0}, {a_iInotify, POLLIN, 0}, {*a_pblInput ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) continue;
+    if (fds[0].revents) return false;
+    if (fds[2].revents && !HandleInput(a_posusb, a_ppending, a_puser)) *a_pblInput = false;
+    if (fds[1].revents && AnyFilterChanged(a_szFilters, ChangedFilterNames(a_iInotify), a_loaded)) return true;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, &options)) {
+  const char* filters = getenv("VSQ_MONITORFOLDER");
+  if (argc == 3 && !strcmp(argv[1], "--filters")) {
+    filters = argv[2];
+  } else if (argc != 1) {
     fprintf(stderr, "usage: vsscannerservice [--filters FOLDER]\n");
     return 2;
   }
-  const char* filters = options.szFilters;
   if (pipe2(s_aiStop, O_CLOEXEC) != 0) return 1;
   struct sigaction action = {};
   action.sa_handler = OnStop;
@@ -261,7 +212,6 @@ int main(int argc, char** argv) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
-  SetStopSignals(false);
   // Watched before the filters are read, so that no change is missed.
   int inotify = inotify_init1(IN_CLOEXEC);
   if (inotify >= 0 && filters && filters[0] &&
@@ -271,22 +221,24 @@ int main(int argc, char** argv) {
   OsServicesStart(kArguments);
   FilterTexts loaded = ReadFilters(filters);
   COsUsb* usb = StartMonitor();
-  User user = options.user;
-  TellUser(usb, user);
-  Say(options.blRebuilt ? "reloaded" : "started");
+  Say("started");
+  User user;
   std::string pending;
   bool input = true;
-  bool rebuild = false;
-  while (!rebuild) {
-    pollfd fds[3] = {{s_aiStop[0], POLLIN, 0}, {inotify, POLLIN, 0}, {input ? STDIN_FILENO : -1, POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) continue;
-    if (fds[0].revents) break;
-    if (fds[2].revents && !HandleInput(usb, &pending, &user)) input = false;
-    rebuild = fds[1].revents && AnyFilterChanged(filters, ChangedFilterNames(inotify), loaded);
+  // A changed filter rebuilds the monitor whole; a stop that came
+  // meanwhile is in the stop pipe and ends the program before or after
+  // the new monitor starts.
+  while (RunUntilStopOrChange(usb, filters, inotify, loaded, &pending, &input, &user)) {
+    StopMonitor(usb);
+    usb = nullptr;
+    if (StopRequested()) break;
+    loaded = ReadFilters(filters);
+    usb = StartMonitor();
+    TellUser(usb, user);
+    Say("reloaded");
   }
-  StopMonitor(usb);
+  if (usb) StopMonitor(usb);
   OsServicesStop();
-  if (rebuild) Rebuild(options, user);
   Say("stopped");
   if (inotify >= 0) close(inotify);
   return 0;
