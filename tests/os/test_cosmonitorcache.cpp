@@ -80,7 +80,7 @@ TEST_F(Cache, UsbSessionOpensWithTheButtonCallbacksAndClosesAgain) {
   Cfg(OS_CFGTAG_DEFAULTLANGUAGE, "L_de_deu");
   MonitorLibrary library(DeviceLibraryPath());
   ASSERT_TRUE(library.IsLoaded());
-  std::string program = WriteButtonProgram(m_dir / "press.sh", m_dir / "pressed");
+  std::string program = WriteButtonProgram(m_dir, "cache-press", m_dir / "pressed");
   WriteButtons({{"1", program}});
   {
     COsMonitorCache cache(true, EntryText({}).c_str(), "true", "7", "ann", nullptr, nullptr);

@@ -75,9 +75,9 @@ TEST_F(UsbHttpTest, RegistersPollsAndWritesTheEventRecord) {
   std::string icon = m_dir / "icon.png";
   testsupport::WriteFileText(icon, std::string("\x89PNG\r\n\x1a\n\x00\x01\xff\xfe", 12));
   // A program already running by its name is not started again: a name of
-  // this test's own.
-  std::string program = WriteButtonProgram(m_dir / "web-press.sh", m_dir / "marker");
-  std::string doubled = m_dir.path() + "//web-press.sh";
+  // this test's own, written in the button file with a doubled slash.
+  std::string program = WriteButtonProgram(m_dir, "web-press", m_dir / "marker");
+  std::string doubled = m_dir.path() + "/" + program.substr(m_dir.path().size());
   testsupport::WriteFileText(Test() + "/test.buttons",
                              "<ocpbuttons><displaystring>Ann & Bob</displaystring><securitypin>1234</securitypin>"
                              "<button><buttonnumber>3</buttonnumber><text>Scan Now</text><papersource>ADF"
@@ -234,7 +234,7 @@ TEST_F(UsbHttpTest, ReleasesCountTheScannersAnswers) {
 // the scanner service starts its program.
 TEST_F(UsbHttpTest, APressStartsItsProgramOnlyInTheService) {
   std::string marker = m_dir / "marker";
-  std::string program = WriteButtonProgram(m_dir / "service-press.sh", marker);
+  std::string program = WriteButtonProgram(m_dir, "service-press", marker);
   testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons><button><buttonnumber>2</buttonnumber><program>" +
                                                            program + "</program></button></ocpbuttons>");
   StartWeb();
@@ -368,7 +368,7 @@ TEST_F(UsbHttpTest, RegistrationWithoutAButtonFileSendsNothing) {
 }
 
 TEST_F(UsbHttpTest, DisplayStringsAndImagesOfTheRegistration) {
-  std::string program = WriteButtonProgram(m_dir / "scan.sh", m_dir / "marker");
+  std::string program = WriteButtonProgram(m_dir, "scan", m_dir / "marker");
   auto body = [&](const std::string& a_display) {
     NewChannel();
     m_channel->ParseButtons(("<ocpbuttons><displaystring>" + a_display + "</displaystring><button><buttonnumber>1"
