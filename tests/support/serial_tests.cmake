@@ -5,6 +5,7 @@
 foreach(name
     UsbHttpTest.PairingRegistrationsReportTheirStatusToTheWizard
     UsbHttpTest.ARegistrationWaitsForThePairingIdWhileTheWizardRuns
+    ScannerService.InstallerFoundByItsProcessName
     Client.AnUninstallIsToldOnceWithItsProcessId)
   set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
