@@ -173,27 +173,19 @@ TEST_F(ScannerService, ProcessThatIsTheServiceCountsAsRunning) {
   EXPECT_TRUE(testsupport::FileExists(Lists()));
 }
 
-// The wizard's name is the installer's own, not one a test can choose:
-// every test on the machine would see the stand-in wizard (and this test
-// another's), so it runs alone, in a process namespace of its own.
+// The wizard's name is the installer's own, not one a test can choose: the
+// test runs in a process namespace of its own, where only its own wizard is
+// seen, and only there.
 TEST_F(ScannerService, InstallerFoundByItsProcessName) {
   RUN_IN_OWN_PROCESS_NAMESPACE();
   unsigned long pid = 99;
   EXPECT_FALSE(COsUsb::IsInstallerRunning(0, &pid));
   EXPECT_EQ(0u, pid);
-  testsupport::ChildProcess wizard;
-  // The name is quoted apart in the shell's own command line, so only the
-  // program it becomes carries it: a search that lands while the shell is
-  // still exec'ing would otherwise find the shell and then nothing.
-  ASSERT_TRUE(wizard.Start({"bash", "-c", "exec -a set_up_\"\"wizard.exe sleep 30"}, m_dir / "wizard.out"));
-  // Waits for the shell to become the wizard.
-  bool found = false;
-  for (int waited = 0; waited < 30000 && !(found && pid == (unsigned long)wizard.pid()); waited += 20) {
-    found = COsUsb::IsInstallerRunning(1, &pid);
-    if (!found || pid != (unsigned long)wizard.pid()) usleep(20000);
-  }
-  EXPECT_TRUE(found);
-  EXPECT_EQ((unsigned long)wizard.pid(), pid);
+  EXPECT_FALSE(COsUsb::IsInstallerRunning(1, &pid));
+  EXPECT_EQ(0u, pid);
+  testsupport::NamedProcess wizard("set_up_wizard.exe");
+  EXPECT_TRUE(COsUsb::IsInstallerRunning(1, &pid));
+  EXPECT_EQ((unsigned long)wizard.Pid(), pid);
   EXPECT_FALSE(COsUsb::IsInstallerRunning(2, &pid));
   EXPECT_EQ(0u, pid);
   EXPECT_TRUE(COsUsb::IsInstallerRunning(3, nullptr));

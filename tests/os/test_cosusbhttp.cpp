@@ -498,8 +498,7 @@ TEST_F(UsbHttpTest, TheFilterFileFollowsTheScannersStatus) {
 namespace {
 
 // Registration while the setup wizard pairs this computer with the scanner:
-// the wizard is a stand-in process every test on the machine could see, so
-// the test runs alone.
+// the wizard stand-in and its name live in the test's own process namespace.
 TEST_F(UsbHttpTest, PairingRegistrationsReportTheirStatusToTheWizard) {
   RUN_IN_OWN_PROCESS_NAMESPACE();
   testsupport::NamedProcess wizard("/opt/x/set_up_wizard.exe");
@@ -559,7 +558,7 @@ TEST_F(UsbHttpTest, PairingRegistrationsReportTheirStatusToTheWizard) {
 
 // The wizard has begun a handshake but not written the pairing id yet: the
 // registration waits for the id, or for the wizard to end.  The wizard
-// stand-in is seen by every test on the machine: this test runs alone.
+// stand-in and its name live in the test's own process namespace.
 TEST_F(UsbHttpTest, ARegistrationWaitsForThePairingIdWhileTheWizardRuns) {
   RUN_IN_OWN_PROCESS_NAMESPACE();
   testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons></ocpbuttons>");
