@@ -89,7 +89,7 @@ TEST_F(Cache, UsbSessionOpensWithTheButtonCallbacksAndClosesAgain) {
     std::vector<std::string> expected = {"interfaceopen",    "resourcelock",     "sessionbegin",
                                          "setocpbuttons",    "registercallback", "registercallback",
                                          "resourceunlock",   "resourceunlock"};
-    EXPECT_EQ(expected, library.Commands());
+    ASSERT_EQ(expected, library.Commands()) << "the tasks below are read by their places";
     std::vector<std::string> tasks = library.Tasks();
     for (const std::string& task : tasks) {
       EXPECT_TRUE(PassesXmllint(task, m_dir.path())) << task;
