@@ -83,6 +83,10 @@ class COsDeviceList {
   static void UpdateFile(const char* a_szName, COsDeviceList* a_poslist, OsUsbFind* a_posusbfindFilter,
                          COsDnsResolver* a_posdnsresolver, COsDeviceList* a_poslistStatic, bool a_blStoredAddress,
                          bool a_blSkipFirstFolder, const char* a_szCaller, int a_iLine);
+  // Empties a list file, made when missing, armed or not.  The writer then
+  // knows the file holds no list, so that its next write of any text, the
+  // one written before too, writes the file.
+  static EOSSTS EmptyFile(const char* a_szName, int a_iLockMs);
   static void ClearUserPnpListFiles();
   EOSSTS Load(bool a_blAll, const char* a_szText);
   bool LoadHelper(const char* a_szLibrary, const char* a_szText);

@@ -195,6 +195,14 @@ void ForEachFolder(const char* a_szFolder, bool (*a_pfnSkip)(const char*), Visit
 
 bool IsHidden(const char* a_szName) { return a_szName[0] == '.'; }
 
+// The path of a file of the lists folder, which is made when missing.
+bool ListFilePath(const char* a_szName, char* a_szPath, unsigned long a_u32Size) {
+  char folder[512];
+  OsUsbListsFolder(folder, sizeof folder);
+  if (!COsFile::Exists(folder)) COsFile::Create(folder);
+  return OsFilePathJoin(a_szPath, a_u32Size, folder, a_szName);
+}
+
 }  // namespace
 
 void OsUsbServiceFolder(char* a_szPath, unsigned long a_u32Size, unsigned int a_u32RootTag, const char* a_szLeaf) {
@@ -230,11 +238,8 @@ void COsDeviceList::UpdateFile(const char* a_szName, COsDeviceList* a_poslist, O
   bool pnplist = strstr(a_szName, kPnpList) != nullptr;
   ChecksumSlot* slot = FindSlot(a_szName);
 
-  char folder[512];
-  OsUsbListsFolder(folder, sizeof folder);
-  if (!COsFile::Exists(folder)) COsFile::Create(folder);
   char path[512];
-  if (!OsFilePathJoin(path, sizeof path, folder, a_szName)) return;
+  if (!ListFilePath(a_szName, path, sizeof path)) return;
 
   if (!a_poslist) {
     DeleteListFile(a_szName, path, pnplist, a_poslistStatic);
@@ -265,6 +270,23 @@ void COsDeviceList::UpdateFile(const char* a_szName, COsDeviceList* a_poslist, O
   // Remembered only once written, so a failed write is tried again.
   if (slot) Remember(slot, text, checksum);
   if (pnplist) WriteUserPnpList(a_szName, text);
+}
+
+EOSSTS COsDeviceList::EmptyFile(const char* a_szName, int a_iLockMs) {
+  if (!OsFileIsSafeComponent(a_szName)) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> COsDeviceList::EmptyFile: bad name...<%s>", a_szName ? a_szName : "");
+    return OS_STS_BAD_ARGUMENT;
+  }
+  ChecksumSlot* slot = FindSlot(a_szName);
+  char path[512];
+  if (!ListFilePath(a_szName, path, sizeof path)) return OS_STS_BAD_ARGUMENT;
+  std::unique_lock<std::mutex> writing;
+  if (slot) writing = std::unique_lock<std::mutex>(slot->mutexWrite);
+  EOSSTS sts = COsFile::WriteFile(path, "", false, false, a_iLockMs, 0);
+  // Remembered as empty even when the write failed: no list text is empty,
+  // so the next write of one writes the file, whatever it holds now.
+  if (slot) Remember(slot, std::string(), COsMem::ChecksumInternet("", 0));
+  return sts;
 }
 
 EOSSTS COsDeviceList::Load(bool a_blAll, const char* a_szText) {

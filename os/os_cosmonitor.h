@@ -69,13 +69,6 @@ class COsMonitor {
   bool FilterAdd(const char* a_szFilter);
   void FilterRemove(const char* a_szFilter);
   const char* FilterGet();
-  // The service's reload of one model's filter file (written, replaced or
-  // deleted) while it runs: the model's filter records are replaced; its
-  // connected devices that the new filter no longer names leave as a
-  // source's removal would take them, and the devices the sources hold that
-  // it names now arrive as their arrival would; the model's ".pnp.list" is
-  // written again.  Other models' devices, lists and caches are left alone.
-  void FilterReloadModel(const char* a_szModel);
   // The scanner-service folder's "filters" folder (or VSQ_MONITORFOLDER).
   const char* FiltersFolder() const;
 
@@ -221,10 +214,6 @@ class COsMonitor {
   COsDeviceList* m_poslistConnected = nullptr;
   void volatile* m_pvCallbackLock = nullptr;
   std::atomic<bool> m_blStop{false};
-  // Serialises the sources' reports with a filter reload, so that no
-  // arrival is judged by a filter that the reload is replacing.  Taken
-  // after a source's own list locks, never before them.
-  std::recursive_mutex m_mutexSources;
   char m_szFilters[512] = "";
   char m_szFilterText[8192] = "";
   char m_szName[64] = "";

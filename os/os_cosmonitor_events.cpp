@@ -73,7 +73,6 @@ void COsMonitor::Notify(const char* a_szEvent, const OsUsbFind& a_record) {
 
 void COsMonitor::CallbackUsb(OsUsbFind* a_posusbfind) {
   if (m_blStop || !a_posusbfind) return;
-  std::lock_guard<std::recursive_mutex> sources(m_mutexSources);
   OsUsbFind* scratch = new (std::nothrow) OsUsbFind();
   if (!scratch) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemQuickAlloc failed...");
@@ -155,7 +154,6 @@ bool COsMonitor::TakeConnected(OsUsbFind* a_posusbfind, OsUsbFind* a_pcopy) {
 
 void COsMonitor::CallbackDns(OsUsbFind* a_posusbfind) {
   if (m_blStop || !a_posusbfind) return;
-  std::lock_guard<std::recursive_mutex> sources(m_mutexSources);
   OsUsbFind* scratch = new (std::nothrow) OsUsbFind();
   if (!scratch) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> OsMemQuickAlloc failed...");

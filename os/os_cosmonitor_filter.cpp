@@ -28,12 +28,6 @@ bool EndsWith(const char* a_szText, const char* a_szEnd) {
   return length >= end && !strcmp(a_szText + length - end, a_szEnd);
 }
 
-void ListsFolderFile(char* a_szPath, unsigned long a_u32Size, const char* a_szName) {
-  OsUsbListsFolder(a_szPath, a_u32Size);
-  if (!COsFile::Exists(a_szPath)) COsFile::Create(a_szPath);
-  COsFile::PathAppend(a_szPath, a_u32Size, a_szName);
-}
-
 // Whether a model's device library is current: it loads and has the
 // export "DeviceEvent".  The library is released again.
 bool LibraryIsCurrent(COsFile* a_posfile, const char* a_szLibrary) {
@@ -143,9 +137,10 @@ bool COsMonitor::LoadFilterFile(const char* a_szName, const char* a_szPath, COsF
     DeleteStaleFilter(a_szName, a_szPath);
     return false;
   }
-  char pnplist[512];
-  ListsFolderFile(pnplist, sizeof pnplist, (model + ".pnp.list").c_str());
-  COsFile::WriteFile(pnplist, "", false, false, 1000, 0);
+  // Emptied through the list writer: it remembers the text it last wrote
+  // there, and a monitor built again in this process must write that text
+  // again for a scanner that is still present.
+  COsDeviceList::EmptyFile((model + ".pnp.list").c_str(), 1000);
   char* text = nullptr;
   if (COsFile::ReadFile(a_szPath, &text, false, 0, nullptr, 10000) != OS_STS_SUCCESS || !text) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> COsMonitor::FilterLoad: OsFileReadFile failed: <%s>", a_szPath);

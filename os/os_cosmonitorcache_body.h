@@ -3,12 +3,53 @@
 #define OS_COSMONITORCACHE_BODY_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "os/os_cosmonitorcache.h"
+#include "os/os_costhread.h"
 
 class COsUsbPnpList;
+
+// The end of one reconnection thread, shared by the thread and its entry.
+// The thread marks it as its very last act, after its last use of its
+// thread object and of the entry: whoever waits for it may then delete
+// both.
+class OsMonitorCacheThreadEnd {
+ public:
+  void Mark();
+  bool IsMarked();
+  // True once marked; false when a_iMs passed first.
+  bool WaitFor(int a_iMs);
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_marked;
+  bool m_blMarked = false;
+};
+
+// Marks the end when it goes out of scope, also when the thread ends by
+// COsThread::Exit, whose unwinding passes through the scope last.
+class OsMonitorCacheThreadEndMark {
+ public:
+  explicit OsMonitorCacheThreadEndMark(std::shared_ptr<OsMonitorCacheThreadEnd> a_end) : m_end(std::move(a_end)) {}
+  ~OsMonitorCacheThreadEndMark() {
+    if (m_end) m_end->Mark();
+  }
+  OsMonitorCacheThreadEndMark(const OsMonitorCacheThreadEndMark&) = delete;
+  OsMonitorCacheThreadEndMark& operator=(const OsMonitorCacheThreadEndMark&) = delete;
+
+ private:
+  std::shared_ptr<OsMonitorCacheThreadEnd> m_end;
+};
+
+// Stops a reconnection thread with the given time-out.  A stop that gives
+// up leaves the thread running: it is then waited for, however long it
+// takes, so that neither its thread object nor its entry is deleted under
+// it.
+void OsMonitorCacheStopThread(COsThread* a_posthread, OsMonitorCacheThreadEnd* a_pend, unsigned long a_u32Ms);
 
 typedef char* (*OsMonitorCacheEntry)(char* a_szTask);
 
@@ -41,6 +82,8 @@ struct COsMonitorCacheBody {
   // The reconnection thread; the pointer is read by library callbacks.
   std::mutex mutexThread;
   COsThread* posthread;
+  // The running thread's end, which it holds too.
+  std::shared_ptr<OsMonitorCacheThreadEnd> threadEnd;
   std::atomic<bool> blThreadStarted;
   EOSUSBWIRE eosusbwire;
   uint32_t u32Vid;
@@ -52,6 +95,19 @@ struct COsMonitorCacheBody {
 
 // The reconnection thread the calling thread is, or null.
 extern thread_local COsThread* t_posthreadReconnection;
+
+// A wait of the reconnection thread on its own event; false once the
+// thread is to halt, and then no wait begins.  The halt signals the event
+// only once, and an earlier wait may have taken that signal: the command
+// is looked at first.  *a_pblTimedOut (when given) tells a wait that ran
+// its whole time.
+bool OsMonitorCacheWait(COsThread* a_posthread, int a_iMs, bool* a_pblTimedOut = nullptr);
+
+// Called, when set, as each wait of a reconnection thread begins, with the
+// wait's time and the command the thread saw just before it: a wait begun
+// with the halt already requested would run its whole time.  Null in
+// normal use.
+extern std::atomic<void (*)(int, EOSTHREADCMD)> g_pfnOsMonitorCacheWaitBegins;
 
 // The paths an entry uses: the service's filters and lists folders under
 // RootCommonDirectory, and a file of them named after the model folder.

@@ -1,7 +1,9 @@
 // The reconnection thread of a cache entry: it opens the library session a
 // moment after it starts, rebuilds it after a disconnect and whenever the
 // scanner's button file comes or goes, and retries a refused resource lock.
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "os/os_coscfg.h"
@@ -24,14 +26,9 @@ bool ButtonFileExists(const char* a_szRecord) {
   return folder[0] && COsFile::Exists(path);
 }
 
-// A wait on the thread's own event; false once the thread is to halt.  The
-// halt signals the event once: a wait that an earlier one already ended
-// (the idle wait, before the recheck) would otherwise run its whole time.
-bool Wait(COsThread* a_posthread, int a_iMs) {
-  if (a_posthread->GetCommand() != OS_THREADCMD_NONE) return false;
-  if (a_iMs > 0) a_posthread->WaitForEvent(a_iMs, __FILE__, __LINE__);
-  return a_posthread->GetCommand() == OS_THREADCMD_NONE;
-}
+// How long a stop of the reconnection thread waits for its end; a stop
+// that gave up says again at this interval that it is still waiting.
+const int kStopMs = 70000;
 
 // The reply's address as the library hands it back, or 0.
 unsigned long long UserArgument(const char* a_szText, const char* a_szCallback) {
@@ -49,6 +46,49 @@ unsigned long long UserArgument(const char* a_szText, const char* a_szCallback) 
 }
 
 }  // namespace
+
+std::atomic<void (*)(int, EOSTHREADCMD)> g_pfnOsMonitorCacheWaitBegins{nullptr};
+
+bool OsMonitorCacheWait(COsThread* a_posthread, int a_iMs, bool* a_pblTimedOut) {
+  if (a_pblTimedOut) *a_pblTimedOut = false;
+  EOSTHREADCMD command = a_posthread->GetCommand();
+  if (command != OS_THREADCMD_NONE) return false;
+  if (a_iMs > 0) {
+    if (void (*begins)(int, EOSTHREADCMD) = g_pfnOsMonitorCacheWaitBegins.load()) begins(a_iMs, command);
+    bool timedOut = a_posthread->WaitForEvent(a_iMs, __FILE__, __LINE__) == OS_STS_TIMEOUT;
+    if (a_pblTimedOut) *a_pblTimedOut = timedOut;
+  }
+  return a_posthread->GetCommand() == OS_THREADCMD_NONE;
+}
+
+void OsMonitorCacheThreadEnd::Mark() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_blMarked = true;
+  m_marked.notify_all();
+}
+
+bool OsMonitorCacheThreadEnd::IsMarked() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_blMarked;
+}
+
+bool OsMonitorCacheThreadEnd::WaitFor(int a_iMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_marked.wait_for(lock, std::chrono::milliseconds(a_iMs), [this] { return m_blMarked; });
+}
+
+void OsMonitorCacheStopThread(COsThread* a_posthread, OsMonitorCacheThreadEnd* a_pend, unsigned long a_u32Ms) {
+  a_posthread->Stop(false, a_u32Ms);
+  if (!a_pend || a_pend->IsMarked()) return;
+  // The stop gave up and left the thread running: deleting its object or
+  // its entry now would pull them from under it.
+  OSLOG(OS_LOG_ERROR,
+        "usbpnp>>> COsMonitorCache::ReconnectionStop: the reconnection thread did not stop in time, we wait for its "
+        "end before deleting it...");
+  while (!a_pend->WaitFor(kStopMs))
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> COsMonitorCache::ReconnectionStop: still waiting for the reconnection thread...");
+  OSLOG(OS_LOG_INFO, "usbpnp>>> COsMonitorCache::ReconnectionStop: the reconnection thread has ended...");
+}
 
 // The library names the entry by the address it was given; an address
 // that names no live entry (an entry deleted while the library still
@@ -95,15 +135,23 @@ void COsMonitorCache::ReconnectionStart() {
     OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
     return;
   }
+  std::shared_ptr<OsMonitorCacheThreadEnd> end(new (std::nothrow) OsMonitorCacheThreadEnd());
+  if (!end) {
+    OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
+    delete thread;
+    return;
+  }
   m_pbody->blThreadStarted = false;
   {
     std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
     m_pbody->posthread = thread;
+    m_pbody->threadEnd = end;
   }
   if (thread->Start("reconnectionthread", &COsMonitorCache::ReconnectionThreadLaunchpad, this) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Start failed...");
     std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
     m_pbody->posthread = nullptr;
+    m_pbody->threadEnd.reset();
     delete thread;
     return;
   }
@@ -114,15 +162,18 @@ bool COsMonitorCache::ReconnectionStop() {
   if (!m_pbody) return false;
   std::lock_guard<std::mutex> turn(m_pbody->mutexReconnection);
   COsThread* thread = nullptr;
+  std::shared_ptr<OsMonitorCacheThreadEnd> end;
   {
     std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
     thread = m_pbody->posthread;
+    end = m_pbody->threadEnd;
   }
   if (!thread) return false;
-  thread->Stop(false, 70000);
+  OsMonitorCacheStopThread(thread, end.get(), kStopMs);
   {
     std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
     m_pbody->posthread = nullptr;
+    m_pbody->threadEnd.reset();
   }
   delete thread;
   return true;
@@ -139,6 +190,14 @@ void* COsMonitorCache::ReconnectionThreadLaunchpad(void* a_pvThread) {
     OSLOG(OS_LOG_ERROR, "Thread arg is NULL...");
     return nullptr;
   }
+  std::shared_ptr<OsMonitorCacheThreadEnd> end;
+  {
+    std::lock_guard<std::mutex> guard(entry->m_pbody->mutexThread);
+    end = entry->m_pbody->threadEnd;
+  }
+  // Declared before the work: it is marked after the thread's last use of
+  // its object, when Exit's unwinding leaves this frame.
+  OsMonitorCacheThreadEndMark mark(end);
   entry->ReconnectionThread(thread);
   thread->Exit();
   return nullptr;
@@ -154,26 +213,26 @@ void COsMonitorCache::ReconnectionThread(COsThread* a_posthread) {
   bool hasButtons = ButtonFileExists(b->szRecord);
   // Start: a moment for the scanner to settle on its wire.
   b->blThreadStarted = true;
-  if (!Wait(a_posthread, (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETINITIALIZEBUTTONCHANGINGWIRES)))
+  if (!OsMonitorCacheWait(a_posthread,
+                          (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETINITIALIZEBUTTONCHANGINGWIRES)))
     return;
   for (;;) {
     if (delay != 0) {
       if (delay == kIdle) {
-        // Idle: while the button file stays, nothing to do.
+        // Idle: while the button file stays, nothing to do.  A halt goes
+        // on to the recheck, which closes the session.
         bool timedOut = false;
-        if (hasButtons) {
-          timedOut = a_posthread->WaitForEvent(10000, __FILE__, __LINE__) == OS_STS_TIMEOUT;
-          bool running = a_posthread->GetCommand() == OS_THREADCMD_NONE;
-          if (timedOut && running && ButtonFileExists(b->szRecord)) continue;
-        }
-      } else if (!Wait(a_posthread, delay)) {
+        if (hasButtons && OsMonitorCacheWait(a_posthread, 10000, &timedOut) && timedOut &&
+            ButtonFileExists(b->szRecord))
+          continue;
+      } else if (!OsMonitorCacheWait(a_posthread, delay)) {
         break;
       }
       // Recheck: the session is rebuilt from scratch.
       hasButtons = ButtonFileExists(b->szRecord);
       OSLOGDBG(OS_LOG_INFO, "event>>> ReconnectionThread waking up...<%d>", (int)hasButtons);
       CleanupButtonMonitoring(nullptr);
-      if (!Wait(a_posthread, retryDelay)) break;
+      if (!OsMonitorCacheWait(a_posthread, retryDelay)) break;
     }
     bool hadButtons = hasButtons;
     bool done = InitializeButtonMonitoring(&delay);

@@ -115,8 +115,7 @@ bool COsMonitorCache::NetworkPath(int* a_piDelay, bool* a_pblCleanup) {
       COsTime::Sleep(1000, __FILE__, __LINE__);
       continue;
     }
-    t_posthreadReconnection->WaitForEvent(1000, __FILE__, __LINE__);
-    if (t_posthreadReconnection->GetCommand() != OS_THREADCMD_NONE) return true;
+    if (!OsMonitorCacheWait(t_posthreadReconnection, 1000)) return true;
   }
   char path[512];
   COsString::SStrCpy(path, sizeof path, b->szLibrary);

@@ -304,10 +304,6 @@ class OS_EXPORT COsUsb {
   bool MonitorConfigureNicsRevert(const char* a_szArg1, const char* a_szArg2);
   bool MonitorConfigureNicsScanSsid(const char* a_szArg1, const char* a_szArg2, COsThread* a_posthread);
   void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser);
-  // For the scanner-service program, after a model's ".filter" file was
-  // written or deleted: the monitor takes that model's filter again and
-  // changes only what it changed (see COsMonitor::FilterReloadModel).
-  void MonitorFilterReload(const char* a_szModel);
 
   // Wireless network names; true on success.
   static bool SsidNameClear(OsUsbSsidName* a_possidname);

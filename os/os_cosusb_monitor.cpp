@@ -110,11 +110,6 @@ void COsUsb::MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessio
   m_posusbimpl->MonitorUserChanged(a_szLoggedIn, a_szSessionId, a_szUser);
 }
 
-void COsUsb::MonitorFilterReload(const char* a_szModel) {
-  USB_BODY_OR();
-  m_posusbimpl->MonitorFilterReload(a_szModel);
-}
-
 // ---------------------------------------------------------------------------
 // The body.
 
@@ -205,10 +200,6 @@ void COsUsbImpl::MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSe
   COsString::SStrPrintf(m_pstate->szMonitorUser, sizeof m_pstate->szMonitorUser, "%s", a_szUser ? a_szUser : "");
   if (COsMonitor* monitor = MonitorOf(m_pstate))
     monitor->MonitorUserChanged(m_pstate->szMonitorLoggedIn, m_pstate->szMonitorSessionId, m_pstate->szMonitorUser);
-}
-
-void COsUsbImpl::MonitorFilterReload(const char* a_szModel) {
-  if (COsMonitor* monitor = MonitorOf(m_pstate)) monitor->FilterReloadModel(a_szModel);
 }
 
 void COsUsbImpl::MonitorUsbThread(void*) {

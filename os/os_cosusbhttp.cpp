@@ -102,32 +102,47 @@ COsUsbHttp::~COsUsbHttp() {
 void COsUsbHttp::ReadPcIdFrom(const std::string& a_folder) {
   char path[512];
   Join(path, sizeof path, a_folder, "pcid.txt");
+  std::string id = OsUsbHttpPcIdSettle(path, a_folder.c_str(), OsUsbHttpPcIdRead(path));
+  COsString::SStrPrintf(m_p->szPcId, sizeof m_p->szPcId, "%.63s", id.c_str());
+  OSLOGDBG(OS_LOG_INFO, "pcid is: <%s>", m_p->szPcId);
+}
+
+std::string OsUsbHttpPcIdRead(const char* a_szPath) {
   char* text = nullptr;
   unsigned long length = 0;
-  if (COsFile::ReadFile(path, &text, true, 0, &length, -1) == OS_STS_SUCCESS && text) {
-    COsString::SStrPrintf(m_p->szPcId, sizeof m_p->szPcId, "%.63s", text);
-    if (!IsGuidText(m_p->szPcId)) {
-      OSLOG(OS_LOG_ERROR, "Bad pcid (we'll try to make a new one)...<%s>", m_p->szPcId);
-      COsFile::Delete(path, OS_FILETYPE_FILE, 0, false);
-      m_p->szPcId[0] = 0;
+  std::string id;
+  if (COsFile::ReadFile(a_szPath, &text, true, 0, &length, -1) == OS_STS_SUCCESS && text) {
+    char read[64];
+    COsString::SStrPrintf(read, sizeof read, "%.63s", text);
+    if (IsGuidText(read)) {
+      id = read;
+    } else {
+      OSLOG(OS_LOG_ERROR, "Bad pcid (we'll try to make a new one)...<%s>", read);
+      COsFile::Delete(a_szPath, OS_FILETYPE_FILE, 0, false);
     }
   }
   OsMemFree(text);
-  if (!COsFile::Exists(path)) {
-    GUID guid;
-    char id[64] = "";
-    COsString::StrCreateGuid(id, sizeof id, &guid, false);
-    for (char* c = id; *c; ++c) *c = (char)tolower((unsigned char)*c);
-    if (!CreatePcIdFile(path, a_folder.c_str(), id)) OSLOG(OS_LOG_ERROR, "OsFileWriteFile failed...<%s>", path);
-    // Whoever linked the file first has made the computer's id.
-    text = nullptr;
-    if (COsFile::ReadFile(path, &text, true, 0, &length, -1) == OS_STS_SUCCESS && text && IsGuidText(text))
-      COsString::SStrCpy(m_p->szPcId, sizeof m_p->szPcId, text);
-    else
-      COsString::SStrCpy(m_p->szPcId, sizeof m_p->szPcId, id);
-    OsMemFree(text);
-  }
-  OSLOGDBG(OS_LOG_INFO, "pcid is: <%s>", m_p->szPcId);
+  return id;
+}
+
+// Decided by what the first step found, not by whether the file exists
+// now: a file that another process has linked since then is read back
+// below, where a test of its existence would leave this process no id.
+std::string OsUsbHttpPcIdSettle(const char* a_szPath, const char* a_szFolder, const std::string& a_read) {
+  if (!a_read.empty()) return a_read;
+  GUID guid;
+  char id[64] = "";
+  COsString::StrCreateGuid(id, sizeof id, &guid, false);
+  for (char* c = id; *c; ++c) *c = (char)tolower((unsigned char)*c);
+  if (!CreatePcIdFile(a_szPath, a_szFolder, id)) OSLOG(OS_LOG_ERROR, "OsFileWriteFile failed...<%s>", a_szPath);
+  // Whoever linked the file first has made the computer's id.
+  char* text = nullptr;
+  unsigned long length = 0;
+  std::string settled = id;
+  if (COsFile::ReadFile(a_szPath, &text, true, 0, &length, -1) == OS_STS_SUCCESS && text && IsGuidText(text))
+    settled = text;
+  OsMemFree(text);
+  return settled;
 }
 
 void COsUsbHttp::SetPaths() {

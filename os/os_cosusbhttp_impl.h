@@ -135,4 +135,13 @@ void OsUsbHttpMergeStatus(const WebApiData* a_pprevious, const WebApiData* a_pcu
 // replaced by "<set>".
 std::string OsUsbHttpSecretsHidden(const char* a_szText);
 
+// This computer's PC id from the file "pcid.txt" at a_szPath, in its two
+// steps.  The first reads the id the file holds; a text that is not a GUID
+// is deleted and gives "" as a missing file does.  The second keeps an id
+// the first step found, else makes a new one and links it into place,
+// unless another process linked its own first: then that one is read back,
+// so every process of the computer ends with the one id.
+std::string OsUsbHttpPcIdRead(const char* a_szPath);
+std::string OsUsbHttpPcIdSettle(const char* a_szPath, const char* a_szFolder, const std::string& a_read);
+
 #endif

@@ -252,7 +252,6 @@ class COsUsbImpl {
   bool MonitorConfigureNicsRevert(const char* a_szArg1, const char* a_szArg2);
   bool MonitorConfigureNicsScanSsid(const char* a_szArg1, const char* a_szArg2, COsThread* a_posthread);
   void MonitorUserChanged(const char* a_szLoggedIn, const char* a_szSessionId, const char* a_szUser);
-  void MonitorFilterReload(const char* a_szModel);
   // Empty on this platform: the thread logs that it should not run and ends.
   static void MonitorUsbThread(void* a_pvArgument);
   static void MonitorUsbThreadWia(void* a_pvArgument);

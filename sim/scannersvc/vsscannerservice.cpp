@@ -9,13 +9,18 @@
 // and prints "started".  While it runs:
 //   - a line "user <loggedin> <sessionid> <name>" on standard input tells
 //     the monitor of a user change ("user <name>" is printed);
-//   - a ".filter" file written, moved in or deleted in the filters folder
-//     (--filters, else VSQ_MONITORFOLDER) makes the monitor take that
-//     model's filter again, which changes only what that filter changed:
-//     the other models' scanners stay connected ("reloaded <model>" is
-//     printed).
+//   - a ".filter" file written, moved in or out or deleted in the filters
+//     folder (--filters, else VSQ_MONITORFOLDER) whose text now differs
+//     from the text the monitor last loaded rebuilds the monitor whole, in
+//     this process: the monitor is stopped and the facade deleted, a new
+//     facade loads every filter anew ("filterload ..." is printed), is
+//     started and told the user last heard of, and "reloaded" is printed.
+//     A filter written again with the text it had changes nothing
+//     ("unchanged <file>" is printed), so a client's handshake that
+//     rewrites its filter as it was disconnects no scanner.
 // SIGTERM or SIGINT stops the monitor, deletes the facade, stops the
-// services and prints "stopped".
+// services and prints "stopped", also when it comes during a rebuild.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -75,8 +81,19 @@ void StopMonitor(COsUsb* a_posusb) {
   delete a_posusb;
 }
 
+// The user last told, told again to a monitor built anew.
+struct User {
+  char szLoggedIn[16] = "";
+  char szSession[16] = "";
+  char szName[256] = "";
+};
+
+void TellUser(COsUsb* a_posusb, const User& a_user) {
+  if (a_user.szName[0]) a_posusb->MonitorUserChanged(a_user.szLoggedIn, a_user.szSession, a_user.szName);
+}
+
 // Stdin lines are gathered until a whole line is there.
-bool HandleInput(COsUsb* a_posusb, std::string* a_ppending) {
+bool HandleInput(COsUsb* a_posusb, std::string* a_ppending, User* a_puser) {
   char buffer[512];
   ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n <= 0) return false;
@@ -84,44 +101,109 @@ bool HandleInput(COsUsb* a_posusb, std::string* a_ppending) {
   for (size_t end; (end = a_ppending->find('\n')) != std::string::npos;) {
     std::string line = a_ppending->substr(0, end);
     a_ppending->erase(0, end + 1);
-    char loggedin[16], session[16], name[256];
-    if (sscanf(line.c_str(), "user %15s %15s %255s", loggedin, session, name) == 3) {
-      a_posusb->MonitorUserChanged(loggedin, session, name);
-      Say("user %s", name);
+    User user;
+    if (sscanf(line.c_str(), "user %15s %15s %255s", user.szLoggedIn, user.szSession, user.szName) == 3) {
+      *a_puser = user;
+      TellUser(a_posusb, user);
+      Say("user %s", user.szName);
     }
   }
   return true;
 }
 
-// The models whose ".filter" file of the folder changed: a filter file's
-// model is its name up to the first ".".
-std::set<std::string> ChangedModels(int a_iInotify) {
+bool IsFilterName(const std::string& a_name) {
+  return a_name.size() > 7 && a_name.compare(a_name.size() - 7, 7, ".filter") == 0;
+}
+
+typedef std::map<std::string, std::string> FilterTexts;
+
+// Opened close-on-exec: the monitor's threads start programs meanwhile.
+bool ReadText(const std::string& a_path, std::string* a_ptext) {
+  int fd = open(a_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  a_ptext->clear();
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) a_ptext->append(buffer, (size_t)n);
+  close(fd);
+  return n == 0;
+}
+
+// The text of every ".filter" file of the folder, by file name.  Taken
+// before the monitor is built, so that a file written while the monitor
+// loads is seen as changed afterwards rather than lost.
+FilterTexts ReadFilters(const char* a_szFolder) {
+  FilterTexts texts;
+  DIR* dir = a_szFolder && a_szFolder[0] ? opendir(a_szFolder) : nullptr;
+  if (!dir) return texts;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name, text;
+    if (IsFilterName(name) && ReadText(std::string(a_szFolder) + "/" + name, &text)) texts[name] = text;
+  }
+  closedir(dir);
+  return texts;
+}
+
+// The names of the ".filter" files the folder's events are about.
+std::set<std::string> ChangedFilterNames(int a_iInotify) {
   alignas(inotify_event) char buffer[4096];
   ssize_t n = read(a_iInotify, buffer, sizeof buffer);
-  std::set<std::string> models;
+  std::set<std::string> names;
   for (ssize_t at = 0; n > 0 && at < n;) {
     const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
-    size_t length = event->len ? strnlen(event->name, event->len) : 0;
-    if (length > 7 && !strncmp(event->name + length - 7, ".filter", 7)) {
-      std::string name(event->name, length);
-      models.insert(name.substr(0, name.find('.')));
-    }
+    std::string name(event->name, event->len ? strnlen(event->name, event->len) : 0);
+    if (IsFilterName(name)) names.insert(name);
     at += (ssize_t)(sizeof(inotify_event) + event->len);
   }
-  return models;
+  return names;
+}
+
+// Whether one of the named filters now has another text than the one the
+// monitor loaded (a file that came or went counts).  The unchanged ones
+// are told.
+bool AnyFilterChanged(const char* a_szFolder, const std::set<std::string>& a_names, const FilterTexts& a_loaded) {
+  bool changed = false;
+  for (const std::string& name : a_names) {
+    std::string text;
+    bool present = ReadText(std::string(a_szFolder) + "/" + name, &text);
+    FilterTexts::const_iterator loaded = a_loaded.find(name);
+    bool same = present ? loaded != a_loaded.end() && loaded->second == text : loaded == a_loaded.end();
+    if (same)
+      Say("unchanged %s", name.c_str());
+    else
+      changed = true;
+  }
+  return changed;
+}
+
+bool StopRequested() {
+  pollfd stop = {s_aiStop[0], POLLIN, 0};
+  return poll(&stop, 1, 0) > 0;
+}
+
+// Runs the monitor until a stop (false) or a filter whose text changed
+// (true).  Input and the user heard of are kept across rebuilds.
+bool RunUntilStopOrChange(COsUsb* a_posusb, const char* a_szFilters, int a_iInotify, const FilterTexts& a_loaded,
+                          std::string* a_ppending, bool* a_pblInput, User* a_puser) {
+  for (;;) {
+    pollfd fds[3] = {
+        {s_aiStop[0], POLLIN, 0}, {a_iInotify, POLLIN, 0}, {*a_pblInput ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) continue;
+    if (fds[0].revents) return false;
+    if (fds[2].revents && !HandleInput(a_posusb, a_ppending, a_puser)) *a_pblInput = false;
+    if (fds[1].revents && AnyFilterChanged(a_szFilters, ChangedFilterNames(a_iInotify), a_loaded)) return true;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* filters = getenv("VSQ_MONITORFOLDER");
-  for (int i = 1; i < argc; ++i) {
-    if (!strcmp(argv[i], "--filters") && i + 1 < argc) {
-      filters = argv[++i];
-    } else {
-      fprintf(stderr, "usage: vsscannerservice [--filters FOLDER]\n");
-      return 2;
-    }
+  if (argc == 3 && !strcmp(argv[1], "--filters")) {
+    filters = argv[2];
+  } else if (argc != 1) {
+    fprintf(stderr, "usage: vsscannerservice [--filters FOLDER]\n");
+    return 2;
   }
   if (pipe2(s_aiStop, O_CLOEXEC) != 0) return 1;
   struct sigaction action = {};
@@ -130,29 +212,32 @@ int main(int argc, char** argv) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // Watched before the filters are read, so that no change is missed.
   int inotify = inotify_init1(IN_CLOEXEC);
   if (inotify >= 0 && filters && filters[0] &&
-      inotify_add_watch(inotify, filters, IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE) < 0)
+      inotify_add_watch(inotify, filters, IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) < 0)
     fprintf(stderr, "vsscannerservice: cannot watch %s\n", filters);
 
   OsServicesStart(kArguments);
+  FilterTexts loaded = ReadFilters(filters);
   COsUsb* usb = StartMonitor();
   Say("started");
+  User user;
   std::string pending;
   bool input = true;
-  for (;;) {
-    pollfd fds[3] = {{s_aiStop[0], POLLIN, 0}, {inotify, POLLIN, 0}, {input ? STDIN_FILENO : -1, POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) continue;
-    if (fds[0].revents) break;
-    if (fds[1].revents) {
-      for (const std::string& model : ChangedModels(inotify)) {
-        usb->MonitorFilterReload(model.c_str());
-        Say("reloaded %s", model.c_str());
-      }
-    }
-    if (fds[2].revents && !HandleInput(usb, &pending)) input = false;
+  // A changed filter rebuilds the monitor whole; a stop that came
+  // meanwhile is in the stop pipe and ends the program before or after
+  // the new monitor starts.
+  while (RunUntilStopOrChange(usb, filters, inotify, loaded, &pending, &input, &user)) {
+    StopMonitor(usb);
+    usb = nullptr;
+    if (StopRequested()) break;
+    loaded = ReadFilters(filters);
+    usb = StartMonitor();
+    TellUser(usb, user);
+    Say("reloaded");
   }
-  StopMonitor(usb);
+  if (usb) StopMonitor(usb);
   OsServicesStop();
   Say("stopped");
   if (inotify >= 0) close(inotify);

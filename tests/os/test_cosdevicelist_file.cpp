@@ -98,6 +98,28 @@ TEST_F(OsDeviceListFile, UnchangedListIsWrittenOnceAndADeletedFileAgain) {
   EXPECT_EQ(TextOf("1001"), testsupport::ReadFileText(lists + "/usb.list"));
 }
 
+// An emptied list is known to hold nothing: the next write writes the text
+// again, also when it is the text written before the emptying.
+TEST_F(OsDeviceListFile, AnEmptiedListIsWrittenAgainWithItsFormerText) {
+  COsDeviceList list;
+  OsUsbFind r = Usb("1001");
+  ASSERT_TRUE(list.LinkCreate(&r));
+  const std::string path = Lists() + "/model1.pnp.list";
+  for (int round = 0; round < 2; ++round) {
+    COsDeviceList::UpdateFile("model1.pnp.list", &list, &r, nullptr, nullptr, false, false, "test", __LINE__);
+    ASSERT_EQ(TextOf("1001"), testsupport::ReadFileText(path)) << round;
+    EXPECT_EQ(OS_STS_SUCCESS, COsDeviceList::EmptyFile("model1.pnp.list", 1000));
+    ASSERT_TRUE(testsupport::FileExists(path)) << "emptied, not deleted";
+    EXPECT_EQ("", testsupport::ReadFileText(path));
+  }
+  EXPECT_EQ(OS_STS_BAD_ARGUMENT, COsDeviceList::EmptyFile("../model1.pnp.list", 1000));
+  // Emptying needs no armed writer: the service's filter load runs before
+  // its start.
+  s_blOsDeviceListUpdateFileArmed = false;
+  EXPECT_EQ(OS_STS_SUCCESS, COsDeviceList::EmptyFile("model1.pnp.list", 1000));
+  EXPECT_EQ("", testsupport::ReadFileText(path));
+}
+
 TEST_F(OsDeviceListFile, ATextWithTheSameChecksumIsStillWritten) {
   // Find two serial numbers whose texts share the 16-bit sum.
   std::string first, second;
@@ -250,5 +272,42 @@ TEST(OsDeviceListFileThreads, SameNameFromTwoThreadsNeverInterleaves) {
   EXPECT_TRUE(text.find("1111") == std::string::npos || text.find("2222") == std::string::npos);
   EXPECT_EQ(0u, text.find("<devicelist>"));
   EXPECT_EQ(text.size() - strlen("</devicelist>"), text.rfind("</devicelist>"));
+  fixture.TearDown();
+}
+
+// Emptying and writing one list from two threads: whatever their order, the
+// writer's memory follows the file, so a write after both writes the text.
+TEST(OsDeviceListFileThreads, EmptyingAndWritingOneListFromTwoThreadsLeaveTheNextWriteWritten) {
+  class Fixture : public OsDeviceListFile {
+   public:
+    void TestBody() override {}
+    using OsDeviceListFile::SetUp;
+    using OsDeviceListFile::TearDown;
+    using OsDeviceListFile::Lists;
+    using OsDeviceListFile::TextOf;
+    using OsDeviceListFile::Usb;
+  } fixture;
+  fixture.SetUp();
+  {
+    // The list goes before the services the fixture stops.
+    COsDeviceList list;
+    OsUsbFind r = Fixture::Usb("3333");
+    list.LinkCreate(&r);
+    std::thread writer([&list] {
+      for (int round = 0; round < 40; ++round)
+        COsDeviceList::UpdateFile("model1.pnp.list", &list, nullptr, nullptr, nullptr, false, false, "thread",
+                                  __LINE__);
+    });
+    std::thread emptier([] {
+      for (int round = 0; round < 40; ++round) COsDeviceList::EmptyFile("model1.pnp.list", 10000);
+    });
+    writer.join();
+    emptier.join();
+    const std::string path = fixture.Lists() + "/model1.pnp.list";
+    std::string text = testsupport::ReadFileText(path);
+    EXPECT_TRUE(text.empty() || text == Fixture::TextOf("3333")) << text;
+    COsDeviceList::UpdateFile("model1.pnp.list", &list, nullptr, nullptr, nullptr, false, false, "thread", __LINE__);
+    EXPECT_EQ(Fixture::TextOf("3333"), testsupport::ReadFileText(path));
+  }
   fixture.TearDown();
 }

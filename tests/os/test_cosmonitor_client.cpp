@@ -203,8 +203,8 @@ TEST_F(Client, AScannerOwnedElsewhereIsSilentUntilAnAddedRecord) {
 // While the service is being uninstalled its online file is gone: the next
 // list change tells the client once, with the uninstaller's process id.
 // The uninstaller is a stand-in process found by name among all of the
-// machine's processes, so the test runs alone, in a process namespace of
-// its own where no other test's processes are seen.
+// machine's processes: the test runs in a process namespace of its own,
+// where no other test's processes are seen and no other test sees the name.
 TEST_F(Client, AnUninstallIsToldOnceWithItsProcessId) {
   RUN_IN_OWN_PROCESS_NAMESPACE();
   pid_t uninstaller;

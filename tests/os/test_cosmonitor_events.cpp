@@ -111,6 +111,27 @@ TEST_F(Arrival, AUsbScannerIsListedWrittenAndGivenACache) {
   EXPECT_TRUE(PassesXmllint(list, m_dir.path()));
 }
 
+// A service that reloads its filters builds its monitor again in the same
+// process; the filter load empties the model's list, and the scanner still
+// there, reported again, is written into it again although its text is the
+// one the first monitor wrote.
+TEST_F(Arrival, AMonitorBuiltAgainInTheProcessListsAPresentScannerAgain) {
+  WriteFilter("model1.filter", BothWiresFilter("model1"));
+  Start();
+  Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
+  const std::string listed = PnpList();
+  ASSERT_NE(std::string::npos, listed.find("<serialnumber><![CDATA[S1]]></serialnumber>"));
+  for (int rebuild = 1; rebuild <= 2; ++rebuild) {
+    m_monitor->MonitorStop();
+    delete m_monitor;
+    m_monitor = nullptr;
+    Start();
+    EXPECT_EQ("", PnpList()) << "emptied by the filter load, rebuild " << rebuild;
+    Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
+    EXPECT_EQ(listed, PnpList()) << "the scanner is listed again, rebuild " << rebuild;
+  }
+}
+
 TEST_F(Arrival, AModelTheServiceIgnoresLeavesNoTrace) {
   WriteFilter("model1.filter", BothWiresFilter("model1"));
   Start();
@@ -269,39 +290,6 @@ TEST_F(Arrival, ThreadCachesComeAndGoWhileTheLibraryPressesAndTheUserChanges) {
   user.join();
   EXPECT_TRUE(Connected().empty());
   EXPECT_TRUE(Caches().empty());
-}
-
-// A model's filter taken again while the sources report: the reload and
-// the arrivals and removals share the filter and connected lists.
-TEST_F(Arrival, ThreadFilterReloadsWhileScannersComeAndGo) {
-  WriteFilter("model1.filter", BothWiresFilter("model1"));
-  Start();
-  std::atomic<bool> done{false};
-  std::thread sources([&] {
-    for (int i = 0; i < 30; ++i) {
-      Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
-      Dns(Record(OS_USBWIRE_ETHER, OS_USBMONITORACTION_ADDED));
-      Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_REMOVED));
-      Dns(Record(OS_USBWIRE_ETHER, OS_USBMONITORACTION_REMOVED));
-    }
-    done = true;
-  });
-  for (int i = 0; !done; ++i) {
-    WriteFilter("model1.filter", i % 2 ? BothWiresFilter("model1") : std::string("<devicelist></devicelist>"));
-    m_monitor->FilterReloadModel("model1");
-  }
-  sources.join();
-  WriteFilter("model1.filter", BothWiresFilter("model1"));
-  m_monitor->FilterReloadModel("model1");
-  EXPECT_TRUE(Connected().empty());
-  Usb(Record(OS_USBWIRE_USB, OS_USBMONITORACTION_ADDED));
-  EXPECT_EQ(std::vector<EOSUSBWIRE>{OS_USBWIRE_USB}, Connected());
-  // An emptied filter takes the model's scanner away, with its cache.
-  WriteFilter("model1.filter", "<devicelist></devicelist>");
-  m_monitor->FilterReloadModel("model1");
-  EXPECT_TRUE(Connected().empty());
-  EXPECT_TRUE(Caches().empty());
-  EXPECT_EQ(std::string::npos, PnpList().find("S1"));
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 // library makes.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <string>
 
 #include "os/os_cosmonitorcache.h"
+#include "os/os_cosmonitorcache_body.h"
+#include "os/os_costhread.h"
 #include "tests/os/test_cosmonitorcache_support.h"
 
 namespace {
@@ -74,7 +80,7 @@ TEST_F(Cache, UsbSessionOpensWithTheButtonCallbacksAndClosesAgain) {
   Cfg(OS_CFGTAG_DEFAULTLANGUAGE, "L_de_deu");
   MonitorLibrary library(DeviceLibraryPath());
   ASSERT_TRUE(library.IsLoaded());
-  std::string program = WriteButtonProgram(m_dir / "press.sh", m_dir / "pressed");
+  std::string program = WriteButtonProgram(m_dir, "cache-press", m_dir / "pressed");
   WriteButtons({{"1", program}});
   {
     COsMonitorCache cache(true, EntryText({}).c_str(), "true", "7", "ann", nullptr, nullptr);
@@ -83,7 +89,7 @@ TEST_F(Cache, UsbSessionOpensWithTheButtonCallbacksAndClosesAgain) {
     std::vector<std::string> expected = {"interfaceopen",    "resourcelock",     "sessionbegin",
                                          "setocpbuttons",    "registercallback", "registercallback",
                                          "resourceunlock",   "resourceunlock"};
-    EXPECT_EQ(expected, library.Commands());
+    ASSERT_EQ(expected, library.Commands()) << "the tasks below are read by their places";
     std::vector<std::string> tasks = library.Tasks();
     for (const std::string& task : tasks) {
       EXPECT_TRUE(PassesXmllint(task, m_dir.path())) << task;
@@ -257,11 +263,113 @@ TEST_F(Preference, ThreadHaltedInItsIdleWaitEndsAtOnceWithTheSessionClosed) {
     m_mgr->Delete(&usb);
     deleted = true;
   });
-  bool ended = Eventually([&] { return deleted.load(); });
+  // Told before the join, whatever the join then does.
+  EXPECT_TRUE(Eventually([&] { return deleted.load(); }))
+      << "the halted reconnection thread did not end: it waits out its retry delay";
   remover.join();
-  EXPECT_TRUE(ended) << "the halted reconnection thread did not end: it waits out its retry delay";
   EXPECT_EQ(1u, library.Count("sessionend"));
   EXPECT_EQ(1u, library.Count("interfaceclose"));
+}
+
+// The waits a reconnection thread begins, as it tells them.
+struct Waits {
+  static void Begins(int a_iMs, EOSTHREADCMD a_eCommand) {
+    s_iAll++;
+    if (a_iMs == 1000) s_iNetwork++;
+    if (a_eCommand != OS_THREADCMD_NONE) s_iAfterHalt++;
+  }
+  Waits() {
+    s_iAll = s_iNetwork = s_iAfterHalt = 0;
+    g_pfnOsMonitorCacheWaitBegins = &Waits::Begins;
+  }
+  ~Waits() { g_pfnOsMonitorCacheWaitBegins = nullptr; }
+  static std::atomic<int> s_iAll, s_iNetwork, s_iAfterHalt;
+};
+std::atomic<int> Waits::s_iAll, Waits::s_iNetwork, Waits::s_iAfterHalt;
+
+// A halt that ends the network path's wait for another entry's library
+// ends the thread: the idle wait that follows a finished attempt, 10 s with
+// a button file, does not begin, nor does any other wait.
+TEST_F(Preference, ThreadHaltedInTheNetworkPathWaitBeginsNoWaitAfterIt) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  ASSERT_TRUE(InstallDevnotify("model1", true));
+  Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONCHANGINGWIRES, "1");
+  WriteButtons({{"1", "/bin/true"}});
+  // This process holds the network library already, as another entry
+  // would: the thread waits in 1 s steps for it to go.
+  void* held = dlopen((System() + "/model1/lib/devnotify.so").c_str(), RTLD_NOW);
+  ASSERT_NE(nullptr, held) << dlerror();
+  Waits waits;
+  COsMonitorCache* ether = Add(OS_USBWIRE_ETHER, "S1");
+  ASSERT_NE(nullptr, ether);
+  ASSERT_TRUE(Eventually([] { return Waits::s_iNetwork.load() > 0; })) << "the thread waits for the library";
+  std::atomic<bool> deleted{false};
+  std::thread remover([&] {
+    m_mgr->Delete(&ether);
+    deleted = true;
+  });
+  EXPECT_TRUE(Eventually([&] { return deleted.load(); })) << "the halted reconnection thread did not end";
+  remover.join();
+  EXPECT_EQ(0, Waits::s_iAfterHalt.load()) << "a wait began with the halt requested, and ran its whole time";
+  EXPECT_FALSE(Logged("already loaded")) << "the thread waited out the other entry's library";
+  dlclose(held);
+}
+
+// A thread deaf to the halt: it runs until the test opens its gate.
+struct DeafThread {
+  static void* Run(void* a_pvThread) {
+    COsThread* thread = static_cast<COsThread*>(a_pvThread);
+    DeafThread* self = static_cast<DeafThread*>(thread->GetArg());
+    OsMonitorCacheThreadEndMark mark(self->end);
+    {
+      std::unique_lock<std::mutex> lock(self->mutex);
+      self->entered = true;
+      self->changed.notify_all();
+      self->changed.wait(lock, [self] { return self->open; });
+    }
+    self->sawStopReturn = self->stopReturned.load();
+    // Its object must still be there.
+    thread->GetCommand();
+    thread->Exit();
+    return nullptr;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> guard(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  std::shared_ptr<OsMonitorCacheThreadEnd> end{new OsMonitorCacheThreadEnd()};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+  std::atomic<bool> stopReturned{false};
+  std::atomic<bool> sawStopReturn{false};
+};
+
+// A stop that gives up (here at once) leaves the thread running: the stop
+// waits for its end before the caller deletes its object.
+TEST_F(Cache, ThreadThatDoesNotStopInTimeIsWaitedForBeforeItsObjectGoes) {
+  DeafThread deaf;
+  COsThread* thread = new COsThread();
+  ASSERT_EQ(OS_STS_SUCCESS, thread->Start("deafthread", &DeafThread::Run, &deaf));
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard<std::mutex> guard(deaf.mutex);
+    return deaf.entered;
+  }));
+  std::thread stopper([&] {
+    OsMonitorCacheStopThread(thread, deaf.end.get(), 0);
+    deaf.stopReturned = true;
+    delete thread;
+  });
+  bool gaveUp = Eventually([&] { return deaf.stopReturned || Logged("we wait for its end before deleting it"); });
+  deaf.Open();
+  bool ended = Eventually([&] { return deaf.stopReturned.load(); });
+  // Told before the join, whatever the join then does.
+  EXPECT_TRUE(gaveUp) << "the stop neither gave up nor returned";
+  EXPECT_TRUE(ended) << "the stop did not return once the thread had ended";
+  stopper.join();
+  EXPECT_FALSE(deaf.sawStopReturn) << "the stop returned, and the thread's object went, while the thread ran";
 }
 
 TEST_F(Cache, CallbacksNamingNoLiveEntryAreDropped) {

@@ -111,7 +111,7 @@ TEST_F(Buttons, ButtonNumbersMatchAsWritten) {
 TEST_F(Buttons, APressIsRecordedAndStartsTheProgram) {
   MonitorLibrary library(DeviceLibraryPath());
   std::string marker = m_dir / "pressed";
-  WriteButtons({{"3", WriteButtonProgram(m_dir / "press.sh", marker)}});
+  WriteButtons({{"3", WriteButtonProgram(m_dir, "buttons-press", marker)}});
   testsupport::WriteFileText(Filters() + "/pcid.txt", "0f3c-1");
   COsMonitorCache cache(true, EntryText({}).c_str(), "true", "1", "ann\"x", nullptr, nullptr);
   int delay = 0;
@@ -132,7 +132,7 @@ TEST_F(Buttons, APressIsRecordedAndStartsTheProgram) {
 
 TEST_F(Buttons, AProgramGetsSixteenArgumentsAndRunsOncePerUser) {
   std::string marker = m_dir / "args";
-  std::string program = WriteButtonProgram(m_dir / "args.sh", marker);
+  std::string program = WriteButtonProgram(m_dir, "buttons-args", marker);
   std::string button = "<buttonnumber>1</buttonnumber><program>" + program + "</program>";
   for (int i = 1; i <= 17; ++i)
     button += i % 2 ? "<argument>a" + std::to_string(i) + "</argument>"
@@ -146,7 +146,7 @@ TEST_F(Buttons, AProgramGetsSixteenArgumentsAndRunsOncePerUser) {
   EXPECT_FALSE(COsMonitorCache::Spawn(("<program>" + program + "-unclosed</program><argument>open").c_str(), 0));
   EXPECT_TRUE(Logged("Badly formed button data..."));
   // Already running for this user: not started again.
-  std::string busy = m_dir / "busyprog.sh";
+  std::string busy = OwnProgramPath(m_dir, "buttons-busy");
   testsupport::WriteFileText(busy, "#!/bin/sh\nsleep 60\n");
   chmod(busy.c_str(), 0755);
   testsupport::ChildProcess running;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -113,13 +114,29 @@ inline bool PassesXmllint(const std::string& a_text, const std::string& a_folder
   return testsupport::RunProgram({"xmllint", "--noout", path}, &output) == 0;
 }
 
+// A program's file name of this test's own, in the test's folder.  A button
+// program already running is found by its file name in any command line on
+// the machine, so a name that another test, or this test in another build
+// tree, also runs keeps this one from starting.  The process id and the
+// folder's unique part tell them apart; all in lower case, because the
+// search lowers the name it looks for but not the command lines it reads.
+inline std::string OwnProgramPath(const testsupport::TempDir& a_dir, const std::string& a_stem) {
+  const std::string& folder = a_dir.path();
+  std::string unique = folder.substr(folder.find_last_of("./") + 1);
+  for (char& c : unique) c = (char)tolower((unsigned char)c);
+  return a_dir / (a_stem + "-" + std::to_string(getpid()) + "-" + unique + ".sh");
+}
+
 // A shell script that writes each argument on a line of the marker file
-// (then renames it into place, so a reader never sees half of it).
-inline std::string WriteButtonProgram(const std::string& a_path, const std::string& a_marker) {
-  testsupport::WriteFileText(a_path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + a_marker + ".tmp'\nmv '" + a_marker +
-                                         ".tmp' '" + a_marker + "'\n");
-  chmod(a_path.c_str(), 0755);
-  return a_path;
+// (then renames it into place, so a reader never sees half of it), under a
+// name of the test's own; returns its path.
+inline std::string WriteButtonProgram(const testsupport::TempDir& a_dir, const std::string& a_stem,
+                                      const std::string& a_marker) {
+  std::string path = OwnProgramPath(a_dir, a_stem);
+  testsupport::WriteFileText(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + a_marker + ".tmp'\nmv '" + a_marker +
+                                       ".tmp' '" + a_marker + "'\n");
+  chmod(path.c_str(), 0755);
+  return path;
 }
 
 class CacheTest : public MonitorTest {

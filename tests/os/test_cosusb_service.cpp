@@ -19,6 +19,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosusb.h"
 #include "tests/os/test_cosusb_support.h"
+#include "tests/support/process_namespace.h"
 
 namespace {
 
@@ -172,24 +173,19 @@ TEST_F(ScannerService, ProcessThatIsTheServiceCountsAsRunning) {
   EXPECT_TRUE(testsupport::FileExists(Lists()));
 }
 
+// The wizard's name is the installer's own, not one a test can choose: the
+// test runs in a process namespace of its own, where only its own wizard is
+// seen, and only there.
 TEST_F(ScannerService, InstallerFoundByItsProcessName) {
+  RUN_IN_OWN_PROCESS_NAMESPACE();
   unsigned long pid = 99;
   EXPECT_FALSE(COsUsb::IsInstallerRunning(0, &pid));
   EXPECT_EQ(0u, pid);
-  testsupport::ChildProcess wizard;
-  // The name is quoted apart in the shell's own command line, so only the
-  // program it becomes carries it: a search that lands while the shell is
-  // still exec'ing would otherwise find the shell and then nothing.
-  ASSERT_TRUE(wizard.Start({"bash", "-c", "exec -a set_up_\"\"wizard.exe sleep 30"}, m_dir / "wizard.out"));
-  // Another program's installer seen first (a test program running beside
-  // this one) gives way to ours once it has gone.
-  bool found = false;
-  for (int waited = 0; waited < 5000 && !(found && pid == (unsigned long)wizard.pid()); waited += 20) {
-    found = COsUsb::IsInstallerRunning(1, &pid);
-    if (!found || pid != (unsigned long)wizard.pid()) usleep(20000);
-  }
-  EXPECT_TRUE(found);
-  EXPECT_EQ((unsigned long)wizard.pid(), pid);
+  EXPECT_FALSE(COsUsb::IsInstallerRunning(1, &pid));
+  EXPECT_EQ(0u, pid);
+  testsupport::NamedProcess wizard("set_up_wizard.exe");
+  EXPECT_TRUE(COsUsb::IsInstallerRunning(1, &pid));
+  EXPECT_EQ((unsigned long)wizard.Pid(), pid);
   EXPECT_FALSE(COsUsb::IsInstallerRunning(2, &pid));
   EXPECT_EQ(0u, pid);
   EXPECT_TRUE(COsUsb::IsInstallerRunning(3, nullptr));

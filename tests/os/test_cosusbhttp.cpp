@@ -47,6 +47,21 @@ TEST_F(UsbHttpTest, ThePcIdIsOneGuidKeptAcrossObjectsAndRacingProcesses) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(winner, testsupport::ReadFileText(folder + "/seen." + std::to_string(i)));
 }
 
+// Two processes start together with no id yet: this one's read finds no
+// file, then the other links its id before this one makes its own.  This
+// one ends with the other's id, and the file keeps it.
+TEST_F(UsbHttpTest, APcIdReadThatFindsNoFileTakesTheIdLinkedMeanwhile) {
+  const std::string path = Test() + "/pcid.txt";
+  std::string read = OsUsbHttpPcIdRead(path.c_str());
+  ASSERT_EQ("", read) << "no file yet";
+  const std::string winner = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  testsupport::WriteFileText(path, winner);
+  EXPECT_EQ(winner, OsUsbHttpPcIdSettle(path.c_str(), Test().c_str(), read));
+  EXPECT_EQ(winner, testsupport::ReadFileText(path));
+  // The first step that finds the file keeps its id as it is.
+  EXPECT_EQ(winner, OsUsbHttpPcIdSettle(path.c_str(), Test().c_str(), OsUsbHttpPcIdRead(path.c_str())));
+}
+
 TEST_F(UsbHttpTest, AChannelWithoutFilesStopsWithoutSending) {
   StartWeb();
   char id[64] = "";
@@ -60,9 +75,9 @@ TEST_F(UsbHttpTest, RegistersPollsAndWritesTheEventRecord) {
   std::string icon = m_dir / "icon.png";
   testsupport::WriteFileText(icon, std::string("\x89PNG\r\n\x1a\n\x00\x01\xff\xfe", 12));
   // A program already running by its name is not started again: a name of
-  // this test's own.
-  std::string program = WriteButtonProgram(m_dir / "web-press.sh", m_dir / "marker");
-  std::string doubled = m_dir.path() + "//web-press.sh";
+  // this test's own, written in the button file with a doubled slash.
+  std::string program = WriteButtonProgram(m_dir, "web-press", m_dir / "marker");
+  std::string doubled = m_dir.path() + "/" + program.substr(m_dir.path().size());
   testsupport::WriteFileText(Test() + "/test.buttons",
                              "<ocpbuttons><displaystring>Ann & Bob</displaystring><securitypin>1234</securitypin>"
                              "<button><buttonnumber>3</buttonnumber><text>Scan Now</text><papersource>ADF"
@@ -219,7 +234,7 @@ TEST_F(UsbHttpTest, ReleasesCountTheScannersAnswers) {
 // the scanner service starts its program.
 TEST_F(UsbHttpTest, APressStartsItsProgramOnlyInTheService) {
   std::string marker = m_dir / "marker";
-  std::string program = WriteButtonProgram(m_dir / "service-press.sh", marker);
+  std::string program = WriteButtonProgram(m_dir, "service-press", marker);
   testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons><button><buttonnumber>2</buttonnumber><program>" +
                                                            program + "</program></button></ocpbuttons>");
   StartWeb();
@@ -353,7 +368,7 @@ TEST_F(UsbHttpTest, RegistrationWithoutAButtonFileSendsNothing) {
 }
 
 TEST_F(UsbHttpTest, DisplayStringsAndImagesOfTheRegistration) {
-  std::string program = WriteButtonProgram(m_dir / "scan.sh", m_dir / "marker");
+  std::string program = WriteButtonProgram(m_dir, "scan", m_dir / "marker");
   auto body = [&](const std::string& a_display) {
     NewChannel();
     m_channel->ParseButtons(("<ocpbuttons><displaystring>" + a_display + "</displaystring><button><buttonnumber>1"
@@ -483,8 +498,7 @@ TEST_F(UsbHttpTest, TheFilterFileFollowsTheScannersStatus) {
 namespace {
 
 // Registration while the setup wizard pairs this computer with the scanner:
-// the wizard is a stand-in process every test on the machine could see, so
-// the test runs alone.
+// the wizard stand-in and its name live in the test's own process namespace.
 TEST_F(UsbHttpTest, PairingRegistrationsReportTheirStatusToTheWizard) {
   RUN_IN_OWN_PROCESS_NAMESPACE();
   testsupport::NamedProcess wizard("/opt/x/set_up_wizard.exe");
@@ -544,7 +558,7 @@ TEST_F(UsbHttpTest, PairingRegistrationsReportTheirStatusToTheWizard) {
 
 // The wizard has begun a handshake but not written the pairing id yet: the
 // registration waits for the id, or for the wizard to end.  The wizard
-// stand-in is seen by every test on the machine: this test runs alone.
+// stand-in and its name live in the test's own process namespace.
 TEST_F(UsbHttpTest, ARegistrationWaitsForThePairingIdWhileTheWizardRuns) {
   RUN_IN_OWN_PROCESS_NAMESPACE();
   testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons></ocpbuttons>");

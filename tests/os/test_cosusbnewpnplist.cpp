@@ -221,9 +221,21 @@ TEST_F(ListsMonitor, AnEmptiedEventsFileResetsAndAMarkerNobodyLocksIsOffline) {
   auto events = [&] { return seen.Events(); };
   ASSERT_TRUE(WaitFor([&] { return polls() >= 1 && events().size() == 1; })) << LogText();
   // Emptied, the events file resets its sum: the same text written again
-  // is a new event.
+  // is a new event.  The watcher compares the folder with a snapshot before
+  // each callback, so before the text goes back both must have seen the
+  // file empty, or the text matches the snapshot and no callback comes.
+  // Only reads after the emptying count (the watcher may have read the file
+  // empty while the service created it); the first may follow a snapshot
+  // taken just before the emptying, the second follows one taken after the
+  // first.  A file that means nothing to the monitor makes the watcher look
+  // at the folder again.
+  const std::string readEmpty = "event>>> event=<> (curr=0/prev=";
+  auto emptyReads = [&] { return testsupport::CountOf(LogText(), readEmpty); };
+  const size_t emptyReadsBefore = emptyReads();
   testsupport::WriteFileText(Lists() + "/model1.events", "");
-  ASSERT_TRUE(WaitFor([&] { return Logged("event>>> event=<> (curr=0/prev="); })) << LogText();
+  ASSERT_TRUE(WaitFor([&] { return emptyReads() > emptyReadsBefore; }, 30000)) << LogText();
+  testsupport::WriteFileText(Lists() + "/unrelated", "look again");
+  ASSERT_TRUE(WaitFor([&] { return emptyReads() > emptyReadsBefore + 1; }, 30000)) << LogText();
   testsupport::WriteFileText(Lists() + "/model1.events", events().front());
   ASSERT_TRUE(WaitFor([&] { return events().size() == 2; })) << LogText();
   EXPECT_EQ(events()[0], events()[1]);

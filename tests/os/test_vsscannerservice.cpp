@@ -1,19 +1,99 @@
 // The scanner-service program stand-in running the library's monitor in
 // service mode, with the udevadm and lsusb stand-ins laid over the system's
 // programs in a private mount namespace.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "os/os_cosmonitor.h"
 #include "os/os_cosmonitoronline.h"
 #include "tests/os/test_cosmonitorcache_support.h"
 #include "tests/os/test_cosusbmonitor_support.h"
 
 namespace {
+
+// The command lines of a process's children, whichever of its threads
+// started them.
+std::vector<std::string> ChildCommands(int a_iPid) {
+  std::vector<std::string> commands;
+  std::string tasks = "/proc/" + std::to_string(a_iPid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return commands;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::string children = testsupport::ReadFileText(tasks + "/" + entry->d_name + "/children");
+    for (size_t at = 0, end; at < children.size(); at = end + 1) {
+      end = children.find(' ', at);
+      if (end == std::string::npos) end = children.size();
+      if (end == at) continue;
+      std::string command = testsupport::ReadFileText("/proc/" + children.substr(at, end - at) + "/cmdline");
+      for (char& c : command)
+        if (c == '\0') c = ' ';
+      commands.push_back(command);
+    }
+  }
+  closedir(dir);
+  return commands;
+}
+
+// A client of the service in callback mode, as a driver process runs one:
+// what its callback and its connection callback were told.
+class Client {
+ public:
+  Client()
+      : m_monitor(OS_USBMONITORMODE_CALLBACK, nullptr, "client", &Client::Text, this, false, nullptr, 0, true, false) {
+    m_monitor.MonitorNewPnpListSetCallback(&Client::Connection, this, nullptr);
+  }
+  ~Client() { m_monitor.MonitorStop(); }
+  bool Start() { return m_monitor.IsValid() && m_monitor.MonitorStart(false); }
+  // The events in order: "connected" and "disconnected" from the callback
+  // texts, 1 (arrival) and 2 (removal) from the connection callback.
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_texts;
+  }
+  std::vector<unsigned> Connections() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_connections;
+  }
+
+ private:
+  static int Text(const char* a_szText, void* a_pv) {
+    Client* self = static_cast<Client*>(a_pv);
+    std::string text = a_szText;
+    for (const char* event : {"connected", "disconnected"})
+      if (text.find(std::string("<event>") + event + "</event>") != std::string::npos) {
+        std::lock_guard<std::mutex> guard(self->m_mutex);
+        self->m_texts.push_back(event);
+      }
+    return 0;
+  }
+  // The record carries the registered argument at byte 16 and the event
+  // at byte 368.
+  static EOSSTS Connection(void* a_pvRecord) {
+    const unsigned char* record = static_cast<const unsigned char*>(a_pvRecord);
+    Client* self = nullptr;
+    uint32_t event = 0;
+    memcpy(&self, record + 16, sizeof self);
+    memcpy(&event, record + 368, sizeof event);
+    std::lock_guard<std::mutex> guard(self->m_mutex);
+    self->m_connections.push_back(event);
+    return OS_STS_SUCCESS;
+  }
+
+  std::mutex m_mutex;
+  std::vector<std::string> m_texts;
+  std::vector<unsigned> m_connections;
+  COsMonitor m_monitor;
+};
 
 class ServiceProgram : public MonitorTest {
  protected:
@@ -53,10 +133,21 @@ class ServiceProgram : public MonitorTest {
   // The simulated duplex model installed with its filter, then the program
   // started.
   bool StartWithTheDuplexModel(testsupport::ChildProcess* a_pchild) {
-    mkdir((m_system + "/simduplex").c_str(), 0755);
-    if (!testsupport::InstallDeviceLibrary(m_system, "simduplex", "device")) return false;
+    if (!InstallTheDuplexModel()) return false;
     testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
     return Start(a_pchild);
+  }
+
+  // The simulated duplex model installed, its library's device list
+  // replaced when one is given.
+  bool InstallTheDuplexModel(const std::string& a_deviceConfig = "") {
+    mkdir((m_system + "/simduplex").c_str(), 0755);
+    if (!testsupport::InstallDeviceLibrary(m_system, "simduplex", "device")) return false;
+    if (a_deviceConfig.empty()) return true;
+    std::string library = m_system + "/simduplex/lib/device.so";
+    COsResource resource;
+    return resource.Update(library.c_str(), "DEVICECONFIG", OS_RESOURCETYPE_FILE, a_deviceConfig.size(),
+                           const_cast<char*>(a_deviceConfig.data()), 0, nullptr) == OS_STS_SUCCESS;
   }
 
   void TearDown() override {
@@ -65,7 +156,18 @@ class ServiceProgram : public MonitorTest {
   }
 
   std::string Output() { return m_dir / "service.out"; }
+  std::string OutputText() { return testsupport::ReadFileText(Output()); }
   bool InLists(const std::string& a_name) { return testsupport::FileExists(m_lists + "/" + a_name); }
+  bool InFilters(const std::string& a_name) { return testsupport::FileExists(m_filters + "/" + a_name); }
+  // The scanner of the lsusb and udevadm stand-ins in the model's list.
+  bool Listed() {
+    return InLists("simduplex.pnp.list") &&
+           testsupport::ReadFileText(m_lists + "/simduplex.pnp.list").find("A0001234") != std::string::npos;
+  }
+  void Stop(testsupport::ChildProcess* a_pchild) {
+    kill(a_pchild->pid(), SIGTERM);
+    EXPECT_TRUE(a_pchild->WaitForOutput(Output(), "stopped", 30000)) << OutputText();
+  }
 
   std::string m_common, m_system, m_lists, m_filters;
   int m_input = -1;
@@ -99,11 +201,13 @@ TEST_F(ServiceProgram, RunsTheMonitorFromStartToStop) {
   COsMonitorOnline client(OS_USBMONITORMODE_CALLBACK);
   EXPECT_TRUE(client.IsOnline());
 
-  // A user change, and a filter written again, which reloads every filter.
+  // A user change, and a filter whose text changed, which builds the
+  // monitor anew.
   ASSERT_EQ(18, write(m_input, "user true 7 alice\n", 18));
   EXPECT_TRUE(service.WaitForOutput(Output(), "user alice", 30000));
-  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex") + "\n");
   EXPECT_TRUE(service.WaitForOutput(Output(), "reloaded", 30000));
+  EXPECT_TRUE(Eventually([&] { return Listed(); })) << OutputText();
 
   // SIGTERM: the service's files go with it.
   testsupport::WriteFileText(m_lists + "/simduplex.events", "{}");
@@ -113,39 +217,171 @@ TEST_F(ServiceProgram, RunsTheMonitorFromStartToStop) {
     EXPECT_FALSE(InLists(name)) << name;
 }
 
-// A filter written by one client's handshake changes only what it names:
-// the service is not restarted, and another model's scanner, list and
-// online marker stay as they were.  A model's own filter bounced empty and
-// back takes its scanner away and brings it back from the USB source.
-TEST_F(ServiceProgram, AFilterWrittenChangesOnlyWhatItNames) {
+// A client's handshake that writes its filter again as it was disconnects
+// nobody: the program builds nothing anew, the model's list and the online
+// marker stay the same files, and the client hears of no removal or
+// arrival.  A filter whose text changed builds the monitor anew.
+TEST_F(ServiceProgram, AFilterWrittenAgainUnchangedRebuildsNothing) {
   if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_common);
+  Cfg(OS_CFGTAG_MODELDIRECTORYREAL, "simduplex");
+  Client client;
+  ASSERT_TRUE(client.Start());
   testsupport::ChildProcess service;
-  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << testsupport::ReadFileText(Output());
-  const std::string list = m_lists + "/simduplex.pnp.list";
-  auto listed = [&] { return InLists("simduplex.pnp.list") && testsupport::ReadFileText(list).find("A0001234") != std::string::npos; };
-  ASSERT_TRUE(Eventually(listed)) << testsupport::ReadFileText(Output());
-  struct stat before = {}, onlineBefore = {};
-  ASSERT_EQ(0, stat(list.c_str(), &before));
-  ASSERT_EQ(0, stat((m_lists + "/online").c_str(), &onlineBefore));
-  std::string text = testsupport::ReadFileText(list);
+  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << OutputText();
+  ASSERT_TRUE(Eventually([&] { return Listed(); })) << OutputText();
+  ASSERT_TRUE(Eventually([&] { return !client.Connections().empty(); })) << "the client hears of the scanner";
+  const std::vector<std::string> texts = client.Texts();
+  const std::vector<unsigned> connections = client.Connections();
+  EXPECT_EQ(std::vector<std::string>{"connected"}, texts);
+  EXPECT_EQ(std::vector<unsigned>{1}, connections);
+  const std::string list = m_lists + "/simduplex.pnp.list", online = m_lists + "/online";
+  struct stat listBefore = {}, onlineBefore = {};
+  ASSERT_EQ(0, stat(list.c_str(), &listBefore));
+  ASSERT_EQ(0, stat(online.c_str(), &onlineBefore));
+  const std::string listText = testsupport::ReadFileText(list);
 
-  testsupport::WriteFileText(m_filters + "/other.filter", UsbFilter("other", "0x299"));
-  ASSERT_TRUE(service.WaitForOutput(Output(), "reloaded other", 30000)) << testsupport::ReadFileText(Output());
-  struct stat after = {}, onlineAfter = {};
-  ASSERT_EQ(0, stat(list.c_str(), &after)) << "the scanner's list is still there";
-  ASSERT_EQ(0, stat((m_lists + "/online").c_str(), &onlineAfter)) << "the service stayed online";
-  EXPECT_EQ(before.st_ino, after.st_ino) << "the other model's list was not written again";
-  EXPECT_EQ(text, testsupport::ReadFileText(list));
-  EXPECT_EQ(onlineBefore.st_ino, onlineAfter.st_ino) << "the service was not restarted";
-
-  testsupport::WriteFileText(m_filters + "/simduplex.filter", "<devicelist></devicelist>");
-  EXPECT_TRUE(Eventually([&] { return !listed(); })) << testsupport::ReadFileText(list);
   testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
-  EXPECT_TRUE(Eventually(listed)) << testsupport::ReadFileText(Output());
+  ASSERT_TRUE(service.WaitForOutput(Output(), "unchanged simduplex.filter", 30000)) << OutputText();
+  EXPECT_EQ(std::string::npos, OutputText().find("reloaded")) << OutputText();
+  struct stat listAfter = {}, onlineAfter = {};
+  ASSERT_EQ(0, stat(list.c_str(), &listAfter)) << "the scanner's list is still there";
+  ASSERT_EQ(0, stat(online.c_str(), &onlineAfter)) << "the service stayed online";
+  EXPECT_EQ(listBefore.st_ino, listAfter.st_ino);
+  EXPECT_EQ(listBefore.st_mtim.tv_sec, listAfter.st_mtim.tv_sec);
+  EXPECT_EQ(listBefore.st_mtim.tv_nsec, listAfter.st_mtim.tv_nsec) << "the list was not written again";
+  EXPECT_EQ(listText, testsupport::ReadFileText(list));
+  EXPECT_EQ(onlineBefore.st_ino, onlineAfter.st_ino) << "the monitor was not built anew";
+  EXPECT_EQ(texts, client.Texts()) << "no removal, no arrival";
+  EXPECT_EQ(connections, client.Connections()) << "no removal, no arrival";
+
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex") + "\n");
+  ASSERT_TRUE(service.WaitForOutput(Output(), "reloaded", 30000)) << OutputText();
+  EXPECT_EQ(2u, testsupport::CountOf(OutputText(), "filterload success")) << "the monitor was built anew";
+  EXPECT_TRUE(Eventually([&] { return InLists("online"); })) << OutputText();
+  EXPECT_TRUE(Eventually([&] { return Listed(); })) << OutputText();
   std::string out;
   EXPECT_EQ(0, testsupport::RunProgram({"xmllint", "--noout", list}, &out)) << out;
+  Stop(&service);
+}
+
+// A filter of the model's name in another case is another model's: one
+// that is not installed, so the rebuild it brings deletes it as stale.  The
+// model's own scanner stays listed, also when it is unplugged and plugged
+// in again.
+TEST_F(ServiceProgram, AFilterNamedInAnotherCaseLeavesTheModelListed) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  ASSERT_NO_FATAL_FAILURE(MakeUdevFifo());
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << OutputText();
+  ASSERT_TRUE(Eventually([&] { return Listed(); })) << OutputText();
+
+  // The filter brings a rebuild, which deletes it as stale, and its
+  // deletion another.
+  testsupport::WriteFileText(m_filters + "/SIMDUPLEX.filter", UsbFilter("SIMDUPLEX", "0x299"));
+  EXPECT_TRUE(Eventually([&] { return testsupport::CountOf(OutputText(), "reloaded\n") == 2; })) << OutputText();
+  EXPECT_FALSE(InFilters("SIMDUPLEX.filter")) << "a filter of no installed model is stale";
+  EXPECT_TRUE(InFilters("simduplex.filter"));
+  EXPECT_TRUE(Eventually([&] { return Listed(); })) << OutputText();
+
+  Send(UdevBlock("] remove "));
+  EXPECT_TRUE(Eventually([&] { return !Listed(); })) << "unplugged";
+  Send(UdevBlock("] add      /devices/pci0000:00/0000:00:14.0/usb1/1-2 (usb)"));
+  EXPECT_TRUE(Eventually([&] { return Listed(); })) << "plugged in again: " << OutputText();
+  Stop(&service);
+}
+
+// Started before any model is installed, the program comes online once a
+// model and its filter are there.
+TEST_F(ServiceProgram, StartedWithoutAModelItComesOnlineWhenOneIsInstalled) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(Start(&service)) << OutputText();
+  ASSERT_NE(std::string::npos, OutputText().find("filterload uninstall"));
+  ASSERT_FALSE(InLists("online"));
+
+  ASSERT_TRUE(InstallTheDuplexModel());
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
+  ASSERT_TRUE(service.WaitForOutput(Output(), "reloaded", 30000)) << OutputText();
+  EXPECT_NE(std::string::npos, OutputText().find("filterload success"));
+  EXPECT_TRUE(Eventually([&] { return InLists("online"); })) << OutputText();
+  COsMonitorOnline client(OS_USBMONITORMODE_CALLBACK);
+  EXPECT_TRUE(client.IsOnline());
+  EXPECT_TRUE(Eventually([&] { return Listed(); })) << OutputText();
+  Stop(&service);
+}
+
+// Started with only a USB filter, the program watches USB alone although
+// its mask allows the network; a filter that names the model's network
+// wire brings the DNS-SD browser and the adapter watcher.
+TEST_F(ServiceProgram, ANetworkFilterWrittenLaterStartsTheNetworkSources) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  // The browser stand-in reads a FIFO and keeps its name while it runs.
+  ASSERT_NO_FATAL_FAILURE(MakeToolFifo("avahi.fifo", "MONITORTOOLS_AVAHI_FIFO"));
+  m_env.emplace_back("VSQ_MONITORMASK", "15");
+  const std::string device = "<group>models</group><devicetype>adf</devicetype><folder>simduplex</folder>"
+                             "<vsscannerservice>true</vsscannerservice>";
+  const std::string usb = "<usb><vid>0x40</vid><pid>0x201</pid></usb>";
+  const std::string ether = "<ether><vid>0x40</vid><pid>0x201</pid></ether>";
+  ASSERT_TRUE(InstallTheDuplexModel("<deviceconfig><devdevicelist><device><model>simduplex</model>" + device + usb +
+                                    "</device><device><model>simduplex</model>" + device + ether +
+                                    "</device></devdevicelist></deviceconfig>"));
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(Start(&service)) << OutputText();
+  auto browsing = [&] {
+    for (const std::string& command : ChildCommands(service.pid()))
+      if (command.find("avahi-browse") != std::string::npos) return true;
+    return false;
+  };
+  // The sources are started before "started" is printed.
+  ASSERT_FALSE(browsing()) << "no network filter, no browser";
+
+  testsupport::WriteFileText(m_filters + "/simduplex.filter",
+                             "<devicelist><device>" + device + usb + "</device><device>" + device + ether +
+                                 "</device></devicelist>");
+  ASSERT_TRUE(service.WaitForOutput(Output(), "reloaded", 30000)) << OutputText();
+  EXPECT_TRUE(Eventually(browsing)) << "the DNS-SD browser runs for the network filter";
+  Stop(&service);
+}
+
+// A client's filter handshake as a driver process makes it: the empty
+// filter and then the client's are each answered by a rebuild within the
+// handshake's waits, and the scanner is listed again.
+TEST_F(ServiceProgram, AClientsFilterHandshakeIsAnsweredByTheRebuilds) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  Cfg(OS_CFGTAG_ROOTCOMMONDIRECTORY, m_common);
+  Cfg(OS_CFGTAG_MODELDIRECTORYREAL, "simduplex");
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << OutputText();
+  ASSERT_TRUE(Eventually([&] { return Listed(); })) << OutputText();
+  COsMonitor client(OS_USBMONITORMODE_CALLBACK, nullptr, "client", nullptr, nullptr, false, nullptr, 0, true, false);
+  ASSERT_TRUE(client.IsValid());
+  EXPECT_EQ(OS_STS_SUCCESS,
+            client.FilterSet(UsbFilter("simduplex").c_str(), "", "false", nullptr, nullptr, nullptr))
+      << OutputText();
+  EXPECT_NE(std::string::npos, OutputText().find("reloaded")) << OutputText();
+  EXPECT_TRUE(Listed()) << "the filled list ended the handshake";
+  std::string out;
+  EXPECT_EQ(0, testsupport::RunProgram({"xmllint", "--noout", m_lists + "/simduplex.pnp.list"}, &out)) << out;
+  Stop(&service);
+}
+
+// A stop that comes while a changed filter is being taken, before or during
+// the rebuild, ends the program as any stop does.
+TEST_F(ServiceProgram, AStopDuringARebuildEndsTheProgram) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(StartWithTheDuplexModel(&service)) << OutputText();
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex") + "\n");
   kill(service.pid(), SIGTERM);
-  ASSERT_TRUE(service.WaitForOutput(Output(), "stopped", 30000));
+  ASSERT_TRUE(service.WaitForOutput(Output(), "stopped", 30000)) << OutputText();
+  const std::string state = "/proc/" + std::to_string(service.pid()) + "/stat";
+  EXPECT_TRUE(Eventually([&] {
+    std::string stat = testsupport::ReadFileText(state);
+    return stat.empty() || stat.find(") Z ") != std::string::npos;
+  })) << "the program ended: " << OutputText();
+  for (const char* name : {"online", "usb.list", "simduplex.pnp.list"}) EXPECT_FALSE(InLists(name)) << name;
 }
 
 TEST_F(ServiceProgram, WithoutAnyModelItAsksForUninstallAndStaysOffline) {
