@@ -188,6 +188,17 @@ class ModelTest : public dbobjtest::DatabaseTest {
     db->FixDefaultAll();
     return db;
   }
+  // Resets until a reset finds nothing changed since the one before it and
+  // runs no pass.
+  static void ResetUntilUnchanged(CDatabase* a_pdatabase) {
+    unsigned long long passes = 1;
+    for (int reset = 0; reset < kResets && passes != 0; reset++) {
+      const unsigned long long before = a_pdatabase->GetRulePassCount();
+      ASSERT_EQ(DB_STS_SUCCESS, a_pdatabase->ProfileReset(true));
+      passes = a_pdatabase->GetRulePassCount() - before;
+    }
+    ASSERT_EQ(0u, passes) << "no reset came to change nothing";
+  }
 };
 
 class ResetRoads : public ModelTest, public testing::WithParamInterface<Change> {
@@ -267,13 +278,7 @@ class ResetAfterTouch : public ModelTest, public testing::WithParamInterface<int
 
 TEST_P(ResetAfterTouch, RunsEveryPass) {
   CDatabase* db = Model();
-  unsigned long long passes = 1;
-  for (int reset = 0; reset < kResets && passes != 0; reset++) {
-    const unsigned long long before = db->GetRulePassCount();
-    ASSERT_EQ(DB_STS_SUCCESS, db->ProfileReset(true));
-    passes = db->GetRulePassCount() - before;
-  }
-  ASSERT_EQ(0u, passes) << "no reset came to change nothing";
+  ASSERT_NO_FATAL_FAILURE(ResetUntilUnchanged(db));
   kTouches[GetParam()].pfnTouch(db);
   const unsigned long long before = db->GetRulePassCount();
   ASSERT_EQ(DB_STS_SUCCESS, db->ProfileReset(true));
@@ -295,13 +300,7 @@ class ResetThreads : public ModelTest {};
 
 TEST_F(ResetThreads, MarksArePutBackBesideAnotherThreadsMarks) {
   CDatabase* db = Model();
-  unsigned long long passes = 1;
-  for (int reset = 0; reset < kResets && passes != 0; reset++) {
-    const unsigned long long before = db->GetRulePassCount();
-    ASSERT_EQ(DB_STS_SUCCESS, db->ProfileReset(true));
-    passes = db->GetRulePassCount() - before;
-  }
-  ASSERT_EQ(0u, passes) << "no reset came to change nothing";
+  ASSERT_NO_FATAL_FAILURE(ResetUntilUnchanged(db));
   CDbNotify* notify = db->GetDbNotify();
   CDbDatum* marked = Threshold();
   std::atomic<bool> done{false};

@@ -12,6 +12,16 @@
 
 namespace {
 
+// A row of the table as a test reads it: from the state, the task body is
+// admitted or not and, moved on the status, leaves the state "to".
+struct Row {
+  EDRVSTATE from;
+  const char* body;
+  EOSSTS status;
+  bool allowed;
+  EDRVSTATE to;
+};
+
 class CommandFsmTest : public testsupport::PlatformTest {
  protected:
   CommandFsmTest() : PlatformTest({"fsm", "fsm.log", 1, nullptr, true, false}) {}
@@ -50,16 +60,15 @@ class CommandFsmTest : public testsupport::PlatformTest {
     ASSERT_EQ(a_state, m_fsm.GetCurrentState());
   }
 
+  // Each row from its own state, reached afresh.
+  void CheckRow(const Row& a_row) {
+    Reach(a_row.from);
+    EXPECT_EQ(a_row.allowed, Run(a_row.body, a_row.status)) << s_adrvstate[a_row.from].szName << " " << a_row.body;
+    EXPECT_EQ(a_row.to, m_fsm.GetCurrentState()) << s_adrvstate[a_row.from].szName << " " << a_row.body;
+  }
+
   CDrvGui m_gui{nullptr, nullptr, nullptr};
   CDrvCommandFsm m_fsm{&m_gui};
-};
-
-struct Row {
-  EDRVSTATE from;
-  const char* body;
-  EOSSTS status;
-  bool allowed;
-  EDRVSTATE to;
 };
 
 TEST_F(CommandFsmTest, RowsOfTheTable) {
@@ -90,11 +99,7 @@ TEST_F(CommandFsmTest, RowsOfTheTable) {
       {DRV_STATE_CLOSED, "<getconsumablemeters/>", OS_STS_FAIL, true, DRV_STATE_CLOSED},
       {DRV_STATE_DOWNLOAD, "<setconsumablemeter/>", OS_STS_SUCCESS, true, DRV_STATE_DOWNLOAD},
   };
-  for (const Row& row : kRows) {
-    Reach(row.from);
-    EXPECT_EQ(row.allowed, Run(row.body, row.status)) << s_adrvstate[row.from].szName << " " << row.body;
-    EXPECT_EQ(row.to, m_fsm.GetCurrentState()) << s_adrvstate[row.from].szName << " " << row.body;
-  }
+  for (const Row& row : kRows) CheckRow(row);
   EXPECT_TRUE(Logged("does not contain a recognized Driver DLL command"));
   EXPECT_TRUE(Logged("Pending command settings contain null pointers."));
   EXPECT_TRUE(Logged("The Xml command <sessionbegin> is not valid in the Closed command state."));
@@ -195,11 +200,7 @@ TEST_F(CommandFsmTest, ATaskIsAdmittedOnlyWhenTheStateAdmitsEveryCommand) {
        DRV_STATE_INITIALIZED},
       {DRV_STATE_DOWNLOAD, "<setconsumablemeter/><rename/>", OS_STS_SUCCESS, true, DRV_STATE_DOWNLOAD},
   };
-  for (const Row& row : kRows) {
-    Reach(row.from);
-    EXPECT_EQ(row.allowed, Run(row.body, row.status)) << s_adrvstate[row.from].szName << " " << row.body;
-    EXPECT_EQ(row.to, m_fsm.GetCurrentState()) << s_adrvstate[row.from].szName << " " << row.body;
-  }
+  for (const Row& row : kRows) CheckRow(row);
   // The line names the command the state refused.
   EXPECT_TRUE(Logged("The Xml command <sessionbegin> is not valid in the Initialized command state."));
   EXPECT_TRUE(Logged("The Xml command <set> is not valid in the Scan command state."));

@@ -10,40 +10,22 @@
 // component's images, made from the device's) and without it (the host
 // gets the device's images as they are).  The platform services start
 // once per process, so each run has a child process of its own.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/devicelib_install.h"
+#include "tests/host/driver_host.h"
 #include "tests/support/support.h"
-#include "tests/support/zibro_standin.h"
 
 namespace {
 
-using EntryFn = const char* (*)(const char*);
-using BatchFn = void (*)(int, const char*);
+using hostroad::Element;
+using hostroad::Status;
 using testsupport::ReadFileText;
 using testsupport::RunProgram;
-using testsupport::WriteFileText;
-
-// Error lines that the design itself asks for on this road (see the host
-// road): the duplex models' multifeed sorting refuses an inquiry value, and
-// the simplex model keeps no meter to write device.xml with.
-const char* const kErrorLinesAsked[] = {"Can't set 'Inquiry' value...1",
-                                        "Our device isn't online, so we're not going to write device.xml...<"};
 
 // The frame every window is set to, in 1/1200 inch (5 by 7 inches), and
 // the sheets each combination scans.
@@ -73,16 +55,6 @@ struct Asked {
   std::string compression;  // compressionmode
   int iDpi;
 };
-
-std::string Element(const std::string& a_text, const std::string& a_name) {
-  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
-  const size_t start = a_text.find(open);
-  if (start == std::string::npos) return "";
-  const size_t end = a_text.find(close, start + open.size());
-  return end == std::string::npos ? "" : a_text.substr(start + open.size(), end - start - open.size());
-}
-
-std::string Status(const std::string& a_reply) { return Element(a_reply, "status"); }
 
 // The values of a configuration enum of the model's section of
 // res/dbconfig.xml, in their order (the flatbed part left out).
@@ -138,74 +110,28 @@ Expected ExpectedOf(const Asked& a_asked) {
   return expected;
 }
 
-// The road of one model, run in the child process.
+// The road of one model, run in the child process, with the
+// image-processing component installed or not.
 class Formats {
  public:
-  Formats(const Road& a_road, const std::string& a_root) : m_road(a_road), m_root(a_root) {}
+  Formats(const Road& a_road, const std::string& a_root)
+      : m_road(a_road), m_host(a_root, a_road.model.szName, {a_road.blComponent, false}) {}
 
   void Run() {
     const std::vector<Asked> combinations = Combinations(m_road.model.szName);
     ASSERT_FALSE(combinations.empty()) << "the model offers no format in res/dbconfig.xml";
-    ASSERT_NO_FATAL_FAILURE(Install());
-    ASSERT_NO_FATAL_FAILURE(Load());
-    const std::string open =
-        Driver("<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>" +
-               std::string(m_road.model.szName) + "</simmodel></simulate></interfaceopen>");
-    ASSERT_EQ("success", Status(open)) << open;
+    ASSERT_NO_FATAL_FAILURE(m_host.Install());
+    ASSERT_NO_FATAL_FAILURE(m_host.Load());
+    ASSERT_NO_FATAL_FAILURE(m_host.Open());
     for (size_t i = 0; i < combinations.size(); i++) Session(combinations[i], i);
     const std::string close = Driver("<interfaceclose/>");
     EXPECT_EQ("success", Status(close)) << close;
-    CheckReplies();
-    CheckErrorLines();
+    m_host.CheckReplies();
+    m_host.CheckErrorLines();
   }
 
  private:
-  void Install() {
-    const std::string model = m_root + "/opt/velmora/" + m_road.model.szName;
-    for (const std::string& folder : {m_root + "/opt", m_root + "/opt/velmora", model, model + "/lib", m_root + "/batch"})
-      ASSERT_EQ(0, mkdir(folder.c_str(), 0755)) << folder;
-    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, (model + "/libdrv.so").c_str()));
-    const std::string device = ReadFileText(testsupport::DeviceLibraryBuilt());
-    ASSERT_FALSE(device.empty());
-    WriteFileText(model + "/lib/device.so", device);
-    if (m_road.blComponent) {
-      const std::string zibro = ReadFileText(testsupport::ZibroBuildFolder() + "/zibro.so");
-      ASSERT_FALSE(zibro.empty());
-      WriteFileText(model + "/lib/zibro.so", zibro);
-    }
-    WriteFileText(m_root + "/override.ini", "[main]\nroot=" + m_root + "\nwriteable=" + m_root + "\n");
-    setenv("VSQ_SHGETFOLDERPATH", m_root.c_str(), 1);
-    setenv("VSQ_OVERRIDEINI", (m_root + "/override.ini").c_str(), 1);
-    m_library = model + "/libdrv.so";
-    m_device = model + "/lib/device.so";
-  }
-
-  // The device stand-in first (the driver shares the loaded copy and the
-  // batch laid in its feeder), then the driver, by absolute path.
-  void Load() {
-    void* device = dlopen(m_device.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, device) << dlerror();
-    m_pfnBatch = reinterpret_cast<BatchFn>(dlsym(device, "DevicelibScanBatch"));
-    ASSERT_NE(nullptr, m_pfnBatch);
-    void* driver = dlopen(m_library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, driver) << dlerror();
-    m_pfnDriverEntry = reinterpret_cast<EntryFn>(dlsym(driver, "DriverEntry"));
-    ASSERT_NE(nullptr, m_pfnDriverEntry);
-    auto slot = reinterpret_cast<const char**>(dlsym(driver, "g_szOsXml"));
-    ASSERT_NE(nullptr, slot);
-    *slot = "<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>";
-  }
-
-  std::string Driver(const std::string& a_body) {
-    char head[96];
-    snprintf(head, sizeof head, "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>",
-             ++m_iTaskId);
-    const char* reply = m_pfnDriverEntry((head + a_body + "</task>").c_str());
-    EXPECT_NE(nullptr, reply) << a_body;
-    const std::string text = reply ? reply : "";
-    m_replies.insert(text);
-    return text;
-  }
+  std::string Driver(const std::string& a_body) { return m_host.Driver(a_body); }
 
   // A set on both cameras of the windows of the kind.
   void Set(const std::string& a_id, const std::string& a_value, const char* a_szWindowType) {
@@ -236,44 +162,15 @@ class Formats {
     Set("imagewidth", std::to_string(kFrameWidth), kind);
     Set("imageheight", std::to_string(kFrameHeight), kind);
 
-    const std::string pages = m_root + "/batch/" + std::to_string(a_index);
-    ASSERT_EQ(0, mkdir(pages.c_str(), 0755));
-    m_pfnBatch(kSheets, pages.c_str());
-    const std::string scan = Driver("<scanbegin/>");
-    ASSERT_EQ("success", Status(scan)) << scan;
-    EXPECT_EQ(kSheets * (m_road.model.blDuplex ? 2 : 1), Scan(a_asked)) << "images of " << kSheets << " sheets";
+    ASSERT_NO_FATAL_FAILURE(m_host.StartScan(kSheets, std::to_string(a_index)));
+    const int images = m_host.TakeImages(
+        [&](const std::string& a_reply) { CheckImage(Element(a_reply, "reportimage"), a_asked); },
+        hostroad::Events::Polled);
+    EXPECT_EQ(kSheets * (m_road.model.blDuplex ? 2 : 1), images) << "images of " << kSheets << " sheets";
     const std::string end = Driver("<scanend/>");
     EXPECT_EQ("success", Status(end)) << end;
     const std::string sessionEnd = Driver("<sessionend/>");
     EXPECT_EQ("success", Status(sessionEnd)) << sessionEnd;
-  }
-
-  // The host's side of a scan: each image checked and ended; the images
-  // counted.
-  int Scan(const Asked& a_asked) {
-    int images = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string reply = Driver("<getoutput/>");
-      const std::string status = Status(reply);
-      if (status == "noimageready") {
-        Driver("<get><id>eventlist</id></get>");
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
-      if (status == "endofsheet") continue;
-      if (status != "success") {
-        EXPECT_EQ("endofoutput", status) << "the scan ended with " << reply;
-        return images;
-      }
-      ++images;
-      CheckImage(Element(reply, "reportimage"), a_asked);
-      const std::string file = Element(reply, "imagefilename");
-      const std::string ended = Driver("<imageend><imagefilename>" + file + "</imagefilename></imageend>");
-      EXPECT_EQ("success", Status(ended)) << ended;
-    }
-    ADD_FAILURE() << "the scan did not end within two minutes";
-    return images;
   }
 
   // The image as tiffinfo reads it, every strip decoded, against what was
@@ -306,47 +203,8 @@ class Formats {
     EXPECT_EQ(height, atol(Element(a_report, "imageheight").c_str()) * dpi / 1200) << a_report;
   }
 
-  // Every reply read back by xmllint, each distinct text once.
-  void CheckReplies() {
-    std::vector<std::string> args = {"xmllint", "--noout"};
-    int n = 0;
-    for (const std::string& reply : m_replies) {
-      const std::string file = m_root + "/reply" + std::to_string(++n) + ".xml";
-      WriteFileText(file, reply);
-      args.push_back(file);
-    }
-    std::string out;
-    EXPECT_EQ(0, RunProgram(args, &out)) << "replies that are not well-formed XML:\n" << out;
-  }
-
-  // The error-level lines of every log the run wrote: none but the ones
-  // the design asks for.
-  void CheckErrorLines() {
-    std::string logs;
-    ASSERT_EQ(0, RunProgram({"find", m_root + "/var", "-name", "*.log", "-type", "f"}, &logs));
-    ASSERT_FALSE(logs.empty()) << "no log was written";
-    for (size_t at = 0, end; (end = logs.find('\n', at)) != std::string::npos; at = end + 1) {
-      std::istringstream text(ReadFileText(logs.substr(at, end - at)));
-      for (std::string line; std::getline(text, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        static const std::regex kLevel(" T\\d+ S\\d+ V[EA] (.*)$");
-        std::smatch match;
-        if (line.find(" V") == std::string::npos || !std::regex_search(line, match, kLevel)) continue;
-        bool asked = false;
-        for (const char* allowed : kErrorLinesAsked) asked |= match[1].str().compare(0, strlen(allowed), allowed) == 0;
-        if (!asked) ADD_FAILURE() << "error line: " << line;
-      }
-    }
-  }
-
   const Road& m_road;
-  std::string m_root;
-  std::string m_library;
-  std::string m_device;
-  EntryFn m_pfnDriverEntry = nullptr;
-  BatchFn m_pfnBatch = nullptr;
-  int m_iTaskId = 0;
-  std::set<std::string> m_replies;
+  hostroad::Host m_host;
 };
 
 void PrintTo(const Road& a_road, std::ostream* a_pstream) {
@@ -355,22 +213,8 @@ void PrintTo(const Road& a_road, std::ostream* a_pstream) {
 
 class HostImageFormats : public ::testing::TestWithParam<Road> {};
 
-// The road runs in a child: its failures are reported there, and its exit
-// status tells the parent whether it had any.
 TEST_P(HostImageFormats, EveryOfferedFormatAndCompressionComesBackAsAsked) {
-  testsupport::TempDir dir;
-  fflush(stdout);
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    Formats(GetParam(), dir.path()).Run();
-    fflush(stdout);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status)) << "the road's process ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "the road failed: see its lines above";
+  hostroad::RunInChild([this](const std::string& a_root) { Formats(GetParam(), a_root).Run(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HostImageFormats, ::testing::ValuesIn(kRoads),

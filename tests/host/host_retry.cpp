@@ -9,32 +9,19 @@
 // own exports.  Every reply is read back by xmllint and every image by
 // tiffinfo.  The platform services start once per process, so each road
 // runs in a child process of its own.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <memory>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/devicelib_install.h"
+#include "tests/host/driver_host.h"
 #include "tests/support/support.h"
-#include "tests/support/zibro_standin.h"
 
 namespace {
 
-using EntryFn = const char* (*)(const char*);
-using testsupport::ReadFileText;
-using testsupport::RunProgram;
-using testsupport::WriteFileText;
+using hostroad::Element;
+using hostroad::Status;
 
 struct Model {
   const char* szName;
@@ -44,72 +31,17 @@ struct Model {
 
 const Model kModels[] = {{"simduplex", "twosided", 2}, {"simsimplex", "onesidedfront", 1}};
 
-std::string Element(const std::string& a_text, const std::string& a_name) {
-  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
-  const size_t start = a_text.find(open);
-  if (start == std::string::npos) return "";
-  const size_t end = a_text.find(close, start + open.size());
-  return end == std::string::npos ? "" : a_text.substr(start + open.size(), end - start - open.size());
-}
-
-std::string Status(const std::string& a_reply) { return Element(a_reply, "status"); }
-
 // The library installed for one model and loaded as a host loads it, in
-// the child process that runs the road.
-class Host {
+// the child process that runs the road; the host steers the device-manager
+// stand-in the driver loads through the stand-in's own exports.
+class Host : public hostroad::Host {
  public:
-  Host(const Model& a_model, const std::string& a_root) : m_model(a_model), m_root(a_root) {}
-  ~Host() { CheckReplies(); }
-
-  void Install() {
-    const std::string model = m_root + "/opt/velmora/" + m_model.szName;
-    for (const std::string& folder : {m_root + "/opt", m_root + "/opt/velmora", model, model + "/lib", m_root + "/batch"})
-      ASSERT_EQ(0, mkdir(folder.c_str(), 0755)) << folder;
-    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, (model + "/libdrv.so").c_str()));
-    const std::string device = ReadFileText(testsupport::DeviceLibraryBuilt());
-    ASSERT_FALSE(device.empty());
-    WriteFileText(model + "/lib/device.so", device);
-    const std::string zibro = ReadFileText(testsupport::ZibroBuildFolder() + "/zibro.so");
-    ASSERT_FALSE(zibro.empty());
-    WriteFileText(model + "/lib/zibro.so", zibro);
-    WriteFileText(m_root + "/override.ini", "[main]\nroot=" + m_root + "\nwriteable=" + m_root + "\n");
-    setenv("VSQ_SHGETFOLDERPATH", m_root.c_str(), 1);
-    setenv("VSQ_OVERRIDEINI", (m_root + "/override.ini").c_str(), 1);
-    // The stand-in first: the driver then shares this copy.
-    m_device = std::make_unique<testsupport::DeviceLibrary>(model + "/lib/device.so");
-    ASSERT_TRUE(m_device->IsLoaded() && m_device->pfnAnswer && m_device->pfnScanBatch);
-    void* driver = dlopen((model + "/libdrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, driver) << dlerror();
-    m_pfnDriverEntry = reinterpret_cast<EntryFn>(dlsym(driver, "DriverEntry"));
-    ASSERT_NE(nullptr, m_pfnDriverEntry);
-    // The host names its log as the demo's host does.
-    auto slot = reinterpret_cast<const char**>(dlsym(driver, "g_szOsXml"));
-    ASSERT_NE(nullptr, slot);
-    *slot = kOsXml;
-  }
-
-  // The interface opened on the model.
-  void Open() {
-    const std::string open = Driver("<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation>"
-                                    "<simmodel>" + std::string(m_model.szName) + "</simmodel></simulate></interfaceopen>");
-    ASSERT_EQ("success", Status(open)) << open;
-  }
-
-  std::string Driver(const std::string& a_body) {
-    char head[96];
-    snprintf(head, sizeof head, "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>",
-             ++m_iTaskId);
-    const char* reply = m_pfnDriverEntry((head + a_body + "</task>").c_str());
-    EXPECT_NE(nullptr, reply) << a_body;
-    const std::string text = reply ? reply : "";
-    m_replies.insert(text);
-    return text;
-  }
+  Host(const Model& a_model, const std::string& a_root) : hostroad::Host(a_root, a_model.szName), m_model(a_model) {}
 
   // The tasks the device received that hold the command.
   size_t DeviceTasks(const std::string& a_command) {
     size_t count = 0;
-    for (const std::string& task : m_device->Tasks()) count += task.find("<" + a_command + ">") != std::string::npos;
+    for (const std::string& task : Device().Tasks()) count += task.find("<" + a_command + ">") != std::string::npos;
     return count;
   }
 
@@ -123,41 +55,16 @@ class Host {
     ASSERT_EQ("success", Status(set)) << set;
   }
 
-  // A batch of sheets fed and its scan begun.
-  void StartScan(int a_iSheets, const std::string& a_name) {
-    const std::string pages = m_root + "/batch/" + a_name;
-    ASSERT_EQ(0, mkdir(pages.c_str(), 0755));
-    m_device->pfnScanBatch(a_iSheets, pages.c_str());
-    const std::string scan = Driver("<scanbegin/>");
-    ASSERT_EQ("success", Status(scan)) << scan;
-  }
-
   // The host's side of a scan up to its end: every image polled for, read
   // back by tiffinfo and ended.  Gives the images counted.
   int TakeImages() {
-    int images = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string reply = Driver("<getoutput/>");
-      const std::string status = Status(reply);
-      if (status == "noimageready") {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
-      if (status == "endofsheet") continue;
-      if (status != "success") {
-        EXPECT_EQ("endofoutput", status) << "the scan ended with " << reply;
-        return images;
-      }
-      ++images;
-      const std::string file = Element(reply, "imagefilename");
-      std::string info;
-      EXPECT_EQ(0, RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
-      const std::string ended = Driver("<imageend><imagefilename>" + file + "</imagefilename></imageend>");
-      EXPECT_EQ("success", Status(ended)) << ended;
-    }
-    ADD_FAILURE() << "the scan did not end within two minutes";
-    return images;
+    return hostroad::Host::TakeImages(
+        [](const std::string& a_reply) {
+          const std::string file = Element(a_reply, "imagefilename");
+          std::string info;
+          EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
+        },
+        hostroad::Events::Ignored);
   }
 
   // A scan of two fed sheets hands over every image, and ends.
@@ -168,55 +75,21 @@ class Host {
     EXPECT_EQ("success", Status(end)) << end;
   }
 
-  testsupport::DeviceLibrary& Device() { return *m_device; }
-
  private:
-  // Every reply read back by xmllint, each distinct text once.
-  void CheckReplies() {
-    std::vector<std::string> args = {"xmllint", "--noout"};
-    int n = 0;
-    for (const std::string& reply : m_replies) {
-      const std::string file = m_root + "/reply" + std::to_string(++n) + ".xml";
-      WriteFileText(file, reply);
-      args.push_back(file);
-    }
-    if (n == 0) return;
-    std::string out;
-    EXPECT_EQ(0, RunProgram(args, &out)) << "replies that are not well-formed XML:\n" << out;
-  }
-
-  static constexpr const char* kOsXml =
-      "<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>";
-
   const Model& m_model;
-  std::string m_root;
-  std::unique_ptr<testsupport::DeviceLibrary> m_device;
-  EntryFn m_pfnDriverEntry = nullptr;
-  int m_iTaskId = 0;
-  std::set<std::string> m_replies;
 };
 
-// Runs the road in a child: its failures are reported there, and its exit
-// status tells the parent whether it had any.
+// Runs the road in a child on the opened interface; every reply is read
+// back by xmllint at its end.
 void RunInChild(const Model& a_model, const std::function<void(Host&)>& a_road) {
-  testsupport::TempDir dir;
-  fflush(stdout);
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    {
-      Host host(a_model, dir.path());
-      host.Install();
-      if (!::testing::Test::HasFailure()) host.Open();
-      if (!::testing::Test::HasFailure()) a_road(host);
-    }
-    fflush(stdout);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status)) << "the road's process ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "the road failed: see its lines above";
+  hostroad::RunInChild([&](const std::string& a_root) {
+    Host host(a_model, a_root);
+    host.Install();
+    if (!::testing::Test::HasFailure()) host.Load();
+    if (!::testing::Test::HasFailure()) host.Open();
+    if (!::testing::Test::HasFailure()) a_road(host);
+    host.CheckReplies();
+  });
 }
 
 void PrintTo(const Model& a_model, std::ostream* a_pstream) { *a_pstream << a_model.szName; }
@@ -261,8 +134,7 @@ TEST_P(HostRetry, ASessionBeginTheDeviceRefusedIsRetriedIntoAWorkingSession) {
 // driver as it was, with or without a session.
 TEST_P(HostRetry, ASecondOpenIsRefusedAndTheDriverGoesOn) {
   RunInChild(GetParam(), [&](Host& host) {
-    const std::string open = "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation>"
-                             "<simmodel>" + std::string(GetParam().szName) + "</simmodel></simulate></interfaceopen>";
+    const std::string open = host.OpenTask();
     const std::string again = host.Driver(open);
     EXPECT_EQ("invalidstate", Status(again)) << again;
     EXPECT_EQ(1u, host.DeviceTasks("interfaceopen"));

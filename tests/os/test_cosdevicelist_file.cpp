@@ -57,6 +57,18 @@ class OsDeviceListFile : public DeviceAccessTest {
   }
 };
 
+// The fixture for the thread tests, which set it up and tear it down
+// themselves, around the threads they start.
+class ThreadsFixture : public OsDeviceListFile {
+ public:
+  void TestBody() override {}
+  using OsDeviceListFile::SetUp;
+  using OsDeviceListFile::TearDown;
+  using OsDeviceListFile::Lists;
+  using OsDeviceListFile::TextOf;
+  using OsDeviceListFile::Usb;
+};
+
 void MakeFolders(const std::string& a_path) {
   for (size_t at = 1; at != std::string::npos; at = a_path.find('/', at + 1)) mkdir(a_path.substr(0, at).c_str(), 0755);
   mkdir(a_path.c_str(), 0755);
@@ -245,21 +257,13 @@ TEST_F(OsDeviceListFile, LoadFromMissingLibrariesLeavesTheListEmpty) {
 }
 
 TEST(OsDeviceListFileThreads, SameNameFromTwoThreadsNeverInterleaves) {
-  class Fixture : public OsDeviceListFile {
-   public:
-    void TestBody() override {}
-    using OsDeviceListFile::SetUp;
-    using OsDeviceListFile::TearDown;
-    using OsDeviceListFile::Lists;
-    using OsDeviceListFile::TextOf;
-    using OsDeviceListFile::Usb;
-  } fixture;
+  ThreadsFixture fixture;
   fixture.SetUp();
-  std::string a = Fixture::TextOf("1111"), b = Fixture::TextOf("2222");
+  std::string a = ThreadsFixture::TextOf("1111"), b = ThreadsFixture::TextOf("2222");
   auto writer = [](const char* a_szSerial) {
     COsDeviceList list;
     for (int i = 0; i < 40; ++i) {
-      OsUsbFind r = Fixture::Usb(a_szSerial);
+      OsUsbFind r = ThreadsFixture::Usb(a_szSerial);
       list.LinkCreate(&r);
     }
     for (int round = 0; round < 20; ++round)
@@ -278,20 +282,12 @@ TEST(OsDeviceListFileThreads, SameNameFromTwoThreadsNeverInterleaves) {
 // Emptying and writing one list from two threads: whatever their order, the
 // writer's memory follows the file, so a write after both writes the text.
 TEST(OsDeviceListFileThreads, EmptyingAndWritingOneListFromTwoThreadsLeaveTheNextWriteWritten) {
-  class Fixture : public OsDeviceListFile {
-   public:
-    void TestBody() override {}
-    using OsDeviceListFile::SetUp;
-    using OsDeviceListFile::TearDown;
-    using OsDeviceListFile::Lists;
-    using OsDeviceListFile::TextOf;
-    using OsDeviceListFile::Usb;
-  } fixture;
+  ThreadsFixture fixture;
   fixture.SetUp();
   {
     // The list goes before the services the fixture stops.
     COsDeviceList list;
-    OsUsbFind r = Fixture::Usb("3333");
+    OsUsbFind r = ThreadsFixture::Usb("3333");
     list.LinkCreate(&r);
     std::thread writer([&list] {
       for (int round = 0; round < 40; ++round)
@@ -305,9 +301,9 @@ TEST(OsDeviceListFileThreads, EmptyingAndWritingOneListFromTwoThreadsLeaveTheNex
     emptier.join();
     const std::string path = fixture.Lists() + "/model1.pnp.list";
     std::string text = testsupport::ReadFileText(path);
-    EXPECT_TRUE(text.empty() || text == Fixture::TextOf("3333")) << text;
+    EXPECT_TRUE(text.empty() || text == ThreadsFixture::TextOf("3333")) << text;
     COsDeviceList::UpdateFile("model1.pnp.list", &list, nullptr, nullptr, nullptr, false, false, "thread", __LINE__);
-    EXPECT_EQ(Fixture::TextOf("3333"), testsupport::ReadFileText(path));
+    EXPECT_EQ(ThreadsFixture::TextOf("3333"), testsupport::ReadFileText(path));
   }
   fixture.TearDown();
 }

@@ -1,0 +1,264 @@
+// A host of libdrv.so as the host-road programs play it: the library
+// installed for one model in a private layout as "make demo" lays it out
+// (the library in the model's folder, the device-manager stand-in and, when
+// asked, the image-processing stand-in in its "lib", the override file
+// moving every tree into a temporary folder), loaded with dlopen and driven
+// through its exported entry points alone.  Every reply is kept, to be read
+// back by xmllint at the end.  The platform services start once per
+// process, so each road runs in a child process of its own.  Header-only:
+// it needs the build's paths.
+#ifndef TEST_HOST_DRIVER_HOST_H
+#define TEST_HOST_DRIVER_HOST_H
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/devicelib_install.h"
+#include "tests/support/support.h"
+#include "tests/support/zibro_standin.h"
+
+namespace hostroad {
+
+using EntryFn = const char* (*)(const char*);
+
+// The text of the first element of the name, empty when there is none.
+inline std::string Element(const std::string& a_text, const std::string& a_name) {
+  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
+  const size_t start = a_text.find(open);
+  if (start == std::string::npos) return "";
+  const size_t end = a_text.find(close, start + open.size());
+  return end == std::string::npos ? "" : a_text.substr(start + open.size(), end - start - open.size());
+}
+
+inline std::string Status(const std::string& a_reply) { return Element(a_reply, "status"); }
+
+// Error lines that the design itself asks for on these roads, by the start
+// of their text: the multifeed sorting feature (of the duplex models)
+// refuses an inquiry value every time the model's configuration is built; a
+// device from which no meter can be read (the simplex model keeps none)
+// leaves device.xml as it is, with an error line, at every update.
+const char* const kErrorLinesAsked[] = {"Can't set 'Inquiry' value...1",
+                                        "Our device isn't online, so we're not going to write device.xml...<"};
+
+// Where the roads differ in what they install and bind.
+struct HostOptions {
+  bool blComponent = true;   // the image-processing component is installed
+  bool blDataEntry = false;  // DataEntry is bound beside DriverEntry
+};
+
+// Whether the host asks for its events while it waits for an image.
+enum class Events { Polled, Ignored };
+
+// The library installed for one model and loaded as a host loads it, in the
+// child process that runs the road.
+class Host {
+ public:
+  Host(const std::string& a_root, const std::string& a_model, const HostOptions& a_options = {})
+      : m_root(a_root), m_model(a_model), m_options(a_options) {}
+
+  const std::string& Root() const { return m_root; }
+
+  void Install() {
+    const std::string model = ModelFolder();
+    for (const std::string& folder : {m_root + "/opt", m_root + "/opt/velmora", model, model + "/lib", m_root + "/batch"})
+      ASSERT_EQ(0, mkdir(folder.c_str(), 0755)) << folder;
+    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, (model + "/libdrv.so").c_str()));
+    const std::string device = testsupport::ReadFileText(testsupport::DeviceLibraryBuilt());
+    ASSERT_FALSE(device.empty());
+    testsupport::WriteFileText(model + "/lib/device.so", device);
+    if (m_options.blComponent) {
+      const std::string zibro = testsupport::ReadFileText(testsupport::ZibroBuildFolder() + "/zibro.so");
+      ASSERT_FALSE(zibro.empty());
+      testsupport::WriteFileText(model + "/lib/zibro.so", zibro);
+    }
+    testsupport::WriteFileText(m_root + "/override.ini", "[main]\nroot=" + m_root + "\nwriteable=" + m_root + "\n");
+    setenv("VSQ_SHGETFOLDERPATH", m_root.c_str(), 1);
+    setenv("VSQ_OVERRIDEINI", (m_root + "/override.ini").c_str(), 1);
+  }
+
+  // The device stand-in first (the driver shares the loaded copy and the
+  // batch laid in its feeder), then the driver, by absolute path.
+  void Load() {
+    m_device = std::make_unique<testsupport::DeviceLibrary>(ModelFolder() + "/lib/device.so");
+    ASSERT_TRUE(m_device->IsLoaded() && m_device->pfnAnswer && m_device->pfnScanBatch) << dlerror();
+    void* driver = dlopen((ModelFolder() + "/libdrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, driver) << dlerror();
+    m_pfnDriverEntry = reinterpret_cast<EntryFn>(dlsym(driver, "DriverEntry"));
+    ASSERT_NE(nullptr, m_pfnDriverEntry);
+    if (m_options.blDataEntry) {
+      m_pfnDataEntry = reinterpret_cast<EntryFn>(dlsym(driver, "DataEntry"));
+      ASSERT_NE(nullptr, m_pfnDataEntry);
+    }
+    // The host names its log as the demo's host does.
+    auto slot = reinterpret_cast<const char**>(dlsym(driver, "g_szOsXml"));
+    ASSERT_NE(nullptr, slot);
+    *slot = "<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>";
+  }
+
+  // The task body that opens the interface on the simulated model.
+  std::string OpenTask() const {
+    return "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>" + m_model +
+           "</simmodel></simulate></interfaceopen>";
+  }
+
+  // The interface opened on the model; the reply, when asked for.
+  void Open(std::string* a_pReply = nullptr) {
+    const std::string open = Driver(OpenTask());
+    if (a_pReply) *a_pReply = open;
+    ASSERT_EQ("success", Status(open)) << open;
+  }
+
+  std::string Driver(const std::string& a_body) { return Send(m_pfnDriverEntry, a_body); }
+  std::string Data(const std::string& a_body) {
+    EXPECT_NE(nullptr, m_pfnDataEntry) << "DataEntry was not bound";
+    return m_pfnDataEntry ? Send(m_pfnDataEntry, a_body) : "";
+  }
+
+  testsupport::DeviceLibrary& Device() { return *m_device; }
+
+  // A batch of sheets fed under the name and its scan begun.
+  void StartScan(int a_iSheets, const std::string& a_name) {
+    const std::string pages = m_root + "/batch/" + a_name;
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0755));
+    m_device->pfnScanBatch(a_iSheets, pages.c_str());
+    const std::string scan = Driver("<scanbegin/>");
+    ASSERT_EQ("success", Status(scan)) << scan;
+  }
+
+  // The host's side of a scan: poll for the next image, hand its reply to
+  // the check, end it; the scan is over at the first status that is
+  // neither an image, an end of sheet nor "not yet".  Gives the images
+  // counted.
+  int TakeImages(const std::function<void(const std::string& a_reply)>& a_checkImage, Events a_events) {
+    int images = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string reply = Driver("<getoutput/>");
+      const std::string status = Status(reply);
+      if (status == "noimageready") {
+        // A host polls its events meanwhile, as the named event tells it.
+        if (a_events == Events::Polled) Driver("<get><id>eventlist</id></get>");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      if (status == "endofsheet") continue;
+      if (status != "success") {
+        EXPECT_EQ("endofoutput", status) << "the scan ended with " << reply;
+        return images;
+      }
+      ++images;
+      a_checkImage(reply);
+      const std::string file = Element(reply, "imagefilename");
+      const std::string ended = Driver("<imageend><imagefilename>" + file + "</imagefilename></imageend>");
+      EXPECT_EQ("success", Status(ended)) << ended;
+    }
+    ADD_FAILURE() << "the scan did not end within two minutes";
+    return images;
+  }
+
+  // Every reply read back by xmllint, each distinct text once (none when
+  // the road stopped before its first task).
+  void CheckReplies() {
+    if (m_replies.empty()) return;
+    std::vector<std::string> args = {"xmllint", "--noout"};
+    int n = 0;
+    for (const std::string& reply : m_replies) {
+      const std::string file = m_root + "/reply" + std::to_string(++n) + ".xml";
+      testsupport::WriteFileText(file, reply);
+      args.push_back(file);
+    }
+    std::string out;
+    EXPECT_EQ(0, testsupport::RunProgram(args, &out)) << "replies that are not well-formed XML:\n" << out;
+  }
+  size_t RepliesSeen() const { return m_replies.size(); }
+
+  // The error-level lines of every log the run wrote: none but the ones the
+  // design asks for; gives how many of those it saw, when asked.
+  void CheckErrorLines(size_t* a_pAsked = nullptr) {
+    size_t asked = 0;
+    if (!a_pAsked) a_pAsked = &asked;
+    *a_pAsked = 0;
+    std::string logs;
+    ASSERT_EQ(0, testsupport::RunProgram({"find", m_root + "/var", "-name", "*.log", "-type", "f"}, &logs));
+    ASSERT_FALSE(logs.empty()) << "no log was written";
+    for (size_t at = 0, end; (end = logs.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::istringstream text(testsupport::ReadFileText(logs.substr(at, end - at)));
+      for (std::string line; std::getline(text, line);) {
+        // The log's lines end with a carriage return and a line feed.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The level word follows the thread and state fields: "VE" error,
+        // "VA" programming error.
+        static const std::regex kLevel(" T\\d+ S\\d+ V[EA] (.*)$");
+        std::smatch match;
+        if (line.find(" V") == std::string::npos || !std::regex_search(line, match, kLevel)) continue;
+        const std::string message = match[1].str();
+        bool asked = false;
+        for (const char* allowed : kErrorLinesAsked) asked |= message.compare(0, strlen(allowed), allowed) == 0;
+        if (!asked) ADD_FAILURE() << "error line: " << line;
+        ++*a_pAsked;
+      }
+    }
+  }
+
+ private:
+  std::string ModelFolder() const { return m_root + "/opt/velmora/" + m_model; }
+
+  std::string Send(EntryFn a_pfn, const std::string& a_body) {
+    char head[96];
+    snprintf(head, sizeof head, "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>",
+             ++m_iTaskId);
+    const char* reply = a_pfn((head + a_body + "</task>").c_str());
+    EXPECT_NE(nullptr, reply) << a_body;
+    const std::string text = reply ? reply : "";
+    m_replies.insert(text);
+    return text;
+  }
+
+  std::string m_root;
+  std::string m_model;
+  HostOptions m_options;
+  std::unique_ptr<testsupport::DeviceLibrary> m_device;
+  EntryFn m_pfnDriverEntry = nullptr;
+  EntryFn m_pfnDataEntry = nullptr;
+  int m_iTaskId = 0;
+  std::set<std::string> m_replies;
+};
+
+// Runs the road in a child, rooted in a fresh temporary folder: its
+// failures are reported there, and its exit status tells the parent whether
+// it had any.
+inline void RunInChild(const std::function<void(const std::string& a_root)>& a_road) {
+  testsupport::TempDir dir;
+  fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    a_road(dir.path());
+    fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << "the road's process ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the road failed: see its lines above";
+}
+
+}  // namespace hostroad
+
+#endif
