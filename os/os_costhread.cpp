@@ -28,8 +28,8 @@ struct OsThreadExitUnwind {};
 // The run that the calling thread executes (null on threads not ours).
 thread_local OsThreadRun* t_prun = nullptr;
 
+// How long a start waits for its new thread to take the start.
 const int kStartWaitMs = 5000;
-
 
 
 struct StartPacket {
@@ -40,7 +40,6 @@ struct StartPacket {
 void ApplyGlobalAffinity(const OsThreadRun& a_run);
 
 void* StartWrapper(void* a_pvArg) {
-  OSLOGDBG(OS_LOG_TASK, "thr>>> new thread starting...");
   StartPacket* packet = (StartPacket*)a_pvArg;
   if (!packet) {
     OSLOG(OS_LOG_ERROR, "a_pvArg is NULL...");
@@ -65,6 +64,9 @@ void* StartWrapper(void* a_pvArg) {
   t_prun = run.get();
   run->started = true;
   run->Announce();
+  // Only now: the log's line lock may be held for a while by another
+  // thread's forced write, and the start must not wait for it.
+  OSLOGDBG(OS_LOG_TASK, "thr>>> new thread starting...");
   void* result = nullptr;
   try {
     result = run->proc(handle);

@@ -117,11 +117,11 @@ bool OsThreadReadStartTicks(unsigned long long a_u64Pid, unsigned long long* a_p
 // The process-wide mask applied to every thread started after it is set.
 extern std::atomic<long long> s_llGlobalAffinityMask;
 // Seams for tests of the start: every new thread calls the hook with its
-// given name before it takes the start (a test holds its own thread there),
-// and the start waits this long for the thread before it gives up.
+// name (the time prefix, then the given name) before it takes the start, so
+// that a test can hold its own thread there; and the start waits this long
+// for the thread before it gives up.
 extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadBeforeStart;
 extern std::atomic<int> g_iOsThreadStartWaitMs;
-
 // The thread name prefix: day of the month and local time of day.
 void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven);
 
