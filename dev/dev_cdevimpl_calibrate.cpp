@@ -29,7 +29,9 @@ const int kCalibrationMagnificationTest = 5;
 }  // namespace
 
 // Waits up to ten seconds for paper in an empty feeder; false, with the
-// status set, when the calibration does not go on.
+// status set, when the calibration does not go on.  A calibration end
+// meanwhile, or a stop of the waiting thread (the GUI whose command waits
+// here goes away), cancels it.
 bool CDevImpl::CalibrateWaitForPaper() {
   CDatabase* database = m_pstate->pdatabase;
   const int type = database->GetCurrentLongFromId(DB_ID_CALIBRATIONTYPE);
@@ -39,7 +41,7 @@ bool CDevImpl::CalibrateWaitForPaper() {
   MessageProc(DEV_DLG_CALIBRATE, DEV_MSG_WAITINGFORPAPER, nullptr, 10, DEV_BUTTONS_NONE);
   const long long deadline = OsTimeMonotonicMs() + kPaperWaitMs;
   while (OsTimeMonotonicMs() < deadline) {
-    if (m_pstate->blCalibrateEndSent) {
+    if (m_pstate->blCalibrateEndSent || COsThread::CallerHaltRequested()) {
       m_pstate->edevstsCalibrate = DEV_STS_CANCEL;
       return false;
     }
@@ -145,7 +147,13 @@ EDEVSTS CDevImpl::CalibrateEnd() {
   if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE) return DEV_STS_FAIL;
   MessageProc(DEV_DLG_CALIBRATE, DEV_MSG_CLEAR, nullptr, 0, DEV_BUTTONS_NONE);
   if (m_pstate->posthreadCalibrate) m_pstate->posthreadCalibrate->SetCommand((EOSTHREADCMD)kThreadCommandEnd, true);
-  while (GetCalibrateStatus() == DEV_STS_BUSY) COsTime::Sleep(kEndPollMs, __FILE__, __LINE__);
+  while (GetCalibrateStatus() == DEV_STS_BUSY) {
+    // A caller being stopped (the GUI whose command waits here goes away)
+    // leaves the run to whoever ends it later, the next calibration or the
+    // device's own end: it cannot wait for it.
+    if (COsThread::CallerHaltRequested()) return DEV_STS_CANCEL;
+    COsTime::Sleep(kEndPollMs, __FILE__, __LINE__);
+  }
   if (m_pstate->posthreadCalibrate) m_pstate->posthreadCalibrate->Stop(false, 70000);
   if (m_pstate->blCalibrateEndSent) return DEV_STS_SUCCESS;
   m_pstate->blCalibrateEndSent = true;

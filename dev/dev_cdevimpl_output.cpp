@@ -141,7 +141,9 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
           OSLOG(OS_LOG_ERROR, "GetOutput: DEV_STS_NOIMAGEAVAILABLE --> DEV_STS_DISCONNECTED");
           return DEV_STS_DISCONNECTED;
         }
-        if (!scan.blAutoScan) return DEV_STS_NOIMAGEAVAILABLE;
+        // A caller being stopped (a GUI's command that goes away) does not
+        // wait for an auto scan's next entry either.
+        if (!scan.blAutoScan || COsThread::CallerHaltRequested()) return DEV_STS_NOIMAGEAVAILABLE;
         if (scan.blPaperOnDemand.exchange(false)) ScanThreadSetEvent();
         COsTime::Sleep(s_iAutoScanPollMs);
         continue;

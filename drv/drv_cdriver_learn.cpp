@@ -13,6 +13,7 @@
 #include "drv/drv_cdriver.h"
 #include "drv/drv_cdriverstate.h"
 #include "os/os_coslog.h"
+#include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosxml.h"
 
@@ -45,8 +46,11 @@ bool ReportNumber(const char* a_szReport, const char* a_szOpen, const char* a_sz
 }
 
 // Whether the job goes on without an image for now: the device is busy or
-// has none ready (after a pause), or passed on a sheet's end.
+// has none ready (after a pause), or passed on a sheet's end.  A learning
+// whose thread is being stopped (the GUI that asked for it goes away)
+// asks no more.
 bool AskAgain(EDEVSTS a_edevsts) {
+  if (COsThread::CallerHaltRequested()) return false;
   if (a_edevsts == DEV_STS_BUSY || a_edevsts == DEV_STS_NOIMAGEAVAILABLE) {
     COsTime::Sleep(kPollMs, __FILE__, __LINE__);
     return true;

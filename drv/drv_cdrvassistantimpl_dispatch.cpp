@@ -1,6 +1,7 @@
 // The tasks the assistant sends, as the callback template dispatches them:
 // its image ends, its interface-open report with the labels it asks for
 // (answered with sessionbegin), its ready report and the user's decision.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -143,15 +144,20 @@ EOSSTS CDrvAssistantImpl::EnterTaskUserinputUseraction(OsXmlCallback*) { return 
 
 // The reply to an assistant's task, "success" unless another status word
 // is given.  The id goes back as it came, only characters that could break
-// out of the attribute replaced.
+// out of the attribute replaced.  Every task is answered: the reply is
+// composed in at least a_u32Size bytes, more when the id needs them.
 void CDrvAssistantImpl::SendReply(const char* a_szId, unsigned long a_u32Size, const char* a_szStatus) {
   char id[kReplyIdSize];
   COsString::SStrNcpy(id, sizeof id, a_szId, sizeof id - 1);
   id[sizeof id - 1] = 0;
   for (char* p = id; *p; ++p)
     if (*p == '\'' || *p == '"' || *p == '<' || *p == '>' || *p == '&') *p = '_';
-  std::string reply(a_u32Size, '\0');
-  if (COsString::SStrPrintf(&reply[0], a_u32Size, kStatusReply, id, a_szStatus) < 0) return;
+  const unsigned long size = std::max<unsigned long>(a_u32Size, sizeof kStatusReply + strlen(id) + strlen(a_szStatus));
+  std::string reply(size, '\0');
+  if (COsString::SStrPrintf(&reply[0], size, kStatusReply, id, a_szStatus) < 0) {
+    OSLOG(OS_LOG_PROGRAM, "DrvAssistant>>> reply does not fit...%lu", size);
+    return;
+  }
   SendToDrvAssistant(reply.c_str(), __FILE__, __LINE__);
 }
 

@@ -28,6 +28,8 @@ struct OsThreadExitUnwind {};
 // The run that the calling thread executes (null on threads not ours).
 thread_local OsThreadRun* t_prun = nullptr;
 
+// How long a start waits for its new thread to take the start.
+const int kStartWaitMs = 5000;
 
 
 struct StartPacket {
@@ -38,7 +40,6 @@ struct StartPacket {
 void ApplyGlobalAffinity(const OsThreadRun& a_run);
 
 void* StartWrapper(void* a_pvArg) {
-  OSLOGDBG(OS_LOG_TASK, "thr>>> new thread starting...");
   StartPacket* packet = (StartPacket*)a_pvArg;
   if (!packet) {
     OSLOG(OS_LOG_ERROR, "a_pvArg is NULL...");
@@ -51,9 +52,21 @@ void* StartWrapper(void* a_pvArg) {
   errno = 0;
   run->tid = COsThread::GetThreadId();
   ApplyGlobalAffinity(*run);
+  if (void (*hook)(const char*) = g_pfnOsThreadBeforeStart.load()) hook(run->name);
+  // A start that has already answered failure leaves nothing running.
+  int open = OS_THREADGATE_OPEN;
+  if (!run->startGate.compare_exchange_strong(open, OS_THREADGATE_TAKEN)) {
+    OSLOGDBG(OS_LOG_TASK, "thr>>> the start gave up on this thread, it ends unrun...<%s>", run->name);
+    run->finished = true;
+    run->Announce();
+    return nullptr;
+  }
   t_prun = run.get();
   run->started = true;
   run->Announce();
+  // Only now: the log's line lock may be held for a while by another
+  // thread's forced write, and the start must not wait for it.
+  OSLOGDBG(OS_LOG_TASK, "thr>>> new thread starting...");
   void* result = nullptr;
   try {
     result = run->proc(handle);
@@ -76,6 +89,9 @@ void* StartWrapper(void* a_pvArg) {
 }
 
 }  // namespace
+
+std::atomic<void (*)(const char*)> g_pfnOsThreadBeforeStart{nullptr};
+std::atomic<int> g_iOsThreadStartWaitMs{kStartWaitMs};
 
 namespace {
 void ApplyGlobalAffinity(const OsThreadRun& a_run) {
@@ -190,6 +206,7 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
   run->proc = a_osthreadproc;
   run->affinityMask = m_llAffinityMask;
   run->started = false;
+  run->startGate = OS_THREADGATE_OPEN;
   run->finished = false;
   run->tid = 0;
   pthread_attr_destroy(&m_attr);
@@ -211,9 +228,10 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
   }
   m_blHasThread = true;
 
+  const long long limit = g_iOsThreadStartWaitMs.load();
   long long begin = OsTimeMonotonicMs();
   long long waited = 0;
-  while (!run->started && waited < 5000) {
+  while (!run->started && waited < limit) {
     if (run->state == OS_THREADSTATE_STOPPED) {
       OSLOG(OS_LOG_ERROR, "thr>>> pthread_create halted while starting...");
       Stop(false, 70000, true);
@@ -223,13 +241,23 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
     waited = OsTimeMonotonicMs() - begin;
   }
   OSLOGDBG(OS_LOG_TASK, "thr>>> id:%llu name:<%s>", run->tid.load(), run->name);
-  if (run->started) return OS_STS_SUCCESS;
+  if (run->started || !CloseStart(run)) return OS_STS_SUCCESS;
   OSLOG(OS_LOG_ERROR, "thr>>> pthread_create failed...%d %d", 0, (int)waited);
-  // The thread has not even begun; it will find the halt when it does.
+  // The thread has not taken the start: when it begins, it ends at once
+  // without its procedure.  The object goes on with a fresh run.
   COsSync::SpinLock(&m_pvStopLock);
   Abandon(run);
   COsSync::SpinUnlock(&m_pvStopLock);
   return OS_STS_FAIL;
+}
+
+// Closes the start of a thread that has not taken it; false when the thread
+// took it meanwhile, after it has reported itself started (a step away).
+bool COsThreadImpl::CloseStart(OsThreadRun* a_prun) {
+  int open = OS_THREADGATE_OPEN;
+  if (a_prun->startGate.compare_exchange_strong(open, OS_THREADGATE_CLOSED)) return true;
+  while (!a_prun->started) a_prun->AwaitStep(10, [a_prun] { return a_prun->started.load(); });
+  return false;
 }
 
 EOSSTS COsThreadImpl::Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds, bool a_blAllowExit) {
@@ -377,6 +405,11 @@ EOSSTS COsThread::SetCommand(EOSTHREADCMD a_eCommand, bool a_blSetEvent) {
   if (!run->command.compare_exchange_strong(expected, a_eCommand)) return OS_STS_BUSY;
   m_posthreadimpl->SetRunEvent(run, 1);
   return OS_STS_SUCCESS;
+}
+
+bool COsThread::CallerHaltRequested() {
+  const OsThreadRun* run = t_prun;
+  return run && run->command.load() == OS_THREADCMD_HALT;
 }
 
 EOSTHREADCMD COsThread::GetCommand() {

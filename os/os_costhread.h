@@ -101,6 +101,11 @@ class COsThread {
                        int a_iMilliseconds);
   void SpawnReadCancel();
 
+  // Whether the calling thread is a worker thread whose halt has been
+  // asked: a wait deep inside the code a procedure calls ends with it.
+  // False on threads that are not workers (a host's own thread).
+  static bool CallerHaltRequested();
+
   // Process and processor queries.
   static unsigned long long GetThreadId();
   static unsigned long long GetProcessId();

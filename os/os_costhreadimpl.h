@@ -16,6 +16,12 @@
 
 class COsThreadImpl;
 
+enum : int {
+  OS_THREADGATE_OPEN = 0,    // the start waits for the thread
+  OS_THREADGATE_TAKEN = 1,   // the thread runs its procedure
+  OS_THREADGATE_CLOSED = 2,  // the start answered failure: the procedure never runs
+};
+
 // One run of the thread: what the procedure and its owner share.  A run is
 // kept while its system thread may still use it: a thread that outlives a
 // stop's time-out keeps its own run (its halt command and its event), and
@@ -33,6 +39,9 @@ struct OsThreadRun {
   std::atomic<int> state{OS_THREADSTATE_STOPPED};
   std::atomic<int> command{OS_THREADCMD_NONE};
   std::atomic<bool> started{false};   // set by the thread before its procedure runs
+  // Whether the procedure runs: the new thread takes the start, or a start
+  // that gave up waiting closes it first; whoever comes first decides.
+  std::atomic<int> startGate{OS_THREADGATE_OPEN};
   std::atomic<bool> finished{false};  // set by the thread as the last thing it does
   std::atomic<unsigned long long> tid{0};
   COsSync* event;                    // unnamed event while the thread runs
@@ -99,6 +108,7 @@ class COsThreadImpl {
 
  private:
   void Abandon(OsThreadRun* a_prun);
+  bool CloseStart(OsThreadRun* a_prun);
 };
 
 // The identity of a running process: its start time in clock ticks since
@@ -106,6 +116,12 @@ class COsThreadImpl {
 bool OsThreadReadStartTicks(unsigned long long a_u64Pid, unsigned long long* a_pu64Ticks);
 // The process-wide mask applied to every thread started after it is set.
 extern std::atomic<long long> s_llGlobalAffinityMask;
+// Seams for tests of the start: every new thread calls the hook with its
+// name (the time prefix, then the given name) before it takes the start, so
+// that a test can hold its own thread there; and the start waits this long
+// for the thread before it gives up.
+extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadBeforeStart;
+extern std::atomic<int> g_iOsThreadStartWaitMs;
 // The thread name prefix: day of the month and local time of day.
 void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven);
 

@@ -54,6 +54,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "devicelib_hold.h"
 #include "devicelib_maintenance.h"
 #include "devicelib_monitor.h"
 #include "devicelib_multifeed.h"
@@ -827,6 +828,8 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   Record(a_szTask);
   char command[64];
   CommandOf(a_szTask, command, sizeof command);
+  /* A command a test holds waits here: devicelib_hold.c. */
+  HoldAwait(command);
   const enum Command ecommand = Classify(command);
   const char* word = WordFor(command);
   /* The scanner service's button monitoring: devicelib_monitor.c. */
@@ -1068,6 +1071,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   MultifeedReset();
   pthread_mutex_unlock(&s_mutex);
   MaintenanceReset();
+  HoldReset();
 }
 
 DEVICELIB_EXPORT int SimulationCallback(unsigned int request, unsigned long zero, void* command,

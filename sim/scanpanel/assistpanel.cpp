@@ -12,6 +12,7 @@
 //                          driver proposed); "wait": the user never decides.
 //                          Given again, the next one is sent when the
 //                          driver answers the last one "fail"
+//   decisionid <id>        the decisions are sent with this id, as it stands
 //   die showimage <n>      leave without a word on the n-th showimage
 //   die userinput          leave without a word when asked for a decision
 //   send <element>...      a task sent once the session has begun
@@ -44,6 +45,7 @@ struct Script {
   std::string decision;
   // The decisions given after the first, for the driver's refusals.
   std::vector<std::string> retries;
+  std::string decisionId;  // empty: the next number
   int dieAtShowImage = 0;
   bool dieAtUserInput = false;
   // Tasks sent once the session has begun: the id (empty: the next
@@ -69,6 +71,7 @@ Script ReadScript(const char* a_szPath) {
       else
         script.retries.push_back(value);
     }
+    if (key == "decisionid") script.decisionId = value;
     if (key == "send") script.sends.push_back({"", value});
     if (key == "sendid") {
       const size_t gap = value.find(' ');
@@ -172,7 +175,8 @@ class Panel {
   }
 
   void SendDecision(const std::string& a_decision) {
-    m_decisionId = Send("\t<userinput>\n\t\t<useraction>" + a_decision + "</useraction>\n\t</userinput>");
+    m_decisionId =
+        Send("\t<userinput>\n\t\t<useraction>" + a_decision + "</useraction>\n\t</userinput>", m_script.decisionId);
   }
 
   COsSocket* m_read;

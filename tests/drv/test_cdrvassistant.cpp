@@ -119,6 +119,32 @@ TEST_F(AssistantScanTest, APaperJamBeforeAnyRequestReachesTheHostAlsoWithAnAssis
   EXPECT_EQ("success", Status(Command("<scanend/>")));
 }
 
+// A host that destroys the driver while the assistant is asked for the
+// user's decision on a multifed sheet kept in hand: the assistant is
+// closed, and every thread ends before the driver goes (clean under the
+// address sanitizer).
+TEST_F(AssistantScanTest, DestroyingTheDriverDuringAnEpisodeClosesTheAssistantFirst) {
+  m_assistant->Script({"decision wait"});
+  OpenInteractive(4);
+  if (HasFatalFailure()) return;
+  // The host's polls come back at once while the assistant has the sheet.
+  ASSERT_EQ("success", Status(Set("autoscan", "false")));
+  m_device->pfnScanTrouble("multifeed", 2);
+  ASSERT_EQ("success", Status(Command("<scanbegin/>")));
+  // The host takes what comes until the assistant is asked to decide,
+  // which it never does.
+  ASSERT_TRUE(guitest::WaitUntil([&] {
+    const std::string reply = Command("<getoutput/>");
+    if (Status(reply) == "success")
+      Command("<imageend><imagefilename>" + Element(reply, "imagefilename") + "</imagefilename></imageend>");
+    return !m_assistant->ReceivedWith("userinput").empty();
+  })) << LogText();
+  m_driver.reset();
+  EXPECT_FALSE(Logged("thr>>> something is wrong, a thread we asked to stop isn't terminating")) << LogText();
+  EXPECT_EQ(1u, m_assistant->ReceivedWith("interfaceclose").size());
+  EXPECT_TRUE(guitest::WaitUntil([] { return guitest::ChildNamed("assistpanel") == 0; }));
+}
+
 // Forced bounce: no process at scan begin; the first request starts it
 // and the bounce after the decision closes it before the scan ends.
 TEST_F(AssistantScanTest, AForcedBounceStartsTheAssistantPerRequestAndClosesItAfterTheDecision) {

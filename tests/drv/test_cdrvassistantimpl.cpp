@@ -201,6 +201,35 @@ TEST_F(AssistantImplTest, TheDecisionAndImageEndsAreAnsweredWithTheIdAsReceived)
   EXPECT_EQ("success", drvtest::Status(reply));
 }
 
+// Every image end and decision is answered with its id as received, up to
+// the 1,023 characters an id may have, whatever room the reply's text
+// needs.
+TEST_F(AssistantImplTest, RepliesEchoIdsOfEveryLengthUpToTheLimit) {
+  const std::vector<std::string> imageEndIds = {"7", std::string(500, '5'), std::string(1023, '3')};
+  const std::string decisionId(1023, '4');
+  std::vector<std::string> script = {"imageend never", "decision skip", "decisionid " + decisionId};
+  for (size_t i = 0; i < imageEndIds.size(); ++i)
+    script.push_back("sendid " + imageEndIds[i] + " <imageend><imagefilename>image" + std::to_string(i) +
+                     ".tif</imagefilename></imageend>");
+  ASSERT_NO_FATAL_FAILURE(Start(script));
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("continue")));
+  ASSERT_TRUE(m_assistant->Got("reportstatus", imageEndIds.size() + 1)) << LogText();
+  const std::vector<std::string> replies = m_assistant->ReceivedWith("reportstatus");
+  std::vector<std::string> ids = imageEndIds;
+  ids.push_back(decisionId);
+  for (const std::string& id : ids) {
+    size_t answered = 0;
+    for (const std::string& reply : replies)
+      if (reply.find(" reply='" + id + "'>") != std::string::npos) {
+        ++answered;
+        EXPECT_EQ("success", drvtest::Status(reply)) << reply;
+      }
+    EXPECT_EQ(1u, answered) << "id of " << id.size() << " characters";
+  }
+  EXPECT_TRUE(guitest::WaitUntil(
+      [&] { return m_body->GetShowState() == (uint32_t)DRVASSISTANT_SHOWSTATE_USERACTION; }));
+}
+
 TEST_F(AssistantImplTest, AUserInputIsTakenOnlyWhileADecisionIsAsked) {
   Start({"imageend never", "decision skip"});
   // Not asked: no reply and the state stays.

@@ -39,7 +39,8 @@ class GuiHealthTest : public GuiTest {
     ASSERT_NE(nullptr, online);
     online->SetCurrentLong(a_blOnline ? 2 : 1);
   }
-  // The bridge made and its GUI started and ready.
+  // The bridge made and its GUI started and ready.  A caller goes on only
+  // when it did not fail (ASSERT_NO_FATAL_FAILURE).
   void Start() {
     m_impl = std::make_unique<CDrvGuiImpl>(m_database.get(), m_dev.get(), nullptr, DRV_SCANPANEL_PATH);
     ASSERT_TRUE(m_impl->IsConstructed());
@@ -104,6 +105,12 @@ class GuiHealthTest : public GuiTest {
   static std::string SourceItem(const std::string& a_word, const std::string& a_text) {
     return "\t\t<id>scansource</id>\n\t\t<value>" + a_word + "</value>\n\t\t<text>" + a_text + "</text>\n";
   }
+  // The texts for a failure's message, however many there are.
+  static std::string Listed(const std::vector<std::string>& a_texts) {
+    std::string listed = std::to_string(a_texts.size()) + " texts";
+    for (const std::string& text : a_texts) listed += "\n---\n" + text;
+    return listed;
+  }
   std::string Label(const char* a_szName, const char* a_szDefault = "???") {
     return m_database->LabelGet(a_szName, a_szDefault, -1);
   }
@@ -115,7 +122,7 @@ class GuiHealthTest : public GuiTest {
 // a second.
 TEST_F(GuiHealthTest, AnUnknownScanSourceCountsDownFrom45) {
   m_database->SetScanSource(DB_SCANSOURCE_UNKNOWN);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   ActValue(DRV_GUIACTION_SETSHOWUI, 1);
   Marker("beforescan");
   ActValue(DRV_GUIACTION_SETSTATE, DRV_GUISTATE_SCANNING);
@@ -152,7 +159,7 @@ TEST_F(GuiHealthTest, ChecksDuringAScanNameTheSourceOrTheDeviceOffline) {
       {4, 2, "flatbed", "previewscanningfromflatbed"},
       {4, 1, "flatbed", "scanningfromflatbed"},
   };
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   ActValue(DRV_GUIACTION_SETSHOWUI, 1);
   ActValue(DRV_GUIACTION_SETSTATE, DRV_GUISTATE_SCANNING);
   int round = 0;
@@ -181,7 +188,7 @@ TEST_F(GuiHealthTest, ChecksDuringAScanNameTheSourceOrTheDeviceOffline) {
 // still go; resumed, the checks come again.
 TEST_F(GuiHealthTest, SuspendedChecksSendNothingWhileQueuedTasksStillGo) {
   m_database->SetScanSource((EDBSCANSOURCE)3);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   ActValue(DRV_GUIACTION_SETSHOWUI, 1);
   ActValue(DRV_GUIACTION_SETSTATE, DRV_GUISTATE_SCANNING);
   m_impl->SuspendHealthCheck();
@@ -191,7 +198,7 @@ TEST_F(GuiHealthTest, SuspendedChecksSendNothingWhileQueuedTasksStillGo) {
   ASSERT_TRUE(WaitUntil([&] { return LoggedCount("drv2g>>> healthcheck is suspended...") >= skipped + 2; }))
       << LogText();
   Marker("stillqueued");
-  EXPECT_TRUE(ChecksAfter("suspended").empty()) << ChecksAfter("suspended")[0];
+  EXPECT_TRUE(ChecksAfter("suspended").empty()) << Listed(ChecksAfter("suspended"));
   m_impl->ResumeHealthCheck();
   EXPECT_TRUE(CheckWith("stillqueued", SourceItem("adf", Label("scanningfromadf"))));
   ActValue(DRV_GUIACTION_SETSTATE, DRV_GUISTATE_SCANOVER);
@@ -201,7 +208,7 @@ TEST_F(GuiHealthTest, SuspendedChecksSendNothingWhileQueuedTasksStillGo) {
 // and message flags and sends nothing; with show UI set it shows the
 // scanning dialog and the first check.
 TEST_F(GuiHealthTest, AScanStartWithoutIndicatorsOnlyClearsItsFlags) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   DrvGuiState* st = m_impl->State();
   st->blRequestCancelPressed = true;
   st->blMessageCount = true;
@@ -214,7 +221,7 @@ TEST_F(GuiHealthTest, AScanStartWithoutIndicatorsOnlyClearsItsFlags) {
   std::vector<std::string> between;
   for (const std::string& text : PushesAfter("quietstart"))
     if (text.find("<quietend/>") == std::string::npos) between.push_back(text);
-  EXPECT_TRUE(between.empty()) << between[0];
+  EXPECT_TRUE(between.empty()) << Listed(between);
   ActValue(DRV_GUIACTION_SETSHOWUI, 1);
   ActValue(DRV_GUIACTION_SETSTATE, DRV_GUISTATE_SCANNING);
   Marker("shownstart");
@@ -235,7 +242,7 @@ TEST_F(GuiHealthTest, AScanStartWithoutIndicatorsOnlyClearsItsFlags) {
 TEST_F(GuiHealthTest, UpdateValuesSendsTheChangedValuesToAVisibleGui) {
   const std::string word = m_database->LookupEdbid(DB_ID_CONTRAST)->szLexicon;
   Script({"send \t<uiready/>", "send \t<register><id>" + word + "</id></register>", "sleep 60000"});
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(PanelGot("reply='00000000000000000002'"));
   CDbDatum* contrast = m_database->Find(DB_ID_CONTRAST);
   ASSERT_NE(nullptr, contrast);
@@ -246,12 +253,12 @@ TEST_F(GuiHealthTest, UpdateValuesSendsTheChangedValuesToAVisibleGui) {
   Marker("hidden");
   EXPECT_EQ(OS_STS_SUCCESS, m_impl->Action(DRV_GUIACTION_UPDATEVALUES, nullptr));
   Marker("shown");
-  EXPECT_EQ(1u, PushesAfter("hidden").size()) << PushesAfter("hidden")[0];
+  EXPECT_EQ(1u, PushesAfter("hidden").size()) << Listed(PushesAfter("hidden"));
   ActValue(DRV_GUIACTION_SETUIVISIBLE, 1);
   EXPECT_EQ(OS_STS_SUCCESS, m_impl->Action(DRV_GUIACTION_UPDATEVALUES, nullptr));
   Marker("updated");
   const std::vector<std::string> update = PushesAfter("shown");
-  ASSERT_EQ(2u, update.size());
+  ASSERT_EQ(2u, update.size()) << Listed(update);
   EXPECT_EQ(0u, update[0].find("<task bytes='")) << update[0];
   EXPECT_NE(std::string::npos, update[0].find(" reply='00000000000000000000'>\n\t<reportvalues>\n")) << update[0];
   EXPECT_NE(std::string::npos,
@@ -262,14 +269,14 @@ TEST_F(GuiHealthTest, UpdateValuesSendsTheChangedValuesToAVisibleGui) {
   m_database->NotifyResetAll();
   EXPECT_EQ(OS_STS_SUCCESS, m_impl->Action(DRV_GUIACTION_UPDATEVALUES, nullptr));
   Marker("nothing");
-  EXPECT_EQ(1u, PushesAfter("updated").size()) << PushesAfter("updated")[0];
+  EXPECT_EQ(1u, PushesAfter("updated").size()) << Listed(PushesAfter("updated"));
 }
 
 // The main enable with a GUI shows the scan UI and remembers the settings;
 // without its flag it starts a scan (here without a driver: it fails);
 // without a record the GUI is marked failed.
 TEST_F(GuiHealthTest, MainEnableShowsTheScanUiOrStartsAScan) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   CDbDatum* contrast = m_database->Find(DB_ID_CONTRAST);
   ASSERT_NE(nullptr, contrast);
   const int before = m_database->GetCurrentLong(contrast);
@@ -283,7 +290,7 @@ TEST_F(GuiHealthTest, MainEnableShowsTheScanUiOrStartsAScan) {
   Marker("scan");
   EXPECT_EQ(OS_STS_FAIL, ActValue(DRV_GUIACTION_MAINENABLEDS, 0));
   Marker("scanned");
-  EXPECT_EQ(1u, PushesAfter("scan").size()) << PushesAfter("scan")[0];
+  EXPECT_EQ(1u, PushesAfter("scan").size()) << Listed(PushesAfter("scan"));
   EXPECT_EQ(OS_STS_FAIL, m_impl->Action(DRV_GUIACTION_MAINENABLEDS, nullptr));
   EXPECT_EQ((uint32_t)DRV_GUISTART_FAILED, m_impl->State()->u32StartState.load());
   EXPECT_TRUE(Logged("a_pdrvguibase is null..."));

@@ -3,6 +3,7 @@
 // presses the buttons; the host sees their events and takes the images.
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "db/db_cdbdatum.h"
 #include "tests/drv/test_drv_gui_support.h"
@@ -19,6 +20,8 @@ class GuiScanTest : public drvtest::DriverSessionTest {
     m_envPanel = std::make_unique<testsupport::ScopedEnv>("VSQ_FORCESCANPANEL", DRV_SCANPANEL_PATH);
   }
   void TearDown() override {
+    // Nothing stays held in the device stand-in.
+    if (m_device && m_device->pfnRelease) m_device->pfnRelease();
     // As a host ends: the close stops the GUI, and with it whatever its
     // dispatcher still runs on the device, before the driver goes.
     if (m_driver) Command("<interfaceclose/>");
@@ -45,6 +48,10 @@ class GuiScanTest : public drvtest::DriverSessionTest {
     return answers;
   }
   bool PanelGot(const std::string& a_text) const { return m_panel->Got(a_text); }
+  // A GUI stop that had to give up on one of the threads it stopped.
+  bool AThreadOutlivedItsStop() const {
+    return Logged("thr>>> something is wrong, a thread we asked to stop isn't terminating");
+  }
 
   std::unique_ptr<guitest::Panel> m_panel;
   std::unique_ptr<testsupport::ScopedEnv> m_envPanel;
@@ -89,22 +96,31 @@ TEST_F(GuiScanTest, APreviewAnswersItsFirstImageAndEndsAtTheImageEnd) {
 
 // The GUI's cancel sent right after its preview request, before the
 // preview's scan has started, still cancels that preview: the request's
-// answer carries no image.
+// answer carries no image.  The order is certain: a device command the GUI
+// sent first (a calibration reset) keeps the dispatcher in the device
+// stand-in until the reader has handled the cancel; only then does the
+// preview begin, and its scan start clears the cancel flag.
 TEST_F(GuiScanTest, ACancelOnTheReaderThreadRightAfterThePreviewRequestCancelsIt) {
-  Script({"send \t<uiready/>", "wait <uicreate>",
+  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<calibratereset/>",
           "join \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>|"
           "\t<requestscancancel/>",
           "sleep 60000"});
-  OpenWithGui();
-  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(2).empty() && !AnswersTo(3).empty(); })) << LogText();
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  ASSERT_NE(nullptr, m_device->pfnHold);
+  m_device->pfnHold("calibratereset");
+  const std::string reply = Command("<uibegin><uimode>scan</uimode></uibegin>");
+  ASSERT_EQ("success", drvtest::Status(reply)) << reply << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return m_device->pfnHeld() == 1 && !AnswersTo(4).empty(); })) << LogText();
+  EXPECT_TRUE(AnswersTo(3).empty()) << "the preview ran before the cancel was read";
+  m_device->pfnRelease();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(3).empty(); })) << LogText();
   // The cancel's own answer, after the blank image report.
-  EXPECT_EQ("success", drvtest::Status(AnswersTo(3).at(0)));
-  // The preview ends on the cancel, whether its fetch of output or, when
-  // the cancel comes while the scan starts, the scan start sees it.
-  const std::vector<std::string> preview = AnswersTo(2);
+  EXPECT_EQ("success", drvtest::Status(AnswersTo(4).at(0)));
+  const std::vector<std::string> preview = AnswersTo(3);
   ASSERT_EQ(1u, preview.size()) << preview.back();
   EXPECT_EQ(std::string::npos, preview[0].find("<reportimage>")) << preview[0];
-  EXPECT_TRUE(Logged("GetImage cancelled...") || Logged("Cancel detected...")) << LogText();
+  EXPECT_TRUE(Logged("GetImage cancelled...")) << LogText();
 }
 
 // A host that destroys the driver without closing its interface while the
@@ -124,6 +140,53 @@ TEST_F(GuiScanTest, DestroyingTheDriverDuringAGuiCommandEndsTheGuiThreadsFirst) 
   })) << LogText();
   m_driver.reset();
   EXPECT_TRUE(Logged("GetImage cancelled...")) << LogText();
+}
+
+// A host that destroys the driver while the GUI's calibration waits for
+// paper in an empty feeder: the GUI's stop ends the wait at once, as a
+// cancel, so the wait never runs out into its no-paper message, and every
+// thread ends before the driver goes.
+TEST_F(GuiScanTest, DestroyingTheDriverDuringACalibrationsWaitForPaperEndsTheWait) {
+  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<calibratebegin/>", "sleep 60000"});
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  PrepareFeederWithSensor();
+  if (HasFatalFailure()) return;
+  CDbDatum::GetDatabase()->SetCurrentLongFromId(DB_ID_INDICATORS, DB_ID_INDICATORS_ENUM_TRUE, false);
+  m_device->pfnMaintenance("emptyfeeder", 1);
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  ASSERT_TRUE(PanelGot("waitpaper")) << LogText();
+  m_driver.reset();
+  EXPECT_FALSE(AThreadOutlivedItsStop()) << LogText();
+  // The calibration dialog's no-paper message.
+  EXPECT_FALSE(Logged(">>> MessageManager(1,12,")) << LogText();
+  for (const std::string& task : m_device->Tasks())
+    EXPECT_EQ(std::string::npos, task.find("<calibratebegin")) << task;
+}
+
+// A host that destroys the driver while the GUI's calibration end waits
+// for a calibration run the device still works on (the stand-in holds
+// it): the GUI's stop ends the wait of its reader, and the run is ended
+// with the device facade once the device lets it go.
+TEST_F(GuiScanTest, DestroyingTheDriverWhileTheCalibrationEndWaitsForTheRunEndsTheWait) {
+  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<calibratebegin/>", "wait reply='00000000000000000002'",
+          "send \t<calibrateend/>", "sleep 60000"});
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  ASSERT_NE(nullptr, m_device->pfnHold);
+  m_device->pfnHold("calibraterun");
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return m_device->pfnHeld() == 1; })) << LogText();
+  // The reader has taken the calibration end.
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Logged("<calibrateend/>"); })) << LogText();
+  // The device lets the run go once the GUI's reader has ended.
+  std::thread device([&] {
+    guitest::WaitUntil([&] { return Logged("g2drv>>> exiting from gui commands twain thread..."); }, 120000);
+    m_device->pfnRelease();
+  });
+  m_driver.reset();
+  device.join();
+  EXPECT_FALSE(AThreadOutlivedItsStop()) << LogText();
 }
 
 TEST_F(GuiScanTest, APreviewDuringTheGuisScanOnlyAnswers) {
@@ -292,6 +355,13 @@ class GuiLearnTest : public GuiScanTest {
   // usable, the current camera's colour content custom, the colour amounts
   // of every report set, then the GUI opened.
   void OpenForLearning(int a_iSheets, int a_iAmount, int a_iThreshold) {
+    PrepareLearning(a_iSheets, a_iAmount, a_iThreshold);
+    if (HasFatalFailure()) return;
+    const std::string reply = Command("<uibegin><uimode>scan</uimode></uibegin>");
+    ASSERT_EQ("success", drvtest::Status(reply)) << reply << LogText();
+  }
+  // The same without the GUI.
+  void PrepareLearning(int a_iSheets, int a_iAmount, int a_iThreshold) {
     Open("simduplex", "", a_iSheets);
     if (HasFatalFailure()) return;
     CDbDatum* mode = CDbDatum::DbDatumFindQuick(0, DB_ID_ACDLEARNMODE, DB_BIN_MACHINE);
@@ -300,8 +370,6 @@ class GuiLearnTest : public GuiScanTest {
     ASSERT_EQ(DB_STS_SUCCESS, CDbDatum::GetDatabase()->SetCurrentLongFromId(DB_ID_AUTOCOLORCONTENT,
                                                                             DB_ID_AUTOCOLORCONTENT_ENUM_CUSTOM, false));
     m_device->pfnAutoColor(a_iAmount, a_iThreshold);
-    const std::string reply = Command("<uibegin><uimode>scan</uimode></uibegin>");
-    ASSERT_EQ("success", drvtest::Status(reply)) << reply << LogText();
   }
   // The GUI registers the colour amount, then presses the colour learning
   // button (its task 3) over a_iSheets samples of amount 30 and threshold
@@ -358,6 +426,29 @@ TEST_F(GuiLearnTest, ColourLearningOnTooFewSheetsFailsWithItsReason) {
   const std::string box = BoxAfter(3);
   EXPECT_NE(std::string::npos, box.find(database->LabelGet("autocolorlearn_messagelessdoc", "???", 0))) << box;
   EXPECT_EQ(before, database->GetCurrentLong(database->FindInBin(bin, DB_ID_AUTOCOLORAMOUNT)));
+}
+
+// A host that destroys the driver while the GUI's colour learning polls a
+// device that has no image for it (the stand-in keeps the first sheet in
+// hand): the GUI's stop ends the learning, and every thread ends before
+// the driver goes.
+TEST_F(GuiLearnTest, DestroyingTheDriverDuringAColourLearningOnAWaitingDeviceEndsIt) {
+  Script({"send \t<uiready/>", "wait <uicreate>", "send \t<autocolorlearn/>", "sleep 60000"});
+  PrepareLearning(5, 30, 40);
+  if (HasFatalFailure()) return;
+  m_device->pfnScanTrouble("hold", 1);
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  // The learning's scan has begun and the device has been asked for output.
+  ASSERT_TRUE(guitest::WaitUntil([&] {
+    bool begun = false;
+    for (const std::string& task : m_device->Tasks()) {
+      begun = begun || task.find("<scanbegin") != std::string::npos;
+      if (begun && task.find("<getoutput") != std::string::npos) return true;
+    }
+    return false;
+  })) << LogText();
+  m_driver.reset();
+  EXPECT_FALSE(AThreadOutlivedItsStop()) << LogText();
 }
 
 // The custom type's learning scans the samples to their end, shows its

@@ -10,13 +10,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "os/os_cosmem.h"
 #include "os/os_costhread.h"
+#include "os/os_costhreadimpl.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -109,6 +112,72 @@ void* Throws(void*) { throw 42; }
 void* Returns(void* a_pv) {
   ProbeOf(a_pv)->ended = true;
   return nullptr;
+}
+
+void* CountsCalls(void* a_pv) {
+  ProbeOf(a_pv)->wakes++;
+  return nullptr;
+}
+
+// New threads of one given name held before they take their start until
+// the test lets them go; the start's wait shortened meanwhile.
+class HeldStarts {
+ public:
+  HeldStarts(const char* a_szName, int a_iStartWaitMs) : m_suffix(std::string("-") + a_szName) {
+    s_pheld = this;
+    g_iOsThreadStartWaitMs = a_iStartWaitMs;
+    g_pfnOsThreadBeforeStart = Hook;
+  }
+  ~HeldStarts() {
+    Release();
+    g_pfnOsThreadBeforeStart = nullptr;
+    g_iOsThreadStartWaitMs = 5000;
+    s_pheld = nullptr;
+  }
+  // The kernel id of the held thread, once it waits in the hook; 0 when it
+  // never came.
+  unsigned long long AwaitHeld() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [this] { return m_tid != 0; });
+    return m_tid;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  static void Hook(const char* a_szName) {
+    HeldStarts* held = s_pheld;
+    const std::string name = a_szName;
+    if (!held || name.size() < held->m_suffix.size() ||
+        name.compare(name.size() - held->m_suffix.size(), held->m_suffix.size(), held->m_suffix) != 0)
+      return;
+    std::unique_lock<std::mutex> lock(held->m_mutex);
+    held->m_tid = (unsigned long long)syscall(SYS_gettid);
+    held->m_changed.notify_all();
+    held->m_changed.wait(lock, [held] { return held->m_released; });
+  }
+  static std::atomic<HeldStarts*> s_pheld;
+  const std::string m_suffix;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  unsigned long long m_tid = 0;
+  bool m_released = false;
+};
+std::atomic<HeldStarts*> HeldStarts::s_pheld{nullptr};
+
+// Waits until the thread of this process is gone from /proc.
+bool AwaitThreadGone(unsigned long long a_u64Tid) {
+  const std::string task = "/proc/self/task/" + std::to_string(a_u64Tid);
+  auto start = Clock::now();
+  struct stat info;
+  while (stat(task.c_str(), &info) == 0) {
+    if (MsSince(start) > kPatienceMs) return false;
+    SleepMs(1);
+  }
+  return true;
 }
 
 }  // namespace
@@ -252,6 +321,36 @@ TEST(Thread, CrashOrReturnOfTheProcedureEndsTheThread) {
   EXPECT_EQ(OS_STS_TIMEOUT, plain.ThreadWait(100)) << "returning leaves the state running";
   EXPECT_EQ(OS_STS_SUCCESS, plain.Stop(false, 70000));
   EXPECT_EQ(OS_THREADSTATE_STOPPED, plain.GetState());
+}
+
+// A start whose wait runs out before the new thread has taken it answers
+// failure, and then nothing of that start runs: the thread, let go only
+// after the answer, ends without calling the procedure.  The object is
+// stopped and starts again.
+TEST(Thread, AStartThatGaveUpOnItsThreadLeavesNothingRunning) {
+  Probe p;
+  {
+    COsThread t;
+    {
+      HeldStarts held("late", 20);
+      EXPECT_EQ(OS_STS_FAIL, t.Start("late", CountsCalls, &p));
+      const unsigned long long tid = held.AwaitHeld();
+      ASSERT_NE(0u, tid) << "the new thread never reached its start";
+      EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+      held.Release();
+      ASSERT_TRUE(AwaitThreadGone(tid)) << "the thread of the failed start still runs";
+    }
+    EXPECT_EQ(0, p.wakes) << "the procedure of a failed start ran";
+    EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+    EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+
+    Probe again;
+    ASSERT_EQ(OS_STS_SUCCESS, t.Start("again", EventLoop, &again));
+    EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+    EXPECT_TRUE(again.ended);
+    EXPECT_EQ(0, p.wakes);
+  }
+  EXPECT_EQ(0, p.wakes);
 }
 
 TEST(Thread, DestroyingARunningObjectStopsItsThread) {

@@ -98,6 +98,9 @@ class DeviceLibrary {
     Bind(pfnValue, "DevicelibValue");
     Bind(pfnMaintenance, "DevicelibMaintenance");
     Bind(pfnAutoColor, "DevicelibAutoColor");
+    Bind(pfnHold, "DevicelibHold");
+    Bind(pfnHeld, "DevicelibHeld");
+    Bind(pfnRelease, "DevicelibRelease");
   }
   ~DeviceLibrary() {
     if (m_handle) dlclose(m_handle);
@@ -130,6 +133,10 @@ class DeviceLibrary {
   const char* (*pfnValue)(const char*) = nullptr;
   void (*pfnMaintenance)(const char*, int) = nullptr;
   void (*pfnAutoColor)(int, int) = nullptr;
+  // A command whose tasks wait in the stand-in until the release.
+  void (*pfnHold)(const char*) = nullptr;
+  int (*pfnHeld)() = nullptr;
+  void (*pfnRelease)() = nullptr;
 
  private:
   template <class F>
