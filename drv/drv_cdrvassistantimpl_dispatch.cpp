@@ -147,14 +147,17 @@ EOSSTS CDrvAssistantImpl::EnterTaskUserinputUseraction(OsXmlCallback*) { return 
 // out of the attribute replaced.  Every task is answered: the reply is
 // composed in at least a_u32Size bytes, more when the id needs them.
 void CDrvAssistantImpl::SendReply(const char* a_szId, unsigned long a_u32Size, const char* a_szStatus) {
-  char id[kReplyIdSize];
-  COsString::SStrNcpy(id, sizeof id, a_szId, sizeof id - 1);
-  id[sizeof id - 1] = 0;
-  for (char* p = id; *p; ++p)
-    if (*p == '\'' || *p == '"' || *p == '<' || *p == '>' || *p == '&') *p = '_';
-  const unsigned long size = std::max<unsigned long>(a_u32Size, sizeof kStatusReply + strlen(id) + strlen(a_szStatus));
+  char kept[kReplyIdSize];
+  COsString::SStrNcpy(kept, sizeof kept, a_szId, sizeof kept - 1);
+  kept[sizeof kept - 1] = 0;
+  // The id goes back in an attribute: markup characters become '_', and
+  // what XML does not take at all (controls, broken UTF-8) U+FFFD.
+  std::string id = XmlText(kept);
+  for (char& c : id)
+    if (c == '\'' || c == '"' || c == '<' || c == '>' || c == '&') c = '_';
+  const unsigned long size = std::max<unsigned long>(a_u32Size, sizeof kStatusReply + id.size() + strlen(a_szStatus));
   std::string reply(size, '\0');
-  if (COsString::SStrPrintf(&reply[0], size, kStatusReply, id, a_szStatus) < 0) {
+  if (COsString::SStrPrintf(&reply[0], size, kStatusReply, id.c_str(), a_szStatus) < 0) {
     OSLOG(OS_LOG_PROGRAM, "DrvAssistant>>> reply does not fit...%lu", size);
     return;
   }

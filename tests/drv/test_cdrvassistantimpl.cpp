@@ -230,6 +230,26 @@ TEST_F(AssistantImplTest, RepliesEchoIdsOfEveryLengthUpToTheLimit) {
       [&] { return m_body->GetShowState() == (uint32_t)DRVASSISTANT_SHOWSTATE_USERACTION; }));
 }
 
+// An id XML cannot carry as it stands is still answered, with what XML
+// does not take replaced, so the reply reads as XML (checked on teardown).
+TEST_F(AssistantImplTest, IdsXmlCannotCarryAreAnsweredReplaced) {
+  const std::vector<std::string> ids = {"a\x01" "b", "c\xFF\xFF" "d", "e\xC3", "f<&>g"};
+  std::vector<std::string> script = {"imageend never"};
+  for (size_t i = 0; i < ids.size(); ++i)
+    script.push_back("sendid " + ids[i] + " <imageend><imagefilename>image" + std::to_string(i) +
+                     ".tif</imagefilename></imageend>");
+  ASSERT_NO_FATAL_FAILURE(Start(script));
+  ASSERT_TRUE(m_assistant->Got("reportstatus", ids.size())) << LogText();
+  const std::vector<std::string> replies = m_assistant->ReceivedWith("reportstatus");
+  const char* const replaced[] = {"a\xEF\xBF\xBD" "b", "c\xEF\xBF\xBD\xEF\xBF\xBD" "d", "e\xEF\xBF\xBD", "f___g"};
+  for (const char* id : replaced) {
+    size_t answered = 0;
+    for (const std::string& reply : replies)
+      answered += reply.find(" reply='" + std::string(id) + "'>") != std::string::npos;
+    EXPECT_EQ(1u, answered) << id;
+  }
+}
+
 TEST_F(AssistantImplTest, AUserInputIsTakenOnlyWhileADecisionIsAsked) {
   Start({"imageend never", "decision skip"});
   // Not asked: no reply and the state stays.
