@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosmemimpl.h"
+#include "os/os_costhread.h"
 #include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
@@ -207,10 +209,18 @@ TEST_F(MemTest, ThreadSafeBuffersGrowKeepTheirContentsAndArePerThread) {
   EXPECT_STREQ("kept", b);
 
   void* other = nullptr;
-  std::thread t([&] { other = m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM); });
+  unsigned long long otherThread = 0;
+  std::thread t([&] {
+    otherThread = COsThread::GetThreadId();
+    other = m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM);
+  });
   t.join();
   ASSERT_NE(nullptr, other);
   EXPECT_NE((void*)b, other);
+  // A joined thread may linger in the kernel a moment after the join
+  // returns; its buffer is collected only once it is gone.
+  for (int i = 0; i < 60000 && COsThread::IsThreadRunning(otherThread); ++i) usleep(1000);
+  ASSERT_FALSE(COsThread::IsThreadRunning(otherThread)) << "the joined thread is still there after a minute";
 
   // The ended thread's buffer goes with any call; ours stays.
   m_mem->ThreadSafeFree(nullptr, __FILE__, __LINE__, OS_LOG_MEM);
