@@ -95,9 +95,23 @@ static EOSSTS Disconnect(COsUsbImpl* a_pimpl, bool a_blQuiet, bool a_blKeepLock,
   return OS_STS_SUCCESS;
 }
 
-EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQuiet, bool a_blKeepLock,
-                                      bool a_blLockHeld) {
-  OsUsbState* st = m_pstate;
+// A request that found no device names the description reading it went out
+// under; the reconnect renews the reading under the connection spin word, so
+// the loss is taken, under the same word, only while the reading is still
+// that one.  A request of a connection since renewed (the device went and
+// came back while it was pending) leaves the device that came back alone.
+static bool IssuedForAnotherConnection(OsUsbXferState* a_x, uint32_t a_u32IssuedFor, unsigned int a_u32Pipe) {
+  if (!a_u32IssuedFor || a_u32IssuedFor == a_x->u32Description) return false;
+  OSLOG(OS_LOG_INFO, "usb>>> a request of a connection since renewed found no device...%d", (int)a_u32Pipe);
+  return true;
+}
+
+// The change itself.  a_u32IssuedFor is 0 for a change that concerns
+// whatever connection the device has; otherwise the change is a loss found
+// by a request of pipe a_u32Pipe issued under that description reading.
+static EOSSTS ChangeConnection(COsUsbImpl* a_pimpl, EOSUSBCONNECTION a_eConnection, bool a_blQuiet, bool a_blKeepLock,
+                               bool a_blLockHeld, uint32_t a_u32IssuedFor, unsigned int a_u32Pipe) {
+  OsUsbState* st = a_pimpl->State();
   OsUsbXferState* x = &st->osusbxfer;
   OSLOGDBG(OS_LOG_INFO, "OsUsbSetConnection: %d %d %d", (int)a_eConnection, (int)a_blQuiet, (int)a_blKeepLock);
   if (!st->posusbinfo) {
@@ -117,9 +131,10 @@ EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQ
   {
     OsUsbSpinGuard guard(&x->pvSpinConnection, a_blLockHeld);
     if (a_eConnection == OS_USBCONNECTION_CONNECTED) {
-      sts = Connect(this, a_blQuiet, &change);
+      sts = Connect(a_pimpl, a_blQuiet, &change);
     } else if (a_eConnection == OS_USBCONNECTION_DISCONNECTED) {
-      sts = Disconnect(this, a_blQuiet, a_blKeepLock, &change);
+      if (IssuedForAnotherConnection(x, a_u32IssuedFor, a_u32Pipe)) return OS_STS_SUCCESS;
+      sts = Disconnect(a_pimpl, a_blQuiet, a_blKeepLock, &change);
     } else {
       OSLOG(OS_LOG_ERROR, "OsUsbSetConnection: unrecognized a_eosusbconnection...%d", (int)a_eConnection);
       return OS_STS_FAIL;
@@ -131,10 +146,19 @@ EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQ
   if (cb == OS_STS_CONNECTION || cb == OS_STS_SUCCESS) return sts;
   OSLOG(OS_LOG_ERROR, "!!! OS_USBCALLBACK_CONNECTIONCHANGED callback failed...%d", (int)cb);
   if (change.blCloseOnFailure) {
-    Close(true, __FILE__, __LINE__);
+    a_pimpl->Close(true, __FILE__, __LINE__);
     OsUsbSetConnectionState(st->posusbinfo, OS_USBCONNECTION_DISCONNECTED);
   }
   return cb;
+}
+
+EOSSTS COsUsbImpl::OsUsbSetConnection(EOSUSBCONNECTION a_eConnection, bool a_blQuiet, bool a_blKeepLock,
+                                      bool a_blLockHeld) {
+  return ChangeConnection(this, a_eConnection, a_blQuiet, a_blKeepLock, a_blLockHeld, 0, 0);
+}
+
+EOSSTS OsUsbRequestFoundNoDevice(COsUsbImpl* a_pimpl, unsigned int a_u32Pipe, uint32_t a_u32IssuedFor) {
+  return ChangeConnection(a_pimpl, OS_USBCONNECTION_DISCONNECTED, false, false, false, a_u32IssuedFor, a_u32Pipe);
 }
 
 // ---------------------------------------------------------------------------

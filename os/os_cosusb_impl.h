@@ -111,6 +111,12 @@ void OsUsbCancelSocketWaits(COsUsbImpl* a_pimpl);
 // Aborts a USB pipe's request, in turn with the thread that fills and
 // issues it; the pipe's next transfer clears the cancel flag again.
 void OsUsbAbortPipe(COsUsbImpl* a_pimpl, unsigned int a_u32Pipe);
+// A request of a USB pipe, issued under the description reading
+// a_u32IssuedFor (0: whichever), found no device: the device is marked
+// disconnected as OsUsbSetConnection does, but only while its connection is
+// still the one the request went out on, decided in one step with the
+// change.
+EOSSTS OsUsbRequestFoundNoDevice(COsUsbImpl* a_pimpl, unsigned int a_u32Pipe, uint32_t a_u32IssuedFor);
 // The connection state of a device record, read and written by transfer,
 // completion and event threads alike.
 unsigned int OsUsbConnection(const void* a_posusbinfo);

@@ -103,12 +103,7 @@ void COsUsbImpl::IoctlCallback(EOSUSBPIPE a_eosusbpipe, int a_iOpenUsbStatus, si
     case OPENUSB_SUCCESS: sts = OS_STS_SUCCESS; break;
     case OPENUSB_IO_TIMEOUT: sts = OS_STS_TIMEOUT; break;
     case OPENUSB_IO_CANCELLED: sts = OS_STS_CANCELLED; break;
-    case OPENUSB_UNKNOWN_DEVICE:
-      if (pio->u32IssuedFor && pio->u32IssuedFor != m_pstate->osusbxfer.u32Description)
-        OSLOG(OS_LOG_INFO, "usb>>> a request of a connection since renewed found no device...%d", (int)a_eosusbpipe);
-      else
-        OsUsbSetConnection(OS_USBCONNECTION_DISCONNECTED, false, false, false);
-      break;
+    case OPENUSB_UNKNOWN_DEVICE: OsUsbRequestFoundNoDevice(this, a_eosusbpipe, pio->u32IssuedFor); break;
     default: OSLOG(OS_LOG_ERROR, "Unhandled IO Status: %d (we're going to report it as offline)", a_iOpenUsbStatus);
   }
   pio->iStatus = sts;
@@ -147,13 +142,17 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
   size_t done = 0;
   EOSSTS sts = OS_STS_SUCCESS;
   bool full = true;
+  // The description reading the chunk went out under: its failure concerns
+  // that connection only.
+  uint32_t issuedFor = 0;
   do {
     size_t length = a_size - done < chunk ? a_size - done : chunk;
     int32_t rc;
     {
       std::shared_lock<std::shared_mutex> description(m_pstate->osusbxfer.mutexDescription);
       std::lock_guard<std::recursive_mutex> issue(pio->mutexIssue);
-      pio->u32IssuedFor = m_pstate->osusbxfer.u32Description.load();
+      issuedFor = m_pstate->osusbxfer.u32Description.load();
+      pio->u32IssuedFor = issuedFor;
       pio->u64Transferred = 0;
       pio->iStatus = OS_STS_SUCCESS;
       memset(&pio->handle, 0, sizeof(pio->handle));
@@ -180,7 +179,7 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
     if (rc != OPENUSB_SUCCESS) {
       LogOpenUsb(popenusb, "usb>>> openusb_xfer_aio failed: %d", rc);
       if (rc != OPENUSB_UNKNOWN_DEVICE) return OS_STS_FAIL;
-      OsUsbSetConnection(OS_USBCONNECTION_DISCONNECTED, false, false, false);
+      OsUsbRequestFoundNoDevice(this, a_eosusbpipe, issuedFor);
       return OS_STS_CONNECTION;
     }
     pio->possyncDone->EventWait(OS_SYNC_INFINITE, nullptr, 0);
@@ -195,7 +194,7 @@ EOSSTS COsUsbImpl::BulkIOControl(EOSUSBPIPE a_eosusbpipe, unsigned char* a_pbDat
     if (a_psizeTransferred) *a_psizeTransferred = 0;
     return OS_STS_CANCELLED;
   }
-  if (sts == OS_STS_CONNECTION) OsUsbSetConnection(OS_USBCONNECTION_DISCONNECTED, false, false, false);
+  if (sts == OS_STS_CONNECTION) OsUsbRequestFoundNoDevice(this, a_eosusbpipe, issuedFor);
   return sts;
 }
 
@@ -296,8 +295,13 @@ static EOSSTS UsbControl(COsUsbImpl* a_pimpl, const OsUsbIoRequest& a_r, unsigne
   if (!popenusb || !popenusb->pfnopenusb_xfer_wait) return OS_STS_FAIL;
   OsUsbPipeIo* pio = &st->osusbxfer.apipe[OS_USBPIPE_CONTROL];
   openusb_ctrl_request_t* req = &pio->request.ctrl;
+  // Set up under the description as a bulk request is, so that the handle
+  // and the reading it is remembered by belong to one connection.
+  uint32_t issuedFor;
   {
+    std::shared_lock<std::shared_mutex> description(st->osusbxfer.mutexDescription);
     std::lock_guard<std::recursive_mutex> issue(pio->mutexIssue);
+    issuedFor = st->osusbxfer.u32Description.load();
     memset(&pio->handle, 0, sizeof(pio->handle));
     memset(&pio->request, 0, sizeof(pio->request));
     req->setup = {c[0], c[1], (uint16_t)(c[2] | c[3] << 8), (uint16_t)(c[4] | c[5] << 8)};
@@ -323,7 +327,7 @@ static EOSSTS UsbControl(COsUsbImpl* a_pimpl, const OsUsbIoRequest& a_r, unsigne
   if (rc == OPENUSB_IO_TIMEOUT) return OS_STS_TIMEOUT;
   if (rc == OPENUSB_IO_CANCELLED) return OS_STS_CANCELLED;
   if (rc != OPENUSB_UNKNOWN_DEVICE) return OS_STS_FAIL;
-  a_pimpl->OsUsbSetConnection(OS_USBCONNECTION_DISCONNECTED, false, false, false);
+  OsUsbRequestFoundNoDevice(a_pimpl, OS_USBPIPE_CONTROL, issuedFor);
   return OS_STS_CONNECTION;
 }
 

@@ -188,9 +188,11 @@ struct OsUsbXferState {
   // use it: the reconnect writes it holding this, each transfer request is
   // set up sharing it.
   std::shared_mutex mutexDescription;
-  // How often the description was read: a bulk request remembers the
-  // reading it was issued under, so that its failure after a reconnect
-  // does not take the device that came back for gone.
+  // How often the description was read: a bulk or control request
+  // remembers the reading it was issued under, so that its failure after a
+  // reconnect does not take the device that came back for gone.  A
+  // reconnect renews it under the connection spin word, and a failure
+  // compares it under the same word (OsUsbRequestFoundNoDevice).
   std::atomic<uint32_t> u32Description;
   std::atomic<bool> blResourceLockSent;
   std::atomic<bool> blResourceUnlockSent;

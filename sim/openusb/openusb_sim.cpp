@@ -11,13 +11,20 @@
 // the library's own.  Devices may have several configurations (all alike)
 // and alternate settings; opened devices get small handles that the tests
 // count; openusb_sim_event unplugs or plugs a device and reports it to the
-// registered attach and remove callbacks on a thread of its own.
+// registered attach and remove callbacks on a thread of its own.  Requests
+// pending on a device when it is unplugged fail with "unknown device", even
+// when it is plugged in again before they are answered.  A test may hold
+// the requests (openusb_sim_hold): they wait unanswered, the asynchronous
+// ones on the library's thread and the synchronous ones on the caller's,
+// until it lets them go, as a slow completion thread would keep them.
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -215,6 +222,10 @@ struct Xfer {
   std::deque<openusb_request_handle_t> queue;   // asynchronous requests to complete
   std::vector<openusb_request_handle_t> hung;   // wait for an abort
   std::vector<openusb_request_handle_t> aborted;
+  bool hold = false;                            // requests wait before they are served
+  std::deque<openusb_request_handle_t> parked;  // asynchronous requests held
+  std::vector<openusb_request_handle_t> waiting;  // synchronous requests held
+  std::set<openusb_request_handle_t> orphaned;  // their device went while they were pending
   std::map<uint8_t, uint32_t> count;            // transfers per endpoint
   std::map<uint8_t, uint64_t> offset;           // stream position per endpoint
   std::vector<uint8_t> answer;                  // a page request's answer, read from `taken` on
@@ -302,7 +313,7 @@ bool Serve(openusb_request_handle_t a_h) {
     if (it != s_table.script.end()) step = it->second;
   }
   result->status = 0, result->transferred_bytes = 0;
-  if (Unplugged(a_h->dev)) {
+  if (s_xfer.orphaned.erase(a_h) || Unplugged(a_h->dev)) {
     result->status = OPENUSB_UNKNOWN_DEVICE;
     return true;
   }
@@ -337,6 +348,11 @@ void Worker() {
     if (s_xfer.queue.empty()) return;
     openusb_request_handle_t h = s_xfer.queue.front();
     s_xfer.queue.pop_front();
+    if (s_xfer.hold) {
+      s_xfer.parked.push_back(h);
+      s_xfer.cv.notify_all();
+      continue;
+    }
     if (!Serve(h)) {
       s_xfer.hung.push_back(h);
       continue;
@@ -356,6 +372,7 @@ void StopWorker() {
   if (s_xfer.worker.joinable()) s_xfer.worker.join();
   std::lock_guard<std::mutex> guard(s_xfer.mutex);
   s_xfer.queue.clear(), s_xfer.hung.clear(), s_xfer.aborted.clear();
+  s_xfer.hold = false, s_xfer.parked.clear(), s_xfer.orphaned.clear();
   s_xfer.count.clear(), s_xfer.offset.clear();
   s_xfer.answer.clear(), s_xfer.taken = 0;
   s_xfer.stop = false;
@@ -399,7 +416,7 @@ extern "C" {
 int32_t openusb_init(uint32_t, openusb_handle_t* handle) {
   {
     std::lock_guard<std::mutex> xguard(s_xfer.mutex);
-    s_xfer.count.clear(), s_xfer.offset.clear(), s_xfer.aborted.clear();
+    s_xfer.count.clear(), s_xfer.offset.clear(), s_xfer.aborted.clear(), s_xfer.orphaned.clear();
     s_xfer.answer.clear(), s_xfer.taken = 0, s_xfer.answered = 0;
   }
   std::lock_guard<std::mutex> guard(s_mutex);
@@ -658,6 +675,16 @@ int32_t openusb_xfer_wait(openusb_request_handle_t handle) {
   if (!handle || !handle->req) return OPENUSB_BADARG;
   if (handle->type == USB_TYPE_INTERRUPT) return InterruptRead(handle);
   std::unique_lock<std::mutex> lock(s_xfer.mutex);
+  if (s_xfer.hold) {
+    s_xfer.waiting.push_back(handle);
+    s_xfer.cv.notify_all();
+    s_xfer.cv.wait(lock, [] { return !s_xfer.hold || s_xfer.stop; });
+    for (auto it = s_xfer.waiting.begin(); it != s_xfer.waiting.end(); ++it)
+      if (*it == handle) {
+        s_xfer.waiting.erase(it);
+        break;
+      }
+  }
   if (!Serve(handle)) {
     s_xfer.hung.push_back(handle);
     s_xfer.cv.wait(lock, [&] { return TakeAborted(handle); });
@@ -714,6 +741,7 @@ uint32_t openusb_sim_transfers(uint8_t endpoint) {
 int32_t openusb_sim_event(openusb_devid_t devid, int event) {
   openusb_event_callback_t callback;
   void* arg;
+  std::set<openusb_dev_handle_t> handles = {devid};  // callers may pass the device id itself
   {
     std::lock_guard<std::mutex> guard(s_mutex);
     Device* dev = FindAny(devid);
@@ -721,14 +749,45 @@ int32_t openusb_sim_event(openusb_devid_t devid, int event) {
     dev->absent = event == 1;
     callback = s_eventCallback[event];
     arg = s_eventArg[event];
+    for (const auto& opened : s_handles)
+      if (opened.second == devid) handles.insert(opened.first);
   }
   if (event == 1) {
-    // Transfers waiting on the device end as the device goes.
+    // Requests pending on the device fail as it goes; transfers waiting on
+    // it end.
     std::lock_guard<std::mutex> guard(s_xfer.mutex);
+    for (const auto* pending : {&s_xfer.queue, &s_xfer.parked})
+      for (openusb_request_handle_t h : *pending)
+        if (handles.count(h->dev)) s_xfer.orphaned.insert(h);
+    for (openusb_request_handle_t h : s_xfer.waiting)
+      if (handles.count(h->dev)) s_xfer.orphaned.insert(h);
     s_xfer.cv.notify_all();
   }
   if (callback) std::thread([&] { callback(1, devid, event, arg); }).join();
   return OPENUSB_SUCCESS;
+}
+
+// Holds requests unanswered (1) or lets the held ones go (0).
+void openusb_sim_hold(int on) {
+  {
+    std::lock_guard<std::mutex> guard(s_xfer.mutex);
+    s_xfer.hold = on != 0;
+    if (!s_xfer.hold) {
+      s_xfer.queue.insert(s_xfer.queue.begin(), s_xfer.parked.begin(), s_xfer.parked.end());
+      s_xfer.parked.clear();
+    }
+  }
+  s_xfer.cv.notify_all();
+}
+
+// 1 once at least `count` requests are held, 0 when that did not happen
+// within `ms` milliseconds.
+int32_t openusb_sim_wait_held(uint32_t count, uint32_t ms) {
+  std::unique_lock<std::mutex> lock(s_xfer.mutex);
+  return s_xfer.cv.wait_for(lock, std::chrono::milliseconds(ms),
+                            [&] { return s_xfer.parked.size() + s_xfer.waiting.size() >= count; })
+             ? 1
+             : 0;
 }
 
 // Page requests answered since OpenUSB was started.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -432,5 +433,76 @@ TEST_F(UsbOpen, ThreadTransfersRunWhileTheDeviceComesAndGoes) {
   EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Close(false, __FILE__, __LINE__));
   EXPECT_EQ(0u, m_pfnHandles());
 }
+
+// A request that went out before the device was unplugged, and that OpenUSB
+// answers ("unknown device") only after the device was plugged in again and
+// reopened, concerns the connection that went: the device that came back
+// stays connected, and device code hears of one removal and one return.
+struct HeldRequestCase {
+  const char* szWhat;
+  EOSUSBIOCTL eIoctl;
+  EOSSTS eAnswer;  // what the held request's caller gets
+};
+
+void PrintTo(const HeldRequestCase& a_case, std::ostream* a_pos) { *a_pos << a_case.szWhat; }
+
+class UsbOpenHeldRequest : public UsbOpen, public testing::WithParamInterface<HeldRequestCase> {};
+
+TEST_P(UsbOpenHeldRequest, ThreadFailureAnsweredAfterTheReturnLeavesTheDeviceConnected) {
+  const HeldRequestCase& c = GetParam();
+  if (!Found()) GTEST_SKIP() << m_skip;
+  void* lib = m_pst->popenusb->pvLibrary;
+  auto hold = reinterpret_cast<void (*)(int)>(dlsym(lib, "openusb_sim_hold"));
+  auto waitHeld = reinterpret_cast<int32_t (*)(uint32_t, uint32_t)>(dlsym(lib, "openusb_sim_wait_held"));
+  if (!hold || !waitHeld) GTEST_SKIP() << "another build's OpenUSB stand-in without held requests is installed";
+  Events events;
+  ASSERT_EQ(OS_STS_SUCCESS, m_pusb->RegisterCallback(OS_USBPIPE_UNDEFINED, OS_USBCALLBACK_CONNECTIONCHANGED, NoteEvent,
+                                                     &events));
+  ASSERT_EQ(OS_STS_SUCCESS, Open(Description(1)));
+  openusb_devid_t devid = m_pst->posusbinfo->u64Devid;
+  hold(1);
+  // A device-to-host GET_DESCRIPTOR for the control row; the bulk row reads.
+  unsigned char setup[8] = {0x80, 6, 0, 1, 0, 0, 18, 0};
+  unsigned char data[64] = {};
+  std::atomic<int> answer{-1};
+  std::thread caller([&] {
+    size_t moved = 0;
+    bool control = c.eIoctl == OS_USBIOCTL_CONTROL;
+    answer = m_pusb->Ioctl(c.eIoctl, control ? setup : nullptr, control ? sizeof(setup) : 0, data, sizeof(data),
+                           &moved, 0);
+  });
+  bool held = waitHeld(1, 30000) == 1;
+  EXPECT_TRUE(held) << c.szWhat << ": the request never reached OpenUSB";
+  EXPECT_EQ(OS_STS_SUCCESS, m_pfnEvent(devid, 1));
+  EXPECT_EQ(OS_STS_SUCCESS, m_pfnEvent(devid, 0));
+  EXPECT_EQ(OS_USBCONNECTION_CONNECTED, (int)OsUsbConnection(m_pst->posusbinfo)) << c.szWhat;
+  size_t stale = testsupport::CountOf(LogText(), "a request of a connection since renewed found no device");
+  hold(0);
+  caller.join();
+  ASSERT_TRUE(held);
+  EXPECT_EQ((int)c.eAnswer, answer.load()) << c.szWhat;
+  EXPECT_EQ(OS_USBCONNECTION_CONNECTED, (int)OsUsbConnection(m_pst->posusbinfo)) << c.szWhat << LogText();
+  {
+    std::lock_guard<std::mutex> guard(events.mutex);
+    EXPECT_EQ((std::vector<unsigned>{2, 1}), events.seen) << c.szWhat;
+  }
+  EXPECT_EQ(stale + 1, testsupport::CountOf(LogText(), "a request of a connection since renewed found no device"))
+      << c.szWhat;
+  // The device that came back moves data.
+  size_t moved = 0;
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Ioctl(OS_USBIOCTL_BULKIN, nullptr, 0, data, sizeof(data), &moved, 0)) << c.szWhat;
+  EXPECT_EQ(OS_STS_SUCCESS, m_pusb->Close(false, __FILE__, __LINE__));
+  EXPECT_EQ(0u, m_pfnHandles());
+}
+
+// The bulk read's answer comes on OpenUSB's completion thread, and the
+// disconnection's abort of the pipe makes it a cancel for its caller; the
+// control request's answer comes on the caller's own thread.
+INSTANTIATE_TEST_SUITE_P(Cases, UsbOpenHeldRequest,
+                         testing::Values(HeldRequestCase{"BulkRead", OS_USBIOCTL_BULKIN, OS_STS_CANCELLED},
+                                         HeldRequestCase{"ControlRead", OS_USBIOCTL_CONTROL, OS_STS_CONNECTION}),
+                         [](const testing::TestParamInfo<HeldRequestCase>& a_info) {
+                           return std::string(a_info.param.szWhat);
+                         });
 
 }  // namespace
