@@ -92,7 +92,11 @@ void CDriver::Cleanup() {
   DriverState* st = m_pdriverstate;
   // The GUI's and the assistant's threads run their commands on the device
   // facade and the database: they end before anything is deleted, also when
-  // the driver goes without its interface closed.
+  // the driver goes without its interface closed.  The device's threads
+  // still show their messages until the device facade is gone: the bridge
+  // retires first, so that none of them makes a GUI on the facade being
+  // deleted or waits for one.
+  if (st->pdrvgui) st->pdrvgui->Retire();
   CDrvGuiBase stop = {DRV_GUIACTION_STOP};
   if (st->pdrvgui) st->pdrvgui->Action(DRV_GUIACTION_STOP, &stop);
   if (st->pdrvassistant) st->pdrvassistant->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);

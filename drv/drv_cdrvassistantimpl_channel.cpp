@@ -81,10 +81,20 @@ int CDrvAssistantImpl::SendToDrvAssistant(const char* a_szText, const char* a_sz
       return DRVASSISTANT_SEND_REFUSED;
     }
   }
-  memcpy(writer->szBuffer, a_szText, strlen(a_szText) + 1);
-  writer->szSourceFile = file;
-  writer->iSourceLine = a_iLine;
-  writer->u32Mailbox = DRV_MAILBOX_FULL;
+  {
+    // Filled only while the mailbox is still empty: a writer that ended
+    // meanwhile has marked it lost, and a full mailbox over its mark would
+    // keep the next sender waiting for a writer that is gone.
+    std::lock_guard<std::mutex> state(m_mutexMailboxState);
+    if (writer->u32Mailbox.load() == DRV_MAILBOX_LOST) {
+      OSLOG(OS_LOG_ERROR, "Communication lost with Driver Assistant...%s at %d", file, a_iLine);
+      return DRVASSISTANT_SEND_REFUSED;
+    }
+    memcpy(writer->szBuffer, a_szText, strlen(a_szText) + 1);
+    writer->szSourceFile = file;
+    writer->iSourceLine = a_iLine;
+    writer->u32Mailbox = DRV_MAILBOX_FULL;
+  }
   writer->posthread->SetEvent(1);
   return DRVASSISTANT_SEND_DONE;
 }

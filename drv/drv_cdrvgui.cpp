@@ -14,7 +14,7 @@ const unsigned int kTagForceGuiBounce = 1006;
 }  // namespace
 
 CDrvGui::CDrvGui(CDatabase* a_pdatabase, CDev* a_pdev, CDriver* a_pdriver)
-    : m_pdrvguimgr(nullptr), m_pdatabase(a_pdatabase), m_pdev(a_pdev), m_pdriver(a_pdriver) {
+    : m_pdrvguimgr(nullptr), m_pdatabase(a_pdatabase), m_pdev(a_pdev), m_pdriver(a_pdriver), m_blRetired(false) {
   m_pdrvguimgr = OsMemNew(CDrvGuiMgr, a_pdatabase, a_pdev, a_pdriver);
 }
 
@@ -54,7 +54,17 @@ void CDrvGui::Bounce() {
     m_pdrvguimgr = nullptr;
   }
   OsMemDelete(old);
-  CDrvGuiMgr* fresh = OsMemNew(CDrvGuiMgr, m_pdatabase, m_pdev, m_pdriver);
+  // Made under the lock, so that no message reaches the new manager before
+  // it knows whether the bridge has retired meanwhile.
   CDrvGuiMgrLock lock(true);
-  m_pdrvguimgr = fresh;
+  m_pdrvguimgr = OsMemNew(CDrvGuiMgr, m_pdatabase, m_pdev, m_pdriver);
+  if (m_pdrvguimgr && m_blRetired) m_pdrvguimgr->Retire();
+}
+
+void CDrvGui::Retire() {
+  // Shared: a message that waits in the GUI object holds the lock shared
+  // until the stop that follows releases it.
+  CDrvGuiMgrLock lock(false);
+  m_blRetired = true;
+  if (m_pdrvguimgr) m_pdrvguimgr->Retire();
 }

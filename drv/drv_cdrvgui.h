@@ -5,6 +5,8 @@
 #ifndef DRV_CDRVGUI_H
 #define DRV_CDRVGUI_H
 
+#include <atomic>
+
 #include "dev/dev_types.h"
 #include "os/os_types.h"
 
@@ -129,12 +131,20 @@ class CDrvGui {
   // With ForceGuiBounce 1: stops the GUI and replaces the manager, so that
   // the next action that needs a GUI starts a fresh process.
   void Bounce();
+  // The driver is going: from now on the bridge makes and starts no GUI and
+  // answers every message as without one (49), also through a manager a
+  // bounce makes later.  The driver's clean-up calls it before it stops the
+  // GUI and deletes the device facade that a GUI object would hold.
+  void Retire();
 
  private:
   CDrvGuiMgr* m_pdrvguimgr;
   CDatabase* m_pdatabase;
   CDev* m_pdev;
   CDriver* m_pdriver;
+  // Set under the manager lock held shared, read by a bounce under it held
+  // alone.
+  std::atomic<bool> m_blRetired;
 };
 
 #endif

@@ -65,11 +65,15 @@ EOSSTS CDrvGuiImpl::SendToGui(const char* a_szTask, const char* a_szFile, int a_
       }
       st->cvMailboxChange.wait_for(change, std::chrono::milliseconds(kFailedStartRecheckMs));
     }
+    // Filled while the empty mailbox is still held: a writer that ends
+    // meanwhile marks it lost only after, and a full mailbox over its mark
+    // would keep the next sender waiting for a writer that is gone.
+    memcpy(writer->szBuffer, a_szTask, strlen(a_szTask) + 1);
+    writer->szSourceFile = file;
+    writer->iSourceLine = a_iLine;
+    writer->u32Mailbox = DRV_MAILBOX_FULL;
   }
-  memcpy(writer->szBuffer, a_szTask, strlen(a_szTask) + 1);
-  writer->szSourceFile = file;
-  writer->iSourceLine = a_iLine;
-  MailboxChange(DRV_MAILBOX_FULL, true);
+  st->cvMailboxChange.notify_all();
   writer->posthread->SetEvent(1);
   return OS_STS_SUCCESS;
 }

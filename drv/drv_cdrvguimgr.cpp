@@ -122,7 +122,8 @@ CDrvGuiMgr::CDrvGuiMgr(CDatabase* a_pdatabase, CDev* a_pdev, CDriver* a_pdriver)
       m_pdev(a_pdev),
       m_pdriver(a_pdriver),
       m_blCreatePending(true),
-      m_blBouncePending(false) {
+      m_blBouncePending(false),
+      m_blRetired(false) {
   CDrvGuiMgrLock lock(true);
   s_pdrvguimgr = this;
 }
@@ -134,6 +135,11 @@ CDrvGuiMgr::~CDrvGuiMgr() {
     if (s_pdrvguimgr == this) s_pdrvguimgr = nullptr;
   }
   OsMemDelete(m_pdrvguiimpl);
+}
+
+void CDrvGuiMgr::Retire() {
+  std::lock_guard<std::mutex> lock(m_mutexCreate);
+  m_blRetired = true;
 }
 
 void CDrvGuiMgr::MessageManagerStatic(EDEVDLG a_edevdlg, EDEVMSG a_edevmsg, char* a_szText, int a_iTimeout,
@@ -267,6 +273,18 @@ bool CDrvGuiMgr::TriggersCreation(EDRVGUIACTION a_e, CDrvGuiBase* a_pdrvguibase,
   }
 }
 
+// Once retired, no action makes or starts a GUI and no message reaches
+// one: true when the action is answered as without a GUI.  The others (the
+// stop above all) still reach a GUI object made before.
+bool CDrvGuiMgr::RetiredWithoutGui(EDRVGUIACTION a_e, CDrvGuiBase* a_pdrvguibase) {
+  const bool refused = a_e == DRV_GUIACTION_MESSAGEMANAGER || a_e == DRV_GUIACTION_START;
+  if (!refused && !m_blCreatePending) return false;
+  bool bounce = false;
+  if (refused || TriggersCreation(a_e, a_pdrvguibase, &bounce))
+    OSLOGDBG(OS_LOG_INFO, "gui>>> the driver is going, no GUI for...%s", ActionName(a_e));
+  return true;
+}
+
 EOSSTS CDrvGuiMgr::Action(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvguibase) {
   const bool without = ComesWithoutRecord(a_edrvguiaction);
   if (without && a_pdrvguibase)
@@ -285,11 +303,12 @@ EOSSTS CDrvGuiMgr::Action(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvguib
   CDrvGuiImpl* impl = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_mutexCreate);
+    if (m_blCreatePending && a_edrvguiaction == DRV_GUIACTION_MESSAGEMANAGER && !a_pdrvguibase) {
+      OSLOG(OS_LOG_PROGRAM, "a_pdrvguibase is null...");
+      return DRV_GUI_STS_NOGUIMANAGER;
+    }
+    if (m_blRetired && RetiredWithoutGui(a_edrvguiaction, a_pdrvguibase)) return DRV_GUI_STS_NOGUIMANAGER;
     if (m_blCreatePending) {
-      if (a_edrvguiaction == DRV_GUIACTION_MESSAGEMANAGER && !a_pdrvguibase) {
-        OSLOG(OS_LOG_PROGRAM, "a_pdrvguibase is null...");
-        return DRV_GUI_STS_NOGUIMANAGER;
-      }
       bool bounce = false;
       const bool trigger = TriggersCreation(a_edrvguiaction, a_pdrvguibase, &bounce);
       if (bounce && IdentityNumber(kTagForceGuiBounce) == 1) m_blBouncePending = true;

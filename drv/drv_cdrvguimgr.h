@@ -21,11 +21,17 @@ class CDrvGuiMgr {
   EOSSTS Action(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvguibase);
   // Chooses the GUI program and makes the GUI object; false without one.
   bool CreateDrvGuiImpl();
+  // The driver is going: from now on no GUI object is made, no GUI is
+  // started and every message is answered as without a GUI (49), so that
+  // no device thread makes a GUI on the device facade being deleted or
+  // waits for one.
+  void Retire();
   // The device layer's message procedure: reaches the current manager.
   static void MessageManagerStatic(EDEVDLG a_edevdlg, EDEVMSG a_edevmsg, char* a_szText, int a_iTimeout,
                                    EDEVBUTTONS a_edevbuttons);
 
  private:
+  bool RetiredWithoutGui(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvguibase);
   bool TriggersCreation(EDRVGUIACTION a_edrvguiaction, CDrvGuiBase* a_pdrvguibase, bool* a_pblBounce);
   void ChooseGuiPath(char* a_szPath, unsigned long a_u32Size);
 
@@ -35,8 +41,10 @@ class CDrvGuiMgr {
   CDriver* m_pdriver;
   bool m_blCreatePending;
   bool m_blBouncePending;
-  // Guards the creation and the bounce mark: device threads, the host and
-  // the dispatcher may all trigger the creation at once.
+  bool m_blRetired;
+  // Guards the creation, the bounce mark and the retirement: device
+  // threads, the host and the dispatcher may all trigger the creation at
+  // once.
   std::mutex m_mutexCreate;
 };
 

@@ -159,6 +159,68 @@ TEST_F(GuiManagerTest, ForceGuiBounceReplacesTheGuiAtTheNextClear) {
   }
 }
 
+// A retired bridge (its driver is going) makes and starts no GUI, whether
+// or not it made one before: every action that would answers 49, as
+// without a GUI, and so does every message; the stop still reaches a GUI
+// object made before.
+TEST_F(GuiManagerTest, ARetiredBridgeMakesAndStartsNoGui) {
+  UsePanel(NotAProgram());
+  Indicators(true, 4);
+  struct Row {
+    const char* name;
+    EDRVGUIACTION action;
+  };
+  const Row rows[] = {{"message", DRV_GUIACTION_MESSAGEMANAGER}, {"start", DRV_GUIACTION_START},
+                      {"noGui", DRV_GUIACTION_NOGUI}, {"setState", DRV_GUIACTION_SETSTATE}};
+  auto act = [&](EDRVGUIACTION a_e) {
+    if (a_e == DRV_GUIACTION_MESSAGEMANAGER)
+      return Message(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, DEV_BUTTONS_OK);
+    if (a_e == DRV_GUIACTION_SETSTATE) return ActValue(a_e, DRV_GUISTATE_SCANNING);
+    return Act(a_e);
+  };
+  for (const bool madeBefore : {false, true}) {
+    MakeGui();
+    if (madeBefore) {
+      ASSERT_EQ(OS_STS_FAIL, Act(DRV_GUIACTION_NOGUI)) << "the GUI object is made";
+    }
+    const size_t starts = LogCount("thr>>> starting <GuiStart>");
+    const size_t made = LogCount("CreateDrvGuiImpl triggered");
+    m_gui->Retire();
+    for (const Row& row : rows) {
+      const bool reachesObject = madeBefore && row.action != DRV_GUIACTION_MESSAGEMANAGER &&
+                                 row.action != DRV_GUIACTION_START;
+      const EOSSTS sts = act(row.action);
+      if (!reachesObject) {
+        EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, sts) << row.name << " " << madeBefore;
+      }
+    }
+    EXPECT_EQ(starts, LogCount("thr>>> starting <GuiStart>")) << madeBefore << LogText();
+    EXPECT_EQ(made, LogCount("CreateDrvGuiImpl triggered")) << madeBefore;
+    // Without a GUI object the stop, too, answers 49.
+    const EOSSTS object = madeBefore ? OS_STS_SUCCESS : DRV_GUI_STS_NOGUIMANAGER;
+    EXPECT_EQ(object, Act(DRV_GUIACTION_STOP)) << madeBefore;
+    EXPECT_EQ(object, Act(DRV_GUIACTION_NOGUI)) << madeBefore;
+    m_gui.reset();
+  }
+}
+
+// A bounce on a retired bridge stops its GUI and makes a manager that is
+// retired as well: the next message makes no GUI.
+TEST_F(GuiManagerTest, ABounceOfARetiredBridgeMakesNoGuiAfterwards) {
+  UsePanel(NotAProgram());
+  Indicators(true, 4);
+  m_cfg->Set(DRV_CFGSECTION_DSIDENTITY, 1006, "1");
+  MakeGui();
+  Message(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, DEV_BUTTONS_OK);
+  ASSERT_EQ(1u, LogCount("CreateDrvGuiImpl triggered")) << LogText();
+  m_gui->Retire();
+  EXPECT_EQ(OS_STS_SUCCESS, ActValue(DRV_GUIACTION_MESSAGEMANAGERCLEAR, DEV_DLG_SCANNING));
+  ASSERT_TRUE(Logged("gui>>> bounce...")) << LogText();
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Message(DEV_DLG_SCANNING, DEV_MSG_MULTIFEED, nullptr, DEV_BUTTONS_OK));
+  EXPECT_EQ(DRV_GUI_STS_NOGUIMANAGER, Act(DRV_GUIACTION_NOGUI));
+  EXPECT_EQ(1u, LogCount("CreateDrvGuiImpl triggered")) << LogText();
+}
+
 // ---------------------------------------------------------------------------
 // The interface lock and the waits, on a GUI object of its own.
 

@@ -53,6 +53,19 @@ class GuiScanTest : public drvtest::DriverSessionTest {
     return Logged("thr>>> something is wrong, a thread we asked to stop isn't terminating");
   }
 
+  // A stop of the thread of that name has begun (its log name carries the
+  // time it started before the name).
+  bool StopOfThreadLogged(const std::string& a_name) const {
+    const std::string text = LogText();
+    for (size_t at = text.find("thr>>> stopping...<"); at != std::string::npos;
+         at = text.find("thr>>> stopping...<", at + 1)) {
+      const size_t end = text.find('\n', at);
+      const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (line.find("-" + a_name + ">") != std::string::npos) return true;
+    }
+    return false;
+  }
+
   std::unique_ptr<guitest::Panel> m_panel;
   std::unique_ptr<testsupport::ScopedEnv> m_envPanel;
 };
@@ -187,6 +200,41 @@ TEST_F(GuiScanTest, DestroyingTheDriverWhileTheCalibrationEndWaitsForTheRunEndsT
   m_driver.reset();
   device.join();
   EXPECT_FALSE(AThreadOutlivedItsStop()) << LogText();
+}
+
+// A host's calibration run whose end shows a message that would start the
+// GUI (its success, with information shown), sent while the driver is
+// being destroyed and no GUI was ever made: the device thread's message is
+// answered as without a GUI, and neither a GUI object nor its process is
+// made to hold the device facade being deleted.  The stand-in holds the run
+// until the clean-up stops the run's thread, so the message comes after the
+// clean-up has begun.
+TEST_F(GuiScanTest, ADeviceThreadsMessageDuringTheDriversDestructionStartsNoGui) {
+  Script({"send \t<uiready/>", "sleep 60000"});
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  ASSERT_NE(nullptr, m_device->pfnHold);
+  m_device->pfnHold("calibraterun");
+  ASSERT_EQ("success",
+            drvtest::Status(Command("<calibratebegin><calibrationtype>image</calibrationtype></calibratebegin>")))
+      << LogText();
+  ASSERT_EQ("success", drvtest::Status(Command("<calibraterun/>"))) << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return m_device->pfnHeld() == 1; })) << LogText();
+  // From now on the run's end is a message the user sees (a host cannot
+  // set it while the calibration runs; its start showed nothing).
+  CDbDatum::GetDatabase()->SetCurrentLongFromId(DB_ID_INDICATORS, DB_ID_INDICATORS_ENUM_TRUE, false);
+  ASSERT_FALSE(Logged("CreateDrvGuiImpl triggered")) << LogText();
+  std::thread host([&] { m_driver.reset(); });
+  // The clean-up has reached the run's thread: the run ends and shows its
+  // end.
+  const bool stopping = guitest::WaitUntil([&] { return StopOfThreadLogged("DriverCalibrate"); });
+  m_device->pfnRelease();
+  host.join();
+  ASSERT_TRUE(stopping) << LogText();
+  EXPECT_TRUE(Logged("gui>>> the driver is going, no GUI for...DRV_GUIACTION_MESSAGEMANAGER")) << LogText();
+  EXPECT_FALSE(Logged("CreateDrvGuiImpl triggered")) << LogText();
+  EXPECT_FALSE(Logged("thr>>> starting <GuiStart>")) << LogText();
+  EXPECT_FALSE(testsupport::FileExists(m_panel->Transcript())) << "the GUI program was started";
 }
 
 TEST_F(GuiScanTest, APreviewDuringTheGuisScanOnlyAnswers) {
