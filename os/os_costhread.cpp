@@ -63,6 +63,7 @@ void* StartWrapper(void* a_pvArg) {
   }
   t_prun = run.get();
   run->started = true;
+  run->startGate = OS_THREADGATE_STARTED;
   run->Announce();
   // Only now: the log's line lock may be held for a while by another
   // thread's forced write, and the start must not wait for it.
@@ -92,6 +93,7 @@ void* StartWrapper(void* a_pvArg) {
 
 std::atomic<void (*)(const char*)> g_pfnOsThreadBeforeStart{nullptr};
 std::atomic<int> g_iOsThreadStartWaitMs{kStartWaitMs};
+std::atomic<void (*)(const char*)> g_pfnOsThreadStartWaited{nullptr};
 
 namespace {
 void ApplyGlobalAffinity(const OsThreadRun& a_run) {
@@ -228,20 +230,25 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
   }
   m_blHasThread = true;
 
+  // Whether the thread has started is read from the gate, not from
+  // `started`: a stop from another thread may already have ended the thread
+  // and cleared `started` by the time this start looks.
+  auto reported = [run] { return run->startGate.load() == OS_THREADGATE_STARTED; };
   const long long limit = g_iOsThreadStartWaitMs.load();
   long long begin = OsTimeMonotonicMs();
   long long waited = 0;
-  while (!run->started && waited < limit) {
+  while (!reported() && waited < limit) {
     if (run->state == OS_THREADSTATE_STOPPED) {
       OSLOG(OS_LOG_ERROR, "thr>>> pthread_create halted while starting...");
       Stop(false, 70000, true);
       return OS_STS_FAIL;
     }
-    run->AwaitStep(10, [run] { return run->started || run->state == OS_THREADSTATE_STOPPED; });
+    run->AwaitStep(10, [run, &reported] { return reported() || run->state == OS_THREADSTATE_STOPPED; });
     waited = OsTimeMonotonicMs() - begin;
   }
+  if (void (*hook)(const char*) = g_pfnOsThreadStartWaited.load()) hook(run->name);
   OSLOGDBG(OS_LOG_TASK, "thr>>> id:%llu name:<%s>", run->tid.load(), run->name);
-  if (run->started || !CloseStart(run)) return OS_STS_SUCCESS;
+  if (reported() || !CloseStart(run)) return OS_STS_SUCCESS;
   OSLOG(OS_LOG_ERROR, "thr>>> pthread_create failed...%d %d", 0, (int)waited);
   // The thread has not taken the start: when it begins, it ends at once
   // without its procedure.  The object goes on with a fresh run.
@@ -256,7 +263,8 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
 bool COsThreadImpl::CloseStart(OsThreadRun* a_prun) {
   int open = OS_THREADGATE_OPEN;
   if (a_prun->startGate.compare_exchange_strong(open, OS_THREADGATE_CLOSED)) return true;
-  while (!a_prun->started) a_prun->AwaitStep(10, [a_prun] { return a_prun->started.load(); });
+  auto reported = [a_prun] { return a_prun->startGate.load() == OS_THREADGATE_STARTED; };
+  while (!reported()) a_prun->AwaitStep(10, reported);
   return false;
 }
 

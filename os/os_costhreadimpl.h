@@ -20,6 +20,7 @@ enum : int {
   OS_THREADGATE_OPEN = 0,    // the start waits for the thread
   OS_THREADGATE_TAKEN = 1,   // the thread runs its procedure
   OS_THREADGATE_CLOSED = 2,  // the start answered failure: the procedure never runs
+  OS_THREADGATE_STARTED = 3, // the thread has reported itself started; never undone by a stop
 };
 
 // One run of the thread: what the procedure and its owner share.  A run is
@@ -122,6 +123,9 @@ extern std::atomic<long long> s_llGlobalAffinityMask;
 // for the thread before it gives up.
 extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadBeforeStart;
 extern std::atomic<int> g_iOsThreadStartWaitMs;
+// Called on the starting thread once its wait for the new thread is over,
+// before it decides what to answer.  Null in normal use.
+extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadStartWaited;
 // The thread name prefix: day of the month and local time of day.
 void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven);
 

@@ -353,6 +353,35 @@ TEST(Thread, AStartThatGaveUpOnItsThreadLeavesNothingRunning) {
   EXPECT_EQ(0, p.wakes);
 }
 
+// Another thread may stop the object as soon as its procedure has run, as
+// a GUI's dispatcher stops the thread that started the GUI, before the start
+// has looked again.  The start still answers that its thread ran.
+TEST(Thread, AStartWhoseThreadAnotherThreadStoppedMeanwhileAnswersSuccess) {
+  static COsThread* s_pthread;
+  static Probe* s_pprobe;
+  COsThread t;
+  Probe p;
+  s_pthread = &t;
+  s_pprobe = &p;
+  g_pfnOsThreadStartWaited = [](const char* a_szName) {
+    const std::string name = a_szName;
+    if (name.size() < 8 || name.compare(name.size() - 8, 8, "-stopped") != 0) return;
+    const auto start = Clock::now();
+    while (s_pprobe->wakes == 0 && MsSince(start) < kPatienceMs) SleepMs(1);
+    std::thread([] { s_pthread->Stop(false, 70000); }).join();
+  };
+  EXPECT_EQ(OS_STS_SUCCESS, t.Start("stopped", CountsCalls, &p));
+  g_pfnOsThreadStartWaited = nullptr;
+  EXPECT_EQ(1, p.wakes);
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+
+  Probe again;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("again", EventLoop, &again));
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+  EXPECT_TRUE(again.ended);
+}
+
 TEST(Thread, DestroyingARunningObjectStopsItsThread) {
   Probe p;
   {
