@@ -48,11 +48,8 @@ Model* TheModel() {
     Model* model = new Model();
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
     model->library = BenchLibraryPath();
-    char folder[] = "/tmp/benchconfigureXXXXXX";
-    if (!mkdtemp(folder)) return model;
-    model->folder = folder;
-    BenchFolderToRemove() = model->folder;
-    atexit(BenchRemoveFolder);
+    model->folder = BenchTempFolder("/tmp/benchconfigureXXXXXX");
+    if (model->folder.empty()) return model;
     setenv("VSQ_SHGETFOLDERPATH", model->folder.c_str(), 1);
     OsCfgVersion version = {};
     model->pcfg = new COsCfg("benchconfigure", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "bench/bench_posix.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
@@ -35,8 +36,7 @@ struct Layout {
   COsLog* plog;
   COsCfg* pcfg;
   Layout() {
-    char folder[] = "/tmp/benchbutton.XXXXXX";
-    root = mkdtemp(folder);
+    root = BenchTempFolder("/tmp/benchbutton.XXXXXX");
     // The layout the configuration works out stays inside the bench's folder.
     setenv("VSQ_SHGETFOLDERPATH", root.c_str(), 1);
     filters = root + "/vsscannerservice/filters";
@@ -66,9 +66,6 @@ struct Layout {
     g_poslog = nullptr;
     delete plog;
     delete pmem;
-    std::string command = "rm -rf '" + root + "'";
-    if (system(command.c_str()) != 0) {
-    }
   }
   static void Write(const std::string& a_path, const std::string& a_text) {
     FILE* file = fopen(a_path.c_str(), "we");

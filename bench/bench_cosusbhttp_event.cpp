@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "bench/bench_posix.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
@@ -35,8 +36,7 @@ struct Layout {
   COsMem* pmem;
   COsLog* plog;
   Layout() {
-    char folder[] = "/tmp/benchusbhttp.XXXXXX";
-    root = mkdtemp(folder);
+    root = BenchTempFolder("/tmp/benchusbhttp.XXXXXX");
     setenv("VSQ_SHGETFOLDERPATH", root.c_str(), 1);
     buttons = root + "/model1.buttons";
     events = root + "/model1.events";

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "bench/bench_pugi.h"
 #include "drv/driverentry.h"
 #include "drv/drv_cdriver.h"
@@ -44,9 +45,8 @@ bool Copy(const std::string& a_from, const std::string& a_to) {
 class Session {
  public:
   Session() {
-    char folder[] = "/tmp/bench_driverentryXXXXXX";
-    if (!mkdtemp(folder)) return;
-    m_root = folder;
+    m_root = BenchTempFolder("/tmp/bench_driverentryXXXXXX");
+    if (m_root.empty()) return;
     const std::string built = std::filesystem::path(DRV_LIBRARY_PATH).parent_path();
     const std::string system = m_root + "/system", lib = system + "/" + kModel + "/lib";
     std::filesystem::create_directories(lib);

@@ -5,37 +5,22 @@
 #ifndef BENCH_PLATFORM_H
 #define BENCH_PLATFORM_H
 
-#include <ftw.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "drv/driverentry.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 
-inline int BenchRemoveEntry(const char* a_szPath, const struct stat*, int, struct FTW*) { return remove(a_szPath); }
-
-inline std::string& BenchFolderToRemove() {
-  static std::string s_folder;
-  return s_folder;
-}
-
-inline void BenchRemoveFolder() {
-  if (!BenchFolderToRemove().empty()) nftw(BenchFolderToRemove().c_str(), BenchRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 // The configuration store, or null when the folder or the store cannot be
 // made; a_pfolder receives the folder.  The template ends in "XXXXXX".
 inline COsCfg* BenchDriverPlatform(const char* a_szTemplate, std::string* a_pfolder) {
-  std::string name = a_szTemplate;
-  if (!mkdtemp(&name[0])) return nullptr;
+  const std::string name = BenchTempFolder(a_szTemplate);
+  if (name.empty()) return nullptr;
   *a_pfolder = name;
-  BenchFolderToRemove() = name;
-  atexit(BenchRemoveFolder);
   setenv("VSQ_SHGETFOLDERPATH", name.c_str(), 1);
   g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
   g_poslog = new COsLog("bench", (name + "/bench.log").c_str(), 0, nullptr);

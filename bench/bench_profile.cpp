@@ -14,6 +14,7 @@
 
 #include <pugixml.hpp>
 
+#include "bench/bench_folder.h"
 #include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
 #include "db/db_cdbprofileitem.h"
@@ -42,8 +43,7 @@ Profile* TheProfile() {
     Profile* profile = new Profile();
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
     profile->library = BenchLibraryPath();
-    char folder[] = "/tmp/benchprofileXXXXXX";
-    profile->folder = mkdtemp(folder) ? folder : "/tmp";
+    profile->folder = BenchTempFolder("/tmp/benchprofileXXXXXX");
     setenv("VSQ_SHGETFOLDERPATH", profile->folder.c_str(), 1);
     OsCfgVersion version = {};
     profile->pcfg = new COsCfg("benchprofile", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "db/db_cdbprofilelistimpl.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosmem.h"
@@ -46,8 +47,7 @@ Tree* TheTree() {
   static Tree* s_tree = [] {
     Tree* tree = new Tree();
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
-    char folder[] = "/tmp/benchpackageXXXXXX";
-    tree->root = mkdtemp(folder) ? folder : "/tmp";
+    tree->root = BenchTempFolder("/tmp/benchpackageXXXXXX");
     tree->user = tree->root + "/profiles";
     tree->package = tree->root + "/tree.pkg";
     mkdir(tree->user.c_str(), 0755);

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "bench/bench_folder.h"
 #include "bench/bench_pugi.h"
 #include "bench/bench_self.h"
 #include "db/db_cdatabase.h"
@@ -53,8 +54,7 @@ CDbSorter* TheSorter() {
   static CDbSorter* s_psorter = [] {
     g_posmem = new COsMem(OS_MEM_METHOD_MALLOC, 1);
     static std::string library = BenchLibraryPath();
-    char folder[] = "/tmp/benchsortXXXXXX";
-    static std::string root = mkdtemp(folder) ? folder : "/tmp";
+    static std::string root = BenchTempFolder("/tmp/benchsortXXXXXX");
     setenv("VSQ_SHGETFOLDERPATH", root.c_str(), 1);
     OsCfgVersion version = {};
     COsCfg* cfg = new COsCfg("benchsort", OS_CFG_ENTITY_UTILITY, nullptr, &version, false, nullptr);

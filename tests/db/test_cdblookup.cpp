@@ -269,14 +269,16 @@ TEST_F(LookupTest, LoadedDictionaryIsWriteProtected) {
   ASSERT_EQ(OS_STS_SUCCESS, Open(lookup, dbtest::LookupText(kSettings)));
   DbLookup2* first = lookup.FindEdbid(DB_ID_ACDLEARNMODE);
   ASSERT_NE(nullptr, first);
-  EXPECT_DEATH(first->u32TwainGroup = 1, "");
-  EXPECT_DEATH(const_cast<char*>(first->szName)[0] = 'X', "");
+  // Each death runs in a child that set up a folder of its own and dies
+  // before its destructors: it removes that folder first.
+  EXPECT_DEATH((m_dir.Remove(), first->u32TwainGroup = 1), "");
+  EXPECT_DEATH((m_dir.Remove(), const_cast<char*>(first->szName)[0] = 'X'), "");
   {
     CDbLookupWritable writable(first);
     first->szLabel = "written";
   }
   EXPECT_STREQ("written", lookup.FindEdbid(DB_ID_ACDLEARNMODE)->szLabel);
-  EXPECT_DEATH(first->szLabel = "stray", "");
+  EXPECT_DEATH((m_dir.Remove(), first->szLabel = "stray"), "");
   // The values stay writable.
   first->pdblookupenum[0].szLabel = "value";
   EXPECT_STREQ("value", lookup.FindDbEnum(first, 1)->szLabel);

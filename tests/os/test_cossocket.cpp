@@ -202,6 +202,9 @@ TEST_F(TcpTest, LoopbackRefusesPeersOfOtherUsers) {
   pid_t pid = fork();
   if (pid == 0) {
     close(hold[1]);
+    // The other user cannot write the test's log; it would log to a file
+    // of its own in the temporary folder instead, left behind.
+    g_poslog = nullptr;
     if (setuid(65534) != 0) _exit(2);
     COsSocket c;
     bool connected = Dial(&c, port) == OS_STS_SUCCESS;

@@ -249,6 +249,9 @@ TEST_F(LocalSocketTest, QueueNamesAreRefusedOrTakenOnce) {
     // Another user's process cannot open the queue.
     pid_t pid = fork();
     if (pid == 0) {
+      // The other user cannot write the test's log; it would log to a file
+      // of its own in the temporary folder instead, left behind.
+      g_poslog = nullptr;
       if (setuid(65534) != 0) _exit(2);
       mqd_t q = mq_open(("/" + name).c_str(), O_RDONLY);
       _exit(q == (mqd_t)-1 && errno == EACCES ? 0 : 1);

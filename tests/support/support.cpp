@@ -46,8 +46,11 @@ static int RemoveEntry(const char* a_path, const struct stat*, int, struct FTW*)
   return remove(a_path);
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir() { Remove(); }
+
+void TempDir::Remove() {
   if (!m_path.empty()) nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  m_path.clear();
 }
 
 int RunProgram(const std::vector<std::string>& a_args, std::string* a_pOutput,

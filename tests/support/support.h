@@ -16,6 +16,8 @@ class TempDir {
  public:
   TempDir();
   ~TempDir();
+  // Removes the folder now; for a process that will not run its destructors.
+  void Remove();
   const std::string& path() const { return m_path; }
   std::string operator/(const std::string& a_name) const { return m_path + "/" + a_name; }
 
