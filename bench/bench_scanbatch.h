@@ -30,19 +30,15 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_costime.h"
+#include "tests/support/support.h"
 
 namespace benchscanbatch {
 
 const int kSheets = 4;
 const long kPollNs = 100000;
 
-inline std::string Element(const std::string& a_text, const std::string& a_name) {
-  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
-  const size_t start = a_text.find(open);
-  if (start == std::string::npos) return "";
-  const size_t end = a_text.find(close, start + open.size());
-  return end == std::string::npos ? "" : a_text.substr(start + open.size(), end - start - open.size());
-}
+using testsupport::Element;
+using testsupport::Status;
 
 inline std::string ReadFile(const std::string& a_path) {
   std::ifstream in(a_path, std::ios::binary);
@@ -200,7 +196,6 @@ class ScanBench {
     m_pdriver->DriverEntry(task.c_str(), &reply);
     return reply ? reply : "";
   }
-  static std::string Status(const std::string& a_reply) { return Element(a_reply, "status"); }
 
   std::string m_folder;
   std::string m_images;

@@ -37,17 +37,8 @@ inline std::string Task(long a_lId, const std::string& a_body, long a_lReply = 0
   return envelope + reply + a_body + "</task>";
 }
 
-// The text of one element of a reply, or "" when it has none.
-inline std::string Element(const std::string& a_reply, const std::string& a_name) {
-  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
-  size_t start = a_reply.find(open);
-  if (start == std::string::npos) return "";
-  start += open.size();
-  size_t end = a_reply.find(close, start);
-  return end == std::string::npos ? "" : a_reply.substr(start, end - start);
-}
-
-inline std::string Status(const std::string& a_reply) { return Element(a_reply, "status"); }
+using testsupport::Element;
+using testsupport::Status;
 
 // An envelope field of a reply as a number; -1 when missing.
 inline long Field(const std::string& a_reply, const std::string& a_name) {

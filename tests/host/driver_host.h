@@ -37,16 +37,8 @@ namespace hostroad {
 
 using EntryFn = const char* (*)(const char*);
 
-// The text of the first element of the name, empty when there is none.
-inline std::string Element(const std::string& a_text, const std::string& a_name) {
-  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
-  const size_t start = a_text.find(open);
-  if (start == std::string::npos) return "";
-  const size_t end = a_text.find(close, start + open.size());
-  return end == std::string::npos ? "" : a_text.substr(start + open.size(), end - start - open.size());
-}
-
-inline std::string Status(const std::string& a_reply) { return Element(a_reply, "status"); }
+using testsupport::Element;
+using testsupport::Status;
 
 // Error lines that the design itself asks for on these roads, by the start
 // of their text: the multifeed sorting feature (of the duplex models)

@@ -34,6 +34,18 @@ void WriteFileText(const std::string& a_path, const std::string& a_text);
 bool FileExists(const std::string& a_path);
 // How often a_what stands in a_text, overlapping places counted.
 size_t CountOf(const std::string& a_text, const std::string& a_what);
+// The text of the first element of the name in an XML text, "" when it has
+// none.
+inline std::string Element(const std::string& a_text, const std::string& a_name) {
+  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
+  size_t start = a_text.find(open);
+  if (start == std::string::npos) return "";
+  start += open.size();
+  const size_t end = a_text.find(close, start);
+  return end == std::string::npos ? "" : a_text.substr(start, end - start);
+}
+// The status word of a reply.
+inline std::string Status(const std::string& a_reply) { return Element(a_reply, "status"); }
 // Whether a debug log shows the first object of the class that the tracked
 // allocator made ("mem>>> addr:... new CLASS") deleted again; false also
 // when none was made.
