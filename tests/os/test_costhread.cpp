@@ -479,13 +479,12 @@ INSTANTIATE_TEST_SUITE_P(EachEnd, ThreadStartOfAShortProcedure,
                                            ProcedureEnd{"return", CountsCalls}),
                          [](const ::testing::TestParamInfo<ProcedureEnd>& a_info) { return a_info.param.szName; });
 
-// A bounded wait for a thread's end: how it is asked, the procedure that
-// ends once let go, and what the wait answers when the thread has ended.
+// A bounded wait for a thread's end (a stop's or ThreadWait's), asked with
+// a time-out of 1 ms: how it is asked and the procedure that ends once let go.
 struct EndWait {
   const char* szName;
   OsThreadProc proc;
   EOSSTS (*pfnWait)(COsThread& a_thread);
-  EOSSTS stsEnded;
 };
 
 void PrintTo(const EndWait& a_wait, std::ostream* a_pos) { *a_pos << a_wait.szName; }
@@ -533,7 +532,7 @@ TEST_P(ThreadEndWait, AThreadThatEndedBetweenTheWaitsTwoReadsIsNotTakenForATimeO
   }
   ASSERT_LT(0, s_looks.load()) << "the wait never looked: the order was not forced";
   ASSERT_TRUE(s_ended) << "the thread did not end when let go";
-  EXPECT_EQ(wait.stsEnded, sts);
+  EXPECT_EQ(OS_STS_SUCCESS, sts) << "a time-out answered for a thread that had ended";
   EXPECT_FALSE(Logged("thr>>> something is wrong, a thread we asked to stop isn't terminating")) << LogText();
   EXPECT_TRUE(p.ended);
   EXPECT_FALSE(p.pastExit);
@@ -543,10 +542,9 @@ TEST_P(ThreadEndWait, AThreadThatEndedBetweenTheWaitsTwoReadsIsNotTakenForATimeO
 
 INSTANTIATE_TEST_SUITE_P(
     EachWait, ThreadEndWait,
-    ::testing::Values(EndWait{"stop", Stubborn, [](COsThread& a_thread) { return a_thread.Stop(false, 1); },
-                              OS_STS_SUCCESS},
+    ::testing::Values(EndWait{"stop", Stubborn, [](COsThread& a_thread) { return a_thread.Stop(false, 1); }},
                       EndWait{"threadwait", StubbornThenExits,
-                              [](COsThread& a_thread) { return a_thread.ThreadWait(1); }, OS_STS_SUCCESS}),
+                              [](COsThread& a_thread) { return a_thread.ThreadWait(1); }}),
     [](const ::testing::TestParamInfo<EndWait>& a_info) { return a_info.param.szName; });
 
 TEST(Thread, DestroyingARunningObjectStopsItsThread) {
