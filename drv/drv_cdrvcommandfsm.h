@@ -138,7 +138,6 @@ class CDrvCommandFsm {
   void SetOsState(EOSSTS a_eosstsStatus);
 
  private:
-
   CDrvGui* m_pdrvgui;
   const DrvState* m_pdrvstateCurrent;
   bool m_blValid;

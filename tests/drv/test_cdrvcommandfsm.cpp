@@ -321,18 +321,19 @@ TEST_F(CommandFsmTest, ATaskIsAdmittedAsItsCommandsSentOneTaskEach) {
       std::string body;
       for (size_t command : sequence) body += kCommands[command];
       ASSERT_NO_FATAL_FAILURE(start(from));
-      bool apart = true;
-      for (size_t at = 0; at < sequence.size() && apart; ++at) apart = Run(kCommands[sequence[at]]);
+      bool expected = true;
+      for (size_t at = 0; at < sequence.size() && expected; ++at) expected = Run(kCommands[sequence[at]]);
       CDrvTaskCommands commands;
       ASSERT_EQ(OS_STS_SUCCESS, commands.Scan(("<task>" + body + "</task>").c_str()));
       const DrvCommand* first = nullptr;
-      if (apart && CDrvCommandFsm::GetDrvCommandFromTask(&commands, &first)) {
+      if (expected && CDrvCommandFsm::GetDrvCommandFromTask(&commands, &first)) {
         ASSERT_NO_FATAL_FAILURE(start(from));
-        apart = Run("<" + std::string(CDrvTaskCommands::Name(first->edrvcommand)) + "/>");
+        expected = Run("<" + std::string(CDrvTaskCommands::Name(first->edrvcommand)) + "/>");
       }
       ASSERT_NO_FATAL_FAILURE(start(from));
       const bool together = Run(body);
-      EXPECT_EQ(apart, together) << s_adrvstate[from.reached].szName << (from.then ? " (UI overlay) " : " ") << body;
+      EXPECT_EQ(expected, together) << s_adrvstate[from.reached].szName << (from.then ? " (UI overlay) " : " ")
+                                    << body;
       ++(together ? admitted : refused);
     }
   }
