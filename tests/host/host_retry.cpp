@@ -50,9 +50,28 @@ class Host : public hostroad::Host {
     const std::string begin = Driver("<sessionbegin><language>en_usa</language></sessionbegin>");
     ASSERT_EQ("success", Status(begin)) << begin;
     ASSERT_NE("", Element(begin, "reportinquiry")) << begin;
+    SetSides();
+  }
+
+  // The host's sides set for its scans.
+  void SetSides() {
     const std::string set =
         Driver("<set><id>inputdocument</id><valuecurrent>" + std::string(m_model.szSides) + "</valuecurrent></set>");
     ASSERT_EQ("success", Status(set)) << set;
+  }
+
+  // A task the state refuses: answered invalidstate, and none of its
+  // commands reaches the device; the device lock the driver takes around a
+  // task, before the state is asked, is all the device sees of it.
+  void ExpectRefused(const std::string& a_body) {
+    const size_t before = Device().Tasks().size();
+    const std::string reply = Driver(a_body);
+    EXPECT_EQ("invalidstate", Status(reply)) << a_body << "\n" << reply;
+    const std::vector<std::string> tasks = Device().Tasks();
+    for (size_t at = before; at < tasks.size(); ++at)
+      EXPECT_TRUE(tasks[at].find("<resourcelock>") != std::string::npos ||
+                  tasks[at].find("<resourceunlock>") != std::string::npos)
+          << "the refused task " << a_body << " reached the device:\n" << tasks[at];
   }
 
   // The host's side of a scan up to its end: every image polled for, read
@@ -193,23 +212,36 @@ TEST_P(HostRetry, ASecondOpenIsRefusedAndTheDriverGoesOn) {
   });
 }
 
-// A task runs only when the state admits every command in it: a second
-// session begin in a task whose <get> the session admits reaches no
-// handler and no device, while a task of two admitted commands runs.
-TEST_P(HostRetry, ATaskRunsOnlyWhenTheStateAdmitsEveryCommand) {
+// A task runs all its commands, one after the other, so it runs only when
+// each is admitted in the state the ones before it lead to: a repeated
+// begin, or a command that the state a begin leads to refuses, reaches no
+// handler and no device, while a task that follows the table runs and
+// leaves the state where the next scan is admitted.
+TEST_P(HostRetry, ATaskRunsOnlyWhenEachCommandIsAdmittedWhereTheOnesBeforeItLead) {
   RunInChild(GetParam(), [&](Host& host) {
+    host.ExpectRefused("<sessionbegin/><sessionbegin/>");
+    EXPECT_EQ(0u, host.DeviceTasks("sessionbegin")) << "the device began a session";
     ASSERT_NO_FATAL_FAILURE(host.BeginSession());
     const size_t begun = host.DeviceTasks("sessionbegin");
-    const int tasks = host.Device().pfnTaskCount();
-    const std::string two = host.Driver("<sessionbegin/><get><id>contrast</id></get>");
-    EXPECT_EQ("invalidstate", Status(two)) << two;
+    const std::string contrast = Element(host.Driver("<get><id>contrast</id></get>"), "valuecurrent");
+    ASSERT_NE("", contrast);
+    for (const char* body : {"<sessionbegin/><get><id>contrast</id></get>", "<calibratebegin/><diagnosticbegin/>",
+                             "<scanbegin/><set><id>contrast</id><valuecurrent>31</valuecurrent></set>"})
+      host.ExpectRefused(body);
     EXPECT_EQ(begun, host.DeviceTasks("sessionbegin"));
-    EXPECT_EQ(tasks, host.Device().pfnTaskCount()) << "the refused task reached the device";
+    EXPECT_EQ(contrast, Element(host.Driver("<get><id>contrast</id></get>"), "valuecurrent"));
     const std::string gets = host.Driver("<get><id>contrast</id></get><get><id>inputdocument</id></get>");
     EXPECT_EQ("success", Status(gets)) << gets;
     EXPECT_EQ("success", Status(host.Driver("<setmany><set><id>contrast</id><valuecurrent>10</valuecurrent></set>"
                                             "</setmany>")));
-    host.ScanTwoSheets("after the refusal");
+    // The set after the end of a scan is admitted where the end leads.
+    ASSERT_NO_FATAL_FAILURE(host.StartScan(2, "ended with a set"));
+    EXPECT_LT(0, host.TakeImages());
+    const std::string endAndSet =
+        host.Driver("<scanend/><set><id>contrast</id><valuecurrent>12</valuecurrent></set>");
+    EXPECT_EQ("success", Status(endAndSet)) << endAndSet;
+    EXPECT_EQ("12", Element(host.Driver("<get><id>contrast</id></get>"), "valuecurrent"));
+    host.ScanTwoSheets("after the refusals");
     EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));
   });
 }
