@@ -19,6 +19,7 @@
 #include "os/os_cosmonitorcache_body.h"
 #include "os/os_costhread.h"
 #include "tests/os/test_cosmonitorcache_support.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -382,6 +383,7 @@ struct DeafThread {
   static void* Run(void* a_pvThread) {
     COsThread* thread = static_cast<COsThread*>(a_pvThread);
     DeafThread* self = static_cast<DeafThread*>(thread->GetArg());
+    self->tid = COsThread::GetThreadId();
     OsMonitorCacheThreadEndMark mark(self->end);
     {
       std::unique_lock<std::mutex> lock(self->mutex);
@@ -407,6 +409,7 @@ struct DeafThread {
   bool open = false;
   std::atomic<bool> stopReturned{false};
   std::atomic<bool> sawStopReturn{false};
+  std::atomic<unsigned long long> tid{0};
 };
 
 // A stop that gives up (here at once) leaves the thread running: the stop
@@ -432,6 +435,9 @@ TEST_F(Cache, ThreadThatDoesNotStopInTimeIsWaitedForBeforeItsObjectGoes) {
   EXPECT_TRUE(ended) << "the stop did not return once the thread had ended";
   stopper.join();
   EXPECT_FALSE(deaf.sawStopReturn) << "the stop returned, and the thread's object went, while the thread ran";
+  // The stop left the thread detached: it still ends its run, and logs, after
+  // the stop returned; the platform services go only once it is gone.
+  EXPECT_TRUE(testsupport::AwaitThreadGone(deaf.tid)) << "the detached thread did not end";
 }
 
 TEST_F(Cache, CallbacksNamingNoLiveEntryAreDropped) {

@@ -208,18 +208,6 @@ class HeldStarts {
 };
 std::atomic<HeldStarts*> HeldStarts::s_pheld{nullptr};
 
-// Waits until the thread of this process is gone from /proc.
-bool AwaitThreadGone(unsigned long long a_u64Tid) {
-  const std::string task = "/proc/self/task/" + std::to_string(a_u64Tid);
-  auto start = Clock::now();
-  struct stat info;
-  while (stat(task.c_str(), &info) == 0) {
-    if (MsSince(start) > kPatienceMs) return false;
-    SleepMs(1);
-  }
-  return true;
-}
-
 }  // namespace
 
 TEST(Thread, StartConfirmsTheThreadRunsAndRefusesASecondStart) {
@@ -378,7 +366,7 @@ TEST(Thread, AStartThatGaveUpOnItsThreadLeavesNothingRunning) {
       ASSERT_NE(0u, tid) << "the new thread never reached its start";
       EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
       held.Release();
-      ASSERT_TRUE(AwaitThreadGone(tid)) << "the thread of the failed start still runs";
+      ASSERT_TRUE(testsupport::AwaitThreadGone(tid)) << "the thread of the failed start still runs";
     }
     EXPECT_EQ(0, p.wakes) << "the procedure of a failed start ran";
     EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
@@ -455,7 +443,7 @@ TEST_P(ThreadStartOfAShortProcedure, RunningAndEndingBetweenTheStartsTwoReadsIsA
       if (!NamedFrom(a_szName, s_given) || s_looks++ > 0) return;
       const unsigned long long tid = s_pheld->AwaitHeld();
       s_pheld->Release();
-      s_ended = tid != 0 && AwaitThreadGone(tid);
+      s_ended = tid != 0 && testsupport::AwaitThreadGone(tid);
     });
     EXPECT_EQ(OS_STS_SUCCESS, t.Start(end.szName, end.proc, &p)) << "a start whose procedure ran answered failure";
   }
@@ -523,7 +511,7 @@ TEST_P(ThreadEndWait, AThreadThatEndedBetweenTheWaitsTwoReadsIsNotTakenForATimeO
       if (!NamedFrom(a_szName, s_given) || s_looks++ > 0) return;
       const unsigned long long tid = s_pthread->GetId();
       s_pprobe->release = true;
-      s_ended = AwaitThreadGone(tid);
+      s_ended = testsupport::AwaitThreadGone(tid);
       // The wait's deadline, 1 ms after it began (before this call), passes.
       const long long since = OsTimeMonotonicMs();
       while (OsTimeMonotonicMs() <= since + 1) SleepMs(1);
