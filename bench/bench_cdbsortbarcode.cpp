@@ -3,6 +3,7 @@
 // carry, which ten groups of ten rules would pass), beside pugixml building
 // the same text: a tree of the same elements and values, made node by node
 // and saved.  The reply is whole: "rules" counts the rules it holds (60).
+// And a change of one rule of that configuration, begun and ended.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -80,6 +81,30 @@ void BM_SortmgrGetBarcode(benchmark::State& a_state) {
   a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)bytes);
 }
 BENCHMARK(BM_SortmgrGetBarcode);
+
+// A change of one rule on that configuration, begin and end, as the GUI
+// sends them: the end checks that a full get of what it keeps still fits a
+// reply, the report of every group.
+const char kChangeBegin[] =
+    "<sortmgrchangebegin><sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>3</sortmgrid><sortbarcoderule>"
+    "<sortmgrid>2</sortmgrid><sortbarcodecomparestring>ABC</sortbarcodecomparestring></sortbarcoderule>"
+    "</sortbarcoderulegroup></sortbarcodeconfig></sortmgrchangebegin>";
+const char kChangeEnd[] =
+    "<sortmgrchangeend><sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>3</sortmgrid><sortbarcoderule>"
+    "<sortmgrid>2</sortmgrid></sortbarcoderule></sortbarcoderulegroup></sortbarcodeconfig></sortmgrchangeend>";
+
+void BM_SortmgrChangeOfARule(benchmark::State& a_state) {
+  CDbSorter* sorter = Sorter();
+  for (auto _ : a_state) {
+    char* begun = sorter->ProcessSortmgrSend(kChangeBegin);
+    char* ended = sorter->ProcessSortmgrSend(kChangeEnd);
+    if (!begun || !ended) a_state.SkipWithError("the change failed");
+    benchmark::DoNotOptimize(ended);
+    OsMemFree(begun);
+    OsMemFree(ended);
+  }
+}
+BENCHMARK(BM_SortmgrChangeOfARule);
 
 void Copy(const pugi::xml_node& a_from, pugi::xml_node a_to) {
   for (pugi::xml_node child = a_from.first_child(); child; child = child.next_sibling()) {

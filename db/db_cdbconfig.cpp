@@ -118,6 +118,11 @@ bool CDbConfig::LoadReportInquiry(const char* a_szXml, unsigned int a_u32Length,
   return m_pdbconfigimpl->LoadReportInquiry(a_szXml, a_u32Length, a_blInterfaceOpen, a_blComponent, a_edbidfirmware);
 }
 
+void CDbConfig::ReleaseSessionInquiry() {
+  CFG_BODY_OR_RETURN();
+  m_pdbconfigimpl->ReleaseSessionInquiry();
+}
+
 bool CDbConfig::ProcessReportInquiry(const char* a_szModel, CDev* a_pdev) {
   CFG_BODY_OR_RETURN(false);
   return m_pdbconfigimpl->ProcessReportInquiry(a_szModel, a_pdev);

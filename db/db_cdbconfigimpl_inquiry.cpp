@@ -223,6 +223,15 @@ void CDbConfigImpl::FreeInquiryTexts() {
   }
 }
 
+// A session begin the device refused leaves the device's inquiry it read
+// unmerged; the begin that follows reads it again into the same slot.
+void CDbConfigImpl::ReleaseSessionInquiry() {
+  for (int slot : {DB_CONFIG_INQUIRY_ADF, DB_CONFIG_INQUIRY_FLATBED}) {
+    OsMemFree(m_pbody->aszInquiry[slot]);
+    m_pbody->aszInquiry[slot] = nullptr;
+  }
+}
+
 void CDbConfigImpl::FreeTexts() {
   FreeInquiryTexts();
   OsMemFree(m_pbody->szDbConfig);

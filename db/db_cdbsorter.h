@@ -9,6 +9,7 @@
 #ifndef DB_CDBSORTER_H
 #define DB_CDBSORTER_H
 
+#include <cstddef>
 #include <string>
 
 #include "db/db_cdbconfig.h"
@@ -223,8 +224,21 @@ class CDbSorter {
                        const SorterUIOrder* a_porder, SortValueInUse a_pfnInUse, const void* a_pvRule);
   void AppendReport(SortText* a_preply, EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport);
   // Whether the report form of every feature, as a full get answers it,
-  // fits a reply with its envelope; false after the refusal is logged.
-  bool FullReportFits(EDB_SORTER_FEATURE a_edbsorterfeature);
+  // fits a reply with its envelope; its length (its NUL counted) goes to
+  // *a_plength.
+  bool FullReportFits(size_t* a_plength);
+  // The bound on what a command leaves in force (db_cdbsorter_fit.cpp).
+  // An edit keeps the feature's configuration from before it once, at the
+  // first command of the edit that touches the feature; false when it
+  // cannot.
+  bool KeepEditBackup(EDB_SORTER_FEATURE a_edbsorterfeature);
+  // A set of a feature under an open edit: what the edit started from is
+  // now what the set left in force.
+  void RenewEditBackup(EDB_SORTER_FEATURE a_edbsorterfeature);
+  // The edits end: when the full report no longer fits a reply, every
+  // feature they touched goes back to what it was before them (to its
+  // defaults when even that does not fit) and the answer is false.
+  bool SettleEdits();
   bool ContentCopy(Command* a_pcommand, const char* a_szOpen, const char* a_szClose, const char* a_szFailure);
   bool OneFeature(Command* a_pcommand, const char* a_szName);
   char* FailCommand(bool a_blEndEdit);
@@ -247,6 +261,9 @@ class CDbSorter {
   CDbSortString* m_psortmgridrule;
   EDB_SORTER_FEATURE m_eeditfeature;
   EDRVSTS m_edrvsts;
+  // Per feature (barcode first): its backup holds its configuration from
+  // before the edits now open.
+  bool m_bleditbackup[DB_SORTER_FEATURE_SIZE - DB_SORTER_FEATURE_BARCODE + 1];
 };
 
 #endif

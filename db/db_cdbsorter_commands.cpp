@@ -201,11 +201,19 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
           GetFeatureName(a_edbsorterfeature), sts);
   // A configuration whose report no reply could carry would make every
   // later get fail: it is refused as a set the feature refused.
-  if (sts != 0 || !FullReportFits(a_edbsorterfeature)) {
+  size_t length = 0;
+  if (sts == 0 && !FullReportFits(&length)) {
+    OSLOG(OS_LOG_ERROR, "Sort by %s refused, the report of the configuration does not fit a reply...%zu of %zu bytes",
+          GetFeatureName(a_edbsorterfeature), length, (size_t)(DB_SORTER_REPLY_SIZE - DB_SORTER_REPLY_ENVELOPE));
+    sts = 1;
+  }
+  if (sts != 0) {
     if (RestoreBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0)
       OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
+    RenewEditBackup(a_edbsorterfeature);
     return false;
   }
+  RenewEditBackup(a_edbsorterfeature);
   char* device = ReconstructXML(a_edbsorterfeature, false);
   if (device) {
     Set(a_edbsorterfeature, a_edbsorterdatatype, device);
@@ -213,23 +221,6 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
   }
   AppendReport(a_preply, a_edbsorterfeature, true);
   return true;
-}
-
-bool CDbSorter::FullReportFits(EDB_SORTER_FEATURE a_edbsorterfeature) {
-  const E_SORTER_CMD_ACTION action = m_ecmdaction;
-  const int reporttype = m_ireporttype;
-  m_ecmdaction = SORTER_CMD_GET;
-  m_ireporttype = SORTER_REPORT_COMPLETELIST;
-  SortText report;
-  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++)
-    AppendReport(&report, (EDB_SORTER_FEATURE)feature, true);
-  m_ecmdaction = action;
-  m_ireporttype = reporttype;
-  const size_t room = DB_SORTER_REPLY_SIZE - DB_SORTER_REPLY_ENVELOPE;
-  if (report.Complete() && report.Length() < room) return true;
-  OSLOG(OS_LOG_ERROR, "Sort by %s refused, the report of the configuration does not fit a reply...%zu of %zu bytes",
-        GetFeatureName(a_edbsorterfeature), report.Length() + 1, room);
-  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -252,8 +243,15 @@ char* CDbSorter::EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eactio
   if (m_psortmgridgroup) m_psortmgridgroup->SetCurrentString("");
   if (m_psortmgridrule) m_psortmgridrule->SetCurrentString("");
   m_eeditfeature = feature;
-  if (add ? SaveBackupCopy(feature, DB_SORTER_DATATYPE_CURRENT) != 0 : BackupRule(feature, a_szCommand) != 0) {
-    OSLOG(OS_LOG_PROGRAM, "%s", add ? "SaveBackupCopy() failed..." : "Backup Rule failed...");
+  if (!add && BackupRule(feature, a_szCommand) != 0) {
+    OSLOG(OS_LOG_PROGRAM, "Backup Rule failed...");
+    return nullptr;
+  }
+  // A change too keeps the whole configuration: it may change the
+  // feature's switches beside its item, and its end puts back everything
+  // it changed when the result is past the bound.
+  if (!KeepEditBackup(feature)) {
+    OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
     return nullptr;
   }
   int sts = Validate(feature, command.szContent, false);
@@ -311,17 +309,22 @@ char* CDbSorter::EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction)
   command.szText = a_szCommand;
   m_ecmdaction = a_eaction;
   m_ireporttype = SORTER_REPORT_COMPLETELIST;
-  if (!ContentCopy(&command, names.szOpen, names.szClose, "OsXmlGetContent failed...") ||
-      !OneFeature(&command, names.szName))
-    return FailCommand(endsEdit);
-  command.szBlock = SortFindTag(command.szContent, Tags(command.efeature).szOpen);
-  bool done;
-  if (Cancelled(a_szCommand)) {
-    m_ireporttype = SORTER_REPORT_EMPTY;
-    done = EditEndCancelled(&command, a_eaction);
-  } else {
-    done = EditEndKept(&command, a_eaction);
+  const bool cancelled = Cancelled(a_szCommand);
+  bool done = ContentCopy(&command, names.szOpen, names.szClose, "OsXmlGetContent failed...") &&
+              OneFeature(&command, names.szName);
+  if (done) {
+    command.szBlock = SortFindTag(command.szContent, Tags(command.efeature).szOpen);
+    if (cancelled) {
+      m_ireporttype = SORTER_REPORT_EMPTY;
+      done = EditEndCancelled(&command, a_eaction);
+    } else {
+      done = EditEndKept(&command, a_eaction);
+    }
   }
+  // Whatever way the edit ends, what it leaves in force must fit a
+  // reply; a kept edit that does not is refused.  A cancel has given the
+  // edit up anyway.
+  if (endsEdit && !SettleEdits() && !cancelled) done = false;
   if (!done) return FailCommand(endsEdit);
   m_ecmdaction = SORTER_CMD_NONE;
   if (endsEdit) m_eeditaction = SORTER_CMD_NONE;
@@ -387,9 +390,15 @@ char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
   m_ireporttype = SORTER_REPORT_CHANGES;
   if (!ContentCopy(&command, "<sortmgrsettingchanged>", "</sortmgrsettingchanged>", "OsXmlGetContent failed..."))
     return FailCommand(false);
+  bool done = true;
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     if (!Names(a_szCommand, feature)) continue;
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
+    if (FeatureExists(which) && !KeepEditBackup(which)) {
+      OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
+      done = false;
+      break;
+    }
     int sts = Validate(which, command.szContent, false);
     if (sts == 3 && feature <= DB_SORTER_FEATURE_MULTIFEED) {
       OSLOG(OS_LOG_ERROR, "Bad arg error returned from %s validate()...",
@@ -397,10 +406,14 @@ char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
       m_edrvsts = DRV_STS_BADVALUE;
     } else if (sts != 0) {
       OSLOG(OS_LOG_ERROR, kFailures[feature - 1], sts);
-      return FailCommand(false);
+      done = false;
+      break;
     }
     AppendReport(&command.reply, which, true);
   }
+  // Outside an edit the setting change is an edit of its own, ended here.
+  if (m_eeditaction == SORTER_CMD_NONE && !SettleEdits()) done = false;
+  if (!done) return FailCommand(false);
   m_ecmdaction = SORTER_CMD_NONE;
   ClearAllModifiedFlags();
   return TakeReply(&command.reply);

@@ -142,13 +142,17 @@ EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, C
 
 // A begin the device refused lets the lock taken for it go: the device
 // interface stays open for the host's retry, and the lock must not keep
-// the device from its other users meanwhile.  An open the library
-// completes later keeps it until then.
+// the device from its other users meanwhile.  The device's inquiry it
+// read goes too, unmerged: the retry reads it again, and the model
+// configuration takes each half's inquiry once.  An open the library
+// completes later keeps both until then.
 EDEVSTS CDevImpl::EndRefusedBegin(EDEVSTS a_edevsts) {
-  if (a_edevsts == DEV_STS_NOTCOMPLETE)
+  if (a_edevsts == DEV_STS_NOTCOMPLETE) {
     ResourceRemainLocked(false);
-  else
-    DropSessionLock();
+    return a_edevsts;
+  }
+  if (m_pstate->pdatabase) m_pstate->pdatabase->ConfigReleaseSessionInquiry();
+  DropSessionLock();
   return a_edevsts;
 }
 
@@ -217,8 +221,7 @@ bool CDevImpl::BeginBothHalves(DevMessageProc a_pfnMessageProc, EDEVSTS* a_pedev
   const EDEVSTS adf = link->SessionBegin(a_pfnMessageProc, DB_FIRMWARE_ADF, CompleteOpenCallback, this);
   if (adf == DEV_STS_FAIL) {
     OSLOG(OS_LOG_ERROR, "SessionBegin failed for the adf...%d", (int)adf);
-    DropSessionLock();
-    *a_pedevstsReturn = DEV_STS_FAIL;
+    *a_pedevstsReturn = EndRefusedBegin(DEV_STS_FAIL);
     return true;
   }
   *a_pedevstsAdf = adf;

@@ -271,33 +271,48 @@ bool CDrvCommandFsm::CheckValidState(const CDrvTaskCommands* a_pcommands,
           "recognized Driver DLL command");
     return true;
   }
-  // Every command of the task runs, in document order: each must have its
-  // row here, or a second command would run in a state that refuses it.
-  const DrvCommand* refused = FirstRefusedCommand(a_pcommands);
+  // Every command of the task runs, in document order, with no check of
+  // its own between them: each must be admitted where the ones before it
+  // lead, or a second command would run in a state that refuses it.  The
+  // task is taken for the first command of the table, whose row moves the
+  // state: it must have one here too.
+  const DrvCommand* refused = nullptr;
+  const DrvState* refusedIn = nullptr;
+  const DrvCommandState* row = nullptr;
+  EDRVSTATE at = DRV_STATE_NONE;
+  const EDRVCOMMAND walked = a_pcommands->Walk().Refused(m_pdrvstateCurrent->edrvstate, m_blUiMode, &at);
+  if (walked != DRV_COMMAND_NONE) {
+    refused = &s_adrvcommand[walked];
+    refusedIn = &s_adrvstate[at];
+  } else if (!GetDrvCommandState(m_pdrvstateCurrent->edrvstate, command->edrvcommand, &row)) {
+    refused = command;
+    refusedIn = m_pdrvstateCurrent;
+  }
   if (refused) {
     OSLOG(OS_LOG_ERROR,
           "drvstate>>> CDrvCommandFsm::CheckValidState: The Xml command %s is not valid in the %s command state.",
-          refused->szCommand, m_pdrvstateCurrent->szName);
+          refused->szCommand, refusedIn->szName);
     m_blValid = false;
     return false;
   }
-  const DrvCommandState* row = nullptr;
-  GetDrvCommandState(m_pdrvstateCurrent->edrvstate, command->edrvcommand, &row);
   m_pdrvcommandPending = command;
   m_pdrvcommandstatePending = row;
   if (a_ppdrvcommandstate) *a_ppdrvcommandstate = row;
   return true;
 }
 
-// The first command of the table that the task names and the current state
-// has no row for; null when the state admits them all.
-const DrvCommand* CDrvCommandFsm::FirstRefusedCommand(const CDrvTaskCommands* a_pcommands) const {
-  for (int command = a_pcommands->FirstOf(DRV_COMMAND_NONE + 1, DRV_COMMAND_LAST); command != DRV_COMMAND_NONE;
-       command = a_pcommands->FirstOf(command + 1, DRV_COMMAND_LAST)) {
-    const DrvCommandState* row = nullptr;
-    if (!GetDrvCommandState(m_pdrvstateCurrent->edrvstate, (EDRVCOMMAND)command, &row)) return &s_adrvcommand[command];
-  }
-  return nullptr;
+EDRVSTATE CDrvCommandFsm::NextState(const DrvCommandState* a_pdrvcommandstate, bool a_blPass, bool* a_pblUiMode,
+                                    bool* a_pblToUi) {
+  const EDRVCOMMAND command = a_pdrvcommandstate->edrvcommand;
+  if (command == DRV_COMMAND_INTERFACECLOSE || command == DRV_COMMAND_SESSIONEND || command == DRV_COMMAND_UIEND)
+    *a_pblUiMode = false;
+  // A GUI that did not come up leaves no UI to come back to.
+  if (command == DRV_COMMAND_UIBEGIN && a_blPass) *a_pblUiMode = true;
+  const EDRVSTATE next = a_blPass ? a_pdrvcommandstate->edrvstatePass : a_pdrvcommandstate->edrvstateFail;
+  // While the GUI is up, work started from it comes back to the GUI.
+  const bool toUi = *a_pblUiMode && next == DRV_STATE_INITIALIZED;
+  if (a_pblToUi) *a_pblToUi = toUi;
+  return toUi ? DRV_STATE_UI : next;
 }
 
 bool CDrvCommandFsm::ChangeState(EOSSTS a_eosstsStatus) {
@@ -314,17 +329,9 @@ bool CDrvCommandFsm::ChangeState(EOSSTS a_eosstsStatus) {
   m_pdrvcommandstateLast = m_pdrvcommandstatePending;
   const DrvState* previous = m_pdrvstateCurrent;
 
-  const EDRVCOMMAND command = m_pdrvcommandLast->edrvcommand;
   const bool pass = a_eosstsStatus == OS_STS_SUCCESS;
-  if (command == DRV_COMMAND_INTERFACECLOSE || command == DRV_COMMAND_SESSIONEND || command == DRV_COMMAND_UIEND)
-    m_blUiMode = false;
-  // A GUI that did not come up leaves no UI to come back to.
-  if (command == DRV_COMMAND_UIBEGIN && pass) m_blUiMode = true;
-
-  EDRVSTATE next = pass ? m_pdrvcommandstateLast->edrvstatePass : m_pdrvcommandstateLast->edrvstateFail;
-  // While the GUI is up, work started from it comes back to the GUI.
-  const bool toUi = m_blUiMode && next == DRV_STATE_INITIALIZED;
-  if (toUi) next = DRV_STATE_UI;
+  bool toUi = false;
+  const EDRVSTATE next = NextState(m_pdrvcommandstateLast, pass, &m_blUiMode, &toUi);
   m_pdrvstateCurrent = &s_adrvstate[next];
 
   const char* format = toUi ? "drvstate>>> fail-%d! %s(%d) --> %s(%d)"

@@ -116,21 +116,28 @@ class CDrvCommandFsm {
   EDRVSTATE GetCurrentState();
   bool GetUiMode();
 
-  // False when the task names a known command that has no row in the
-  // current state: a task runs only when the state admits every command in
-  // it.  The command whose row moves the state is the first of the command
-  // table that the task names as one of its command elements.
+  // False when a known command of the task has no row in the state the
+  // commands before it lead to (walked from the current state by their
+  // pass rows): a task runs all its commands, so it is admitted only as the
+  // same commands sent one task each would be.  The task is taken for the
+  // first of the command table that it names as one of its command
+  // elements: that command's row moves the state, and without a row in the
+  // current state the task is refused too.
   bool CheckValidState(const CDrvTaskCommands* a_pcommands, const DrvCommandState** a_ppdrvcommandstate);
   bool ChangeState(EOSSTS a_eosstsStatus);
 
   static bool GetDrvCommandFromTask(const CDrvTaskCommands* a_pcommands, const DrvCommand** a_ppdrvcommand);
   static bool GetDrvCommandState(EDRVSTATE a_edrvstate, EDRVCOMMAND a_edrvcommand,
                                  const DrvCommandState** a_ppdrvcommandstate);
+  // The state a row leads to on the status, the UI mode moved by its
+  // command and laid over it; *a_pblToUi (when asked) tells that the UI
+  // replaced Initialized.  The move of a task and each step of the walk
+  // through a task's commands.
+  static EDRVSTATE NextState(const DrvCommandState* a_pdrvcommandstate, bool a_blPass, bool* a_pblUiMode,
+                             bool* a_pblToUi);
   void SetOsState(EOSSTS a_eosstsStatus);
 
  private:
-  const DrvCommand* FirstRefusedCommand(const CDrvTaskCommands* a_pcommands) const;
-
   CDrvGui* m_pdrvgui;
   const DrvState* m_pdrvstateCurrent;
   bool m_blValid;

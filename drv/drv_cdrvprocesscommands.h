@@ -66,6 +66,12 @@ class CDrvProcessCommands {
   void ApplyImageSaveSwitch(char* a_szSwitch, unsigned long a_u32Size, unsigned int a_u32Tag);
   void ReplyStatus(const char* a_szStatus);
 
+  // An element's text copied into a fixed field of the body; a text that
+  // does not fit leaves the field as it was, answers the refusal word with
+  // one error line naming the element, and stops the task.
+  EOSSTS TakeElementText(char* a_szField, unsigned long a_u32Size, const OsXmlCallback* a_posxmlcallback,
+                         const char* a_szRefusal);
+
   // Replies built in steps: the envelope with its status word, the report
   // elements, then the end.  A reply that outgrew the reply task is
   // answered fail instead.
@@ -121,6 +127,9 @@ class CDrvProcessCommands {
   int SetDataFile();
   int SetCustomOverride();
   int SetProfileItem();
+
+  // Create and destroy.
+  EOSSTS RefuseUnknownId(const char* a_szId);
 
   // Reset.
   int ResetOneSetting(const char* a_szName);

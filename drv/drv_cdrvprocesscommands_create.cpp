@@ -10,7 +10,6 @@
 #include "drv/drv_cdrvprocesscommands.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
-#include "os/os_cosstring.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -31,24 +30,32 @@ const CameraChoice kCameraChoices[] = {
 const int kFalse = 1;
 const int kTrue = 2;
 
-void Copy(char* a_szField, unsigned long a_u32Size, const char* a_szText) {
-  COsString::SStrCpy(a_szField, a_u32Size, a_szText ? a_szText : "");
-}
+// The refusal words of an element text that does not fit its field.
+const char kCreateRefusal[] = "badvalue";
+const char kFileRefusal[] = "fail";
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // create.
 
+// An id that names neither a window nor a profile gets an answer of its
+// own, not the reply the previous task left in the reply task.
+EOSSTS CDrvProcessCommands::RefuseUnknownId(const char* a_szId) {
+  OSLOG(OS_LOG_PROGRAM, "unrecognized id...<%s>", a_szId);
+  ReplyStatus(kCreateRefusal);
+  return OS_STS_FAIL;
+}
+
 EOSSTS CDrvProcessCommands::EnterCreate(OsXmlCallback*) {
   memset(&m_pbody->createdestroy, 0, sizeof m_pbody->createdestroy);
   return OS_STS_SUCCESS;
 }
 
-#define DRV_CREATE_FIELD(handler, field)                                                       \
-  EOSSTS CDrvProcessCommands::handler(OsXmlCallback* a_posxmlcallback) {                       \
-    Copy(m_pbody->createdestroy.field, sizeof m_pbody->createdestroy.field, a_posxmlcallback->szContent); \
-    return OS_STS_SUCCESS;                                                                     \
+#define DRV_CREATE_FIELD(handler, field)                                                                        \
+  EOSSTS CDrvProcessCommands::handler(OsXmlCallback* a_posxmlcallback) {                                        \
+    return TakeElementText(m_pbody->createdestroy.field, sizeof m_pbody->createdestroy.field, a_posxmlcallback, \
+                           kCreateRefusal);                                                                     \
   }
 DRV_CREATE_FIELD(EnterCreateId, szId)
 DRV_CREATE_FIELD(EnterCreateWindowtag, szWindowTag)
@@ -62,8 +69,7 @@ DRV_CREATE_FIELD(EnterDestroyText, szProfileItemText)
 #undef DRV_CREATE_FIELD
 
 EOSSTS CDrvProcessCommands::EnterCreateProfileitemGraphicfilename(OsXmlCallback* a_posxmlcallback) {
-  Copy(m_pbody->szFileName, sizeof m_pbody->szFileName, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szFileName, sizeof m_pbody->szFileName, a_posxmlcallback, kCreateRefusal);
 }
 
 EOSSTS CDrvProcessCommands::ExitCreate(OsXmlCallback*) {
@@ -73,10 +79,7 @@ EOSSTS CDrvProcessCommands::ExitCreate(OsXmlCallback*) {
     ReplyStatus(GetLexiconStatusFromEdbsts(database->ProfileCreate(fields.szProfileItemText, m_pbody->szFileName)));
     return OS_STS_SUCCESS;
   }
-  if (strcmp(fields.szId, "window") != 0) {
-    OSLOG(OS_LOG_PROGRAM, "unrecognized id...<%s>", fields.szId);
-    return OS_STS_SUCCESS;
-  }
+  if (strcmp(fields.szId, "window") != 0) return RefuseUnknownId(fields.szId);
   EDBID_WINDOW window;
   EDBBIN bin;
   CDatabase::DecomposeWindowBin((EDBID_WINDOWBIN)database->GetCurrentLongFromId(DB_ID_WINDOWBIN), &window, &bin);
@@ -123,11 +126,10 @@ EOSSTS CDrvProcessCommands::EnterDestroy(OsXmlCallback* a_posxmlcallback) { retu
 EOSSTS CDrvProcessCommands::EnterDestroyWindowtag(OsXmlCallback* a_posxmlcallback) {
   DrvCreateDestroy& fields = m_pbody->createdestroy;
   if (!fields.szWindowTag[0])
-    Copy(fields.szWindowTag, sizeof fields.szWindowTag, a_posxmlcallback->szContent);
-  else if (!fields.szWindowTagSecond[0])
-    Copy(fields.szWindowTagSecond, sizeof fields.szWindowTagSecond, a_posxmlcallback->szContent);
-  else
-    OSLOG(OS_LOG_ERROR, "ignoring extra windowtag...<%s>", a_posxmlcallback->szContent);
+    return TakeElementText(fields.szWindowTag, sizeof fields.szWindowTag, a_posxmlcallback, kCreateRefusal);
+  if (!fields.szWindowTagSecond[0])
+    return TakeElementText(fields.szWindowTagSecond, sizeof fields.szWindowTagSecond, a_posxmlcallback, kCreateRefusal);
+  OSLOG(OS_LOG_ERROR, "ignoring extra windowtag...<%s>", a_posxmlcallback->szContent);
   return OS_STS_SUCCESS;
 }
 
@@ -138,10 +140,7 @@ EOSSTS CDrvProcessCommands::ExitDestroy(OsXmlCallback*) {
     ReplyStatus(GetLexiconStatusFromEdbsts(database->ProfileDelete(fields.szProfileItemText)));
     return OS_STS_SUCCESS;
   }
-  if (strcmp(fields.szId, "window") != 0) {
-    OSLOG(OS_LOG_PROGRAM, "unrecognized id...<%s>", fields.szId);
-    return OS_STS_SUCCESS;
-  }
+  if (strcmp(fields.szId, "window") != 0) return RefuseUnknownId(fields.szId);
   DbLookup2* record = database->LookupEdbid(DB_ID_WINDOWBIN);
   CDbDatum* setting = database->Find(DB_ID_WINDOWBIN);
   if (!fields.szWindowTag[0]) {
@@ -186,13 +185,11 @@ EOSSTS CDrvProcessCommands::EnterImport(OsXmlCallback*) {
 }
 
 EOSSTS CDrvProcessCommands::EnterImportId(OsXmlCallback* a_posxmlcallback) {
-  Copy(m_pbody->szGeneral, sizeof m_pbody->szGeneral, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szGeneral, sizeof m_pbody->szGeneral, a_posxmlcallback, kFileRefusal);
 }
 
 EOSSTS CDrvProcessCommands::EnterImportFilename(OsXmlCallback* a_posxmlcallback) {
-  Copy(m_pbody->szFileName, sizeof m_pbody->szFileName, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szFileName, sizeof m_pbody->szFileName, a_posxmlcallback, kFileRefusal);
 }
 
 EOSSTS CDrvProcessCommands::ExitImport(OsXmlCallback*) {
@@ -223,13 +220,11 @@ EOSSTS CDrvProcessCommands::EnterExportFilename(OsXmlCallback* a_posxmlcallback)
 }
 
 EOSSTS CDrvProcessCommands::EnterExportAction(OsXmlCallback* a_posxmlcallback) {
-  Copy(m_pbody->szExportAction, sizeof m_pbody->szExportAction, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szExportAction, sizeof m_pbody->szExportAction, a_posxmlcallback, kFileRefusal);
 }
 
 EOSSTS CDrvProcessCommands::EnterExportText(OsXmlCallback* a_posxmlcallback) {
-  Copy(m_pbody->szSecondText, sizeof m_pbody->szSecondText, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szSecondText, sizeof m_pbody->szSecondText, a_posxmlcallback, kFileRefusal);
 }
 
 EOSSTS CDrvProcessCommands::EnterExportSaveimages(OsXmlCallback* a_posxmlcallback) {
@@ -238,8 +233,7 @@ EOSSTS CDrvProcessCommands::EnterExportSaveimages(OsXmlCallback* a_posxmlcallbac
 }
 
 EOSSTS CDrvProcessCommands::EnterExportModeldir(OsXmlCallback* a_posxmlcallback) {
-  Copy(m_pbody->szModelDirectory, sizeof m_pbody->szModelDirectory, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szModelDirectory, sizeof m_pbody->szModelDirectory, a_posxmlcallback, kFileRefusal);
 }
 
 EOSSTS CDrvProcessCommands::EnterExportSkipcreation(OsXmlCallback* a_posxmlcallback) {

@@ -9,7 +9,6 @@
 #include "drv/drv_cdrvprocesscommands.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
-#include "os/os_cosstring.h"
 
 namespace {
 
@@ -84,8 +83,7 @@ EOSSTS CDrvProcessCommands::EnterGet(OsXmlCallback*) {
 }
 
 EOSSTS CDrvProcessCommands::EnterGetId(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_pbody->commandarea.szId, sizeof m_pbody->commandarea.szId, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->commandarea.szId, sizeof m_pbody->commandarea.szId, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::ExitGet(OsXmlCallback*) {

@@ -12,7 +12,6 @@
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cosstring.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -126,13 +125,11 @@ EOSSTS CDrvProcessCommands::ExitDiagnosticbegin(OsXmlCallback*) {
 }
 
 EOSSTS CDrvProcessCommands::EnterDiagnosticrunDiagnostictype(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_pbody->szDiagnosticType, sizeof m_pbody->szDiagnosticType, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szDiagnosticType, sizeof m_pbody->szDiagnosticType, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::EnterDiagnosticrunDiagnosticvalue(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_pbody->szDiagnosticValue, sizeof m_pbody->szDiagnosticValue, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szDiagnosticValue, sizeof m_pbody->szDiagnosticValue, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::ExitDiagnosticrun(OsXmlCallback*) {
@@ -160,8 +157,7 @@ EOSSTS CDrvProcessCommands::ExitDiagnosticend(OsXmlCallback*) {
 
 EOSSTS CDrvProcessCommands::EnterDownloadbeginDatafileFilename(OsXmlCallback* a_posxmlcallback) {
   DrvDataFile& file = m_pbody->commandarea.datafile;
-  COsString::SStrCpy(file.szFileName, sizeof file.szFileName, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(file.szFileName, sizeof file.szFileName, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::EnterDownloadbeginDatafileDatasize(OsXmlCallback* a_posxmlcallback) {

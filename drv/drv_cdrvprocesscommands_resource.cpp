@@ -10,7 +10,6 @@
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "drv/drv_cdrvsetform.h"
 #include "os/os_coslog.h"
-#include "os/os_cosstring.h"
 
 namespace {
 
@@ -31,6 +30,9 @@ const SwitchedValue kSwitchedValues[] = {
     {DB_ID_MULTIFEEDSOUNDENABLED, DB_ID_MULTIFEEDSOUND},
 };
 
+// The word of a rename whose element text does not fit its field.
+const char kRenameRefusal[] = "badvalue";
+
 }  // namespace
 
 EOSSTS CDrvProcessCommands::EnterRename(OsXmlCallback*) {
@@ -40,18 +42,16 @@ EOSSTS CDrvProcessCommands::EnterRename(OsXmlCallback*) {
 }
 
 EOSSTS CDrvProcessCommands::EnterRenameId(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_pbody->szRenameId, sizeof m_pbody->szRenameId, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szRenameId, sizeof m_pbody->szRenameId, a_posxmlcallback, kRenameRefusal);
 }
 
 EOSSTS CDrvProcessCommands::EnterRenameProfileitemText(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_pbody->szRenameText, sizeof m_pbody->szRenameText, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szRenameText, sizeof m_pbody->szRenameText, a_posxmlcallback, kRenameRefusal);
 }
 
 EOSSTS CDrvProcessCommands::EnterRenameProfileitemGraphicfilename(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_pbody->szGraphicFileName, sizeof m_pbody->szGraphicFileName, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->szGraphicFileName, sizeof m_pbody->szGraphicFileName, a_posxmlcallback,
+                         kRenameRefusal);
 }
 
 EOSSTS CDrvProcessCommands::ExitRename(OsXmlCallback*) {
@@ -72,8 +72,7 @@ EOSSTS CDrvProcessCommands::EnterReset(OsXmlCallback*) {
 }
 
 EOSSTS CDrvProcessCommands::EnterResetId(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_pbody->commandarea.szId, sizeof m_pbody->commandarea.szId, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(m_pbody->commandarea.szId, sizeof m_pbody->commandarea.szId, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::EnterResetSharedsettings(OsXmlCallback* a_posxmlcallback) {

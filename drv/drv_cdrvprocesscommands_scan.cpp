@@ -55,7 +55,7 @@ EOSSTS CDrvProcessCommands::ExitScanbegin(OsXmlCallback*) {
   CDev* dev = m_pbody->pdev;
   const EDEVSTS edevsts = dev->ResourceBegin(false);
   if (edevsts != DEV_STS_SUCCESS) return ReplyDevice(edevsts, true);
-  const EOSSTS sts = m_pbody->pdriver->ScanBegin(DRV_SCANTYPE_SCAN, false);
+  const EOSSTS sts = m_pbody->pdriver ? m_pbody->pdriver->ScanBegin(DRV_SCANTYPE_SCAN, false) : OS_STS_FAIL;
   if (sts != OS_STS_SUCCESS && sts != kNoGuiManager) {
     dev->ResourceEnd();
     // A begin refused for leftover copies wrote no reply of its own.
@@ -85,7 +85,9 @@ EOSSTS CDrvProcessCommands::ExitGetoutput(OsXmlCallback*) {
   m_pbody->pszImageReport[0] = 0;
   int images = 0, sheets = 0, sheetImages = 0;
   const EDEVSTS edevsts =
-      m_pbody->pdriver->GetOutput(m_pbody->pszImageReport, DRV_IMAGE_REPORT_SIZE, &images, &sheets, &sheetImages);
+      m_pbody->pdriver
+          ? m_pbody->pdriver->GetOutput(m_pbody->pszImageReport, DRV_IMAGE_REPORT_SIZE, &images, &sheets, &sheetImages)
+          : DEV_STS_FAIL;
   if (edevsts != DEV_STS_SUCCESS) return ReplyDevice(edevsts, false);
   ReplyImage(images, sheets, sheetImages);
   if (m_pbody->pdev->ScanImageCountRemaining() == 0) m_pbody->pdev->AllowNotifyImageAvailable(false);
@@ -122,7 +124,7 @@ void CDrvProcessCommands::ReplyScanEnded() {
 // the GUI.
 EOSSTS CDrvProcessCommands::ExitScanend(OsXmlCallback*) {
   CDev* dev = m_pbody->pdev;
-  m_pbody->pdriver->ScanEnd(true, false);
+  if (m_pbody->pdriver) m_pbody->pdriver->ScanEnd(true, false);
   CDrvGuiBase update = {DRV_GUIACTION_UPDATEVALUES};
   CDrvGuiBase visible = {DRV_GUIACTION_GETUIVISIBLE};
   if (m_pbody->pdrvgui) m_pbody->pdrvgui->Action(DRV_GUIACTION_UPDATEVALUES, &update);

@@ -19,6 +19,15 @@ namespace {
 
 bool IsTrueText(const OsXmlCallback* a_posxmlcallback) { return strcmp(a_posxmlcallback->szContent, "true") == 0; }
 
+// The names a set-support list is kept under: "app_" and the setting's
+// host name, that name followed by "_action" for its actions.
+const char kSetSupportPrefix[] = "app_";
+const char kSetSupportActionSuffix[] = "_action";
+// The room of a setting's host name in <setsupport>, such that both names
+// built from it fit.
+const unsigned long kSetSupportIdSize =
+    DRV_TEXT_SIZE - (sizeof kSetSupportPrefix - 1) - (sizeof kSetSupportActionSuffix - 1);
+
 }  // namespace
 
 EOSSTS CDrvProcessCommands::ConfigAddIfTrue(const char* a_szKey, const OsXmlCallback* a_posxmlcallback) {
@@ -49,7 +58,9 @@ EOSSTS CDrvProcessCommands::EnterSessionbeginSkipresourceunlock(OsXmlCallback* a
 }
 
 EOSSTS CDrvProcessCommands::EnterSessionbeginProfileitemValue(OsXmlCallback* a_posxmlcallback) {
-  COsString::SStrCpy(m_pbody->szProfileItemValue, sizeof m_pbody->szProfileItemValue, a_posxmlcallback->szContent);
+  if (TakeElementText(m_pbody->szProfileItemValue, sizeof m_pbody->szProfileItemValue, a_posxmlcallback, "fail") !=
+      OS_STS_SUCCESS)
+    return OS_STS_FAIL;
   return ConfigSetString("profileitem", a_posxmlcallback->szContent);
 }
 
@@ -63,11 +74,13 @@ EOSSTS CDrvProcessCommands::EnterSessionbeginUsesheetheight(OsXmlCallback* a_pos
 }
 
 // Each <id> of a <setsupport> names the setting whose host-supported values
-// the following <action> and <value> elements list.
+// the following <action> and <value> elements list.  A name that does not
+// fit refuses the begin: the values must not go to the list an earlier
+// <id> named.
 EOSSTS CDrvProcessCommands::EnterSessionbeginSetsupportEnumId(OsXmlCallback* a_posxmlcallback) {
-  char name[DRV_TEXT_SIZE];
-  if (COsString::SStrPrintf(name, sizeof name, "app_%s", a_posxmlcallback->szContent) > 0)
-    COsString::SStrCpy(m_pbody->szSetSupportList, sizeof m_pbody->szSetSupportList, name);
+  char id[kSetSupportIdSize];
+  if (TakeElementText(id, sizeof id, a_posxmlcallback, "fail") != OS_STS_SUCCESS) return OS_STS_FAIL;
+  COsString::SStrPrintf(m_pbody->szSetSupportList, sizeof m_pbody->szSetSupportList, "%s%s", kSetSupportPrefix, id);
   return OS_STS_SUCCESS;
 }
 
@@ -80,7 +93,7 @@ EOSSTS CDrvProcessCommands::ConfigEnumAddToList(const char* a_szSuffix, const ch
 }
 
 EOSSTS CDrvProcessCommands::EnterSessionbeginSetsupportEnumAction(OsXmlCallback* a_posxmlcallback) {
-  return ConfigEnumAddToList("_action", a_posxmlcallback->szContent);
+  return ConfigEnumAddToList(kSetSupportActionSuffix, a_posxmlcallback->szContent);
 }
 
 EOSSTS CDrvProcessCommands::EnterSessionbeginSetsupportEnumValue(OsXmlCallback* a_posxmlcallback) {

@@ -63,11 +63,13 @@ EOSSTS CDrvProcessCommands::EnterSetmanySet(OsXmlCallback*) {
 EOSSTS CDrvProcessCommands::EnterSetId(OsXmlCallback* a_posxmlcallback) {
   m_pbody->commandarea.set.u64Form |= DRV_SETTYPE_ID;
   m_pbody->iSetRegionField = DRV_REGION_NONE;
+  char* id = m_pbody->commandarea.szId;
   // An older host name of the edge fill of all sides.
-  const char* id = a_posxmlcallback->szContent;
-  if (strcmp(id, "edgefillallsize") == 0) id = "edgefillallsides";
-  COsString::SStrCpy(m_pbody->commandarea.szId, sizeof m_pbody->commandarea.szId, id);
-  return OS_STS_SUCCESS;
+  if (strcmp(a_posxmlcallback->szContent, "edgefillallsize") == 0) {
+    COsString::SStrCpy(id, sizeof m_pbody->commandarea.szId, "edgefillallsides");
+    return OS_STS_SUCCESS;
+  }
+  return TakeElementText(id, sizeof m_pbody->commandarea.szId, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::EnterSetCameratype(OsXmlCallback* a_posxmlcallback) {
@@ -150,8 +152,7 @@ EOSSTS CDrvProcessCommands::ExitSetRange(OsXmlCallback*) {
 EOSSTS CDrvProcessCommands::EnterSetFilename(OsXmlCallback* a_posxmlcallback) {
   DrvDataFile& file = m_pbody->commandarea.datafile;
   m_pbody->commandarea.set.u64Arguments |= 1;
-  COsString::SStrCpy(file.szFileName, sizeof file.szFileName, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementText(file.szFileName, sizeof file.szFileName, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::EnterSetDatasize(OsXmlCallback* a_posxmlcallback) {

@@ -1,7 +1,8 @@
 // The command object's body: the links it works through and the fields the
 // handlers of one task fill in and read back.  Text fields are written only
-// through the bounded copy: an element text that does not fit is not copied
-// and the field keeps what it held.
+// through the bounded copy; an element text that does not fit its field
+// refuses the task (CDrvProcessCommands::TakeElementText), so that no
+// handler reads a field the text left as it was.
 #ifndef DRV_CDRVPROCESSCOMMANDSBODY_H
 #define DRV_CDRVPROCESSCOMMANDSBODY_H
 

@@ -67,6 +67,7 @@ const char* CDrvTaskCommands::Name(int a_iCommand) {
 
 void CDrvTaskCommands::Clear() {
   m_u64Commands = 0;
+  m_walk.Clear();
   m_blExportStatus = false;
   m_blEventListPoll = false;
 }
@@ -107,7 +108,10 @@ void CDrvTaskCommands::NameCommand(int a_iCommand) {
   if (a_iCommand == DRV_COMMAND_NONE) return;
   m_u64Commands |= uint64_t(1) << a_iCommand;
   // A <setmany> holds <set> elements and is taken for one.
-  if (a_iCommand == DRV_TASKCOMMAND_SETMANY) m_u64Commands |= uint64_t(1) << DRV_COMMAND_SET;
+  const int known = a_iCommand == DRV_TASKCOMMAND_SETMANY ? DRV_COMMAND_SET : a_iCommand;
+  if (known == DRV_COMMAND_SET) m_u64Commands |= uint64_t(1) << DRV_COMMAND_SET;
+  // The grammar's other commands are not the state machine's: they move no walk.
+  if (known < DRV_COMMAND_LAST) m_walk.Step((EDRVCOMMAND)known);
 }
 
 void CDrvTaskCommands::ReadCommand(COsXml* a_posxml, const char* a_szName) {

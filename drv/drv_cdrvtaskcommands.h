@@ -1,9 +1,10 @@
 // The commands one host task names: the elements right below its <task>
 // element, read from the parsed task.  Every decision taken on a task's
 // command (which locks it takes, whether it ends the driver, which row of
-// the state machine it takes) is made from these, so that text inside a
-// value (a CDATA section holding "<interfaceclose>", an argument holding
-// "<action>status") never counts as a command.
+// the state machine it takes, whether the state admits each in turn) is
+// made from these, so that text inside a value (a CDATA section holding
+// "<interfaceclose>", an argument holding "<action>status") never counts as
+// a command.
 #ifndef DRV_CDRVTASKCOMMANDS_H
 #define DRV_CDRVTASKCOMMANDS_H
 
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "drv/drv_cdrvcommandfsm.h"
+#include "drv/drv_cdrvcommandwalk.h"
 #include "os/os_cosxml.h"
 #include "os/os_types.h"
 
@@ -55,6 +57,9 @@ class CDrvTaskCommands {
   // The lowest command from a_iFirst up to (not including) a_iLast that
   // the task names; DRV_COMMAND_NONE when there is none.
   int FirstOf(int a_iFirst, int a_iLast) const;
+  // The state machine walked through the task's commands in their order,
+  // repeated ones included; a <setmany> steps as one <set>.
+  const CDrvCommandWalk& Walk() const { return m_walk; }
   // An <export> whose <action> begins with "status".
   bool IsExportStatus() const { return m_blExportStatus; }
   // A <get> whose <id> is "eventlist".
@@ -89,6 +94,7 @@ class CDrvTaskCommands {
   void ReadCommand(COsXml* a_posxml, const char* a_szName);
 
   uint64_t m_u64Commands = 0;
+  CDrvCommandWalk m_walk;
   bool m_blExportStatus = false;
   bool m_blEventListPoll = false;
 };

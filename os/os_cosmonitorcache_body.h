@@ -100,14 +100,16 @@ extern thread_local COsThread* t_posthreadReconnection;
 // thread is to halt, and then no wait begins.  The halt signals the event
 // only once, and an earlier wait may have taken that signal: the command
 // is looked at first.  *a_pblTimedOut (when given) tells a wait that ran
-// its whole time.
+// its whole time.  Every wait of the thread on its event, the idle one's
+// and the network path's included, goes through here.
 bool OsMonitorCacheWait(COsThread* a_posthread, int a_iMs, bool* a_pblTimedOut = nullptr);
 
-// Called, when set, as each wait of a reconnection thread begins, with the
-// wait's time and the command the thread saw just before it: a wait begun
-// with the halt already requested would run its whole time.  Null in
-// normal use.
-extern std::atomic<void (*)(int, EOSTHREADCMD)> g_pfnOsMonitorCacheWaitBegins;
+// Called, when set, at every wait a reconnection thread comes to, before
+// the wait looks at the halt: with the thread, the wait's time and the
+// command the wait then goes by (any but none, and the wait does not
+// begin).  A wait of the thread that does not come through here is one a
+// halt that an earlier wait took cannot end.  Null in normal use.
+extern std::atomic<void (*)(COsThread*, int, EOSTHREADCMD)> g_pfnOsMonitorCacheWaitReached;
 
 // The paths an entry uses: the service's filters and lists folders under
 // RootCommonDirectory, and a file of them named after the model folder.

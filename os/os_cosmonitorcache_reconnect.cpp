@@ -47,14 +47,15 @@ unsigned long long UserArgument(const char* a_szText, const char* a_szCallback) 
 
 }  // namespace
 
-std::atomic<void (*)(int, EOSTHREADCMD)> g_pfnOsMonitorCacheWaitBegins{nullptr};
+std::atomic<void (*)(COsThread*, int, EOSTHREADCMD)> g_pfnOsMonitorCacheWaitReached{nullptr};
 
 bool OsMonitorCacheWait(COsThread* a_posthread, int a_iMs, bool* a_pblTimedOut) {
   if (a_pblTimedOut) *a_pblTimedOut = false;
   EOSTHREADCMD command = a_posthread->GetCommand();
+  if (void (*reached)(COsThread*, int, EOSTHREADCMD) = g_pfnOsMonitorCacheWaitReached.load())
+    reached(a_posthread, a_iMs, command);
   if (command != OS_THREADCMD_NONE) return false;
   if (a_iMs > 0) {
-    if (void (*begins)(int, EOSTHREADCMD) = g_pfnOsMonitorCacheWaitBegins.load()) begins(a_iMs, command);
     bool timedOut = a_posthread->WaitForEvent(a_iMs, __FILE__, __LINE__) == OS_STS_TIMEOUT;
     if (a_pblTimedOut) *a_pblTimedOut = timedOut;
   }

@@ -94,6 +94,8 @@ void* StartWrapper(void* a_pvArg) {
 std::atomic<void (*)(const char*)> g_pfnOsThreadBeforeStart{nullptr};
 std::atomic<int> g_iOsThreadStartWaitMs{kStartWaitMs};
 std::atomic<void (*)(const char*)> g_pfnOsThreadStartWaited{nullptr};
+std::atomic<void (*)(const char*)> g_pfnOsThreadStartLooked{nullptr};
+std::atomic<void (*)(const char*)> g_pfnOsThreadWaitLooked{nullptr};
 
 namespace {
 void ApplyGlobalAffinity(const OsThreadRun& a_run) {
@@ -237,11 +239,15 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
   const long long limit = g_iOsThreadStartWaitMs.load();
   long long begin = OsTimeMonotonicMs();
   long long waited = 0;
+  bool halted = false;
   while (!reported() && waited < limit) {
+    if (void (*hook)(const char*) = g_pfnOsThreadStartLooked.load()) hook(run->name);
+    // A stopped state read after a gate that was still open does not mean
+    // the procedure never ran: it may have run and ended in between.  Only
+    // the gate, read again below, tells.
     if (run->state == OS_THREADSTATE_STOPPED) {
-      OSLOG(OS_LOG_ERROR, "thr>>> pthread_create halted while starting...");
-      Stop(false, 70000, true);
-      return OS_STS_FAIL;
+      halted = true;
+      break;
     }
     run->AwaitStep(10, [run, &reported] { return reported() || run->state == OS_THREADSTATE_STOPPED; });
     waited = OsTimeMonotonicMs() - begin;
@@ -249,7 +255,10 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
   if (void (*hook)(const char*) = g_pfnOsThreadStartWaited.load()) hook(run->name);
   OSLOGDBG(OS_LOG_TASK, "thr>>> id:%llu name:<%s>", run->tid.load(), run->name);
   if (reported() || !CloseStart(run)) return OS_STS_SUCCESS;
-  OSLOG(OS_LOG_ERROR, "thr>>> pthread_create failed...%d %d", 0, (int)waited);
+  if (halted)
+    OSLOG(OS_LOG_ERROR, "thr>>> pthread_create halted while starting...");
+  else
+    OSLOG(OS_LOG_ERROR, "thr>>> pthread_create failed...%d %d", 0, (int)waited);
   // The thread has not taken the start: when it begins, it ends at once
   // without its procedure.  The object goes on with a fresh run.
   COsSync::SpinLock(&m_pvStopLock);
@@ -296,15 +305,10 @@ EOSSTS COsThreadImpl::Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds,
     run->command = OS_THREADCMD_HALT;
     SetRunEvent(run, 1);
     OSLOGDBG(OS_LOG_TASK, "thr>>> wait for it to exit...");
-    long long deadline = OsTimeMonotonicMs() + (long long)a_u32Milliseconds;
-    bool ended = false;
-    if (a_u32Milliseconds > 0) {
-      for (;;) {
-        ended = run->state == OS_THREADSTATE_STOPPED || run->finished;
-        if (ended || OsTimeMonotonicMs() >= deadline) break;
-        run->AwaitStep(20, [run] { return run->state == OS_THREADSTATE_STOPPED || run->finished; });
-      }
-    }
+    const long long deadline = OsTimeMonotonicMs() + (long long)a_u32Milliseconds;
+    const bool ended =
+        a_u32Milliseconds > 0 &&
+        run->AwaitBy(deadline, 20, [run] { return run->state == OS_THREADSTATE_STOPPED || run->finished; });
     if (!ended) {
       // Never cancelled: it may hold a spin lock or the log's line lock.
       OSLOG(OS_LOG_ERROR,
@@ -387,12 +391,13 @@ EOSSTS COsThread::ThreadWait(int a_iMilliseconds) {
   THREAD_BODY_OR(OS_LOG_ERROR, OS_STS_FAIL);
   long long limit = a_iMilliseconds < 0 ? 999999999LL : a_iMilliseconds;
   if (limit == 0) return OS_STS_TIMEOUT;
-  long long deadline = OsTimeMonotonicMs() + limit;
+  const long long deadline = OsTimeMonotonicMs() + limit;
   OsThreadRun* run = m_posthreadimpl->Run();
-  while (run->state != OS_THREADSTATE_STOPPED && run->state != 0) {
-    if (OsTimeMonotonicMs() >= deadline) return OS_STS_TIMEOUT;
-    run->AwaitStep(10, [run] { return run->state == OS_THREADSTATE_STOPPED || run->state == 0; });
-  }
+  if (!run->AwaitBy(deadline, 10, [run] {
+        const int state = run->state;
+        return state == OS_THREADSTATE_STOPPED || state == 0;
+      }))
+    return OS_STS_TIMEOUT;
   Stop(false, 70000);
   return OS_STS_SUCCESS;
 }

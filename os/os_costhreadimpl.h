@@ -13,8 +13,14 @@
 
 #include "os/os_cossync.h"
 #include "os/os_costhread.h"
+#include "os/os_costime.h"
 
 class COsThreadImpl;
+
+// Called in every bounded wait for a thread's end (a stop's, ThreadWait's)
+// between its read of the clock and its read of the thread's state, with the
+// thread's name.  Null in normal use.
+extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadWaitLooked;
 
 enum : int {
   OS_THREADGATE_OPEN = 0,    // the start waits for the thread
@@ -62,6 +68,20 @@ struct OsThreadRun {
   void AwaitStep(int a_iMilliseconds, Ready a_ready) {
     std::unique_lock<std::mutex> lock(changeMutex);
     changed.wait_for(lock, std::chrono::milliseconds(a_iMilliseconds), a_ready);
+  }
+  // Waits in steps of a_iStepMs until a_done holds (true) or the monotonic
+  // clock reaches a_llDeadline (false).  The clock is read before a_done: a
+  // wait that gives up has seen a_done false after its deadline, so what
+  // happened before the deadline is never taken for a time-out.
+  template <class Done>
+  bool AwaitBy(long long a_llDeadline, int a_iStepMs, Done a_done) {
+    for (;;) {
+      const bool late = OsTimeMonotonicMs() >= a_llDeadline;
+      if (void (*hook)(const char*) = g_pfnOsThreadWaitLooked.load()) hook(name);
+      if (a_done()) return true;
+      if (late) return false;
+      AwaitStep(a_iStepMs, a_done);
+    }
   }
 
  private:
@@ -126,6 +146,9 @@ extern std::atomic<int> g_iOsThreadStartWaitMs;
 // Called on the starting thread once its wait for the new thread is over,
 // before it decides what to answer.  Null in normal use.
 extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadStartWaited;
+// Called on the starting thread at each step of that wait, after it has read
+// the start gate and before it reads the run state.  Null in normal use.
+extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadStartLooked;
 // The thread name prefix: day of the month and local time of day.
 void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven);
 

@@ -12,6 +12,7 @@ recorded as one line in the record file.  It prints its ports as one JSON
 line and runs until its standard input closes.
 """
 import argparse
+import itertools
 import json
 import socket
 import struct
@@ -26,17 +27,44 @@ def frame(data, lockid=0):
     return HEADER.pack(len(data) + 16, 1, 16, 0, lockid) + data
 
 
+class Partners:
+    """The connections of one pipe by their number.
+
+    The driver connects both pipes of a pair in every lock exchange
+    (lock-out and lock-in; bulk-out and bulk-in with the data pipes) and
+    runs one exchange at a time, so the n-th connection of one pipe belongs
+    with the n-th of its partner.  A connection is numbered by its listener
+    as it accepts it, since a listener's queue keeps the order in which the
+    connections were made; the order in which their threads first run is
+    the loaded machine's to choose, and says nothing.
+    """
+
+    def __init__(self):
+        self.conns = {}
+        self.added = threading.Condition()
+
+    def add(self, number, conn):
+        with self.added:
+            self.conns[number] = conn
+            self.added.notify_all()
+
+    def get(self, number):
+        # The partner is on its way: the driver made its connection before
+        # it sent what is answered on it.
+        with self.added:
+            self.added.wait_for(lambda: number in self.conns)
+            return self.conns[number]
+
+
 class Scanner:
     def __init__(self, args):
         self.args = args
         self.replies = [r for r in args.replies.split(',') if r]
         self.lockid = 4242
-        self.lockins = []          # lock-in connections in the order they came
-        self.lockin_added = threading.Condition()
+        self.lockins = Partners()  # where lock replies go
+        self.bulkins = Partners()  # where page answers go
         self.record_lock = threading.Lock()
         self.bad = False
-        self.bulkin = None         # the bulk-in connection page answers go to
-        self.bulkin_added = threading.Condition()
 
     def record(self, line):
         with self.record_lock:
@@ -90,18 +118,13 @@ class Scanner:
                 body += '<reportinquiry>%s<readtimeout>%d</readtimeout></reportinquiry>' % (order, 3)
         return '<reply>%s</reply>' % body
 
-    def serve(self, name, conn):
-        # The driver connects lock-out first and its lock-in right after the
-        # lock-out echo: the lock-in that pairs with this lock-out is the
-        # next one, counted before the echo lets the driver go on.
-        with self.lockin_added:
-            index = len(self.lockins)
+    def serve(self, name, conn, number):
+        # A partner is added only after its echo, so that nothing is sent on
+        # it before the echo has come back.
         if not self.args.no_echo and not self.echo(conn):
             return
         if name == 'lockin':
-            with self.lockin_added:
-                self.lockins.append(conn)
-                self.lockin_added.notify_all()
+            self.lockins.add(number, conn)
             conn.recv(1)  # held open until the driver closes it
             return
         if name == 'lockout':
@@ -109,16 +132,14 @@ class Scanner:
                 data = self.read_frame(conn, name)
                 if data is None:
                     return
-                with self.lockin_added:
-                    self.lockin_added.wait_for(lambda: len(self.lockins) > index, 5)
-                    lockin = self.lockins[index] if len(self.lockins) > index else None
-                if self.args.silent or lockin is None:
+                if self.args.silent:
                     continue
-                lockin.sendall(frame(self.reply_for(data).encode(), self.lockid))
+                try:
+                    self.lockins.get(number).sendall(frame(self.reply_for(data).encode(), self.lockid))
+                except OSError:
+                    pass
         if name == 'bulkin' and self.args.simpage:
-            with self.bulkin_added:
-                self.bulkin = conn
-                self.bulkin_added.notify_all()
+            self.bulkins.add(number, conn)
             conn.recv(1)  # held open until the driver closes it
             return
         if name == 'bulkout' and self.args.simpage:
@@ -127,7 +148,7 @@ class Scanner:
                 if data is None:
                     return
                 if data.startswith(b'simpage '):
-                    self.answer_page(data)
+                    self.answer_page(data, number)
             return
         if name == 'bulkin':
             page = bytes(i & 0xFF for i in range(min(self.args.frame, max(self.args.page, 1))))
@@ -153,15 +174,11 @@ class Scanner:
                     conn.sendall(frame(bytes.fromhex(event), self.lockid))
             conn.recv(1)
 
-    def answer_page(self, request):
+    def answer_page(self, request, number):
         # The page program is started with an argument vector, never a shell.
         text = request.split(b'\0')[0].decode('latin-1')
         answer = subprocess.run([self.args.simpage, text], stdout=subprocess.PIPE, check=False).stdout
-        with self.bulkin_added:
-            self.bulkin_added.wait_for(lambda: self.bulkin is not None, 10)
-            bulkin = self.bulkin
-        if bulkin is None:
-            return
+        bulkin = self.bulkins.get(number)
         try:
             for at in range(0, len(answer), self.args.frame):
                 bulkin.sendall(frame(answer[at:at + self.args.frame], self.lockid))
@@ -174,9 +191,9 @@ class Scanner:
         server.listen(8)
 
         def loop():
-            while True:
+            for number in itertools.count():
                 conn, _ = server.accept()
-                threading.Thread(target=self.serve, args=(name, conn), daemon=True).start()
+                threading.Thread(target=self.serve, args=(name, conn, number), daemon=True).start()
         threading.Thread(target=loop, daemon=True).start()
         return server.getsockname()[1]
 

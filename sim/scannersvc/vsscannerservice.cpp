@@ -17,7 +17,9 @@
 //     started and told the user last heard of, and "reloaded" is printed.
 //     A filter written again with the text it had changes nothing
 //     ("unchanged <file>" is printed), so a client's handshake that
-//     rewrites its filter as it was disconnects no scanner.
+//     rewrites its filter as it was disconnects no scanner.  Only regular
+//     files are filters: anything else of the name (a FIFO) is taken for
+//     absent, and is never waited on.
 // SIGTERM or SIGINT stops the monitor, deletes the facade, stops the
 // services and prints "stopped", also when it comes during a rebuild.
 #include <dirent.h>
@@ -25,6 +27,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -117,10 +120,19 @@ bool IsFilterName(const std::string& a_name) {
 
 typedef std::map<std::string, std::string> FilterTexts;
 
+// A filter is a regular file, read as the library reads it: opened without
+// blocking, since the open of a FIFO would wait for a writer for ever and
+// leave the program deaf to a stop, and anything else taken for absent.
 // Opened close-on-exec: the monitor's threads start programs meanwhile.
 bool ReadText(const std::string& a_path, std::string* a_ptext) {
-  int fd = open(a_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(a_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
+  struct stat sb;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return false;
+  }
   a_ptext->clear();
   char buffer[4096];
   ssize_t n;

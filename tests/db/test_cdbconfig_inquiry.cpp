@@ -302,6 +302,33 @@ TEST_F(DbConfigInquiry, SlotsKeepTheirFirstTextAndUnwrappedTextsAreWrapped) {
   EXPECT_EQ(8, m_config->RangeGetMax("sheetwidth", DB_CONFIG_TARGET_NONE));
 }
 
+// A session begin the device refused after its inquiry was read gives up
+// that inquiry, unmerged, so that the retry's can be loaded; the texts of
+// the interface open stay for the retry's merge, and each slot still
+// takes one text.
+TEST_F(DbConfigInquiry, ARefusedSessionGivesUpItsInquiryAndKeepsTheInterfaceOpens) {
+  Make();
+  ASSERT_TRUE(m_config->LoadReportInquiry("<reportinquiry><enum><id>cameratype</id><value>front</value></enum>"
+                                          "</reportinquiry>",
+                                          0, true, false, DB_FIRMWARE_ADF));
+  ASSERT_TRUE(m_config->LoadReportInquiry(Feeder("<supported><id>refused</id></supported>").c_str(), 0, false, false,
+                                          DB_FIRMWARE_ADF));
+  ASSERT_TRUE(m_config->LoadReportInquiry("<reportinquiry/>", 0, false, false, DB_FIRMWARE_FLATBED));
+  m_config->ReleaseSessionInquiry();
+  EXPECT_TRUE(m_config->LoadReportInquiry(Feeder("<supported><id>retried</id></supported>").c_str(), 0, false, false,
+                                          DB_FIRMWARE_ADF));
+  EXPECT_TRUE(m_config->LoadReportInquiry("<reportinquiry/>", 0, false, false, DB_FIRMWARE_FLATBED));
+  EXPECT_FALSE(m_config->LoadReportInquiry("<reportinquiry/>", 0, false, false, DB_FIRMWARE_ADF));
+  EXPECT_FALSE(m_config->LoadReportInquiry("<reportinquiry/>", 0, true, false, DB_FIRMWARE_ADF));
+  EXPECT_TRUE(Logged("cfg>>> adfinterfaceopen has already been loaded...1 0"));
+  ASSERT_TRUE(m_config->ProcessReportInquiry("a_b_c", nullptr));
+  EXPECT_TRUE(m_config->Exists("retried", DB_CONFIG_TARGET_NONE));
+  EXPECT_FALSE(m_config->Exists("refused", DB_CONFIG_TARGET_NONE));
+  EXPECT_TRUE(m_config->EnumExists("cameratype", "front", DB_CONFIG_TARGET_NONE));
+  // Nothing held: giving up again is harmless.
+  m_config->ReleaseSessionInquiry();
+}
+
 TEST_F(DbConfigInquiry, PrefixedMergeOfTheComponentsCapabilities) {
   Make();
   ASSERT_TRUE(Merge("a_b_c", Feeder("")));

@@ -110,7 +110,7 @@ TEST_F(ScanOverDeviceAccess, ADuplexBatchOverUsbGivesTheFilesOfASimulatedRun) {
   EXPECT_EQ("simulated", source.Source());
   const Batch simulated = Scan(3, "simulated");
 
-  ReopenWithScanner();
+  ASSERT_NO_FATAL_FAILURE(ReopenWithScanner()) << "the scanner did not open: nothing to compare";
   EXPECT_EQ("usb", source.Source());
   const Batch overUsb = Scan(3, "usb");
   EXPECT_EQ(6, source.Read()) << "both sides of three sheets";
@@ -155,7 +155,7 @@ TEST_F(ScanOverDeviceAccess, ASimplexBatchOverTheNetworkGivesTheFilesOfASimulate
   devtest::PageSource source(FeederPath("simsimplex"));
   const Batch simulated = Scan(2, "simulated");
 
-  ReopenWithScanner();
+  ASSERT_NO_FATAL_FAILURE(ReopenWithScanner()) << "the scanner did not open: nothing to compare";
   EXPECT_EQ("ether", source.Source());
   const Batch overNetwork = Scan(2, "network");
   EXPECT_EQ(2, source.Read()) << "the front of two sheets";

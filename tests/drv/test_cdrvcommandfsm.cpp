@@ -16,7 +16,7 @@ namespace {
 // admitted or not and, moved on the status, leaves the state "to".
 struct Row {
   EDRVSTATE from;
-  const char* body;
+  std::string body;
   EOSSTS status;
   bool allowed;
   EDRVSTATE to;
@@ -63,8 +63,9 @@ class CommandFsmTest : public testsupport::PlatformTest {
   // Each row from its own state, reached afresh.
   void CheckRow(const Row& a_row) {
     Reach(a_row.from);
-    EXPECT_EQ(a_row.allowed, Run(a_row.body, a_row.status)) << s_adrvstate[a_row.from].szName << " " << a_row.body;
-    EXPECT_EQ(a_row.to, m_fsm.GetCurrentState()) << s_adrvstate[a_row.from].szName << " " << a_row.body;
+    const std::string shown = s_adrvstate[a_row.from].szName + (" " + a_row.body.substr(0, 200));
+    EXPECT_EQ(a_row.allowed, Run(a_row.body, a_row.status)) << shown;
+    EXPECT_EQ(a_row.to, m_fsm.GetCurrentState()) << shown;
   }
 
   CDrvGui m_gui{nullptr, nullptr, nullptr};
@@ -176,35 +177,170 @@ TEST_F(CommandFsmTest, TwoCommandsAreTakenInTableOrder) {
   Reach(DRV_STATE_CLOSED);
   ASSERT_TRUE(Run("<sessionend/><interfaceopen/>"));
   EXPECT_EQ(DRV_STATE_OPENED, m_fsm.GetCurrentState());
-  // <get> (28) comes before <sessionbegin> (42): refused in Opened.
-  EXPECT_FALSE(Run("<sessionbegin/><get/>"));
-  EXPECT_EQ(DRV_STATE_OPENED, m_fsm.GetCurrentState());
+  // <scanbegin> (39) comes before <set> (45).
+  Reach(DRV_STATE_INITIALIZED);
+  ASSERT_TRUE(Run("<set/><scanbegin/>", OS_STS_FAIL));
+  EXPECT_EQ(DRV_STATE_INITIALIZED, m_fsm.GetCurrentState());
+  ASSERT_TRUE(Run("<set/><scanbegin/>"));
+  EXPECT_EQ(DRV_STATE_SCAN, m_fsm.GetCurrentState());
 }
 
-// Every command of a task runs, so a task is admitted only when the state
-// has a row for each known command in it; commands the table does not know
-// are admitted everywhere, and a <setmany> is checked as <set>.
-TEST_F(CommandFsmTest, ATaskIsAdmittedOnlyWhenTheStateAdmitsEveryCommand) {
+// Every command of a task runs, one after the other, so a task is admitted
+// only when each command is admitted in the state the ones before it lead
+// to, by their pass rows; commands the table does not know are admitted
+// everywhere and move nothing, and a <setmany> is checked as <set>.  The
+// task is still taken for the first command of the table, whose row in the
+// current state moves the machine.
+TEST_F(CommandFsmTest, ATaskIsAdmittedOnlyWhenEachCommandIsAdmittedWhereTheOnesBeforeItLead) {
   const Row kRows[] = {
+      // A repeated begin: the first leads where the second has no row.
+      {DRV_STATE_OPENED, "<sessionbegin/><sessionbegin/>", OS_STS_SUCCESS, false, DRV_STATE_OPENED},
+      {DRV_STATE_OPENED, "<sessionbegin/><rename/><sessionbegin/>", OS_STS_SUCCESS, false, DRV_STATE_OPENED},
+      {DRV_STATE_INITIALIZED, "<calibratebegin/><calibratebegin/>", OS_STS_SUCCESS, false, DRV_STATE_INITIALIZED},
+      {DRV_STATE_INITIALIZED, "<ecdocustombegin/><ecdocustombegin/>", OS_STS_SUCCESS, false,
+       DRV_STATE_INITIALIZED},
+      {DRV_STATE_INITIALIZED, "<uibegin/><uibegin/>", OS_STS_SUCCESS, false, DRV_STATE_INITIALIZED},
+      // Two different begins.
+      {DRV_STATE_INITIALIZED, "<calibratebegin/><diagnosticbegin/>", OS_STS_SUCCESS, false, DRV_STATE_INITIALIZED},
+      {DRV_STATE_INITIALIZED, "<diagnosticbegin/><downloadbegin/>", OS_STS_SUCCESS, false, DRV_STATE_INITIALIZED},
+      {DRV_STATE_INITIALIZED, "<downloadbegin/><scanbegin/>", OS_STS_SUCCESS, false, DRV_STATE_INITIALIZED},
+      {DRV_STATE_INITIALIZED, "<scanbegin/><setmany><set/></setmany>", OS_STS_SUCCESS, false,
+       DRV_STATE_INITIALIZED},
       // A second session begin in a session whose <get> the state admits.
       {DRV_STATE_INITIALIZED, "<sessionbegin/><get/>", OS_STS_SUCCESS, false, DRV_STATE_INITIALIZED},
-      {DRV_STATE_SCAN, "<get/><scanend/><set/>", OS_STS_SUCCESS, false, DRV_STATE_SCAN},
+      {DRV_STATE_SCAN, "<get/><set/><scanend/>", OS_STS_SUCCESS, false, DRV_STATE_SCAN},
       {DRV_STATE_SCAN, "<get/><setmany><set/></setmany>", OS_STS_SUCCESS, false, DRV_STATE_SCAN},
-      {DRV_STATE_OPENED, "<sessionbegin/><interfaceopen/>", OS_STS_SUCCESS, false, DRV_STATE_OPENED},
+      {DRV_STATE_OPENED, "<interfaceopen/><sessionbegin/>", OS_STS_SUCCESS, false, DRV_STATE_OPENED},
       {DRV_STATE_CLOSED, "<interfaceopen/><get/>", OS_STS_SUCCESS, false, DRV_STATE_CLOSED},
-      // All admitted: the first of the table takes its row.
+      // Tasks that follow the table.
+      {DRV_STATE_INITIALIZED, "<scanbegin/><scanbegin/>", OS_STS_SUCCESS, true, DRV_STATE_SCAN},
       {DRV_STATE_INITIALIZED, "<get/><get/>", OS_STS_SUCCESS, true, DRV_STATE_INITIALIZED},
       {DRV_STATE_INITIALIZED, "<set/><scanbegin/>", OS_STS_SUCCESS, true, DRV_STATE_SCAN},
-      {DRV_STATE_SCAN, "<scanend/><get/>", OS_STS_SUCCESS, true, DRV_STATE_SCAN},
+      {DRV_STATE_SCAN, "<scanend/><set/>", OS_STS_SUCCESS, true, DRV_STATE_INITIALIZED},
+      {DRV_STATE_SCAN, "<scanend/><setmany><set/></setmany>", OS_STS_FAIL, true, DRV_STATE_INITIALIZED},
+      {DRV_STATE_OPENED, "<sessionbegin/><sessionend/><sessionbegin/>", OS_STS_SUCCESS, true,
+       DRV_STATE_INITIALIZED},
       {DRV_STATE_OPENED, "<rename/><sessionbegin/><getconsumablemeters/>", OS_STS_SUCCESS, true,
        DRV_STATE_INITIALIZED},
       {DRV_STATE_DOWNLOAD, "<setconsumablemeter/><rename/>", OS_STS_SUCCESS, true, DRV_STATE_DOWNLOAD},
+      // The task is taken for <get>, the first of the table, which has no
+      // row in Opened.
+      {DRV_STATE_OPENED, "<sessionbegin/><get/>", OS_STS_SUCCESS, false, DRV_STATE_OPENED},
+      // The first command of the table moves the state, wherever the task's
+      // last command leads (<scanend> comes before <sessionend>).
+      {DRV_STATE_SCAN, "<scanend/><sessionend/>", OS_STS_SUCCESS, true, DRV_STATE_INITIALIZED},
+      {DRV_STATE_SCAN, "<scanend/><get/>", OS_STS_SUCCESS, true, DRV_STATE_SCAN},
   };
   for (const Row& row : kRows) CheckRow(row);
-  // The line names the command the state refused.
+  // The line names the command refused and the state the ones before it
+  // lead to.
   EXPECT_TRUE(Logged("The Xml command <sessionbegin> is not valid in the Initialized command state."));
+  EXPECT_TRUE(Logged("The Xml command <diagnosticbegin> is not valid in the Calibrate command state."));
+  EXPECT_TRUE(Logged("The Xml command <uibegin> is not valid in the UI command state."));
   EXPECT_TRUE(Logged("The Xml command <set> is not valid in the Scan command state."));
   EXPECT_TRUE(Logged("The Xml command <interfaceopen> is not valid in the Opened command state."));
+  EXPECT_TRUE(Logged("The Xml command <get> is not valid in the Opened command state."));
+}
+
+// While the GUI is up, work that would end in Initialized comes back to
+// the UI: the walk through a task lays the overlay as the moves do.
+TEST_F(CommandFsmTest, TheWalkThroughATaskComesBackToTheUiWhileTheGuiIsUp) {
+  const Row kRows[] = {
+      {DRV_STATE_UI, "<scanbegin/><scanend/><set/>", OS_STS_SUCCESS, false, DRV_STATE_UI},
+      {DRV_STATE_INITIALIZED, "<uibegin/><scanbegin/><scanend/><get/><set/>", OS_STS_SUCCESS, false,
+       DRV_STATE_INITIALIZED},
+      {DRV_STATE_UI, "<scanbegin/><scanend/><scanbegin/>", OS_STS_SUCCESS, true, DRV_STATE_SCAN},
+  };
+  for (const Row& row : kRows) CheckRow(row);
+  EXPECT_TRUE(Logged("The Xml command <set> is not valid in the UI command state."));
+  // From a scan begun in the UI, its end leads back to the UI.
+  Reach(DRV_STATE_UI);
+  ASSERT_TRUE(Run("<scanbegin/>"));
+  EXPECT_FALSE(Run("<scanend/><set/>"));
+  EXPECT_EQ(DRV_STATE_SCAN, m_fsm.GetCurrentState());
+  EXPECT_TRUE(Run("<scanend/>"));
+  EXPECT_EQ(DRV_STATE_UI, m_fsm.GetCurrentState());
+}
+
+// The walk keeps no list of the task's commands: a task of any length is
+// walked to its last command.
+TEST_F(CommandFsmTest, ATaskOfManyCommandsIsWalkedToItsEnd) {
+  std::string sessions, gets;
+  for (int i = 0; i < 50000; ++i) sessions += "<sessionbegin/><sessionbounce/>";
+  for (int i = 0; i < 50000; ++i) gets += "<get/>";
+  const Row kRows[] = {
+      {DRV_STATE_OPENED, sessions + "<sessionbegin/>", OS_STS_SUCCESS, true, DRV_STATE_INITIALIZED},
+      {DRV_STATE_OPENED, sessions + "<sessionbegin/><sessionbegin/>", OS_STS_SUCCESS, false, DRV_STATE_OPENED},
+      {DRV_STATE_INITIALIZED, gets + "<scanbegin/>" + gets + "<set/>", OS_STS_SUCCESS, false, DRV_STATE_INITIALIZED},
+  };
+  for (const Row& row : kRows) CheckRow(row);
+}
+
+// The task is admitted exactly when its commands sent one task each would
+// all be, and so would the first of the table alone: every sequence of up
+// to three commands of a set that moves the machine through its states,
+// from every state, with and without the UI overlay.
+TEST_F(CommandFsmTest, ATaskIsAdmittedAsItsCommandsSentOneTaskEach) {
+  const char* const kCommands[] = {"<interfaceopen/>", "<interfaceclose/>", "<sessionbegin/>", "<sessionend/>",
+                                   "<sessionbounce/>", "<scanbegin/>",      "<scanend/>",      "<uibegin/>",
+                                   "<uiend/>",         "<calibratebegin/>", "<calibrateend/>", "<get/>",
+                                   "<setmany><set/></setmany>", "<rename/>"};
+  const size_t kCount = sizeof kCommands / sizeof kCommands[0];
+  // Each state as Reach leaves it (UI with its overlay), and the two others
+  // that keep the overlay.
+  struct Start {
+    EDRVSTATE state;
+    const char* then;
+    EDRVSTATE reached;
+  };
+  std::vector<Start> starts;
+  for (int state = DRV_STATE_CLOSED; state < DRV_STATE_LAST; ++state)
+    starts.push_back({(EDRVSTATE)state, nullptr, (EDRVSTATE)state});
+  starts.push_back({DRV_STATE_UI, "<scanbegin/>", DRV_STATE_SCAN});
+  starts.push_back({DRV_STATE_UI, "<sessionbounce/>", DRV_STATE_OPENED});
+  std::vector<std::vector<size_t>> sequences;
+  for (size_t a = 0; a < kCount; ++a) {
+    sequences.push_back({a});
+    for (size_t b = 0; b < kCount; ++b) {
+      sequences.push_back({a, b});
+      for (size_t c = 0; c < kCount; ++c) sequences.push_back({a, b, c});
+    }
+  }
+  const auto start = [&](const Start& a_start) {
+    Reach(a_start.state);
+    if (a_start.then) {
+      ASSERT_TRUE(Run(a_start.then));
+    }
+    ASSERT_EQ(a_start.reached, m_fsm.GetCurrentState());
+  };
+  // No log meanwhile: a line for each refusal would slow the sweep to a crawl.
+  g_poslog = nullptr;
+  int admitted = 0, refused = 0;
+  for (const Start& from : starts) {
+    for (const std::vector<size_t>& sequence : sequences) {
+      std::string body;
+      for (size_t command : sequence) body += kCommands[command];
+      ASSERT_NO_FATAL_FAILURE(start(from));
+      bool expected = true;
+      for (size_t at = 0; at < sequence.size() && expected; ++at) expected = Run(kCommands[sequence[at]]);
+      CDrvTaskCommands commands;
+      ASSERT_EQ(OS_STS_SUCCESS, commands.Scan(("<task>" + body + "</task>").c_str()));
+      const DrvCommand* first = nullptr;
+      if (expected && CDrvCommandFsm::GetDrvCommandFromTask(&commands, &first)) {
+        ASSERT_NO_FATAL_FAILURE(start(from));
+        expected = Run("<" + std::string(CDrvTaskCommands::Name(first->edrvcommand)) + "/>");
+      }
+      ASSERT_NO_FATAL_FAILURE(start(from));
+      const bool together = Run(body);
+      EXPECT_EQ(expected, together) << s_adrvstate[from.reached].szName << (from.then ? " (UI overlay) " : " ")
+                                    << body;
+      ++(together ? admitted : refused);
+    }
+  }
+  g_poslog = m_log;
+  // Both answers are well represented.
+  EXPECT_LT(1000, admitted);
+  EXPECT_LT(1000, refused);
 }
 
 }  // namespace

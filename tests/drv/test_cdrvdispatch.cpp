@@ -121,19 +121,26 @@ TEST_F(DispatchTest, TaskIdsAreDigitsUpToTheLargestInt) {
 
 TEST_F(DispatchTest, HandlersRunInDocumentOrderUntilOneStopsTheTask) {
   m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
-  size_t closes = LogCount("m_pdevimpl is null...");
+  size_t ends = LogCount("m_pdevimpl is null...");
   EOSSTS sts = OS_STS_SUCCESS;
-  // The close answers success, then the colour learning, which this model
-  // cannot do, answers notavailable and stops the task.
-  EXPECT_EQ("notavailable", Status(Run(Task(1, "<interfaceclose/><autocolorlearn/>"), &sts)));
+  // The resource end reaches the device and answers success, then the
+  // colour learning, which this model cannot do, answers notavailable and
+  // stops the task.
+  EXPECT_EQ("notavailable", Status(Run(Task(1, "<resourceend/><autocolorlearn/>"), &sts)));
   EXPECT_EQ(OS_STS_FAIL, sts);
-  EXPECT_LT(closes, LogCount("m_pdevimpl is null..."));
+  EXPECT_LT(ends, LogCount("m_pdevimpl is null..."));
   EXPECT_EQ(1u, LogCount("autocolorlearn only supported for custom color content"));
 
   m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
-  closes = LogCount("m_pdevimpl is null...");
-  EXPECT_EQ("notavailable", Status(Run(Task(2, "<autocolorlearn/><interfaceclose/>"), &sts)));
-  EXPECT_EQ(closes, LogCount("m_pdevimpl is null..."));
+  ends = LogCount("m_pdevimpl is null...");
+  EXPECT_EQ("notavailable", Status(Run(Task(2, "<autocolorlearn/><resourceend/>"), &sts)));
+  EXPECT_EQ(ends, LogCount("m_pdevimpl is null..."));
+
+  // A close leads where no colour learning is admitted: neither runs.
+  m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
+  EXPECT_EQ("invalidstate", Status(Run(Task(3, "<interfaceclose/><autocolorlearn/>"), &sts)));
+  EXPECT_EQ(ends, LogCount("m_pdevimpl is null..."));
+  EXPECT_EQ(2u, LogCount("autocolorlearn only supported for custom color content"));
 }
 
 TEST_F(DispatchTest, AFailingSetmanyRestoresAndAnswersBadvalue) {

@@ -6,10 +6,13 @@
 // XML document for xmllint, and a set that fails leaves the configuration.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "db/db_cdbsorter.h"
 #include "tests/db/test_cdbsorter_hostile.h"
 #include "tests/drv/test_drv_hostsession.h"
 #include "tests/support/xml_batch.h"
@@ -93,48 +96,247 @@ TEST_F(SortEntryTest, AChangeNamingItsRuleEditsThatRule) {
   }
 }
 
-// A set whose one value is as long as the whole reply, or longer, in sizes
-// around what the reply of a full get can hold with the host's envelope
-// (the baseline's report is some 27,000 bytes): every full get after it
-// answers, and the configuration in force is the one the set made when it
-// answered success, else the one before it.
-TEST_F(SortEntryTest, AValueTooLargeForTheReplyNeverStaysInForce) {
-  const sortertest::SortValueKind& rotated = sortertest::kValueKinds[1];
-  ASSERT_STREQ("sortbarcodeuserotatedimage", rotated.szElement);
-  const std::string baseline = "<sortmgrset>" + sortertest::Baseline() + "</sortmgrset>";
-  const std::vector<size_t> sizes = {340000, 349000, 350000, 352000, 370000, 393216, 1000000};
-  std::vector<std::string> bodies = {Send(baseline), Send(sortertest::kGetAll)};
+// The roads by which a host's value comes into the configuration in force,
+// for values around what the reply of a full get can hold with the host's
+// envelope.  A road is the commands that bring the value (kValue marks its
+// place) after commands that set its scene; the last command decides
+// whether the value stays.
+const char kValue[] = "@VALUE@";
+
+// After a value past the bound, the configuration is the one before the
+// road, or (where a failed set within the edit put back a configuration
+// itself past the bound) the feature's defaults.
+enum class AfterOver { kBefore, kDefaults };
+
+struct LargeValueRoad {
+  std::string name;
+  int iFeature;
+  std::vector<std::string> scene;
+  std::vector<std::string> commands;
+  // Under the bound, the last command answers success and the value is in
+  // force.  Otherwise the value is one the feature's checks refuse, and
+  // what it answers is the feature's own business.
+  bool blKeptUnder;
+  // The last command's answer past the bound: a cancelled end is answered
+  // as an empty reply whatever it undid.
+  std::string overStatus;
+  AfterOver eafter;
+};
+
+void PrintTo(const LargeValueRoad& a_road, std::ostream* a_pos) { *a_pos << a_road.name; }
+
+std::string Replaced(std::string a_text, const std::string& a_value) {
+  const size_t at = a_text.find(kValue);
+  return at == std::string::npos ? a_text : a_text.replace(at, strlen(kValue), a_value);
+}
+
+// Where two reports part, with a little of each from there; "" when they
+// are the same.
+std::string Difference(const std::string& a_before, const std::string& a_after) {
+  if (a_before == a_after) return "";
+  size_t at = 0;
+  while (at < a_before.size() && at < a_after.size() && a_before[at] == a_after[at]) at++;
+  const size_t from = at > 100 ? at - 100 : 0;
+  return "at byte " + std::to_string(at) + " of " + std::to_string(a_before.size()) + " and " +
+         std::to_string(a_after.size()) + ", before: " + a_before.substr(from, 200) + "\nafter: " +
+         a_after.substr(from, 200);
+}
+
+std::vector<LargeValueRoad> LargeValueRoads() {
+  const std::string barcodeSwitch =
+      "<sortbarcodeconfig><sortbarcodeuserotatedimage>" + std::string(kValue) + "</sortbarcodeuserotatedimage>";
+  const std::string group0 = "<sortbarcoderulegroup><sortmgrid>0</sortmgrid></sortbarcoderulegroup>";
+  const std::string changeBarcode =
+      "<sortmgrchangebegin>" + barcodeSwitch + "</sortbarcodeconfig></sortmgrchangebegin>";
+  const std::string endBarcode = "<sortmgrchangeend><sortbarcodeconfig></sortbarcodeconfig></sortmgrchangeend>";
+  const std::string changeGroup0 = "<sortmgrchangebegin><sortbarcodeconfig>" + group0 +
+                                   "</sortbarcodeconfig></sortmgrchangebegin>";
+  auto endGroup0 = [&](bool a_blCancel) {
+    return "<sortmgrchangeend><sortbarcodeconfig>" + group0 + "</sortbarcodeconfig>" +
+           (a_blCancel ? "<cancel>true</cancel>" : "") + "</sortmgrchangeend>";
+  };
+  auto rule0 = [](const std::string& a_feature, const std::string& a_element) {
+    return "<sort" + a_feature + "config><sort" + a_feature + "rule><sortmgrid>0</sortmgrid><" + a_element + ">" +
+           kValue + "</" + a_element + "></sort" + a_feature + "rule></sort" + a_feature + "config>";
+  };
+  auto newRule = [](const std::string& a_feature, const std::string& a_element) {
+    return "<sort" + a_feature + "config><sort" + a_feature + "rule><" + a_element + ">" + kValue + "</" +
+           a_element + "></sort" + a_feature + "rule></sort" + a_feature + "config>";
+  };
+  auto endRule0 = [](const std::string& a_feature) {
+    return "<sort" + a_feature + "config><sort" + a_feature + "rule><sortmgrid>0</sortmgrid></sort" + a_feature +
+           "rule></sort" + a_feature + "config>";
+  };
+  auto empty = [](const std::string& a_feature) {
+    return "<sort" + a_feature + "config></sort" + a_feature + "config>";
+  };
+  auto wrap = [](const std::string& a_command, const std::string& a_body) {
+    return "<" + a_command + ">" + a_body + "</" + a_command + ">";
+  };
+  return {
+      {"Set", 0, {}, {wrap("sortmgrset", sortertest::WithValue(sortertest::kValueKinds[1], kValue))}, true, "fail",
+       AfterOver::kBefore},
+      // The road the fault was found on: a change of nothing but the
+      // switch, ended with an empty element (the issue's 500,000 bytes are
+      // one of the sizes).
+      {"ChangeEnd", 0, {}, {changeBarcode, endBarcode}, true, "fail", AfterOver::kBefore},
+      {"AddEndOfAGroup", 0, {},
+       {wrap("sortmgraddbegin", barcodeSwitch + "<sortbarcoderulegroup><sortbarcodepaperdestination>uppertray"
+                                                "</sortbarcodepaperdestination></sortbarcoderulegroup>"
+                                                "</sortbarcodeconfig>"),
+        wrap("sortmgraddend", "<sortbarcodeconfig><sortbarcoderulegroup></sortbarcoderulegroup></sortbarcodeconfig>")},
+       true, "fail", AfterOver::kBefore},
+      {"AddEndOfARule", 0, {},
+       {wrap("sortmgraddbegin", barcodeSwitch + "<sortbarcoderulegroup><sortmgrid>0</sortmgrid><sortbarcoderule>"
+                                                "<sortbarcodetype>code128</sortbarcodetype></sortbarcoderule>"
+                                                "</sortbarcoderulegroup></sortbarcodeconfig>"),
+        wrap("sortmgraddend", "<sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>0</sortmgrid><sortbarcoderule>"
+                              "</sortbarcoderule></sortbarcoderulegroup></sortbarcodeconfig>")},
+       true, "fail", AfterOver::kBefore},
+      {"SettingChangedOutsideAnEdit", 0, {}, {wrap("sortmgrsettingchanged", barcodeSwitch + "</sortbarcodeconfig>")},
+       true, "fail", AfterOver::kBefore},
+      {"SettingChangedWithinAChange", 0, {},
+       {changeGroup0, wrap("sortmgrsettingchanged", barcodeSwitch + "</sortbarcodeconfig>"),
+        endGroup0(false)},
+       true, "fail", AfterOver::kBefore},
+      // The add begun over the open change keeps what was in force before
+      // the change.
+      {"SecondBeginOverTheEdit", 0, {},
+       {changeBarcode,
+        wrap("sortmgraddbegin", "<sortbarcodeconfig><sortbarcoderulegroup><sortbarcodepaperdestination>uppertray"
+                                "</sortbarcodepaperdestination></sortbarcoderulegroup></sortbarcodeconfig>"),
+        wrap("sortmgraddend", "<sortbarcodeconfig><sortbarcoderulegroup></sortbarcoderulegroup></sortbarcodeconfig>")},
+       true, "fail", AfterOver::kBefore},
+      {"EndOfAnotherFeaturesEdit", 0, {},
+       {changeBarcode, wrap("sortmgrchangebegin", Replaced(rule0("patch", "sortpatchfollowingcount"), "3")),
+        wrap("sortmgrchangeend", endRule0("patch"))},
+       true, "fail", AfterOver::kBefore},
+      {"CancelledChangeEnd", 0, {},
+       {changeGroup0, wrap("sortmgrsettingchanged", barcodeSwitch + "</sortbarcodeconfig>"), endGroup0(true)},
+       false, "success", AfterOver::kBefore},
+      {"FailedSetWithinTheEdit", 0, {}, {changeBarcode, sortertest::FailingSet(0), endBarcode}, true, "fail",
+       AfterOver::kDefaults},
+      {"MultifeedChangeEnd", 1, {},
+       {wrap("sortmgrchangebegin", "<sortmultifeedconfig><sortmultifeedpaperdestination>" + std::string(kValue) +
+                                       "</sortmultifeedpaperdestination></sortmultifeedconfig>"),
+        wrap("sortmgrchangeend", empty("multifeed"))},
+       false, "fail", AfterOver::kBefore},
+      {"MultifeedSettingChanged", 1, {},
+       {wrap("sortmgrsettingchanged", "<sortmultifeedconfig><sortmultifeedpaperdestination>" + std::string(kValue) +
+                                          "</sortmultifeedpaperdestination></sortmultifeedconfig>")},
+       false, "fail", AfterOver::kBefore},
+      {"PatchChangeEnd", 2, {},
+       {wrap("sortmgrchangebegin", rule0("patch", "sortpatchpaperdestination")),
+        wrap("sortmgrchangeend", endRule0("patch"))},
+       false, "fail", AfterOver::kBefore},
+      {"PatchAddEnd", 2, {},
+       {wrap("sortmgraddbegin", newRule("patch", "sortpatchpaperdestination")),
+        wrap("sortmgraddend", "<sortpatchconfig><sortpatchrule></sortpatchrule></sortpatchconfig>")},
+       false, "fail", AfterOver::kBefore},
+      {"PatchSettingChanged", 2, {},
+       {wrap("sortmgrsettingchanged", "<sortpatchconfig><sortpatchenable>" + std::string(kValue) +
+                                          "</sortpatchenable></sortpatchconfig>")},
+       false, "fail", AfterOver::kBefore},
+      {"SizeChangeEnd", 3, {},
+       {wrap("sortmgrchangebegin", rule0("size", "sortsizepaperdestination")),
+        wrap("sortmgrchangeend", endRule0("size"))},
+       false, "fail", AfterOver::kBefore},
+      // The model takes two size rules: the add needs one gone first.
+      {"SizeAddEnd", 3,
+       {wrap("sortmgrdelete",
+             "<sortsizeconfig><sortsizerule><sortmgrid>1</sortmgrid></sortsizerule></sortsizeconfig>")},
+       {wrap("sortmgraddbegin", newRule("size", "sortsizepaperdestination")),
+        wrap("sortmgraddend", "<sortsizeconfig><sortsizerule></sortsizerule></sortsizeconfig>")},
+       false, "fail", AfterOver::kBefore},
+      {"SizeSettingChanged", 3, {},
+       {wrap("sortmgrsettingchanged", "<sortsizeconfig><sortsizeenable>" + std::string(kValue) +
+                                          "</sortsizeenable></sortsizeconfig>")},
+       false, "fail", AfterOver::kBefore},
+  };
+}
+
+class LargeValue : public SortEntryTest, public testing::WithParamInterface<LargeValueRoad> {
+ protected:
+  // One session: for each value in turn, the baseline, the scene, a full
+  // get, the road with the value, a full get and a get of the road's
+  // feature.
+  std::vector<std::string> Run(const std::vector<std::string>& a_values) {
+    const LargeValueRoad& road = GetParam();
+    const std::string baseline = Send("<sortmgrset>" + sortertest::Baseline() + "</sortmgrset>");
+    std::vector<std::string> bodies;
+    for (const std::string& value : a_values) {
+      bodies.push_back(baseline);
+      for (const std::string& command : road.scene) bodies.push_back(Send(command));
+      bodies.push_back(Send(sortertest::kGetAll));
+      for (const std::string& command : road.commands) bodies.push_back(Send(Replaced(command, value)));
+      bodies.push_back(Send(sortertest::kGetAll));
+      bodies.push_back(Send(sortertest::GetOne(road.iFeature)));
+    }
+    return Session(bodies);
+  }
+  size_t PerValue() const { return GetParam().scene.size() + GetParam().commands.size() + 4; }
+};
+
+// Values on both sides of the bound, the issue's 500,000 bytes and 1 MB:
+// under the bound the road keeps the value (where the feature takes it);
+// past it, the configuration is as it was before the road; after each,
+// both gets answer success and every reply reads as XML.
+TEST_P(LargeValue, NeverStaysInForcePastTheBound) {
+  const LargeValueRoad& road = GetParam();
+  // The road with a short value of the same kind gives the length of the
+  // full get's report it leaves; a value n bytes longer lengthens it by n.
+  const std::string probe = "<&<&";
+  const std::vector<std::string> probed = Run({"<![CDATA[" + probe + "]]>"});
+  ASSERT_EQ(PerValue(), probed.size());
+  const std::string probedReport = Element(probed[PerValue() - 2], "sortmgrreport");
+  ASSERT_EQ("success", Status(probed[PerValue() - 2])) << probed[PerValue() - 2];
+  const size_t room = DB_SORTER_REPLY_SIZE - DB_SORTER_REPLY_ENVELOPE;
+  ASSERT_LT(probedReport.size() + 4000, room);
+  const size_t bound = room - probedReport.size() + probe.size();
+  const std::vector<size_t> sizes = {bound - 2000, bound + 2000, 500000, 1000000};
+  std::vector<std::string> values;
   for (size_t size : sizes) {
     std::string value;
     while (value.size() < size) value += "<&";
-    bodies.push_back(Send("<sortmgrset>" + sortertest::WithValue(rotated, "<![CDATA[" + value + "]]>") +
-                          "</sortmgrset>"));
-    bodies.push_back(Send(sortertest::kGetAll));
-    bodies.push_back(Send(baseline));
+    values.push_back("<![CDATA[" + value + "]]>");
   }
-  const std::vector<std::string> replies = Session(bodies);
-  ASSERT_EQ(bodies.size(), replies.size());
-  const std::string before = Element(replies[1], "sortmgrreport");
-  ASSERT_EQ("success", Status(replies[1])) << replies[1];
-  bool kept = false, refused = false;
-  for (size_t at = 2, i = 0; i < sizes.size(); at += 3, i++) {
-    const std::string label = "a value of " + std::to_string(sizes[i]) + " bytes";
-    const std::string get = replies[at + 1];
-    ASSERT_EQ("success", Status(get)) << label << ": the get after the set\n" << get.substr(0, 400);
-    EXPECT_TRUE(drvtest::WellFormed(m_dir, get)) << label;
-    if (Status(replies[at]) == "success") {
-      kept = true;
-      EXPECT_NE(std::string::npos, get.find("<&<&<&<&")) << label;
-    } else {
-      refused = true;
-      EXPECT_EQ("fail", Status(replies[at])) << label;
-      EXPECT_EQ(before, Element(get, "sortmgrreport")) << label;
+  const std::vector<std::string> replies = Run(values);
+  ASSERT_EQ(PerValue() * sizes.size(), replies.size());
+  testsupport::XmlBatch batch(m_dir.path());
+  for (size_t i = 0; i < sizes.size(); i++) {
+    const std::string label = road.name + ", a value of " + std::to_string(sizes[i]) + " bytes";
+    const size_t first = i * PerValue();
+    for (size_t at = first; at < first + PerValue(); at++)
+      batch.Add(label + ", reply " + std::to_string(at), replies[at]);
+    const std::string& before = replies[first + 1 + road.scene.size()];
+    const std::string& last = replies[first + PerValue() - 3];
+    const std::string& getAll = replies[first + PerValue() - 2];
+    const std::string& getOne = replies[first + PerValue() - 1];
+    ASSERT_EQ("success", Status(replies[first])) << label << ": the baseline\n" << replies[first].substr(0, 400);
+    ASSERT_EQ("success", Status(before)) << label << ": the get before the road\n" << before.substr(0, 400);
+    ASSERT_EQ("success", Status(getAll)) << label << ": the full get after the road\n" << getAll.substr(0, 400);
+    ASSERT_EQ("success", Status(getOne)) << label << ": the feature's get after the road\n" << getOne.substr(0, 400);
+    const bool inForce = getAll.find("<&<&<&<&") != std::string::npos;
+    if (sizes[i] < bound) {
+      if (!road.blKeptUnder) continue;
+      EXPECT_EQ("success", Status(last)) << label << "\n" << last.substr(0, 400);
+      EXPECT_TRUE(inForce) << label;
+      continue;
     }
-    EXPECT_EQ("success", Status(replies[at + 2])) << label << ": the baseline after it";
+    EXPECT_EQ(road.overStatus, Status(last)) << label << "\n" << last.substr(0, 400);
+    EXPECT_FALSE(inForce) << label;
+    if (road.eafter == AfterOver::kBefore)
+      EXPECT_EQ("", Difference(Element(before, "sortmgrreport"), Element(getAll, "sortmgrreport"))) << label;
+    else
+      EXPECT_EQ(0u, testsupport::CountOf(Element(getOne, "sortmgrreport"), "<sortbarcoderulegroup>")) << label;
   }
-  EXPECT_TRUE(kept) << "no size was kept";
-  EXPECT_TRUE(refused) << "no size was refused";
+  const std::vector<std::string> refused = batch.Refused();
+  EXPECT_TRUE(refused.empty()) << refused.size() << " replies refused by xmllint; the first: "
+                               << (refused.empty() ? "" : refused.front().substr(0, 400));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachRoad, LargeValue, testing::ValuesIn(LargeValueRoads()),
+                         [](const testing::TestParamInfo<LargeValueRoad>& a_info) { return a_info.param.name; });
 
 // The hostile table through <sortmgrsend>, one session per part of a
 // feature's value kinds: a set of the feature, an edit given up and an edit

@@ -13,7 +13,7 @@
 
 #include <functional>
 #include <string>
-#include <vector>
+#include <tuple>
 
 #include "tests/host/driver_host.h"
 #include "tests/support/support.h"
@@ -50,9 +50,28 @@ class Host : public hostroad::Host {
     const std::string begin = Driver("<sessionbegin><language>en_usa</language></sessionbegin>");
     ASSERT_EQ("success", Status(begin)) << begin;
     ASSERT_NE("", Element(begin, "reportinquiry")) << begin;
+    SetSides();
+  }
+
+  // The host's sides set for its scans.
+  void SetSides() {
     const std::string set =
         Driver("<set><id>inputdocument</id><valuecurrent>" + std::string(m_model.szSides) + "</valuecurrent></set>");
     ASSERT_EQ("success", Status(set)) << set;
+  }
+
+  // A task the state refuses: answered invalidstate, and none of its
+  // commands reaches the device; the device lock the driver takes around a
+  // task, before the state is asked, is all the device sees of it.
+  void ExpectRefused(const std::string& a_body) {
+    const size_t before = Device().Tasks().size();
+    const std::string reply = Driver(a_body);
+    EXPECT_EQ("invalidstate", Status(reply)) << a_body << "\n" << reply;
+    const std::vector<std::string> tasks = Device().Tasks();
+    for (size_t at = before; at < tasks.size(); ++at)
+      EXPECT_TRUE(tasks[at].find("<resourcelock>") != std::string::npos ||
+                  tasks[at].find("<resourceunlock>") != std::string::npos)
+          << "the refused task " << a_body << " reached the device:\n" << tasks[at];
   }
 
   // The host's side of a scan up to its end: every image polled for, read
@@ -96,39 +115,85 @@ void PrintTo(const Model& a_model, std::ostream* a_pstream) { *a_pstream << a_mo
 
 class HostRetry : public ::testing::TestWithParam<Model> {};
 
-// A session begin the device refuses is answered with the device's word,
-// as often as the host retries while the device still refuses; the
-// device interface stays open meanwhile, so that once the device recovers
-// the host's next session begin opens a session that scans.
-TEST_P(HostRetry, ASessionBeginTheDeviceRefusedIsRetriedIntoAWorkingSession) {
-  const std::vector<std::vector<const char*>> refusals = {{"busy", "busy", "fail"}, {"fail", "busy"}};
-  for (const std::vector<const char*>& words : refusals) {
-    SCOPED_TRACE(std::string(words[0]) + " first");
-    RunInChild(GetParam(), [&](Host& host) {
-      for (const char* word : words) {
-        host.Device().pfnAnswer(nullptr, nullptr);
-        host.Device().pfnAnswer("sessionbegin", word);
-        const size_t asked = host.DeviceTasks("sessionbegin");
+// Each step of a session begin at which the device can answer busy or
+// fail, in the order the begin asks: the lock, the device's own session,
+// its versions, its inquiry, its callbacks, and the device-resident
+// values read once the model is built (the duplex model's; the simplex
+// model reads none there).  A begin the device refuses at a step is
+// answered with the device's word; the values read last are not the
+// session's condition, as a device that cannot give them leaves their
+// defaults, so there the session opens.
+struct RefusalPoint {
+  const char* szCommand;
+  bool blRefusesBegin;
+};
+
+const RefusalPoint kRefusalPoints[] = {{"resourcelock", true}, {"sessionbegin", true},     {"getversionuser", true},
+                                       {"querysupport", true}, {"registercallback", true}, {"getconfig", false}};
+const char* const kRefusalWords[] = {"busy", "fail"};
+
+class HostRefusedBegin : public ::testing::TestWithParam<std::tuple<Model, RefusalPoint>> {};
+
+// A session begin the device refuses, at whichever step, is answered with
+// the device's word, as often as the host retries while the device still
+// refuses; the device interface stays open meanwhile, so that once the
+// device recovers the host's next session begin opens a session that
+// scans.  One process for each model and step, both words in turn.
+TEST_P(HostRefusedBegin, ASessionBeginTheDeviceRefusedIsRetriedIntoAWorkingSession) {
+  const RefusalPoint& point = std::get<1>(GetParam());
+  const std::string command = point.szCommand;
+  RunInChild(std::get<0>(GetParam()), [&](Host& host) {
+    for (const char* word : kRefusalWords) {
+      host.Device().pfnAnswer(nullptr, nullptr);
+      host.Device().pfnAnswer(point.szCommand, word);
+      for (int attempt = 1; attempt <= 2; attempt++) {
+        SCOPED_TRACE(std::string(word) + ", attempt " + std::to_string(attempt));
+        const size_t asked = host.DeviceTasks(command);
+        const size_t locks = host.DeviceTasks("resourcelock"), unlocks = host.DeviceTasks("resourceunlock");
         const std::string begin = host.Driver("<sessionbegin><language>en_usa</language></sessionbegin>");
+        if (!point.blRefusesBegin) {
+          EXPECT_EQ("success", Status(begin)) << begin;
+          EXPECT_NE("", Element(begin, "reportinquiry")) << begin;
+          EXPECT_EQ("success", Status(host.Driver("<sessionend/>")));
+          continue;
+        }
         EXPECT_EQ(word, Status(begin)) << begin;
         EXPECT_EQ("", Element(begin, "reportinquiry")) << begin;
-        EXPECT_LT(asked, host.DeviceTasks("sessionbegin")) << "the device was not asked again";
-        // No session: a scan is refused by the state, never begun.
-        EXPECT_EQ("invalidstate", Status(host.Driver("<scanbegin/>")));
+        EXPECT_LT(asked, host.DeviceTasks(command)) << "the device was not asked again";
         // The lock taken for the refused begin is let go, so the device's
-        // other users are not kept out while the host waits to retry.
-        EXPECT_EQ(host.DeviceTasks("resourcelock"), host.DeviceTasks("resourceunlock"))
+        // other users are not kept out while the host waits to retry; a
+        // refused lock was never taken.
+        const size_t taken = command == "resourcelock" ? 0 : host.DeviceTasks("resourcelock") - locks;
+        EXPECT_EQ(taken, host.DeviceTasks("resourceunlock") - unlocks)
             << "the device resource stays locked after a refused begin";
+        // No session: a scan is refused by the state, never begun (while
+        // the device refuses its lock, the lock every task takes first
+        // answers for it).
+        const std::string scan = host.Driver("<scanbegin/>");
+        EXPECT_EQ(command == "resourcelock" ? word : "invalidstate", Status(scan)) << scan;
       }
-      EXPECT_EQ(0u, host.DeviceTasks("interfaceclose")) << "the device interface was closed under the host";
-      host.Device().pfnAnswer(nullptr, nullptr);
-      ASSERT_NO_FATAL_FAILURE(host.BeginSession());
-      host.ScanTwoSheets("retried");
-      EXPECT_EQ("success", Status(host.Driver("<sessionend/>")));
-      EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));
-    });
-  }
+    }
+    EXPECT_EQ(0u, host.DeviceTasks("scanbegin")) << "a scan began without a session";
+    EXPECT_EQ(0u, host.DeviceTasks("interfaceclose")) << "the device interface was closed under the host";
+    host.Device().pfnAnswer(nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    host.ScanTwoSheets("retried");
+    EXPECT_EQ("success", Status(host.Driver("<sessionend/>")));
+    EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));
+    // The device's own session, which a begin refused after it was opened
+    // leaves open for the retry, ends once, with the interface.
+    EXPECT_EQ(1u, host.DeviceTasks("sessionend"));
+  });
 }
+
+void PrintTo(const RefusalPoint& a_point, std::ostream* a_pstream) { *a_pstream << a_point.szCommand; }
+
+INSTANTIATE_TEST_SUITE_P(EachStep, HostRefusedBegin,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kRefusalPoints)),
+                         [](const ::testing::TestParamInfo<std::tuple<Model, RefusalPoint>>& a_info) {
+                           return std::string(std::get<0>(a_info.param).szName) + "_" +
+                                  std::get<1>(a_info.param).szCommand;
+                         });
 
 // An open sent to an open driver is refused by the state and leaves the
 // driver as it was, with or without a session.
@@ -147,23 +212,36 @@ TEST_P(HostRetry, ASecondOpenIsRefusedAndTheDriverGoesOn) {
   });
 }
 
-// A task runs only when the state admits every command in it: a second
-// session begin in a task whose <get> the session admits reaches no
-// handler and no device, while a task of two admitted commands runs.
-TEST_P(HostRetry, ATaskRunsOnlyWhenTheStateAdmitsEveryCommand) {
+// A task runs all its commands, one after the other, so it runs only when
+// each is admitted in the state the ones before it lead to: a repeated
+// begin, or a command that the state a begin leads to refuses, reaches no
+// handler and no device, while a task that follows the table runs and
+// leaves the state where the next scan is admitted.
+TEST_P(HostRetry, ATaskRunsOnlyWhenEachCommandIsAdmittedWhereTheOnesBeforeItLead) {
   RunInChild(GetParam(), [&](Host& host) {
+    host.ExpectRefused("<sessionbegin/><sessionbegin/>");
+    EXPECT_EQ(0u, host.DeviceTasks("sessionbegin")) << "the device began a session";
     ASSERT_NO_FATAL_FAILURE(host.BeginSession());
     const size_t begun = host.DeviceTasks("sessionbegin");
-    const int tasks = host.Device().pfnTaskCount();
-    const std::string two = host.Driver("<sessionbegin/><get><id>contrast</id></get>");
-    EXPECT_EQ("invalidstate", Status(two)) << two;
+    const std::string contrast = Element(host.Driver("<get><id>contrast</id></get>"), "valuecurrent");
+    ASSERT_NE("", contrast);
+    for (const char* body : {"<sessionbegin/><get><id>contrast</id></get>", "<calibratebegin/><diagnosticbegin/>",
+                             "<scanbegin/><set><id>contrast</id><valuecurrent>31</valuecurrent></set>"})
+      host.ExpectRefused(body);
     EXPECT_EQ(begun, host.DeviceTasks("sessionbegin"));
-    EXPECT_EQ(tasks, host.Device().pfnTaskCount()) << "the refused task reached the device";
+    EXPECT_EQ(contrast, Element(host.Driver("<get><id>contrast</id></get>"), "valuecurrent"));
     const std::string gets = host.Driver("<get><id>contrast</id></get><get><id>inputdocument</id></get>");
     EXPECT_EQ("success", Status(gets)) << gets;
     EXPECT_EQ("success", Status(host.Driver("<setmany><set><id>contrast</id><valuecurrent>10</valuecurrent></set>"
                                             "</setmany>")));
-    host.ScanTwoSheets("after the refusal");
+    // The set after the end of a scan is admitted where the end leads.
+    ASSERT_NO_FATAL_FAILURE(host.StartScan(2, "ended with a set"));
+    EXPECT_LT(0, host.TakeImages());
+    const std::string endAndSet =
+        host.Driver("<scanend/><set><id>contrast</id><valuecurrent>12</valuecurrent></set>");
+    EXPECT_EQ("success", Status(endAndSet)) << endAndSet;
+    EXPECT_EQ("12", Element(host.Driver("<get><id>contrast</id></get>"), "valuecurrent"));
+    host.ScanTwoSheets("after the refusals");
     EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));
   });
 }

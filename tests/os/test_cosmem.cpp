@@ -219,8 +219,8 @@ TEST_F(MemTest, ThreadSafeBuffersGrowKeepTheirContentsAndArePerThread) {
   EXPECT_NE((void*)b, other);
   // A joined thread may linger in the kernel a moment after the join
   // returns; its buffer is collected only once it is gone.
-  for (int i = 0; i < 60000 && COsThread::IsThreadRunning(otherThread); ++i) usleep(1000);
-  ASSERT_FALSE(COsThread::IsThreadRunning(otherThread)) << "the joined thread is still there after a minute";
+  ASSERT_TRUE(testsupport::AwaitThreadGone(otherThread)) << "the joined thread is still there after a minute";
+  ASSERT_FALSE(COsThread::IsThreadRunning(otherThread));
 
   // The ended thread's buffer goes with any call; ours stays.
   m_mem->ThreadSafeFree(nullptr, __FILE__, __LINE__, OS_LOG_MEM);

@@ -6,17 +6,20 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "os/os_cosmonitorcache.h"
 #include "os/os_cosmonitorcache_body.h"
 #include "os/os_costhread.h"
 #include "tests/os/test_cosmonitorcache_support.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -271,29 +274,86 @@ TEST_F(Preference, ThreadHaltedInItsIdleWaitEndsAtOnceWithTheSessionClosed) {
   EXPECT_EQ(1u, library.Count("interfaceclose"));
 }
 
-// The waits a reconnection thread begins, as it tells them.
-struct Waits {
-  static void Begins(int a_iMs, EOSTHREADCMD a_eCommand) {
-    s_iAll++;
-    if (a_iMs == 1000) s_iNetwork++;
-    if (a_eCommand != OS_THREADCMD_NONE) s_iAfterHalt++;
-  }
+// Every wait a reconnection thread comes to, as it tells it before the
+// wait looks at the halt, while the object is there.  The first wait of
+// the network path holds the thread until the halt has been asked for, so
+// that the halt is the one that wait takes, whatever the machine's pace.
+class Waits {
+ public:
+  static const int kNetwork = 1000;
   Waits() {
-    s_iAll = s_iNetwork = s_iAfterHalt = 0;
-    g_pfnOsMonitorCacheWaitBegins = &Waits::Begins;
+    Told& told = Record();
+    std::lock_guard<std::mutex> guard(told.mutex);
+    told.Clear();
+    g_pfnOsMonitorCacheWaitReached = &Waits::Reached;
   }
-  ~Waits() { g_pfnOsMonitorCacheWaitBegins = nullptr; }
-  static std::atomic<int> s_iAll, s_iNetwork, s_iAfterHalt;
+  ~Waits() { g_pfnOsMonitorCacheWaitReached = nullptr; }
+  bool HeldInTheNetworkPath() {
+    Told& told = Record();
+    std::unique_lock<std::mutex> lock(told.mutex);
+    return told.changed.wait_for(lock, std::chrono::seconds(30), [&told] { return told.blHeld; });
+  }
+  bool HeldUntilTheHalt() {
+    Told& told = Record();
+    std::lock_guard<std::mutex> guard(told.mutex);
+    return told.blHaltSeen;
+  }
+  // The times of the waits the thread came to with the halt asked for.
+  std::vector<int> AfterTheHalt() {
+    Told& told = Record();
+    std::lock_guard<std::mutex> guard(told.mutex);
+    return told.afterHalt;
+  }
+
+ private:
+  struct Told {
+    void Clear() {
+      blHeld = blHaltSeen = false;
+      afterHalt.clear();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blHeld = false;
+    bool blHaltSeen = false;
+    std::vector<int> afterHalt;
+  };
+  // Never destroyed: a thread that took the hook just before a failed
+  // test let it go may still tell it.
+  static Told& Record() {
+    static Told* told = new Told();
+    return *told;
+  }
+  static void Reached(COsThread* a_posthread, int a_iMs, EOSTHREADCMD a_eCommand) {
+    Told& told = Record();
+    {
+      std::lock_guard<std::mutex> guard(told.mutex);
+      if (a_eCommand != OS_THREADCMD_NONE) {
+        told.afterHalt.push_back(a_iMs);
+        return;
+      }
+      if (a_iMs != kNetwork || told.blHeld) return;
+      told.blHeld = true;
+      told.changed.notify_all();
+    }
+    for (int waited = 0; waited < 60000 && a_posthread->GetCommand() == OS_THREADCMD_NONE; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> guard(told.mutex);
+    told.blHaltSeen = a_posthread->GetCommand() != OS_THREADCMD_NONE;
+  }
 };
-std::atomic<int> Waits::s_iAll, Waits::s_iNetwork, Waits::s_iAfterHalt;
 
 // A halt that ends the network path's wait for another entry's library
-// ends the thread: the idle wait that follows a finished attempt, 10 s with
-// a button file, does not begin, nor does any other wait.
+// ends the thread, and no wait begins after it: the idle wait that follows
+// the finished attempt (10 s with a button file) and the recheck's wait
+// both come to the halt first, and neither begins.  A wait that went round
+// the one that looks at the halt would be missing here, and would run its
+// whole time on a signal an earlier wait had taken.
 TEST_F(Preference, ThreadHaltedInTheNetworkPathWaitBeginsNoWaitAfterIt) {
+  const int kIdle = 10000, kRecheck = 3600000;
   ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
   ASSERT_TRUE(InstallDevnotify("model1", true));
   Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONCHANGINGWIRES, "1");
+  Cfg(OS_CFGTAG_FORCE_NETINITIALIZEBUTTONMONITORINGDELAY, std::to_string(kRecheck));
   WriteButtons({{"1", "/bin/true"}});
   // This process holds the network library already, as another entry
   // would: the thread waits in 1 s steps for it to go.
@@ -302,15 +362,18 @@ TEST_F(Preference, ThreadHaltedInTheNetworkPathWaitBeginsNoWaitAfterIt) {
   Waits waits;
   COsMonitorCache* ether = Add(OS_USBWIRE_ETHER, "S1");
   ASSERT_NE(nullptr, ether);
-  ASSERT_TRUE(Eventually([] { return Waits::s_iNetwork.load() > 0; })) << "the thread waits for the library";
+  ASSERT_TRUE(waits.HeldInTheNetworkPath()) << "the thread waits for the library";
   std::atomic<bool> deleted{false};
   std::thread remover([&] {
     m_mgr->Delete(&ether);
     deleted = true;
   });
+  // Told before the join, whatever the join then does.
   EXPECT_TRUE(Eventually([&] { return deleted.load(); })) << "the halted reconnection thread did not end";
   remover.join();
-  EXPECT_EQ(0, Waits::s_iAfterHalt.load()) << "a wait began with the halt requested, and ran its whole time";
+  EXPECT_TRUE(waits.HeldUntilTheHalt());
+  EXPECT_EQ((std::vector<int>{kIdle, kRecheck}), waits.AfterTheHalt())
+      << "the waits the thread came to after the halt, each of which looks at it before it begins";
   EXPECT_FALSE(Logged("already loaded")) << "the thread waited out the other entry's library";
   dlclose(held);
 }
@@ -320,6 +383,7 @@ struct DeafThread {
   static void* Run(void* a_pvThread) {
     COsThread* thread = static_cast<COsThread*>(a_pvThread);
     DeafThread* self = static_cast<DeafThread*>(thread->GetArg());
+    self->tid = COsThread::GetThreadId();
     OsMonitorCacheThreadEndMark mark(self->end);
     {
       std::unique_lock<std::mutex> lock(self->mutex);
@@ -345,6 +409,7 @@ struct DeafThread {
   bool open = false;
   std::atomic<bool> stopReturned{false};
   std::atomic<bool> sawStopReturn{false};
+  std::atomic<unsigned long long> tid{0};
 };
 
 // A stop that gives up (here at once) leaves the thread running: the stop
@@ -370,6 +435,9 @@ TEST_F(Cache, ThreadThatDoesNotStopInTimeIsWaitedForBeforeItsObjectGoes) {
   EXPECT_TRUE(ended) << "the stop did not return once the thread had ended";
   stopper.join();
   EXPECT_FALSE(deaf.sawStopReturn) << "the stop returned, and the thread's object went, while the thread ran";
+  // The stop left the thread detached: it still ends its run, and logs, after
+  // the stop returned; the platform services go only once it is gone.
+  EXPECT_TRUE(testsupport::AwaitThreadGone(deaf.tid)) << "the detached thread did not end";
 }
 
 TEST_F(Cache, CallbacksNamingNoLiveEntryAreDropped) {

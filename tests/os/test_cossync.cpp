@@ -454,10 +454,7 @@ TEST_F(SyncTest, MutexOfADeadHolderThreadIsFreeWhenItsSlotIsReused) {
   t.join();  // the holder's thread has ended, its object is still open
   // A joined thread stays listed under /proc until the kernel has reaped
   // it, and until then it counts as alive: wait for that.
-  const std::string task = "/proc/self/task/" + std::to_string(holderTid);
-  auto gone = Clock::now();
-  while (access(task.c_str(), F_OK) == 0 && MsSince(gone) < 30000) std::this_thread::yield();
-  ASSERT_NE(0, access(task.c_str(), F_OK)) << "the holder's thread is still listed";
+  ASSERT_TRUE(testsupport::AwaitThreadGone(holderTid)) << "the holder's thread is still listed";
   COsSync reuse;
   ASSERT_EQ(OS_STS_SUCCESS, reuse.MutexOpen("reused"));
   EXPECT_EQ(2, UsedSlots(SyncFile("mutex_reused")));

@@ -20,6 +20,8 @@
 #include "os/os_cosmem.h"
 #include "os/os_costhread.h"
 #include "os/os_costhreadimpl.h"
+#include "os/os_costime.h"
+#include "tests/support/platform_test.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -119,11 +121,52 @@ void* CountsCalls(void* a_pv) {
   return nullptr;
 }
 
+void* CountsCallsThenThrows(void* a_pv) {
+  ProbeOf(a_pv)->wakes++;
+  throw 42;
+}
+
+void* CountsCallsThenExits(void* a_pv) {
+  ProbeOf(a_pv)->wakes++;
+  Self(a_pv)->Exit();
+  ProbeOf(a_pv)->pastExit = true;
+  return nullptr;
+}
+
+// Ignores the halt until the test lets it go, then ends through Exit.
+void* StubbornThenExits(void* a_pv) {
+  Stubborn(a_pv);
+  Self(a_pv)->Exit();
+  ProbeOf(a_pv)->pastExit = true;
+  return nullptr;
+}
+
+// Whether a thread's name (the time prefix, then the given name) was made
+// from the given name.
+bool NamedFrom(const char* a_szName, const std::string& a_given) {
+  const std::string name = a_szName;
+  const std::string suffix = "-" + a_given;
+  return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A test seam set for a scope; cleared on leaving it, also when an
+// assertion ends the test early.
+class Seam {
+ public:
+  Seam(std::atomic<void (*)(const char*)>& a_seam, void (*a_pfnHook)(const char*)) : m_seam(a_seam) {
+    m_seam = a_pfnHook;
+  }
+  ~Seam() { m_seam = nullptr; }
+
+ private:
+  std::atomic<void (*)(const char*)>& m_seam;
+};
+
 // New threads of one given name held before they take their start until
 // the test lets them go; the start's wait shortened meanwhile.
 class HeldStarts {
  public:
-  HeldStarts(const char* a_szName, int a_iStartWaitMs) : m_suffix(std::string("-") + a_szName) {
+  HeldStarts(const char* a_szName, int a_iStartWaitMs) : m_given(a_szName) {
     s_pheld = this;
     g_iOsThreadStartWaitMs = a_iStartWaitMs;
     g_pfnOsThreadBeforeStart = Hook;
@@ -150,35 +193,20 @@ class HeldStarts {
  private:
   static void Hook(const char* a_szName) {
     HeldStarts* held = s_pheld;
-    const std::string name = a_szName;
-    if (!held || name.size() < held->m_suffix.size() ||
-        name.compare(name.size() - held->m_suffix.size(), held->m_suffix.size(), held->m_suffix) != 0)
-      return;
+    if (!held || !NamedFrom(a_szName, held->m_given)) return;
     std::unique_lock<std::mutex> lock(held->m_mutex);
     held->m_tid = (unsigned long long)syscall(SYS_gettid);
     held->m_changed.notify_all();
     held->m_changed.wait(lock, [held] { return held->m_released; });
   }
   static std::atomic<HeldStarts*> s_pheld;
-  const std::string m_suffix;
+  const std::string m_given;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   unsigned long long m_tid = 0;
   bool m_released = false;
 };
 std::atomic<HeldStarts*> HeldStarts::s_pheld{nullptr};
-
-// Waits until the thread of this process is gone from /proc.
-bool AwaitThreadGone(unsigned long long a_u64Tid) {
-  const std::string task = "/proc/self/task/" + std::to_string(a_u64Tid);
-  auto start = Clock::now();
-  struct stat info;
-  while (stat(task.c_str(), &info) == 0) {
-    if (MsSince(start) > kPatienceMs) return false;
-    SleepMs(1);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -338,7 +366,7 @@ TEST(Thread, AStartThatGaveUpOnItsThreadLeavesNothingRunning) {
       ASSERT_NE(0u, tid) << "the new thread never reached its start";
       EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
       held.Release();
-      ASSERT_TRUE(AwaitThreadGone(tid)) << "the thread of the failed start still runs";
+      ASSERT_TRUE(testsupport::AwaitThreadGone(tid)) << "the thread of the failed start still runs";
     }
     EXPECT_EQ(0, p.wakes) << "the procedure of a failed start ran";
     EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
@@ -364,8 +392,7 @@ TEST(Thread, AStartWhoseThreadAnotherThreadStoppedMeanwhileAnswersSuccess) {
   s_pthread = &t;
   s_pprobe = &p;
   g_pfnOsThreadStartWaited = [](const char* a_szName) {
-    const std::string name = a_szName;
-    if (name.size() < 8 || name.compare(name.size() - 8, 8, "-stopped") != 0) return;
+    if (!NamedFrom(a_szName, "stopped")) return;
     const auto start = Clock::now();
     while (s_pprobe->wakes == 0 && MsSince(start) < kPatienceMs) SleepMs(1);
     std::thread([] { s_pthread->Stop(false, 70000); }).join();
@@ -381,6 +408,132 @@ TEST(Thread, AStartWhoseThreadAnotherThreadStoppedMeanwhileAnswersSuccess) {
   EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
   EXPECT_TRUE(again.ended);
 }
+
+// How a procedure ends: by a crash, by Exit (both stop the object at once),
+// or by returning (the object stays running until a stop).
+struct ProcedureEnd {
+  const char* szName;
+  OsThreadProc proc;
+};
+
+void PrintTo(const ProcedureEnd& a_end, std::ostream* a_pos) { *a_pos << a_end.szName; }
+
+class ThreadStartOfAShortProcedure : public ::testing::TestWithParam<ProcedureEnd> {};
+
+// The start reads its thread's start gate, then the run state.  A procedure
+// that runs and ends between the two reads has run: the start answers
+// success and the procedure has run once.  The order is forced: the new
+// thread is held before its gate until the start has read the gate open,
+// then let go and waited for to its end before the start reads the state.
+TEST_P(ThreadStartOfAShortProcedure, RunningAndEndingBetweenTheStartsTwoReadsIsAnsweredStarted) {
+  static HeldStarts* s_pheld;
+  static std::string s_given;
+  static std::atomic<int> s_looks;
+  static std::atomic<bool> s_ended;
+  const ProcedureEnd& end = GetParam();
+  COsThread t;
+  Probe p;
+  HeldStarts held(end.szName, (int)kPatienceMs);
+  s_pheld = &held;
+  s_given = end.szName;
+  s_looks = 0;
+  s_ended = false;
+  {
+    Seam looked(g_pfnOsThreadStartLooked, [](const char* a_szName) {
+      if (!NamedFrom(a_szName, s_given) || s_looks++ > 0) return;
+      const unsigned long long tid = s_pheld->AwaitHeld();
+      s_pheld->Release();
+      s_ended = tid != 0 && testsupport::AwaitThreadGone(tid);
+    });
+    EXPECT_EQ(OS_STS_SUCCESS, t.Start(end.szName, end.proc, &p)) << "a start whose procedure ran answered failure";
+  }
+  ASSERT_LT(0, s_looks.load()) << "the start never read an open gate: the order was not forced";
+  ASSERT_TRUE(s_ended) << "the new thread did not run to its end while the start was held";
+  EXPECT_EQ(1, p.wakes) << "the procedure ran " << p.wakes << " times";
+  EXPECT_FALSE(p.pastExit);
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+
+  Probe again;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("again", EventLoop, &again)) << "the object starts again";
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+  EXPECT_TRUE(again.ended);
+  EXPECT_EQ(1, p.wakes);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEnd, ThreadStartOfAShortProcedure,
+                         ::testing::Values(ProcedureEnd{"crash", CountsCallsThenThrows},
+                                           ProcedureEnd{"exit", CountsCallsThenExits},
+                                           ProcedureEnd{"return", CountsCalls}),
+                         [](const ::testing::TestParamInfo<ProcedureEnd>& a_info) { return a_info.param.szName; });
+
+// A bounded wait for a thread's end (a stop's or ThreadWait's), asked with
+// a time-out of 1 ms: how it is asked and the procedure that ends once let go.
+struct EndWait {
+  const char* szName;
+  OsThreadProc proc;
+  EOSSTS (*pfnWait)(COsThread& a_thread);
+};
+
+void PrintTo(const EndWait& a_wait, std::ostream* a_pos) { *a_pos << a_wait.szName; }
+
+const testsupport::PlatformSetup kEndWaitSetup = {"thrtest", "thrtest.log", 0, nullptr, false, false};
+
+class ThreadEndWait : public testsupport::PlatformTest, public ::testing::WithParamInterface<EndWait> {
+ protected:
+  ThreadEndWait() : PlatformTest(kEndWaitSetup) {}
+};
+
+// A wait reads the clock and the thread's state.  A thread that ends
+// between the two reads, while the deadline passes, ended before the wait
+// gave up: the wait sees it ended, a stop joins it instead of leaving it
+// detached, and ThreadWait answers that it ended.  The order is forced: the
+// thread ignores the halt until the wait has made its first read, and is
+// then waited for to its end and the deadline let pass before the second.
+TEST_P(ThreadEndWait, AThreadThatEndedBetweenTheWaitsTwoReadsIsNotTakenForATimeOut) {
+  static COsThread* s_pthread;
+  static Probe* s_pprobe;
+  static std::string s_given;
+  static std::atomic<int> s_looks;
+  static std::atomic<bool> s_ended;
+  const EndWait& wait = GetParam();
+  COsThread t;
+  Probe p;
+  s_pthread = &t;
+  s_pprobe = &p;
+  s_given = wait.szName;
+  s_looks = 0;
+  s_ended = false;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start(wait.szName, wait.proc, &p));
+  EOSSTS sts;
+  {
+    Seam looked(g_pfnOsThreadWaitLooked, [](const char* a_szName) {
+      if (!NamedFrom(a_szName, s_given) || s_looks++ > 0) return;
+      const unsigned long long tid = s_pthread->GetId();
+      s_pprobe->release = true;
+      s_ended = testsupport::AwaitThreadGone(tid);
+      // The wait's deadline, 1 ms after it began (before this call), passes.
+      const long long since = OsTimeMonotonicMs();
+      while (OsTimeMonotonicMs() <= since + 1) SleepMs(1);
+    });
+    sts = wait.pfnWait(t);
+  }
+  ASSERT_LT(0, s_looks.load()) << "the wait never looked: the order was not forced";
+  ASSERT_TRUE(s_ended) << "the thread did not end when let go";
+  EXPECT_EQ(OS_STS_SUCCESS, sts) << "a time-out answered for a thread that had ended";
+  EXPECT_FALSE(Logged("thr>>> something is wrong, a thread we asked to stop isn't terminating")) << LogText();
+  EXPECT_TRUE(p.ended);
+  EXPECT_FALSE(p.pastExit);
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+  EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWait, ThreadEndWait,
+    ::testing::Values(EndWait{"stop", Stubborn, [](COsThread& a_thread) { return a_thread.Stop(false, 1); }},
+                      EndWait{"threadwait", StubbornThenExits,
+                              [](COsThread& a_thread) { return a_thread.ThreadWait(1); }}),
+    [](const ::testing::TestParamInfo<EndWait>& a_info) { return a_info.param.szName; });
 
 TEST(Thread, DestroyingARunningObjectStopsItsThread) {
   Probe p;

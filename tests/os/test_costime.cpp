@@ -486,7 +486,11 @@ TEST(TimerThreads, RestartAndDestroyFromOtherThreadsWhileTheCallbackReArms) {
       timer.TimerStart(1, SelfCallBack, &probe);
       WaitFor([&] { return probe.calls >= 1; });
       timer.TimerStop();
-      EXPECT_EQ(OS_STS_SUCCESS, timer.TimerStart(1, SelfCallBack, &probe));
+      // A callback running across the stop may re-arm the timer first: this
+      // start then finds it running again and answers so.  Either way the
+      // timer runs, on one thread.
+      const EOSSTS started = timer.TimerStart(1, SelfCallBack, &probe);
+      EXPECT_EQ(2, timer.TimerStatus()) << "the timer does not run after a start that answered " << (int)started;
       WaitFor([&] { return probe.inside > 0; });
     }
   });

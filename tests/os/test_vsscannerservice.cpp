@@ -168,6 +168,14 @@ class ServiceProgram : public MonitorTest {
     kill(a_pchild->pid(), SIGTERM);
     EXPECT_TRUE(a_pchild->WaitForOutput(Output(), "stopped", 30000)) << OutputText();
   }
+  // The program has ended: gone, or a zombie until this process reaps it.
+  bool Ended(const testsupport::ChildProcess& a_child) {
+    const std::string state = "/proc/" + std::to_string(a_child.pid()) + "/stat";
+    return Eventually([&] {
+      std::string stat = testsupport::ReadFileText(state);
+      return stat.empty() || stat.find(") Z ") != std::string::npos;
+    });
+  }
 
   std::string m_common, m_system, m_lists, m_filters;
   int m_input = -1;
@@ -376,13 +384,56 @@ TEST_F(ServiceProgram, AStopDuringARebuildEndsTheProgram) {
   testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex") + "\n");
   kill(service.pid(), SIGTERM);
   ASSERT_TRUE(service.WaitForOutput(Output(), "stopped", 30000)) << OutputText();
-  const std::string state = "/proc/" + std::to_string(service.pid()) + "/stat";
-  EXPECT_TRUE(Eventually([&] {
-    std::string stat = testsupport::ReadFileText(state);
-    return stat.empty() || stat.find(") Z ") != std::string::npos;
-  })) << "the program ended: " << OutputText();
+  EXPECT_TRUE(Ended(service)) << "the program ended: " << OutputText();
   for (const char* name : {"online", "usb.list", "simduplex.pnp.list"}) EXPECT_FALSE(InLists(name)) << name;
 }
+
+// A FIFO named as a filter in the filters folder: there before the program
+// starts, moved in under a name of its own while it runs, or moved over the
+// model's filter.  A filter is a regular file: the program takes the FIFO
+// for none, goes past it without waiting for a writer, and a stop ends it.
+struct FifoRoad {
+  const char* szRoad;
+  const char* szName;  // the FIFO's name in the filters folder
+  bool blBeforeStart;
+  const char* szPast;  // the line that tells the program went past it
+};
+
+void PrintTo(const FifoRoad& a_road, std::ostream* a_pos) { *a_pos << a_road.szRoad; }
+
+class ServiceProgramFifo : public ServiceProgram, public ::testing::WithParamInterface<FifoRoad> {};
+
+TEST_P(ServiceProgramFifo, AStopEndsTheProgramWithAFifoAmongTheFilters) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  const FifoRoad& road = GetParam();
+  ASSERT_TRUE(InstallTheDuplexModel());
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
+  // Made beside the folder and moved in, as a file is laid there whole.
+  const std::string made = m_dir / "laid.fifo", laid = m_filters + "/" + road.szName;
+  ASSERT_EQ(0, mkfifo(made.c_str(), 0600));
+  if (road.blBeforeStart) {
+    ASSERT_EQ(0, rename(made.c_str(), laid.c_str()));
+  }
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(Start(&service)) << "the program did not start: " << OutputText();
+  if (!road.blBeforeStart) {
+    ASSERT_EQ(0, rename(made.c_str(), laid.c_str()));
+    EXPECT_TRUE(service.WaitForOutput(Output(), road.szPast, 30000))
+        << "the program did not go past the FIFO: " << OutputText();
+  }
+  kill(service.pid(), SIGTERM);
+  EXPECT_TRUE(service.WaitForOutput(Output(), "stopped", 30000))
+      << "the stop did not end the program: " << OutputText();
+  EXPECT_TRUE(Ended(service)) << OutputText();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRoad, ServiceProgramFifo,
+                         ::testing::Values(FifoRoad{"ThereAtTheStart", "held.filter", true, "started"},
+                                           FifoRoad{"MovedInWhileItRuns", "held.filter", false,
+                                                    "unchanged held.filter"},
+                                           FifoRoad{"MovedOverTheModelsFilter", "simduplex.filter", false,
+                                                    "reloaded"}),
+                         [](const ::testing::TestParamInfo<FifoRoad>& a_info) { return a_info.param.szRoad; });
 
 TEST_F(ServiceProgram, WithoutAnyModelItAsksForUninstallAndStaysOffline) {
   if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";

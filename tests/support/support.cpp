@@ -223,4 +223,13 @@ bool EndsWithoutAWriterOf(const std::function<void()>& a_work, const std::string
   return ended;
 }
 
+bool AwaitThreadGone(unsigned long long a_u64Tid, int a_iTimeoutMs) {
+  const std::string task = "/proc/self/task/" + std::to_string(a_u64Tid);
+  for (int waited = 0; access(task.c_str(), F_OK) == 0; ++waited) {
+    if (waited >= a_iTimeoutMs) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
 }  // namespace testsupport

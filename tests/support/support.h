@@ -62,6 +62,11 @@ unsigned int CurrentUmask();
 // 30 s.  Should it hang on the FIFO a_fifo after all, a writer opened and
 // closed on the FIFO releases it, so that the test ends either way.
 bool EndsWithoutAWriterOf(const std::function<void()>& a_work, const std::string& a_fifo);
+// Waits up to the time-out until the thread of this process with that
+// kernel id is gone from /proc: a thread that has returned, been joined or
+// left detached still runs its last steps (and counts as alive) until the
+// kernel has reaped it.
+bool AwaitThreadGone(unsigned long long a_u64Tid, int a_iTimeoutMs = 60000);
 
 // A program running beside the test, its standard output and error going to
 // a file; stopped with SIGTERM (then SIGKILL after a bounded wait) when the

@@ -1,0 +1,77 @@
+// The bound on the configuration in force: the report of every feature,
+// as a full get answers it, must fit a reply with the host's or the GUI's
+// envelope around it, or every later get fails.  A set past the bound is
+// refused as a failed set is.  An edit (add, change or setting change) may
+// pass it while it is open, for the GUI to see and correct; when the edit
+// ends (or, for a setting change outside an edit, when the command ends)
+// a configuration past the bound is not kept: every feature the edit
+// touched goes back to what it held before the edit.
+#include <cstddef>
+
+#include "db/db_cdbsorter.h"
+#include "db/db_sorttext.h"
+#include "os/os_coslog.h"
+
+namespace {
+
+const size_t kRoom = DB_SORTER_REPLY_SIZE - DB_SORTER_REPLY_ENVELOPE;
+
+}  // namespace
+
+bool CDbSorter::FullReportFits(size_t* a_plength) {
+  const E_SORTER_CMD_ACTION action = m_ecmdaction;
+  const int reporttype = m_ireporttype;
+  m_ecmdaction = SORTER_CMD_GET;
+  m_ireporttype = SORTER_REPORT_COMPLETELIST;
+  SortText report;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++)
+    AppendReport(&report, (EDB_SORTER_FEATURE)feature, true);
+  m_ecmdaction = action;
+  m_ireporttype = reporttype;
+  *a_plength = report.Length() + 1;
+  return report.Complete() && report.Length() < kRoom;
+}
+
+// The first command of an edit to touch a feature keeps its configuration;
+// the later ones (a second begin over an open edit, a setting change
+// within it) keep that first backup, which holds what was in force before
+// any of them.
+bool CDbSorter::KeepEditBackup(EDB_SORTER_FEATURE a_edbsorterfeature) {
+  bool& kept = m_bleditbackup[a_edbsorterfeature - DB_SORTER_FEATURE_BARCODE];
+  if (kept) return true;
+  kept = SaveBackupCopy(a_edbsorterfeature, DB_SORTER_DATATYPE_CURRENT) == 0;
+  return kept;
+}
+
+// The set took the feature's backup for itself (and a set replaces the
+// whole configuration the edit started from): the edit's backup is taken
+// again from what the set left in force.
+void CDbSorter::RenewEditBackup(EDB_SORTER_FEATURE a_edbsorterfeature) {
+  bool& kept = m_bleditbackup[a_edbsorterfeature - DB_SORTER_FEATURE_BARCODE];
+  if (kept) kept = SaveBackupCopy(a_edbsorterfeature, DB_SORTER_DATATYPE_CURRENT) == 0;
+}
+
+bool CDbSorter::SettleEdits() {
+  size_t length = 0;
+  const bool fits = FullReportFits(&length);
+  if (!fits) {
+    OSLOG(OS_LOG_ERROR, "Sort edits undone, the report of the configuration does not fit a reply...%zu of %zu bytes",
+          length, kRoom);
+    for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++)
+      if (m_bleditbackup[feature - DB_SORTER_FEATURE_BARCODE] &&
+          RestoreBackupCopy((EDB_SORTER_FEATURE)feature, DB_SORTER_DATATYPE_CURRENT) != 0)
+        OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
+    // What a failed set in the middle of the edit put back may itself be
+    // past the bound: only the defaults are sure to fit then.
+    if (!FullReportFits(&length)) {
+      for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
+        if (!m_bleditbackup[feature - DB_SORTER_FEATURE_BARCODE]) continue;
+        OSLOG(OS_LOG_ERROR, "Sort by %s reset to its defaults, its configuration before the edit does not fit a "
+              "reply either...", GetFeatureName((EDB_SORTER_FEATURE)feature));
+        Cleanup((EDB_SORTER_FEATURE)feature);
+      }
+    }
+  }
+  for (bool& backup : m_bleditbackup) backup = false;
+  return fits;
+}
