@@ -45,6 +45,9 @@ tsan: deps
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DDRV_TSAN=ON -DDRV_TESTS=ON -DDRV_TEST_SELECT='$(TSAN_TESTS)' >/dev/null
 	cmake --build build/tsan -j $(JOBS) --target selected-tests
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j $(JOBS) -R '$(TSAN_TESTS)' --output-on-failure
+	@# A stand-in program the tests start reports into the test's output without failing it.
+	@! grep -n 'WARNING: ThreadSanitizer' build/tsan/Testing/Temporary/LastTest.log || \
+	  { echo 'make tsan: a program the tests started reported a race (above)'; exit 1; }
 
 clean:
 	rm -rf build demo-out
