@@ -5,8 +5,9 @@
 # and beside them:
 #   make fuzz   libFuzzer build (clang) of every parser of outside input,
 #               each run FUZZ_SECONDS on a copy of its seed corpus
-#   make tsan   ThreadSanitizer build; runs the thread tests (names holding
-#               "Thread") and the GUI learning scans
+#   make tsan   ThreadSanitizer build of what the threaded tests need; runs
+#               the tests whose names hold "Thread", and those of the GUI
+#               bridge, the scan panel and the driver assistant
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
@@ -39,10 +40,14 @@ fuzz: deps
 	cmake --build build/fuzz -j $(JOBS)
 	bash tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
+TSAN_TESTS := Thread|Gui|Panel|Assist
 tsan: deps
-	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DDRV_TSAN=ON -DDRV_TESTS=ON >/dev/null
-	cmake --build build/tsan -j $(JOBS)
-	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j $(JOBS) -R 'Thread|GuiLearn' --output-on-failure
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DDRV_TSAN=ON -DDRV_TESTS=ON -DDRV_TEST_SELECT='$(TSAN_TESTS)' >/dev/null
+	cmake --build build/tsan -j $(JOBS) --target selected-tests
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j $(JOBS) -R '$(TSAN_TESTS)' --output-on-failure
+	@# A stand-in program the tests start reports into the test's output without failing it.
+	@! grep -n 'WARNING: ThreadSanitizer' build/tsan/Testing/Temporary/LastTest.log || \
+	  { echo 'make tsan: a program the tests started reported a race (above)'; exit 1; }
 
 clean:
 	rm -rf build demo-out

@@ -168,15 +168,6 @@ CDbVersion* CDatabase::GetDbVersion() { return m_pdatabasebody->pdbversion; }
 COsXmlTask* CDatabase::GetXmlTask() { return m_pdatabasebody->posxmltask; }
 int CDatabase::GetWindowMax() { return CDbDatum::GetWindowCount(); }
 
-// A half outside the table reads as an empty text.
-const char* CDatabase::GetModelName(EDBID_FIRMWARE a_edbidfirmware) {
-  return a_edbidfirmware < DB_FIRMWARE_COUNT ? m_pdatabasebody->aszModelName[a_edbidfirmware] : "";
-}
-
-const char* CDatabase::GetWire(EDBID_FIRMWARE a_edbidfirmware) {
-  return a_edbidfirmware < DB_FIRMWARE_COUNT ? m_pdatabasebody->aszWire[a_edbidfirmware] : "";
-}
-
 namespace {
 
 // A text that does not fit its field is refused whole: the field keeps
@@ -190,7 +181,36 @@ EDBSTS StoreField(char* a_szField, const char* a_szText) {
   return DB_STS_SUCCESS;
 }
 
+// The reader's side: the whole text or an empty one, never a part.
+EDBSTS LoadField(const char* a_szField, char* a_szText, size_t a_u64Size) {
+  if (!a_szText || !a_u64Size) return DB_STS_BADARGUMENT;
+  a_szText[0] = 0;
+  const size_t length = strlen(a_szField);
+  if (length >= a_u64Size) return DB_STS_BADVALUE;
+  memcpy(a_szText, a_szField, length + 1);
+  return DB_STS_SUCCESS;
+}
+
+// A half outside the table reads as an empty text.
+EDBSTS LoadHalf(CDatabase* a_pdatabase, const char (*a_aszTable)[DB_MODEL_NAME_SIZE], EDBID_FIRMWARE a_edbidfirmware,
+                char* a_szText, size_t a_u64Size) {
+  if (a_edbidfirmware >= DB_FIRMWARE_COUNT) {
+    const EDBSTS sts = LoadField("", a_szText, a_u64Size);
+    return sts != DB_STS_SUCCESS ? sts : DB_STS_BADARGUMENT;
+  }
+  DbLock lock(a_pdatabase);
+  return LoadField(a_aszTable[a_edbidfirmware], a_szText, a_u64Size);
+}
+
 }  // namespace
+
+EDBSTS CDatabase::GetModelName(EDBID_FIRMWARE a_edbidfirmware, char* a_szName, size_t a_u64Size) {
+  return LoadHalf(this, m_pdatabasebody->aszModelName, a_edbidfirmware, a_szName, a_u64Size);
+}
+
+EDBSTS CDatabase::GetWire(EDBID_FIRMWARE a_edbidfirmware, char* a_szWire, size_t a_u64Size) {
+  return LoadHalf(this, m_pdatabasebody->aszWire, a_edbidfirmware, a_szWire, a_u64Size);
+}
 
 // The device's connection-change callback stores the wire on the library's
 // thread while a reply dispatched on the host's thread may store it too:

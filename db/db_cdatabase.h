@@ -62,6 +62,9 @@ enum EDBLOADMETHOD : unsigned int {
   DB_LOADMETHOD_RESOURCE = 1,
 };
 
+// Room for a model name or a wire of one device half, its end included.
+const int DB_MODEL_NAME_SIZE = 32;
+
 // A window and camera bin in one number, 0 to 43: window * 4 + bin - 2.
 typedef int EDBID_WINDOWBIN;
 typedef int EDBID_WINDOW;
@@ -99,8 +102,13 @@ class CDatabase {
   CDbVersion* GetDbVersion();
   COsXmlTask* GetXmlTask();
   int GetWindowMax();
-  const char* GetModelName(EDBID_FIRMWARE a_edbidfirmware);
-  const char* GetWire(EDBID_FIRMWARE a_edbidfirmware);
+  // The device's threads store the model name and the wire of a half
+  // while the host, the UI starts and the data log read them: a reader
+  // gets a copy taken under the lock that guards the stores.  A half
+  // outside the table (DB_STS_BADARGUMENT) or a buffer too small for the
+  // text (DB_STS_BADVALUE) leaves an empty text.
+  EDBSTS GetModelName(EDBID_FIRMWARE a_edbidfirmware, char* a_szName, size_t a_u64Size);
+  EDBSTS GetWire(EDBID_FIRMWARE a_edbidfirmware, char* a_szWire, size_t a_u64Size);
   EDBSTS SetModelName(EDBID_FIRMWARE a_edbidfirmware, const char* a_szName);
   EDBSTS SetWire(EDBID_FIRMWARE a_edbidfirmware, const char* a_szWire);
   void SetEdbidFirmwareForceDownload(EDBID_FIRMWARE a_edbidfirmware);

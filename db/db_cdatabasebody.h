@@ -21,7 +21,6 @@ class CDbSorter;
 class COsXmlTask;
 
 const unsigned int DB_REPLY_TASK_SIZE = 0x60000;
-const int DB_MODEL_NAME_SIZE = 32;
 const int DB_ENCRYPTION_PROFILE_SIZE = 2048;
 const int DB_LAST_ERROR_SIZE = 1024;
 

@@ -85,13 +85,16 @@ void CDevDataLog::GetModelAndConnection(LogInfo* a_plog) {
   bool separate = HaveFlatbed(a_plog, true);
   bool wantFeeder = !IsDeviceXml(a_plog) || a_plog->u32Half == DB_FIRMWARE_ADF;
   bool wantFlatbed = separate && (!IsDeviceXml(a_plog) || a_plog->u32Half == DB_FIRMWARE_FLATBED);
+  char wire[DB_MODEL_NAME_SIZE];
   if (wantFeeder) {
     MarkupSafe(feeder->szModel, sizeof feeder->szModel, database->ConfigGetString("model", DB_CONFIG_TARGET_ADF));
-    MarkupSafe(feeder->szConnection, sizeof feeder->szConnection, database->GetWire(DB_FIRMWARE_ADF));
+    database->GetWire(DB_FIRMWARE_ADF, wire, sizeof wire);
+    MarkupSafe(feeder->szConnection, sizeof feeder->szConnection, wire);
   }
   if (wantFlatbed) {
     MarkupSafe(flatbed->szModel, sizeof flatbed->szModel, database->ConfigGetString("model", DB_CONFIG_TARGET_FLATBED));
-    MarkupSafe(flatbed->szConnection, sizeof flatbed->szConnection, database->GetWire(DB_FIRMWARE_FLATBED));
+    database->GetWire(DB_FIRMWARE_FLATBED, wire, sizeof wire);
+    MarkupSafe(flatbed->szConnection, sizeof flatbed->szConnection, wire);
   }
 }
 

@@ -119,7 +119,7 @@ class CDrvAssistantImpl {
   // The two channels of the assistant, as the shared start and reader see
   // them.
   CDrvChannelPair Channels() const;
-  void ComposeProfileFolder();
+  void ComposeProfileFolder(const char* a_szModel);
   EOSSTS FailStart();
   void Close();
   void CancelSelects();

@@ -101,12 +101,13 @@ EOSSTS CDrvAssistantImpl::DrvAssistantActionStart() {
     mgr->u32Mailbox = DRV_MAILBOX_EMPTY;
   CDrvChannelPair channels = Channels();
   char uisockets[kUiSocketsSize];
+  char model[DB_MODEL_NAME_SIZE];
   COsThread* thread = m_posthreadStart;
   if (channels.OpenEndpoints(m_eDrvToAssistant, m_eAssistantToDriver, m_szPath, uisockets, sizeof uisockets) !=
           OS_STS_SUCCESS ||
-      !channels.WaitForModel(m_pdatabase, thread, m_blClosing))
+      !channels.WaitForModel(m_pdatabase, thread, m_blClosing, model, sizeof model))
     return FailStart();
-  ComposeProfileFolder();
+  ComposeProfileFolder(model);
   COsThread* spawner = m_pdrvtaskmgrWriter->posthread;
   if (spawner->Spawn(kSpawnFlags, m_szPath, m_szPath, nullptr) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Failed to launch the Driver Assistant...<%s>", m_szPath);
@@ -133,14 +134,13 @@ EOSSTS CDrvAssistantImpl::DrvAssistantActionStart() {
 // The installed profiles of the model: <system>/<model folder>/lib/
 // profiles/<model>.  The assistant is not told of the folder; it is
 // composed and logged for whoever follows the start.
-void CDrvAssistantImpl::ComposeProfileFolder() {
-  const char* model = m_pdatabase ? m_pdatabase->GetModelName(DB_FIRMWARE_ADF) : "";
+void CDrvAssistantImpl::ComposeProfileFolder(const char* a_szModel) {
   char modelFolder[sizeof m_szProfileFolder], lib[sizeof m_szProfileFolder], profiles[sizeof m_szProfileFolder];
   // A path that does not fit is left empty rather than cut.
   if (!OsFilePathJoin(modelFolder, sizeof modelFolder, Cfg(OS_CFGTAG_SYSTEMDIRECTORY), Cfg(OS_CFGTAG_MODELDIRECTORY)) ||
       !OsFilePathJoin(lib, sizeof lib, modelFolder, "lib") ||
       !OsFilePathJoin(profiles, sizeof profiles, lib, "profiles") ||
-      !OsFilePathJoin(m_szProfileFolder, sizeof m_szProfileFolder, profiles, model ? model : "")) {
+      !OsFilePathJoin(m_szProfileFolder, sizeof m_szProfileFolder, profiles, a_szModel)) {
     OSLOG(OS_LOG_ERROR, "Driver Assistant profile folder too long...");
     m_szProfileFolder[0] = 0;
     return;

@@ -77,17 +77,24 @@ EOSSTS CDrvChannelPair::OpenEndpoints(EOSSOCKETTYPE a_eWriter, EOSSOCKETTYPE a_e
   return OS_STS_SUCCESS;
 }
 
-bool CDrvChannelPair::WaitForModel(CDatabase* a_pdatabase, COsThread* a_pstart,
-                                   const std::atomic<bool>& a_blStopping) {
+// The device's session begin stores the name on a thread of its own: each
+// look is a copy taken under the database's lock, and the caller gets the
+// copy that ended the wait.
+bool CDrvChannelPair::WaitForModel(CDatabase* a_pdatabase, COsThread* a_pstart, const std::atomic<bool>& a_blStopping,
+                                   char* a_szModel, size_t a_u64Size) {
   const long limit = g_poslog && g_poslog->IsFlushing() ? kModelWaitFlushingMs : kModelWaitMs;
-  auto known = [a_pdatabase]() {
-    const char* model = a_pdatabase ? a_pdatabase->GetModelName(DB_FIRMWARE_ADF) : "";
-    return model && model[0];
+  auto known = [&]() {
+    return a_pdatabase && a_pdatabase->GetModelName(DB_FIRMWARE_ADF, a_szModel, a_u64Size) == DB_STS_SUCCESS &&
+           a_szModel[0];
   };
-  for (long waited = 0; waited < limit && !known() && !a_blStopping && !Halted(a_pstart); waited += 100)
+  a_szModel[0] = 0;
+  bool found = known();
+  for (long waited = 0; waited < limit && !found && !a_blStopping && !Halted(a_pstart); waited += 100) {
     COsTime::Sleep(100);
+    found = known();
+  }
   OSLOGDBG(OS_LOG_INFO, "model wait completed...");
-  if (known() && !a_blStopping && !Halted(a_pstart)) return true;
+  if (found && !a_blStopping && !Halted(a_pstart)) return true;
   OSLOG(OS_LOG_ERROR, "%s was stopped before starting...%d %d", m_names.szProgram, (int)a_blStopping.load(),
         (int)a_pstart->GetCommand());
   return false;

@@ -50,8 +50,10 @@ class CDrvChannelPair {
   EOSSTS OpenEndpoints(EOSSOCKETTYPE a_eWriter, EOSSOCKETTYPE a_eReader, const char* a_szPath, char* a_szUiSockets,
                        unsigned long a_u32Size);
   // The program shows the model: true once the database knows it, false
-  // when the wait ran out or the start is to stop.
-  bool WaitForModel(CDatabase* a_pdatabase, COsThread* a_pstart, const std::atomic<bool>& a_blStopping);
+  // when the wait ran out or the start is to stop.  The name the wait saw
+  // is left in the buffer.
+  bool WaitForModel(CDatabase* a_pdatabase, COsThread* a_pstart, const std::atomic<bool>& a_blStopping,
+                    char* a_szModel, size_t a_u64Size);
   // Starts the three threads and accepts the program on both endpoints,
   // each thread let go and waited for in turn.  A stop of a_pacceptCancel
   // (may be null) ends an accept early.

@@ -79,7 +79,9 @@ EOSSTS CDrvGuiImpl::GuiActionStart() {
     return OS_STS_FAIL;
   }
   COsCfg::SetEnv("VSQ_FIRMWARE", Cfg(OS_CFGTAG_FIRMWAREFILENAME));
-  if (!channels.WaitForModel(st->pdatabase, thread, st->blGuiStopping) || SpawnGui() != OS_STS_SUCCESS) {
+  char model[DB_MODEL_NAME_SIZE];
+  if (!channels.WaitForModel(st->pdatabase, thread, st->blGuiStopping, model, sizeof model) ||
+      SpawnGui() != OS_STS_SUCCESS) {
     FailStart(thread);
     return OS_STS_FAIL;
   }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <utility>
 
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -58,6 +60,19 @@ unsigned int TimeLeft(unsigned long a_u32TimeoutMs, long long a_i64StartMs) {
   if (a_u32TimeoutMs >= 0xFFFFFFFFUL) return OS_SYNC_INFINITE;
   long long left = (long long)a_u32TimeoutMs - (OsTimeMonotonicMs() - a_i64StartMs);
   return left > 0 ? (unsigned int)left : 0;
+}
+
+// The creator makes the named event, the connecting side opens it; a
+// failure is logged.
+EOSSTS MakeEvent(COsSync* a_possync, const char* a_szName, const char* a_szGroup, bool a_blCreate) {
+  if (a_blCreate) {
+    const EOSSTS sts = a_possync->EventCreate(a_szName, a_szGroup, false);
+    if (sts != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "OsSync.EventCreate failed...<%d>", (int)sts);
+    return sts;
+  }
+  const EOSSTS sts = a_possync->EventOpen(a_szName);
+  if (sts != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "OsSync.EventOpen failed...<%d>", (int)sts);
+  return sts;
 }
 
 }  // namespace
@@ -132,27 +147,22 @@ EOSSTS COsSocketImpl::RingEvents(int a_iRing, bool a_blCreate) {
   COsSync** events[3] = {&m_apossyncData[a_iRing], &m_apossyncSpace[a_iRing], &m_apossyncCancel[a_iRing]};
   const char* suffixes[3] = {"EventOkToRead", "EventOkToWrite", "EventCancel"};
   for (int i = 0; i < 3; ++i) {
-    *events[i] = OsMemNew(COsSync);
-    if (!*events[i]) {
+    COsSync* event = OsMemNew(COsSync);
+    if (!event) {
       OSLOG(OS_LOG_ERROR, "OsMemNew failed to create ossync...");
       return OS_STS_FAIL;
     }
     char name[OS_PATH_SIZE];
-    if (COsString::SStrPrintf(name, sizeof name, "%s%s", base, suffixes[i]) < 0) return OS_STS_FAIL;
-    if (a_blCreate) {
-      bool grouped = i == 2 || i == (a_iRing == OS_SOCKET_RING_READ ? 0 : 1);
-      EOSSTS sts = (*events[i])->EventCreate(name, grouped ? base : nullptr, false);
-      if (sts != OS_STS_SUCCESS) {
-        OSLOG(OS_LOG_ERROR, "OsSync.EventCreate failed...<%d>", (int)sts);
-        return OS_STS_FAIL;
-      }
-    } else {
-      EOSSTS sts = (*events[i])->EventOpen(name);
-      if (sts != OS_STS_SUCCESS) {
-        OSLOG(OS_LOG_ERROR, "OsSync.EventOpen failed...<%d>", (int)sts);
-        return OS_STS_FAIL;
-      }
+    const bool grouped = i == 2 || i == (a_iRing == OS_SOCKET_RING_READ ? 0 : 1);
+    if (COsString::SStrPrintf(name, sizeof name, "%s%s", base, suffixes[i]) < 0 ||
+        MakeEvent(event, name, grouped ? base : nullptr, a_blCreate) != OS_STS_SUCCESS) {
+      event->EventClose();
+      OsMemDelete(event);
+      return OS_STS_FAIL;
     }
+    // Only a whole event is shown to a cancel from another thread.
+    std::lock_guard<std::mutex> lock(m_mutexCancel);
+    *events[i] = event;
   }
   if (a_blCreate) return OS_STS_SUCCESS;
   COsSync* arrival = a_iRing == OS_SOCKET_RING_READ ? m_apossyncSpace[a_iRing] : m_apossyncData[a_iRing];
@@ -288,6 +298,7 @@ EOSSTS COsSocketImpl::ShmRead(void* a_pvBuffer, unsigned long a_u32Size, unsigne
 }
 
 void COsSocketImpl::ShmCancel() {
+  std::lock_guard<std::mutex> lock(m_mutexCancel);
   if (m_eType != OS_SOCKETTYPE_SHAREDMEMORY_WRITEONLY && m_apossyncCancel[OS_SOCKET_RING_READ])
     m_apossyncCancel[OS_SOCKET_RING_READ]->EventSet();
   if (m_eType != OS_SOCKETTYPE_SHAREDMEMORY_READONLY && m_apossyncCancel[OS_SOCKET_RING_WRITE])
@@ -298,7 +309,13 @@ void COsSocketImpl::ShmClose() {
   for (int ring = 0; ring < 2; ++ring) {
     if (m_aposring[ring]) m_aposring[ring]->Close();
     OsMemDelete(m_aposring[ring]);
-    for (COsSync** event : {&m_apossyncData[ring], &m_apossyncSpace[ring], &m_apossyncCancel[ring]}) {
+    COsSync* cancel = nullptr;
+    {
+      // A cancel from another thread is done with the event, or finds none.
+      std::lock_guard<std::mutex> lock(m_mutexCancel);
+      std::swap(cancel, m_apossyncCancel[ring]);
+    }
+    for (COsSync** event : {&m_apossyncData[ring], &m_apossyncSpace[ring], &cancel}) {
       if (*event) (*event)->EventClose();
       OsMemDelete(*event);
     }

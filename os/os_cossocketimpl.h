@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "os/os_cossocket.h"
 
@@ -41,8 +42,13 @@ class COsSocketImpl {
   int m_iRetry = 8;
   int m_iBusyRetries = 500;
   int m_iSleepTime = 100;
-  EOSSOCKETTYPE m_eType = OS_SOCKETTYPE_NONE;
+  // A cancel comes from another thread than the one that makes and closes
+  // the endpoint: it reads the kind while a create sets it, and reaches
+  // the shared-memory cancel events only under m_mutexCancel, which their
+  // making and closing hold as they publish or take them.
+  std::atomic<EOSSOCKETTYPE> m_eType{OS_SOCKETTYPE_NONE};
   std::atomic<bool> m_blCancel{false};
+  std::mutex m_mutexCancel;
   char m_szAddress[512] = "";
   int m_iBusySleep = 10;
   std::atomic<bool> m_blDestroying{false};

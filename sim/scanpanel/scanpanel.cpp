@@ -196,9 +196,11 @@ int main(int argc, char** argv) {
       if (!RunScript(&write, script)) _exit(9);
       WaitFor("<uiexit>", 0);
       write.Close(false);
+      // The reader leaves on the cancel; the channel it reads is closed
+      // only once it has gone.
       read.CancelSelect();
-      read.Close(false);
       reader.join();
+      read.Close(false);
     }
   }
   PanelServicesStop(services);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -294,14 +295,49 @@ TEST_F(Database, EnumVisitItemsHandsOverAWholeList) {
 
 TEST_F(Database, ModelNamesThatDoNotFitAreRefusedWhole) {
   CDatabase* db = Build();
+  char text[DB_MODEL_NAME_SIZE];
   EXPECT_EQ(DB_STS_SUCCESS, db->SetModelName(DB_FIRMWARE_ADF, "simduplex"));
   std::string longest(31, 'm');
   EXPECT_EQ(DB_STS_SUCCESS, db->SetWire(DB_FIRMWARE_FLATBED, longest.c_str()));
-  EXPECT_EQ(longest, db->GetWire(DB_FIRMWARE_FLATBED));
+  EXPECT_EQ(DB_STS_SUCCESS, db->GetWire(DB_FIRMWARE_FLATBED, text, sizeof text));
+  EXPECT_EQ(longest, text);
   std::string tooLong(32, 'x');
   EXPECT_EQ(DB_STS_BADVALUE, db->SetModelName(DB_FIRMWARE_ADF, tooLong.c_str()));
-  EXPECT_STREQ("simduplex", db->GetModelName(DB_FIRMWARE_ADF));
-  EXPECT_STREQ("", db->GetModelName(DB_FIRMWARE_FLATBED));
+  EXPECT_EQ(DB_STS_SUCCESS, db->GetModelName(DB_FIRMWARE_ADF, text, sizeof text));
+  EXPECT_STREQ("simduplex", text);
+  EXPECT_EQ(DB_STS_SUCCESS, db->GetModelName(DB_FIRMWARE_FLATBED, text, sizeof text));
+  EXPECT_STREQ("", text);
+}
+
+// A copy is the whole text or an empty one: a buffer too small for it and
+// a half outside the table leave nothing of the text.
+TEST_F(Database, CopiesOfAModelNameAreWholeOrEmpty) {
+  CDatabase* db = Build();
+  ASSERT_EQ(DB_STS_SUCCESS, db->SetModelName(DB_FIRMWARE_ADF, "simduplex"));
+  ASSERT_EQ(DB_STS_SUCCESS, db->SetWire(DB_FIRMWARE_ADF, "usb"));
+  const struct {
+    EDBID_FIRMWARE edbidfirmware;
+    size_t u64Size;
+    EDBSTS edbstsName, edbstsWire;
+    const char* szName;
+    const char* szWire;
+  } cases[] = {
+      {DB_FIRMWARE_ADF, 10, DB_STS_SUCCESS, DB_STS_SUCCESS, "simduplex", "usb"},
+      {DB_FIRMWARE_ADF, 9, DB_STS_BADVALUE, DB_STS_SUCCESS, "", "usb"},
+      {DB_FIRMWARE_ADF, 3, DB_STS_BADVALUE, DB_STS_BADVALUE, "", ""},
+      {DB_FIRMWARE_COUNT, 32, DB_STS_BADARGUMENT, DB_STS_BADARGUMENT, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.edbidfirmware) + " " + std::to_string(c.u64Size));
+    char name[DB_MODEL_NAME_SIZE], wire[DB_MODEL_NAME_SIZE];
+    memset(name, '?', sizeof name);
+    memset(wire, '?', sizeof wire);
+    EXPECT_EQ(c.edbstsName, db->GetModelName(c.edbidfirmware, name, c.u64Size));
+    EXPECT_EQ(c.edbstsWire, db->GetWire(c.edbidfirmware, wire, c.u64Size));
+    EXPECT_STREQ(c.szName, name);
+    EXPECT_STREQ(c.szWire, wire);
+  }
+  EXPECT_EQ(DB_STS_BADARGUMENT, db->GetModelName(DB_FIRMWARE_ADF, nullptr, 32));
 }
 
 TEST_F(Database, ForwardersReachTheMembers) {

@@ -4,7 +4,9 @@
 // reported), and the accumulators file read back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "db/db_cdbdatum.h"
 #include "dev/dev_cdev.h"
@@ -84,6 +86,37 @@ TEST_F(DevDataLogTest, TheInfoLogListsTheAccessories) {
   std::string info = Gather(GLI_TYPE_INFO, m_database.get());
   EXPECT_NE(std::string::npos, info.find("printer, white background")) << info;
   EXPECT_NE(std::string::npos, info.find("Copyright")) << "the last line";
+}
+
+// The connection is the wire the device's callback stored for the half.
+TEST_F(DevDataLogTest, TheConnectionIsTheWireOfTheHalf) {
+  m_database->ConfigSetString("model", "simduplex", DB_CONFIG_TARGET_ADF);
+  ASSERT_EQ(DB_STS_SUCCESS, m_database->SetWire(DB_FIRMWARE_ADF, "ether"));
+  const std::string info = Gather(GLI_TYPE_INFO, m_database.get());
+  EXPECT_NE(std::string::npos, info.find("simduplex (ether)")) << info;
+  const std::string general = Gather(GLI_TYPE_GENERALXML, m_database.get());
+  EXPECT_NE(std::string::npos, general.find("<connection>ether</connection>")) << general;
+}
+
+// The device's callback stores the wire on its own thread while the host
+// gathers a log: each log shows one whole wire, the one before or after.
+TEST_F(DevDataLogTest, AThreadStoringTheWireLeavesEachLogAWholeConnection) {
+  m_database->ConfigSetString("model", "simduplex", DB_CONFIG_TARGET_ADF);
+  ASSERT_EQ(DB_STS_SUCCESS, m_database->SetWire(DB_FIRMWARE_ADF, "usb"));
+  const int kLogs = 50;
+  std::atomic<bool> done{false};
+  std::thread callback([&] {
+    for (int i = 0; !done; ++i) m_database->SetWire(DB_FIRMWARE_ADF, i % 2 ? "usb" : "ether");
+  });
+  for (int i = 0; i < kLogs; ++i) {
+    const std::string general = Gather(GLI_TYPE_GENERALXML, m_database.get());
+    const bool whole = general.find("<connection>usb</connection>") != std::string::npos ||
+                       general.find("<connection>ether</connection>") != std::string::npos;
+    EXPECT_TRUE(whole) << general;
+    if (!whole) break;
+  }
+  done = true;
+  callback.join();
 }
 
 TEST_F(DevDataLogTest, HourMetersInTenthsAndMetersPairedOrAlone) {

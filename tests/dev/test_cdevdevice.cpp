@@ -122,7 +122,7 @@ TEST_F(DeviceLink, ConnectionChangesKeepTheOnlineStateAndOnlyExactlyTrueIsOnline
   ASSERT_EQ(DEV_STS_SUCCESS, Open(DB_FIRMWARE_ADF));
   ASSERT_EQ(DEV_STS_SUCCESS, Begin());
   testsupport::DeviceLibrary& feeder = Library("simsimplex");
-  EXPECT_STREQ("usb", m_database->GetWire(DB_FIRMWARE_ADF));
+  EXPECT_EQ("usb", devtest::Wire(m_database.get(), DB_FIRMWARE_ADF));
   struct Case {
     const char* szElements;
     int iStatus;
@@ -138,7 +138,7 @@ TEST_F(DeviceLink, ConnectionChangesKeepTheOnlineStateAndOnlyExactlyTrueIsOnline
     ASSERT_EQ(0, feeder.pfnWaitDelivered(30000));
     EXPECT_EQ(c.iStatus, m_link->GetDeviceStatus()) << c.szElements;
     EXPECT_EQ(c.iStatus == 2 ? 2 : 1, m_database->GetCurrentLongFromId(DB_ID_DEVICEONLINE)) << c.szElements;
-    EXPECT_STREQ(c.szWire, m_database->GetWire(DB_FIRMWARE_ADF)) << c.szElements;
+    EXPECT_EQ(c.szWire, devtest::Wire(m_database.get(), DB_FIRMWARE_ADF)) << c.szElements;
   }
   // The stand-in's own offline report, and its tasks meanwhile.
   feeder.pfnOnline(0);

@@ -38,7 +38,7 @@ TEST_F(DeviceLinkThread, LibraryCallbacksOnItsThreadWhileTheHostSendsTasks) {
   EXPECT_EQ(2 * kRounds, answered);
   EXPECT_EQ(2, m_link->GetDeviceStatus()) << "the last report said online";
   EXPECT_EQ(2, m_database->GetCurrentLongFromId(DB_ID_DEVICEONLINE));
-  EXPECT_STREQ("usb", m_database->GetWire(DB_FIRMWARE_ADF));
+  EXPECT_EQ("usb", devtest::Wire(m_database.get(), DB_FIRMWARE_ADF));
   EXPECT_GE(feeder.pfnTaskCount(), 2 * kRounds);
 }
 

@@ -239,7 +239,7 @@ TEST_F(Dispatch, VersionNumbersBecomeDottedTextOfTheCurrentHalf) {
   EXPECT_STREQ("z1", versions->GetVersionZibroFlatbed());
   EXPECT_STREQ("ui1", versions->GetVersionUi());
   EXPECT_STREQ("FlatOne", m_db->ConfigGetString("model", DB_CONFIG_TARGET_FLATBED));
-  EXPECT_STREQ("FlatOne", m_db->GetModelName(DB_FIRMWARE_FLATBED));
+  EXPECT_EQ("FlatOne", devtest::ModelName(m_db, DB_FIRMWARE_FLATBED));
 }
 
 TEST_F(Dispatch, LogReportsKeepTheFurtherDataFilesInTheNamesBuffer) {

@@ -140,6 +140,19 @@ class DeviceLayerTest : public testsupport::PlatformTest {
   std::unique_ptr<CDatabase> m_database;
 };
 
+// The model name and the wire of a half, as the database's copies give
+// them.
+inline std::string ModelName(CDatabase* a_pdatabase, EDBID_FIRMWARE a_edbidfirmware) {
+  char text[DB_MODEL_NAME_SIZE];
+  a_pdatabase->GetModelName(a_edbidfirmware, text, sizeof text);
+  return text;
+}
+inline std::string Wire(CDatabase* a_pdatabase, EDBID_FIRMWARE a_edbidfirmware) {
+  char text[DB_MODEL_NAME_SIZE];
+  a_pdatabase->GetWire(a_edbidfirmware, text, sizeof text);
+  return text;
+}
+
 }  // namespace devtest
 
 #endif

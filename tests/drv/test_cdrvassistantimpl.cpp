@@ -119,6 +119,25 @@ TEST_F(AssistantImplTest, TheStartComposesTheModelProfileFolderAndPassesItNot) {
   }
 }
 
+// The start waits until the device's session has stored the model name,
+// which this thread does while the start looks, and composes the folder of
+// the name it saw.
+TEST_F(AssistantImplTest, TheStartWaitsForTheModelThatASessionStoresMeanwhile) {
+  const std::string system = m_dir / "opt";
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORY, "simmodel");
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, system.c_str());
+  m_database->SetModelName(DB_FIRMWARE_ADF, "");
+  m_body = std::make_unique<CDrvAssistantImpl>(m_database.get(), nullptr, DRV_ASSISTPANEL_PATH);
+  ASSERT_TRUE(m_body->IsConstructed());
+  ASSERT_EQ(0, m_body->Action(DRV_ASSISTANTACTION_SCANBEGIN, nullptr));
+  // Without a model the start spawns no assistant: the wait runs out.
+  EXPECT_EQ(DRV_ASSISTANT_TIMEOUT, m_body->WaitForDrvAssistant(300));
+  m_database->SetModelName(DB_FIRMWARE_ADF, "simsimplex");
+  ASSERT_EQ(0, m_body->WaitForDrvAssistant(60000)) << LogText();
+  EXPECT_EQ(system + "/simmodel/lib/profiles/simsimplex", m_body->GetProfileFolder());
+  ExpectThePathAloneOnTheCommandLine();
+}
+
 // Every channel kind carries a whole episode: the reader listens before
 // the start accepts on it, so that TCP works as the local kinds do.
 TEST_F(AssistantImplTest, AnEpisodeRunsOverEveryChannelKind) {

@@ -165,6 +165,39 @@ TEST_F(LocalSocketTest, SharedMemoryThreadCancelEndsAServerRead) {
   EXPECT_LT(took, 30000) << "the cancel, not the read's time-out, ended it";
 }
 
+// A stop cancels the waits of endpoints that a start on another thread is
+// still making, or closing to make them again: every kind is made and
+// closed while the cancels come, and each make succeeds.  The canceller
+// cancels at least once whatever the maker has done by then.
+TEST_F(LocalSocketTest, ThreadCancelsMeetEndpointsBeingMadeAndClosed) {
+  const EOSSOCKETTYPE kinds[] = {OS_SOCKETTYPE_TCP,
+                                 OS_SOCKETTYPE_SHAREDMEMORY_READONLY,
+                                 OS_SOCKETTYPE_SHAREDMEMORY_WRITEONLY,
+                                 OS_SOCKETTYPE_SHAREDMEMORY,
+                                 OS_SOCKETTYPE_MESSAGEQUEUE_READONLY,
+                                 OS_SOCKETTYPE_MESSAGEQUEUE_WRITEONLY,
+                                 OS_SOCKETTYPE_MESSAGEQUEUE};
+  const int kRounds = 20;
+  for (EOSSOCKETTYPE kind : kinds) {
+    SCOPED_TRACE((int)kind);
+    COsSocket endpoint;
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+      do {
+        endpoint.CancelSelect();
+      } while (!done);
+    });
+    int failed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      if (endpoint.Create(nullptr, "0", kind, "DRV2GUI") != OS_STS_SUCCESS) ++failed;
+      endpoint.Close(false);
+    }
+    done = true;
+    stopper.join();
+    EXPECT_EQ(0, failed);
+  }
+}
+
 TEST_F(LocalSocketTest, SharedMemoryChannelWithAChildProcess) {
   COsSocket server;
   std::string address, port;
