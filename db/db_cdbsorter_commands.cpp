@@ -207,13 +207,11 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
           GetFeatureName(a_edbsorterfeature), length, (size_t)(DB_SORTER_REPLY_SIZE - DB_SORTER_REPLY_ENVELOPE));
     sts = 1;
   }
-  if (sts != 0) {
-    if (RestoreBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0)
-      OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
-    RenewEditBackup(a_edbsorterfeature);
-    return false;
-  }
+  if (sts != 0 && RestoreBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0)
+    OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
+  // Whether refused or not, the set replaced what an open edit started from.
   RenewEditBackup(a_edbsorterfeature);
+  if (sts != 0) return false;
   char* device = ReconstructXML(a_edbsorterfeature, false);
   if (device) {
     Set(a_edbsorterfeature, a_edbsorterdatatype, device);

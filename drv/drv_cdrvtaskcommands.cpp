@@ -106,10 +106,9 @@ int CDrvTaskCommands::FirstOf(int a_iFirst, int a_iLast) const {
 
 void CDrvTaskCommands::NameCommand(int a_iCommand) {
   if (a_iCommand == DRV_COMMAND_NONE) return;
-  m_u64Commands |= uint64_t(1) << a_iCommand;
   // A <setmany> holds <set> elements and is taken for one.
   const int known = a_iCommand == DRV_TASKCOMMAND_SETMANY ? DRV_COMMAND_SET : a_iCommand;
-  if (known == DRV_COMMAND_SET) m_u64Commands |= uint64_t(1) << DRV_COMMAND_SET;
+  m_u64Commands |= (uint64_t(1) << a_iCommand) | (uint64_t(1) << known);
   // The grammar's other commands are not the state machine's: they move no walk.
   if (known < DRV_COMMAND_LAST) m_walk.Step((EDRVCOMMAND)known);
 }
