@@ -2,7 +2,8 @@
 // are begun (the device callbacks, the dropout lists, the component
 // versions, the setting rules' defaults bound to the device, the start-up
 // messages, the profile, the report inquiry and the device data files),
-// and the release of the device lock taken for the begin.
+// and the release of the device lock taken for the begin, which an open
+// the device completes later holds until its completion or the host's end.
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdev.h"
 #include "dev/dev_cdevdata.h"
