@@ -254,7 +254,7 @@ class CDatabase {
   bool ConfigProcessReportInquiryXml(const char* a_szPrefix, const char* a_szXml, EDBID_FIRMWARE a_edbidfirmware);
   bool ConfigLoadReportInquiry(const char* a_szXml, unsigned int a_u32Length, bool a_blInterfaceOpen,
                                bool a_blComponent, EDBID_FIRMWARE a_edbidfirmware);
-  void ConfigReleaseSessionInquiry();
+  void ConfigReleaseSessionInquiry(EDBID_FIRMWARE a_edbidfirmware);
   void ConfigDump();
 
   // The setting dictionary and the labels.

@@ -74,7 +74,9 @@ bool CDatabase::ConfigLoadReportInquiry(const char* a_szXml, unsigned int a_u32L
                                         bool a_blComponent, EDBID_FIRMWARE a_edbidfirmware) {
   CONFIG(LoadReportInquiry(a_szXml, a_u32Length, a_blInterfaceOpen, a_blComponent, a_edbidfirmware));
 }
-void CDatabase::ConfigReleaseSessionInquiry() { CONFIG(ReleaseSessionInquiry()); }
+void CDatabase::ConfigReleaseSessionInquiry(EDBID_FIRMWARE a_edbidfirmware) {
+  CONFIG(ReleaseSessionInquiry(a_edbidfirmware));
+}
 void CDatabase::ConfigDump() { CONFIG(Dump()); }
 
 // The host thread and the GUI dispatcher both reach the profile list: one

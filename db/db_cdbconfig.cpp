@@ -118,9 +118,9 @@ bool CDbConfig::LoadReportInquiry(const char* a_szXml, unsigned int a_u32Length,
   return m_pdbconfigimpl->LoadReportInquiry(a_szXml, a_u32Length, a_blInterfaceOpen, a_blComponent, a_edbidfirmware);
 }
 
-void CDbConfig::ReleaseSessionInquiry() {
+void CDbConfig::ReleaseSessionInquiry(EDBID_FIRMWARE a_edbidfirmware) {
   CFG_BODY_OR_RETURN();
-  m_pdbconfigimpl->ReleaseSessionInquiry();
+  m_pdbconfigimpl->ReleaseSessionInquiry(a_edbidfirmware);
 }
 
 bool CDbConfig::ProcessReportInquiry(const char* a_szModel, CDev* a_pdev) {

@@ -68,9 +68,10 @@ class CDbConfig {
   bool ProcessReportInquiry(const char* a_szModel, CDev* a_pdev);
   bool ProcessReportInquiryXml(const char* a_szPrefix, const char* a_szXml, EDBID_FIRMWARE a_edbidfirmware);
   // Gives up the inquiry texts a session begin loaded and did not merge
-  // (the device's later inquiry of each half), so that the next begin can
-  // load its own; the texts of the interface open stay for its merge.
-  void ReleaseSessionInquiry();
+  // (the device's later inquiry of each half named: 1 the feeder, 2 the
+  // flatbed, 3 both), so that the next begin can load its own; the texts
+  // of the interface open stay for its merge.
+  void ReleaseSessionInquiry(EDBID_FIRMWARE a_edbidfirmware);
 
  private:
   CDbConfigImpl* m_pdbconfigimpl;

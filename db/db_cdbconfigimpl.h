@@ -86,7 +86,7 @@ class CDbConfigImpl {
                          EDBID_FIRMWARE a_edbidfirmware);
   bool ProcessReportInquiry(const char* a_szModel, CDev* a_pdev);
   bool ProcessReportInquiryXml(const char* a_szPrefix, const char* a_szXml, EDBID_FIRMWARE a_edbidfirmware);
-  void ReleaseSessionInquiry();
+  void ReleaseSessionInquiry(EDBID_FIRMWARE a_edbidfirmware);
 
   // The report-inquiry handlers, found by name through the parser.
   static OS_EXPORT EOSSTS CDbConfigImpl_EnterReportinquiryRange(OsXmlCallback* a_posxmlcallback);

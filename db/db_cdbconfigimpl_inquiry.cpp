@@ -223,12 +223,18 @@ void CDbConfigImpl::FreeInquiryTexts() {
   }
 }
 
-// A session begin the device refused leaves the device's inquiry it read
-// unmerged; the begin that follows reads it again into the same slot.
-void CDbConfigImpl::ReleaseSessionInquiry() {
-  for (int slot : {DB_CONFIG_INQUIRY_ADF, DB_CONFIG_INQUIRY_FLATBED}) {
-    OsMemFree(m_pbody->aszInquiry[slot]);
-    m_pbody->aszInquiry[slot] = nullptr;
+// A session begin the device refused, or did not complete, leaves the
+// device's inquiry it read unmerged; the begin or completion that follows
+// reads it again into the same slot.
+void CDbConfigImpl::ReleaseSessionInquiry(EDBID_FIRMWARE a_edbidfirmware) {
+  const struct {
+    EDBID_FIRMWARE edbidfirmware;
+    int iSlot;
+  } halves[] = {{DB_FIRMWARE_ADF, DB_CONFIG_INQUIRY_ADF}, {DB_FIRMWARE_FLATBED, DB_CONFIG_INQUIRY_FLATBED}};
+  for (const auto& half : halves) {
+    if (!(a_edbidfirmware & half.edbidfirmware)) continue;
+    OsMemFree(m_pbody->aszInquiry[half.iSlot]);
+    m_pbody->aszInquiry[half.iSlot] = nullptr;
   }
 }
 

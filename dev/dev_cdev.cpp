@@ -49,6 +49,7 @@ void CDev::InterfaceClose() { DEV_FORWARD_VOID(InterfaceClose()); }
 EDEVSTS CDev::SessionBegin(DevMessageProc a_pfnMessageProc) {
   DEV_FORWARD(DEV_STS_FAIL, SessionBegin(a_pfnMessageProc, false, nullptr));
 }
+void CDev::SessionEnd() { DEV_FORWARD_VOID(SessionEnd()); }
 void CDev::SessionBounce() { DEV_FORWARD_VOID(SessionBounce()); }
 EDEVSTS CDev::ResourceLock() { DEV_FORWARD(DEV_STS_FAIL, ResourceLock()); }
 void CDev::ResourceUnlock() { DEV_FORWARD_VOID(ResourceUnlock()); }

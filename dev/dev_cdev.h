@@ -46,6 +46,8 @@ class CDev {
   EDEVSTS InterfaceOpen(EDEVDRIVER a_edevdriver);
   void InterfaceClose();
   EDEVSTS SessionBegin(DevMessageProc a_pfnMessageProc);
+  // The host ended the session.
+  void SessionEnd();
   void SessionBounce();
   EDEVSTS ResourceLock();
   void ResourceUnlock();

@@ -351,6 +351,10 @@ EDEVSTS CDevDevice::CompleteOpen(bool a_blNotify, EDBID_FIRMWARE a_edbidfirmware
 EDEVSTS CDevDevice::CompleteOpenLocked(bool a_blNotify, EDBID_FIRMWARE a_edbidfirmware) {
   if (a_edbidfirmware != DB_FIRMWARE_NONE) m_pdatabase->SetCurrentLongFromId(DB_ID_FIRMWARE, a_edbidfirmware, false);
   const EDBID_FIRMWARE half = FirmwareHalf();
+  // The library completes an open whose begin it answered before: the
+  // half's inquiry that begin read, unmerged, gives way to the one read
+  // now.
+  if (a_blNotify) m_pdatabase->ConfigReleaseSessionInquiry(half);
   SetDeviceStatus(half, 1);
   EDEVSTS edevsts = DEV_STS_SUCCESS;
   for (const char* command : {"getversionuser", "querysupport"}) {

@@ -244,7 +244,9 @@ class CDevDevice {
   void volatile* m_vpvDiagnosticLock;
   void volatile* m_vpvOpenLock;
   void volatile* m_vpvResourceLock;
-  bool m_blAllowResourceLock;
+  // Switched by the host's thread and by an open the library completes on
+  // its own.
+  std::atomic<bool> m_blAllowResourceLock;
   std::atomic<bool> m_blScanActive;
   std::atomic<bool> m_blTerminalStatus;
   // One parse at a time in the dispatcher, whatever thread the reply came

@@ -185,7 +185,7 @@ EDEVSTS CDevDevice::RegisterCallback(EDBID_FIRMWARE a_edbidfirmware, const char*
 
 // Locks go to the feeder first, releases to the flatbed first.
 EDEVSTS CDevDevice::ResourceLock() {
-  OSLOGDBG(OS_LOG_INFO, "ResourceLock...allow=%d", (int)m_blAllowResourceLock);
+  OSLOGDBG(OS_LOG_INFO, "ResourceLock...allow=%d", (int)m_blAllowResourceLock.load());
   if (!m_blAllowResourceLock || !m_posxmltaskResource) return DEV_STS_SUCCESS;
   COsSync::SpinLock(&m_vpvResourceLock);
   EDEVSTS edevsts = DEV_STS_SUCCESS;
@@ -201,7 +201,7 @@ EDEVSTS CDevDevice::ResourceLock() {
 }
 
 void CDevDevice::ResourceUnlock() {
-  OSLOGDBG(OS_LOG_INFO, "ResourceUnlock...allow=%d", (int)m_blAllowResourceLock);
+  OSLOGDBG(OS_LOG_INFO, "ResourceUnlock...allow=%d", (int)m_blAllowResourceLock.load());
   if (!m_blAllowResourceLock || !m_posxmltaskResource) return;
   COsSync::SpinLock(&m_vpvResourceLock);
   for (EDBID_FIRMWARE half : {DB_FIRMWARE_FLATBED, DB_FIRMWARE_ADF})

@@ -69,8 +69,14 @@ class CDevImpl {
   EOSSTS ZibroInterfaceOpen();
   EDEVSTS SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, COsThread* a_posthread);
   // The rest of a session's opening, at once or when the device-manager
-  // library completes the open by itself (fromLibrary).
-  void CompleteOpen(bool a_blFromLibrary);
+  // library completes the open by itself (fromLibrary).  The device's word
+  // when it refused a callback the session needs (the begin refuses with
+  // it), DEV_STS_NOTCOMPLETE when the flatbed completes later, else
+  // success.
+  EDEVSTS CompleteOpen(bool a_blFromLibrary);
+  // The host ends the session: an open the device has not completed gives
+  // up what its begin holds.
+  void SessionEnd();
   // The completion the device-manager library calls, with the body.
   static EOSSTS CompleteOpenCallback(void* a_pvArg);
   EOSSTS ZibroSessionBegin();
@@ -288,11 +294,17 @@ class CDevImpl {
   // lock taken for the begin released, so that no task is left refused.
   void DropSessionLock();
   EDEVSTS EndRefusedBegin(EDEVSTS a_edevsts);
-  // The complete open's steps; the callbacks' registration false when
-  // the completion stops.
+  // A begin whose open the device completes later keeps the lock taken for
+  // it and the inquiry it read until the completion, or else the host's
+  // end of the session or of the interface, gives them up (whichever comes
+  // first, once).
+  void AwaitCompletion();
+  void GiveUpPendingOpen();
+  // The complete open's steps; the callbacks' registration answers the
+  // device's word for the first one it refused.
   enum DevCompletion { DEV_COMPLETION_GO, DEV_COMPLETION_LATER, DEV_COMPLETION_STOP };
   DevCompletion CompleteOpenFlatbedFromLibrary();
-  bool RegisterSessionCallbacks();
+  EDEVSTS RegisterSessionCallbacks();
   void LogDeviceValues();
   void SelectSessionProfile();
   void WriteSessionFiles();

@@ -2,7 +2,8 @@
 // are begun (the device callbacks, the dropout lists, the component
 // versions, the setting rules' defaults bound to the device, the start-up
 // messages, the profile, the report inquiry and the device data files),
-// and the release of the device lock taken for the begin.
+// and the release of the device lock taken for the begin, which an open
+// the device completes later holds until its completion or the host's end.
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdev.h"
 #include "dev/dev_cdevdata.h"
@@ -31,20 +32,29 @@ EOSSTS CDevImpl::CompleteOpenCallback(void* a_pvArg) {
     OSLOG(OS_LOG_PROGRAM, "a_pvArg is null...");
     return OS_STS_FAIL;
   }
-  body->CompleteOpen(true);
-  return OS_STS_SUCCESS;
+  const EDEVSTS edevsts = body->CompleteOpen(true);
+  return edevsts == DEV_STS_SUCCESS || edevsts == DEV_STS_NOTCOMPLETE ? OS_STS_SUCCESS : OS_STS_FAIL;
 }
 
-void CDevImpl::CompleteOpen(bool a_blFromLibrary) {
+EDEVSTS CDevImpl::CompleteOpen(bool a_blFromLibrary) {
   DevImplState* state = m_pstate;
   CDatabase* database = state->pdatabase;
   OSLOGDBG(OS_LOG_TRACE, ">>> CDevImpl::CompleteOpen(%d)", (int)a_blFromLibrary);
   const DevCompletion completion = a_blFromLibrary ? CompleteOpenFlatbedFromLibrary() : DEV_COMPLETION_GO;
-  if (completion == DEV_COMPLETION_LATER) return;
+  if (completion == DEV_COMPLETION_LATER) return DEV_STS_NOTCOMPLETE;
   // A completion that stops leaves no lock behind that nobody releases.
-  if (completion == DEV_COMPLETION_STOP || !RegisterSessionCallbacks()) {
-    ReleaseSessionLock();
-    return;
+  if (completion == DEV_COMPLETION_STOP) {
+    GiveUpPendingOpen();
+    return DEV_STS_FAIL;
+  }
+  const EDEVSTS edevsts = RegisterSessionCallbacks();
+  if (edevsts != DEV_STS_SUCCESS) {
+    // A begin refuses with the device's word and lets go of what it took.
+    // A completion the library reports has no begin left to answer: it
+    // lets go of what the begin kept for it, and the session, without its
+    // image callback, report inquiry and files, stays for the host to end.
+    if (a_blFromLibrary) GiveUpPendingOpen();
+    return edevsts;
   }
   GetEcdo();
   if (state->pdevzibro) state->pdevzibro->GetVersion();
@@ -62,7 +72,11 @@ void CDevImpl::CompleteOpen(bool a_blFromLibrary) {
   CreateReportInquiry();
   WriteSessionFiles();
   if (COsCfg::IsWia()) SetDriverEvent(DEV_EVENT_OPENCOMPLETE, nullptr);
-  ReleaseSessionLock();
+  if (a_blFromLibrary)
+    GiveUpPendingOpen();
+  else
+    ReleaseSessionLock();
+  return DEV_STS_SUCCESS;
 }
 
 // A completion the library reports: the flatbed's session follows the
@@ -90,7 +104,7 @@ CDevImpl::DevCompletion CDevImpl::CompleteOpenFlatbedFromLibrary() {
 }
 
 // Images and operator-panel buttons of each half that feeds.
-bool CDevImpl::RegisterSessionCallbacks() {
+EDEVSTS CDevImpl::RegisterSessionCallbacks() {
   CDatabase* database = m_pstate->pdatabase;
   struct Half {
     EDBID_FIRMWARE edbidfirmware;
@@ -101,16 +115,18 @@ bool CDevImpl::RegisterSessionCallbacks() {
                          {DB_FIRMWARE_FLATBED, HasFlatbed(database), CallBackButtonEventFlatbed}};
   for (const Half& half : halves) {
     if (!half.blUsed) continue;
-    if (RegisterCallback(half.edbidfirmware, "imageavailable", CallBackImageAvailable, this) != DEV_STS_SUCCESS) {
+    EDEVSTS edevsts = RegisterCallback(half.edbidfirmware, "imageavailable", CallBackImageAvailable, this);
+    if (edevsts != DEV_STS_SUCCESS) {
       OSLOG(OS_LOG_PROGRAM, "RegisterCallback failed...");
-      return false;
+      return edevsts;
     }
-    if (RegisterCallback(half.edbidfirmware, "buttonevent", half.pfnButton, this) != DEV_STS_SUCCESS) {
+    edevsts = RegisterCallback(half.edbidfirmware, "buttonevent", half.pfnButton, this);
+    if (edevsts != DEV_STS_SUCCESS) {
       OSLOG(OS_LOG_ERROR, "Report status failed from <registercallback> buttonevent...");
-      return false;
+      return edevsts;
     }
   }
-  return true;
+  return DEV_STS_SUCCESS;
 }
 
 void CDevImpl::LogDeviceValues() {
@@ -179,3 +195,20 @@ void CDevImpl::ReleaseSessionLock() {
       ResourceUnlock();
   }
 }
+
+void CDevImpl::AwaitCompletion() {
+  ResourceRemainLocked(false);
+  m_pstate->blOpenPending = true;
+}
+
+// The completion and the host's end may meet on two threads: only the one
+// that takes the mark lets go, so nothing is released twice.  The inquiry
+// a begin read and did not merge goes with the lock; the next begin reads
+// its own.
+void CDevImpl::GiveUpPendingOpen() {
+  if (!m_pstate->blOpenPending.exchange(false)) return;
+  if (m_pstate->pdatabase) m_pstate->pdatabase->ConfigReleaseSessionInquiry(DEV_FIRMWARE_BOTH);
+  ReleaseSessionLock();
+}
+
+void CDevImpl::SessionEnd() { GiveUpPendingOpen(); }

@@ -208,8 +208,11 @@ EDEVSTS CDevImpl::OpenDriverEvent() {
   return DEV_STS_SUCCESS;
 }
 
+// An open the device has not completed lets go of its lock while the
+// device can still be told.
 void CDevImpl::InterfaceClose() {
   DevImplState* state = m_pstate;
+  GiveUpPendingOpen();
   if (state->pdevzibro) state->pdevzibro->Unload(DEV_FIRMWARE_BOTH);
   if (!state->pdevdevice) return;
   if (state->posthreadOpenDevice) state->posthreadOpenDevice->Stop(false, kOpenThreadStopMs);

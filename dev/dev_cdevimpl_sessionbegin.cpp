@@ -128,15 +128,19 @@ EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, C
   if (GetDeviceStatus() == DEV_DEVICESTATUS_NOTONLINE) {
     OSLOG(OS_LOG_INFO, "We went offline during the startup...");
     // A feeder whose session was refused is no open session, offline or
-    // not: its failure is the answer.
+    // not: its failure is the answer.  Otherwise the open completes once
+    // the halves are online.
     if (adf == DEV_STS_NOTCOMPLETE || adf == DEV_STS_SUCCESS) {
-      ResourceRemainLocked(false);
+      AwaitCompletion();
       return DEV_STS_SUCCESS;
     }
     return EndRefusedBegin(adf);
   }
   if (adf != DEV_STS_SUCCESS) return EndRefusedBegin(adf);
-  CompleteOpen(false);
+  // A callback the session needs that the device refused refuses the
+  // begin, as a refusal at any earlier step does.
+  edevsts = CompleteOpen(false);
+  if (edevsts != DEV_STS_SUCCESS) return EndRefusedBegin(edevsts);
   return DEV_STS_SUCCESS;
 }
 
@@ -145,13 +149,13 @@ EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, C
 // the device from its other users meanwhile.  The device's inquiry it
 // read goes too, unmerged: the retry reads it again, and the model
 // configuration takes each half's inquiry once.  An open the library
-// completes later keeps both until then.
+// completes later keeps both until then, or until the host ends it.
 EDEVSTS CDevImpl::EndRefusedBegin(EDEVSTS a_edevsts) {
   if (a_edevsts == DEV_STS_NOTCOMPLETE) {
-    ResourceRemainLocked(false);
+    AwaitCompletion();
     return a_edevsts;
   }
-  if (m_pstate->pdatabase) m_pstate->pdatabase->ConfigReleaseSessionInquiry();
+  if (m_pstate->pdatabase) m_pstate->pdatabase->ConfigReleaseSessionInquiry(DEV_FIRMWARE_BOTH);
   DropSessionLock();
   return a_edevsts;
 }
@@ -231,7 +235,7 @@ bool CDevImpl::BeginBothHalves(DevMessageProc a_pfnMessageProc, EDEVSTS* a_pedev
     DropFlatbed();
     if (COsCfg::IsWia()) {
       SessionBounce();
-      ResourceRemainLocked(false);
+      AwaitCompletion();
       *a_pedevstsReturn = DEV_STS_SUCCESS;
       return true;
     }

@@ -144,6 +144,10 @@ struct DevImplState {
   unsigned int u32FirmwareMode;  // halves loaded: 0 none, 1 ADF, 2 flatbed, 3 both
   EDBID_FIRMWARE edbidfirmwareAttributes;
   bool blFlatbedSessionBegun;
+  // A begin answered before its open completed holds the lock taken for
+  // it and the inquiry it read: set by the begin, taken by the completion
+  // on the library's thread or by the host's end on its own.
+  std::atomic<bool> blOpenPending;
   DevMessageProc pfnMessageProc;
   EOSSTS (*pfnPnpChange)(void*);
   void* pvPnpChangeContext;

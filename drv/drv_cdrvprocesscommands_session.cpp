@@ -184,9 +184,11 @@ EOSSTS CDrvProcessCommands::FirstImageCallback() {
 }
 
 // The session itself stays open until the interface closes; a running scan
-// ends first.
+// ends first, and an open the device has not completed lets go of what its
+// begin holds.
 EOSSTS CDrvProcessCommands::ExitSessionend(OsXmlCallback* a_posxmlcallback) {
   if (m_pbody->pdev->ScanIsScanning()) ExitScanend(a_posxmlcallback);
+  m_pbody->pdev->SessionEnd();
   CDrvGuiBase stop = {DRV_GUIACTION_STOP};
   if (m_pbody->pdrvgui) m_pbody->pdrvgui->Action(DRV_GUIACTION_STOP, &stop);
   CDatabase* database = m_pbody->pdatabase;

@@ -13,7 +13,8 @@
  * A test steers a copy through the Devicelib* exports: the status word of
  * a command (busy, notcomplete, lampswarming, any unknown word, or no reply
  * at all), an offline state, callbacks to deliver, and the tasks it
- * received.
+ * received; it asks whether the device resource lock is held.  A callback
+ * whose registration the device refused is never called.
  *
  * Scanning: the configuration series it receives (setconfig, windowadd)
  * says which sides are enabled, at what resolution and size, in which
@@ -114,6 +115,9 @@ static struct Pending s_pending[PENDING];
 static int s_pendingHead;
 static int s_pendingCount;
 static int s_offline;
+/* The device resource lock: taken by a resourcelock the device accepted,
+ * given up by a resourceunlock; a device closed with it held keeps it. */
+static int s_locked;
 static char s_szExtraReport[4096];
 static char s_szExtraCommand[64];
 
@@ -642,7 +646,7 @@ static void PutReports(struct Reply* a_preply, enum Command a_ecommand, const ch
       PutInquiry(a_preply, half.szModel, half.blFlatbed);
       return;
     case COMMAND_REGISTERCALLBACK:
-      Register(a_szTask);
+      /* A callback the device refused is not called: ScannerEntry. */
       return;
     case COMMAND_GETCONFIG: {
       char id[64];
@@ -809,18 +813,36 @@ static void Record(const char* a_szTask) {
 }
 
 /* The status word for the command: the one a test set for it, or for
- * every command ("*"); disconnected while offline; else success. */
-static const char* WordFor(const char* a_szCommand) {
+ * every command ("*"), or for a registercallback of one callback
+ * ("registercallback/<callbackname>"); disconnected while offline; else
+ * success. */
+static const char* WordFor(const char* a_szCommand, const char* a_szTask) {
   static __thread char word[64];
+  char keyed[160] = "";
+  if (!strcmp(a_szCommand, "registercallback")) {
+    char name[64];
+    ContentOf(a_szTask, "callbackname", name, sizeof name);
+    snprintf(keyed, sizeof keyed, "registercallback/%s", name);
+  }
   const char* chosen = s_offline ? "disconnected" : "success";
   pthread_mutex_lock(&s_mutex);
   for (int i = 0; i < s_answerCount; i++)
-    if (!strcmp(s_answers[i].szCommand, a_szCommand) || !strcmp(s_answers[i].szCommand, "*")) {
+    if (!strcmp(s_answers[i].szCommand, a_szCommand) || !strcmp(s_answers[i].szCommand, "*") ||
+        (keyed[0] && !strcmp(s_answers[i].szCommand, keyed))) {
       snprintf(word, sizeof word, "%s", s_answers[i].szWord);
       chosen = word;
     }
   pthread_mutex_unlock(&s_mutex);
   return chosen;
+}
+
+/* The device resource lock follows the lock tasks the device accepted. */
+static void FollowLock(const char* a_szCommand, const char* a_szWord) {
+  if (strcmp(a_szWord, "success") != 0) return;
+  pthread_mutex_lock(&s_mutex);
+  if (!strcmp(a_szCommand, "resourcelock")) s_locked = 1;
+  if (!strcmp(a_szCommand, "resourceunlock")) s_locked = 0;
+  pthread_mutex_unlock(&s_mutex);
 }
 
 DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
@@ -831,12 +853,13 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   /* A command a test holds waits here: devicelib_hold.c. */
   HoldAwait(command);
   const enum Command ecommand = Classify(command);
-  const char* word = WordFor(command);
+  const char* word = WordFor(command, a_szTask);
   /* The scanner service's button monitoring: devicelib_monitor.c. */
   const char* monitorWord = MonitorObserve(command, a_szTask);
   if (monitorWord) word = monitorWord;
   const char* maintenanceWord = MaintenanceWord(command);
   if (maintenanceWord && !strcmp(word, "success")) word = maintenanceWord;
+  FollowLock(command, word);
   if (ecommand == COMMAND_INTERFACECLOSE) StopThread();
   if (!strcmp(word, "(none)")) return NULL;
   pthread_mutex_lock(&s_mutex);
@@ -864,6 +887,7 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
       break;
   }
   pthread_mutex_unlock(&s_mutex);
+  if (ecommand == COMMAND_REGISTERCALLBACK && !strcmp(word, "success")) Register(a_szTask);
   /* The id answered: up to 20 characters after "id='". */
   char id[32] = "0";
   const char* at = strstr(a_szTask, "id='");
@@ -912,8 +936,10 @@ DEVICELIB_EXPORT char* DeviceEvent(char* a_szTask) {
 /* ---------------------------------------------------------------------
  * What a test steers. */
 
-/* The status word of a command ("*": every command); null forgets every
- * word set.  "(none)" makes ScannerEntry answer nothing. */
+/* The status word of a command ("*": every command;
+ * "registercallback/<callbackname>": the registration of that callback
+ * alone); null forgets every word set.  "(none)" makes ScannerEntry answer
+ * nothing. */
 DEVICELIB_EXPORT void DevicelibAnswer(const char* a_szCommand, const char* a_szWord) {
   pthread_mutex_lock(&s_mutex);
   if (!a_szCommand || !a_szWord) {
@@ -979,6 +1005,15 @@ DEVICELIB_EXPORT int DevicelibRegistered(const char* a_szName) {
     if (!strcmp(s_callbacks[i].szName, a_szName)) found = 1;
   pthread_mutex_unlock(&s_mutex);
   return found;
+}
+
+/* Whether the device resource lock is held: 1 from a resourcelock the
+ * device accepted until a resourceunlock. */
+DEVICELIB_EXPORT int DevicelibLocked(void) {
+  pthread_mutex_lock(&s_mutex);
+  const int locked = s_locked;
+  pthread_mutex_unlock(&s_mutex);
+  return locked;
 }
 
 /* The tasks received so far; the first 1,024 are kept. */
@@ -1061,6 +1096,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_answerCount = 0;
   s_callbackCount = 0;
   s_offline = 0;
+  s_locked = 0;
   s_szExtraReport[0] = s_szExtraCommand[0] = 0;
   s_windows.iCount = 0;
   s_windows.blAdding = 0;

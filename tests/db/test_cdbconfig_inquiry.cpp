@@ -13,6 +13,8 @@ namespace {
 
 using cfgtest::ConfigTest;
 
+const EDBID_FIRMWARE kBothHalves = (EDBID_FIRMWARE)(DB_FIRMWARE_ADF | DB_FIRMWARE_FLATBED);
+
 class DbConfigInquiry : public ConfigTest {
  protected:
   // A feeder inquiry with the ranges every merge needs, and more.
@@ -314,7 +316,7 @@ TEST_F(DbConfigInquiry, ARefusedSessionGivesUpItsInquiryAndKeepsTheInterfaceOpen
   ASSERT_TRUE(m_config->LoadReportInquiry(Feeder("<supported><id>refused</id></supported>").c_str(), 0, false, false,
                                           DB_FIRMWARE_ADF));
   ASSERT_TRUE(m_config->LoadReportInquiry("<reportinquiry/>", 0, false, false, DB_FIRMWARE_FLATBED));
-  m_config->ReleaseSessionInquiry();
+  m_config->ReleaseSessionInquiry(kBothHalves);
   EXPECT_TRUE(m_config->LoadReportInquiry(Feeder("<supported><id>retried</id></supported>").c_str(), 0, false, false,
                                           DB_FIRMWARE_ADF));
   EXPECT_TRUE(m_config->LoadReportInquiry("<reportinquiry/>", 0, false, false, DB_FIRMWARE_FLATBED));
@@ -326,7 +328,23 @@ TEST_F(DbConfigInquiry, ARefusedSessionGivesUpItsInquiryAndKeepsTheInterfaceOpen
   EXPECT_FALSE(m_config->Exists("refused", DB_CONFIG_TARGET_NONE));
   EXPECT_TRUE(m_config->EnumExists("cameratype", "front", DB_CONFIG_TARGET_NONE));
   // Nothing held: giving up again is harmless.
-  m_config->ReleaseSessionInquiry();
+  m_config->ReleaseSessionInquiry(kBothHalves);
+}
+
+// A half that reads its inquiry again (its open completing later) gives up
+// only its own: the other half's, read and waiting for the merge, stays.
+TEST_F(DbConfigInquiry, OneHalfGivesUpOnlyItsOwnInquiry) {
+  Make();
+  ASSERT_TRUE(m_config->LoadReportInquiry(Feeder("<supported><id>early</id></supported>").c_str(), 0, false, false,
+                                          DB_FIRMWARE_ADF));
+  ASSERT_TRUE(m_config->LoadReportInquiry("<reportinquiry/>", 0, false, false, DB_FIRMWARE_FLATBED));
+  m_config->ReleaseSessionInquiry(DB_FIRMWARE_ADF);
+  EXPECT_FALSE(m_config->LoadReportInquiry("<reportinquiry/>", 0, false, false, DB_FIRMWARE_FLATBED));
+  EXPECT_TRUE(m_config->LoadReportInquiry(Feeder("<supported><id>late</id></supported>").c_str(), 0, false, false,
+                                          DB_FIRMWARE_ADF));
+  ASSERT_TRUE(m_config->ProcessReportInquiry("a_b_c", nullptr));
+  EXPECT_TRUE(m_config->Exists("late", DB_CONFIG_TARGET_NONE));
+  EXPECT_FALSE(m_config->Exists("early", DB_CONFIG_TARGET_NONE));
 }
 
 TEST_F(DbConfigInquiry, PrefixedMergeOfTheComponentsCapabilities) {

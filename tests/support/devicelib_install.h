@@ -101,6 +101,7 @@ class DeviceLibrary {
     Bind(pfnHold, "DevicelibHold");
     Bind(pfnHeld, "DevicelibHeld");
     Bind(pfnRelease, "DevicelibRelease");
+    Bind(pfnLocked, "DevicelibLocked");
   }
   ~DeviceLibrary() {
     if (m_handle) dlclose(m_handle);
@@ -137,6 +138,9 @@ class DeviceLibrary {
   void (*pfnHold)(const char*) = nullptr;
   int (*pfnHeld)() = nullptr;
   void (*pfnRelease)() = nullptr;
+  // Whether the device resource lock is held (taken by a resourcelock the
+  // device accepted, until a resourceunlock).
+  int (*pfnLocked)() = nullptr;
 
  private:
   template <class F>
