@@ -16,6 +16,7 @@
 #include "db/db_cdbprofilelistbody.h"
 #include "db/db_dbprofilepackage.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_hostfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
@@ -117,6 +118,9 @@ EDBSTS CDbProfileListImpl::ExportWalk(const char* a_szDirectory, int a_iDepth) {
 }
 
 EDBSTS CDbProfileListImpl::ExportWrite(const char* a_szPackage) {
+  // The rename would put the package in place of a FIFO as well; a name
+  // that is no file (nor a link to replace) is refused as the reader's is.
+  if (!OsFileMayReplace(a_szPackage)) return DB_STS_FAIL;
   std::string temp;
   int fd = OpenPackageTemp(a_szPackage, &temp);
   if (fd < 0) {

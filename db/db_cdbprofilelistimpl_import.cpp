@@ -21,10 +21,12 @@
 #include "db/db_cdbprofilelistbody.h"
 #include "db/db_dbprofilepackage.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_hostfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
+#include "os/os_decimal.h"
 
 namespace {
 
@@ -88,11 +90,8 @@ bool FindFooter(int a_iFd, unsigned long a_u64Size, unsigned long* a_pu64Footer)
 
 // A decimal number of 32 bits, nothing else.
 bool ReadNumber(const char* a_szText, unsigned long* a_pu64Value) {
-  if (!a_szText[0]) return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long value = strtoull(a_szText, &end, 10);
-  if (errno || *end || a_szText[0] == '-' || value > 0xffffffffULL) return false;
+  unsigned long long value = 0;
+  if (!OsDecimalReadUnsigned(a_szText, 0xffffffffULL, &value)) return false;
   *a_pu64Value = (unsigned long)value;
   return true;
 }
@@ -183,7 +182,9 @@ EDBSTS CDbProfileListImpl::Import(const char* a_szPackage, bool a_blKeepList, co
   }
   char staging[DB_PROFILE_PATH_SIZE];
   if (!Beside(staging, m_pbody->szUserDir, ".import")) return DB_STS_FAIL;
-  int fd = open(a_szPackage, O_RDONLY | O_CLOEXEC);
+  // A FIFO in the package's place would hold the open until a writer
+  // came: only a regular file is opened, without waiting.
+  int fd = OsFileOpenRegularForRead(a_szPackage);
   if (fd < 0) {
     OSLOGDBG(OS_LOG_INFO, "OsMemSharedAllocReadonly failed...");
     return DB_STS_FAIL;

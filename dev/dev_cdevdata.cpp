@@ -82,7 +82,7 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
                     ? strcmp(a_pdatabase->ConfigGetString("callername", DB_CONFIG_TARGET_SCANNER), "wia") == 0
                     : a_pdatabase->ConfigExists("monitorbuttonevents", DB_CONFIG_TARGET_SCANNER);
   // Both folder names came from the device: each must be one plain folder.
-  if (wanted && (!OsFileIsSafeComponent(model) || !OsFileIsSafeComponent(serial))) {
+  if (wanted && (!OsFileIsSafeComponent(model) || !DevDataIsSerialName(serial))) {
     OSLOG(OS_LOG_ERROR, "not a folder name...<%s> <%s>", model ? model : "", serial);
     wanted = false;
   }

@@ -18,6 +18,7 @@
 #include "dev/dev_cdevdatalog.h"
 #include "dev/dev_types.h"
 #include "os/os_cosxml.h"
+#include "os/os_cosxml_fieldtext.h"
 
 class CDatabase;
 struct OsTimeRecord;
@@ -137,11 +138,9 @@ struct DevDataCommandArea {
   X(ExitTaskDebuginquiry) X(EnterTaskDebugget) X(ExitTaskDebugget) X(EnterTaskDebugset) X(ExitTaskDebugset)          \
   X(EnterTaskDebugsetDebugtypes) X(EnterTaskDebugsetDebugtypesValue) X(EnterTaskForceset) X(ExitTaskForceset)
 
-// Copies of task contents into fixed fields: as a path (backslashes turned
-// into '/'; a content too long leaves the field empty), or cut at the
-// field's size.
-void DevDataCopyPath(char* a_szField, unsigned long a_u32Size, const char* a_szContent);
-void DevDataCopyCut(char* a_szField, unsigned long a_u32Size, const char* a_szContent);
+// Whether a serial number may name a device's data folder: one path
+// component (not empty, no '/', not "." or "..") of printable characters.
+bool DevDataIsSerialName(const char* a_szSerialNumber);
 // The size of a regular file, 0 when there is none.
 unsigned long long DevDataFileSize(const char* a_szFile);
 
@@ -167,10 +166,12 @@ class CDevDataXml {
   // The data directory of a serial number (or the model data directory
   // without one), created as needed, with the model's data lock taken.
   // False when the lock could not be had (the path then names the lock
-  // file) or a folder name is no single path component.
+  // file) or a folder name is no single path component.  Without
+  // a_blMakeDevice a device folder that is missing is not made: false, no
+  // lock held, and *a_pblNoDevice (when given) set.
   bool DataDirectorySetAndLock(char* a_szPath, unsigned long a_u32Size, char* a_szShared, unsigned long a_u32SharedSize,
                                const char* a_szSerialNumber, EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase,
-                               const char* a_szUserName);
+                               const char* a_szUserName, bool a_blMakeDevice = true, bool* a_pblNoDevice = nullptr);
   bool DataLock(const char* a_szLockFile);
   void DataUnlock();
   // How many other threads wait for this store's data lock: each counts
@@ -225,9 +226,29 @@ class CDevDataXml {
   EOSSTS StartRecord(Record* a_precord) {
     if (!CommandCheck()) return OS_STS_FAIL;
     memset(a_precord, 0, sizeof *a_precord);
-    DevDataCopyCut(a_precord->szUserName, sizeof a_precord->szUserName, m_szUserName);
+    static_assert(sizeof a_precord->szUserName >= sizeof m_szUserName, "the record holds the user name");
+    memcpy(a_precord->szUserName, m_szUserName, sizeof m_szUserName);
     return OS_STS_SUCCESS;
   }
+  // Every field of a command record is filled here: the element's text
+  // whole (as a path where the form says so), or the task is refused with
+  // fail and one error line naming the element, before the command's end
+  // handler runs, so that nothing changes.
+  EOSSTS TakeText(char* a_szField, unsigned long a_u32Size, const OsXmlCallback* a_posxmlcallback,
+                  EOSXMLFIELDFORM a_eform = OS_XMLFIELD_TEXT);
+  // A count or level of a task: a decimal number from 0 to 4294967295, or
+  // the task is refused as above.
+  EOSSTS TakeNumber(unsigned int* a_pu32Value, const OsXmlCallback* a_posxmlcallback);
+  // A serial number a command names: refused (fail, logged) unless it may
+  // name a device's folder.
+  bool IsSerialTaken(const char* a_szSerialNumber);
+  // The model's data folder under the data root, or under the user's
+  // folder for a named user; nothing made.
+  bool ModelDataDirectory(char* a_szPath, unsigned long a_u32Size, const char* a_szModel, const char* a_szUserName);
+  // The data folder of a device by its serial number, as the data lock
+  // would make it, but nothing made.
+  bool DeviceDirectory(char* a_szPath, unsigned long a_u32Size, const char* a_szSerialNumber,
+                       const char* a_szUserName);
   void Answer(const char* a_szStatus);
   // The reply's version and inquiry reports of an interfaceopen.
   void AnswerInterfaceOpen(const char* a_szStatus);
@@ -261,6 +282,7 @@ class CDevDataXml {
   unsigned int m_u32TaskCounter;
   unsigned int m_u32AnsweredId;
   bool m_blCommandSeen;
+  bool m_blEnvelopeRefused;
   InterfaceCommand m_einterfacecommand;
   char m_szRootPath[OS_PATH_SIZE];
   char m_szModelPath[OS_PATH_SIZE];

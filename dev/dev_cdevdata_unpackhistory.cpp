@@ -7,15 +7,11 @@
 #include "dev/dev_cdevdata.h"
 #include "dev/dev_historyreader.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_hostfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 
 namespace {
-
-bool WriteDocument(COsFile* a_posfile, const std::string& a_xml) {
-  unsigned long written = 0;
-  return a_posfile->Write(a_xml.data(), a_xml.size(), &written) == OS_STS_SUCCESS && written == a_xml.size();
-}
 
 EOSSTS Convert(const char* a_szHistoryFile, const OsTimeRecord* a_posStartAfter, std::string* a_pxml) {
   if (!a_szHistoryFile || !a_szHistoryFile[0]) {
@@ -45,24 +41,21 @@ bool IsSameFile(const char* a_szA, const char* a_szB) {
 
 }  // namespace
 
+// The document is written whole once converted, by a rename over the name
+// the caller gave: a FIFO or a folder there is refused, a link is replaced
+// rather than written through, and a failed conversion leaves the name as
+// it was.
 EOSSTS CDevData::UnpackScanHistory(const char* a_szXmlFile, const char* a_szHistoryFile,
                                    const OsTimeRecord* a_posStartAfter) {
-  if (!a_szXmlFile || !a_szXmlFile[0] || IsSameFile(a_szXmlFile, a_szHistoryFile)) {
+  if (!a_szXmlFile || !a_szXmlFile[0] || IsSameFile(a_szXmlFile, a_szHistoryFile) || !OsFileMayReplace(a_szXmlFile)) {
     OSLOG(OS_LOG_ERROR, "Open failed...<%s>", a_szXmlFile ? a_szXmlFile : "");
-    return OS_STS_FAIL;
-  }
-  COsFile file;
-  if (file.Open(a_szXmlFile, OS_FILEOPEN_CREATE, OS_FILEACCESS_WRITE, OS_FILESHARE_EXCLUSIVE) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Open failed...<%s>", a_szXmlFile);
     return OS_STS_FAIL;
   }
   std::string xml;
   EOSSTS sts = Convert(a_szHistoryFile, a_posStartAfter, &xml);
-  if (sts != OS_STS_FAIL && !WriteDocument(&file, xml)) {
+  if (sts != OS_STS_FAIL && OsFileReplaceWhole(a_szXmlFile, xml) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szXmlFile);
     sts = OS_STS_FAIL;
   }
-  file.Close();
-  if (sts == OS_STS_FAIL) COsFile::Delete(a_szXmlFile, OS_FILETYPE_FILE, false, false);
   return sts;
 }

@@ -3,6 +3,7 @@
 #include "dev/dev_cdevdatalog.h"
 
 #include <cstdarg>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_decimal.h"
 
 namespace devdatalog {
 
@@ -254,8 +256,15 @@ void CDevDataLog::ReadAccumulators(LogInfo* a_plog, const char* a_szDirectory) {
   } accumulators[] = {{"multifeedcount", &a_plog->i64AccumulatorMultifeed},
                       {"paperjamcount", &a_plog->i64AccumulatorPaperJam},
                       {"othererrorcount", &a_plog->i64AccumulatorOtherError}};
+  // The file holds the 64-bit counts it was written from; atoi wrapped a
+  // count set above an int's range, and the next job wrote the wrapped sum
+  // back.  A content that is no number leaves its accumulator as it was.
   char value[512];
-  for (const auto& a : accumulators)
-    if (devdatalog::ElementText(text, a.szElement, value, sizeof value)) *a.pi64Value = atoi(value);
+  for (const auto& a : accumulators) {
+    long long count = 0;
+    if (devdatalog::ElementText(text, a.szElement, value, sizeof value) &&
+        OsDecimalRead(value, LLONG_MIN, LLONG_MAX, &count))
+      *a.pi64Value = count;
+  }
   OsMemFree(text);
 }

@@ -1,6 +1,9 @@
 // The DataEntry task handler: construction, the task envelope, the data
 // directories and their lock, the accumulators, the database and device
 // facade it may make for itself, and the ROZU driver name.
+#include <sys/stat.h>
+
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +22,7 @@
 #include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosxmltask.h"
+#include "os/os_decimal.h"
 
 namespace {
 
@@ -98,6 +102,8 @@ const char kTemplate[] =
   "</task>";
 // clang-format on
 const unsigned int kReplySize = 65536;
+// How far into a task its command is looked for by name.
+const int kCommandSearch = 256;
 const int kLockAttempts = 100;
 const int kLockPauseMs = 100;
 const auto kThreadWait = std::chrono::milliseconds(kLockAttempts * kLockPauseMs);
@@ -111,7 +117,19 @@ bool JoinFolder(char* a_szPath, unsigned long a_u32Size, const char* a_szName) {
   return true;
 }
 
+bool IsRealFolder(const char* a_szPath) {
+  struct stat sb;
+  return lstat(a_szPath, &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
 }  // namespace
+
+bool DevDataIsSerialName(const char* a_szSerialNumber) {
+  if (!OsFileIsSafeComponent(a_szSerialNumber)) return false;
+  for (const unsigned char* at = (const unsigned char*)a_szSerialNumber; *at; ++at)
+    if (*at < 0x20 || *at > 0x7e) return false;
+  return true;
+}
 
 CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_pdev)
     : m_pdevdata(a_pdevdata),
@@ -120,6 +138,7 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
       m_u32TaskCounter(0),
       m_u32AnsweredId(0),
       m_blCommandSeen(false),
+      m_blEnvelopeRefused(false),
       m_einterfacecommand(INTERFACE_COMMAND_NONE),
       m_szRootPath(),
       m_szModelPath(),
@@ -162,9 +181,14 @@ CDevDataXml::~CDevDataXml() {
 
 EOSSTS CDevDataXml::DocumentLoadAndDispatch(const char* a_szTask) {
   m_einterfacecommand = INTERFACE_COMMAND_NONE;
+  m_blEnvelopeRefused = false;
   if (!IsConstructed()) return OS_STS_FAIL;
   EOSSTS sts = m_posxml->DocumentLoadAndDispatch(a_szTask, this);
   if (sts != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "DispatchLoadAndDispatch failed...");
+  // A refused envelope ran no command: an opening task so refused fails as
+  // an open does, by the command its text names.
+  if (m_blEnvelopeRefused && COsXml::CheckForCommand(a_szTask, "<interfaceopen", kCommandSearch))
+    m_einterfacecommand = INTERFACE_COMMAND_OPEN;
   if (sts == OS_STS_PARSE) {
     m_u32TaskCounter++;
     m_u32AnsweredId = (unsigned int)m_posxmltask->GetTaskId(a_szTask);
@@ -174,13 +198,26 @@ EOSSTS CDevDataXml::DocumentLoadAndDispatch(const char* a_szTask) {
   return sts;
 }
 
+// The task's id is answered in the reply's reply field, which holds what
+// the reply builder writes (0 to 2147483647): an id that is no such number
+// refuses the task before any command runs.  A task without an id is
+// answered as task 0.
 EOSSTS CDevDataXml::EnterTask(OsXmlCallback* a_posxmlcallback) {
   m_posxmltask->Clear();
   m_u32TaskCounter++;
-  char id[32] = "";
-  if (a_posxmlcallback->posxml->NodeGetProperty("id", id, sizeof id) != OS_STS_SUCCESS) id[0] = 0;
-  m_u32AnsweredId = (unsigned int)atoi(id);
+  m_u32AnsweredId = 0;
   m_blCommandSeen = false;
+  char id[32] = "";
+  const EOSSTS got = a_posxmlcallback->posxml->NodeGetProperty("id", id, sizeof id);
+  if (got == OS_STS_FAIL) return OS_STS_SUCCESS;
+  unsigned long long value = 0;
+  if (got != OS_STS_SUCCESS || !OsDecimalReadUnsigned(id, INT_MAX, &value)) {
+    OSLOG(OS_LOG_ERROR, "Task Id out of range...<%s>", id);
+    m_blEnvelopeRefused = true;
+    Answer("fail");
+    return OS_STS_FAIL;
+  }
+  m_u32AnsweredId = (unsigned int)value;
   return OS_STS_SUCCESS;
 }
 
@@ -200,17 +237,17 @@ EOSSTS CDevDataXml::CDevDataXml_ExitTask(OsXmlCallback* a_posxmlcallback) {
 bool CDevDataXml::DataDirectorySetAndLock(char* a_szPath, unsigned long a_u32Size, char* a_szShared,
                                           unsigned long a_u32SharedSize, const char* a_szSerialNumber,
                                           EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase,
-                                          const char* a_szUserName) {
+                                          const char* a_szUserName, bool a_blMakeDevice, bool* a_pblNoDevice) {
   a_szPath[0] = 0;
+  if (a_pblNoDevice) *a_pblNoDevice = false;
   const char* model = CDevDataLog::GetModelDir(a_edbidfirmware, a_pdatabase, false);
   bool serial = a_szSerialNumber && a_szSerialNumber[0];
-  if (a_szUserName && a_szUserName[0]) {
-    if (!g_poscfg || !g_poscfg->GetUsersFolder(a_szUserName, a_szPath, a_u32Size)) return false;
-  } else {
-    COsFile::PathSet(a_szPath, a_u32Size, m_szRootPath);
+  // The serial number names a folder: checked before anything is made.
+  if (serial && !DevDataIsSerialName(a_szSerialNumber)) {
+    OSLOG(OS_LOG_ERROR, "not a serial number, its %zu bytes name no device folder...", strlen(a_szSerialNumber));
+    return false;
   }
-  if (!JoinFolder(a_szPath, a_u32Size, model)) return false;
-  COsFile::PathAppend(a_szPath, a_u32Size, "data");
+  if (!ModelDataDirectory(a_szPath, a_u32Size, model, a_szUserName)) return false;
   if (a_szShared) {
     COsFile::PathSet(a_szShared, a_u32SharedSize, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_LEGACYROOTPATH));
     COsFile::PathAppend(a_szShared, a_u32SharedSize, model);
@@ -228,9 +265,34 @@ bool CDevDataXml::DataDirectorySetAndLock(char* a_szPath, unsigned long a_u32Siz
       DataUnlock();
       return false;
     }
+    if (!a_blMakeDevice && !IsRealFolder(a_szPath)) {
+      DataUnlock();
+      if (a_pblNoDevice) *a_pblNoDevice = true;
+      return false;
+    }
     COsFile::Create(a_szPath);
   }
   return true;
+}
+
+bool CDevDataXml::ModelDataDirectory(char* a_szPath, unsigned long a_u32Size, const char* a_szModel,
+                                     const char* a_szUserName) {
+  a_szPath[0] = 0;
+  if (a_szUserName && a_szUserName[0]) {
+    if (!g_poscfg || !g_poscfg->GetUsersFolder(a_szUserName, a_szPath, a_u32Size)) return false;
+  } else {
+    COsFile::PathSet(a_szPath, a_u32Size, m_szRootPath);
+  }
+  if (!JoinFolder(a_szPath, a_u32Size, a_szModel)) return false;
+  COsFile::PathAppend(a_szPath, a_u32Size, "data");
+  return true;
+}
+
+bool CDevDataXml::DeviceDirectory(char* a_szPath, unsigned long a_u32Size, const char* a_szSerialNumber,
+                                  const char* a_szUserName) {
+  return ModelDataDirectory(a_szPath, a_u32Size, CDevDataLog::GetModelDir(DB_FIRMWARE_NONE, nullptr, false),
+                            a_szUserName) &&
+         JoinFolder(a_szPath, a_u32Size, a_szSerialNumber);
 }
 
 // The lock file stays in the folder: were it removed at the release, a

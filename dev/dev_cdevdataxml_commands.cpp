@@ -4,7 +4,7 @@
 // commands, and the debug and force settings with their replies.
 #include <pwd.h>
 
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -16,6 +16,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxmltask.h"
+#include "os/os_decimal.h"
 
 namespace {
 
@@ -37,13 +38,33 @@ bool IsOn(const char* a_szContent) { return !strcmp(a_szContent, "on") || !strcm
 
 }  // namespace
 
-void DevDataCopyCut(char* a_szField, unsigned long a_u32Size, const char* a_szContent) {
-  snprintf(a_szField, a_u32Size, "%s", a_szContent ? a_szContent : "");
+EOSSTS CDevDataXml::TakeText(char* a_szField, unsigned long a_u32Size, const OsXmlCallback* a_posxmlcallback,
+                             EOSXMLFIELDFORM a_eform) {
+  if (OsXmlTakeFieldText(a_szField, a_u32Size, a_posxmlcallback, a_eform)) return OS_STS_SUCCESS;
+  Answer("fail");
+  return OS_STS_FAIL;
 }
 
-void DevDataCopyPath(char* a_szField, unsigned long a_u32Size, const char* a_szContent) {
-  a_szField[0] = 0;
-  if (a_szContent && strlen(a_szContent) < a_u32Size) COsFile::PathSet(a_szField, a_u32Size, a_szContent);
+EOSSTS CDevDataXml::TakeNumber(unsigned int* a_pu32Value, const OsXmlCallback* a_posxmlcallback) {
+  const char* text = a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
+  unsigned long long value = 0;
+  if (OsDecimalReadUnsigned(text, UINT_MAX, &value)) {
+    *a_pu32Value = (unsigned int)value;
+    return OS_STS_SUCCESS;
+  }
+  // The text may be of any length: its start is enough to tell it.
+  OSLOG(OS_LOG_ERROR, "%s refused, not a number from 0 to %u...<%.32s>",
+        a_posxmlcallback->szName ? a_posxmlcallback->szName : "", UINT_MAX, text);
+  Answer("fail");
+  return OS_STS_FAIL;
+}
+
+bool CDevDataXml::IsSerialTaken(const char* a_szSerialNumber) {
+  if (DevDataIsSerialName(a_szSerialNumber)) return true;
+  // Not the text itself: it may hold the control characters it is refused for.
+  OSLOG(OS_LOG_ERROR, "serialnumber refused, its %zu bytes name no device folder...", strlen(a_szSerialNumber));
+  Answer("fail");
+  return false;
 }
 
 bool CDevDataXml::IsKnownUser(const char* a_szUserName) {
@@ -108,19 +129,20 @@ EOSSTS CDevDataXml::EnterTaskInterfaceopen(OsXmlCallback*) {
 }
 
 EOSSTS CDevDataXml::EnterTaskInterfaceopenCallername(OsXmlCallback* a_posxmlcallback) {
-  DevDataCopyCut(m_szCallerName, sizeof m_szCallerName, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeText(m_szCallerName, sizeof m_szCallerName, a_posxmlcallback);
 }
 
 // The user's name joins the paths of that user's folders: only a user of
 // this machine is taken, and an unknown one refuses the open.
 EOSSTS CDevDataXml::EnterTaskInterfaceopenUsername(OsXmlCallback* a_posxmlcallback) {
-  if (!IsKnownUser(a_posxmlcallback->szContent)) {
-    OSLOG(OS_LOG_ERROR, "unknown user name...<%s>", a_posxmlcallback->szContent);
+  char name[sizeof m_szUserName];
+  if (TakeText(name, sizeof name, a_posxmlcallback) != OS_STS_SUCCESS) return OS_STS_FAIL;
+  if (!IsKnownUser(name)) {
+    OSLOG(OS_LOG_ERROR, "unknown user name...<%s>", name);
     Answer("fail");
     return OS_STS_FAIL;
   }
-  DevDataCopyCut(m_szUserName, sizeof m_szUserName, a_posxmlcallback->szContent);
+  memcpy(m_szUserName, name, sizeof name);
   return OS_STS_SUCCESS;
 }
 
@@ -179,11 +201,13 @@ void CDevDataXml::AnswerInterfaceOpen(const char* a_szStatus) {
 }
 
 EOSSTS CDevDataXml::ExitTaskSetUsername(OsXmlCallback* a_posxmlcallback) {
-  if (!IsKnownUser(a_posxmlcallback->szContent)) {
-    OSLOG(OS_LOG_ERROR, "unknown user name...<%s>", a_posxmlcallback->szContent);
+  char name[sizeof m_szUserName];
+  if (TakeText(name, sizeof name, a_posxmlcallback) != OS_STS_SUCCESS) return OS_STS_FAIL;
+  if (!IsKnownUser(name)) {
+    OSLOG(OS_LOG_ERROR, "unknown user name...<%s>", name);
     return OS_STS_FAIL;
   }
-  DevDataCopyCut(m_szUserName, sizeof m_szUserName, a_posxmlcallback->szContent);
+  memcpy(m_szUserName, name, sizeof name);
   return OS_STS_SUCCESS;
 }
 
@@ -193,30 +217,29 @@ EOSSTS CDevDataXml::ExitTaskSetUsername(OsXmlCallback* a_posxmlcallback) {
 EOSSTS CDevDataXml::EnterTaskSetaccumulators(OsXmlCallback*) { return StartRecord(&m_command.accumulators); }
 
 EOSSTS CDevDataXml::EnterTaskSetaccumulatorsSerialnumber(OsXmlCallback* a_posxmlcallback) {
-  DevDataCopyCut(m_command.accumulators.szSerialNumber, sizeof m_command.accumulators.szSerialNumber,
-          a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeText(m_command.accumulators.szSerialNumber, sizeof m_command.accumulators.szSerialNumber,
+                  a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskSetaccumulatorsAccumulatorsMultifeedcount(OsXmlCallback* a_posxmlcallback) {
   m_command.accumulators.blMultifeedCount = true;
-  m_command.accumulators.u32MultifeedCount = (unsigned int)atoi(a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeNumber(&m_command.accumulators.u32MultifeedCount, a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskSetaccumulatorsAccumulatorsPaperjamcount(OsXmlCallback* a_posxmlcallback) {
   m_command.accumulators.blPaperJamCount = true;
-  m_command.accumulators.u32PaperJamCount = (unsigned int)atoi(a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeNumber(&m_command.accumulators.u32PaperJamCount, a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskSetaccumulatorsAccumulatorsOthererrorcount(OsXmlCallback* a_posxmlcallback) {
   m_command.accumulators.blOtherErrorCount = true;
-  m_command.accumulators.u32OtherErrorCount = (unsigned int)atoi(a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeNumber(&m_command.accumulators.u32OtherErrorCount, a_posxmlcallback);
 }
 
+// A serial number that cannot name a device folder (an empty one would name
+// the model's data folder itself) refuses the command; nothing is written.
 EOSSTS CDevDataXml::ExitTaskSetaccumulators(OsXmlCallback*) {
+  if (!IsSerialTaken(m_command.accumulators.szSerialNumber)) return OS_STS_FAIL;
   const EOSSTS sts = SetAccumulators(&m_command.accumulators, false, m_pdatabase, DB_FIRMWARE_NONE);
   if (sts != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Failed to set the accumulators...<%s>", m_command.accumulators.szSerialNumber);
@@ -236,23 +259,20 @@ EOSSTS CDevDataXml::EnterTaskManageclear(OsXmlCallback* a_posxmlcallback) {
 }
 
 EOSSTS CDevDataXml::EnterTaskManageId(OsXmlCallback* a_posxmlcallback) {
-  DevDataCopyPath(m_command.manage.szId, sizeof m_command.manage.szId, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeText(m_command.manage.szId, sizeof m_command.manage.szId, a_posxmlcallback, OS_XMLFIELD_PATH);
 }
 
 EOSSTS CDevDataXml::EnterTaskManageSerialnumber(OsXmlCallback* a_posxmlcallback) {
-  DevDataCopyCut(m_command.manage.szSerialNumber, sizeof m_command.manage.szSerialNumber, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeText(m_command.manage.szSerialNumber, sizeof m_command.manage.szSerialNumber, a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskManageTimedate(OsXmlCallback* a_posxmlcallback) {
-  DevDataCopyCut(m_command.manage.szTimeDate, sizeof m_command.manage.szTimeDate, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeText(m_command.manage.szTimeDate, sizeof m_command.manage.szTimeDate, a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskManageFilename(OsXmlCallback* a_posxmlcallback) {
-  DevDataCopyPath(m_command.manage.szFileName, sizeof m_command.manage.szFileName, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeText(m_command.manage.szFileName, sizeof m_command.manage.szFileName, a_posxmlcallback,
+                  OS_XMLFIELD_PATH);
 }
 
 EOSSTS CDevDataXml::ExitTaskManageget(OsXmlCallback*) {
@@ -273,7 +293,9 @@ EOSSTS CDevDataXml::ExitTaskManageclear(OsXmlCallback*) {
 // Debug settings.
 
 EOSSTS CDevDataXml::EnterTaskDebugLogginglevel(OsXmlCallback* a_posxmlcallback) {
-  if (m_pdebug) m_pdebug->u32Level = (unsigned int)atoi(a_posxmlcallback->szContent);
+  unsigned int level = 0;
+  if (TakeNumber(&level, a_posxmlcallback) != OS_STS_SUCCESS) return OS_STS_FAIL;
+  if (m_pdebug) m_pdebug->u32Level = level;
   return OS_STS_SUCCESS;
 }
 
@@ -404,34 +426,33 @@ EOSSTS CDevDataXml::ExitTaskDebugset(OsXmlCallback*) {
 
 EOSSTS CDevDataXml::EnterTaskForceset(OsXmlCallback*) {
   memset(&m_command.force, 0, sizeof m_command.force);
-  DevDataCopyCut(m_command.force.szUserName, sizeof m_command.force.szUserName, m_szUserName);
+  memcpy(m_command.force.szUserName, m_szUserName, sizeof m_szUserName);
   m_pforce = &m_command.force;
   return OS_STS_SUCCESS;
 }
 
+// An element of an entry past the eighth is ignored, as the entry is.
 EOSSTS CDevDataXml::EnterTaskForceDll(OsXmlCallback* a_posxmlcallback) {
-  if (m_pforce && m_pforce->u32Count < DEV_FORCE_ENTRIES)
-    DevDataCopyCut(m_pforce->aszDll[m_pforce->u32Count], sizeof m_pforce->aszDll[0], a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  if (!m_pforce || m_pforce->u32Count >= DEV_FORCE_ENTRIES) return OS_STS_SUCCESS;
+  return TakeText(m_pforce->aszDll[m_pforce->u32Count], sizeof m_pforce->aszDll[0], a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskForceSection(OsXmlCallback* a_posxmlcallback) {
-  if (m_pforce && m_pforce->u32Count < DEV_FORCE_ENTRIES)
-    DevDataCopyCut(m_pforce->aszSection[m_pforce->u32Count], sizeof m_pforce->aszSection[0], a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  if (!m_pforce || m_pforce->u32Count >= DEV_FORCE_ENTRIES) return OS_STS_SUCCESS;
+  return TakeText(m_pforce->aszSection[m_pforce->u32Count], sizeof m_pforce->aszSection[0], a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskForceTag(OsXmlCallback* a_posxmlcallback) {
-  if (m_pforce && m_pforce->u32Count < DEV_FORCE_ENTRIES)
-    DevDataCopyCut(m_pforce->aszTag[m_pforce->u32Count], sizeof m_pforce->aszTag[0], a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  if (!m_pforce || m_pforce->u32Count >= DEV_FORCE_ENTRIES) return OS_STS_SUCCESS;
+  return TakeText(m_pforce->aszTag[m_pforce->u32Count], sizeof m_pforce->aszTag[0], a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskForceText(OsXmlCallback* a_posxmlcallback) {
-  if (m_pforce && m_pforce->u32Count < DEV_FORCE_ENTRIES) {
-    DevDataCopyCut(m_pforce->aszText[m_pforce->u32Count], sizeof m_pforce->aszText[0], a_posxmlcallback->szContent);
-    m_pforce->ablHasText[m_pforce->u32Count] = true;
-  }
+  if (!m_pforce || m_pforce->u32Count >= DEV_FORCE_ENTRIES) return OS_STS_SUCCESS;
+  if (TakeText(m_pforce->aszText[m_pforce->u32Count], sizeof m_pforce->aszText[0], a_posxmlcallback) !=
+      OS_STS_SUCCESS)
+    return OS_STS_FAIL;
+  m_pforce->ablHasText[m_pforce->u32Count] = true;
   return OS_STS_SUCCESS;
 }
 

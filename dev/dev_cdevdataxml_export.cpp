@@ -12,6 +12,7 @@
 #include "dev/dev_cdevdata.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_hostfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
@@ -20,12 +21,6 @@
 namespace {
 
 const int kListLockTimeoutMs = 5000;
-
-bool Write(COsFile* a_posfile, const char* a_szText) {
-  const unsigned long length = (unsigned long)strlen(a_szText);
-  unsigned long written = 0;
-  return a_posfile->Write(a_szText, length, &written) == OS_STS_SUCCESS && written == length;
-}
 
 }  // namespace
 
@@ -42,10 +37,10 @@ EOSSTS CDevDataXml::EnterTaskExport(OsXmlCallback*) { return StartRecord(&m_comm
 
 EOSSTS CDevDataXml::EnterTaskImport(OsXmlCallback* a_posxmlcallback) { return EnterTaskExport(a_posxmlcallback); }
 
-#define DEV_EXPORT_PATH(handler, field)                                                                   \
-  EOSSTS CDevDataXml::handler(OsXmlCallback* a_posxmlcallback) {                                          \
-    DevDataCopyPath(m_command.exportrecord.field, sizeof m_command.exportrecord.field, a_posxmlcallback->szContent); \
-    return OS_STS_SUCCESS;                                                                                \
+#define DEV_EXPORT_PATH(handler, field)                                                                     \
+  EOSSTS CDevDataXml::handler(OsXmlCallback* a_posxmlcallback) {                                            \
+    return TakeText(m_command.exportrecord.field, sizeof m_command.exportrecord.field, a_posxmlcallback,    \
+                    OS_XMLFIELD_PATH);                                                                      \
   }
 DEV_EXPORT_PATH(EnterTaskExportId, szId)
 DEV_EXPORT_PATH(EnterTaskExportFilename, szFileName)
@@ -57,13 +52,11 @@ DEV_EXPORT_PATH(EnterTaskImportFilename, szFileName)
 #undef DEV_EXPORT_PATH
 
 EOSSTS CDevDataXml::EnterTaskExportAction(OsXmlCallback* a_posxmlcallback) {
-  DevDataCopyCut(m_command.exportrecord.szAction, sizeof m_command.exportrecord.szAction, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeText(m_command.exportrecord.szAction, sizeof m_command.exportrecord.szAction, a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskExportModeldir(OsXmlCallback* a_posxmlcallback) {
-  DevDataCopyCut(m_command.exportrecord.szModelDir, sizeof m_command.exportrecord.szModelDir, a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeText(m_command.exportrecord.szModelDir, sizeof m_command.exportrecord.szModelDir, a_posxmlcallback);
 }
 
 EOSSTS CDevDataXml::EnterTaskExportSaveimages(OsXmlCallback* a_posxmlcallback) {
@@ -164,6 +157,12 @@ EOSSTS CDevDataXml::ExportRulog(bool a_blProgress) {
     Answer("fail");
     return OS_STS_SUCCESS;
   }
+  // The package is written whole at its name; a name that no file may take
+  // is refused before the logs are gathered.
+  if (begin && !OsFileMayReplace(record.szFileName)) {
+    Answer("fail");
+    return OS_STS_SUCCESS;
+  }
   if (!DatabaseCreate() || !DevCreate()) {
     OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
     Answer("fail");
@@ -231,6 +230,13 @@ bool CDevDataXml::DeviceList(const char* a_szFile, const char* a_szUserName, uns
   char* list = nullptr;
   if (COsFile::ReadFile(listFile, &list, true, 0, nullptr, kListLockTimeoutMs) != OS_STS_SUCCESS) list = nullptr;
 
+  // A name no new file may take (a folder, a FIFO) is refused before the
+  // list is gathered; the list is written whole, by a rename over the name.
+  if (!OsFileMayReplace(a_szFile)) {
+    OSLOG(OS_LOG_PROGRAM, "Open failed...<%s>", a_szFile);
+    if (list) OsMemFree(list);
+    return false;
+  }
   char folder[OS_PATH_SIZE];
   if (!DataDirectorySetAndLock(folder, sizeof folder, nullptr, 0, nullptr, DB_FIRMWARE_NONE, nullptr, nullptr)) {
     OSLOG(OS_LOG_PROGRAM, "Lock failed...");
@@ -238,11 +244,8 @@ bool CDevDataXml::DeviceList(const char* a_szFile, const char* a_szUserName, uns
     return false;
   }
   LogInfo* log = CDevDataLog::AllocLogInfo(nullptr, nullptr);
-  COsFile output;
-  bool ok = log && output.Open(a_szFile, OS_FILEOPEN_CREATE, OS_FILEACCESS_WRITE, OS_FILESHARE_EXCLUSIVE) ==
-                       OS_STS_SUCCESS;
-  if (log && !ok) OSLOG(OS_LOG_PROGRAM, "Open failed...<%s>", a_szFile);
-  if (ok) ok = Write(&output, "<devicelist>");
+  bool ok = log != nullptr;
+  std::string text = "<devicelist>";
   OsFileInfo info = {};
   EOSSTS found = ok ? COsFile::FindFirst((std::string(folder) + "/*").c_str(), &info) : OS_STS_FAIL;
   for (; ok && found == OS_STS_SUCCESS; found = COsFile::FindNext(&info)) {
@@ -250,14 +253,19 @@ bool CDevDataXml::DeviceList(const char* a_szFile, const char* a_szUserName, uns
     const bool online = DeviceOnline(info.szName, info.szAbsolutePath, list);
     CDevDataLog::InitLogInfo(log);
     CDevDataLog::GatherInfo(log, GLI_TYPE_DEVICELIST, info.szAbsolutePath, DB_FIRMWARE_ADF);
-    ok = Write(&output, "\n\t<device>") &&
-         Write(&output, online ? "\n\t\t<deviceonline>true</deviceonline>" : "\n\t\t<deviceonline>false</deviceonline>") &&
-         Write(&output, "\n") && Write(&output, log->szText) && Write(&output, "\n\t</device>");
+    text += "\n\t<device>";
+    text += online ? "\n\t\t<deviceonline>true</deviceonline>" : "\n\t\t<deviceonline>false</deviceonline>";
+    text += "\n";
+    text += log->szText;
+    text += "\n\t</device>";
   }
   COsFile::FindClose(&info);
-  if (ok) ok = Write(&output, "\n</devicelist>");
-  output.Close();
-  *a_pu64Size = DevDataFileSize(a_szFile);
+  text += "\n</devicelist>";
+  if (ok && OsFileReplaceWhole(a_szFile, text) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_PROGRAM, "Open failed...<%s>", a_szFile);
+    ok = false;
+  }
+  *a_pu64Size = ok ? text.size() : 0;
   CDevDataLog::FreeLogInfo(&log);
   DataUnlock();
   if (list) OsMemFree(list);

@@ -102,11 +102,26 @@ const char* CDevDataXml::ManageHistoryFromSerialNumber(bool a_blClear, const Dev
       return kFail;
     }
   }
+  // The serial number names a folder: one that cannot is refused (not
+  // answered busy, which invites a retry), and a device without a folder
+  // has no data to read or clear.  Neither makes a folder.
+  if (!DevDataIsSerialName(a_pmanage->szSerialNumber)) {
+    OSLOG(OS_LOG_ERROR, "History serial number of %zu bytes names no device folder...",
+          strlen(a_pmanage->szSerialNumber));
+    return kFail;
+  }
   char folder[OS_PATH_SIZE];
-  if (!DataDirectorySetAndLock(folder, sizeof folder, nullptr, 0, a_pmanage->szSerialNumber, DB_FIRMWARE_NONE,
-                               nullptr, a_pmanage->szUserName)) {
+  bool noDevice = !DeviceDirectory(folder, sizeof folder, a_pmanage->szSerialNumber, a_pmanage->szUserName) ||
+                  !IsRealFolder(folder);
+  if (!noDevice && !DataDirectorySetAndLock(folder, sizeof folder, nullptr, 0, a_pmanage->szSerialNumber,
+                                            DB_FIRMWARE_NONE, nullptr, a_pmanage->szUserName, false, &noDevice) &&
+      !noDevice) {
     OSLOG(OS_LOG_ERROR, "DataLock failed...");
     return kBusy;
+  }
+  if (noDevice) {
+    OSLOGDBG(OS_LOG_INFO, "No data for the device <%s>", a_pmanage->szSerialNumber);
+    return kNoData;
   }
   std::string history = FindHistory(folder, a_pmanage->szSerialNumber);
   if (history.empty()) OSLOGDBG(OS_LOG_INFO, "No history file found <%s>", folder);

@@ -10,24 +10,15 @@
 #include "drv/drv_cdrvprocesscommands.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_decimal.h"
 
 namespace {
 
 // A task number of the envelope: 1 to 20 decimal digits whose value the
-// database's task numbers can hold.  Read by hand, as every task carries
-// one, rather than through strtoull's locale and base machinery.
+// database's task numbers can hold.
 bool ReadTaskNumber(const char* a_szText, int* a_piNumber) {
   unsigned long long value = 0;
-  size_t length = 0;
-  for (; a_szText[length]; ++length) {
-    const unsigned int digit = (unsigned int)(unsigned char)a_szText[length] - '0';
-    // Past INT_MAX the answer is no whatever follows, and the sum never
-    // gets near the top of its type.
-    if (digit > 9 || length >= 20) return false;
-    value = value * 10 + digit;
-    if (value > (unsigned long long)INT_MAX) return false;
-  }
-  if (length == 0) return false;
+  if (strnlen(a_szText, 21) > 20 || !OsDecimalReadUnsigned(a_szText, INT_MAX, &value)) return false;
   *a_piNumber = (int)value;
   return true;
 }

@@ -71,6 +71,9 @@ class CDrvProcessCommands {
   // one error line naming the element, and stops the task.
   EOSSTS TakeElementText(char* a_szField, unsigned long a_u32Size, const OsXmlCallback* a_posxmlcallback,
                          const char* a_szRefusal);
+  // An element's decimal number from 0 to 2147483647 into an int field; any
+  // other text is refused in the same way.
+  EOSSTS TakeElementNumber(int* a_piField, const OsXmlCallback* a_posxmlcallback, const char* a_szRefusal);
 
   // Replies built in steps: the envelope with its status word, the report
   // elements, then the end.  A reply that outgrew the reply task is

@@ -6,24 +6,34 @@
 // profile deleted, the settings saved into it), and answer success.  So a
 // text that does not fit refuses the task here, before the command's end
 // handler runs, and nothing changes.
-#include <cstring>
+#include <climits>
 
 #include "drv/drv_cdrvprocesscommands.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
-#include "os/os_cosstring.h"
+#include "os/os_cosxml_fieldtext.h"
+#include "os/os_decimal.h"
 
 EOSSTS CDrvProcessCommands::TakeElementText(char* a_szField, unsigned long a_u32Size,
                                             const OsXmlCallback* a_posxmlcallback, const char* a_szRefusal) {
+  if (OsXmlTakeFieldText(a_szField, a_u32Size, a_posxmlcallback)) return OS_STS_SUCCESS;
+  ReplyStatus(a_szRefusal);
+  return OS_STS_FAIL;
+}
+
+// atoi read a prefix ("12abc" is 12) and wrapped what an int cannot hold:
+// a size or an offset the host did not give would go to the device.
+EOSSTS CDrvProcessCommands::TakeElementNumber(int* a_piField, const OsXmlCallback* a_posxmlcallback,
+                                              const char* a_szRefusal) {
   const char* text = a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
-  const size_t length = strlen(text);
-  if (length < a_u32Size) {
-    COsString::SStrCpy(a_szField, a_u32Size, text);
+  unsigned long long value = 0;
+  if (OsDecimalReadUnsigned(text, INT_MAX, &value)) {
+    *a_piField = (int)value;
     return OS_STS_SUCCESS;
   }
-  // The text itself may be of any length: only its size is logged.
-  OSLOG(OS_LOG_ERROR, "%s refused, its text of %zu bytes does not fit its field of %lu...",
-        a_posxmlcallback->szName ? a_posxmlcallback->szName : "", length, a_u32Size - 1);
+  // The text may be of any length: its start is enough to tell it.
+  OSLOG(OS_LOG_ERROR, "%s refused, not a number from 0 to %d...<%.32s>",
+        a_posxmlcallback->szName ? a_posxmlcallback->szName : "", INT_MAX, text);
   ReplyStatus(a_szRefusal);
   return OS_STS_FAIL;
 }

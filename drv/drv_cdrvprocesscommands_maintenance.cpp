@@ -161,13 +161,11 @@ EOSSTS CDrvProcessCommands::EnterDownloadbeginDatafileFilename(OsXmlCallback* a_
 }
 
 EOSSTS CDrvProcessCommands::EnterDownloadbeginDatafileDatasize(OsXmlCallback* a_posxmlcallback) {
-  m_pbody->commandarea.datafile.iDataSize = atoi(a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementNumber(&m_pbody->commandarea.datafile.iDataSize, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::EnterDownloadbeginDatafileDataoffset(OsXmlCallback* a_posxmlcallback) {
-  m_pbody->commandarea.datafile.iDataOffset = atoi(a_posxmlcallback->szContent);
-  return OS_STS_SUCCESS;
+  return TakeElementNumber(&m_pbody->commandarea.datafile.iDataOffset, a_posxmlcallback, "fail");
 }
 
 EOSSTS CDrvProcessCommands::ExitDownloadbegin(OsXmlCallback*) {

@@ -2,10 +2,15 @@
 // four calls (Begin, Add any number of times, Create, End).  Everything is
 // listed first, so the writer can report progress against known totals;
 // files in use are retried, copied, or replaced by a short text.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_impl.h"
 #include "os/os_cosmem.h"
@@ -53,7 +58,7 @@ class COsFilePackageData {
   EOSSTS AddFile(const OsFileInfo& a_info);
   EOSSTS AddDirectory();
   EOSSTS AddFolderItem(const OsFileInfo& a_info);
-  EOSSTS Write(const char* a_szPackage);
+  EOSSTS Write(const char* a_szPackage, bool a_blReplace);
   EOSSTS WriteItem(const PackageItem& a_item);
   EOSSTS PrepareFileEntry(const PackageItem& a_item, osfile::PackageEntry* a_pentry, char* a_szTemporary,
                           bool* a_pblListed);
@@ -381,8 +386,20 @@ EOSSTS COsFilePackageData::WriteItem(const PackageItem& a_item) {
   return sts;
 }
 
-EOSSTS COsFilePackageData::Write(const char* a_szPackage) {
-  EOSSTS sts = m_posfilePackage->Open(a_szPackage, OS_FILEOPEN_CREATE, OS_FILEACCESS_WRITE, OS_FILESHARE_WRITE);
+// The package is written to a new file in its folder and put in place
+// once whole: renamed over the name when it may be replaced (a link there
+// is replaced, not written through), else linked to it, which fails when
+// the name is taken meanwhile.  A failed or cancelled package leaves the
+// name as it was.
+EOSSTS COsFilePackageData::Write(const char* a_szPackage, bool a_blReplace) {
+  char folder[OS_PATH_SIZE];
+  COsString::SStrCpy(folder, sizeof folder, a_szPackage);
+  char* slash = strrchr(folder, '/');
+  if (!slash) COsString::SStrCpy(folder, sizeof folder, ".");
+  else if (slash == folder) folder[1] = 0;
+  else *slash = 0;
+  char temporary[OS_PATH_SIZE];
+  EOSSTS sts = m_posfilePackage->OpenTemp(folder, ".package", temporary, sizeof temporary);
   if (sts != OS_STS_SUCCESS) {
     FILELOG(OS_LOG_ERROR, "Open failed...<%s>", a_szPackage);
     return sts;
@@ -393,11 +410,15 @@ EOSSTS COsFilePackageData::Write(const char* a_szPackage) {
     for (int i = 0; i < block->iCount && sts == OS_STS_SUCCESS; ++i) sts = WriteItem(block->aitem[i]);
     if (sts == OS_STS_SUCCESS) sts = Progress(0, 0);
   }
+  if (m_posfilePackage->Flush() != OS_STS_SUCCESS && sts == OS_STS_SUCCESS) sts = OS_STS_FAIL;
   m_posfilePackage->Close();
-  if (sts != OS_STS_SUCCESS && COsFile::Exists(a_szPackage)) {
-    FILELOGDBG(OS_LOG_INFO, "delete package file...<%s>", a_szPackage);
-    COsFile::Delete(a_szPackage, OS_FILETYPE_FILE, false, false);
+  // The new file is made private; the package gets the mode a new file has.
+  if (sts == OS_STS_SUCCESS) chmod(temporary, 0644 & ~oscfgfiles::CurrentUmask());
+  if (sts == OS_STS_SUCCESS && (a_blReplace ? rename(temporary, a_szPackage) : link(temporary, a_szPackage)) != 0) {
+    FILELOG(OS_LOG_ERROR, "Open failed...<%s>", a_szPackage);
+    sts = errno == EEXIST ? OS_STS_ALREADY_EXISTS : OS_STS_FAIL;
   }
+  if (sts != OS_STS_SUCCESS || !a_blReplace) unlink(temporary);
   return sts;
 }
 
@@ -417,12 +438,16 @@ void COsFilePackageData::DeleteMarkedSources() {
 EOSSTS COsFilePackageData::Create(const char* a_szPackage, bool a_blReplace) {
   m_progress.u32ItemsDone = 0;
   m_progress.u64BytesDone = 0;
-  if (COsFile::Exists(a_szPackage)) {
+  struct stat sb;
+  if (lstat(a_szPackage, &sb) == 0) {
     if (!a_blReplace) return OS_STS_ALREADY_EXISTS;
-    EOSSTS sts = COsFile::Delete(a_szPackage, OS_FILETYPE_FILE, false, false);
-    if (sts != OS_STS_SUCCESS) return sts;
+    // A folder, FIFO or device at the name is no package to replace.
+    if (!S_ISREG(sb.st_mode) && !S_ISLNK(sb.st_mode)) {
+      FILELOG(OS_LOG_ERROR, "not a regular file...<%s>", a_szPackage);
+      return OS_STS_FAIL;
+    }
   }
-  EOSSTS sts = Write(a_szPackage);
+  EOSSTS sts = Write(a_szPackage, a_blReplace);
   if (sts == OS_STS_SUCCESS) DeleteMarkedSources();
   return sts;
 }

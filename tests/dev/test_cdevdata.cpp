@@ -89,14 +89,30 @@ TEST_F(DevData, AScanJobAddsToTheSharedCopy) {
   EXPECT_EQ(expected, ReadFileText(DeviceFolder() + "/accumulators.xml"));
 }
 
+// A count set above an int's range is added to as it stands: the file is
+// read back into the 64 bits it is written from.
+TEST_F(DevData, ACountAboveTheRangeOfAnIntIsAddedToAsItStands) {
+  CDevData data(m_database.get(), nullptr);
+  DevDataSetAccumulators a = Accumulators("SN1001", 0, 0, 0);
+  a.u32MultifeedCount = 3000000000u;
+  a.u32PaperJamCount = 4294967295u;
+  ASSERT_EQ(OS_STS_SUCCESS, data.GetDevDataXml()->SetAccumulators(&a, false, nullptr, DB_FIRMWARE_NONE));
+  data.IncrementAccumulators(DB_FIRMWARE_ADF, true, 1, true, 0, true, 1, m_database.get());
+  EXPECT_EQ("<accumulators>\n\t<multifeedcount>3000000001</multifeedcount>\n\t<paperjamcount>4294967295</paperjamcount>"
+            "\n\t<othererrorcount>1</othererrorcount>\n</accumulators>",
+            ReadFileText(DeviceFolder() + "/accumulators.xml"));
+}
+
 TEST_F(DevData, AFolderNameFromTheDeviceMustBeOnePlainFolder) {
   CDevData data(m_database.get(), nullptr);
-  for (const char* serial : {"../escape", "a/b", ".."}) {
+  for (const char* serial : {"../escape", "a/b", "..", "a\tb", "a\nb"}) {
     DevDataSetAccumulators a = Accumulators(serial, 1, 1, 1);
     EXPECT_EQ(OS_STS_FAIL, data.GetDevDataXml()->SetAccumulators(&a, false, nullptr, DB_FIRMWARE_NONE)) << serial;
   }
   EXPECT_FALSE(FileExists(m_dir / "root/simduplex/escape"));
   EXPECT_FALSE(FileExists(m_dir / "root/simduplex/data/a"));
+  EXPECT_FALSE(FileExists(m_dir / "root/simduplex/data/a\tb"));
+  EXPECT_FALSE(FileExists(m_dir / "root/simduplex/data/a\nb"));
   m_database->ConfigSetString("modeldirectoryflatbed", "../../flatbed", DB_CONFIG_TARGET_SCANNER);
   m_database->ConfigEnumAdd("serialnumber", "SN2002", DB_CONFIG_TARGET_FLATBED);
   data.IncrementAccumulators(DB_FIRMWARE_FLATBED, true, 1, true, 0, true, 0, m_database.get());

@@ -490,7 +490,8 @@ TEST_F(DevHistory, ManageGetExtractsADevicesHistoryAndManageClearDeletesIt) {
   DevDataManage later = Manage("SN1001", out, "2999/01/01 00:00:00");
   EXPECT_STREQ("nodata", commands->ManageHistoryFromSerialNumber(false, &later));
   EXPECT_EQ("<history>\n</history>", ReadFileText(out)) << "the file had a global block";
-  // A serial number that is no plain folder name gets no data lock.
+  // A serial number that is no plain folder name is refused before any
+  // lock: not busy, which would invite a retry.
   struct {
     DevDataManage manage;
     const char* szWord;
@@ -500,12 +501,18 @@ TEST_F(DevHistory, ManageGetExtractsADevicesHistoryAndManageClearDeletesIt) {
       {Manage("SN1001", ""), "fail", "History destination is missing"},
       {Manage("SN1001", out, "yesterday"), "fail", "History timedate is not valid"},
       {Manage("SN1001", m_dir / "nowhere/h.xml"), "fail", "History destination path doesn't exists"},
-      {Manage("../SN1001", out), "busy", "not a folder name"},
+      {Manage("../SN1001", out), "fail", "History serial number of 9 bytes names no device folder..."},
+      {Manage("SN\t1001", out), "fail", "History serial number of 7 bytes names no device folder..."},
   };
   for (const auto& r : refused) {
     EXPECT_STREQ(r.szWord, commands->ManageHistoryFromSerialNumber(false, &r.manage)) << r.szLogged;
     EXPECT_TRUE(Logged(r.szLogged)) << r.szLogged;
   }
+  // A device that has no folder has no data, and gets none.
+  DevDataManage unknown = Manage("SN9999", out);
+  EXPECT_STREQ("nodata", commands->ManageHistoryFromSerialNumber(false, &unknown));
+  EXPECT_STREQ("nodata", commands->ManageHistoryFromSerialNumber(true, &unknown));
+  EXPECT_FALSE(FileExists(m_root + "/simduplex/data/SN9999"));
   DevDataManage clear = Manage("SN1001", "");
   EXPECT_STREQ("success", commands->ManageHistoryFromSerialNumber(true, &clear));
   EXPECT_FALSE(FileExists(History()));
