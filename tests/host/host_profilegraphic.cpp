@@ -4,7 +4,7 @@
 // a rename that named a graphic, and a get, a create of a new name answers
 // success and the new profile has no graphic; a rename keeps the renamed
 // profile's graphic; the graphics folder holds the graphics named and no
-// package.  The library is loaded with dlopen from a private installation
+// package.  A rename that names an empty graphic takes the graphic away.  The library is loaded with dlopen from a private installation
 // laid out as "make demo" lays it out; every reply is read back by xmllint.
 // Each model runs in a child process of its own.
 #include <gtest/gtest.h>
@@ -174,6 +174,14 @@ TEST_P(HostProfileGraphic, ACreateOrRenameWithoutAGraphicTakesNoFileAnEarlierCom
       for (const std::string& file : FilesOf(graphicsFolder))
         EXPECT_EQ(1u, kGraphics.count(file)) << "the graphics folder holds " << file;
     }
+    // An empty graphic named is a graphic given: it takes the profile's away.
+    ASSERT_EQ("success", Status(host.Driver("<set><id>profile</id><profileitem><value>pictured</value></profileitem>"
+                                            "</set>")));
+    const std::string cleared = host.Driver(
+        "<rename><id>profile</id><profileitem><text>pictured</text><graphicfilename></graphicfilename></profileitem>"
+        "</rename>");
+    ASSERT_EQ("success", Status(cleared)) << cleared;
+    EXPECT_EQ("", host.Graphics()["pictured"]);
     host.CheckReplies();
   });
 }
