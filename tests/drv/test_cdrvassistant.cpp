@@ -180,7 +180,16 @@ class DeathOrder {
 };
 DeathOrder* DeathOrder::s_pself = nullptr;
 
-class AssistantDeathTest : public AssistantScanTest, public ::testing::WithParamInterface<Noticed> {};
+// The order outlives the driver: a thread of the assistant may still be
+// in its hook until the driver has gone.
+class AssistantDeathTest : public AssistantScanTest, public ::testing::WithParamInterface<Noticed> {
+ protected:
+  void TearDown() override {
+    AssistantScanTest::TearDown();
+    m_order.reset();
+  }
+  std::unique_ptr<DeathOrder> m_order;
+};
 
 // The assistant dies on the first image of the held sheet; its going and
 // the refused request meet the decision in the order forced.  Exactly one
@@ -193,11 +202,11 @@ TEST_P(AssistantDeathTest, AScanWhoseAssistantDiesInAnEpisodeStillEnds) {
   // every decision is in the host's queue before the host takes one and
   // the scanner can go on.
   ASSERT_EQ("success", Status(Set("autoscan", "false")));
-  DeathOrder order(GetParam());
+  m_order = std::make_unique<DeathOrder>(GetParam());
   m_device->pfnScanTrouble("multifeed", 2);
   ASSERT_EQ("success", Status(Command("<scanbegin/>")));
-  const bool ended = order.WaitForTheEnd();
-  EXPECT_EQ("", order.Failures());
+  const bool ended = m_order->WaitForTheEnd();
+  EXPECT_EQ("", m_order->Failures());
   ASSERT_TRUE(ended) << LogText();
   // The road forced took the decision.
   EXPECT_EQ(GetParam() == Noticed::BeforeTheRefusal ? 1u : 0u,
