@@ -300,7 +300,9 @@ EDBSTS CDbProfileListImpl::Rename(const char* a_szName, const char* a_szGraphic)
     if (sts != DB_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "Rename failed...<%s>", name);
     return sts;
   }
-  if (!a_szGraphic || (!a_szGraphic[0] && strcmp(name, display) == 0)) return DB_STS_SUCCESS;
+  // No graphic named is no change of graphic: a new name alone still makes
+  // the renamed copy, which takes this profile's graphic.
+  if (!Given(a_szGraphic) && strcmp(name, display) == 0) return DB_STS_SUCCESS;
   const unsigned int previous = m_pbody->u32Current;
   const bool changed = strcmp(name, display) != 0;
   char newName[DB_PROFILE_NAME_SIZE];

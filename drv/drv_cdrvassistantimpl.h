@@ -46,6 +46,17 @@ enum : int {
 
 const char* DrvAssistantShowStateName(uint32_t a_u32ShowState);
 
+// The points around the user's decision where a test may hold a thread, to
+// force an order between the scan thread and the channel threads that the
+// timing of a real assistant leaves open.  No hook is set outside tests.
+enum EDRVASSISTANTHOOK : int {
+  DRVASSISTANT_HOOK_ASKING = 0,    // scan thread: a request found the show open, the decision is asked next
+  DRVASSISTANT_HOOK_ASKED = 1,     // scan thread: the decision is asked for, its request is delivered next
+  DRVASSISTANT_HOOK_REFUSED = 2,   // scan thread: the request could not be delivered and was answered alone
+  DRVASSISTANT_HOOK_GONE = 3,      // a channel thread: the assistant has gone, the decision is taken next
+  DRVASSISTANT_HOOK_GONEDONE = 4,  // a channel thread: the assistant's going is handled
+};
+
 class CDrvAssistantImpl {
  public:
   CDrvAssistantImpl(CDatabase* a_pdatabase, CDriver* a_pdriver, const char* a_szPath);
@@ -112,6 +123,13 @@ class CDrvAssistantImpl {
   // The callback template of the assistant's tasks.
   static const char s_szDispatch[];
 
+  // The test hook, called at each point with the body; null lets every
+  // thread run on.
+  using Hook = void (*)(CDrvAssistantImpl* a_pdrvassistantimpl, EDRVASSISTANTHOOK a_ehook);
+  static void SetHook(Hook a_pfnHook) { s_pfnHook = a_pfnHook; }
+  // Whether the writer has lost the channel: every send is refused since.
+  bool IsChannelLost() const;
+
  private:
   // Start and close.
   EOSSTS StartThread();
@@ -137,13 +155,17 @@ class CDrvAssistantImpl {
   int StartFromUserAction();
   int Show(CDrvAssistantAction* a_pdrvassistantaction, char* a_szTask);
   int SendOrAnswer(const char* a_szTask, int a_iComposed, CDrvAssistantAction* a_pdrvassistantaction);
+  int AskDecision(const char* a_szAction, char* a_szTask, CDrvAssistantAction* a_pdrvassistantaction);
+  void AtHook(EDRVASSISTANTHOOK a_ehook);
   bool Deliver(const char* a_szTask, int a_iComposed);
   void SendReply(const char* a_szId, unsigned long a_u32Size, const char* a_szStatus = "success");
   void SendSessionBegin();
   bool AppendLabel(const char* a_szFormat, const char* a_szName, const char* a_szText);
   void Push(bool a_blOutput, EDEVSTS a_edevsts, const char* a_szText);
   // Takes the pending decision from one state into USERACTION; false when
-  // another thread has taken it.
+  // another thread has taken it.  Every road that decides takes it here
+  // first: the assistant's answer, its going and the answer alone of a
+  // request it could not be given.
   bool TakeDecision(uint32_t a_u32From);
   // The assistant is gone: a decision it was asked for is answered with
   // the action the scanner proposed, so that the scan goes on.
@@ -186,6 +208,7 @@ class CDrvAssistantImpl {
   // the scan thread before the show state becomes USERACTIONPENDING.
   std::string m_szProposed;
   bool m_blConstructed = false;
+  static std::atomic<Hook> s_pfnHook;
 };
 
 #endif

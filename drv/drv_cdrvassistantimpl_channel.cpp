@@ -129,6 +129,10 @@ bool CDrvAssistantImpl::WriterSend(CDrvTaskMgr* a_pwriter, long long* a_pi64Id) 
   return true;
 }
 
+bool CDrvAssistantImpl::IsChannelLost() const {
+  return m_pdrvtaskmgrWriter && m_pdrvtaskmgrWriter->u32Mailbox.load() == DRV_MAILBOX_LOST;
+}
+
 void CDrvAssistantImpl::MailboxChanged(uint32_t a_u32Mailbox) {
   {
     std::lock_guard<std::mutex> state(m_mutexMailboxState);

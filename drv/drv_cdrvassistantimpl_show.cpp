@@ -160,18 +160,39 @@ int CDrvAssistantImpl::Show(CDrvAssistantAction* a_pdrvassistantaction, char* a_
     }
     if (!report) OSLOG(OS_LOG_ERROR, "We shouldn't be here...");
   }
-  const uint32_t state = m_u32ShowState;
+  uint32_t state = m_u32ShowState;
   if ((state == DRVASSISTANT_SHOWSTATE_SHOWIMAGE || state == DRVASSISTANT_SHOWSTATE_SHOWEND) &&
       status == DEV_STS_USERACTION) {
     DrvAssistantUserAction(a_pdrvassistantaction, content.sz, kTaskSize);
     OSLOGDBG(OS_LOG_INFO, "DrvAssistant>>> userinput=%s", content.sz);
+    AtHook(DRVASSISTANT_HOOK_ASKING);
     m_szProposed = content.sz;
-    m_u32ShowState = DRVASSISTANT_SHOWSTATE_USERACTIONPENDING;
-    const int composed = COsString::SStrPrintf(a_szTask, kComposeSize, kUserInput, content.sz);
-    return SendOrAnswer(a_szTask, composed, a_pdrvassistantaction);
+    // Once the sheet has ended the assistant may decide before it is asked:
+    // a decision taken since the state was read stands, and the request
+    // that comes after it is a state error like any other entry.
+    if (m_u32ShowState.compare_exchange_strong(state, DRVASSISTANT_SHOWSTATE_USERACTIONPENDING))
+      return AskDecision(content.sz, a_szTask, a_pdrvassistantaction);
   }
   OSLOG(OS_LOG_ERROR, "DrvAssistant>>> state error: %d %d %s", (int)status, (int)state, report ? report : "");
   return DRV_ASSISTANT_NOTTAKEN;
+}
+
+// The decision asked for goes to the assistant.  When the request cannot
+// reach it, the scanner's request is answered alone, unless the going of
+// the assistant has answered it already: whichever comes first takes it.
+int CDrvAssistantImpl::AskDecision(const char* a_szAction, char* a_szTask, CDrvAssistantAction* a_pdrvassistantaction) {
+  AtHook(DRVASSISTANT_HOOK_ASKED);
+  const int composed = COsString::SStrPrintf(a_szTask, kComposeSize, kUserInput, a_szAction);
+  if (Deliver(a_szTask, composed)) return DRV_ASSISTANT_TAKEN;
+  if (TakeDecision(DRVASSISTANT_SHOWSTATE_USERACTIONPENDING)) DrvAssistantAnswerAlone(m_pdriver, a_pdrvassistantaction);
+  AtHook(DRVASSISTANT_HOOK_REFUSED);
+  return DRV_ASSISTANT_TAKEN;
+}
+
+std::atomic<CDrvAssistantImpl::Hook> CDrvAssistantImpl::s_pfnHook{nullptr};
+
+void CDrvAssistantImpl::AtHook(EDRVASSISTANTHOOK a_ehook) {
+  if (Hook hook = s_pfnHook.load()) hook(this, a_ehook);
 }
 
 void CDrvAssistantImpl::Push(bool a_blOutput, EDEVSTS a_edevsts, const char* a_szText) {
@@ -183,10 +204,13 @@ bool CDrvAssistantImpl::TakeDecision(uint32_t a_u32From) {
 }
 
 void CDrvAssistantImpl::AssistantGone() {
-  if (!TakeDecision(DRVASSISTANT_SHOWSTATE_USERACTIONPENDING)) return;
-  OSLOG(OS_LOG_ERROR, "DrvAssistant>>> the Driver Assistant left before deciding, taking <%s>...",
-        m_szProposed.c_str());
-  CDrvAssistantActionUserAction request(DEV_STS_USERACTION, ("<useraction>" + m_szProposed + "</useraction>").c_str(),
-                                        nullptr);
-  DrvAssistantAnswerAlone(m_pdriver, &request);
+  AtHook(DRVASSISTANT_HOOK_GONE);
+  if (TakeDecision(DRVASSISTANT_SHOWSTATE_USERACTIONPENDING)) {
+    OSLOG(OS_LOG_ERROR, "DrvAssistant>>> the Driver Assistant left before deciding, taking <%s>...",
+          m_szProposed.c_str());
+    CDrvAssistantActionUserAction request(DEV_STS_USERACTION,
+                                          ("<useraction>" + m_szProposed + "</useraction>").c_str(), nullptr);
+    DrvAssistantAnswerAlone(m_pdriver, &request);
+  }
+  AtHook(DRVASSISTANT_HOOK_GONEDONE);
 }

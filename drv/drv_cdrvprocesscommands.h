@@ -133,6 +133,13 @@ class CDrvProcessCommands {
 
   // Create and destroy.
   EOSSTS RefuseUnknownId(const char* a_szId);
+  // The profile graphic of create and rename: forgotten at their start,
+  // taken from the element, and handed on only when the command named one
+  // (null otherwise: a rename keeps the profile's graphic, a create gives
+  // the new profile none).
+  void ForgetGraphic();
+  EOSSTS TakeGraphic(const OsXmlCallback* a_posxmlcallback);
+  const char* NamedGraphic() const;
 
   // Reset.
   int ResetOneSetting(const char* a_szName);

@@ -49,6 +49,7 @@ EOSSTS CDrvProcessCommands::RefuseUnknownId(const char* a_szId) {
 
 EOSSTS CDrvProcessCommands::EnterCreate(OsXmlCallback*) {
   memset(&m_pbody->createdestroy, 0, sizeof m_pbody->createdestroy);
+  ForgetGraphic();
   return OS_STS_SUCCESS;
 }
 
@@ -69,14 +70,32 @@ DRV_CREATE_FIELD(EnterDestroyText, szProfileItemText)
 #undef DRV_CREATE_FIELD
 
 EOSSTS CDrvProcessCommands::EnterCreateProfileitemGraphicfilename(OsXmlCallback* a_posxmlcallback) {
-  return TakeElementText(m_pbody->szFileName, sizeof m_pbody->szFileName, a_posxmlcallback, kCreateRefusal);
+  return TakeGraphic(a_posxmlcallback);
+}
+
+// A graphic belongs to the one create or rename that names it: the file an
+// import, an export or an earlier command named is never taken for one.
+void CDrvProcessCommands::ForgetGraphic() {
+  m_pbody->szGraphicFileName[0] = 0;
+  m_pbody->blGraphicNamed = false;
+}
+
+EOSSTS CDrvProcessCommands::TakeGraphic(const OsXmlCallback* a_posxmlcallback) {
+  const EOSSTS sts =
+      TakeElementText(m_pbody->szGraphicFileName, sizeof m_pbody->szGraphicFileName, a_posxmlcallback, kCreateRefusal);
+  m_pbody->blGraphicNamed = sts == OS_STS_SUCCESS;
+  return sts;
+}
+
+const char* CDrvProcessCommands::NamedGraphic() const {
+  return m_pbody->blGraphicNamed ? m_pbody->szGraphicFileName : nullptr;
 }
 
 EOSSTS CDrvProcessCommands::ExitCreate(OsXmlCallback*) {
   const DrvCreateDestroy& fields = m_pbody->createdestroy;
   CDatabase* database = m_pbody->pdatabase;
   if (!strcmp(fields.szId, "profile")) {
-    ReplyStatus(GetLexiconStatusFromEdbsts(database->ProfileCreate(fields.szProfileItemText, m_pbody->szFileName)));
+    ReplyStatus(GetLexiconStatusFromEdbsts(database->ProfileCreate(fields.szProfileItemText, NamedGraphic())));
     return OS_STS_SUCCESS;
   }
   if (strcmp(fields.szId, "window") != 0) return RefuseUnknownId(fields.szId);

@@ -38,6 +38,7 @@ const char kRenameRefusal[] = "badvalue";
 EOSSTS CDrvProcessCommands::EnterRename(OsXmlCallback*) {
   m_pbody->szRenameId[0] = 0;
   m_pbody->szRenameText[0] = 0;
+  ForgetGraphic();
   return OS_STS_SUCCESS;
 }
 
@@ -50,8 +51,7 @@ EOSSTS CDrvProcessCommands::EnterRenameProfileitemText(OsXmlCallback* a_posxmlca
 }
 
 EOSSTS CDrvProcessCommands::EnterRenameProfileitemGraphicfilename(OsXmlCallback* a_posxmlcallback) {
-  return TakeElementText(m_pbody->szGraphicFileName, sizeof m_pbody->szGraphicFileName, a_posxmlcallback,
-                         kRenameRefusal);
+  return TakeGraphic(a_posxmlcallback);
 }
 
 EOSSTS CDrvProcessCommands::ExitRename(OsXmlCallback*) {
@@ -60,7 +60,9 @@ EOSSTS CDrvProcessCommands::ExitRename(OsXmlCallback*) {
     ReplyStatus("fail");
     return OS_STS_FAIL;
   }
-  const EDBSTS sts = m_pbody->pdatabase->ProfileRename(m_pbody->szRenameText, m_pbody->szGraphicFileName);
+  // Without a graphic of its own the profile keeps the one it has; an
+  // empty one named takes it away.
+  const EDBSTS sts = m_pbody->pdatabase->ProfileRename(m_pbody->szRenameText, NamedGraphic());
   ReplyStatus(GetLexiconStatusFromEdbsts(sts));
   return OS_STS_SUCCESS;
 }

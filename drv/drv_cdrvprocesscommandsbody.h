@@ -113,6 +113,7 @@ struct DrvProcessCommandsBody {
   DbDebug* pdbdebug;
   DbSimulation* pdbsimulation;
   char szExportAction[128];
+  // The package file of import and export, cleared at the start of each.
   char szFileName[DRV_TEXT_SIZE];
   char szSecondText[DRV_TEXT_SIZE];
   bool blSaveImages;
@@ -125,8 +126,11 @@ struct DrvProcessCommandsBody {
   unsigned long long u64SetManyForm;
   char szRenameId[DRV_TEXT_SIZE];
   char szRenameText[DRV_TEXT_SIZE];
-  // The graphic of a profile that create, import, export and rename name.
+  // The graphic a create or a rename names, and whether it named one:
+  // cleared at the start of each, so that a command without it hands on
+  // no file an earlier command named.
   char szGraphicFileName[DRV_TEXT_SIZE];
+  bool blGraphicNamed;
   // setupscan, cancel and sharedsettings.
   bool blSetupFlag;
   bool blDeviceOnline;

@@ -299,6 +299,35 @@ TEST_F(ProfileList, MigrationLooksOnlyAtTheFolderOfTheNewestProfile) {
   EXPECT_EQ("[profile]\nname=New\n", ReadFileText(legacyNew));
 }
 
+// A rename that names no graphic changes none: an installed profile's
+// renamed copy takes its graphic, a user profile keeps its own; an empty
+// graphic named takes a user profile's away.
+TEST_F(ProfileList, ARenameNamingNoGraphicKeepsTheGraphic) {
+  const std::string logo = m_dir / "logo.png";
+  WriteFileText(logo, "picture");
+  mkdir((m_user + "/graphics").c_str(), 0755);
+  WriteFileText(m_user + "/graphics/shipped.png", "i");
+  Installed("s.profile", "Shipped", "s", "\t\t<graphicfilename><![CDATA[shipped.png]]></graphicfilename>\n");
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Shipped"));
+  CDbProfileItem* shipped = list->GetCurrentProfile();
+  ASSERT_STREQ("shipped.png", DbProfileFileName(shipped->GetGraphicFilename()));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Rename("Renamed", nullptr));
+  CDbProfileItem* copy = list->GetCurrentProfile();
+  ASSERT_NE(shipped, copy) << "no renamed copy was made";
+  EXPECT_TRUE(shipped->IsProfileHidden());
+  EXPECT_STREQ("Renamed", copy->GetLocaleText(nullptr));
+  EXPECT_STREQ("shipped.png", DbProfileFileName(copy->GetGraphicFilename()));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Create("Mine", logo.c_str(), nullptr, false, false, true));
+  CDbProfileItem* mine = list->GetCurrentProfile();
+  ASSERT_EQ(m_user + "/graphics/logo.png", mine->GetGraphicFilename());
+  ASSERT_EQ(DB_STS_SUCCESS, list->Rename("Ours", nullptr));
+  EXPECT_STREQ("Ours", mine->GetLocaleText(nullptr));
+  EXPECT_EQ(m_user + "/graphics/logo.png", mine->GetGraphicFilename());
+  ASSERT_EQ(DB_STS_SUCCESS, list->Rename("Ours", ""));
+  EXPECT_STREQ("", mine->GetGraphicFilename());
+}
+
 // A report finds a profile's graphic by its file name in the user graphics
 // folder, then beside the installed profiles, and drops one found in
 // neither.

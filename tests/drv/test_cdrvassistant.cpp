@@ -4,8 +4,13 @@
 // program and an assistant that dies in the middle of an episode.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "drv/drv_cdrvassistantimpl.h"
 
 #include "tests/drv/test_drv_assistant_support.h"
 #include "tests/drv/test_drv_scan_support.h"
@@ -87,21 +92,142 @@ TEST_F(AssistantScanTest, TheAssistantSettlesAMultifedSheetOfADuplexScan) {
   EXPECT_TRUE(guitest::WaitUntil([] { return guitest::ChildNamed("assistpanel") == 0; }));
 }
 
-TEST_F(AssistantScanTest, AScanWhoseAssistantDiesInAnEpisodeStillEnds) {
+// Which of the two roads that find the assistant gone in an episode meets
+// the decision first: the channel threads that saw it go, or the scan
+// thread whose request for the decision could not be delivered.
+enum class Noticed { BeforeTheRefusal, AfterTheRefusal };
+
+// The order forced through the body's hook.  The scan thread, once it has
+// asked for the decision, waits until the writer has lost the channel (so
+// that the request is refused) and, when the going comes first, until a
+// channel thread has taken the decision.  The channel threads wait, before
+// they take the decision, until the scan thread has asked for it or until
+// it has answered the refused request alone.
+class DeathOrder {
+ public:
+  explicit DeathOrder(Noticed a_noticed) : m_noticed(a_noticed) {
+    s_pself = this;
+    CDrvAssistantImpl::SetHook(&DeathOrder::At);
+  }
+  ~DeathOrder() {
+    CDrvAssistantImpl::SetHook(nullptr);
+    s_pself = nullptr;
+  }
+  // Both channel threads have handled the going and the refused request
+  // was answered: every decision there is to take has been taken.
+  bool WaitForTheEnd() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::seconds(120), [this] { return m_blRefused && m_iGoneDone == 2; });
+  }
+  std::string Failures() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failures;
+  }
+
+ private:
+  static void At(CDrvAssistantImpl* a_pbody, EDRVASSISTANTHOOK a_ehook) { s_pself->Step(a_pbody, a_ehook); }
+
+  void Step(CDrvAssistantImpl* a_pbody, EDRVASSISTANTHOOK a_ehook) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    switch (a_ehook) {
+      case DRVASSISTANT_HOOK_ASKED:
+        m_blAsked = true;
+        m_cv.notify_all();
+        Await(lock, "the scan thread's wait for the channel to be lost and the decision taken", [&] {
+          return a_pbody->IsChannelLost() &&
+                 (m_noticed == Noticed::AfterTheRefusal ||
+                  a_pbody->GetShowState() == (uint32_t)DRVASSISTANT_SHOWSTATE_USERACTION);
+        });
+        break;
+      case DRVASSISTANT_HOOK_REFUSED:
+        m_blRefused = true;
+        break;
+      case DRVASSISTANT_HOOK_GONE:
+        Await(lock, "a channel thread's wait for the scan thread",
+              [&] { return m_noticed == Noticed::BeforeTheRefusal ? m_blAsked : m_blRefused; });
+        break;
+      case DRVASSISTANT_HOOK_GONEDONE:
+        ++m_iGoneDone;
+        break;
+      default:
+        break;
+    }
+    m_cv.notify_all();
+  }
+
+  // The channel state is the body's own: it is looked at again at least
+  // every 10 ms.
+  template <typename Condition>
+  void Await(std::unique_lock<std::mutex>& a_lock, const char* a_szWhat, Condition a_condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!a_condition()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        m_failures += std::string(a_szWhat) + " ran out\n";
+        return;
+      }
+      m_cv.wait_for(a_lock, std::chrono::milliseconds(10));
+    }
+  }
+
+  static DeathOrder* s_pself;
+  const Noticed m_noticed;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_blAsked = false;
+  bool m_blRefused = false;
+  int m_iGoneDone = 0;
+  std::string m_failures;
+};
+DeathOrder* DeathOrder::s_pself = nullptr;
+
+// The order outlives the driver: a thread of the assistant may still be
+// in its hook until the driver has gone.
+class AssistantDeathTest : public AssistantScanTest, public ::testing::WithParamInterface<Noticed> {
+ protected:
+  void TearDown() override {
+    AssistantScanTest::TearDown();
+    m_order.reset();
+  }
+  std::unique_ptr<DeathOrder> m_order;
+};
+
+// The assistant dies on the first image of the held sheet; its going and
+// the refused request meet the decision in the order forced.  Exactly one
+// decision reaches the scanner, the action it proposed, and the scan ends.
+TEST_P(AssistantDeathTest, AScanWhoseAssistantDiesInAnEpisodeStillEnds) {
   m_assistant->Script({"die showimage 1"});
   OpenInteractive(6);
   if (HasFatalFailure()) return;
+  // The scan runs up to the request without the host's polls, so that
+  // every decision is in the host's queue before the host takes one and
+  // the scanner can go on.
+  ASSERT_EQ("success", Status(Set("autoscan", "false")));
+  m_order = std::make_unique<DeathOrder>(GetParam());
   m_device->pfnScanTrouble("multifeed", 2);
   ASSERT_EQ("success", Status(Command("<scanbegin/>")));
+  const bool ended = m_order->WaitForTheEnd();
+  EXPECT_EQ("", m_order->Failures());
+  ASSERT_TRUE(ended) << LogText();
+  // The road forced took the decision.
+  EXPECT_EQ(GetParam() == Noticed::BeforeTheRefusal ? 1u : 0u,
+            LogCount("DrvAssistant>>> the Driver Assistant left before deciding, taking <"));
   std::string final;
   const std::vector<Image> images = Drain(&final);
   EXPECT_EQ("endofoutput", Status(final)) << final;
   EXPECT_EQ(10u, images.size());
   EXPECT_FALSE(Mentions(images, "sheet0002"));
-  // The scanner got the action it proposed.
-  ASSERT_EQ(1u, DeviceTasks("<userinput>").size());
+  // The scanner got the action it proposed, once.
+  const std::vector<std::string> decisions = DeviceTasks("<userinput>");
+  ASSERT_EQ(1u, decisions.size());
+  EXPECT_NE(std::string::npos, decisions[0].find("<useraction>")) << decisions[0];
   EXPECT_EQ("success", Status(Command("<scanend/>")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, AssistantDeathTest,
+                         ::testing::Values(Noticed::BeforeTheRefusal, Noticed::AfterTheRefusal),
+                         [](const ::testing::TestParamInfo<Noticed>& a_info) {
+                           return std::string(a_info.param == Noticed::BeforeTheRefusal ? "GoneFirst" : "RefusedFirst");
+                         });
 
 TEST_F(AssistantScanTest, APaperJamBeforeAnyRequestReachesTheHostAlsoWithAnAssistantRunning) {
   OpenInteractive(2);

@@ -211,6 +211,60 @@ TEST_F(AssistantImplTest, ASheetEndsTheShowAndAnotherEndIsAStateError) {
   EXPECT_NE(std::string::npos, m_assistant->ReceivedWith("showimage")[1].find("<imagefilename>rear.tif"));
 }
 
+// Once the sheet has ended the assistant may decide before it is asked.  A
+// decision that comes while the scanner's request is on its way to the
+// body (forced through the body's hook, where the request has found the
+// sheet ended) is the one taken: the request is not sent to the assistant
+// after it, nor left pending for another decision, and goes to the host as
+// a state error.
+class EarlyDecision {
+ public:
+  explicit EarlyDecision(CDrvAssistantImpl* a_pbody) : m_pbody(a_pbody) {
+    s_pself = this;
+    CDrvAssistantImpl::SetHook(&EarlyDecision::At);
+  }
+  ~EarlyDecision() {
+    CDrvAssistantImpl::SetHook(nullptr);
+    s_pself = nullptr;
+  }
+
+ private:
+  static void At(CDrvAssistantImpl*, EDRVASSISTANTHOOK a_ehook) {
+    if (a_ehook == DRVASSISTANT_HOOK_ASKING) s_pself->Decide();
+  }
+  // The dispatcher's handling of the assistant's userinput task.
+  void Decide() {
+    char name[] = "userinput";
+    char content[] = "\n\t\t<useraction>skip</useraction>\n\t";
+    char id[] = "77";
+    OsXmlCallback callback = {m_pbody, nullptr, 1, name, content, nullptr, id};
+    m_pbody->ExitTaskUserinput(&callback);
+  }
+  static EarlyDecision* s_pself;
+  CDrvAssistantImpl* m_pbody;
+};
+EarlyDecision* EarlyDecision::s_pself = nullptr;
+
+TEST_F(AssistantImplTest, ADecisionThatComesWithTheRequestIsTheOneTaken) {
+  Start({"imageend never", "decision wait"});
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_SUCCESS, ImageReport("front.tif"), Request("show").c_str()));
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_ENDOFSHEET, ""));
+  ASSERT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_SHOWEND, m_body->GetShowState());
+  {
+    EarlyDecision decision(m_body.get());
+    EXPECT_EQ(DRV_ASSISTANT_NOTTAKEN, Offer(DEV_STS_USERACTION, Request("rescan")));
+  }
+  EXPECT_EQ((uint32_t)DRVASSISTANT_SHOWSTATE_USERACTION, m_body->GetShowState());
+  EXPECT_TRUE(Logged("DrvAssistant>>> state error: 29 4 "));
+  // The decision was answered; the close that follows every task sent
+  // before it shows that no request was.
+  ASSERT_TRUE(m_assistant->Got("reportstatus"));
+  EXPECT_NE(std::string::npos, m_assistant->ReceivedWith("reportstatus")[0].find(" reply='77'>"));
+  m_body->Action(DRV_ASSISTANTACTION_SCANEND, nullptr);
+  ASSERT_TRUE(m_assistant->Got("interfaceclose"));
+  EXPECT_EQ(0u, m_assistant->ReceivedWith("userinput").size());
+}
+
 TEST_F(AssistantImplTest, TheDecisionAndImageEndsAreAnsweredWithTheIdAsReceived) {
   Start({"imageend never", "decision wait",
          "sendid 7 <imageend><imagefilename>early.tif</imagefilename></imageend>"});
