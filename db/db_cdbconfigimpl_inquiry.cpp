@@ -18,6 +18,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosresource.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosxml_cdata.h"
 
 namespace {
 
@@ -617,9 +618,23 @@ EOSSTS CDbConfigImpl::SupportedId(const char* a_szContent) {
 
 // Tabs, start tag, content, end tag, line feed: the block the sort manager
 // reads back.
+// The block is kept as a text of elements, to be read again: the reader
+// gives a leaf's CDATA text back without its markup, so such a text goes
+// back into CDATA.
 EOSSTS CDbConfigImpl::SetSortBlock(OsXmlCallback* a_posxmlcallback) {
   const char* name = a_posxmlcallback->szName;
+  std::string wrapped;
   const char* content = a_posxmlcallback->szContent;
+  COsXml* cursor = a_posxmlcallback->posxml;
+  bool leaf = true;
+  if (cursor && cursor->NodePush() == OS_STS_SUCCESS) {
+    leaf = cursor->NodeChild() != OS_STS_SUCCESS;
+    cursor->NodePop();
+  }
+  if (leaf && strpbrk(content, "<>&")) {
+    OsXmlCdataPieces(content, [&wrapped](const char* a_pPiece, size_t a_length) { wrapped.append(a_pPiece, a_length); });
+    content = wrapped.c_str();
+  }
   size_t size = strlen(content) + 2 * strlen(name) + 16;
   char* block = static_cast<char*>(OsMemAlloc(size));
   if (!block) {

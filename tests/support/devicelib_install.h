@@ -101,6 +101,8 @@ class DeviceLibrary {
     Bind(pfnHold, "DevicelibHold");
     Bind(pfnHeld, "DevicelibHeld");
     Bind(pfnRelease, "DevicelibRelease");
+    Bind(pfnReplaceReport, "DevicelibReplaceReport");
+    Bind(pfnInquiryElements, "DevicelibInquiryElements");
   }
   ~DeviceLibrary() {
     if (m_handle) dlclose(m_handle);
@@ -137,6 +139,10 @@ class DeviceLibrary {
   void (*pfnHold)(const char*) = nullptr;
   int (*pfnHeld)() = nullptr;
   void (*pfnRelease)() = nullptr;
+  // Reports a command answers with in place of its own; elements the
+  // feeder's inquiry carries besides its own.
+  void (*pfnReplaceReport)(const char*, const char*) = nullptr;
+  void (*pfnInquiryElements)(const char*) = nullptr;
 
  private:
   template <class F>
