@@ -22,6 +22,15 @@ const char kClose[] = "</relay>";
 bool IsNameStart(unsigned char a_c) { return (a_c >= 'a' && a_c <= 'z') || (a_c >= 'A' && a_c <= 'Z') || a_c == '_'; }
 bool IsNamePart(unsigned char a_c) { return IsNameStart(a_c) || (a_c >= '0' && a_c <= '9') || a_c == '-' || a_c == '.'; }
 
+// Names of the plain kind only (ASCII, no prefix): the names of this
+// system's dialect are words.
+bool IsElementName(const char* a_szName) {
+  if (!a_szName || !IsNameStart((unsigned char)a_szName[0])) return false;
+  for (const char* at = a_szName + 1; *at; ++at)
+    if (!IsNamePart((unsigned char)*at)) return false;
+  return true;
+}
+
 bool NeedsReplacement(const std::string& a_sText) {
   return OsXmlCharsCleanLength(a_sText.data(), a_sText.size()) != a_sText.size();
 }
@@ -33,15 +42,6 @@ void LogReplaced(const char* a_szWhat, const char* a_szName) {
 }  // namespace
 
 COsXmlRelay::COsXmlRelay(const char* a_szWhat) : m_sWhat(a_szWhat ? a_szWhat : "a report") {}
-
-// Names of the plain kind only (ASCII, no prefix): the names of this
-// system's dialect are words.
-bool COsXmlRelay::IsElementName(const char* a_szName) {
-  if (!a_szName || !IsNameStart((unsigned char)a_szName[0])) return false;
-  for (const char* at = a_szName + 1; *at; ++at)
-    if (!IsNamePart((unsigned char)*at)) return false;
-  return true;
-}
 
 // The cursor's element into the list: a text when it holds no element,
 // else its elements between its opening and its closing.
@@ -157,11 +157,4 @@ std::string COsXmlRelay::Text(unsigned int a_u32Depth) const {
     text += '\n';
   }
   return text;
-}
-
-void COsXmlRelay::WriteText(COsXmlTask* a_posxmltask, const char* a_szName, const char* a_szText,
-                            const char* a_szWhat) {
-  const char* text = a_szText ? a_szText : "";
-  if (OsXmlCharsCleanLength(text, strlen(text)) != strlen(text)) LogReplaced(a_szWhat ? a_szWhat : "a report", a_szName);
-  a_posxmltask->AddElementText(a_szName, text);
 }

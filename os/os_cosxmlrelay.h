@@ -54,14 +54,6 @@ class COsXmlRelay {
   std::string Text(unsigned int a_u32Depth) const;
 
   const std::vector<Item>& Items() const { return m_aitem; }
-  bool Empty() const { return m_aitem.empty(); }
-  void Clear() { m_aitem.clear(); }
-
-  // Whether XML takes the text as an element's name.
-  static bool IsElementName(const char* a_szName);
-  // One element holding a text from outside, written as Write writes a
-  // text; a text that needs a replacement is logged under a_szWhat.
-  static void WriteText(COsXmlTask* a_posxmltask, const char* a_szName, const char* a_szText, const char* a_szWhat);
 
  private:
   bool Walk(COsXml* a_posxml, unsigned int a_u32Depth, std::vector<Item>* a_paitem) const;
