@@ -617,10 +617,9 @@ EOSSTS CDbConfigImpl::SupportedId(const char* a_szContent) {
 }
 
 // Tabs, start tag, content, end tag, line feed: the block the sort manager
-// reads back.
-// The block is kept as a text of elements, to be read again: the reader
-// gives a leaf's CDATA text back without its markup, so such a text goes
-// back into CDATA.
+// and the report inquiry read back, so it stays a text of elements: the
+// reader gives a leaf's CDATA text back without its markup, and such a text
+// goes back into CDATA.
 EOSSTS CDbConfigImpl::SetSortBlock(OsXmlCallback* a_posxmlcallback) {
   const char* name = a_posxmlcallback->szName;
   std::string wrapped;

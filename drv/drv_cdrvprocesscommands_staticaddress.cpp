@@ -55,7 +55,8 @@ bool DeviceLibraryPath(char* a_szPath, unsigned long a_u32Size) {
 
 // The elements of the reply's device list, read whole: the list is the
 // library's text and is never cut.  A library that answers nothing, or no
-// list, names no device; one whose answer cannot be read fails the open.
+// list, names no device; an answer that cannot be read is answered as a
+// failure.
 bool ReadDeviceList(const char* a_szReply, COsXmlRelay* a_prelay) {
   if (!a_szReply) return true;
   COsXml reply;
