@@ -18,6 +18,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosresource.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosxml_cdata.h"
 
 namespace {
 
@@ -622,10 +623,23 @@ EOSSTS CDbConfigImpl::SupportedId(const char* a_szContent) {
 }
 
 // Tabs, start tag, content, end tag, line feed: the block the sort manager
-// reads back.
+// and the report inquiry read back, so it stays a text of elements: the
+// reader gives a leaf's CDATA text back without its markup, and such a text
+// goes back into CDATA.
 EOSSTS CDbConfigImpl::SetSortBlock(OsXmlCallback* a_posxmlcallback) {
   const char* name = a_posxmlcallback->szName;
+  std::string wrapped;
   const char* content = a_posxmlcallback->szContent;
+  COsXml* cursor = a_posxmlcallback->posxml;
+  bool leaf = true;
+  if (cursor && cursor->NodePush() == OS_STS_SUCCESS) {
+    leaf = cursor->NodeChild() != OS_STS_SUCCESS;
+    cursor->NodePop();
+  }
+  if (leaf && strpbrk(content, "<>&")) {
+    OsXmlCdataPieces(content, [&wrapped](const char* a_pPiece, size_t a_length) { wrapped.append(a_pPiece, a_length); });
+    content = wrapped.c_str();
+  }
   size_t size = strlen(content) + 2 * strlen(name) + 16;
   char* block = static_cast<char*>(OsMemAlloc(size));
   if (!block) {

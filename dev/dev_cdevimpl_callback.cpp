@@ -15,6 +15,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
+#include "os/os_cosxmlrelay.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -44,6 +45,14 @@ bool PassesSkipping(EDEVEVENT a_edevevent) {
 void WriteFail(COsXmlTask* a_posxmltask) {
   a_posxmltask->StartTask(0, 0, "fail");
   a_posxmltask->FinalizeTask();
+}
+
+// The PnP event's value is the device's list of added and removed devices
+// as the driver kept it: its elements are written again, and a list that
+// cannot be read (one the event's slot cut short) is left out.
+void WritePnpList(COsXmlTask* a_posxmltask, const char* a_szList) {
+  COsXmlRelay list("the pnp event's list");
+  if (list.Read(a_szList)) list.Write(a_posxmltask, 3);
 }
 
 // The body a callback text names, held for the callback.
@@ -118,7 +127,7 @@ EOSSTS CDevImpl::GetDriverEvent(COsXmlTask* a_posxmltask) {
     a_posxmltask->AddArgument("event", DevEventWord(edevevent));
     a_posxmltask->AddArgumentSafe("folder", folder ? folder : "");
     a_posxmltask->AddArgumentSafe("value", pnp ? "" : slots[i].szValue);
-    if (pnp) a_posxmltask->AddPassThrough(slots[i].szValue, 0, 3);
+    if (pnp) WritePnpList(a_posxmltask, slots[i].szValue);
     a_posxmltask->FinalizeCommand("eventitem");
   }
   a_posxmltask->FinalizeCommand("reporteventlist");

@@ -11,6 +11,7 @@
 #include "dev/dev_cdevimpl.h"
 #include "dev/dev_cdevimpl_state.h"
 #include "os/os_coslog.h"
+#include "os/os_cosxmlrelay.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -276,14 +277,18 @@ void WriteSupported(InquiryWriter& a_writer) {
   a_writer.CloseElement("supported");
 }
 
-// The sorter's capabilities and the sort application's own text.
+// The sorter's capabilities and the sort application's own text.  The
+// sorter's blocks are the device's inquiry as it was checked when it came;
+// the sort application's is kept as a text of elements of its own, whose
+// elements are written again (a block that cannot be read is left out).
 void WriteSorting(COsXmlTask* a_posxmltask, CDatabase* a_pdatabase) {
   CDbSorter* sorter = a_pdatabase->GetDbSorter();
   if (sorter && sorter->UpdateReportInquiry(a_posxmltask) != OS_STS_SUCCESS)
     OSLOG(OS_LOG_ERROR, "CreateReportInquiry: error adding Sorter data to <reportinquiry>...");
   if (!a_pdatabase->ConfigExists("sortapp", kScanner)) return;
   const char* sortapp = a_pdatabase->ConfigGetString("sortapp", kScanner);
-  if (HasText(sortapp)) a_posxmltask->AddPassThrough(sortapp, 0, 0);
+  COsXmlRelay block("the report inquiry's sortapp");
+  if (HasText(sortapp) && block.Read(sortapp)) block.Write(a_posxmltask, kItemDepth);
 }
 
 }  // namespace

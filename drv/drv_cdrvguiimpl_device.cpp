@@ -15,6 +15,7 @@
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
 #include "os/os_cosxml.h"
+#include "os/os_cosxmlrelay.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -220,16 +221,15 @@ EOSSTS CDrvGuiImpl::DispatcherPassThroughZibro(COsXml* a_posxml, long long a_i64
     OSLOG(OS_LOG_ERROR, "Fail to DocumentLoad...%d", (int)loaded);
     return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
   }
+  // The component's elements are written again, never handed on as they came.
+  COsXmlRelay elements("the component's answer");
   document->NodeRewind();
-  const EOSSTS read = document->NodeGetContent(work, DRV_GUI_WORK_SIZE);
+  const bool read = elements.ReadChildren(document);
   document->DocumentFree();
-  if (read != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "NodeGetContent failed...");
-    return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
-  }
+  if (!read) return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
   DrvGuiReply reply = Reply();
   reply.Begin(a_i64TaskId);
-  reply.Add(work);
+  reply.Add(elements.Text(1).c_str());
   reply.End();
   return SendReply(reply);
 }
@@ -284,20 +284,19 @@ EOSSTS CDrvGuiImpl::DispatcherEcdoCustomLearnVariability(COsXml*, long long a_i6
 }
 
 // The device's answer made the GUI's: the envelope around the answer's
-// content, as it is; 0 when the device reported success.
+// elements, each written again; 0 when the device reported success.
 EOSSTS CDrvGuiImpl::CreateEcdoCustomTask(const char* a_szAnswer, long long a_i64TaskId, DrvGuiReply* a_preply) {
   DrvGuiState* st = m_pstate;
-  char* work = WorkBuffer();
   COsXml* document = st->posxmlWork;
-  const EOSSTS loaded = work && a_szAnswer ? document->DocumentLoad(a_szAnswer) : OS_STS_FAIL;
+  const EOSSTS loaded = a_szAnswer ? document->DocumentLoad(a_szAnswer) : OS_STS_FAIL;
   if (loaded != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Fail to DocumentLoad...%d", (int)loaded);
     a_preply->StatusOnly(a_i64TaskId, DRV_STS_FAIL);
     return OS_STS_FAIL;
   }
+  COsXmlRelay elements("the custom-type answer");
   document->NodeRewind();
-  if (document->NodeGetContent(work, DRV_GUI_WORK_SIZE) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "NodeGetContent failed...");
+  if (!elements.ReadChildren(document)) {
     document->DocumentFree();
     a_preply->StatusOnly(a_i64TaskId, DRV_STS_FAIL);
     return OS_STS_FAIL;
@@ -321,7 +320,7 @@ EOSSTS CDrvGuiImpl::CreateEcdoCustomTask(const char* a_szAnswer, long long a_i64
   document->DocumentFree();
   if (!strcmp(status, "success")) result = OS_STS_SUCCESS;
   a_preply->Begin(a_i64TaskId);
-  a_preply->Add(work);
+  a_preply->Add(elements.Text(1).c_str());
   a_preply->End();
   return result;
 }

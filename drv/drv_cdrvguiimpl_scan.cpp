@@ -13,6 +13,7 @@
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
 #include "os/os_cosxml.h"
+#include "os/os_cosxmlrelay.h"
 
 namespace {
 
@@ -58,14 +59,17 @@ bool DrvGuiChildContent(COsXml* a_posxml, const char* a_szName, char* a_szValue,
   return found;
 }
 
+// The image report's elements are written again, never handed on as they
+// came; a report that cannot be read is left out.
 void CDrvGuiImpl::CmdReportImage(char* a_szReply, unsigned long a_u32Size, const char* a_szReportImage) {
   if (!a_szReportImage || !a_szReportImage[0]) {
     OSLOG(OS_LOG_ERROR, "a_szReportImage is null...");
     return;
   }
-  COsString::SStrCat(a_szReply, a_u32Size, "\t<reportimage>\n");
-  COsString::SStrCat(a_szReply, a_u32Size, a_szReportImage);
-  COsString::SStrCat(a_szReply, a_u32Size, "\t</reportimage>\n");
+  COsXmlRelay report("the image report");
+  if (!report.Read(a_szReportImage)) return;
+  const std::string element = "\t<reportimage>\n" + report.Text(2) + "\t</reportimage>\n";
+  COsString::SStrCat(a_szReply, a_u32Size, element.c_str());
 }
 
 // Tells the GUI to drop its preview image.

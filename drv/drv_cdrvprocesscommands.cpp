@@ -26,8 +26,6 @@ CDrvProcessCommands::CDrvProcessCommands() : m_pbody(nullptr) {
 
 CDrvProcessCommands::~CDrvProcessCommands() {
   if (!m_pbody) return;
-  OsMemFree(m_pbody->pszDeviceReply);
-  m_pbody->pszDeviceReply = nullptr;
   OsMemFree(m_pbody->commandarea.szSetValue);
   m_pbody->commandarea.szSetValue = nullptr;
   OsMemFree(m_pbody->pszTwainDirectTask);

@@ -5,7 +5,6 @@
 // GUI bridge, and the colour learning run by the driver or the GUI.
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "db/db_cdatabase.h"
 #include "db/db_dbrecords.h"
@@ -17,6 +16,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
+#include "os/os_cosxmlrelay.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -24,41 +24,8 @@ namespace {
 // A content this short carries no element and is left out.
 const size_t kShortestContent = 7;
 const unsigned int kRelaySize = 0x20000;
-const int kNameSize = 256;
-const int kRebuildDepth = 32;
 const int kLearnNoColor = 46;
 const int kLearnTooFewSheets = 47;
-
-// Rebuilds the elements below the parser's current node into the task:
-// names as they stand, leaf texts through the writer, which puts text
-// that needs it into CDATA and splits any "]]>".  False when the text is
-// not XML or nests deeper than a relay needs.
-bool RebuildChildren(COsXml* a_posxml, COsXmlTask* a_posxmltask, unsigned int a_u32Depth, std::string* a_pscratch) {
-  if (a_u32Depth > kRebuildDepth) return false;
-  if (a_posxml->NodeChild() != OS_STS_SUCCESS) return true;
-  do {
-    char name[kNameSize];
-    if (a_posxml->NodeGetName(name, sizeof name) != OS_STS_SUCCESS) return false;
-    a_posxml->NodePush();
-    const bool leaf = a_posxml->NodeChild() != OS_STS_SUCCESS;
-    a_posxml->NodePop();
-    if (leaf) {
-      int offset = 0, size = 0;
-      a_posxml->NodeGetContentLocation(&offset, &size);
-      a_pscratch->assign((size_t)(size > 0 ? size : 0) + 1, '\0');
-      a_posxml->NodeGetContent(&(*a_pscratch)[0], (int)a_pscratch->size());
-      a_posxmltask->AddArgumentCheck(name, a_pscratch->c_str());
-    } else {
-      a_posxmltask->StartCommand(name, a_u32Depth);
-      a_posxml->NodePush();
-      const bool ok = RebuildChildren(a_posxml, a_posxmltask, a_u32Depth + 1, a_pscratch);
-      a_posxml->NodePop();
-      if (!ok) return false;
-      a_posxmltask->FinalizeCommand(name);
-    }
-  } while (a_posxml->NodeSibling() == OS_STS_SUCCESS);
-  return true;
-}
 
 }  // namespace
 
@@ -68,14 +35,12 @@ bool CDrvProcessCommands::BuildEcdoCustomTask(COsXmlTask* a_posxmltask, const ch
   a_posxmltask->StartTask(0, 0, nullptr);
   a_posxmltask->StartCommand(a_szName, 1);
   if (a_szContent && strlen(a_szContent) > kShortestContent) {
-    COsXml parser;
-    const std::string wrapped = std::string("<content>") + a_szContent + "</content>";
-    std::string scratch;
-    if (parser.DocumentLoad(wrapped.c_str()) != OS_STS_SUCCESS || parser.NodeRewind() != OS_STS_SUCCESS ||
-        !RebuildChildren(&parser, a_posxmltask, 2, &scratch)) {
+    COsXmlRelay content("the host's custom-type content");
+    if (!content.Read(a_szContent)) {
       OSLOG(OS_LOG_ERROR, "Fail to read the content of <%s>...", a_szName);
       return false;
     }
+    content.Write(a_posxmltask, 2);
   }
   a_posxmltask->FinalizeCommand(a_szName);
   a_posxmltask->FinalizeTask();
@@ -114,25 +79,14 @@ EOSSTS CDrvProcessCommands::ProcessEcdoCustom(OsXmlCallback* a_posxmlcallback) {
 }
 
 // The reply's status is the last answer's word; its elements are those that
-// follow each answer's reportstatus, in order: an element holding elements
-// passes through as the device wrote it (the parser read it whole), a text
-// goes through the writer, which keeps its markup characters inert.
+// follow each answer's reportstatus, in order, whatever they hold (a text,
+// nothing, elements), each written again: an answer whose elements cannot
+// be carried faithfully is answered as one that cannot be read.
 EOSSTS CDrvProcessCommands::CreateEcdoCustomTask(const char* const* a_aszAnswers, int a_iCount) {
-  struct Element {
-    std::string name;
-    std::string content;
-    bool blLeaf;
-  };
   COsXml* document = m_pbody->posxmlReply;
   char* general = m_pbody->szGeneral;
-  if (!m_pbody->pszDeviceReply) m_pbody->pszDeviceReply = static_cast<char*>(OsMemAlloc(DRV_DEVICE_REPLY_SIZE));
-  if (!m_pbody->pszDeviceReply) {
-    OSLOG(OS_LOG_ERROR, "OsMemAlloc failed...");
-    ReplyStatus("fail");
-    return OS_STS_FAIL;
-  }
   std::string status;
-  std::vector<Element> elements;
+  COsXmlRelay elements("the custom-type answer");
   for (int i = 0; i < a_iCount; i++) {
     EOSSTS sts = a_aszAnswers[i] ? document->DocumentLoad(a_aszAnswers[i]) : OS_STS_FAIL;
     if (sts != OS_STS_SUCCESS) {
@@ -160,27 +114,15 @@ EOSSTS CDrvProcessCommands::CreateEcdoCustomTask(const char* const* a_aszAnswers
     document->NodePop();
     status = general;
     while (document->NodeSibling() == OS_STS_SUCCESS) {
-      document->NodeGetName(general, DRV_TEXT_SIZE);
-      m_pbody->pszDeviceReply[0] = 0;
-      document->NodeGetContent(m_pbody->pszDeviceReply, (int)DRV_DEVICE_REPLY_SIZE);
-      document->NodePush();
-      const bool leaf = document->NodeChild() != OS_STS_SUCCESS;
-      document->NodePop();
-      elements.push_back({general, m_pbody->pszDeviceReply, leaf});
+      if (elements.ReadElement(document)) continue;
+      ReplyStatus("fail");
+      document->DocumentFree();
+      return OS_STS_FAIL;
     }
     document->DocumentFree();
   }
   StartReply(status.c_str());
-  COsXmlTask* task = m_pbody->pdatabase->GetXmlTask();
-  for (const Element& element : elements) {
-    if (element.blLeaf) {
-      task->AddArgumentCheck(element.name.c_str(), element.content.c_str());
-      continue;
-    }
-    task->StartCommand(element.name.c_str(), 1);
-    task->AddPassThrough(element.content.c_str(), 0, 2);
-    task->FinalizeCommand(element.name.c_str());
-  }
+  elements.Write(m_pbody->pdatabase->GetXmlTask(), 1);
   FinishReply();
   return status == "success" ? OS_STS_SUCCESS : OS_STS_FAIL;
 }

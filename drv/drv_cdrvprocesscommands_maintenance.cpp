@@ -4,6 +4,7 @@
 // device layer's own thread), and the device's status word answered.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdblookup.h"
@@ -12,6 +13,7 @@
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosxmlrelay.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -180,15 +182,18 @@ EOSSTS CDrvProcessCommands::ExitDownloadend(OsXmlCallback*) { return ReplyDevice
 // ---------------------------------------------------------------------------
 // Consumable meters.
 
+// The meter text is the device's content of its own reportconsumablemeters:
+// put back into that element, it is read and written again whole (a text,
+// or elements), and a text that cannot be read is answered as a failure.
 EOSSTS CDrvProcessCommands::ExitGetconsumablemeters(OsXmlCallback*) {
   char* text = nullptr;
   const EDEVSTS sts = m_pbody->pdev->GetConsumableMeters(&text);
-  if (sts == DEV_STS_SUCCESS && text) {
+  COsXmlRelay meters("the consumable-meter report");
+  const bool read = sts == DEV_STS_SUCCESS && text &&
+                    meters.Read((std::string("<reportconsumablemeters>") + text + "</reportconsumablemeters>").c_str());
+  if (read) {
     StartReply("success");
-    COsXmlTask* task = m_pbody->pdatabase->GetXmlTask();
-    task->StartCommand("reportconsumablemeters", 1);
-    task->AddPassThrough(text, 0, 2);
-    task->FinalizeCommand("reportconsumablemeters");
+    meters.Write(m_pbody->pdatabase->GetXmlTask(), 1);
     FinishReply();
   } else {
     OSLOG(OS_LOG_ERROR, "GetConsumableMeters failed");

@@ -11,6 +11,7 @@
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosxmlrelay.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -67,11 +68,19 @@ EOSSTS CDrvProcessCommands::ExitScanbegin(OsXmlCallback*) {
   return OS_STS_SUCCESS;
 }
 
+// The report is the image-processing component's (or the device's): its
+// elements are handed on written again, never as they came, and a report
+// that cannot be read is answered as a failure rather than half handed on.
 void CDrvProcessCommands::ReplyImage(int a_iImages, int a_iSheets, int a_iSheetImages) {
+  COsXmlRelay report("the image report");
+  if (!report.Read(m_pbody->pszImageReport)) {
+    ReplyDevice(DEV_STS_FAIL, false);
+    return;
+  }
   StartReply("success");
   COsXmlTask* task = m_pbody->pdatabase->GetXmlTask();
   task->StartCommand("reportimage", 1);
-  task->AddPassThrough(m_pbody->pszImageReport, 0, 0);
+  report.Write(task, 2);
   task->AddArgument("outputimagecount", a_iImages);
   task->AddArgument("outputsheetcount", a_iSheets);
   task->AddArgument("outputsheetimagecount", a_iSheetImages);

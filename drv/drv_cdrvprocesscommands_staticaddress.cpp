@@ -2,6 +2,8 @@
 // device library is loaded by the driver itself, asked once for the devices
 // at that address and unloaded; the reply is that device list, and the
 // device interface stays closed.
+#include <cstring>
+
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdev.h"
 #include "drv/drv_cdrvprocesscommands.h"
@@ -14,6 +16,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
+#include "os/os_cosxmlrelay.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -21,7 +24,6 @@ namespace {
 typedef const char* (*ScannerEntryFunction)(const char*);
 
 const unsigned long kTaskSize = 4096;
-const unsigned long kDeviceListSize = 4096;
 
 const char kOpenTask[] =
     "<task bytes='00000000000000000256' id='00000000000000000001' reply='00000000000000000000'>\n"
@@ -49,6 +51,25 @@ bool DeviceLibraryPath(char* a_szPath, unsigned long a_u32Size) {
     COsFile::PathAppend(a_szPath, a_u32Size, component);
   COsFile::PathAppendDll(a_szPath, a_u32Size);
   return DrvIsInstallationPath(a_szPath);
+}
+
+// The elements of the reply's device list, read whole: the list is the
+// library's text and is never cut.  A library that answers nothing, or no
+// list, names no device; an answer that cannot be read is answered as a
+// failure.
+bool ReadDeviceList(const char* a_szReply, COsXmlRelay* a_prelay) {
+  if (!a_szReply) return true;
+  COsXml reply;
+  if (reply.DocumentLoad(a_szReply) != OS_STS_SUCCESS || reply.NodeRewind() != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_ERROR, "static address reply does not parse...");
+    return false;
+  }
+  for (EOSSTS more = reply.NodeChild(); more == OS_STS_SUCCESS; more = reply.NodeSibling()) {
+    char name[32] = "";
+    if (reply.NodeGetName(name, sizeof name) == OS_STS_SUCCESS && strcmp(name, "reportdevicelist") == 0)
+      return a_prelay->ReadChildren(&reply);
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,15 +109,21 @@ void CDrvProcessCommands::OpenStaticAddress() {
   OSLOGDBG(OS_LOG_DEVICE, "<DRV2DEV>%s</DRV2DEV>", task);
   const char* reply = entry(task);
   OSLOGDBG(OS_LOG_DEVICE, "<DEV2DRV>%s</DEV2DRV>", reply ? reply : "");
-  char devices[kDeviceListSize] = "";
-  if (reply) COsXml::GetContent(reply, "<reportdevicelist>", "</reportdevicelist>", devices, sizeof devices, false);
-
-  COsXmlTask* out = database->GetXmlTask();
-  out->StartTask(database->GetTaskId(), database->GetReplyId(), "success");
-  out->StartCommand("reportdevicelist", 1);
-  out->AddPassThrough(devices, 0, 2);
-  out->FinalizeCommand("reportdevicelist");
-  out->FinalizeTask();
+  COsXmlRelay devices("the device list");
+  if (ReadDeviceList(reply, &devices)) {
+    COsXmlTask* out = database->GetXmlTask();
+    out->StartTask(database->GetTaskId(), database->GetReplyId(), "success");
+    out->StartCommand("reportdevicelist", 1);
+    devices.Write(out, 2);
+    out->FinalizeCommand("reportdevicelist");
+    out->FinalizeTask();
+    if (out->IsError(true)) {
+      OSLOG(OS_LOG_ERROR, "The reply does not fit its task...");
+      ReplyStatus(fail);
+    }
+  } else {
+    ReplyStatus(fail);
+  }
 
   entry(kCloseTask);
   library->SharedLibraryFree();

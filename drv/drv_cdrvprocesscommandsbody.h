@@ -18,8 +18,6 @@ class COsXml;
 class COverride;
 
 const unsigned long DRV_TEXT_SIZE = 1024;
-// Room of the device-reply buffer of the custom document type commands.
-const unsigned long DRV_DEVICE_REPLY_SIZE = 131072;
 // Room of the report of one output image.
 const int DRV_IMAGE_REPORT_SIZE = 65536;
 
@@ -119,7 +117,6 @@ struct DrvProcessCommandsBody {
   bool blSaveImages;
   char szModelDirectory[128];
   bool blSkipCreation;
-  char* pszDeviceReply;
   // The region field given last; only <id> clears it.
   int iSetRegionField;
   // The form bits of every <set> of one <setmany>.

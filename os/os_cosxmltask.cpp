@@ -584,14 +584,15 @@ void COsXmlTask::FinalizeNonTask(const char* a_szName) {
 // text from anywhere, written with every character XML does not take
 // replaced, and measured as written before the room is checked.
 void COsXmlTask::WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline,
-                               unsigned long a_u64PlainLength) {
+                               unsigned long a_u64PlainLength, bool a_blFirstLevel) {
   if (!CheckBody()) return;
   COsXmlTaskImpl* impl = m_posxmltaskimpl;
   if (!a_szName || !a_szValue) {
     SetError("xmltask>>> a_pszName or a_pszValue is null...");
     return;
   }
-  if (!impl->m_blStarted || (!impl->m_blCommandOpen && !a_blInline)) {
+  const bool placed = impl->m_blCommandOpen || a_blInline || (a_blFirstLevel && impl->m_u32Depth == 0);
+  if (!impl->m_blStarted || !placed) {
     SetError(kOutOfOrder);
     return;
   }
@@ -724,6 +725,15 @@ void COsXmlTask::AddArgumentCheck(const char* a_szName, const char* a_szValue) {
     return;
   }
   WriteArgument(a_szName, a_szValue, NeedsCdata(a_szValue), false);
+}
+
+void COsXmlTask::AddElementText(const char* a_szName, const char* a_szValue) {
+  if (!CheckBody()) return;
+  if (!a_szName) {
+    SetError(kNameIsNull);
+    return;
+  }
+  WriteArgument(a_szName, a_szValue, NeedsCdata(a_szValue), false, kUnmeasured, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -48,6 +48,10 @@ class COsXmlTask {
   void AddArgumentSafe(const char* a_szName, const char* a_szValue);
   // CDATA only when the value needs it.
   void AddArgumentCheck(const char* a_szName, const char* a_szValue);
+  // As AddArgumentCheck, also at the first level of the task, where no
+  // element is open: an element holding a text handed on from elsewhere,
+  // beside elements holding elements.
+  void AddElementText(const char* a_szName, const char* a_szValue);
   void AddStatus(const char* a_szStatus);
   // Copies a ready-made fragment verbatim (length 0: up to its terminator).
   void AddPassThrough(const char* a_szText, unsigned long a_u64Length, int a_iIndent);
@@ -92,8 +96,9 @@ class COsXmlTask {
   void WriteField(unsigned long a_u64Position, unsigned long a_u64Value);
   // a_u64PlainLength: the plain value's length when the caller knows it,
   // else all bits set.
+  // a_blFirstLevel: also where no element is open (depth 0).
   void WriteArgument(const char* a_szName, const char* a_szValue, bool a_blCdata, bool a_blInline,
-                     unsigned long a_u64PlainLength = ~0UL);
+                     unsigned long a_u64PlainLength = ~0UL, bool a_blFirstLevel = false);
   void WriteNumberArgument(const char* a_szName, long long a_i64Value, bool a_blInline);
   // The quick road of a plain argument; false when it must take the general one.
   bool AppendPlainArgument(const char* a_szName, const char* a_szValue, bool a_blInline);

@@ -120,6 +120,8 @@ static int s_offline;
 static int s_locked;
 static char s_szExtraReport[4096];
 static char s_szExtraCommand[64];
+static char s_szOwnReport[16384];
+static char s_szOwnCommand[64];
 
 static int s_calls;
 static unsigned int s_lastRequest;
@@ -528,7 +530,7 @@ static void PutInquiry(struct Reply* a_preply, const char* a_szModel, int a_blFl
         "<value>meterlamprear</value><value>meterpower</value><value>metertransport</value>"
         "<value>metertray</value><value>meterrearexit</value><value>meterfirstscan</value></enum>\n",
         a_blFlatbed ? "\t\t</inquiryflatbed>\n" : "");
-  char maintenance[256];
+  char maintenance[4608];
   MaintenanceInquiryElements(maintenance, sizeof maintenance);
   if (maintenance[0] && !a_blFlatbed) Put(a_preply, "%s", maintenance);
   Put(a_preply, "\t</reportinquiry>\n");
@@ -812,6 +814,16 @@ static void Record(const char* a_szTask) {
   pthread_mutex_unlock(&s_mutex);
 }
 
+/* The reports a test gave the command in place of its own; false when
+ * it gave none. */
+static int ReplaceReports(struct Reply* a_preply, const char* a_szCommand) {
+  pthread_mutex_lock(&s_mutex);
+  const int replaced = s_szOwnCommand[0] && !strcmp(s_szOwnCommand, a_szCommand);
+  if (replaced) PutText(a_preply, s_szOwnReport);
+  pthread_mutex_unlock(&s_mutex);
+  return replaced;
+}
+
 /* The status word for the command: the one a test set for it, or for
  * every command ("*"), or for a registercallback of one callback
  * ("registercallback/<callbackname>"); disconnected while offline; else
@@ -909,7 +921,7 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   } else {
     PutHead(&reply, id, word);
   }
-  PutReports(&reply, ecommand, command, a_szTask);
+  if (!ReplaceReports(&reply, command)) PutReports(&reply, ecommand, command, a_szTask);
   if (s_szExtraReport[0] && (!s_szExtraCommand[0] || !strcmp(s_szExtraCommand, command)))
     PutText(&reply, s_szExtraReport);
   PUT_LITERAL(&reply, "</task>\n");
@@ -957,6 +969,15 @@ DEVICELIB_EXPORT void DevicelibExtraReport(const char* a_szCommand, const char* 
   pthread_mutex_lock(&s_mutex);
   snprintf(s_szExtraCommand, sizeof s_szExtraCommand, "%s", a_szCommand ? a_szCommand : "");
   snprintf(s_szExtraReport, sizeof s_szExtraReport, "%s", a_szReport ? a_szReport : "");
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* Reports a command answers with in place of its own (its other doings,
+ * such as registering a callback, stay); null forgets them. */
+DEVICELIB_EXPORT void DevicelibReplaceReport(const char* a_szCommand, const char* a_szReport) {
+  pthread_mutex_lock(&s_mutex);
+  snprintf(s_szOwnCommand, sizeof s_szOwnCommand, "%s", a_szCommand && a_szReport ? a_szCommand : "");
+  snprintf(s_szOwnReport, sizeof s_szOwnReport, "%s", a_szCommand && a_szReport ? a_szReport : "");
   pthread_mutex_unlock(&s_mutex);
 }
 
@@ -1098,6 +1119,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_offline = 0;
   s_locked = 0;
   s_szExtraReport[0] = s_szExtraCommand[0] = 0;
+  s_szOwnReport[0] = s_szOwnCommand[0] = 0;
   s_windows.iCount = 0;
   s_windows.blAdding = 0;
   s_valueCount = 0;

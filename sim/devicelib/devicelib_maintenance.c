@@ -4,7 +4,8 @@
  * request; its feeder's paper sensor reports it empty on request.  getlog writes the log, on request, as two data files in the
  * model's "logs" folder and names them in its reportlog.  getecdocustom lists the custom
  * colour-dropout types.  Image reports carry autocoloramount and
- * autocolorthreshold once a test set them. */
+ * autocolorthreshold once a test set them.  The feeder's inquiry carries
+ * elements a test gives it. */
 #define _GNU_SOURCE
 #include "devicelib_maintenance.h"
 
@@ -28,6 +29,7 @@ static int s_iAutoColorThreshold = -1;
 static int s_blLogFiles;
 static int s_blEcdoCustom;
 static int s_blFeederEmpty;
+static char s_szInquiryElements[4096];
 
 /* The model's folder, where the library lies in "lib". */
 static void ModelFolder(char* a_szFolder, size_t a_size) {
@@ -126,7 +128,8 @@ void MaintenanceImageElements(char* a_szOut, size_t a_size) {
 
 void MaintenanceInquiryElements(char* a_szOut, size_t a_size) {
   pthread_mutex_lock(&s_mutex);
-  snprintf(a_szOut, a_size, "%s", s_blEcdoCustom ? "\t\t<supported><id>ecdocustom</id></supported>\n" : "");
+  snprintf(a_szOut, a_size, "%s%s", s_blEcdoCustom ? "\t\t<supported><id>ecdocustom</id></supported>\n" : "",
+           s_szInquiryElements);
   pthread_mutex_unlock(&s_mutex);
 }
 
@@ -145,6 +148,7 @@ void MaintenanceReset(void) {
   s_iAutoColorAmount = s_iAutoColorThreshold = -1;
   s_blLogFiles = 0;
   s_blEcdoCustom = 0;
+  s_szInquiryElements[0] = 0;
   pthread_mutex_unlock(&s_mutex);
 }
 
@@ -163,6 +167,14 @@ DEVICELIB_EXPORT void DevicelibMaintenance(const char* a_szSwitch, int a_iValue)
   if (!strcmp(a_szSwitch, "emptyfeeder")) s_blFeederEmpty = a_iValue != 0;
   if (!strcmp(a_szSwitch, "calibraterun"))
     snprintf(s_szRunWord, sizeof s_szRunWord, "%s", a_iValue == 1 ? "paperjam" : a_iValue == 2 ? "multifeed" : "");
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* Elements the feeder's inquiry carries from now on, besides its own (null:
+ * none). */
+DEVICELIB_EXPORT void DevicelibInquiryElements(const char* a_szElements) {
+  pthread_mutex_lock(&s_mutex);
+  snprintf(s_szInquiryElements, sizeof s_szInquiryElements, "%s", a_szElements ? a_szElements : "");
   pthread_mutex_unlock(&s_mutex);
 }
 

@@ -20,7 +20,7 @@ void MaintenanceReports(const char* a_szCommand, const char* a_szTask, char* a_s
 void MaintenanceImageElements(char* a_szOut, size_t a_size);
 
 /* Elements the feeder's inquiry adds (the custom colour-dropout feature,
- * on request). */
+ * and any a test gave, on request). */
 void MaintenanceInquiryElements(char* a_szOut, size_t a_size);
 
 /* What the feeder's paper sensor reports: "false" while a test keeps the

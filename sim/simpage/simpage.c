@@ -21,13 +21,47 @@ void SimContent(const char* a_szTask, const char* a_szName, char* a_szValue, siz
   start += strlen(open);
   const char* end = strstr(start, close);
   if (!end) return;
-  if (!strncmp(start, "<![CDATA[", 9) && end - start >= 12 && !strncmp(end - 3, "]]>", 3)) {
-    start += 9;
-    end -= 3;
+  if (strncmp(start, "<![CDATA[", 9) != 0) {
+    if ((size_t)(end - start) >= a_size) return;
+    memcpy(a_szValue, start, (size_t)(end - start));
+    a_szValue[end - start] = 0;
+    return;
   }
-  if ((size_t)(end - start) >= a_size) return;
-  memcpy(a_szValue, start, (size_t)(end - start));
-  a_szValue[end - start] = 0;
+  /* CDATA sections in a row (a "]]>" split across two) are joined. */
+  size_t length = 0;
+  while (!strncmp(start, "<![CDATA[", 9)) {
+    const char* data = start + 9;
+    const char* close = strstr(data, "]]>");
+    if (!close || close > end) break;
+    if (length + (size_t)(close - data) >= a_size) {
+      a_szValue[0] = 0;
+      return;
+    }
+    memcpy(a_szValue + length, data, (size_t)(close - data));
+    length += (size_t)(close - data);
+    start = close + 3;
+  }
+  a_szValue[length] = 0;
+}
+
+/* A path as a component writes it: raw as it stands (the driver's reader
+ * takes "&" and "]]>" in a text), but one that holds '<' could not be read
+ * at all, so that one goes into CDATA, each "]]>" split. */
+static void PathText(char* a_szOut, size_t a_size, const char* a_szPath) {
+  if (!strchr(a_szPath, '<')) {
+    snprintf(a_szOut, a_size, "%s", a_szPath);
+    return;
+  }
+  size_t used = (size_t)snprintf(a_szOut, a_size, "<![CDATA[");
+  for (const char* at = a_szPath; *at && used + 16 < a_size; at++) {
+    if (!strncmp(at, "]]>", 3)) {
+      used += (size_t)snprintf(a_szOut + used, a_size - used, "]]]]><![CDATA[>");
+      at += 2;
+    } else {
+      a_szOut[used++] = *at;
+    }
+  }
+  snprintf(a_szOut + used, a_size - used, "]]>");
 }
 
 static int Number(const char* a_szTask, const char* a_szName, int a_iFallback) {
@@ -115,6 +149,8 @@ void SimPageOfWindow(struct SimPage* a_ppage, const struct SimWindow* a_pwindow,
 int SimReportImage(char* a_szOut, size_t a_size, const char* a_szPath, const char* a_szId, const char* a_szWindowId,
                    const char* a_szCamera, const struct SimPage* a_ppage, long a_lBytes, const char* a_szEndOfSheet) {
   const int dpi = a_ppage->iDpi > 0 ? a_ppage->iDpi : 300;
+  char path[4096];
+  PathText(path, sizeof path, a_szPath);
   const int n = snprintf(
       a_szOut, a_size,
       "\t<reportimage>\n\t\t<imagefilename>%s</imagefilename>\n\t\t<imageid>%s</imageid>\n"
@@ -122,7 +158,7 @@ int SimReportImage(char* a_szOut, size_t a_size, const char* a_szPath, const cha
       "\t\t<imageformat>%s</imageformat>\n\t\t<compressionmode>%s</compressionmode>\n"
       "\t\t<imagesize>%ld</imagesize>\n\t\t<imagewidth>%ld</imagewidth>\n\t\t<imageheight>%ld</imageheight>\n"
       "\t\t<imageresolutionx>%d</imageresolutionx>\n\t\t<endofsheet>%s</endofsheet>\n\t</reportimage>\n",
-      a_szPath, a_szId, a_szWindowId, a_szCamera, a_szCamera, a_ppage->szFormat, a_ppage->szCompression, a_lBytes,
+      path, a_szId, a_szWindowId, a_szCamera, a_szCamera, a_ppage->szFormat, a_ppage->szCompression, a_lBytes,
       (long)a_ppage->iWidth * SIM_UNITS / dpi, (long)a_ppage->iHeight * SIM_UNITS / dpi, dpi, a_szEndOfSheet);
   return n < 0 ? 0 : (size_t)n >= a_size ? (int)a_size - 1 : n;
 }

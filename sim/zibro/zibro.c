@@ -19,6 +19,7 @@
  *                        answers nomemory
  *   status.COMMAND=WORD  that command answers with that status word
  *   bigreply=COMMAND     that command's reply is padded past one MiB
+ *   report.COMMAND=TEXT  that command's reply carries TEXT after its reports
  *   record=0             nothing is appended to zibro.tasks
  * The helper program quorin reads the same file for its own switches. */
 #define _GNU_SOURCE
@@ -237,6 +238,9 @@ ZIBRO_EXPORT char* ZibEntry(const char* task) {
   snprintf(key, sizeof key, "status.%s", command);
   Setting(key, status, value, sizeof value);
   snprintf(status, sizeof status, "%.63s", value);
+  snprintf(key, sizeof key, "report.%s", command);
+  Setting(key, "", value, sizeof value);
+  if (value[0]) snprintf(body + strlen(body), sizeof body - strlen(body), "%s\n", value);
   Setting("bigreply", "", value, sizeof value);
   return Reply(id, status, body, value[0] && strcmp(value, command) == 0 ? 1200000 : 0);
 }

@@ -1,6 +1,8 @@
 // The GUI's scan buttons on a driver with a session on the simulated duplex
 // model: the host's <uibegin> starts the scanpanel stand-in, whose script
 // presses the buttons; the host sees their events and takes the images.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -318,7 +320,7 @@ TEST_F(GuiScanTest, TheGuisDeviceOperationsAnswerAsTheDeviceDid) {
   type->SetCurrentLong(DB_ID_CALIBRATIONTYPE_ENUM_LCDCONTRAST);
   ASSERT_EQ(DB_ID_CALIBRATIONTYPE_ENUM_LCDCONTRAST, database->GetCurrentLongFromId(DB_ID_CALIBRATIONTYPE));
   m_device->pfnAnswer("getecdo", "fail");
-  m_device->pfnExtraReport("getecdo", "\t<reportdevicenote>kept</reportdevicenote>\n");
+  m_device->pfnExtraReport("getecdo", "\t<reportdevicenote>kept&]]></reportdevicenote>\n");
   m_device->pfnAnswer("ecdocustombegin", "fail");
   ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
   ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(4).empty(); })) << LogText();
@@ -334,7 +336,9 @@ TEST_F(GuiScanTest, TheGuisDeviceOperationsAnswerAsTheDeviceDid) {
 
   const std::string ecdo = AnswersTo(3).at(0);
   EXPECT_EQ("fail", drvtest::Status(ecdo)) << ecdo;
-  EXPECT_NE(std::string::npos, ecdo.find("<reportdevicenote>kept</reportdevicenote>")) << ecdo;
+  // Written again: its text in CDATA, the "]]>" split.
+  EXPECT_NE(std::string::npos, ecdo.find("<reportdevicenote><![CDATA[kept&]]]]><![CDATA[>]]></reportdevicenote>"))
+      << ecdo;
   EXPECT_TRUE(drvtest::WellFormed(m_dir, ecdo)) << ecdo;
 
   EXPECT_EQ("fail", drvtest::Status(AnswersTo(4).at(0))) << AnswersTo(4).at(0);
@@ -344,6 +348,36 @@ TEST_F(GuiScanTest, TheGuisDeviceOperationsAnswerAsTheDeviceDid) {
   EXPECT_EQ(1, std::count_if(tasks.begin(), tasks.end(), [](const std::string& a_task) {
               return a_task.find("<ecdocustombegin") != std::string::npos;
             })) << "the flatbed unit is not asked after the feeder refused";
+}
+
+// What the GUI gets of the component's reports is written again: a preview
+// image whose path holds markup, and an answer to a pass-through command
+// whose text does, reach it well-formed with their texts.
+TEST_F(GuiScanTest, TheGuisImageReportsAndComponentAnswersAreWrittenAgain) {
+  Script({"send \t<uiready/>", "wait <uicreate>",
+          "send \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>",
+          "wait <reportimage>", "send \t<imageend/>", "wait reply='00000000000000000003'",
+          "send \t<passthroughzibro><getnote/></passthroughzibro>", "sleep 60000"});
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  const std::string folder = m_images + "/x]]>y&z";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  m_device->pfnScanBatch(2, folder.c_str());
+  testsupport::SetZibroSwitches(m_system + "/simduplex/lib", "report.getnote=<reportx>a&b]]>c</reportx>\n");
+  // The feeder's component answers (a session begin leaves the last half it
+  // opened current).
+  CDbDatum::GetDatabase()->SetCurrentLongFromId(DB_ID_FIRMWARE, DB_FIRMWARE_ADF, false);
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(4).empty(); })) << LogText();
+  const std::string preview = AnswersTo(2).at(0);
+  EXPECT_NE(std::string::npos, preview.find("<imagefilename><![CDATA[" + m_images + "/x]]]]><![CDATA[>y&z/"))
+      << preview;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, preview)) << preview;
+  const std::string answer = AnswersTo(4).at(0);
+  EXPECT_EQ("success", drvtest::Status(answer)) << answer;
+  EXPECT_NE(std::string::npos, answer.find("<reportx><![CDATA[a&b]]]]><![CDATA[>c]]></reportx>")) << answer << LogText();
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, answer)) << answer;
+  EXPECT_EQ("success", drvtest::Status(Command("<uiend/>")));
 }
 
 // With the preview shown and its automatic update off, a contrast change

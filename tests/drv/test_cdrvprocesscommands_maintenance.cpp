@@ -172,7 +172,8 @@ TEST_F(MaintenanceCommands, CustomTypeAnswersAreRelayedToTheHost) {
   const std::string reply = Command("<getecdocustom/>");
   EXPECT_EQ("busy", Status(reply)) << reply;
   EXPECT_NE(std::string::npos, reply.find("<reportecdolist>")) << reply;
-  EXPECT_NE(std::string::npos, reply.find(list)) << reply;
+  // Written again, element by element.
+  EXPECT_NE(std::string::npos, reply.find("<item>\n\t\t\t<name>custom1</name>\n\t\t</item>")) << reply;
   EXPECT_TRUE(drvtest::WellFormed(m_dir, reply));
 
   // The host's text reaches the device rebuilt: a "]]>" inside it is split.

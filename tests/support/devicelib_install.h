@@ -102,6 +102,8 @@ class DeviceLibrary {
     Bind(pfnHeld, "DevicelibHeld");
     Bind(pfnRelease, "DevicelibRelease");
     Bind(pfnLocked, "DevicelibLocked");
+    Bind(pfnReplaceReport, "DevicelibReplaceReport");
+    Bind(pfnInquiryElements, "DevicelibInquiryElements");
   }
   ~DeviceLibrary() {
     if (m_handle) dlclose(m_handle);
@@ -141,6 +143,10 @@ class DeviceLibrary {
   // Whether the device resource lock is held (taken by a resourcelock the
   // device accepted, until a resourceunlock).
   int (*pfnLocked)() = nullptr;
+  // Reports a command answers with in place of its own; elements the
+  // feeder's inquiry carries besides its own.
+  void (*pfnReplaceReport)(const char*, const char*) = nullptr;
+  void (*pfnInquiryElements)(const char*) = nullptr;
 
  private:
   template <class F>
