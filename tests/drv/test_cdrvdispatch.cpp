@@ -164,7 +164,9 @@ class RefusedSetmanyTest : public drvtest::ModelDispatchTest {
     CDrvTaskCommands commands;
     ASSERT_EQ(OS_STS_SUCCESS, commands.Scan((std::string("<task>") + a_szBody + "</task>").c_str()));
     ASSERT_TRUE(m_fsm->CheckValidState(&commands, nullptr)) << a_szBody;
-    m_fsm->ChangeState(OS_STS_SUCCESS);
+    const DrvCommand* command = nullptr;
+    ASSERT_TRUE(CDrvCommandFsm::GetDrvCommandFromTask(&commands, &command)) << a_szBody;
+    ASSERT_TRUE(m_fsm->ChangeStateBy(command->edrvcommand, OS_STS_SUCCESS)) << a_szBody;
   }
 };
 
