@@ -23,6 +23,13 @@ struct Row {
   EDRVSTATE to;
 };
 
+// How a sweep of tasks went.
+struct Sweep {
+  int admitted = 0;
+  int refused = 0;
+  int moved = 0;
+};
+
 class CommandFsmTest : public testsupport::PlatformTest {
  protected:
   CommandFsmTest() : PlatformTest({"fsm", "fsm.log", 1, nullptr, true, false}) {}
@@ -90,6 +97,79 @@ class CommandFsmTest : public testsupport::PlatformTest {
 
   CDrvGui m_gui{nullptr, nullptr, nullptr};
   CDrvCommandFsm m_fsm{&m_gui};
+
+  // Each task of the commands (by their places) from every state, with and
+  // without the UI overlay: it is admitted exactly when its commands sent
+  // one task each would all be, and so would the first of the table alone;
+  // an admitted task leaves the machine (its state and the UI overlay)
+  // where the same commands sent one task each leave it, whichever of them
+  // failed.
+  void SweepTasks(const std::vector<std::string>& a_commands, const std::vector<std::vector<size_t>>& a_tasks,
+                  Sweep* a_psweep) {
+    // Each state as Reach leaves it (UI with its overlay), and the two
+    // others that keep the overlay.
+    struct Start {
+      EDRVSTATE state;
+      const char* then;
+      EDRVSTATE reached;
+    };
+    std::vector<Start> starts;
+    for (int state = DRV_STATE_CLOSED; state < DRV_STATE_LAST; ++state)
+      starts.push_back({(EDRVSTATE)state, nullptr, (EDRVSTATE)state});
+    starts.push_back({DRV_STATE_UI, "<scanbegin/>", DRV_STATE_SCAN});
+    starts.push_back({DRV_STATE_UI, "<sessionbounce/>", DRV_STATE_OPENED});
+    const auto start = [&](const Start& a_start) {
+      Reach(a_start.state);
+      if (a_start.then) {
+        ASSERT_TRUE(Run(a_start.then));
+      }
+      ASSERT_EQ(a_start.reached, m_fsm.GetCurrentState());
+    };
+    // No log meanwhile: a line for each refusal would slow the sweep to a crawl.
+    g_poslog = nullptr;
+    for (const Start& from : starts) {
+      for (const std::vector<size_t>& task : a_tasks) {
+        std::string body;
+        for (size_t command : task) body += a_commands[command];
+        ASSERT_NO_FATAL_FAILURE(start(from));
+        bool expected = true;
+        for (size_t at = 0; at < task.size() && expected; ++at) expected = Run(a_commands[task[at]]);
+        CDrvTaskCommands commands;
+        ASSERT_EQ(OS_STS_SUCCESS, commands.Scan(("<task>" + body + "</task>").c_str()));
+        const DrvCommand* first = nullptr;
+        if (expected && CDrvCommandFsm::GetDrvCommandFromTask(&commands, &first)) {
+          ASSERT_NO_FATAL_FAILURE(start(from));
+          expected = Run("<" + std::string(CDrvTaskCommands::Name(first->edrvcommand)) + "/>");
+        }
+        ASSERT_NO_FATAL_FAILURE(start(from));
+        const bool together = Run(body);
+        const std::string shown =
+            s_adrvstate[from.reached].szName + std::string(from.then ? " (UI overlay) " : " ") + body;
+        EXPECT_EQ(expected, together) << shown;
+        ++(together ? a_psweep->admitted : a_psweep->refused);
+        if (!together) {
+          EXPECT_EQ(from.reached, m_fsm.GetCurrentState()) << "a refused task moved the state: " << shown;
+          continue;
+        }
+        // Wherever a command may stop the task, the machine stands where the
+        // same commands sent one task each, up to the one that failed, leave it.
+        for (int stop = -1; stop <= (int)task.size(); ++stop) {
+          if (stop == 0) continue;
+          ASSERT_NO_FATAL_FAILURE(start(from));
+          for (size_t at = 0; at < task.size() && (stop < 0 || (int)at < stop); ++at)
+            EXPECT_TRUE(Run(a_commands[task[at]], (int)at + 1 == stop ? OS_STS_FAIL : OS_STS_SUCCESS)) << shown;
+          const EDRVSTATE apart = m_fsm.GetCurrentState();
+          const bool apartUi = m_fsm.GetUiMode();
+          ASSERT_NO_FATAL_FAILURE(start(from));
+          ASSERT_TRUE(RunStopped(body, stop)) << shown;
+          EXPECT_EQ(apart, m_fsm.GetCurrentState()) << shown << " stopped at " << stop;
+          EXPECT_EQ(apartUi, m_fsm.GetUiMode()) << shown << " stopped at " << stop;
+          ++a_psweep->moved;
+        }
+      }
+    }
+    g_poslog = m_log;
+  }
 };
 
 TEST_F(CommandFsmTest, RowsOfTheTable) {
@@ -356,93 +436,45 @@ TEST_F(CommandFsmTest, ATaskOfManyCommandsIsWalkedToItsEnd) {
   for (const Row& row : kRows) CheckRow(row);
 }
 
-// The task is admitted exactly when its commands sent one task each would
-// all be, and so would the first of the table alone; an admitted task
-// leaves the machine (its state and the UI overlay) where the same
-// commands sent one task each leave it, whichever of them failed: every
-// sequence of up to three commands of a set that moves the machine through
-// its states, from every state, with and without the UI overlay.
-TEST_F(CommandFsmTest, ATaskIsAdmittedAsItsCommandsSentOneTaskEach) {
-  const char* const kCommands[] = {"<interfaceopen/>", "<interfaceclose/>", "<sessionbegin/>", "<sessionend/>",
-                                   "<sessionbounce/>", "<scanbegin/>",      "<scanend/>",      "<uibegin/>",
-                                   "<uiend/>",         "<calibratebegin/>", "<calibrateend/>", "<get/>",
-                                   "<setmany><set/></setmany>", "<rename/>"};
-  const size_t kCount = sizeof kCommands / sizeof kCommands[0];
-  // Each state as Reach leaves it (UI with its overlay), and the two others
-  // that keep the overlay.
-  struct Start {
-    EDRVSTATE state;
-    const char* then;
-    EDRVSTATE reached;
-  };
-  std::vector<Start> starts;
-  for (int state = DRV_STATE_CLOSED; state < DRV_STATE_LAST; ++state)
-    starts.push_back({(EDRVSTATE)state, nullptr, (EDRVSTATE)state});
-  starts.push_back({DRV_STATE_UI, "<scanbegin/>", DRV_STATE_SCAN});
-  starts.push_back({DRV_STATE_UI, "<sessionbounce/>", DRV_STATE_OPENED});
-  std::vector<std::vector<size_t>> sequences;
-  for (size_t a = 0; a < kCount; ++a) {
-    sequences.push_back({a});
-    for (size_t b = 0; b < kCount; ++b) {
-      sequences.push_back({a, b});
-      for (size_t c = 0; c < kCount; ++c) sequences.push_back({a, b, c});
+// Every task of up to three commands of a set that moves the machine
+// through its states.
+TEST_F(CommandFsmTest, ATaskIsAdmittedAndMovesAsItsCommandsSentOneTaskEach) {
+  const std::vector<std::string> kCommands = {
+      "<interfaceopen/>", "<interfaceclose/>", "<sessionbegin/>",  "<sessionend/>", "<sessionbounce/>",
+      "<scanbegin/>",     "<scanend/>",        "<uibegin/>",       "<uiend/>",      "<calibratebegin/>",
+      "<calibrateend/>",  "<get/>",            "<setmany><set/></setmany>", "<rename/>"};
+  std::vector<std::vector<size_t>> tasks;
+  for (size_t a = 0; a < kCommands.size(); ++a) {
+    tasks.push_back({a});
+    for (size_t b = 0; b < kCommands.size(); ++b) {
+      tasks.push_back({a, b});
+      for (size_t c = 0; c < kCommands.size(); ++c) tasks.push_back({a, b, c});
     }
   }
-  const auto start = [&](const Start& a_start) {
-    Reach(a_start.state);
-    if (a_start.then) {
-      ASSERT_TRUE(Run(a_start.then));
-    }
-    ASSERT_EQ(a_start.reached, m_fsm.GetCurrentState());
-  };
-  // No log meanwhile: a line for each refusal would slow the sweep to a crawl.
-  g_poslog = nullptr;
-  int admitted = 0, refused = 0, moved = 0;
-  for (const Start& from : starts) {
-    for (const std::vector<size_t>& sequence : sequences) {
-      std::string body;
-      for (size_t command : sequence) body += kCommands[command];
-      ASSERT_NO_FATAL_FAILURE(start(from));
-      bool expected = true;
-      for (size_t at = 0; at < sequence.size() && expected; ++at) expected = Run(kCommands[sequence[at]]);
-      CDrvTaskCommands commands;
-      ASSERT_EQ(OS_STS_SUCCESS, commands.Scan(("<task>" + body + "</task>").c_str()));
-      const DrvCommand* first = nullptr;
-      if (expected && CDrvCommandFsm::GetDrvCommandFromTask(&commands, &first)) {
-        ASSERT_NO_FATAL_FAILURE(start(from));
-        expected = Run("<" + std::string(CDrvTaskCommands::Name(first->edrvcommand)) + "/>");
-      }
-      ASSERT_NO_FATAL_FAILURE(start(from));
-      const bool together = Run(body);
-      const std::string shown = s_adrvstate[from.reached].szName + std::string(from.then ? " (UI overlay) " : " ") + body;
-      EXPECT_EQ(expected, together) << shown;
-      ++(together ? admitted : refused);
-      if (!together) {
-        EXPECT_EQ(from.reached, m_fsm.GetCurrentState()) << "a refused task moved the state: " << shown;
-        continue;
-      }
-      // Wherever a command may stop the task, the machine stands where the
-      // same commands sent one task each, up to the one that failed, leave it.
-      for (int stop = -1; stop <= (int)sequence.size(); ++stop) {
-        if (stop == 0) continue;
-        ASSERT_NO_FATAL_FAILURE(start(from));
-        for (size_t at = 0; at < sequence.size() && (stop < 0 || (int)at < stop); ++at)
-          EXPECT_TRUE(Run(kCommands[sequence[at]], (int)at + 1 == stop ? OS_STS_FAIL : OS_STS_SUCCESS)) << shown;
-        const EDRVSTATE apart = m_fsm.GetCurrentState();
-        const bool apartUi = m_fsm.GetUiMode();
-        ASSERT_NO_FATAL_FAILURE(start(from));
-        ASSERT_TRUE(RunStopped(body, stop)) << shown;
-        EXPECT_EQ(apart, m_fsm.GetCurrentState()) << shown << " stopped at " << stop;
-        EXPECT_EQ(apartUi, m_fsm.GetUiMode()) << shown << " stopped at " << stop;
-        ++moved;
-      }
-    }
-  }
-  g_poslog = m_log;
+  Sweep sweep;
+  SweepTasks(kCommands, tasks, &sweep);
   // Both answers are well represented.
-  EXPECT_LT(1000, admitted);
-  EXPECT_LT(1000, refused);
-  EXPECT_LT(3000, moved);
+  EXPECT_LT(1000, sweep.admitted);
+  EXPECT_LT(1000, sweep.refused);
+  EXPECT_LT(3000, sweep.moved);
+}
+
+// Every task of two commands of the whole grammar: each command of the
+// state machine's table and the six it does not know.
+TEST_F(CommandFsmTest, EveryTaskOfTwoCommandsMovesAsItsCommandsSentOneTaskEach) {
+  std::vector<std::string> commands;
+  for (int command = DRV_COMMAND_NONE + 1; command < DRV_TASKCOMMAND_RESOURCELOCK; ++command)
+    commands.push_back(command == DRV_TASKCOMMAND_SETMANY ? "<setmany><set/></setmany>"
+                                                          : "<" + std::string(CDrvTaskCommands::Name(command)) + "/>");
+  ASSERT_EQ(61u, commands.size());
+  std::vector<std::vector<size_t>> tasks;
+  for (size_t a = 0; a < commands.size(); ++a)
+    for (size_t b = 0; b < commands.size(); ++b) tasks.push_back({a, b});
+  Sweep sweep;
+  SweepTasks(commands, tasks, &sweep);
+  EXPECT_LT(2500, sweep.admitted);
+  EXPECT_LT(30000, sweep.refused);
+  EXPECT_LT(8000, sweep.moved);
 }
 
 }  // namespace
