@@ -89,7 +89,7 @@ struct Commands {
   bool Run(const std::string& a_task) {
     fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
     const EOSSTS sts = dispatch->Process(a_task.c_str());
-    fsm->ChangeState(sts);
+    fsm->ChangeState(dispatch->GetTaskRun());
     return sts == OS_STS_SUCCESS && strstr(database->GetXmlTask()->GetTaskBuffer(), "<status>success</status>");
   }
 };

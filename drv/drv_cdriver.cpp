@@ -300,7 +300,7 @@ bool CDriver::DriverEntry(const char* a_szTask, const char** a_pszReply) {
   if (sts == OS_STS_SUCCESS) {
     if (!PrepareDevice(commands, a_szTask, a_pszReply, &lockTaken)) return false;
     sts = st->pdrvdispatch->ProcessLoaded();
-    st->pdrvcommandfsm->ChangeState(sts);
+    st->pdrvcommandfsm->ChangeState(st->pdrvdispatch->GetTaskRun());
   }
   *a_pszReply = FinishReply(a_szTask, sts);
   ReleaseDevice(commands, lockTaken);

@@ -13,7 +13,6 @@
 #include "drv/drv_cdrvcommandfsm.h"
 #include "drv/drv_cdrvfbafteradf.h"
 #include "drv/drv_cdrvgui.h"
-#include "drv/drv_cdrvtaskcommands.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
@@ -112,14 +111,13 @@ bool CDriver::PrepareScanType(EDRVSCANTYPE a_edrvscantype) {
   }
 }
 
-// A scan begun while the GUI is up counts as the host's <scanbegin>.
+// A scan begun while the GUI is up counts as the host's <scanbegin>.  It
+// moves the machine alone: a host task whose <scanbegin> got here still
+// moves by each of its commands once it has run, from where this left it.
 void CDriver::LeaveUiForScan() {
   CDrvCommandFsm* fsm = m_pdriverstate->pdrvcommandfsm;
   if (!fsm || fsm->GetCurrentState() != DRV_STATE_UI) return;
-  CDrvTaskCommands commands;
-  if (commands.Parse("<task><scanbegin/></task>") != OS_STS_SUCCESS) return;
-  fsm->CheckValidState(&commands, nullptr);
-  fsm->ChangeState(OS_STS_SUCCESS);
+  fsm->ChangeStateBy(DRV_COMMAND_SCANBEGIN, OS_STS_SUCCESS);
 }
 
 EOSSTS CDriver::ScanBegin(EDRVSCANTYPE a_edrvscantype, bool a_blFromFlatbed) {

@@ -315,7 +315,7 @@ EDRVSTATE CDrvCommandFsm::NextState(const DrvCommandState* a_pdrvcommandstate, b
   return toUi ? DRV_STATE_UI : next;
 }
 
-bool CDrvCommandFsm::ChangeState(EOSSTS a_eosstsStatus) {
+bool CDrvCommandFsm::ChangeState(const DrvTaskRun& a_run) {
   if (!m_blValid) {
     m_blValid = true;
     return false;
@@ -325,23 +325,46 @@ bool CDrvCommandFsm::ChangeState(EOSSTS a_eosstsStatus) {
     OSLOG(OS_LOG_ERROR, "drvstate>>> Pending command settings contain null pointers.");
     return true;
   }
-  m_pdrvcommandLast = m_pdrvcommandPending;
-  m_pdrvcommandstateLast = m_pdrvcommandstatePending;
+  m_pdrvcommandPending = nullptr;
+  m_pdrvcommandstatePending = nullptr;
+  // A task ran its commands one after the other, each where the ones
+  // before it left the driver (a scan ended by the first is over when a
+  // session end follows it), and stopped at the first that failed: so
+  // each moves the machine in turn, and the one that stopped the task by
+  // its fail row.
+  int branch = 0;
+  CDrvTaskCommands::VisitCommands(a_run.posxml, [&](const char* a_szName) {
+    ++branch;
+    if (a_run.iStopBranch >= 0 && branch > a_run.iStopBranch) return;
+    const EDRVCOMMAND command = CDrvTaskCommands::StateCommand(CDrvTaskCommands::CommandOf(a_szName));
+    if (command != DRV_COMMAND_NONE)
+      ChangeStateBy(command, branch == a_run.iStopBranch ? OS_STS_FAIL : OS_STS_SUCCESS);
+  });
+  return true;
+}
+
+bool CDrvCommandFsm::ChangeStateBy(EDRVCOMMAND a_edrvcommand, EOSSTS a_eosstsStatus) {
   const DrvState* previous = m_pdrvstateCurrent;
+  const DrvCommandState* row = nullptr;
+  const bool known = a_edrvcommand > DRV_COMMAND_NONE && a_edrvcommand < DRV_COMMAND_LAST;
+  if (!previous || !known || !GetDrvCommandState(previous->edrvstate, a_edrvcommand, &row) || !row) {
+    OSLOG(OS_LOG_ERROR, "drvstate>>> The Xml command %s has no row in the %s command state: the state stays.",
+          known ? s_adrvcommand[a_edrvcommand].szCommand : "?", previous ? previous->szName : "*");
+    return false;
+  }
+  m_pdrvcommandLast = &s_adrvcommand[a_edrvcommand];
+  m_pdrvcommandstateLast = row;
 
   const bool pass = a_eosstsStatus == OS_STS_SUCCESS;
   bool toUi = false;
-  const EDRVSTATE next = NextState(m_pdrvcommandstateLast, pass, &m_blUiMode, &toUi);
+  const EDRVSTATE next = NextState(row, pass, &m_blUiMode, &toUi);
   m_pdrvstateCurrent = &s_adrvstate[next];
 
   const char* format = toUi ? "drvstate>>> fail-%d! %s(%d) --> %s(%d)"
                             : pass ? "drvstate>>> pass-%d: %s(%d) --> %s(%d)" : "drvstate>>> fail-%d: %s(%d) --> %s(%d)";
-  const int shown = toUi ? m_pdrvcommandstateLast->edrvstateFail : next;
-  OSLOGDBG(OS_LOG_INFO, format, shown, previous ? previous->szName : "*", previous ? (int)previous->edrvstate : -1,
-           m_pdrvstateCurrent->szName, (int)m_pdrvstateCurrent->edrvstate);
-
-  m_pdrvcommandPending = nullptr;
-  m_pdrvcommandstatePending = nullptr;
+  const int shown = toUi ? row->edrvstateFail : next;
+  OSLOGDBG(OS_LOG_INFO, format, shown, previous->szName, (int)previous->edrvstate, m_pdrvstateCurrent->szName,
+           (int)m_pdrvstateCurrent->edrvstate);
   SetOsState(a_eosstsStatus);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "os/os_types.h"
 
+class COsXml;
 class CDrvGui;
 class CDrvTaskCommands;
 
@@ -100,6 +101,15 @@ struct DrvCommandState {
   EDRVSTATE edrvstateFail;
 };
 
+// What of one task ran: its document, still loaded, and where the
+// dispatch stopped (COsXml::DispatchStopBranch): the commands before that
+// element passed, its own failed and those after it did not run; -1 when
+// each command ran and passed, 0 when none ran.
+struct DrvTaskRun {
+  COsXml* posxml;
+  int iStopBranch;
+};
+
 // The tables, in the order they are searched.
 extern const DrvState s_adrvstate[];
 extern const DrvCommand s_adrvcommand[];
@@ -119,12 +129,22 @@ class CDrvCommandFsm {
   // False when a known command of the task has no row in the state the
   // commands before it lead to (walked from the current state by their
   // pass rows): a task runs all its commands, so it is admitted only as the
-  // same commands sent one task each would be.  The task is taken for the
-  // first of the command table that it names as one of its command
-  // elements: that command's row moves the state, and without a row in the
-  // current state the task is refused too.
+  // same commands sent one task each would be.  The first of the command
+  // table that the task names as one of its command elements is its
+  // pending command: without a row in the current state the task is
+  // refused too.
   bool CheckValidState(const CDrvTaskCommands* a_pcommands, const DrvCommandState** a_ppdrvcommandstate);
-  bool ChangeState(EOSSTS a_eosstsStatus);
+  // The move after an admitted task: the machine stands where the
+  // commands that ran lead, each by its pass or fail row from where the
+  // ones before it left the machine, in the order the task names them, as
+  // the same commands sent one task each would leave it.  False when the
+  // check refused the task (nothing ran).
+  bool ChangeState(const DrvTaskRun& a_run);
+  // The move of one command that ran: by its pass row on status 0, else by
+  // its fail row, from the current state; a command without a row there
+  // moves nothing (false).  Each command of a task, and a scan begun from
+  // the GUI, which runs outside any host task.
+  bool ChangeStateBy(EDRVCOMMAND a_edrvcommand, EOSSTS a_eosstsStatus);
 
   static bool GetDrvCommandFromTask(const CDrvTaskCommands* a_pcommands, const DrvCommand** a_ppdrvcommand);
   static bool GetDrvCommandState(EDRVSTATE a_edrvstate, EDRVCOMMAND a_edrvcommand,

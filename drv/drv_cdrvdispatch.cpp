@@ -73,6 +73,7 @@ EOSSTS CDrvDispatch::Load(const char* a_szTask, CDrvTaskCommands* a_pcommands) {
   impl->szLoadedTask = nullptr;
   impl->commands.Clear();
   impl->blAdmitted = false;
+  impl->iStopBranch = 0;
   if (a_pcommands) a_pcommands->Clear();
   if (!a_szTask || !impl->posxml || impl->posxml->DocumentLoad(a_szTask) != OS_STS_SUCCESS)
     return Failed(OS_STS_PARSE, a_szTask);
@@ -95,7 +96,14 @@ EOSSTS CDrvDispatch::ProcessLoaded() {
   impl->szLoadedTask = nullptr;
   if (!task) return OS_STS_PARSE;
   const EOSSTS sts = impl->posxml->Dispatch(impl);
+  impl->iStopBranch = impl->posxml->DispatchStopBranch();
   return sts == OS_STS_SUCCESS ? sts : Failed(sts, task);
+}
+
+DrvTaskRun CDrvDispatch::GetTaskRun() {
+  CDrvDispatchImpl* impl = m_pdrvdispatchimpl;
+  if (!impl) return {nullptr, 0};
+  return {impl->posxml, impl->iStopBranch};
 }
 
 // A task that stopped: logged, and a failing <setmany> undoes every value

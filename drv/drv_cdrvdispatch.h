@@ -29,6 +29,8 @@ class CDrvDispatchImpl {
   // The state machine admitted the loaded task: its command handlers may
   // have run.
   bool blAdmitted = false;
+  // Where the walk of the loaded task stopped: which of its commands ran.
+  int iStopBranch = 0;
 
   EOSSTS EnterTask(OsXmlCallback* a_posxmlcallback);
   static OS_EXPORT EOSSTS CDrvDispatchImpl_EnterTask(OsXmlCallback* a_posxmlcallback);
@@ -49,6 +51,9 @@ class CDrvDispatch {
   EOSSTS ProcessLoaded();
   // Load and walk in one.
   EOSSTS Process(const char* a_szTask);
+  // What of the last task ran, for the state machine's move; it reads the
+  // document, so it is used before the next Load.
+  DrvTaskRun GetTaskRun();
 
   static const char ms_szGrammar[];
 

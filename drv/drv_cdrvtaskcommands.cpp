@@ -104,13 +104,22 @@ int CDrvTaskCommands::FirstOf(int a_iFirst, int a_iLast) const {
   return mask ? a_iFirst + __builtin_ctzll(mask) : DRV_COMMAND_NONE;
 }
 
+int CDrvTaskCommands::CommandOf(const char* a_szName) { return a_szName ? CommandOf(a_szName, strlen(a_szName)) : 0; }
+
+EDRVCOMMAND CDrvTaskCommands::StateCommand(int a_iCommand) {
+  if (a_iCommand == DRV_TASKCOMMAND_SETMANY) return DRV_COMMAND_SET;
+  return a_iCommand > DRV_COMMAND_NONE && a_iCommand < DRV_COMMAND_LAST ? (EDRVCOMMAND)a_iCommand : DRV_COMMAND_NONE;
+}
+
 void CDrvTaskCommands::NameCommand(int a_iCommand) {
   if (a_iCommand == DRV_COMMAND_NONE) return;
   // A <setmany> holds <set> elements and is taken for one.
-  const int known = a_iCommand == DRV_TASKCOMMAND_SETMANY ? DRV_COMMAND_SET : a_iCommand;
-  m_u64Commands |= (uint64_t(1) << a_iCommand) | (uint64_t(1) << known);
+  const EDRVCOMMAND known = StateCommand(a_iCommand);
+  m_u64Commands |= uint64_t(1) << a_iCommand;
   // The grammar's other commands are not the state machine's: they move no walk.
-  if (known < DRV_COMMAND_LAST) m_walk.Step((EDRVCOMMAND)known);
+  if (known == DRV_COMMAND_NONE) return;
+  m_u64Commands |= uint64_t(1) << known;
+  m_walk.Step(known);
 }
 
 void CDrvTaskCommands::ReadCommand(COsXml* a_posxml, const char* a_szName) {

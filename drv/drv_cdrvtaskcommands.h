@@ -68,10 +68,19 @@ class CDrvTaskCommands {
   // The element name of a command, without its brackets; null when unknown.
   static const char* Name(int a_iCommand);
 
+  // The command of that element name (an EDRVCOMMAND or an
+  // EDRVTASKCOMMAND), or DRV_COMMAND_NONE.
+  static int CommandOf(const char* a_szName);
+  // The state machine's command that a command is taken for: a <setmany>
+  // for <set>, whose elements it holds; DRV_COMMAND_NONE for the grammar's
+  // commands the machine does not know.
+  static EDRVCOMMAND StateCommand(int a_iCommand);
+
   // Calls a_visit(name) with the cursor on each element right below the
   // root <task> of a loaded document, in document order; the cursor is
-  // left on the root.  18 when nothing is loaded; a root of another name
-  // names no command.
+  // left on the root.  An element whose name is too long for a command is
+  // visited with an empty name, so that a visit counts every element.  18
+  // when nothing is loaded; a root of another name names no command.
   template <class Visit>
   static EOSSTS VisitCommands(COsXml* a_posxml, Visit a_visit) {
     if (!a_posxml || a_posxml->NodeRewind() != OS_STS_SUCCESS) return OS_STS_PARSE;
@@ -79,7 +88,7 @@ class CDrvTaskCommands {
     if (a_posxml->NodeGetName(name, sizeof name) != OS_STS_SUCCESS || strcmp(name, "task") != 0)
       return OS_STS_SUCCESS;
     for (EOSSTS sts = a_posxml->NodeChild(); sts == OS_STS_SUCCESS; sts = a_posxml->NodeSibling())
-      if (a_posxml->NodeGetName(name, sizeof name) == OS_STS_SUCCESS) a_visit(name);
+      a_visit(a_posxml->NodeGetName(name, sizeof name) == OS_STS_SUCCESS ? name : "");
     a_posxml->NodeRewind();
     return OS_STS_SUCCESS;
   }

@@ -37,7 +37,8 @@ COsXmlImpl::COsXmlImpl(COsXml* a_posxml)
       m_posxml(a_posxml),
       m_blLoaded(false),
       m_alTemplateLinks(nullptr),
-      m_blTemplateBound(false) {}
+      m_blTemplateBound(false),
+      m_lDispatchStopBranch(-1) {}
 
 COsXmlImpl::~COsXmlImpl() {
   Free();

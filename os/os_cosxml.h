@@ -162,6 +162,12 @@ class COsXml {
   EOSSTS DocumentLoadAndDispatch(const char* a_szDocument, void* a_pvArg);
   EOSSTS DocumentLoadAndDispatch(const char* a_szDocument, int a_lDocumentLength, void* a_pvArg);
   EOSSTS DispatchFree();
+  // Where the last dispatch stopped: n (from 1) when a handler in the
+  // subtree of the n-th child element of the element it started at
+  // stopped it, 0 when a handler of that element itself did, -1 when it
+  // ran through.  A caller that runs a list of commands in one document
+  // learns from it which of them ran and which one failed.
+  int DispatchStopBranch();
 
   // The packed token form.  Pack's buffer and Unpack's text are tracked
   // memory that the caller frees (OsMemFree).

@@ -356,8 +356,10 @@ inline EOSSTS WalkCall(const XmlWalkContext& a_ctx, void* a_pvObject, OsXmlCallb
   do {                                                                                                           \
     const OsXmlCallbacks* b_ = (binding);                                                                        \
     if (b_ && (result = WalkCall(ctx, b_->pvObject##pair, b_->osxmlcallbackfunction##pair, b_->pvNameArg, (atom), \
-                                 (level))) != OS_STS_SUCCESS)                                                    \
+                                 (level))) != OS_STS_SUCCESS) {                                                  \
+      stopAt = (atom);                                                                                           \
       goto finish;                                                                                               \
+    }                                                                                                            \
   } while (0)
 
 // Template and document are walked together: a document element matches the
@@ -387,6 +389,7 @@ EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
   int t = 0;
   int lastMatched = 0;
   int stopHint = -1;  // where the subtree of d is known to end, or -1
+  int stopAt = start;  // the element whose handler stopped the walk
 
   for (;;) {
     // Match d against the template, starting where t stands.
@@ -468,6 +471,7 @@ EOSSTS COsXmlImpl::Walk(void* a_pvArg) {
   }
 
 finish:
+  m_lDispatchStopBranch = result == OS_STS_SUCCESS ? -1 : BranchOf(start, stopAt);
   if (pushed)
     Pop();
   else
@@ -476,7 +480,18 @@ finish:
   return result;
 }
 
+// The place, from 1, of the child of the element at a_lStart whose subtree
+// holds the element at a_lAt; 0 for the element itself.  The children are
+// in document order, so those that begin at or before the element count.
+int COsXmlImpl::BranchOf(int a_lStart, int a_lAt) const {
+  int branch = 0;
+  for (int child = FirstChildIndex(a_lStart); child >= 0 && child <= a_lAt; child = NextSiblingIndex(child, nullptr))
+    ++branch;
+  return branch;
+}
+
 EOSSTS COsXmlImpl::Dispatch(void* a_pvArg) {
+  m_lDispatchStopBranch = -1;
   if (!m_posxmlTemplate || !m_blTemplateBound || m_eState != OS_XML_STATE_LOADED) {
     OSLOG(OS_LOG_PROGRAM, "Must call DispatchLoad first...");
     return OS_STS_FAIL;
@@ -557,6 +572,11 @@ EOSSTS COsXml::DocumentLoadAndDispatch(const char* a_szDocument, void* a_pvArg) 
 EOSSTS COsXml::DocumentLoadAndDispatch(const char* a_szDocument, int a_lDocumentLength, void* a_pvArg) {
   XML_BODY_OR(OS_STS_FAIL);
   return m_posxmlimpl->LoadAndDispatch(a_szDocument, a_lDocumentLength, a_pvArg);
+}
+
+int COsXml::DispatchStopBranch() {
+  XML_BODY_OR(-1);
+  return m_posxmlimpl->m_lDispatchStopBranch;
 }
 
 EOSSTS COsXml::DispatchFree() {

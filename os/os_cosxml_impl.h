@@ -86,6 +86,7 @@ class COsXmlImpl {
   bool m_blLoaded;          // the last load succeeded
   int* m_alTemplateLinks;   // for a template: next sibling, first child and parent per atom
   bool m_blTemplateBound;   // the template document loaded and its links built
+  int m_lDispatchStopBranch;  // where the last walk stopped: see COsXml::DispatchStopBranch
 
  private:
   // Parser steps (os_cosxml_load.cpp).
@@ -99,6 +100,7 @@ class COsXmlImpl {
   EOSSTS BindValue(COsFile* a_posfileSymbols, const char* a_szValue, void** a_ppvObject, OsXmlCallbackFunction* a_pfn);
   EOSSTS BuildTemplateLinks();
   EOSSTS Walk(void* a_pvArg);
+  int BranchOf(int a_lStart, int a_lAt) const;
 };
 
 // Names are short: compare them a word at a time, inline and without a loop

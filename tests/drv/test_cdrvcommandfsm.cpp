@@ -8,6 +8,7 @@
 #include "drv/drv_cdrvcommandfsm.h"
 #include "drv/drv_cdrvgui.h"
 #include "drv/drv_cdrvtaskcommands.h"
+#include "os/os_cosxml.h"
 #include "tests/support/platform_test.h"
 
 namespace {
@@ -22,18 +23,44 @@ struct Row {
   EDRVSTATE to;
 };
 
+// How a sweep of tasks went.
+struct Sweep {
+  int admitted = 0;
+  int refused = 0;
+  int moved = 0;
+};
+
 class CommandFsmTest : public testsupport::PlatformTest {
  protected:
   CommandFsmTest() : PlatformTest({"fsm", "fsm.log", 1, nullptr, true, false}) {}
 
-  // Asks the machine about a task body and moves it on the status; false
-  // when the command was refused.
+  // Asks the machine about a task body and moves it as the task's run
+  // would: every command passed on status 0, else the last one failed;
+  // false when the task was refused.
   bool Run(const std::string& a_body, EOSSTS a_status = OS_STS_SUCCESS) {
+    return RunStopped(a_body, a_status == OS_STS_SUCCESS ? -1 : Elements(a_body));
+  }
+
+  // The same with the element that stopped the task named as the
+  // dispatcher names it (0 none ran, -1 all ran and passed).
+  bool RunStopped(const std::string& a_body, int a_iStopBranch) {
+    const std::string task = "<task id='1'>" + a_body + "</task>";
     CDrvTaskCommands commands;
-    EXPECT_EQ(OS_STS_SUCCESS, commands.Scan(("<task id='1'>" + a_body + "</task>").c_str())) << a_body;
+    EXPECT_EQ(OS_STS_SUCCESS, commands.Scan(task.c_str())) << a_body;
     const bool allowed = m_fsm.CheckValidState(&commands, nullptr);
-    m_fsm.ChangeState(a_status);
+    COsXml xml;
+    EXPECT_EQ(OS_STS_SUCCESS, xml.DocumentLoad(task.c_str())) << a_body;
+    EXPECT_EQ(allowed, m_fsm.ChangeState({&xml, a_iStopBranch})) << a_body;
     return allowed;
+  }
+
+  // The elements of a task body.
+  static int Elements(const std::string& a_body) {
+    COsXml xml;
+    if (xml.DocumentLoad(("<task>" + a_body + "</task>").c_str()) != OS_STS_SUCCESS) return 0;
+    int elements = 0;
+    CDrvTaskCommands::VisitCommands(&xml, [&](const char*) { ++elements; });
+    return elements;
   }
 
   // Brings the machine into a state along pass rows.
@@ -70,6 +97,79 @@ class CommandFsmTest : public testsupport::PlatformTest {
 
   CDrvGui m_gui{nullptr, nullptr, nullptr};
   CDrvCommandFsm m_fsm{&m_gui};
+
+  // Each task of the commands (by their places) from every state, with and
+  // without the UI overlay: it is admitted exactly when its commands sent
+  // one task each would all be, and so would the first of the table alone;
+  // an admitted task leaves the machine (its state and the UI overlay)
+  // where the same commands sent one task each leave it, whichever of them
+  // failed.
+  void SweepTasks(const std::vector<std::string>& a_commands, const std::vector<std::vector<size_t>>& a_tasks,
+                  Sweep* a_psweep) {
+    // Each state as Reach leaves it (UI with its overlay), and the two
+    // others that keep the overlay.
+    struct Start {
+      EDRVSTATE state;
+      const char* then;
+      EDRVSTATE reached;
+    };
+    std::vector<Start> starts;
+    for (int state = DRV_STATE_CLOSED; state < DRV_STATE_LAST; ++state)
+      starts.push_back({(EDRVSTATE)state, nullptr, (EDRVSTATE)state});
+    starts.push_back({DRV_STATE_UI, "<scanbegin/>", DRV_STATE_SCAN});
+    starts.push_back({DRV_STATE_UI, "<sessionbounce/>", DRV_STATE_OPENED});
+    const auto start = [&](const Start& a_start) {
+      Reach(a_start.state);
+      if (a_start.then) {
+        ASSERT_TRUE(Run(a_start.then));
+      }
+      ASSERT_EQ(a_start.reached, m_fsm.GetCurrentState());
+    };
+    // No log meanwhile: a line for each refusal would slow the sweep to a crawl.
+    g_poslog = nullptr;
+    for (const Start& from : starts) {
+      for (const std::vector<size_t>& task : a_tasks) {
+        std::string body;
+        for (size_t command : task) body += a_commands[command];
+        ASSERT_NO_FATAL_FAILURE(start(from));
+        bool expected = true;
+        for (size_t at = 0; at < task.size() && expected; ++at) expected = Run(a_commands[task[at]]);
+        CDrvTaskCommands commands;
+        ASSERT_EQ(OS_STS_SUCCESS, commands.Scan(("<task>" + body + "</task>").c_str()));
+        const DrvCommand* first = nullptr;
+        if (expected && CDrvCommandFsm::GetDrvCommandFromTask(&commands, &first)) {
+          ASSERT_NO_FATAL_FAILURE(start(from));
+          expected = Run("<" + std::string(CDrvTaskCommands::Name(first->edrvcommand)) + "/>");
+        }
+        ASSERT_NO_FATAL_FAILURE(start(from));
+        const bool together = Run(body);
+        const std::string shown =
+            s_adrvstate[from.reached].szName + std::string(from.then ? " (UI overlay) " : " ") + body;
+        EXPECT_EQ(expected, together) << shown;
+        ++(together ? a_psweep->admitted : a_psweep->refused);
+        if (!together) {
+          EXPECT_EQ(from.reached, m_fsm.GetCurrentState()) << "a refused task moved the state: " << shown;
+          continue;
+        }
+        // Wherever a command may stop the task, the machine stands where the
+        // same commands sent one task each, up to the one that failed, leave it.
+        for (int stop = -1; stop <= (int)task.size(); ++stop) {
+          if (stop == 0) continue;
+          ASSERT_NO_FATAL_FAILURE(start(from));
+          for (size_t at = 0; at < task.size() && (stop < 0 || (int)at < stop); ++at)
+            EXPECT_TRUE(Run(a_commands[task[at]], (int)at + 1 == stop ? OS_STS_FAIL : OS_STS_SUCCESS)) << shown;
+          const EDRVSTATE apart = m_fsm.GetCurrentState();
+          const bool apartUi = m_fsm.GetUiMode();
+          ASSERT_NO_FATAL_FAILURE(start(from));
+          ASSERT_TRUE(RunStopped(body, stop)) << shown;
+          EXPECT_EQ(apart, m_fsm.GetCurrentState()) << shown << " stopped at " << stop;
+          EXPECT_EQ(apartUi, m_fsm.GetUiMode()) << shown << " stopped at " << stop;
+          ++a_psweep->moved;
+        }
+      }
+    }
+    g_poslog = m_log;
+  }
 };
 
 TEST_F(CommandFsmTest, RowsOfTheTable) {
@@ -171,26 +271,87 @@ TEST_F(CommandFsmTest, PublishedDataSourceStates) {
   }
 }
 
-// The command whose row moves the state is the first of the command table
-// the task names, not the first in the text.
-TEST_F(CommandFsmTest, TwoCommandsAreTakenInTableOrder) {
-  Reach(DRV_STATE_CLOSED);
-  ASSERT_TRUE(Run("<sessionend/><interfaceopen/>"));
-  EXPECT_EQ(DRV_STATE_OPENED, m_fsm.GetCurrentState());
-  // <scanbegin> (39) comes before <set> (45).
-  Reach(DRV_STATE_INITIALIZED);
-  ASSERT_TRUE(Run("<set/><scanbegin/>", OS_STS_FAIL));
-  EXPECT_EQ(DRV_STATE_INITIALIZED, m_fsm.GetCurrentState());
-  ASSERT_TRUE(Run("<set/><scanbegin/>"));
-  EXPECT_EQ(DRV_STATE_SCAN, m_fsm.GetCurrentState());
+// After a task the machine stands where its commands lead, each by its pass
+// or fail row from where the ones before it left the machine, in the order
+// the task names them: the one that failed stopped the task there and
+// those after it did not run; a command the table does not know moves
+// nothing and a <setmany> moves as <set>.  The data-source state follows
+// each command in turn.
+TEST_F(CommandFsmTest, EachCommandThatRanMovesTheStateInTurn) {
+  const struct {
+    EDRVSTATE from;
+    const char* body;
+    int stop;  // the element that stopped the task: -1 none, 0 the task's own
+    EDRVSTATE to;
+    int dsState;
+  } kRows[] = {
+      // A scan or a session that a later command ends is over.
+      {DRV_STATE_SCAN, "<get/><scanend/>", -1, DRV_STATE_INITIALIZED, 4},
+      {DRV_STATE_SCAN, "<appinput/><scanend/>", -1, DRV_STATE_INITIALIZED, 4},
+      {DRV_STATE_SCAN, "<get/><sessionend/>", -1, DRV_STATE_OPENED, 3},
+      {DRV_STATE_SCAN, "<scanend/><sessionend/>", -1, DRV_STATE_OPENED, 3},
+      {DRV_STATE_INITIALIZED, "<get/><sessionend/>", -1, DRV_STATE_OPENED, 3},
+      {DRV_STATE_SCAN, "<scanend/><get/>", -1, DRV_STATE_INITIALIZED, 4},
+      {DRV_STATE_CLOSED, "<sessionend/><interfaceopen/>", -1, DRV_STATE_OPENED, 3},
+      {DRV_STATE_INITIALIZED, "<set/><scanbegin/>", -1, DRV_STATE_SCAN, 5},
+      {DRV_STATE_OPENED, "<sessionbegin/><sessionend/><sessionbegin/>", -1, DRV_STATE_INITIALIZED, 4},
+      // The command that failed moves by its fail row; those after it did
+      // not run.
+      {DRV_STATE_INITIALIZED, "<set/><scanbegin/>", 2, DRV_STATE_INITIALIZED, 2},
+      {DRV_STATE_SCAN, "<get/><scanend/>", 1, DRV_STATE_SCAN, 2},
+      {DRV_STATE_SCAN, "<scanend/><sessionend/>", 1, DRV_STATE_INITIALIZED, 4},
+      {DRV_STATE_OPENED, "<sessionbegin/><sessionend/><sessionbegin/>", 1, DRV_STATE_OPENED, 2},
+      {DRV_STATE_OPENED, "<sessionbegin/><sessionend/><sessionbegin/>", 2, DRV_STATE_OPENED, 3},
+      {DRV_STATE_OPENED, "<sessionbegin/><sessionend/><sessionbegin/>", 3, DRV_STATE_OPENED, 3},
+      {DRV_STATE_SCAN, "<get/><scanend/>", 0, DRV_STATE_SCAN, 2},
+      // Commands the table does not know move nothing, passed or failed.
+      {DRV_STATE_OPENED, "<rename/><sessionbegin/>", 1, DRV_STATE_OPENED, 2},
+      {DRV_STATE_OPENED, "<rename/><sessionbegin/><getconsumablemeters/>", 3, DRV_STATE_INITIALIZED, 4},
+      {DRV_STATE_INITIALIZED, "<setmany><set/></setmany><scanbegin/>", -1, DRV_STATE_SCAN, 5},
+      {DRV_STATE_INITIALIZED, "<setmany><set/></setmany><scanbegin/>", 1, DRV_STATE_INITIALIZED, 2},
+  };
+  for (const auto& row : kRows) {
+    const std::string shown = s_adrvstate[row.from].szName + (" " + std::string(row.body)) + " stopped at " +
+                              std::to_string(row.stop);
+    Reach(row.from);
+    m_log->SetDsState(2);
+    EXPECT_TRUE(RunStopped(row.body, row.stop)) << shown;
+    EXPECT_EQ(row.to, m_fsm.GetCurrentState()) << shown;
+    EXPECT_EQ(row.dsState, m_log->GetDsState()) << shown;
+  }
+  EXPECT_TRUE(Logged("drvstate>>> pass-3: Scan(4) --> Initialized(3)"));
+  EXPECT_TRUE(Logged("drvstate>>> pass-2: Initialized(3) --> Opened(2)"));
+}
+
+// A scan begun while the GUI is up moves the machine on its own, also
+// while the host's task whose <scanbegin> started it runs: the task still
+// moves by each of its commands, from where that scan left the machine.
+TEST_F(CommandFsmTest, AScanBegunFromTheUiKeepsTheHostTaskMoving) {
+  Reach(DRV_STATE_UI);
+  CDrvTaskCommands commands;
+  const std::string task = "<task><scanbegin/><scanend/></task>";
+  ASSERT_EQ(OS_STS_SUCCESS, commands.Scan(task.c_str()));
+  ASSERT_TRUE(m_fsm.CheckValidState(&commands, nullptr));
+  // The host's <scanbegin> begins the scan, which leaves the UI.
+  ASSERT_TRUE(m_fsm.ChangeStateBy(DRV_COMMAND_SCANBEGIN, OS_STS_SUCCESS));
+  ASSERT_EQ(DRV_STATE_SCAN, m_fsm.GetCurrentState());
+  COsXml xml;
+  ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad(task.c_str()));
+  EXPECT_TRUE(m_fsm.ChangeState({&xml, -1}));
+  // The scan ended: back to the UI, which is still up.
+  EXPECT_EQ(DRV_STATE_UI, m_fsm.GetCurrentState());
+  // A command with no row where the machine stands moves nothing.
+  EXPECT_FALSE(m_fsm.ChangeStateBy(DRV_COMMAND_SCANEND, OS_STS_SUCCESS));
+  EXPECT_EQ(DRV_STATE_UI, m_fsm.GetCurrentState());
+  EXPECT_TRUE(Logged("drvstate>>> The Xml command <scanend> has no row in the UI command state: the state stays."));
 }
 
 // Every command of a task runs, one after the other, so a task is admitted
 // only when each command is admitted in the state the ones before it lead
 // to, by their pass rows; commands the table does not know are admitted
 // everywhere and move nothing, and a <setmany> is checked as <set>.  The
-// task is still taken for the first command of the table, whose row in the
-// current state moves the machine.
+// first command of the table that the task names must have a row in the
+// current state too.
 TEST_F(CommandFsmTest, ATaskIsAdmittedOnlyWhenEachCommandIsAdmittedWhereTheOnesBeforeItLead) {
   const Row kRows[] = {
       // A repeated begin: the first leads where the second has no row.
@@ -223,13 +384,12 @@ TEST_F(CommandFsmTest, ATaskIsAdmittedOnlyWhenEachCommandIsAdmittedWhereTheOnesB
       {DRV_STATE_OPENED, "<rename/><sessionbegin/><getconsumablemeters/>", OS_STS_SUCCESS, true,
        DRV_STATE_INITIALIZED},
       {DRV_STATE_DOWNLOAD, "<setconsumablemeter/><rename/>", OS_STS_SUCCESS, true, DRV_STATE_DOWNLOAD},
-      // The task is taken for <get>, the first of the table, which has no
-      // row in Opened.
+      // The task's pending command is <get>, the first of the table, which
+      // has no row in Opened.
       {DRV_STATE_OPENED, "<sessionbegin/><get/>", OS_STS_SUCCESS, false, DRV_STATE_OPENED},
-      // The first command of the table moves the state, wherever the task's
-      // last command leads (<scanend> comes before <sessionend>).
-      {DRV_STATE_SCAN, "<scanend/><sessionend/>", OS_STS_SUCCESS, true, DRV_STATE_INITIALIZED},
-      {DRV_STATE_SCAN, "<scanend/><get/>", OS_STS_SUCCESS, true, DRV_STATE_SCAN},
+      // The state moves where the commands lead.
+      {DRV_STATE_SCAN, "<scanend/><sessionend/>", OS_STS_SUCCESS, true, DRV_STATE_OPENED},
+      {DRV_STATE_SCAN, "<scanend/><get/>", OS_STS_SUCCESS, true, DRV_STATE_INITIALIZED},
   };
   for (const Row& row : kRows) CheckRow(row);
   // The line names the command refused and the state the ones before it
@@ -276,71 +436,45 @@ TEST_F(CommandFsmTest, ATaskOfManyCommandsIsWalkedToItsEnd) {
   for (const Row& row : kRows) CheckRow(row);
 }
 
-// The task is admitted exactly when its commands sent one task each would
-// all be, and so would the first of the table alone: every sequence of up
-// to three commands of a set that moves the machine through its states,
-// from every state, with and without the UI overlay.
-TEST_F(CommandFsmTest, ATaskIsAdmittedAsItsCommandsSentOneTaskEach) {
-  const char* const kCommands[] = {"<interfaceopen/>", "<interfaceclose/>", "<sessionbegin/>", "<sessionend/>",
-                                   "<sessionbounce/>", "<scanbegin/>",      "<scanend/>",      "<uibegin/>",
-                                   "<uiend/>",         "<calibratebegin/>", "<calibrateend/>", "<get/>",
-                                   "<setmany><set/></setmany>", "<rename/>"};
-  const size_t kCount = sizeof kCommands / sizeof kCommands[0];
-  // Each state as Reach leaves it (UI with its overlay), and the two others
-  // that keep the overlay.
-  struct Start {
-    EDRVSTATE state;
-    const char* then;
-    EDRVSTATE reached;
-  };
-  std::vector<Start> starts;
-  for (int state = DRV_STATE_CLOSED; state < DRV_STATE_LAST; ++state)
-    starts.push_back({(EDRVSTATE)state, nullptr, (EDRVSTATE)state});
-  starts.push_back({DRV_STATE_UI, "<scanbegin/>", DRV_STATE_SCAN});
-  starts.push_back({DRV_STATE_UI, "<sessionbounce/>", DRV_STATE_OPENED});
-  std::vector<std::vector<size_t>> sequences;
-  for (size_t a = 0; a < kCount; ++a) {
-    sequences.push_back({a});
-    for (size_t b = 0; b < kCount; ++b) {
-      sequences.push_back({a, b});
-      for (size_t c = 0; c < kCount; ++c) sequences.push_back({a, b, c});
+// Every task of up to three commands of a set that moves the machine
+// through its states.
+TEST_F(CommandFsmTest, ATaskIsAdmittedAndMovesAsItsCommandsSentOneTaskEach) {
+  const std::vector<std::string> kCommands = {
+      "<interfaceopen/>", "<interfaceclose/>", "<sessionbegin/>",  "<sessionend/>", "<sessionbounce/>",
+      "<scanbegin/>",     "<scanend/>",        "<uibegin/>",       "<uiend/>",      "<calibratebegin/>",
+      "<calibrateend/>",  "<get/>",            "<setmany><set/></setmany>", "<rename/>"};
+  std::vector<std::vector<size_t>> tasks;
+  for (size_t a = 0; a < kCommands.size(); ++a) {
+    tasks.push_back({a});
+    for (size_t b = 0; b < kCommands.size(); ++b) {
+      tasks.push_back({a, b});
+      for (size_t c = 0; c < kCommands.size(); ++c) tasks.push_back({a, b, c});
     }
   }
-  const auto start = [&](const Start& a_start) {
-    Reach(a_start.state);
-    if (a_start.then) {
-      ASSERT_TRUE(Run(a_start.then));
-    }
-    ASSERT_EQ(a_start.reached, m_fsm.GetCurrentState());
-  };
-  // No log meanwhile: a line for each refusal would slow the sweep to a crawl.
-  g_poslog = nullptr;
-  int admitted = 0, refused = 0;
-  for (const Start& from : starts) {
-    for (const std::vector<size_t>& sequence : sequences) {
-      std::string body;
-      for (size_t command : sequence) body += kCommands[command];
-      ASSERT_NO_FATAL_FAILURE(start(from));
-      bool expected = true;
-      for (size_t at = 0; at < sequence.size() && expected; ++at) expected = Run(kCommands[sequence[at]]);
-      CDrvTaskCommands commands;
-      ASSERT_EQ(OS_STS_SUCCESS, commands.Scan(("<task>" + body + "</task>").c_str()));
-      const DrvCommand* first = nullptr;
-      if (expected && CDrvCommandFsm::GetDrvCommandFromTask(&commands, &first)) {
-        ASSERT_NO_FATAL_FAILURE(start(from));
-        expected = Run("<" + std::string(CDrvTaskCommands::Name(first->edrvcommand)) + "/>");
-      }
-      ASSERT_NO_FATAL_FAILURE(start(from));
-      const bool together = Run(body);
-      EXPECT_EQ(expected, together) << s_adrvstate[from.reached].szName << (from.then ? " (UI overlay) " : " ")
-                                    << body;
-      ++(together ? admitted : refused);
-    }
-  }
-  g_poslog = m_log;
+  Sweep sweep;
+  SweepTasks(kCommands, tasks, &sweep);
   // Both answers are well represented.
-  EXPECT_LT(1000, admitted);
-  EXPECT_LT(1000, refused);
+  EXPECT_LT(1000, sweep.admitted);
+  EXPECT_LT(1000, sweep.refused);
+  EXPECT_LT(3000, sweep.moved);
+}
+
+// Every task of two commands of the whole grammar: each command of the
+// state machine's table and the six it does not know.
+TEST_F(CommandFsmTest, EveryTaskOfTwoCommandsMovesAsItsCommandsSentOneTaskEach) {
+  std::vector<std::string> commands;
+  for (int command = DRV_COMMAND_NONE + 1; command < DRV_TASKCOMMAND_RESOURCELOCK; ++command)
+    commands.push_back(command == DRV_TASKCOMMAND_SETMANY ? "<setmany><set/></setmany>"
+                                                          : "<" + std::string(CDrvTaskCommands::Name(command)) + "/>");
+  ASSERT_EQ(61u, commands.size());
+  std::vector<std::vector<size_t>> tasks;
+  for (size_t a = 0; a < commands.size(); ++a)
+    for (size_t b = 0; b < commands.size(); ++b) tasks.push_back({a, b});
+  Sweep sweep;
+  SweepTasks(commands, tasks, &sweep);
+  EXPECT_LT(2500, sweep.admitted);
+  EXPECT_LT(30000, sweep.refused);
+  EXPECT_LT(8000, sweep.moved);
 }
 
 }  // namespace

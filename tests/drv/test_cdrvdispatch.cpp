@@ -143,6 +143,39 @@ TEST_F(DispatchTest, HandlersRunInDocumentOrderUntilOneStopsTheTask) {
   EXPECT_EQ(2u, LogCount("autocolorlearn only supported for custom color content"));
 }
 
+// The dispatcher tells which of a task's commands ran and which one
+// stopped it, and the state machine moves by each that ran: a scan or a
+// session that a later command of the task ends is over.
+TEST_F(DispatchTest, TheStateMovesByEachCommandThatRan) {
+  const struct {
+    EDRVSTATE from;
+    const char* szBody;
+    const char* szStatus;
+    int iStopBranch;
+    EDRVSTATE to;
+  } kRows[] = {
+      {DRV_STATE_SCAN, "<get><id>contrast</id></get><scanend/>", "success", -1, DRV_STATE_INITIALIZED},
+      {DRV_STATE_SCAN, "<get><id>contrast</id></get><sessionend/>", "success", -1, DRV_STATE_OPENED},
+      {DRV_STATE_INITIALIZED, "<get><id>contrast</id></get><sessionend/>", "success", -1, DRV_STATE_OPENED},
+      // This model cannot learn colours: the learning stops the task.
+      {DRV_STATE_INITIALIZED, "<get><id>contrast</id></get><autocolorlearn/><sessionend/>", "notavailable", 2,
+       DRV_STATE_INITIALIZED},
+      // Refused: the task's own handler stopped it, and nothing ran.
+      {DRV_STATE_INITIALIZED, "<get><id>contrast</id></get><getoutput/>", "invalidstate", 0, DRV_STATE_INITIALIZED},
+  };
+  long id = 0;
+  for (const auto& row : kRows) {
+    m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
+    if (row.from == DRV_STATE_SCAN) {
+      ASSERT_TRUE(m_fsm->ChangeStateBy(DRV_COMMAND_SCANBEGIN, OS_STS_SUCCESS));
+    }
+    const std::string reply = Run(Task(++id, row.szBody));
+    EXPECT_EQ(row.szStatus, Status(reply)) << row.szBody << "\n" << reply;
+    EXPECT_EQ(row.iStopBranch, m_dispatch->GetTaskRun().iStopBranch) << row.szBody;
+    EXPECT_EQ(row.to, m_fsm->GetCurrentState()) << row.szBody;
+  }
+}
+
 TEST_F(DispatchTest, AFailingSetmanyRestoresAndAnswersBadvalue) {
   m_fsm->ResetCommandFsm(DRV_STATE_INITIALIZED);
   m_database->SetDbState(DB_STATE_HOSTCOMMAND);
@@ -164,7 +197,9 @@ class RefusedSetmanyTest : public drvtest::ModelDispatchTest {
     CDrvTaskCommands commands;
     ASSERT_EQ(OS_STS_SUCCESS, commands.Scan((std::string("<task>") + a_szBody + "</task>").c_str()));
     ASSERT_TRUE(m_fsm->CheckValidState(&commands, nullptr)) << a_szBody;
-    m_fsm->ChangeState(OS_STS_SUCCESS);
+    const DrvCommand* command = nullptr;
+    ASSERT_TRUE(CDrvCommandFsm::GetDrvCommandFromTask(&commands, &command)) << a_szBody;
+    ASSERT_TRUE(m_fsm->ChangeStateBy(command->edrvcommand, OS_STS_SUCCESS)) << a_szBody;
   }
 };
 

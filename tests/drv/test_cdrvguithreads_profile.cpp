@@ -77,7 +77,8 @@ TEST_F(ProfileReportThreadTest, HostListAndGuiItemCopiesStayWhole) {
     while (!stop || hostCopies.size() < 20) {
       m_database->GetXmlTask()->Clear();
       const std::string task = drvtest::Task(++id, "<get><id>profilelist</id></get>");
-      fsm.ChangeState(dispatch.Process(task.c_str()));
+      dispatch.Process(task.c_str());
+      fsm.ChangeState(dispatch.GetTaskRun());
       hostCopies.push_back(m_database->GetXmlTask()->GetTaskBuffer());
     }
   });

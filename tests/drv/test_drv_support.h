@@ -136,7 +136,7 @@ class DispatchTest : public DriverPlatformTest {
     m_database->GetXmlTask()->Clear();
     const EOSSTS sts = m_dispatch->Process(a_task.c_str());
     if (a_pstatus) *a_pstatus = sts;
-    m_fsm->ChangeState(sts);
+    m_fsm->ChangeState(m_dispatch->GetTaskRun());
     return m_database->GetXmlTask()->GetTaskBuffer();
   }
 

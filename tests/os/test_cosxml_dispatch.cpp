@@ -138,6 +138,35 @@ TEST(XmlDispatch, HandlerStatusEndsTheWalk) {
   EXPECT_EQ(Calls({"A(t,0)", "C(x,1)", "B(t,0)"}), probe.calls);
 }
 
+// The walk tells which child of the element it started at holds the
+// handler that stopped it (counted from 1, every child element counted,
+// described or not), 0 for that element's own handlers, -1 when it ran
+// through: a caller that runs a list of commands learns which ran.
+TEST(XmlDispatch, TellsWhichChildAHandlerStoppedTheWalkIn) {
+  XmlTestServices services;
+  CXmlProbe probe;
+  COsXml xml;
+  ASSERT_EQ(OS_STS_SUCCESS, xml.DispatchAddObject("this", "CXmlProbe", &probe));
+  ASSERT_EQ(OS_STS_SUCCESS,
+            xml.DispatchLoad("<t enter='this.A' exit='this.B'><x enter='this.C' exit='this.X'><y enter='this.C'/></x></t>"));
+  const char doc[] = "<t id='7'><x k='1'>1</x><z/><x><y/></x><x>4</x></t>";
+  // The calls in order: A(t) C(x) X(x) C(x) C(y) X(x) C(x) X(x) B(t).
+  const int kBranchOfCall[] = {-1, 0, 1, 1, 3, 3, 3, 4, 4, 0};
+  for (int failAt = 0; failAt <= 9; ++failAt) {
+    probe.calls.clear();
+    probe.m_iCount = 0;
+    probe.m_iFailAt = failAt;
+    EXPECT_EQ(failAt ? OS_STS_TIMEOUT : OS_STS_SUCCESS, xml.DocumentLoadAndDispatch(doc, nullptr)) << failAt;
+    EXPECT_EQ(failAt ? (size_t)failAt : 9u, probe.calls.size()) << failAt;
+    EXPECT_EQ(kBranchOfCall[failAt], xml.DispatchStopBranch()) << "the walk stopped at call " << failAt;
+  }
+  // A walk that cannot begin ran nothing through.
+  COsXml unbound;
+  ASSERT_EQ(OS_STS_SUCCESS, unbound.DocumentLoad(doc));
+  EXPECT_NE(OS_STS_SUCCESS, unbound.Dispatch(nullptr));
+  EXPECT_EQ(-1, unbound.DispatchStopBranch());
+}
+
 TEST(XmlDispatch, HandsRecordFieldsAndKeepsTheDocument) {
   XmlTestServices services;
   CXmlProbe probe;
