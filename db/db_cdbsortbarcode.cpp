@@ -33,7 +33,7 @@ CDbSortBarcode::CDbSortBarcode(CDbSorter* a_pdbsorter)
       m_penable(nullptr), m_puserotatedimage(nullptr), m_pselectedgroup(nullptr), m_eaccessadd(DB_ACCESS_DISABLED),
       m_eaccessmove(DB_ACCESS_DISABLED), m_eaccesslist(DB_ACCESS_DISABLED), m_pcurrentgroup(nullptr),
       m_blgrouppending(false), m_pcurrentrule(nullptr), m_blrulepending(false), m_pbackupgroup(nullptr),
-      m_pbackuprule(nullptr), m_ppgroups(nullptr) {
+      m_pbackuprule(nullptr), m_ppgroups(nullptr), m_ikeptcurrentgroup(-1) {
   Initialize();
 }
 

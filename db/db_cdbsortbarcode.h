@@ -203,8 +203,10 @@ class CDbSortBarcode {
   CDbSortBarcodeRuleGroup* m_pbackupgroup;
   CDbSortBarcodeRule* m_pbackuprule;
   CDbSortBarcodeRuleGroup** m_ppgroups;
-  // The configuration in force at the backup, beside the backup text.
+  // The configuration in force at the backup, beside the backup text, and
+  // the position of the group the reading was on then (-1 for none).
   SortKept<CDbSortBarcodeRuleGroup> m_kept;
+  int m_ikeptcurrentgroup;
 };
 
 #endif

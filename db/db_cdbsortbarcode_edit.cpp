@@ -38,6 +38,9 @@ int CDbSortBarcode::SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype) {
 
 bool CDbSortBarcode::KeepInForce() {
   if (!m_kept.KeepItems(m_ppgroups, m_ppgroups ? m_igroupcount : 0)) return false;
+  m_ikeptcurrentgroup = -1;
+  for (int index = 0; m_ppgroups && index < m_igroupcount; index++)
+    if (m_ppgroups[index] == m_pcurrentgroup) m_ikeptcurrentgroup = index;
   m_kept.KeepSettings(m_penable, m_puserotatedimage, m_pselectedgroup, m_eaccessadd, m_eaccessmove, m_eaccesslist);
   return true;
 }
@@ -61,6 +64,10 @@ int CDbSortBarcode::PutKeptBack() {
     return 2;
   }
   m_igroupcount = (int)groups.size();
+  // A later reading goes on from the group it was on (an add of a rule
+  // goes to it), now its copy.
+  if (m_ikeptcurrentgroup >= 0 && m_ikeptcurrentgroup < m_igroupcount)
+    m_pcurrentgroup = m_ppgroups[m_ikeptcurrentgroup];
   return m_store.EndRestore(m_kept.PutSettingsBack(m_penable, m_puserotatedimage, m_pselectedgroup, &m_eaccessadd,
                                                    &m_eaccessmove, &m_eaccesslist));
 }

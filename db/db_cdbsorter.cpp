@@ -56,7 +56,7 @@ CDbSorter::CDbSorter(CDatabase* a_pdatabase)
       m_psortpatch(nullptr), m_psortsize(nullptr), m_ecmdaction(SORTER_CMD_NONE), m_ireporttype(0),
       m_ereportcontext(SORTER_REPORTCONTEXT_NONE), m_eeditaction(SORTER_CMD_NONE), m_psortmgridgroup(nullptr),
       m_psortmgridrule(nullptr), m_eeditfeature((EDB_SORTER_FEATURE)0), m_edrvsts(DRV_STS_SUCCESS),
-      m_bleditbackup{} {
+      m_editstate{} {
   m_psorterconfig = OsMemNew(CDbConfig, a_pdatabase, kEmptyDbConfig);
   Initialize();
 }
@@ -78,7 +78,7 @@ void CDbSorter::Initialize() {
   if (m_psortmgridgroup) m_psortmgridgroup->SetCurrentString("");
   if (m_psortmgridrule) m_psortmgridrule->SetCurrentString("");
   m_eeditfeature = (EDB_SORTER_FEATURE)0;
-  for (bool& backup : m_bleditbackup) backup = false;
+  for (EditState& edit : m_editstate) edit = EditState{};
   m_edrvsts = DRV_STS_SUCCESS;
 }
 

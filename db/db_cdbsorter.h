@@ -235,10 +235,28 @@ class CDbSorter {
   // A set of a feature under an open edit: what the edit started from is
   // now what the set left in force.
   void RenewEditBackup(EDB_SORTER_FEATURE a_edbsorterfeature);
-  // The edits end: when the full report no longer fits a reply, every
-  // feature they touched goes back to what it was before them (to its
-  // defaults when even that does not fit) and the answer is false.
-  bool SettleEdits();
+  // The edits end (the edit of a_eending, or a setting change outside an
+  // edit): when the full report no longer fits a reply, every feature they
+  // touched goes back to what it was before them (to its defaults when even
+  // that does not fit), an edit still open that was so put back is marked
+  // undone, and the answer is false.
+  bool SettleEdits(EDB_SORTER_FEATURE a_eending);
+  // What each feature's open edit did (db_cdbsorter_editstate.cpp).
+  void OpenEdit(EDB_SORTER_FEATURE a_edbsorterfeature);
+  // The feature back to what it held before the edits now open; with
+  // a_blKeep its backup is taken again for an edit that stays open.  False
+  // when it cannot be put back.
+  bool PutEditBackupBack(EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blKeep);
+  void PutRefusedBeginBack(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szChange);
+  // Whether the feature's configuration in force passes its checks.
+  bool PassesChecks(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szBlock);
+  // The groups and rules the feature holds.
+  int ItemCount(EDB_SORTER_FEATURE a_edbsorterfeature);
+  bool EndEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled);
+  // A setting change outside an edit ends there: the feature it refused,
+  // and a feature it named that now fails its checks, go back to what they
+  // held before it; false when one failed its checks or past the bound.
+  bool SettleSettingChange(const char* a_szCommand, EDB_SORTER_FEATURE a_erefused);
   bool ContentCopy(Command* a_pcommand, const char* a_szOpen, const char* a_szClose, const char* a_szFailure);
   bool OneFeature(Command* a_pcommand, const char* a_szName);
   char* FailCommand(bool a_blEndEdit);
@@ -261,9 +279,25 @@ class CDbSorter {
   CDbSortString* m_psortmgridrule;
   EDB_SORTER_FEATURE m_eeditfeature;
   EDRVSTS m_edrvsts;
-  // Per feature (barcode first): its backup holds its configuration from
-  // before the edits now open.
-  bool m_bleditbackup[DB_SORTER_FEATURE_SIZE - DB_SORTER_FEATURE_BARCODE + 1];
+  // Per feature (barcode first), what the edits now open did to it.
+  struct EditState {
+    // Its backup holds its configuration from before the edits now open.
+    bool blbackup;
+    // A begin opened an edit of it that no end has closed.
+    bool blopen;
+    // That edit is an add whose begin created the item its cancel removes.
+    bool blcreated;
+    // Another command put the feature back while that edit was open: the
+    // edit's end keeps nothing and answers fail.
+    bool blundone;
+    // A delete or a move renumbered the feature's items while that edit was
+    // open: the position its cancel would act on may name another item.
+    bool blmoved;
+  };
+  EditState& Edit(EDB_SORTER_FEATURE a_edbsorterfeature) {
+    return m_editstate[a_edbsorterfeature - DB_SORTER_FEATURE_BARCODE];
+  }
+  EditState m_editstate[DB_SORTER_FEATURE_SIZE - DB_SORTER_FEATURE_BARCODE + 1];
 };
 
 #endif

@@ -194,15 +194,22 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
     OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
     return false;
   }
+  // What the report held before, for a set that finds another feature's
+  // open edit past the bound.
+  size_t before = 0;
+  const bool fitted = FullReportFits(&before);
   Cleanup(a_edbsorterfeature);
   int sts = Validate(a_edbsorterfeature, a_szBlock, false);
   if (sts != 0)
     OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d",
           GetFeatureName(a_edbsorterfeature), sts);
   // A configuration whose report no reply could carry would make every
-  // later get fail: it is refused as a set the feature refused.
+  // later get fail: a set that makes it so, or makes it longer, is refused
+  // as a set the feature refused.  One that shortens it is taken (the
+  // reset of every feature at a session's begin goes through while an
+  // edit left open holds a feature past the bound).
   size_t length = 0;
-  if (sts == 0 && !FullReportFits(&length)) {
+  if (sts == 0 && !FullReportFits(&length) && (fitted || length > before)) {
     OSLOG(OS_LOG_ERROR, "Sort by %s refused, the report of the configuration does not fit a reply...%zu of %zu bytes",
           GetFeatureName(a_edbsorterfeature), length, (size_t)(DB_SORTER_REPLY_SIZE - DB_SORTER_REPLY_ENVELOPE));
     sts = 1;
@@ -212,6 +219,8 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
   // Whether refused or not, the set replaced what an open edit started from.
   RenewEditBackup(a_edbsorterfeature);
   if (sts != 0) return false;
+  // The item an open add created went with the configuration replaced.
+  Edit(a_edbsorterfeature).blcreated = false;
   char* device = ReconstructXML(a_edbsorterfeature, false);
   if (device) {
     Set(a_edbsorterfeature, a_edbsorterdatatype, device);
@@ -241,6 +250,7 @@ char* CDbSorter::EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eactio
   if (m_psortmgridgroup) m_psortmgridgroup->SetCurrentString("");
   if (m_psortmgridrule) m_psortmgridrule->SetCurrentString("");
   m_eeditfeature = feature;
+  OpenEdit(feature);
   if (!add && BackupRule(feature, a_szCommand) != 0) {
     OSLOG(OS_LOG_PROGRAM, "Backup Rule failed...");
     return nullptr;
@@ -252,11 +262,14 @@ char* CDbSorter::EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eactio
     OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
     return nullptr;
   }
+  const int items = ItemCount(feature);
   int sts = Validate(feature, command.szContent, false);
   if (sts != 0) {
     OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", GetFeatureName(feature), sts);
+    PutRefusedBeginBack(feature, add ? nullptr : a_szCommand);
     return FailCommand(false);
   }
+  if (add) Edit(feature).blcreated = ItemCount(feature) > items;
   AppendReport(&command.reply, feature, true);
   m_ecmdaction = SORTER_CMD_NONE;
   return TakeReply(&command.reply);
@@ -312,21 +325,68 @@ char* CDbSorter::EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction)
               OneFeature(&command, names.szName);
   if (done) {
     command.szBlock = SortFindTag(command.szContent, Tags(command.efeature).szOpen);
-    if (cancelled) {
+    if (endsEdit) {
+      done = EndEdit(&command, a_eaction, cancelled);
+    } else if (cancelled) {
       m_ireporttype = SORTER_REPORT_EMPTY;
       done = EditEndCancelled(&command, a_eaction);
     } else {
       done = EditEndKept(&command, a_eaction);
+      if (done && Edit(command.efeature).blopen) Edit(command.efeature).blmoved = true;
     }
   }
   // Whatever way the edit ends, what it leaves in force must fit a
   // reply; a kept edit that does not is refused.  A cancel has given the
   // edit up anyway.
-  if (endsEdit && !SettleEdits() && !cancelled) done = false;
+  if (endsEdit && !SettleEdits(command.efeature) && !cancelled) done = false;
   if (!done) return FailCommand(endsEdit);
   m_ecmdaction = SORTER_CMD_NONE;
   if (endsEdit) m_eeditaction = SORTER_CMD_NONE;
   return TakeReply(&command.reply);
+}
+
+// The end of an add or a change keeps or undoes what the feature's own
+// edit did; an end that finds no edit of its feature open runs as it
+// always did, except that a cancel has then no item to remove.
+bool CDbSorter::EndEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled) {
+  const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
+  const char* name = GetFeatureName(feature);
+  EditState& edit = Edit(feature);
+  const bool open = edit.blopen;
+  const bool undone = edit.blundone;
+  const bool created = edit.blcreated;
+  const bool moved = edit.blmoved;
+  edit = EditState{edit.blbackup, false, false, false, false};
+  if (undone) {
+    // Another end put the feature back while this edit was open: nothing
+    // of it is in force to keep, and what came after goes too.  A cancel
+    // too is told so: its answer is not the empty one of a cancel.
+    OSLOG(OS_LOG_ERROR, "The edit of Sort by %s was undone before its end...", name);
+    PutEditBackupBack(feature, false);
+    return false;
+  }
+  if (a_blCancelled) m_ireporttype = SORTER_REPORT_EMPTY;
+  if (a_eaction == SORTER_CMD_ADDEND && !created && (open || a_blCancelled)) {
+    // An add whose begin created nothing has nothing to keep or remove;
+    // what came after its begin goes.
+    if (open) PutEditBackupBack(feature, false);
+    if (!a_blCancelled) OSLOG(OS_LOG_ERROR, "The add of Sort by %s created nothing to keep...", name);
+    return a_blCancelled;
+  }
+  if (a_blCancelled && open && moved) {
+    // The item the edit worked on is no longer sure to be where its
+    // position says: the configuration from before the edit goes back.
+    return PutEditBackupBack(feature, false);
+  }
+  bool done = a_blCancelled ? EditEndCancelled(a_pcommand, a_eaction) : EditEndKept(a_pcommand, a_eaction);
+  // A value the checks refuse (a setting change within the edit may have
+  // left one) never stays once the edit ends.
+  if (open && !PassesChecks(feature, a_pcommand->szBlock)) {
+    OSLOG(OS_LOG_ERROR, "Sort by %s fails its checks at the end of its edit, the configuration before the edit is "
+          "put back...", name);
+    done = PutEditBackupBack(feature, false) && a_blCancelled;
+  }
+  return done;
 }
 
 bool CDbSorter::EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction) {
@@ -389,6 +449,7 @@ char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
   if (!ContentCopy(&command, "<sortmgrsettingchanged>", "</sortmgrsettingchanged>", "OsXmlGetContent failed..."))
     return FailCommand(false);
   bool done = true;
+  EDB_SORTER_FEATURE refused = (EDB_SORTER_FEATURE)0;
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     if (!Names(a_szCommand, feature)) continue;
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
@@ -405,14 +466,36 @@ char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
     } else if (sts != 0) {
       OSLOG(OS_LOG_ERROR, kFailures[feature - 1], sts);
       done = false;
+      refused = which;
       break;
     }
     AppendReport(&command.reply, which, true);
   }
   // Outside an edit the setting change is an edit of its own, ended here.
-  if (m_eeditaction == SORTER_CMD_NONE && !SettleEdits()) done = false;
+  if (m_eeditaction == SORTER_CMD_NONE) done = SettleSettingChange(a_szCommand, refused) && done;
   if (!done) return FailCommand(false);
   m_ecmdaction = SORTER_CMD_NONE;
   ClearAllModifiedFlags();
   return TakeReply(&command.reply);
+}
+
+// What the parse of a refused feature applied up to its refusal goes, as
+// does a named feature that fails its checks now (a value the parse applied
+// before one it took as bad); each goes back to what it held before the
+// command.  A feature whose own edit is open keeps what it has for that
+// edit's end, which checks it.
+bool CDbSorter::SettleSettingChange(const char* a_szCommand, EDB_SORTER_FEATURE a_erefused) {
+  bool settled = true;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
+    const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
+    const EditState& edit = Edit(which);
+    if (!Names(a_szCommand, feature) || edit.blopen || !edit.blbackup) continue;
+    if (which != a_erefused) {
+      if (PassesChecks(which, nullptr)) continue;
+      OSLOG(OS_LOG_ERROR, "Sort by %s fails its checks after the setting change...", GetFeatureName(which));
+      settled = false;
+    }
+    PutEditBackupBack(which, false);
+  }
+  return SettleEdits((EDB_SORTER_FEATURE)0) && settled;
 }

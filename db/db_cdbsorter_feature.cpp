@@ -7,6 +7,7 @@
 #include "db/db_cdbsorter.h"
 #include "db/db_cdbsorter_guard.h"
 #include "db/db_cdbsortbarcode.h"
+#include "db/db_cdbsortbarcoderulegroup.h"
 #include "db/db_cdbsortmultifeed.h"
 #include "db/db_cdbsortpatch.h"
 #include "db/db_cdbsortsize.h"
@@ -74,11 +75,31 @@ int CDbSorter::Validate(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szX
     int sts;
     if constexpr (kHoldsRules<std::remove_pointer_t<decltype(a_pfeature)>>) {
       sts = a_pfeature->Validate(a_szXml, a_blNoParse);
+    } else if (a_blNoParse) {
+      // Without parsing, the multifeed feature's check is that of its
+      // switch, which its own validation makes after the parse.
+      sts = ValidateTrueFalse("sortmultifeedenable", a_pfeature->GetSortMultifeedEnable()) == 0 ? 0 : 1;
     } else {
-      // The multifeed feature keeps nothing to check without parsing.
       sts = a_szXml ? a_pfeature->Validate(a_szXml) : 1;
     }
     return Logged(sts, kSortNames[a_edbsorterfeature - 1], "Validate", false);
+  });
+}
+
+int CDbSorter::ItemCount(EDB_SORTER_FEATURE a_edbsorterfeature) {
+  CDbSorterGuard guard(m_pdatabase);
+  return Visit(a_edbsorterfeature, true, 0, [&](auto* a_pfeature) {
+    using Feature = std::remove_pointer_t<decltype(a_pfeature)>;
+    if constexpr (std::is_same<Feature, CDbSortBarcode>::value) {
+      int count = a_pfeature->GetRuleGroupCount();
+      for (int index = 0; index < a_pfeature->GetRuleGroupCount(); index++)
+        count += a_pfeature->GetRuleGroup(index)->GetRuleCount();
+      return count;
+    } else if constexpr (kHoldsRules<Feature>) {
+      return a_pfeature->GetRuleCount();
+    } else {
+      return 0;
+    }
   });
 }
 

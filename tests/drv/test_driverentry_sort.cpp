@@ -225,10 +225,13 @@ std::vector<LargeValueRoad> LargeValueRoads() {
        {wrap("sortmgrsettingchanged", "<sortmultifeedconfig><sortmultifeedpaperdestination>" + std::string(kValue) +
                                           "</sortmultifeedpaperdestination></sortmultifeedconfig>")},
        false, "fail", AfterOver::kBefore},
+      // The checks refuse a destination the scanner does not have: the
+      // refused begin puts the rule back at once, and the end keeps it as
+      // it was.
       {"PatchChangeEnd", 2, {},
        {wrap("sortmgrchangebegin", rule0("patch", "sortpatchpaperdestination")),
         wrap("sortmgrchangeend", endRule0("patch"))},
-       false, "fail", AfterOver::kBefore},
+       false, "success", AfterOver::kBefore},
       {"PatchAddEnd", 2, {},
        {wrap("sortmgraddbegin", newRule("patch", "sortpatchpaperdestination")),
         wrap("sortmgraddend", "<sortpatchconfig><sortpatchrule></sortpatchrule></sortpatchconfig>")},
@@ -240,7 +243,7 @@ std::vector<LargeValueRoad> LargeValueRoads() {
       {"SizeChangeEnd", 3, {},
        {wrap("sortmgrchangebegin", rule0("size", "sortsizepaperdestination")),
         wrap("sortmgrchangeend", endRule0("size"))},
-       false, "fail", AfterOver::kBefore},
+       false, "success", AfterOver::kBefore},
       // The model takes two size rules: the add needs one gone first.
       {"SizeAddEnd", 3,
        {wrap("sortmgrdelete",
