@@ -245,6 +245,18 @@ OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
   if (startLevel & 0x1000) RaiseCoreLimit();
 
   Description d = ReadDescription();
+  // The unique name becomes folder and file names of the log and of the
+  // configuration: one that is not a single safe component would put them
+  // anywhere.  The start is refused before anything is made, as when the
+  // layout cannot be worked out; with no log yet, the refusal goes to
+  // standard error as the log's own troubles do.
+  if (s_szUniqueName[0] && !OsServicesIsSafeComponent(s_szUniqueName)) {
+    fprintf(stderr, "OsServicesStart: uniquename refused...<%s>\n", s_szUniqueName);
+    fflush(stderr);
+    COsLog::Assert();
+    s_szUniqueName[0] = 0;
+    return;
+  }
   d.level |= startLevel;
   char programPath[512] = "";
 

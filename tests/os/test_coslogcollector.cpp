@@ -112,6 +112,8 @@ class LogCollectorThreads : public cosfiletest::FileTest {
     if (!PrivateLoopback()) GTEST_SKIP() << "needs a private network namespace (root) for the fixed port 41114";
     FileTest::SetUp();
     MakeLogDirectory();
+    // The log root below which senders name their files.
+    SetIdentity(OS_CFGTAG_ROOTPATH, m_logDir);
     m_shared = m_dir / "shared";
     mkdir(m_shared.c_str(), 0755);
     SetIdentity(OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, m_shared);
@@ -219,9 +221,10 @@ TEST_F(LogCollectorThreads, SecondCollectorLeavesTheLiveRendezvous) {
   struct stat original;
   ASSERT_EQ(stat(m_rendezvous.c_str(), &original), 0);
   {
+    // A collector that cannot advertise itself does not start.
     COsLogCollector second(nullptr);
-    EXPECT_TRUE(second.Start());
-    EXPECT_TRUE(WaitUntil([&] { return Logged("another log collector is running"); }));
+    EXPECT_FALSE(second.Start());
+    EXPECT_TRUE(Logged("another log collector is running"));
   }
   struct stat now;
   ASSERT_EQ(stat(m_rendezvous.c_str(), &now), 0);
