@@ -54,7 +54,9 @@ mode_t CurrentUmask() {
 
 bool ReadWholeFile(const char* a_szPath, std::string* a_pText) {
   a_pText->clear();
-  int fd = open(a_szPath, O_RDONLY | O_CLOEXEC);
+  // Only a regular file has a whole (the files of /proc are regular too):
+  // a FIFO put in a file's place must not hold the reader.
+  int fd = OsFileOpenRegular(a_szPath, O_RDONLY, 0);
   if (fd < 0) return false;
   char buffer[65536];
   ssize_t n;

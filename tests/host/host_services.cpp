@@ -33,6 +33,8 @@ struct Row {
   const char* szDescription;  // "@LOG@" stands for the row's log file
   const char* szLogFile;      // "fifo", "folder" or "" (none)
   bool blStarts;              // the start creates its objects
+  const char* szFifo;         // a FIFO planted there (below the root) first
+  const char* szCaller;       // the caller of an interface open before the start
 };
 
 const Row kRows[] = {
@@ -49,6 +51,10 @@ const Row kRows[] = {
      "folder", true},
     {"application logging to a FIFO", "<uniquename>app</uniquename><entity>application</entity><logfile>@LOG@</logfile>",
      "fifo", true},
+    {"driver with a FIFO as its const.ini", "<uniquename>drv</uniquename><entity>driver</entity>", "", true,
+     "var/velmora/m1/drv/const.ini"},
+    {"interface open with a FIFO as the caller's const.ini", "<uniquename>drv</uniquename><entity>driver</entity>", "",
+     true, "var/velmora/m1/scanapp/const.ini", "scanapp"},
 };
 
 void PrintTo(const Row& a_row, std::ostream* a_pos) { *a_pos << a_row.szName; }
@@ -87,15 +93,22 @@ std::string Describe(const std::map<std::string, std::string>& a_before,
 // The child's part: the host points the description at its text and starts
 // and stops the services.  Its exit status: 0 done, 2 the library or its
 // symbols missing.
-int StartAndStop(const std::string& a_library, const std::string& a_description) {
+int StartAndStop(const std::string& a_library, const std::string& a_description, const char* a_szCaller) {
   void* library = dlopen(a_library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) return 2;
   auto start = reinterpret_cast<StartFn>(dlsym(library, "OsServicesStart"));
   auto stop = reinterpret_cast<StopFn>(dlsym(library, "OsServicesStop"));
   auto description = reinterpret_cast<const char**>(dlsym(library, "g_szOsXml"));
-  if (!start || !stop || !description) return 2;
+  auto open = reinterpret_cast<void (*)(const char*, bool)>(dlsym(library, "OsServicesProcessInterfaceOpen"));
+  if (!start || !stop || !description || !open) return 2;
   *description = a_description.c_str();
   const auto begun = std::chrono::steady_clock::now();
+  if (a_szCaller) {
+    const std::string task = std::string("<task bytes='00000000000000000000' id='00000000000000000001' "
+                                         "reply='00000000000000000000'><interfaceopen><callername>") +
+                             a_szCaller + "</callername></interfaceopen></task>";
+    open(task.c_str(), false);
+  }
   start(nullptr);
   const long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count();
@@ -133,11 +146,17 @@ TEST_P(ServicesStartRow, ReturnsAndMakesNothingOutsideTheInstallation) {
   const size_t at = description.find("@LOG@");
   if (at != std::string::npos) description.replace(at, 5, log);
 
+  if (row.szFifo) {
+    const std::string fifo = root + "/" + row.szFifo;
+    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", fifo.substr(0, fifo.rfind('/'))}, nullptr));
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  }
+
   const auto before = Snapshot(base.path(), root);
   fflush(stdout);
   const pid_t child = fork();
   ASSERT_NE(-1, child);
-  if (child == 0) _exit(StartAndStop(root + "/opt/velmora/m1/libdrv.so", description));
+  if (child == 0) _exit(StartAndStop(root + "/opt/velmora/m1/libdrv.so", description, row.szCaller));
   int status = 0;
   bool ended = false;
   // A generous bound: a start that waits on a FIFO never returns at all.
@@ -149,7 +168,7 @@ TEST_P(ServicesStartRow, ReturnsAndMakesNothingOutsideTheInstallation) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   }
-  ASSERT_TRUE(ended) << row.szName << ": OsServicesStart did not return within 60 s";
+  ASSERT_TRUE(ended) << row.szName << ": the services start did not return within 60 s";
   ASSERT_TRUE(WIFEXITED(status)) << row.szName << ": the host ended by signal " << WTERMSIG(status);
   ASSERT_EQ(0, WEXITSTATUS(status)) << row.szName << ": the library or its exports are missing";
   const auto after = Snapshot(base.path(), root);
@@ -164,10 +183,15 @@ TEST_P(ServicesStartRow, ReturnsAndMakesNothingOutsideTheInstallation) {
     ASSERT_EQ(0, lstat(log.c_str(), &sb));
     EXPECT_TRUE(S_ISDIR(sb.st_mode)) << "the folder stays as it was";
   }
+  if (row.szFifo) {
+    ASSERT_EQ(0, lstat((root + "/" + row.szFifo).c_str(), &sb));
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << "the FIFO stays as it was";
+  }
   // A start that went ahead logged inside the installation; a refused one
   // made nothing at all.
   std::string logs;
-  testsupport::RunProgram({"find", root + "/var", "-name", "*.log", "-type", "f"}, &logs);
+  if (testsupport::FileExists(root + "/var"))
+    testsupport::RunProgram({"find", root + "/var", "-name", "*.log", "-type", "f"}, &logs);
   if (row.blStarts) {
     EXPECT_NE("", logs) << row.szName << ": no log file in the layout";
   } else {
