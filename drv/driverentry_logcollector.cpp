@@ -104,7 +104,11 @@ const char* BeginCollecting() {
   if (s_poslogcollector) return COsXmlTask::ReportStatusSuccess();
   s_poslogcollector = OsMemNew(COsLogCollector, nullptr);
   if (!s_poslogcollector) return COsXmlTask::ReportStatusFail();
-  if (!s_poslogcollector->Start()) OsMemDelete(s_poslogcollector);
+  // A collector that does not listen is no collector: the host hears so.
+  if (!s_poslogcollector->Start()) {
+    OsMemDelete(s_poslogcollector);
+    return COsXmlTask::ReportStatusFail();
+  }
   return COsXmlTask::ReportStatusSuccess();
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "drv/drv_dbcentry.h"
+#include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -371,18 +372,18 @@ EOSSTS CDbc::CompilePass(const char* a_szSource, const char* a_szOutput, const c
     OSLOG(OS_LOG_ERROR, "Unrecognized names in %s...%d", a_szSource, m_iUnrecognized);
     sts = OS_STS_FAIL;
   } else {
-    COsFile file;
-    sts = file.Open(output, OS_FILEOPEN_CREATE, OS_FILEACCESS_WRITE, OS_FILESHARE_READ);
-    unsigned long written = 0;
-    if (sts != OS_STS_SUCCESS) {
+    // A whole new file renamed over the name: whatever stood there (a link
+    // to another file included) is replaced, never written through, and a
+    // short write leaves the old output as it was.
+    const oscfgfiles::WriteResult result = oscfgfiles::WriteWholeFile(
+        output, m_szOutput, (size_t)m_u64OutputLength, 0644 & ~oscfgfiles::CurrentUmask());
+    if (result == oscfgfiles::kNoTemporary) {
       OSLOG(OS_LOG_ERROR, "Open failed...<%s>", output);
       sts = OS_STS_FAIL;
-    } else if (file.Write(m_szOutput, m_u64OutputLength, &written) != OS_STS_SUCCESS ||
-               written != m_u64OutputLength) {
+    } else if (result != oscfgfiles::kWritten) {
       OSLOG(OS_LOG_ERROR, "Write failed...<%s>", output);
       sts = OS_STS_FAIL;
     }
-    file.Close();
   }
   OsMemFree(m_szOutput);
   m_szOutput = nullptr;

@@ -54,7 +54,9 @@ mode_t CurrentUmask() {
 
 bool ReadWholeFile(const char* a_szPath, std::string* a_pText) {
   a_pText->clear();
-  int fd = open(a_szPath, O_RDONLY | O_CLOEXEC);
+  // Only a regular file has a whole (the files of /proc are regular too):
+  // a FIFO put in a file's place must not hold the reader.
+  int fd = OsFileOpenRegular(a_szPath, O_RDONLY, 0);
   if (fd < 0) return false;
   char buffer[65536];
   ssize_t n;
@@ -87,6 +89,10 @@ static bool WriteAll(int a_fd, const char* a_pData, size_t a_length) {
 }
 
 WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode) {
+  return WriteWholeFile(a_szPath, a_text.data(), a_text.size(), a_mode);
+}
+
+WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_mode) {
   char folder[OS_PATH_SIZE];
   COsFile::PathSet(folder, sizeof folder, a_szPath);
   const char* name = LastComponent(folder);
@@ -97,7 +103,7 @@ WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode
     snprintf(temporary, sizeof temporary, "%.*s/.%s.XXXXXX", (int)(name - folder - 1), folder, name);
   int fd = mkostemp(temporary, O_CLOEXEC);
   if (fd < 0) return kNoTemporary;
-  bool written = WriteAll(fd, a_text.data(), a_text.size()) && fchmod(fd, a_mode) == 0 && fsync(fd) == 0;
+  bool written = WriteAll(fd, a_pData, a_length) && fchmod(fd, a_mode) == 0 && fsync(fd) == 0;
   if (close(fd) != 0) written = false;
   if (!written) {
     unlink(temporary);

@@ -1,6 +1,7 @@
 // Loading the configuration: system information and brand, the directory
 // layout, the coded defaults, const.ini, then the values that exist only at
 // run time (log, brand texts, file names, program path).
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -163,8 +164,14 @@ void ProgramPath(COsCfgImpl* a_pbody) {
 void COsCfgImpl::ClearSaneTwainVersion() { memset(s_szSaneTwainVersion, 0, sizeof s_szSaneTwainVersion); }
 
 EOSSTS COsCfgImpl::LoadFile(char* a_szFileData) {
-  FILE* file = fopen(m_szSharedConfigFilename, "re");
-  if (!file) return OS_STS_FILE_NOT_FOUND;
+  // A FIFO or a folder at the name is no configuration file, and is never
+  // waited on.
+  const int fd = OsFileOpenRegular(m_szSharedConfigFilename, O_RDONLY, 0);
+  FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (!file) {
+    if (fd >= 0) close(fd);
+    return OS_STS_FILE_NOT_FOUND;
+  }
   const size_t capacity = sizeof m_szFileData - 1;
   size_t n = fread(a_szFileData, 1, capacity, file);
   fclose(file);

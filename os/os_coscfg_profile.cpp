@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -226,9 +227,10 @@ void Replay(ProfileEntry* a_pentry) {
 // file cannot be opened.  The whole file is read, whatever its size.
 bool LoadEntry(ProfileEntry* a_pentry) {
   const char* path = a_pentry->path;
-  int fd = open(path, O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read, and nothing else is waited on.
+  int fd = OsFileOpenRegular(path, O_RDWR, 0);
+  if (fd < 0 && errno != ENXIO && errno != EISDIR) {
+    fd = OsFileOpenRegular(path, O_RDONLY, 0);
     if (fd >= 0) OSLOGDBG(OS_LOG_INFO, "profile opened readonly...<%s>", path);
   }
   a_pentry->lines.clear();

@@ -34,6 +34,7 @@ enum WriteResult { kWritten = 0, kNoTemporary = 1, kShortWrite = 2, kNotRenamed 
 // written.  The new file gets the given mode.  COsFile::WriteFile rewrites
 // a file in place, which a reader could see half written.
 WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode);
+WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_mode);
 // The file's modification time, by name; false when it cannot be had.
 // Every read of a cached INI file asks it: the file layer's times need the
 // file opened on an object first.

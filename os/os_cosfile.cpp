@@ -203,7 +203,6 @@ EOSSTS COsFile::Open(const char* a_szFilename, EOSFILEOPEN a_eosfileopen, EOSFIL
 
 EOSSTS COsFile::OpenRegular(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess) {
   FILE_BODY_OR(OS_STS_FAIL);
-  OsFileState* st = m_posfileimpl->m_pstate;
   if (!a_szFilename) {
     FILELOG(OS_LOG_ERROR, "a_szFilename is null...");
     return OS_STS_BAD_ARGUMENT;
@@ -212,30 +211,39 @@ EOSSTS COsFile::OpenRegular(const char* a_szFilename, EOSFILEACCESS a_eosfileacc
     FILELOG(OS_LOG_ERROR, "a_eosfileaccess is bad...");
     return OS_STS_BAD_ARGUMENT;
   }
-  if (st->pfile) {
-    FILELOG(OS_LOG_PROGRAM, "close the open file first...<%s>", st->szName);
+  if (m_posfileimpl->m_pstate->pfile) {
+    FILELOG(OS_LOG_PROGRAM, "close the open file first...<%s>", m_posfileimpl->m_pstate->szName);
     return OS_STS_FAIL;
   }
-  bool read = a_eosfileaccess == OS_FILEACCESS_READ;
-  // Without O_NONBLOCK the open of a FIFO waits for a writer, and that of a
-  // serial line for its carrier.
-  int fd = open(a_szFilename, (read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = OsFileOpenRegular(a_szFilename, a_eosfileaccess == OS_FILEACCESS_READ ? O_RDONLY : O_RDWR, 0);
   if (fd < 0) {
     int err = errno;
+    if (err == ENXIO || err == EISDIR) {
+      FILELOGDBG(OS_LOG_INFO, "not a regular file...<%s>", a_szFilename);
+      return OS_STS_FAIL;
+    }
     FILELOGDBG(OS_LOG_INFO, "open failed...%d <%s>", err, a_szFilename);
     return osfile::StatusFromErrno(err);
   }
-  struct stat sb;
-  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
-    close(fd);
-    FILELOGDBG(OS_LOG_INFO, "not a regular file...<%s>", a_szFilename);
+  return OpenFromDescriptor(fd, a_szFilename, a_eosfileaccess);
+}
+
+EOSSTS COsFile::OpenFromDescriptor(int a_iFd, const char* a_szFilename, EOSFILEACCESS a_eosfileaccess) {
+  if (!m_posfileimpl || !a_szFilename || a_iFd < 0 ||
+      (a_eosfileaccess != OS_FILEACCESS_READ && a_eosfileaccess != OS_FILEACCESS_READWRITE)) {
+    FILELOG(OS_LOG_ERROR, "bad argument...%p %d", (const void*)a_szFilename, a_iFd);
+    if (a_iFd >= 0) close(a_iFd);
+    return OS_STS_BAD_ARGUMENT;
+  }
+  OsFileState* st = m_posfileimpl->m_pstate;
+  if (st->pfile) {
+    FILELOG(OS_LOG_PROGRAM, "close the open file first...<%s>", st->szName);
+    close(a_iFd);
     return OS_STS_FAIL;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  st->pfile = fdopen(fd, read ? "r" : "r+");
+  st->pfile = fdopen(a_iFd, a_eosfileaccess == OS_FILEACCESS_READ ? "r" : "r+");
   if (!st->pfile) {
-    close(fd);
+    close(a_iFd);
     return OS_STS_FAIL;
   }
   st->eosfileopen = OS_FILEOPEN_EXISTING;

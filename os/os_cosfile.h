@@ -182,6 +182,10 @@ class COsFile {
   // where a file was expected is refused with 1, before a writer or a
   // carrier could hold the caller up.
   EOSSTS OpenRegular(const char* a_szFilename, EOSFILEACCESS a_eosfileaccess);
+  // Takes over a descriptor the caller opened (for reading, or reading and
+  // writing) under the name given; it is closed when the object cannot
+  // take it.
+  EOSSTS OpenFromDescriptor(int a_iFd, const char* a_szFilename, EOSFILEACCESS a_eosfileaccess);
   EOSSTS Close();
   bool IsOpen();
   EOSSTS GetName(char* a_szName, unsigned long a_u32Size);
@@ -329,6 +333,14 @@ bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFol
 // empty, no '/', not "." or "..", no longer than a folder entry can be.  Every name meant as one folder or file
 // of a path passes here before it is joined.
 bool OsFileIsSafeComponent(const char* a_szName);
+
+// Opens a file by name (relative names from the given folder's descriptor,
+// or AT_FDCWD) for the open flags given, close-on-exec, without waiting on
+// it, and keeps it only when it is a regular file: a FIFO, a device or a
+// folder where a file was expected gives -1 (errno ENXIO or EISDIR).  It
+// logs nothing, so the log may open its own file with it.
+int OsFileOpenRegularAt(int a_iFolderFd, const char* a_szName, int a_iFlags, unsigned int a_u32Mode);
+int OsFileOpenRegular(const char* a_szName, int a_iFlags, unsigned int a_u32Mode);
 
 // Writes every byte to a descriptor, going on after signals and partial
 // writes; false when the descriptor takes no more.  It logs nothing, so the

@@ -324,8 +324,10 @@ EOSSTS COsFile::Copy(const char* a_szFilename, const char* a_szNewFilename) {
   }
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]());
   if (!buffer) return OS_STS_FAIL;
-  int in = open(a_szFilename, O_RDONLY | O_CLOEXEC);
-  int out = in >= 0 ? open(a_szNewFilename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode) : -1;
+  // A copy is of one regular file into another: a FIFO at either name
+  // would hold the copy until its other end came, and is refused.
+  int in = OsFileOpenRegular(a_szFilename, O_RDONLY, 0);
+  int out = in >= 0 ? OsFileOpenRegular(a_szNewFilename, O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode) : -1;
   if (in < 0 || out < 0) {
     FILELOGDBG(OS_LOG_INFO, "CopyFile failed...");
     FILELOGDBG(OS_LOG_INFO, "src: %s", a_szFilename);

@@ -45,10 +45,11 @@ int LogSStrVcatf(const char* a_szWho, char* a_szBuffer, unsigned long a_u32Size,
 // flag is set while it is written, so the neighbours it asks drop whatever
 // they would log instead of coming back into the log.
 
-// Reads a small text file whole; empty when it cannot be read.
+// Reads a small text file whole; empty when it cannot be read or is no
+// regular file.
 void ReadSmallFile(const char* a_szPath, char* a_szOut, unsigned long a_u32Size) {
   a_szOut[0] = 0;
-  int fd = open(a_szPath, O_RDONLY | O_CLOEXEC);
+  int fd = OsFileOpenRegular(a_szPath, O_RDONLY, 0);
   if (fd < 0) return;
   unsigned long total = 0;
   ssize_t n;

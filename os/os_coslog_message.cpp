@@ -192,16 +192,18 @@ void COsLogImpl::ApplyDebugDirectory(OsLogSlot* a_pslot) {
 }
 
 // Appending, creating with the log's file mode under the process umask.
-// Our private fall-back file is reopened without following links and only
-// while it still belongs to us.
+// Only a regular file is written: a FIFO or a device named as the log file
+// would hold every line's writer until a reader came.  Our private
+// fall-back file is reopened without following links and only while it
+// still belongs to us.
 int COsLogImpl::OpenForAppend(const char* a_szPath, bool a_blReadToo) {
   bool fallback = m_blPrivateFallback.load();
-  int flags = (a_blReadToo ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT | O_CLOEXEC;
+  int flags = (a_blReadToo ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT;
   if (fallback) flags |= O_NOFOLLOW;
-  int fd = open(a_szPath, flags, fallback ? 0600 : oslogplatform::FileMode());
+  int fd = OsFileOpenRegular(a_szPath, flags, fallback ? 0600 : oslogplatform::FileMode());
   if (fd < 0 || !fallback) return fd;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
     close(fd);
     return -1;
   }

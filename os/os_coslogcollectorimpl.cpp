@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +24,7 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslnk.h"
 #include "os/os_coslog.h"
+#include "os/os_coslogimpl.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
 #include "os/os_cosstring.h"
@@ -100,9 +101,13 @@ void UnlinkIfSame(const char* a_szName, int a_iFd) {
 
 // Writes and locks the rendezvous file under a temporary name and renames
 // it into place, so that no client ever sees it unlocked.  The descriptor
-// that holds the lock, or -1; a live collector's file is left alone.
+// that holds the lock, or -1; a live collector's file is left alone.  The
+// shared folder is open to other users: what stands at the name is looked
+// at only when it is a regular file, and anything else is replaced.
 int PublishRendezvous(const char* a_szName, const char* a_szText) {
-  int existing = open(a_szName, O_RDONLY | O_CLOEXEC);
+  int existing = OsFileOpenRegular(a_szName, O_RDONLY, 0);
+  if (existing < 0 && (errno == ENXIO || errno == EISDIR))
+    OSLOG(OS_LOG_ERROR, "rendezvous file is no regular file...<%s>", a_szName);
   if (existing >= 0) {
     bool live = HeldByCollector(existing);
     if (!live) UnlinkIfSame(a_szName, existing);
@@ -115,9 +120,13 @@ int PublishRendezvous(const char* a_szName, const char* a_szText) {
   char temporary[600];
   if (COsString::SStrPrintf(temporary, sizeof temporary, "%s.XXXXXX", a_szName) < 0) return -1;
   int fd = mkostemp(temporary, O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    OSLOG(OS_LOG_ERROR, "rendezvous file cannot be made...<%s>", a_szName);
+    return -1;
+  }
   size_t length = strlen(a_szText);
   if (!LockFirstByte(fd) || !OsFileWriteAll(fd, a_szText, length) || rename(temporary, a_szName) != 0) {
+    OSLOG(OS_LOG_ERROR, "rendezvous file cannot be written...<%s>", a_szName);
     close(fd);
     unlink(temporary);
     return -1;
@@ -125,8 +134,8 @@ int PublishRendezvous(const char* a_szName, const char* a_szText) {
   return fd;
 }
 
-// A sender's file must lie inside the collector's log folder: an absolute
-// path under it, with no "." or ".." component.
+// A sender's file must lie inside the log root: an absolute path under it,
+// with no "." or ".." component.
 bool LexicallyInside(const char* a_szPath, const char* a_szFolder) {
   size_t folder = strlen(a_szFolder);
   while (folder > 1 && a_szFolder[folder - 1] == '/') --folder;
@@ -141,17 +150,39 @@ bool LexicallyInside(const char* a_szPath, const char* a_szFolder) {
   return true;
 }
 
-// After its folders exist: the real folder of the file is the log folder
-// or below it, and the file itself is no symbolic link.
-bool ResolvesInside(const char* a_szFolderOfFile, const char* a_szPath, const char* a_szFolder) {
-  char realFolder[PATH_MAX], realParent[PATH_MAX];
-  if (!realpath(a_szFolder, realFolder) || !realpath(a_szFolderOfFile, realParent)) return false;
-  size_t length = strlen(realFolder);
-  if (strncmp(realParent, realFolder, length) != 0 || (realParent[length] && realParent[length] != '/' &&
-                                                       strcmp(realFolder, "/") != 0))
-    return false;
-  struct stat sb;
-  return lstat(a_szPath, &sb) != 0 || !S_ISLNK(sb.st_mode);
+// The file a sender names below the log root, opened for appending: each
+// folder on the way is made when missing and none may be a symbolic link,
+// so nothing is made or written outside the root; the file is made when
+// missing and must be a regular one.  Appending, because the sender's own
+// log writes the same file.  The descriptor, or -1.
+int OpenBelowRoot(const char* a_szRoot, const char* a_szPath) {
+  size_t rootLength = strlen(a_szRoot);
+  while (rootLength > 1 && a_szRoot[rootLength - 1] == '/') --rootLength;
+  char root[OS_PATH_SIZE], rest[OS_PATH_SIZE];
+  if (rootLength >= sizeof root || strlen(a_szPath + rootLength) >= sizeof rest) return -1;
+  memcpy(rest, a_szPath + rootLength, strlen(a_szPath + rootLength) + 1);
+  memcpy(root, a_szRoot, rootLength);
+  root[rootLength] = 0;
+  int fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  char* cursor = nullptr;
+  char* component = strtok_r(rest, "/", &cursor);
+  while (component && fd >= 0) {
+    char* next = strtok_r(nullptr, "/", &cursor);
+    if (!next) {
+      int file = OsFileOpenRegularAt(fd, component, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW,
+                                     oslogplatform::FileMode());
+      close(fd);
+      return file;
+    }
+    int folder = -1;
+    if (mkdirat(fd, component, oslogplatform::FolderMode()) == 0 || errno == EEXIST)
+      folder = openat(fd, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(fd);
+    fd = folder;
+    component = next;
+  }
+  if (fd >= 0) close(fd);
+  return -1;
 }
 
 }  // namespace
@@ -221,15 +252,45 @@ bool COsLogCollectorImpl::StartCollector() {
     DestroyCollectorObjects();
     return false;
   }
-  const char* folder = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : nullptr;
-  COsString::SStrCpy(m_szFolder, sizeof m_szFolder, folder ? folder : "");
+  // Every process of the installation makes its log folders below the
+  // writable root; a sender names a file there, never this process's own
+  // run folder, which no other process can know.
+  const char* root = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH) : nullptr;
+  COsString::SStrCpy(m_szFolder, sizeof m_szFolder, root ? root : "");
   m_blStopping = false;
+  {
+    std::lock_guard<std::mutex> guard(m_mutexReady);
+    m_iReady = 0;
+  }
   if (m_posthreadAccept->Start("LogAccept", LogAcceptLaunchpad, this) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Start failed...");
     DestroyCollectorObjects();
     return false;
   }
+  // A collector that cannot advertise itself or listen serves nobody: its
+  // start fails rather than report a collector that is not there.
+  if (!WaitForAccepting()) {
+    OSLOG(OS_LOG_ERROR, "LogAccept failed...");
+    m_posthreadAccept->Stop(false, kAcceptStopMs);
+    DestroyCollectorObjects();
+    return false;
+  }
   return true;
+}
+
+void COsLogCollectorImpl::SetReady(bool a_blAccepting) {
+  std::lock_guard<std::mutex> guard(m_mutexReady);
+  if (m_iReady) return;
+  m_iReady = a_blAccepting ? 1 : -1;
+  m_condReady.notify_all();
+}
+
+// The accept thread tells on every way, before it first waits for a
+// connection or as it ends.
+bool COsLogCollectorImpl::WaitForAccepting() {
+  std::unique_lock<std::mutex> guard(m_mutexReady);
+  m_condReady.wait(guard, [this] { return m_iReady != 0; });
+  return m_iReady > 0;
 }
 
 // Destroys the objects of every connection whose data thread has ended; a
@@ -287,18 +348,23 @@ void COsLogCollectorImpl::LogAccept() {
   char name[OS_PATH_SIZE];
   if (!RendezvousName(name, sizeof name)) {
     OSLOG(OS_LOG_ERROR, "no shared folder for the rendezvous...");
+    SetReady(false);
     return;
   }
   char text[128];
   COsString::SStrPrintf(text, sizeof text, " <log><ip>%s</ip><port>%s</port><log>", m_szAddress, m_szPort);
   m_iRendezvous = PublishRendezvous(name, text);
-  if (m_iRendezvous < 0) return;
+  if (m_iRendezvous < 0) {
+    SetReady(false);
+    return;
+  }
 
   LogCollector record;
   for (;;) {
     RemoveFinished();
     if (!FillRecord(&record)) break;
     bool listening = Listen(record.socket);
+    SetReady(listening);
     EOSSTS accepted = listening ? record.socket->Accept(kForever, nullptr, m_possyncStop) : OS_STS_FAIL;
     {
       std::lock_guard<std::mutex> guard(m_mutexListen);
@@ -322,29 +388,21 @@ void COsLogCollectorImpl::LogAccept() {
   UnlinkIfSame(name, m_iRendezvous);
   close(m_iRendezvous);
   m_iRendezvous = -1;
+  SetReady(false);
 }
 
 // Opens the file named by the header of the first read, for appending.
-// Names outside the collector's log folder are refused.
+// Names outside the log root, through links or of anything but a regular
+// file are refused.
 bool COsLogCollectorImpl::OpenNamedFile(LogCollector* a_plogcollector, const char* a_szFirst) {
   char name[512];
   if (!OsLogCollectorHeaderFile(a_szFirst, m_szFolder, name, sizeof name)) return false;
-  char folder[512];
-  COsString::SStrCpy(folder, sizeof folder, name);
-  unsigned long folderLength = 0;
-  char* file = nullptr;
-  COsFile::PathSplit(folder, &folderLength, &file);
-  folder[folderLength] = 0;
-  if (folder[0]) COsFile::Create(folder);
-  if (!ResolvesInside(folder, name, m_szFolder)) {
-    OSLOG(OS_LOG_ERROR, "log file outside the log folder refused...<%s>", name);
+  int fd = OpenBelowRoot(m_szFolder, name);
+  if (fd < 0) {
+    OSLOG(OS_LOG_ERROR, "log file refused...<%s>", name);
     return false;
   }
-  if (a_plogcollector->file->Open(name, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_READWRITE, OS_FILESHARE_READWRITE) !=
-      OS_STS_SUCCESS)
-    return false;
-  a_plogcollector->file->SetFilePointer64(OS_FILEPOINTER_END, 0);
-  return true;
+  return a_plogcollector->file->OpenFromDescriptor(fd, name, OS_FILEACCESS_READWRITE) == OS_STS_SUCCESS;
 }
 
 void COsLogCollectorImpl::LogData(LogCollector* a_plogcollector) {
@@ -391,7 +449,8 @@ void COsLogCollectorImpl::LogData(LogCollector* a_plogcollector) {
 bool COsLogCollectorImpl::ReadRendezvous() {
   char name[OS_PATH_SIZE];
   if (!RendezvousName(name, sizeof name)) return false;
-  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  // Anyone may put something at that name: only a regular file is read.
+  int fd = OsFileOpenRegular(name, O_RDONLY, 0);
   if (fd < 0) return false;
   if (!HeldByCollector(fd)) {
     UnlinkIfSame(name, fd);

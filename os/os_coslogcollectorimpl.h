@@ -4,6 +4,7 @@
 #define OS_COSLOGCOLLECTORIMPL_H
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 class COsFile;
@@ -25,7 +26,7 @@ struct LogCollector {
 };
 
 // The file that a connection's first read names in its header, when the
-// name lies inside the given log folder (an absolute path under it with no
+// name lies inside the given log root (an absolute path under it with no
 // "." or ".." component); false for a missing or refused name.
 bool OsLogCollectorHeaderFile(const char* a_szFirst, const char* a_szFolder, char* a_szName,
                               unsigned long a_u32Size);
@@ -60,10 +61,18 @@ class COsLogCollectorImpl {
   bool FillRecord(LogCollector* a_plogcollector);
   bool Listen(COsSocket* a_possocket);
   bool OpenNamedFile(LogCollector* a_plogcollector, const char* a_szFirst);
+  void SetReady(bool a_blAccepting);
+  bool WaitForAccepting();
 
-  // The folder that senders may name files in: the collector's own log
-  // folder, taken when it starts.
+  // The folder that senders may name files in: the log root below which
+  // the installation's processes make their log folders, taken when it
+  // starts.
   char m_szFolder[512] = "";
+  // What the accept thread made of its start: 0 not yet told, 1 accepting,
+  // -1 failed.
+  std::mutex m_mutexReady;
+  std::condition_variable m_condReady;
+  int m_iReady = 0;
   // The rendezvous file, held open (and its first byte locked) by the
   // accept thread while it accepts.
   int m_iRendezvous = -1;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_cosmemimpl.h"
 
 namespace {
@@ -203,7 +204,9 @@ void* COsMem::SharedAlloc(EOSSHAREDALLOC a_eKind, const char* a_szPath, unsigned
       LogCallerError(a_szFile, a_iLine);
       return fail(true);
   }
-  int fd = open(a_szPath, flags, 0600);
+  // Only a regular file can back a mapping: a FIFO at the name would hold
+  // the open until a writer came, and is refused instead.
+  int fd = OsFileOpenRegular(a_szPath, flags, 0600);
   if (fd >= 0) {
     pfile = fdopen(fd, openMode);
     if (!pfile) close(fd);

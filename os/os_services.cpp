@@ -2,6 +2,7 @@
 // services arguments that this process hands on to its children.
 #include "os/os_services.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -245,6 +246,18 @@ OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
   if (startLevel & 0x1000) RaiseCoreLimit();
 
   Description d = ReadDescription();
+  // The unique name becomes folder and file names of the log and of the
+  // configuration: one that is not a single safe component would put them
+  // anywhere.  The start is refused before anything is made, as when the
+  // layout cannot be worked out; with no log yet, the refusal goes to
+  // standard error as the log's own troubles do.
+  if (s_szUniqueName[0] && !OsServicesIsSafeComponent(s_szUniqueName)) {
+    fprintf(stderr, "OsServicesStart: uniquename refused...<%s>\n", s_szUniqueName);
+    fflush(stderr);
+    COsLog::Assert();
+    s_szUniqueName[0] = 0;
+    return;
+  }
   d.level |= startLevel;
   char programPath[512] = "";
 
@@ -430,13 +443,19 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
 
   char constIni[600];
   snprintf(constIni, sizeof constIni, "%s/const.ini", folder);
-  FILE* f = fopen(constIni, "re");
-  s_blNonOsWithoutConstIni = f == nullptr;
-  if (f) {
+  // The folder is named by the host's caller name: a FIFO or a folder
+  // standing at const.ini counts as no file, and is never waited on.
+  int fd = OsFileOpenRegular(constIni, O_RDONLY, 0);
+  if (fd < 0 && (errno == ENXIO || errno == EISDIR)) OSLOG(OS_LOG_ERROR, "const.ini refused...<%s>", constIni);
+  s_blNonOsWithoutConstIni = fd < 0;
+  if (fd >= 0) {
     char head[128] = "";
-    size_t n = fread(head, 1, 127, f);
-    fclose(f);
-    head[n] = 0;
+    ssize_t n;
+    do {
+      n = read(fd, head, 127);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    head[n > 0 ? n : 0] = 0;
     for (char* p = head; *p; ++p) *p = (char)tolower((unsigned char)*p);
     const char* debug = strstr(head, "debug=");
     if (debug) {

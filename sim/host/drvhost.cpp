@@ -20,7 +20,11 @@
 //   poll ENTRY FILE TEXT send the task in FILE to ENTRY until a reply holds
 //                        TEXT (60 s at most) and print that reply, as a
 //                        utility polls DataEntry for a log package's end
+//   waitfile FILE        wait until FILE exists (120 s at most), as a host
+//                        waits for its user between two tasks; what was
+//                        printed so far is flushed first
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +94,8 @@ class Host {
         const char* entry = next();
         const char* file = next();
         ok = PollFile(entry, file, next());
+      } else if (step == "waitfile") {
+        ok = WaitFile(next());
       } else {
         fprintf(stderr, "drvhost: unknown step %s\n", step.c_str());
         ok = false;
@@ -251,6 +257,19 @@ class Host {
     if (!a_szEntry || !a_szFile || !a_szText || !ReadFile(a_szFile, &task)) return false;
     if (Poll(a_szEntry, task, a_szText, a_szEntry)) return true;
     fprintf(stderr, "drvhost: no reply of %s held %s in time\n", a_szEntry, a_szText);
+    return false;
+  }
+
+  bool WaitFile(const char* a_szFile) {
+    if (!a_szFile) return false;
+    fflush(stdout);
+    const time_t deadline = time(nullptr) + 120;
+    while (time(nullptr) < deadline) {
+      if (access(a_szFile, F_OK) == 0) return true;
+      struct timespec pause = {0, 10000000};
+      nanosleep(&pause, nullptr);
+    }
+    fprintf(stderr, "drvhost: no file %s in time\n", a_szFile);
     return false;
   }
 

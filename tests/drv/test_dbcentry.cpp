@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -240,6 +241,34 @@ TEST_F(DbcTest, ProductCompilesAllThreeAndTheHeadersCountTrue) {
       << out;
   for (const char* name : {"lookup.edres", "database.edres", "labels.edres"})
     EXPECT_EQ(0, RunProgram({"xmllint", "--noout", m_out + "/" + name}, nullptr)) << name;
+}
+
+// Each output is written whole to a new file renamed over its name: a
+// symbolic link standing there is replaced, never written through, and the
+// file it led to stays as it was.
+TEST_F(DbcTest, OutputsReplaceLinksAtTheirNames) {
+  Source("lookup.dbc", kLookup);
+  Source("database.dbc", kDatabase);
+  Source("labels.dbc", kLabels);
+  const std::string elsewhere = m_dir / "elsewhere";
+  RunProgram({"mkdir", "-p", elsewhere}, nullptr);
+  const char* const outputs[] = {"lookup.edres", "database.edres", "labels.edres"};
+  for (const char* name : outputs) {
+    WriteFileText(elsewhere + "/" + name, "untouched");
+    ASSERT_EQ(0, symlink((elsewhere + "/" + name).c_str(), (m_out + "/" + name).c_str())) << name;
+  }
+  ASSERT_EQ(kSuccess, Run(Task("product")));
+  for (const char* name : outputs) {
+    EXPECT_EQ("untouched", ReadFileText(elsewhere + "/" + name)) << name << ": written through the link";
+    struct stat sb;
+    ASSERT_EQ(0, lstat((m_out + "/" + name).c_str(), &sb)) << name;
+    EXPECT_TRUE(S_ISREG(sb.st_mode)) << name << ": still the link, not a file of its own";
+    EXPECT_EQ(0, RunProgram({"xmllint", "--noout", m_out + "/" + name}, nullptr)) << name;
+  }
+  // Nothing but the outputs is left in the destination: no temporary file.
+  std::string listing;
+  RunProgram({"ls", "-A", m_out}, &listing);
+  EXPECT_EQ("database.edres\nlabels.edres\nlookup.edres\n", listing);
 }
 
 namespace {

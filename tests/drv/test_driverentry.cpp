@@ -242,7 +242,11 @@ TEST_F(EntryTest, CheckFilesAgreesWithLsof) {
               Task(5, "<logend/>"), Task(6, "<interfaceclose/>")}}});
   const std::set<std::string> after = LsofHolders();
   ASSERT_EQ(6u, replies.size());
-  for (const std::string& reply : replies) EXPECT_EQ("success", Status(reply)) << reply;
+  // The fresh layout has no common folder for the collector's rendezvous
+  // (the collector's start makes no folders): nothing would listen, and
+  // <logbegin> says so.
+  for (size_t i = 0; i < replies.size(); ++i)
+    EXPECT_EQ(i == 2 || i == 3 ? "fail" : "success", Status(replies[i])) << replies[i];
   std::set<std::string> listed;
   static const std::regex kPid("<pid>([0-9]+)</pid>");
   for (std::sregex_iterator m(replies[1].begin(), replies[1].end(), kPid), end; m != end; ++m)

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosmem.h"
 #include "tests/os/test_coscfg_support.h"
@@ -64,6 +65,23 @@ TEST_F(CosCfgProfile, CrLfByteOrderMarkAndEmptyLinesReadAsPlainLinesAndFlushInTh
   // A blank line only before a group: the comment after key lines opens one
   // that the next header joins.
   EXPECT_EQ("[main]\nroot=/tmp/r\nwriteable=/w\n\n;note\n[Other]\nk=v\n", ReadFileText(dos));
+}
+
+// An INI file's place taken by a FIFO or a folder reads as a missing file,
+// without waiting for a writer.
+TEST_F(CosCfgProfile, AFifoOrAFolderReadsAsAMissingFile) {
+  const std::string fifo = m_dir / "fifo.ini", folder = m_dir / "folder.ini";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  for (const std::string& file : {fifo, folder}) {
+    std::string value = "stale";
+    EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { value = Get(file, "main", "root"); }, fifo))
+        << file << ": the read waited on it";
+    EXPECT_EQ("", value) << file;
+  }
+  std::string text = "not read";
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { oscfgfiles::ReadWholeFile(fifo.c_str(), &text); }, fifo));
+  EXPECT_EQ("", text);
 }
 
 TEST_F(CosCfgProfile, LookupRules) {

@@ -366,6 +366,29 @@ TEST_F(FileTest, CopyOfAFileLargerThanOneChunkIsExact) {
   EXPECT_EQ("", ReadFileText(Path("empty.copy")));
 }
 
+// A FIFO at either end of a copy is refused at once: the copy never waits
+// for the FIFO's other end.
+TEST_F(FileTest, CopyRefusesAFifoAtEitherEnd) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  WriteFileText(Path("src"), "text");
+  EOSSTS from = OS_STS_SUCCESS, to = OS_STS_SUCCESS;
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { from = COsFile::Copy(fifo.c_str(), Path("dest").c_str()); },
+                                                fifo))
+      << "the copy waited on its source";
+  EXPECT_EQ(OS_STS_FAIL, from);
+  EXPECT_FALSE(FileExists(Path("dest")));
+  // A reader that waits on the FIFO lets the copy's open for writing through;
+  // the copy must refuse the FIFO all the same, and end.
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { to = COsFile::Copy(Path("src").c_str(), fifo.c_str()); }, fifo));
+  EXPECT_EQ(OS_STS_FAIL, to);
+  char buffer[8];
+  EXPECT_EQ(0, read(reader, buffer, sizeof buffer)) << "the copy wrote into the FIFO";
+  close(reader);
+}
+
 TEST_F(FileTest, CopyReportsFailures) {
   EXPECT_EQ(OS_STS_FAIL, COsFile::Copy(Path("missing").c_str(), Path("dest").c_str()));
   EXPECT_FALSE(FileExists(Path("dest")));

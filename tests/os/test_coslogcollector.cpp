@@ -9,7 +9,10 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +24,9 @@
 #include <thread>
 
 #include "os/os_coscfg.h"
+#include "os/os_coslog.h"
 #include "os/os_coslogcollector.h"
+#include "os/os_services.h"
 #include "tests/os/test_cosfile_support.h"
 #include "tests/support/platform_test.h"
 #include "tests/support/support.h"
@@ -112,6 +117,8 @@ class LogCollectorThreads : public cosfiletest::FileTest {
     if (!PrivateLoopback()) GTEST_SKIP() << "needs a private network namespace (root) for the fixed port 41114";
     FileTest::SetUp();
     MakeLogDirectory();
+    // The log root below which senders name their files.
+    SetIdentity(OS_CFGTAG_ROOTPATH, m_logDir);
     m_shared = m_dir / "shared";
     mkdir(m_shared.c_str(), 0755);
     SetIdentity(OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, m_shared);
@@ -181,6 +188,7 @@ TEST_F(LogCollectorThreads, PathsOutsideTheLogFolderAreRefused) {
       m_logDir + "/./sub/../../escape2.log",   // climbs out through dots
       "relative.log",                          // not a path under the folder
       m_logDir + "/link/through-link.log",     // a folder link that leads out
+      m_logDir + "/link/new/through-link.log", // a folder to make through that link
       m_logDir + "/file-link.log",             // a file link that leads out
       m_logDir + "x/sibling.log",              // a sibling that shares the prefix
   };
@@ -193,6 +201,7 @@ TEST_F(LogCollectorThreads, PathsOutsideTheLogFolderAreRefused) {
   EXPECT_FALSE(FileExists(m_dir / "escape.log"));
   EXPECT_FALSE(FileExists(m_dir / "escape2.log"));
   EXPECT_FALSE(FileExists(elsewhere + "/through-link.log"));
+  EXPECT_FALSE(FileExists(elsewhere + "/new")) << "a folder was made through the link";
   EXPECT_FALSE(FileExists(elsewhere + "/target.log"));
   EXPECT_FALSE(FileExists(m_logDir + "x"));
 }
@@ -219,9 +228,10 @@ TEST_F(LogCollectorThreads, SecondCollectorLeavesTheLiveRendezvous) {
   struct stat original;
   ASSERT_EQ(stat(m_rendezvous.c_str(), &original), 0);
   {
+    // A collector that cannot advertise itself does not start.
     COsLogCollector second(nullptr);
-    EXPECT_TRUE(second.Start());
-    EXPECT_TRUE(WaitUntil([&] { return Logged("another log collector is running"); }));
+    EXPECT_FALSE(second.Start());
+    EXPECT_TRUE(Logged("another log collector is running"));
   }
   struct stat now;
   ASSERT_EQ(stat(m_rendezvous.c_str(), &now), 0);
@@ -254,6 +264,75 @@ TEST_F(LogCollectorThreads, LogJoinsTheCollectorOnSetup) {
   ASSERT_TRUE(SendThroughClient(other, {"x"}));
   EXPECT_TRUE(FileHolds(other, "x"));
   EXPECT_FALSE(FileExists(path));
+}
+
+// Anyone may put something at the rendezvous name in the shared folder: a
+// FIFO there holds no client (it finds no collector) and no collector,
+// which replaces it with its own file.  Should either wait on the FIFO
+// after all, a writer opened on it releases it and the test fails.
+TEST_F(LogCollectorThreads, AFifoAtTheRendezvousHoldsNobody) {
+  ASSERT_EQ(0, mkfifo(m_rendezvous.c_str(), 0666));
+  bool started = true;
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { started = SendThroughClient(m_logDir + "/x.log", {}); },
+                                                m_rendezvous))
+      << "a client waited on the FIFO at the rendezvous";
+  EXPECT_FALSE(started);
+  std::unique_ptr<COsLogCollector> collector;
+  EXPECT_TRUE(testsupport::EndsWithoutAWriterOf([&] { collector = StartCollector(); }, m_rendezvous))
+      << "the collector waited on the FIFO at the rendezvous";
+  struct stat sb;
+  ASSERT_EQ(0, lstat(m_rendezvous.c_str(), &sb));
+  EXPECT_TRUE(S_ISREG(sb.st_mode)) << "the collector's own file took the FIFO's place";
+  const std::string path = m_logDir + "/served.log";
+  ASSERT_TRUE(SendThroughClient(path, {"served\n"}));
+  EXPECT_TRUE(FileHolds(path, "served\n"));
+}
+
+// A sender's file that is a FIFO or a folder is refused with a line in the
+// log, and is left as it was; the collector serves the next sender.
+TEST_F(LogCollectorThreads, ASendersFileThatIsNoRegularFileIsRefused) {
+  const std::string fifo = m_logDir + "/fifo.log", folder = m_logDir + "/folder.log";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  auto collector = StartCollector();
+  for (const std::string& path : {fifo, folder}) {
+    ASSERT_TRUE(SendThroughClient(path, {"should not land\n"})) << path;
+    EXPECT_TRUE(WaitUntil([&] { return Logged("log file refused...<" + path + ">"); })) << path;
+  }
+  struct stat sb;
+  ASSERT_EQ(0, lstat(fifo.c_str(), &sb));
+  EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+  ASSERT_EQ(0, lstat(folder.c_str(), &sb));
+  EXPECT_TRUE(S_ISDIR(sb.st_mode));
+  const std::string good = m_logDir + "/after.log";
+  ASSERT_TRUE(SendThroughClient(good, {"ok\n"}));
+  EXPECT_TRUE(FileHolds(good, "ok\n"));
+}
+
+// A collector that cannot advertise itself or listen does not start: its
+// owner hears so instead of a collector that nobody can reach.
+TEST_F(LogCollectorThreads, AStartThatCannotListenFails) {
+  {
+    SetIdentity(OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, m_dir / "missing");
+    COsLogCollector collector(nullptr);
+    EXPECT_FALSE(collector.Start()) << "started without a folder for its rendezvous file";
+    EXPECT_TRUE(Logged("rendezvous file cannot be made"));
+    SetIdentity(OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, m_shared);
+  }
+  int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(41114);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(taken, (sockaddr*)&sa, sizeof sa));
+  ASSERT_EQ(0, listen(taken, 1));
+  {
+    COsLogCollector collector(nullptr);
+    EXPECT_FALSE(collector.Start()) << "started while another socket holds the port";
+  }
+  close(taken);
+  EXPECT_FALSE(FileExists(m_rendezvous)) << "a collector that does not listen left its rendezvous file";
 }
 
 // The collector and a client in two processes: the client is this test
@@ -298,6 +377,206 @@ TEST_F(LogCollectorClientProcess, SendsItsLines) {
   COsLogCollector client(file);
   ASSERT_TRUE(client.Start());
   client.Send(file, text, strlen(text));
+}
+
+// ---------------------------------------------------------------------------
+// Two processes of one installation, each with its own services
+// description: the collector started by a host through the library's
+// LogCollector entry (the stand-in host, which knows only the exported
+// symbols), and a process of the driver entity that sends lines for its own
+// log file through the library's client.
+
+// A program started beside the test with variables added to its
+// environment, its output going to a file.
+class Program {
+ public:
+  ~Program() { Wait(0); }
+  bool Start(const std::vector<std::string>& a_args, const std::vector<std::string>& a_env,
+             const std::string& a_output) {
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    envStore.insert(envStore.end(), a_env.begin(), a_env.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : a_args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : envStore) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, a_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) m_pid = -1;
+    return rc == 0;
+  }
+  // The exit status once the program has ended, within the time given; -1
+  // when it has not, and then it is killed.
+  int Wait(int a_iTimeoutMs) {
+    if (m_pid <= 0) return -1;
+    int status = 0;
+    for (int waited = 0;; waited += 10) {
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (waited >= a_iTimeoutMs) break;
+      usleep(10000);
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+std::string Envelope(int a_iId, const std::string& a_body) {
+  char head[96];
+  snprintf(head, sizeof head, "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>", a_iId);
+  return head + a_body + "</task>";
+}
+
+std::string SelfPath() {
+  char self[512] = "";
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) self[n] = 0;
+  return self;
+}
+
+class LogCollectorInstallation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateLoopback()) GTEST_SKIP() << "needs a private network namespace (root) for the fixed port 41114";
+    m_root = m_dir.path();
+    const std::string model = m_root + "/opt/velmora/m1";
+    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", model, m_root + "/tmp"}, nullptr));
+    m_library = model + "/libdrv.so";
+    ASSERT_EQ(0, symlink(DRV_LIBRARY_PATH, m_library.c_str()));
+    WriteFileText(m_root + "/override.ini", "[main]\nroot=" + m_root + "\nwriteable=" + m_root + "\n");
+    m_env = {"VSQ_OVERRIDEINI=" + m_root + "/override.ini", "VSQ_SHGETFOLDERPATH=" + m_root,
+             "TMPDIR=" + m_root + "/tmp"};
+    // The installation's shared root and its common folder, as an earlier
+    // process of the installation leaves them.
+    m_common = m_root + "/var/velmora/common";
+    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", m_common}, nullptr));
+    chmod((m_root + "/var/velmora").c_str(), 01777);
+    chmod(m_common.c_str(), 01777);
+    m_rendezvous = m_common + "/logcollector.txt";
+  }
+
+  // The client process: this program again, running the client's role
+  // below; its exit status, -1 when it did not end in time.
+  int RunClient(const std::string& a_name, const std::vector<std::string>& a_env) {
+    Program client;
+    const std::string output = m_root + "/" + a_name + ".out";
+    std::vector<std::string> env = m_env;
+    env.insert(env.end(), {"DRV_LOGCOLLECTOR_ROLE=client", "DRV_LOGCOLLECTOR_OUT=" + m_root + "/" + a_name + ".path"});
+    env.insert(env.end(), a_env.begin(), a_env.end());
+    if (!client.Start({SelfPath(), "--gtest_filter=LogCollectorInstallationRole.Client"}, env, output)) return -1;
+    const int status = client.Wait(120000);
+    if (status != 0) ADD_FAILURE() << a_name << " ended with " << status << ":\n" << ReadFileText(output);
+    return status;
+  }
+
+  // Every log the installation's processes wrote.
+  std::string Logs() {
+    std::string files, text;
+    testsupport::RunProgram({"find", m_root + "/var", "-name", "*.log", "-type", "f"}, &files);
+    for (size_t at = 0, end; (end = files.find('\n', at)) != std::string::npos; at = end + 1)
+      text += ReadFileText(files.substr(at, end - at));
+    return text;
+  }
+
+  testsupport::TempDir m_dir;
+  std::string m_root, m_library, m_common, m_rendezvous;
+  std::vector<std::string> m_env;
+};
+
+TEST_F(LogCollectorInstallation, AClientInAnotherProcessGetsItsLinesWritten) {
+  // A FIFO planted at the rendezvous holds no process's services start.
+  ASSERT_EQ(0, mkfifo(m_rendezvous.c_str(), 0666));
+  ASSERT_EQ(0, RunClient("before", {"DRV_LOGCOLLECTOR_EXPECT=none"}))
+      << "a client's services start was held by the FIFO at the rendezvous";
+
+  // The collector, started by its host through the LogCollector entry with
+  // a services description of its own; it stays until told to end.
+  WriteFileText(m_root + "/osxml.xml",
+                "<arguments><uniquename>logcollector</uniquename><entity>utility</entity><loglevel>1</loglevel>"
+                "</arguments>");
+  WriteFileText(m_root + "/begin.xml", Envelope(1, "<interfaceopen/>") + "\n----\n" + Envelope(2, "<logbegin/>") + "\n");
+  WriteFileText(m_root + "/end.xml", Envelope(3, "<logend/>") + "\n----\n" + Envelope(4, "<interfaceclose/>") + "\n");
+  const std::string hostOutput = m_root + "/collector.out", done = m_root + "/done";
+  Program collector;
+  ASSERT_TRUE(collector.Start({DRV_HOST_PATH, m_library, "osxml", m_root + "/osxml.xml", "tasks", "LogCollector",
+                               m_root + "/begin.xml", "waitfile", done, "tasks", "LogCollector", m_root + "/end.xml"},
+                              m_env, hostOutput));
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::CountOf(ReadFileText(hostOutput), "LogCollector reply:") >= 2; }))
+      << ReadFileText(hostOutput);
+  const std::string begun = ReadFileText(hostOutput);
+  ASSERT_EQ(2u, testsupport::CountOf(begun, "<status>success</status>")) << "<logbegin/> did not succeed:\n" << begun;
+  struct stat sb;
+  ASSERT_EQ(0, lstat(m_rendezvous.c_str(), &sb));
+  EXPECT_TRUE(S_ISREG(sb.st_mode)) << "the collector's rendezvous file took the FIFO's place";
+
+  // The driver process sends lines for its own log file, in its own run
+  // folder of the installation.
+  ASSERT_TRUE(WaitForIdleCollector());
+  ASSERT_EQ(0, RunClient("driver", {}));
+  const std::string own = ReadFileText(m_root + "/driver.path");
+  ASSERT_EQ(0u, own.find(m_root + "/var/velmora/")) << own;
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(own).find("a line from another process") != std::string::npos; }))
+      << own << " holds:\n" << ReadFileText(own);
+
+  // A FIFO named as a client's file holds nobody: it is refused, and the
+  // collector serves the next client.
+  const std::string fifo = m_root + "/var/velmora/fifo.log";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_TRUE(WaitForIdleCollector());
+  ASSERT_EQ(0, RunClient("fifo", {"DRV_LOGCOLLECTOR_FILE=" + fifo}));
+  EXPECT_TRUE(WaitUntil([&] { return Logs().find("log file refused...<" + fifo + ">") != std::string::npos; }));
+  ASSERT_EQ(0, lstat(fifo.c_str(), &sb));
+  EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+  const std::string later = m_root + "/var/velmora/later/later.log";
+  ASSERT_TRUE(WaitForIdleCollector());
+  ASSERT_EQ(0, RunClient("later", {"DRV_LOGCOLLECTOR_FILE=" + later}));
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(later).find("a line from another process") != std::string::npos; }));
+
+  WriteFileText(done, "");
+  EXPECT_EQ(0, collector.Wait(120000)) << ReadFileText(hostOutput);
+  EXPECT_EQ(4u, testsupport::CountOf(ReadFileText(hostOutput), "<status>success</status>")) << ReadFileText(hostOutput);
+}
+
+// The client's role, run by the test above in a process of its own: the
+// services start from this process's own description (a driver), then the
+// library's client sends a line for the log file this process writes, or
+// for the file the test names.
+TEST(LogCollectorInstallationRole, Client) {
+  const char* role = getenv("DRV_LOGCOLLECTOR_ROLE");
+  if (!role || strcmp(role, "client") != 0) GTEST_SKIP() << "the client process of LogCollectorInstallation, run by it";
+  const char* const description =
+      "<arguments><uniquename>drvclient</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>";
+  const char* saved = g_szOsXml;
+  g_szOsXml = description;
+  OsServicesStart(nullptr);
+  g_szOsXml = saved;
+  ASSERT_NE(nullptr, g_poslog);
+  char own[512] = "";
+  g_poslog->GetFilename(own, sizeof own);
+  const char* named = getenv("DRV_LOGCOLLECTOR_FILE");
+  const std::string file = named ? named : own;
+  const char* expect = getenv("DRV_LOGCOLLECTOR_EXPECT");
+  const bool collecting = !expect || strcmp(expect, "none") != 0;
+  {
+    COsLogCollector client(file.c_str());
+    EXPECT_EQ(collecting, client.Start()) << (collecting ? "no collector found" : "a collector found");
+    const char text[] = "a line from another process\n";
+    client.Send(file.c_str(), text, sizeof text - 1);
+  }
+  WriteFileText(getenv("DRV_LOGCOLLECTOR_OUT"), file);
+  OsServicesStop();
 }
 
 }  // namespace

@@ -144,6 +144,27 @@ TEST_F(SharedTest, OpenMapsExistingFilesOnlyAndWholeWhenAskedFor) {
   EXPECT_EQ(12345, FileSize(path));
 }
 
+// Only a regular file backs a mapping: a FIFO at the name is refused at
+// once, read-only or not, instead of holding the open until a writer comes.
+TEST_F(SharedTest, OpenRefusesAFifoWithoutWaitingOnIt) {
+  const std::string fifo = m_dir / "fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  for (int access : {0x10, 0}) {
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_TRUE(testsupport::EndsWithoutAWriterOf(
+        [&] {
+          p = m_mem->SharedAlloc(OS_SHAREDALLOC_OPEN, fifo.c_str(), 0, 0, 0, OS_SHAREDLOCK_NONE, access, __FILE__,
+                                 __LINE__);
+        },
+        fifo))
+        << "the open waited on the FIFO, access " << access;
+    EXPECT_EQ(nullptr, p);
+  }
+  struct stat st;
+  ASSERT_EQ(0, lstat(fifo.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(SharedTest, OpenOrCreateKeepsTheContentOrMakesAPrivateFile) {
   std::string path = MakePatternFile("kept", 5000);
   unsigned char* p = (unsigned char*)m_mem->SharedAlloc(OS_SHAREDALLOC_OPENORCREATE, path.c_str(), 5000, 0, 5000,
