@@ -16,7 +16,6 @@
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxmltask.h"
-#include "os/os_decimal.h"
 
 namespace {
 
@@ -46,15 +45,11 @@ EOSSTS CDevDataXml::TakeText(char* a_szField, unsigned long a_u32Size, const OsX
 }
 
 EOSSTS CDevDataXml::TakeNumber(unsigned int* a_pu32Value, const OsXmlCallback* a_posxmlcallback) {
-  const char* text = a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
   unsigned long long value = 0;
-  if (OsDecimalReadUnsigned(text, UINT_MAX, &value)) {
+  if (OsXmlTakeFieldNumber(&value, UINT_MAX, a_posxmlcallback)) {
     *a_pu32Value = (unsigned int)value;
     return OS_STS_SUCCESS;
   }
-  // The text may be of any length: its start is enough to tell it.
-  OSLOG(OS_LOG_ERROR, "%s refused, not a number from 0 to %u...<%.32s>",
-        a_posxmlcallback->szName ? a_posxmlcallback->szName : "", UINT_MAX, text);
   Answer("fail");
   return OS_STS_FAIL;
 }

@@ -12,7 +12,6 @@
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "os/os_coslog.h"
 #include "os/os_cosxml_fieldtext.h"
-#include "os/os_decimal.h"
 
 EOSSTS CDrvProcessCommands::TakeElementText(char* a_szField, unsigned long a_u32Size,
                                             const OsXmlCallback* a_posxmlcallback, const char* a_szRefusal) {
@@ -25,15 +24,11 @@ EOSSTS CDrvProcessCommands::TakeElementText(char* a_szField, unsigned long a_u32
 // a size or an offset the host did not give would go to the device.
 EOSSTS CDrvProcessCommands::TakeElementNumber(int* a_piField, const OsXmlCallback* a_posxmlcallback,
                                               const char* a_szRefusal) {
-  const char* text = a_posxmlcallback->szContent ? a_posxmlcallback->szContent : "";
   unsigned long long value = 0;
-  if (OsDecimalReadUnsigned(text, INT_MAX, &value)) {
+  if (OsXmlTakeFieldNumber(&value, INT_MAX, a_posxmlcallback)) {
     *a_piField = (int)value;
     return OS_STS_SUCCESS;
   }
-  // The text may be of any length: its start is enough to tell it.
-  OSLOG(OS_LOG_ERROR, "%s refused, not a number from 0 to %d...<%.32s>",
-        a_posxmlcallback->szName ? a_posxmlcallback->szName : "", INT_MAX, text);
   ReplyStatus(a_szRefusal);
   return OS_STS_FAIL;
 }

@@ -4,11 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "os/os_coscfgfiles.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 
 bool OsFileMayReplace(const char* a_szPath) {
@@ -41,19 +41,11 @@ int OsFileOpenRegularForRead(const char* a_szPath) {
     OSLOG(OS_LOG_ERROR, "no file name...");
     return -1;
   }
-  // Without O_NONBLOCK the open of a FIFO waits for a writer.
-  const int fd = open(a_szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    OSLOG(OS_LOG_ERROR, "Open failed...%d <%s>", errno, a_szPath);
-    return -1;
-  }
-  struct stat sb;
-  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
-    close(fd);
+  const int fd = OsFileOpenRegular(a_szPath, O_RDONLY, 0);
+  if (fd >= 0) return fd;
+  if (errno == ENXIO || errno == EISDIR)
     OSLOG(OS_LOG_ERROR, "not a regular file...<%s>", a_szPath);
-    return -1;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  else
+    OSLOG(OS_LOG_ERROR, "Open failed...%d <%s>", errno, a_szPath);
+  return -1;
 }

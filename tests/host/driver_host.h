@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -232,18 +233,72 @@ class Host {
   std::set<std::string> m_replies;
 };
 
+// A model the scan roads run on: the sides its host sets for a scan and the
+// images one sheet gives.
+struct ScanModel {
+  const char* szName;
+  const char* szSides;  // the inputdocument of its scans
+  int iImagesPerSheet;
+};
+
+const ScanModel kScanModels[] = {{"simduplex", "twosided", 2}, {"simsimplex", "onesidedfront", 1}};
+
+inline void PrintTo(const ScanModel& a_model, std::ostream* a_pstream) { *a_pstream << a_model.szName; }
+
+// The host of a scan model, with what its scan roads share.
+class ModelHost : public Host {
+ public:
+  ModelHost(const std::string& a_root, const ScanModel& a_model) : Host(a_root, a_model.szName), m_scanModel(a_model) {}
+
+  const ScanModel& GetModel() const { return m_scanModel; }
+
+  // The tasks the device received that hold the command.
+  size_t DeviceTasks(const std::string& a_command) {
+    size_t count = 0;
+    for (const std::string& task : Device().Tasks()) count += task.find("<" + a_command + ">") != std::string::npos;
+    return count;
+  }
+
+  // The host's sides set for its scans.
+  void SetSides() {
+    const std::string set =
+        Driver("<set><id>inputdocument</id><valuecurrent>" + std::string(m_scanModel.szSides) + "</valuecurrent></set>");
+    ASSERT_EQ("success", Status(set)) << set;
+  }
+
+  // The host's side of a scan up to its end: every image polled for, read
+  // back by tiffinfo and ended.  Gives the images counted.
+  int TakeTiffImages() {
+    return TakeImages(
+        [](const std::string& a_reply) {
+          const std::string file = Element(a_reply, "imagefilename");
+          std::string info;
+          EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
+        },
+        Events::Ignored);
+  }
+
+ private:
+  const ScanModel& m_scanModel;
+};
+
 // Runs the road in a child, rooted in a fresh temporary folder: its
 // failures are reported there, and its exit status tells the parent whether
-// it had any.
+// it had any of its own (a test may run a table of roads, one child each,
+// and a child does not fail by the failures of the roads before it).
 inline void RunInChild(const std::function<void(const std::string& a_root)>& a_road) {
+  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  const int earlier = result->total_part_count();
   testsupport::TempDir dir;
   fflush(stdout);
   const pid_t child = fork();
   ASSERT_NE(-1, child);
   if (child == 0) {
     a_road(dir.path());
+    bool failed = false;
+    for (int i = earlier; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
     fflush(stdout);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
+    _exit(failed ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));

@@ -644,31 +644,9 @@ std::string Send(DataHost* a_phost, const Row& a_row) {
   return reply;
 }
 
-// As hostroad::RunInChild, for a table of rows in one test: a child
-// fails by the failures it records itself, not by those of the rows before.
-void RunInChild(const std::function<void(const std::string& a_root)>& a_road) {
-  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-  const int earlier = result->total_part_count();
-  testsupport::TempDir dir;
-  fflush(stdout);
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    a_road(dir.path());
-    bool failed = false;
-    for (int i = earlier; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
-    fflush(stdout);
-    _exit(failed ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status)) << "the row's process ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "the row failed: see its lines above";
-}
-
 void RunRow(const Row& a_row) {
   SCOPED_TRACE(a_row.strLabel.size() > 300 ? a_row.strLabel.substr(0, 300) + "..." : a_row.strLabel);
-  RunInChild([&](const std::string& a_root) {
+  hostroad::RunInChild([&](const std::string& a_root) {
     // A name a task might take relative to the working folder lands here.
     ASSERT_EQ(0, chdir(a_root.c_str()));
     // A link's reply reads back with the link's own name.
@@ -746,7 +724,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostDataEntry, ::testing::ValuesIn(kTables),
 // an int's range from 0, or the task is refused and reaches no device.
 
 TEST(HostDownloadBegin, ADataSizeOrOffsetThatIsNoNumberOfItsRangeIsRefused) {
-  RunInChild([&](const std::string& a_root) {
+  hostroad::RunInChild([&](const std::string& a_root) {
     ASSERT_EQ(0, chdir(a_root.c_str()));
     hostroad::Host host(a_root, kModel);
     ASSERT_NO_FATAL_FAILURE(host.Install());

@@ -23,27 +23,15 @@ namespace {
 using hostroad::Element;
 using hostroad::Status;
 
-struct Model {
-  const char* szName;
-  const char* szSides;  // the inputdocument of its scans
-  int iImagesPerSheet;
-};
-
-const Model kModels[] = {{"simduplex", "twosided", 2}, {"simsimplex", "onesidedfront", 1}};
+using Model = hostroad::ScanModel;
+const auto& kModels = hostroad::kScanModels;
 
 // The library installed for one model and loaded as a host loads it, in
 // the child process that runs the road; the host steers the device-manager
 // stand-in the driver loads through the stand-in's own exports.
-class Host : public hostroad::Host {
+class Host : public hostroad::ModelHost {
  public:
-  Host(const Model& a_model, const std::string& a_root) : hostroad::Host(a_root, a_model.szName), m_model(a_model) {}
-
-  // The tasks the device received that hold the command.
-  size_t DeviceTasks(const std::string& a_command) {
-    size_t count = 0;
-    for (const std::string& task : Device().Tasks()) count += task.find("<" + a_command + ">") != std::string::npos;
-    return count;
-  }
+  Host(const Model& a_model, const std::string& a_root) : hostroad::ModelHost(a_root, a_model) {}
 
   // A session on the model and the host's sides set for its scans.
   void BeginSession() {
@@ -51,13 +39,6 @@ class Host : public hostroad::Host {
     ASSERT_EQ("success", Status(begin)) << begin;
     ASSERT_NE("", Element(begin, "reportinquiry")) << begin;
     SetSides();
-  }
-
-  // The host's sides set for its scans.
-  void SetSides() {
-    const std::string set =
-        Driver("<set><id>inputdocument</id><valuecurrent>" + std::string(m_model.szSides) + "</valuecurrent></set>");
-    ASSERT_EQ("success", Status(set)) << set;
   }
 
   // A task the state refuses: answered invalidstate, and none of its
@@ -74,28 +55,14 @@ class Host : public hostroad::Host {
           << "the refused task " << a_body << " reached the device:\n" << tasks[at];
   }
 
-  // The host's side of a scan up to its end: every image polled for, read
-  // back by tiffinfo and ended.  Gives the images counted.
-  int TakeImages() {
-    return hostroad::Host::TakeImages(
-        [](const std::string& a_reply) {
-          const std::string file = Element(a_reply, "imagefilename");
-          std::string info;
-          EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
-        },
-        hostroad::Events::Ignored);
-  }
-
   // A scan of two fed sheets hands over every image, and ends.
   void ScanTwoSheets(const std::string& a_name) {
     ASSERT_NO_FATAL_FAILURE(StartScan(2, a_name));
-    EXPECT_EQ(2 * m_model.iImagesPerSheet, TakeImages()) << "images of two sheets, " << m_model.szSides;
+    EXPECT_EQ(2 * GetModel().iImagesPerSheet, TakeTiffImages()) << "images of two sheets, " << GetModel().szSides;
     const std::string end = Driver("<scanend/>");
     EXPECT_EQ("success", Status(end)) << end;
   }
 
- private:
-  const Model& m_model;
 };
 
 // Runs the road in a child on the opened interface; every reply is read
@@ -110,8 +77,6 @@ void RunInChild(const Model& a_model, const std::function<void(Host&)>& a_road) 
     host.CheckReplies();
   });
 }
-
-void PrintTo(const Model& a_model, std::ostream* a_pstream) { *a_pstream << a_model.szName; }
 
 class HostRetry : public ::testing::TestWithParam<Model> {};
 
@@ -236,7 +201,7 @@ TEST_P(HostRetry, ATaskRunsOnlyWhenEachCommandIsAdmittedWhereTheOnesBeforeItLead
                                             "</setmany>")));
     // The set after the end of a scan is admitted where the end leads.
     ASSERT_NO_FATAL_FAILURE(host.StartScan(2, "ended with a set"));
-    EXPECT_LT(0, host.TakeImages());
+    EXPECT_LT(0, host.TakeTiffImages());
     const std::string endAndSet =
         host.Driver("<scanend/><set><id>contrast</id><valuecurrent>12</valuecurrent></set>");
     EXPECT_EQ("success", Status(endAndSet)) << endAndSet;
@@ -264,7 +229,7 @@ TEST_P(HostRetry, ASetmanyRefusedByTheStateChangesNothing) {
     EXPECT_EQ("invalidstate", Status(refused)) << refused;
     EXPECT_EQ("20", Element(host.Driver("<get><id>contrast</id></get>"), "valuecurrent"));
     EXPECT_EQ(cropping, Element(host.Driver("<get><id>imagecroppingmode</id></get>"), "valuecurrent"));
-    host.TakeImages();
+    host.TakeTiffImages();
     EXPECT_EQ("success", Status(host.Driver("<scanend/>")));
     EXPECT_EQ("20", Element(host.Driver("<get><id>contrast</id></get>"), "valuecurrent"));
     EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));

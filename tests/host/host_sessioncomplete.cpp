@@ -23,25 +23,14 @@ namespace {
 using hostroad::Element;
 using hostroad::Status;
 
-struct Model {
-  const char* szName;
-  const char* szSides;  // the inputdocument of its scans
-  int iImagesPerSheet;
-};
-
-const Model kModels[] = {{"simduplex", "twosided", 2}, {"simsimplex", "onesidedfront", 1}};
+using Model = hostroad::ScanModel;
+const auto& kModels = hostroad::kScanModels;
 
 const char kBegin[] = "<sessionbegin><language>en_usa</language></sessionbegin>";
 
-class Host : public hostroad::Host {
+class Host : public hostroad::ModelHost {
  public:
-  Host(const Model& a_model, const std::string& a_root) : hostroad::Host(a_root, a_model.szName), m_model(a_model) {}
-
-  size_t DeviceTasks(const std::string& a_command) {
-    size_t count = 0;
-    for (const std::string& task : Device().Tasks()) count += task.find("<" + a_command + ">") != std::string::npos;
-    return count;
-  }
+  Host(const Model& a_model, const std::string& a_root) : hostroad::ModelHost(a_root, a_model) {}
 
   bool Locked() { return Device().pfnLocked() != 0; }
 
@@ -52,24 +41,14 @@ class Host : public hostroad::Host {
     ASSERT_EQ("success", Status(begin)) << begin;
     EXPECT_NE("", Element(begin, "reportinquiry")) << begin;
     EXPECT_FALSE(Locked()) << "the lock taken for the begin stays held";
-    const std::string set =
-        Driver("<set><id>inputdocument</id><valuecurrent>" + std::string(m_model.szSides) + "</valuecurrent></set>");
-    ASSERT_EQ("success", Status(set)) << set;
+    ASSERT_NO_FATAL_FAILURE(SetSides());
     ASSERT_NO_FATAL_FAILURE(StartScan(2, a_name));
-    const int images = TakeImages(
-        [](const std::string& a_reply) {
-          const std::string file = Element(a_reply, "imagefilename");
-          std::string info;
-          EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
-        },
-        hostroad::Events::Ignored);
-    EXPECT_EQ(2 * m_model.iImagesPerSheet, images) << "images of two sheets, " << m_model.szSides;
+    const int images = TakeTiffImages();
+    EXPECT_EQ(2 * GetModel().iImagesPerSheet, images) << "images of two sheets, " << GetModel().szSides;
     EXPECT_EQ("success", Status(Driver("<scanend/>")));
     EXPECT_EQ("success", Status(Driver("<sessionend/>")));
   }
 
- private:
-  const Model& m_model;
 };
 
 void RunInChild(const Model& a_model, const std::function<void(Host&)>& a_road) {
@@ -85,8 +64,6 @@ void RunInChild(const Model& a_model, const std::function<void(Host&)>& a_road) 
     host.CheckReplies();
   });
 }
-
-void PrintTo(const Model& a_model, std::ostream* a_pstream) { *a_pstream << a_model.szName; }
 
 // A name the device answers for: a callback, or the command of a step.
 struct Name {

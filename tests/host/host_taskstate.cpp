@@ -30,40 +30,12 @@ namespace {
 using hostroad::Element;
 using hostroad::Status;
 
-struct Model {
-  const char* szName;
-  const char* szSides;  // the inputdocument of its scans
-  int iImagesPerSheet;
-};
+using Model = hostroad::ScanModel;
+const auto& kModels = hostroad::kScanModels;
 
-const Model kModels[] = {{"simduplex", "twosided", 2}, {"simsimplex", "onesidedfront", 1}};
-
-void PrintTo(const Model& a_model, std::ostream* a_pstream) { *a_pstream << a_model.szName; }
-
-class Host : public hostroad::Host {
+class Host : public hostroad::ModelHost {
  public:
-  Host(const std::string& a_root, const Model& a_model) : hostroad::Host(a_root, a_model.szName), m_model(a_model) {}
-
-  const Model& GetModel() const { return m_model; }
-
-  // The tasks the device received that hold the command.
-  size_t DeviceTasks(const std::string& a_command) {
-    size_t count = 0;
-    for (const std::string& task : Device().Tasks()) count += task.find("<" + a_command + ">") != std::string::npos;
-    return count;
-  }
-
-  // The host's side of a scan up to its end: every image polled for, read
-  // back by tiffinfo and ended.  Gives the images counted.
-  int TakeImages() {
-    return hostroad::Host::TakeImages(
-        [](const std::string& a_reply) {
-          const std::string file = Element(a_reply, "imagefilename");
-          std::string info;
-          EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
-        },
-        hostroad::Events::Ignored);
-  }
+  Host(const std::string& a_root, const Model& a_model) : hostroad::ModelHost(a_root, a_model) {}
 
   // The task sent on a thread of its own: a call that does not come back
   // within a minute fails the road, which ends there (its thread is still
@@ -126,7 +98,6 @@ class Host : public hostroad::Host {
     return text;
   }
 
-  const Model& m_model;
   std::string m_log;
   std::streamoff m_logRead = 0;
 };
@@ -327,7 +298,7 @@ TEST_P(HostTaskState, ATaskLeavesTheDriverWhereItsLastCommandLeads) {
       }
       // The driver goes on: a session and a scan of two sheets, ended.
       ASSERT_NO_FATAL_FAILURE(host.Reach("Scan"));
-      EXPECT_EQ(2 * host.GetModel().iImagesPerSheet, host.TakeImages());
+      EXPECT_EQ(2 * host.GetModel().iImagesPerSheet, host.TakeTiffImages());
     }
   });
 }
