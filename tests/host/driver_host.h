@@ -306,6 +306,20 @@ inline void RunInChild(const std::function<void(const std::string& a_root)>& a_r
   EXPECT_EQ(0, WEXITSTATUS(status)) << "the road failed: see its lines above";
 }
 
+// Runs the road in a child on the opened interface of a host of the model;
+// every reply is read back by xmllint at its end.
+template <class HostOfModel>
+void RunOpened(const ScanModel& a_model, const std::function<void(HostOfModel&)>& a_road) {
+  RunInChild([&](const std::string& a_root) {
+    HostOfModel host(a_root, a_model);
+    host.Install();
+    if (!::testing::Test::HasFailure()) host.Load();
+    if (!::testing::Test::HasFailure()) host.Open();
+    if (!::testing::Test::HasFailure()) a_road(host);
+    host.CheckReplies();
+  });
+}
+
 }  // namespace hostroad
 
 #endif

@@ -31,7 +31,7 @@ const auto& kModels = hostroad::kScanModels;
 // stand-in the driver loads through the stand-in's own exports.
 class Host : public hostroad::ModelHost {
  public:
-  Host(const Model& a_model, const std::string& a_root) : hostroad::ModelHost(a_root, a_model) {}
+  Host(const std::string& a_root, const Model& a_model) : hostroad::ModelHost(a_root, a_model) {}
 
   // A session on the model and the host's sides set for its scans.
   void BeginSession() {
@@ -62,20 +62,10 @@ class Host : public hostroad::ModelHost {
     const std::string end = Driver("<scanend/>");
     EXPECT_EQ("success", Status(end)) << end;
   }
-
 };
 
-// Runs the road in a child on the opened interface; every reply is read
-// back by xmllint at its end.
 void RunInChild(const Model& a_model, const std::function<void(Host&)>& a_road) {
-  hostroad::RunInChild([&](const std::string& a_root) {
-    Host host(a_model, a_root);
-    host.Install();
-    if (!::testing::Test::HasFailure()) host.Load();
-    if (!::testing::Test::HasFailure()) host.Open();
-    if (!::testing::Test::HasFailure()) a_road(host);
-    host.CheckReplies();
-  });
+  hostroad::RunOpened(a_model, a_road);
 }
 
 class HostRetry : public ::testing::TestWithParam<Model> {};

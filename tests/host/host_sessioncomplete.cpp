@@ -30,7 +30,7 @@ const char kBegin[] = "<sessionbegin><language>en_usa</language></sessionbegin>"
 
 class Host : public hostroad::ModelHost {
  public:
-  Host(const Model& a_model, const std::string& a_root) : hostroad::ModelHost(a_root, a_model) {}
+  Host(const std::string& a_root, const Model& a_model) : hostroad::ModelHost(a_root, a_model) {}
 
   bool Locked() { return Device().pfnLocked() != 0; }
 
@@ -48,20 +48,12 @@ class Host : public hostroad::ModelHost {
     EXPECT_EQ("success", Status(Driver("<scanend/>")));
     EXPECT_EQ("success", Status(Driver("<sessionend/>")));
   }
-
 };
 
 void RunInChild(const Model& a_model, const std::function<void(Host&)>& a_road) {
-  hostroad::RunInChild([&](const std::string& a_root) {
-    Host host(a_model, a_root);
-    host.Install();
-    if (!::testing::Test::HasFailure()) host.Load();
-    if (!::testing::Test::HasFailure()) {
-      ASSERT_NE(nullptr, host.Device().pfnLocked) << "the stand-in cannot tell whether its lock is held";
-      host.Open();
-    }
-    if (!::testing::Test::HasFailure()) a_road(host);
-    host.CheckReplies();
+  hostroad::RunOpened<Host>(a_model, [&](Host& a_host) {
+    ASSERT_NE(nullptr, a_host.Device().pfnLocked) << "the stand-in cannot tell whether its lock is held";
+    a_road(a_host);
   });
 }
 

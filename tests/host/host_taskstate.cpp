@@ -253,14 +253,7 @@ class TableHost : public Host {
 };
 
 void RunInChild(const Model& a_model, const std::function<void(TableHost&)>& a_road) {
-  hostroad::RunInChild([&](const std::string& a_root) {
-    TableHost host(a_root, a_model);
-    host.Install();
-    if (!::testing::Test::HasFailure()) host.Load();
-    if (!::testing::Test::HasFailure()) host.Open();
-    if (!::testing::Test::HasFailure()) a_road(host);
-    host.CheckReplies();
-  });
+  hostroad::RunOpened(a_model, a_road);
 }
 
 class HostTaskState : public ::testing::TestWithParam<Model> {};
