@@ -117,6 +117,13 @@ class Host {
     ASSERT_EQ("success", Status(open)) << open;
   }
 
+  // Installed, loaded and opened, as every road on an open driver begins.
+  void Start(std::string* a_pReply = nullptr) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_NO_FATAL_FAILURE(Open(a_pReply));
+  }
+
   std::string Driver(const std::string& a_body) { return Send(m_pfnDriverEntry, a_body); }
   std::string Data(const std::string& a_body) {
     EXPECT_NE(nullptr, m_pfnDataEntry) << "DataEntry was not bound";
@@ -312,9 +319,7 @@ template <class HostOfModel>
 void RunOpened(const ScanModel& a_model, const std::function<void(HostOfModel&)>& a_road) {
   RunInChild([&](const std::string& a_root) {
     HostOfModel host(a_root, a_model);
-    host.Install();
-    if (!::testing::Test::HasFailure()) host.Load();
-    if (!::testing::Test::HasFailure()) host.Open();
+    host.Start();
     if (!::testing::Test::HasFailure()) a_road(host);
     host.CheckReplies();
   });

@@ -331,6 +331,32 @@ std::vector<Row> SerialRows() {
   return rows;
 }
 
+// A row of a task given whole that is refused with the line it logs.
+Row RefusedRow(const std::string& a_task, const std::string& a_logged) {
+  Row row;
+  row.strLabel = a_task;
+  row.task = Text(a_task);
+  row.strAnswer = "fail";
+  row.strLogged = a_logged;
+  return row;
+}
+
+// A row of a task given whole that is taken: the file then holds the text.
+Row TakenRow(const std::string& a_task, const std::function<std::string(const std::string& a_root)>& a_file,
+             const std::string& a_stored) {
+  Row row;
+  row.strLabel = a_task;
+  row.task = Text(a_task);
+  row.strAnswer = "success";
+  row.blRefused = false;
+  if (a_file)
+    row.check = [a_file, a_stored](const std::string& a_root) {
+      const std::string file = ReadFileText(a_file(a_root));
+      EXPECT_NE(std::string::npos, file.find(a_stored)) << file;
+    };
+  return row;
+}
+
 // Counts, levels and the envelope's id: no number of their range, and ones
 // that are.
 const char* const kNoNumbers[] = {"-1", "4294967296", "99999999999999999999999", "abc", "12abc", "", " 7", "0x10"};
@@ -343,27 +369,11 @@ std::vector<Row> NumberRows() {
       return "<setaccumulators><serialnumber>REAL1</serialnumber><accumulators><" + name + ">" + a_value + "</" + name +
              "></accumulators></setaccumulators>";
     };
-    for (const char* value : kNoNumbers) {
-      Row row;
-      row.strLabel = task(value);
-      row.task = Text(task(value));
-      row.strAnswer = "fail";
-      row.strLogged = name + " refused, not a number";
-      rows.push_back(row);
-    }
-    for (const char* value : {"0", "4294967295"}) {
-      Row row;
-      row.strLabel = task(value);
-      row.task = Text(task(value));
-      row.strAnswer = "success";
-      row.blRefused = false;
-      const std::string stored = "<" + name + ">" + value + "</" + name + ">";
-      row.check = [stored](const std::string& a_root) {
-        const std::string file = ReadFileText(DataFolder(a_root) + "/REAL1/accumulators.xml");
-        EXPECT_NE(std::string::npos, file.find(stored)) << file;
-      };
-      rows.push_back(row);
-    }
+    for (const char* value : kNoNumbers) rows.push_back(RefusedRow(task(value), name + " refused, not a number"));
+    for (const char* value : {"0", "4294967295"})
+      rows.push_back(TakenRow(
+          task(value), [](const std::string& a_root) { return DataFolder(a_root) + "/REAL1/accumulators.xml"; },
+          "<" + name + ">" + value + "</" + name + ">"));
   }
   // The level, of debugset and of the open's debug settings; an accepted
   // level is written into the driver's configuration.
@@ -376,27 +386,12 @@ std::vector<Row> NumberRows() {
       std::string text = task;
       return text.replace(text.find('@'), 1, a_value);
     };
-    for (const char* value : kNoNumbers) {
-      Row row;
-      row.strLabel = with(value);
-      row.task = Text(with(value));
-      row.strAnswer = "fail";
-      row.strLogged = "logginglevel refused, not a number";
-      rows.push_back(row);
-    }
-    for (const char* value : {"3", "4294967295"}) {
-      Row row;
-      row.strLabel = with(value);
-      row.task = Text(with(value));
-      row.strAnswer = "success";
-      row.blRefused = false;
-      const std::string stored = std::string("Debug=") + value;
-      row.check = [stored](const std::string& a_root) {
-        const std::string file = ReadFileText(a_root + "/var/velmora/" + kModel + "/driver/const.ini");
-        EXPECT_NE(std::string::npos, file.find(stored)) << file;
-      };
-      rows.push_back(row);
-    }
+    for (const char* value : kNoNumbers) rows.push_back(RefusedRow(with(value), "logginglevel refused, not a number"));
+    for (const char* value : {"3", "4294967295"})
+      rows.push_back(TakenRow(
+          with(value),
+          [](const std::string& a_root) { return a_root + "/var/velmora/" + kModel + "/driver/const.ini"; },
+          std::string("Debug=") + value));
   }
   // The envelope's id: what the reply's reply field holds, up to 2147483647.
   const std::string command = "<setaccumulators><serialnumber>REAL1</serialnumber><accumulators><multifeedcount>9"
@@ -406,22 +401,14 @@ std::vector<Row> NumberRows() {
   };
   for (const char* id : {"-1", "00000000002147483648", "99999999999999999999", "abc", "12abc",
                          "000000000000000000000000000000042", ""}) {
-    Row row;
-    row.strLabel = envelope(id);
-    row.task = Text(envelope(id));
-    row.blRawEnvelope = true;
-    row.strAnswer = "fail";
     // An empty property is no property to the parser: the text is no task.
-    row.strLogged = id[0] ? "Task Id out of range" : "DispatchLoadAndDispatch failed...";
+    Row row = RefusedRow(envelope(id), id[0] ? "Task Id out of range" : "DispatchLoadAndDispatch failed...");
+    row.blRawEnvelope = true;
     rows.push_back(row);
   }
   for (const char* id : {"00000000000000000042", "00000000002147483647"}) {
-    Row row;
-    row.strLabel = envelope(id);
-    row.task = Text(envelope(id));
+    Row row = TakenRow(envelope(id), nullptr, "");
     row.blRawEnvelope = true;
-    row.strAnswer = "success";
-    row.blRefused = false;
     rows.push_back(row);
   }
   return rows;
@@ -727,9 +714,7 @@ TEST(HostDownloadBegin, ADataSizeOrOffsetThatIsNoNumberOfItsRangeIsRefused) {
   hostroad::RunInChild([&](const std::string& a_root) {
     ASSERT_EQ(0, chdir(a_root.c_str()));
     hostroad::Host host(a_root, kModel);
-    ASSERT_NO_FATAL_FAILURE(host.Install());
-    ASSERT_NO_FATAL_FAILURE(host.Load());
-    ASSERT_NO_FATAL_FAILURE(host.Open());
+    ASSERT_NO_FATAL_FAILURE(host.Start());
     ASSERT_EQ("success", Status(host.Driver("<sessionbegin><language>en_usa</language></sessionbegin>")));
     // The download tasks the device received from the one numbered a_iFrom on.
     auto downloads = [&](int a_iFrom) {

@@ -249,10 +249,8 @@ TEST_P(HostFieldText, ATextTooLongForItsFieldIsRefusedAndChangesNothing) {
     // the private one.
     ASSERT_EQ(0, chdir(a_root.c_str()));
     Host host(a_root, GetParam());
-    ASSERT_NO_FATAL_FAILURE(host.Install());
-    ASSERT_NO_FATAL_FAILURE(host.Load());
     std::string open;
-    ASSERT_NO_FATAL_FAILURE(host.Open(&open));
+    ASSERT_NO_FATAL_FAILURE(host.Start(&open));
     // The open names the caller's folder inside the profile folder, where
     // the user's profiles are written.
     const std::string callerFolder = Element(open, "profiledirectory");

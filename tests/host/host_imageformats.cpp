@@ -120,9 +120,7 @@ class Formats {
   void Run() {
     const std::vector<Asked> combinations = Combinations(m_road.model.szName);
     ASSERT_FALSE(combinations.empty()) << "the model offers no format in res/dbconfig.xml";
-    ASSERT_NO_FATAL_FAILURE(m_host.Install());
-    ASSERT_NO_FATAL_FAILURE(m_host.Load());
-    ASSERT_NO_FATAL_FAILURE(m_host.Open());
+    ASSERT_NO_FATAL_FAILURE(m_host.Start());
     for (size_t i = 0; i < combinations.size(); i++) Session(combinations[i], i);
     const std::string close = Driver("<interfaceclose/>");
     EXPECT_EQ("success", Status(close)) << close;

@@ -136,10 +136,8 @@ TEST_P(HostProfileGraphic, ACreateOrRenameWithoutAGraphicTakesNoFileAnEarlierCom
   hostroad::RunInChild([&](const std::string& a_root) {
     ASSERT_EQ(0, chdir(a_root.c_str()));
     Host host(a_root, GetParam());
-    ASSERT_NO_FATAL_FAILURE(host.Install());
-    ASSERT_NO_FATAL_FAILURE(host.Load());
     std::string open;
-    ASSERT_NO_FATAL_FAILURE(host.Open(&open));
+    ASSERT_NO_FATAL_FAILURE(host.Start(&open));
     const std::string callerFolder = Element(open, "profiledirectory");
     ASSERT_NE("", callerFolder) << open;
     const std::string graphicsFolder = std::filesystem::path(callerFolder).parent_path().string() + "/graphics";

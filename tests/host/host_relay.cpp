@@ -133,9 +133,7 @@ std::string Replaced(const std::string& a_what, const std::string& a_element) {
 
 // The library installed, loaded and opened on the model, with a session.
 void OpenSession(Host* a_phost) {
-  ASSERT_NO_FATAL_FAILURE(a_phost->Install());
-  ASSERT_NO_FATAL_FAILURE(a_phost->Load());
-  ASSERT_NO_FATAL_FAILURE(a_phost->Open());
+  ASSERT_NO_FATAL_FAILURE(a_phost->Start());
   const std::string begin = a_phost->Driver(kSession);
   ASSERT_EQ("success", Status(begin)) << begin;
 }

@@ -89,6 +89,15 @@ bool CollectorIsIdle() {
 
 bool WaitForIdleCollector() { return WaitUntil(CollectorIsIdle); }
 
+// The collector's port on loopback, the one its protocol fixes.
+sockaddr_in CollectorAddress() {
+  sockaddr_in sa = {};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(41114);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return sa;
+}
+
 std::string Header(const std::string& a_path) {
   return "<log><logfile><![CDATA[" + a_path + "]]></logfile></log>";
 }
@@ -97,12 +106,9 @@ std::string Header(const std::string& a_path) {
 void SendRaw(const std::string& a_bytes) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
-  sockaddr_in sa = {};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(41114);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const sockaddr_in sa = CollectorAddress();
   ASSERT_TRUE(WaitForIdleCollector()) << "the collector does not wait for a client";
-  ASSERT_EQ(connect(fd, (sockaddr*)&sa, sizeof sa), 0);
+  ASSERT_EQ(connect(fd, (const sockaddr*)&sa, sizeof sa), 0);
   ASSERT_EQ(send(fd, a_bytes.data(), a_bytes.size(), 0), (ssize_t)a_bytes.size());
   shutdown(fd, SHUT_WR);
   char sink[64];
@@ -321,11 +327,8 @@ TEST_F(LogCollectorThreads, AStartThatCannotListenFails) {
   }
   int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(taken, 0);
-  sockaddr_in sa = {};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(41114);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(0, bind(taken, (sockaddr*)&sa, sizeof sa));
+  const sockaddr_in sa = CollectorAddress();
+  ASSERT_EQ(0, bind(taken, (const sockaddr*)&sa, sizeof sa));
   ASSERT_EQ(0, listen(taken, 1));
   {
     COsLogCollector collector(nullptr);
