@@ -224,7 +224,7 @@ void CDbProfileItem::ApplyString(CDbDatum* a_pdbdatum, const char* a_szValue) {
   }
   char folder[DB_PROFILE_PATH_SIZE];
   char path[DB_PROFILE_PATH_SIZE];
-  if (!DbProfileIsSafeName(a_szValue) || !OsFilePathJoin(folder, sizeof folder, m_pbody->szUserDir, "sounds") ||
+  if (!OsFileIsSafeComponent(a_szValue) || !OsFilePathJoin(folder, sizeof folder, m_pbody->szUserDir, "sounds") ||
       !OsFilePathJoin(path, sizeof path, folder, a_szValue)) {
     OSLOG(OS_LOG_ERROR, "multifeed sound refused...<%s>", a_szValue);
     return;

@@ -178,7 +178,7 @@ void CDbProfileItem::ReadHeaderChild(COsXml* a_posxml, const char* a_szName) {
 // a name that is not one plain file name leaves the item without graphic.
 void CDbProfileItem::SetHeaderGraphic(const char* a_szName) {
   char* graphic = m_pbody->szGraphicFilename;
-  if (!DbProfileIsSafeName(a_szName) ||
+  if (!OsFileIsSafeComponent(a_szName) ||
       !OsFilePathJoin(graphic, DB_PROFILE_PATH_SIZE, m_pbody->szUserGraphicsDir, a_szName)) {
     OSLOG(OS_LOG_ERROR, "graphicfilename refused...<%s>", a_szName);
     graphic[0] = 0;

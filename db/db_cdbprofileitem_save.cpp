@@ -71,7 +71,7 @@ void CDbProfileItem::SaveGraphic() {
   }
   char target[DB_PROFILE_PATH_SIZE] = "";
   const char* name = DbProfileFileName(graphic);
-  bool copied = DbProfileIsSafeName(name) && OsFilePathJoin(target, sizeof target, folder, name);
+  bool copied = OsFileIsSafeComponent(name) && OsFilePathJoin(target, sizeof target, folder, name);
   if (copied) {
     if (COsFile::Exists(target)) COsFile::Delete(target, OS_FILETYPE_FILE, 0, false);
     copied = CopyGraphic(graphic, target);

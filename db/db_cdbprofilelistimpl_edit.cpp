@@ -191,7 +191,7 @@ EDBSTS CDbProfileListImpl::NewProfilePath(CDbProfileItem* a_pdbprofileitemSource
       COsTime::GetStringTime(&now, a_szId, 32);
     }
     char file[64];
-    if (!DbProfileIsSafeName(a_szId) || COsString::SStrPrintf(file, sizeof file, "%s.profile", a_szId) < 0 ||
+    if (!OsFileIsSafeComponent(a_szId) || COsString::SStrPrintf(file, sizeof file, "%s.profile", a_szId) < 0 ||
         !OsFilePathJoin(a_szPath, DB_PROFILE_PATH_SIZE, m_pbody->szUserDir, file)) {
       OSLOG(OS_LOG_ERROR, "profile id refused as a file name...<%s>", a_szId);
       return DB_STS_FAIL;

@@ -76,11 +76,6 @@ void DbProfileTakeString(CDbDatum* a_pdbdatum, const char* a_szText) {
   a_pdbdatum->UpdateProfilesString();
 }
 
-bool DbProfileIsSafeName(const char* a_szName) {
-  if (!OsFileIsSafeComponent(a_szName) || strchr(a_szName, '\\')) return false;
-  return a_szName[1] != ':';
-}
-
 const char* DbProfileFileName(const char* a_szPath) {
   const char* slash = strrchr(a_szPath, '/');
   return slash ? slash + 1 : a_szPath;

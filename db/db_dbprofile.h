@@ -62,11 +62,6 @@ int DbProfileWindowCount(CDatabase* a_pdatabase);
 void DbProfileTakeLong(CDbDatum* a_pdbdatum, int a_iValue);
 void DbProfileTakeString(CDbDatum* a_pdbdatum, const char* a_szText);
 
-// A name from outside that is joined to a folder: one path component that
-// the path operations keep as it is (not empty, not "." or "..", no '/' or
-// '\', no drive prefix they would strip).
-bool DbProfileIsSafeName(const char* a_szName);
-
 // The file-name part of a path (the whole text without a '/').
 const char* DbProfileFileName(const char* a_szPath);
 

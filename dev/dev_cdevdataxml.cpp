@@ -125,7 +125,7 @@ bool IsRealFolder(const char* a_szPath) {
 }  // namespace
 
 bool DevDataIsSerialName(const char* a_szSerialNumber) {
-  if (!OsFileIsSafeComponent(a_szSerialNumber)) return false;
+  if (!OsFileIsSafeComponent(a_szSerialNumber) || a_szSerialNumber[0] == '.') return false;
   for (const unsigned char* at = (const unsigned char*)a_szSerialNumber; *at; ++at)
     if (*at < 0x20 || *at > 0x7e) return false;
   return true;

@@ -16,6 +16,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosxmltask.h"
+#include "os/os_servicesplatform.h"
 
 namespace {
 
@@ -123,8 +124,20 @@ EOSSTS CDevDataXml::EnterTaskInterfaceopen(OsXmlCallback*) {
   return OS_STS_SUCCESS;
 }
 
+// The caller's name is the services' unique name, which names the log and
+// configuration folders, and it reaches the device library: only one safe
+// path component without markup is taken, as the driver takes it, and
+// another one refuses the open.
 EOSSTS CDevDataXml::EnterTaskInterfaceopenCallername(OsXmlCallback* a_posxmlcallback) {
-  return TakeText(m_szCallerName, sizeof m_szCallerName, a_posxmlcallback);
+  char name[sizeof m_szCallerName];
+  if (TakeText(name, sizeof name, a_posxmlcallback) != OS_STS_SUCCESS) return OS_STS_FAIL;
+  if (name[0] && !OsServicesIsSafeComponent(name)) {
+    OSLOG(OS_LOG_ERROR, "callername refused, not one folder name without markup...<%s>", name);
+    Answer("fail");
+    return OS_STS_FAIL;
+  }
+  memcpy(m_szCallerName, name, sizeof name);
+  return OS_STS_SUCCESS;
 }
 
 // The user's name joins the paths of that user's folders: only a user of

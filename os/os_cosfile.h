@@ -330,8 +330,10 @@ class COsFile {
 bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFolder, const char* a_szName);
 
 // Whether a name from outside is one safe path component: not null, not
-// empty, no '/', not "." or "..", no longer than a folder entry can be.  Every name meant as one folder or file
-// of a path passes here before it is joined.
+// empty, no '/' or backslash, no ':' as its second character, not "." or "..", no
+// longer than a folder entry can be.  Every name meant as one folder or file
+// of a path passes here before it is joined, and every name it passes is
+// appended by PathAppend (and OsFilePathJoin) exactly as it is written.
 bool OsFileIsSafeComponent(const char* a_szName);
 
 // Opens a file by name (relative names from the given folder's descriptor,

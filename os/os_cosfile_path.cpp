@@ -273,9 +273,13 @@ bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFol
 }
 
 bool OsFileIsSafeComponent(const char* a_szName) {
+  if (!a_szName || !a_szName[0] || strcmp(a_szName, ".") == 0 || strcmp(a_szName, "..") == 0) return false;
+  // The joiner takes a backslash for a separator and drops a drive letter
+  // ("C:"): a name holding either would be joined as another path than
+  // the one it says.
+  if (strpbrk(a_szName, "/\\") || a_szName[1] == ':') return false;
   // A name longer than a folder entry can be names nothing that exists.
-  return a_szName && a_szName[0] && !strchr(a_szName, '/') && strcmp(a_szName, ".") != 0 &&
-         strcmp(a_szName, "..") != 0 && strnlen(a_szName, NAME_MAX + 1) <= NAME_MAX;
+  return strnlen(a_szName, NAME_MAX + 1) <= NAME_MAX;
 }
 
 EOSSTS COsFile::GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size) {

@@ -44,6 +44,18 @@ namespace {
 
 const unsigned long kArgumentsSize = sizeof s_szOsServicesArguments;
 
+// A name that is not one safe path component is refused with one line: in
+// the log when it is up, else on standard error, as the log's own troubles
+// go before there is one.
+void RefuseName(const char* a_szElement, const char* a_szName) {
+  if (g_poslog) {
+    OSLOG(OS_LOG_ERROR, "%s refused...<%s>", a_szElement, a_szName);
+    return;
+  }
+  fprintf(stderr, "OsServices: %s refused...<%s>\n", a_szElement, a_szName);
+  fflush(stderr);
+}
+
 // What the services description says about this process.
 struct Description {
   EOSCFGENTITY entity = OS_CFG_ENTITY_NONE;
@@ -252,8 +264,7 @@ OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
   // layout cannot be worked out; with no log yet, the refusal goes to
   // standard error as the log's own troubles do.
   if (s_szUniqueName[0] && !OsServicesIsSafeComponent(s_szUniqueName)) {
-    fprintf(stderr, "OsServicesStart: uniquename refused...<%s>\n", s_szUniqueName);
-    fflush(stderr);
+    RefuseName("uniquename", s_szUniqueName);
     COsLog::Assert();
     s_szUniqueName[0] = 0;
     return;
@@ -399,7 +410,7 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   if (!caller[0]) COsString::SStrCpy(caller, sizeof caller, "rozu");
   // The caller's name becomes a folder: only one safe path component is taken.
   if (!OsServicesIsSafeComponent(caller)) {
-    OSLOG(OS_LOG_ERROR, "callername refused...<%s>", caller);
+    RefuseName("callername", caller);
     COsString::SStrCpy(caller, sizeof caller, "rozu");
   }
   COsString::SStrCpy(s_szUniqueName, sizeof s_szUniqueName, caller);

@@ -118,4 +118,17 @@ TEST_F(MultifeedSound, RefusedProposals) {
   EXPECT_FALSE(Resolve(nested + "/deep.wav")) << "only directly in the folder";
 }
 
+// A bare name is one file name of the user's folder, appended as it is
+// written: a drive letter the joiner would drop, and a backslash it would
+// take for a separator, name no file of that folder, even when what the
+// joiner would make of the name is one.
+TEST_F(MultifeedSound, ANameTheJoinerWouldChangeIsRefused) {
+  for (const char* file : {"beep.wav", "x", "REAL1", "b"}) WriteFileText(std::string(m_user) + "/" + file, Wave(file));
+  ASSERT_EQ(mkdir((std::string(m_user) + "/a").c_str(), 0755), 0);
+  WriteFileText(std::string(m_user) + "/a/b", Wave("a/b"));
+  ASSERT_TRUE(Resolve("beep.wav"));
+  for (const char* name : {"C:beep.wav", "Q:x", "C:", "a\\b", "..\\..\\x", "a\\..\\REAL1", ".hid"})
+    EXPECT_FALSE(Resolve(name)) << name;
+}
+
 }  // namespace

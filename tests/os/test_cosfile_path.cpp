@@ -6,10 +6,12 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "tests/os/cosfile_pathjoin_property.h"
 #include "tests/os/test_cosfile_support.h"
 
 using cosfiletest::FileTest;
@@ -134,15 +136,21 @@ TEST(CosFilePath, SafeFileName) {
   EXPECT_STREQ("same", tight);
 }
 
-// A name from outside meant as one folder or file of a path.
+// A name from outside meant as one folder or file of a path: the joiner
+// takes a backslash for a separator and drops a drive letter, so neither
+// passes.
 TEST(CosFilePath, OneSafeComponent) {
   const struct {
     const char* szName;
     bool blSafe;
   } cases[] = {
-      {nullptr, false},  {"", false},        {".", false},    {"..", false},      {"/", false},
-      {"a/b", false},    {"../etc", false},  {"name/", false}, {"...", true},      {".hidden", true},
-      {"a..b", true},    {"SN-1001_a", true}, {"a\\b", true}, {"name with blanks", true},
+      {nullptr, false},     {"", false},           {".", false},         {"..", false},
+      {"/", false},         {"a/b", false},        {"../etc", false},    {"name/", false},
+      {"...", true},        {".hidden", true},     {"a..b", true},       {"SN-1001_a", true},
+      {"a\\b", false},      {"\\", false},         {"name\\", false},    {"..\\..\\x", false},
+      {"Q:x", false},       {"C:", false},         {"C:beep.wav", false}, {"a\\..\\REAL1", false},
+      {":x", true},         {"ab:c", true},        {"a:", false},        {"::", false},
+      {".hid", true},       {"name with blanks", true},
   };
   const std::string longest(NAME_MAX, 'n');
   for (const auto& c : cases)
@@ -150,6 +158,37 @@ TEST(CosFilePath, OneSafeComponent) {
   // No folder entry is longer than NAME_MAX bytes.
   EXPECT_TRUE(OsFileIsSafeComponent(longest.c_str()));
   EXPECT_FALSE(OsFileIsSafeComponent((longest + "n").c_str()));
+}
+
+// The check and the joiner together, over random folders, names and buffer
+// sizes from fixed seeds: a name the check passes is appended as written
+// (after the folder as PathSet leaves it), or refused for want of room.
+TEST(CosFilePath, EveryNameTheCheckPassesIsJoinedAsWritten) {
+  // Separators, drive marks, dots and plain characters are what the joiner
+  // and the check look at; a few others stand for everything else.
+  const std::string kAlphabet = "/\\:.aCQx \x01\xe9";
+  int checked = 0;
+  for (unsigned seed : {1u, 2u, 3u, 97u, 2026u}) {
+    std::mt19937 random(seed);
+    auto text = [&](size_t a_maxLength) {
+      std::string out(random() % (a_maxLength + 1), ' ');
+      for (char& c : out) c = kAlphabet[random() % kAlphabet.size()];
+      return out;
+    };
+    for (int round = 0; round < 20000; round++) {
+      const std::string folder = text(12), name = random() % 4 ? text(6) : std::string(NAME_MAX, 'n');
+      const unsigned long size = random() % 3 ? 512 : random() % 24;
+      const std::string broken = pathjoin::Violation(folder, name, size);
+      ASSERT_EQ("", broken) << "seed " << seed << " round " << round << ": folder <" << folder << "> name <" << name
+                            << "> in " << size << " bytes";
+      checked += OsFileIsSafeComponent(name.c_str());
+    }
+  }
+  // The loop is no proof unless many names passed.
+  EXPECT_LT(10000, checked);
+  // The names of the reproductions, each refused by the check itself.
+  for (const char* name : {"a\\b", "..\\..\\x", "Q:x", "C:", "a\\..\\REAL1"})
+    EXPECT_FALSE(OsFileIsSafeComponent(name)) << name;
 }
 
 TEST_F(FileTest, PathAbsolute) {

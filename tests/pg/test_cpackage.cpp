@@ -279,6 +279,10 @@ TEST_F(PackageTest, GetCopiesStayWithinTheField) {
 void Shorten(std::string* a_bytes) { a_bytes->pop_back(); }
 void FormatTwo(std::string* a_bytes) { (*a_bytes)[0] = 2; }
 void EscapingName(std::string* a_bytes) { memcpy(&(*a_bytes)[1 + 256], "../a.bin\0", 9); }
+// Names the joiner would turn into another path: a backslash taken for a
+// separator, a drive letter dropped.
+void BackslashName(std::string* a_bytes) { memcpy(&(*a_bytes)[1 + 256], "..\\..\\x\0", 9); }
+void DriveName(std::string* a_bytes) { memcpy(&(*a_bytes)[1 + 256], "Q:a.bin\0", 8); }
 void UnterminatedName(std::string* a_bytes) { memset(&(*a_bytes)[1 + 256], 'n', 64); }
 void GapInData(std::string* a_bytes) { (*a_bytes)[1 + 256 + 72] += 1; }
 
@@ -290,6 +294,8 @@ TEST_F(PackageTest, CraftedPackagesAreRefused) {
       {Shorten, "Corrupt package (data missing): "},
       {FormatTwo, "Unable to read file: "},
       {EscapingName, "Corrupt package (bad file name): "},
+      {BackslashName, "Corrupt package (bad file name): "},
+      {DriveName, "Corrupt package (bad file name): "},
       {UnterminatedName, "Corrupt package (bad file name): "},
       {GapInData, "Corrupt package (data missing): "},
   };
