@@ -118,14 +118,14 @@ TEST_F(MultifeedSound, RefusedProposals) {
   EXPECT_FALSE(Resolve(nested + "/deep.wav")) << "only directly in the folder";
 }
 
-// A bare name is one file name of the user's folder, appended as it is
-// written: a drive letter the joiner would drop, and a backslash it would
-// take for a separator, name no file of that folder, even when what the
-// joiner would make of the name is one.
+// A bare name is one file name of the user's folder that every path
+// operation keeps as it is written: one with a drive letter, which the
+// joiner would drop, is refused even where a file of exactly that name
+// lies in the folder (and so is the file the joiner would make of it).
+// A name with a backslash is no bare name: it is read as a path.
 TEST_F(MultifeedSound, ANameTheJoinerWouldChangeIsRefused) {
-  for (const char* file : {"beep.wav", "x", "REAL1", "b"}) WriteFileText(std::string(m_user) + "/" + file, Wave(file));
-  ASSERT_EQ(mkdir((std::string(m_user) + "/a").c_str(), 0755), 0);
-  WriteFileText(std::string(m_user) + "/a/b", Wave("a/b"));
+  for (const char* file : {"beep.wav", "x", "REAL1", "C:beep.wav", "Q:x", "C:"})
+    WriteFileText(std::string(m_user) + "/" + file, Wave(file));
   ASSERT_TRUE(Resolve("beep.wav"));
   for (const char* name : {"C:beep.wav", "Q:x", "C:", "a\\b", "..\\..\\x", "a\\..\\REAL1", ".hid"})
     EXPECT_FALSE(Resolve(name)) << name;

@@ -219,6 +219,7 @@ void RunChild(const Layout& a_layout, const std::function<void()>& a_part) {
 // line, and nothing in the layout changes.
 void RunSerialRow(const Road& a_road, const std::string& a_name) {
   Layout layout;
+  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunChild(layout, [&] {
     hostroad::HostOptions options;
     options.blComponent = false;
@@ -250,11 +251,13 @@ void RunSerialRow(const Road& a_road, const std::string& a_name) {
       else if (line.compare(0, dispatch.size(), dispatch) != 0)
         errors.push_back(line);
     }
+    EXPECT_EQ("", Differences(before, Snapshot(layout.root, true))) << "the refused task changed the layout";
     ASSERT_EQ(1u, errors.size()) << "one error line for the refusal";
     EXPECT_NE(std::string::npos, errors[0].find("no device folder")) << errors[0];
-    EXPECT_EQ("", Differences(before, Snapshot(layout.root, true))) << "the refused task changed the layout";
     host.CheckReplies();
   });
+  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
+      << "made outside the installation's root";
 }
 
 // A start road's child: the name handed to the library the road's way;
