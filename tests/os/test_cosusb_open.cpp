@@ -506,3 +506,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsbOpenHeldRequest,
                          });
 
 }  // namespace
+
+// The lock file is named after the device's serial number in the common
+// folder: a serial that the path joiner would split at a backslash names no
+// lock file; the name begins with "usb", so no drive letter can lead it.
+TEST(UsbLockFileName, ASerialTheJoinerWouldSplitNamesNoLockFile) {
+  const struct {
+    const char* szSerial;
+    const char* szName;  // null: no name
+  } cases[] = {
+      {"SN1", "usb04b80001SN1.lock"},   {"a\\b", nullptr},  {"..\\..\\x", nullptr},
+      {"a\\..\\REAL1", nullptr},        {"a/b", nullptr},   {"Q:x", "usb04b80001Q:x.lock"},
+      {"C:", "usb04b80001C:.lock"},     {".hid", "usb04b80001.hid.lock"},
+  };
+  for (const auto& c : cases) {
+    OsUsbFind find = {};
+    find.lVid = 0x04b8;
+    find.lPid = 0x0001;
+    strcpy(find.szSerialNumber, c.szSerial);
+    char name[320] = "";
+    const bool named = OsUsbLockFileName(&find, name, sizeof name);
+    EXPECT_EQ(c.szName != nullptr, named) << c.szSerial;
+    if (named && c.szName) {
+      EXPECT_STREQ(c.szName, name) << c.szSerial;
+    }
+  }
+}
