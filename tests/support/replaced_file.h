@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,13 @@ inline void Plant(const std::string& a_folder, const std::string& a_name, const 
   }
 }
 
+// Permission bits as they are written, "0640".
+inline std::string Octal(unsigned int a_mode) {
+  char text[16];
+  snprintf(text, sizeof text, "%04o", a_mode);
+  return text;
+}
+
 // The bits the case's file must have after the write.
 inline unsigned int ExpectedMode(const Case& a_case) {
   switch (a_case.before) {
@@ -107,7 +115,7 @@ inline void ExpectReplaced(const std::string& a_folder, const std::string& a_nam
   struct stat st;
   ASSERT_EQ(0, lstat(path.c_str(), &st)) << "nothing at the name: " << path.substr(0, 120);
   EXPECT_TRUE(S_ISREG(st.st_mode)) << "no regular file at the name";
-  EXPECT_EQ(ExpectedMode(a_case), (unsigned int)(st.st_mode & 07777)) << std::oct << (st.st_mode & 07777);
+  EXPECT_EQ(Octal(ExpectedMode(a_case)), Octal(st.st_mode & 07777)) << "the file's permission bits";
   EXPECT_NE(std::string::npos, testsupport::ReadFileText(path).find(a_holds)) << "the file does not hold " << a_holds;
   if (a_case.before == Before::Link) {
     EXPECT_EQ(kVictimText, testsupport::ReadFileText(a_folder + ".victim")) << "written through the link";
@@ -134,7 +142,7 @@ inline void ExpectUnchanged(const std::string& a_folder, const std::string& a_na
     ASSERT_EQ(0, lstat(path.c_str(), &st));
     EXPECT_EQ(kOldText, testsupport::ReadFileText(path)) << "the file was written";
     const unsigned int planted = a_case.before == Before::Private0600 ? 0600 : a_case.before == Before::Group0640 ? 0640 : 04750;
-    EXPECT_EQ(planted, (unsigned int)(st.st_mode & 07777)) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(Octal(planted), Octal(st.st_mode & 07777)) << "the file's permission bits";
   }
   EXPECT_EQ(a_before, Entries(a_folder)) << "the folder changed";
 }
