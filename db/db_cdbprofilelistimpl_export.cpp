@@ -15,6 +15,7 @@
 #include "db/db_cdbprofileitem.h"
 #include "db/db_cdbprofilelistbody.h"
 #include "db/db_dbprofilepackage.h"
+#include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_hostfile.h"
 #include "os/os_coslog.h"
@@ -46,15 +47,6 @@ const char* RelativePath(const char* a_szPath, size_t a_lengthRoot) {
   const char* relative = a_szPath + (strlen(a_szPath) >= a_lengthRoot ? a_lengthRoot : strlen(a_szPath));
   while (*relative == '/' || *relative == '\\') relative++;
   return relative;
-}
-
-// A new file in the package's folder, for the package to be renamed from.
-int OpenPackageTemp(const char* a_szPackage, std::string* a_ptemp) {
-  const char* slash = strrchr(a_szPackage, '/');
-  std::string folder = slash ? std::string(a_szPackage, (size_t)(slash - a_szPackage)) : ".";
-  if (slash == a_szPackage) folder = "/";
-  *a_ptemp = folder + "/.profilepackageXXXXXX";
-  return mkostemp(&(*a_ptemp)[0], O_CLOEXEC);
 }
 
 }  // namespace
@@ -121,29 +113,22 @@ EDBSTS CDbProfileListImpl::ExportWrite(const char* a_szPackage) {
   // The rename would put the package in place of a FIFO as well; a name
   // that is no file (nor a link to replace) is refused as the reader's is.
   if (!OsFileMayReplace(a_szPackage)) return DB_STS_FAIL;
-  std::string temp;
-  int fd = OpenPackageTemp(a_szPackage, &temp);
-  if (fd < 0) {
-    OSLOGDBG(OS_LOG_INFO, "Open failed...<%s>", a_szPackage);
-    return DB_STS_FAIL;
-  }
   EDBSTS sts = DB_STS_SUCCESS;
-  if (!OsFileWriteAll(fd, kDbPackageCookie, kDbPackageCookieSize)) {
-    OSLOGDBG(OS_LOG_INFO, "Write failed...");
-    sts = DB_STS_FAIL;
-  }
-  if (sts == DB_STS_SUCCESS) sts = ExportBodies(fd);
-  if (sts == DB_STS_SUCCESS) sts = ExportFooter(fd);
-  if (close(fd) != 0 && sts == DB_STS_SUCCESS) {
-    OSLOGDBG(OS_LOG_INFO, "Write failed...");
-    sts = DB_STS_FAIL;
-  }
-  if (sts == DB_STS_SUCCESS && rename(temp.c_str(), a_szPackage) != 0) {
+  const oscfgfiles::WriteResult result = oscfgfiles::ReplaceWholeFile(a_szPackage, 0644, [&](int a_fd) {
+    if (!OsFileWriteAll(a_fd, kDbPackageCookie, kDbPackageCookieSize)) {
+      OSLOGDBG(OS_LOG_INFO, "Write failed...");
+      sts = DB_STS_FAIL;
+    }
+    if (sts == DB_STS_SUCCESS) sts = ExportBodies(a_fd);
+    if (sts == DB_STS_SUCCESS) sts = ExportFooter(a_fd);
+    return sts == DB_STS_SUCCESS;
+  });
+  if (result == oscfgfiles::kWritten) return DB_STS_SUCCESS;
+  if (result == oscfgfiles::kNoTemporary || result == oscfgfiles::kNotRenamed)
     OSLOGDBG(OS_LOG_INFO, "Open failed...<%s>", a_szPackage);
-    sts = DB_STS_FAIL;
-  }
-  if (sts != DB_STS_SUCCESS) unlink(temp.c_str());
-  return sts;
+  else if (sts == DB_STS_SUCCESS)
+    OSLOGDBG(OS_LOG_INFO, "Write failed...");
+  return DB_STS_FAIL;
 }
 
 // The bytes of each file as they are when read: a file that shrank since

@@ -88,7 +88,7 @@ bool FindFooter(int a_iFd, unsigned long a_u64Size, unsigned long* a_pu64Footer)
   return false;
 }
 
-// A decimal number of 32 bits, nothing else.
+// An element's decimal number of 32 bits, nothing else beside XML white space.
 bool ReadNumber(const char* a_szText, unsigned long* a_pu64Value) {
   unsigned long long value = 0;
   if (!OsDecimalReadUnsigned(a_szText, 0xffffffffULL, &value)) return false;

@@ -145,11 +145,6 @@ EDBSTS DbProfileWriteTemp(const char* a_szFolder, const char* a_szPrefix, const 
 }
 
 EDBSTS DbProfileWriteFile(const char* a_szPath, const char* a_pData, unsigned long a_u64Size) {
-  std::string text;
-  try {
-    text.assign(a_pData, a_u64Size);
-  } catch (...) {
-    return DB_STS_FAIL;
-  }
-  return oscfgfiles::WriteWholeFile(a_szPath, text, 0644) == oscfgfiles::kWritten ? DB_STS_SUCCESS : DB_STS_FAIL;
+  return oscfgfiles::WriteWholeFile(a_szPath, a_pData, (size_t)a_u64Size, 0644) == oscfgfiles::kWritten ? DB_STS_SUCCESS
+                                                                                                      : DB_STS_FAIL;
 }

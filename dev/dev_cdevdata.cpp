@@ -146,7 +146,7 @@ void CDevData::UpdateDeviceXml(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdat
     OSLOG(OS_LOG_ERROR, "Our device isn't online, so we're not going to write device.xml...<%s> <%s>", path,
           log->szText);
   } else if (!HoldsText(path, log->szText) &&
-             oscfgfiles::WriteWholeFile(path, log->szText, 0644 & ~oscfgfiles::CurrentUmask()) !=
+             oscfgfiles::WriteWholeFile(path, log->szText, 0644) !=
                  oscfgfiles::kWritten) {
     // Replaced whole, so that a reader never sees it half written.
     OSLOG(OS_LOG_PROGRAM, "Open failed...<%s>", path);

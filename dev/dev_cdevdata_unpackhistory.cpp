@@ -44,7 +44,9 @@ bool IsSameFile(const char* a_szA, const char* a_szB) {
 // The document is written whole once converted, by a rename over the name
 // the caller gave: a FIFO or a folder there is refused, a link is replaced
 // rather than written through, and a failed conversion leaves the name as
-// it was.
+// it was.  So does one that found no scan to show (no history, or none
+// after the time given): the command answers nodata, and a file the host
+// already holds at the name is not emptied for it.
 EOSSTS CDevData::UnpackScanHistory(const char* a_szXmlFile, const char* a_szHistoryFile,
                                    const OsTimeRecord* a_posStartAfter) {
   if (!a_szXmlFile || !a_szXmlFile[0] || IsSameFile(a_szXmlFile, a_szHistoryFile) || !OsFileMayReplace(a_szXmlFile)) {
@@ -53,7 +55,7 @@ EOSSTS CDevData::UnpackScanHistory(const char* a_szXmlFile, const char* a_szHist
   }
   std::string xml;
   EOSSTS sts = Convert(a_szHistoryFile, a_posStartAfter, &xml);
-  if (sts != OS_STS_FAIL && OsFileReplaceWhole(a_szXmlFile, xml) != OS_STS_SUCCESS) {
+  if (sts == OS_STS_SUCCESS && OsFileReplaceWhole(a_szXmlFile, xml) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szXmlFile);
     sts = OS_STS_FAIL;
   }

@@ -211,7 +211,7 @@ EOSSTS CDevDataXml::EnterTask(OsXmlCallback* a_posxmlcallback) {
   const EOSSTS got = a_posxmlcallback->posxml->NodeGetProperty("id", id, sizeof id);
   if (got == OS_STS_FAIL) return OS_STS_SUCCESS;
   unsigned long long value = 0;
-  if (got != OS_STS_SUCCESS || !OsDecimalReadUnsigned(id, INT_MAX, &value)) {
+  if (got != OS_STS_SUCCESS || !OsDecimalReadUnsignedExact(id, INT_MAX, &value)) {
     OSLOG(OS_LOG_ERROR, "Task Id out of range...<%s>", id);
     m_blEnvelopeRefused = true;
     Answer("fail");
@@ -381,10 +381,9 @@ EOSSTS CDevDataXml::SetAccumulators(DevDataSetAccumulators* a_paccumulators, boo
   EOSSTS result = OS_STS_SUCCESS;
   COsFile::PathAppend(path, sizeof path, "accumulators.xml");
   COsFile::PathAppend(shared, sizeof shared, "accumulators.xml");
-  mode_t mode = 0644 & ~oscfgfiles::CurrentUmask();
   for (const char* file : {(const char*)path, (const char*)shared}) {
     if (file == shared && strcmp(path, shared) == 0) break;
-    if (oscfgfiles::WriteWholeFile(file, body, mode) != oscfgfiles::kWritten) {
+    if (oscfgfiles::WriteWholeFile(file, body, 0644) != oscfgfiles::kWritten) {
       OSLOG(OS_LOG_ERROR, "Open failed...<%s>", file);
       result = OS_STS_IO_ERROR;
       break;

@@ -464,16 +464,18 @@ EOSSTS CDevDataXml::EnterTaskForceText(OsXmlCallback* a_posxmlcallback) {
   return OS_STS_SUCCESS;
 }
 
-// Whatever the writing gave, the answer is success.
+// A host told success would take keys for written that are not: an entry
+// that could not be written answers fail (after its error line).  The
+// entries are written in their order, so those before it stay written.
 EOSSTS CDevDataXml::ExitTaskForceset(OsXmlCallback*) {
   if (!LockModelData(m_command.force.szUserName)) {
     Answer("busy");
     return OS_STS_BUSY;
   }
   CloseForceEntry(&m_command.force);
-  SetForce(&m_command.force);
+  const EOSSTS sts = SetForce(&m_command.force);
   DataUnlock();
-  Answer("success");
+  Answer(sts == OS_STS_SUCCESS ? "success" : "fail");
   return OS_STS_SUCCESS;
 }
 

@@ -293,7 +293,10 @@ EOSSTS CDevDataXml::SetForce(DevDataForceInfo* a_pforce) {
       steps.Set(a_pforce->aszSection[i], a_pforce->aszTag[i], a_pforce->aszText[i]);
     else
       steps.Delete(a_pforce->aszSection[i], a_pforce->aszTag[i]);
-    if (steps.Flush() != OS_STS_SUCCESS) return OS_STS_FAIL;
+    if (steps.Flush() != OS_STS_SUCCESS) {
+      OSLOG(OS_LOG_ERROR, "cannot write const.ini...<%s>", file);
+      return OS_STS_FAIL;
+    }
   }
   return OS_STS_SUCCESS;
 }

@@ -18,7 +18,7 @@ namespace {
 // database's task numbers can hold.
 bool ReadTaskNumber(const char* a_szText, int* a_piNumber) {
   unsigned long long value = 0;
-  if (strnlen(a_szText, 21) > 20 || !OsDecimalReadUnsigned(a_szText, INT_MAX, &value)) return false;
+  if (strnlen(a_szText, 21) > 20 || !OsDecimalReadUnsignedExact(a_szText, INT_MAX, &value)) return false;
   *a_piNumber = (int)value;
   return true;
 }

@@ -376,7 +376,7 @@ EOSSTS CDbc::CompilePass(const char* a_szSource, const char* a_szOutput, const c
     // to another file included) is replaced, never written through, and a
     // short write leaves the old output as it was.
     const oscfgfiles::WriteResult result = oscfgfiles::WriteWholeFile(
-        output, m_szOutput, (size_t)m_u64OutputLength, 0644 & ~oscfgfiles::CurrentUmask());
+        output, m_szOutput, (size_t)m_u64OutputLength, 0644);
     if (result == oscfgfiles::kNoTemporary) {
       OSLOG(OS_LOG_ERROR, "Open failed...<%s>", output);
       sts = OS_STS_FAIL;

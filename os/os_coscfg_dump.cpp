@@ -340,7 +340,7 @@ EOSSTS COsCfgImpl::Dump(const char* a_szFolder) {
   Directories(this, &text);
 
   // Written whole: a reader never sees half a dump.
-  oscfgfiles::WriteResult result = oscfgfiles::WriteWholeFile(file, text, 0644 & ~oscfgfiles::CurrentUmask());
+  oscfgfiles::WriteResult result = oscfgfiles::WriteWholeFile(file, text, 0644);
   if (result != oscfgfiles::kWritten) {
     OSLOG(OS_LOG_ERROR, "Error creating...<%s>", file);
     return OS_STS_IO_ERROR;

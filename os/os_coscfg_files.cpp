@@ -88,32 +88,48 @@ static bool WriteAll(int a_fd, const char* a_pData, size_t a_length) {
   return true;
 }
 
-WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode) {
-  return WriteWholeFile(a_szPath, a_text.data(), a_text.size(), a_mode);
+mode_t ReplacementMode(const char* a_szPath, mode_t a_newMode) {
+  struct stat st;
+  if (lstat(a_szPath, &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  return a_newMode & 0777 & ~CurrentUmask();
 }
 
-WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_mode) {
-  char folder[OS_PATH_SIZE];
-  COsFile::PathSet(folder, sizeof folder, a_szPath);
-  const char* name = LastComponent(folder);
-  char temporary[OS_PATH_SIZE + 16];
-  if (name == folder)
-    snprintf(temporary, sizeof temporary, ".%s.XXXXXX", name);
-  else
-    snprintf(temporary, sizeof temporary, "%.*s/.%s.XXXXXX", (int)(name - folder - 1), folder, name);
-  int fd = mkostemp(temporary, O_CLOEXEC);
+// The temporary file in the name's own folder (the path up to its last
+// '/', as the rename reads it); -1 when it cannot be made.
+static int OpenReplacement(const char* a_szPath, std::string* a_ptemporary) {
+  const char* slash = strrchr(a_szPath, '/');
+  try {
+    a_ptemporary->assign(a_szPath, slash ? (size_t)(slash - a_szPath + 1) : 0);
+    a_ptemporary->append(".tmpXXXXXX");
+  } catch (...) {
+    return -1;
+  }
+  return mkostemp(&(*a_ptemporary)[0], O_CLOEXEC);
+}
+
+WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::function<bool(int a_fd)>& a_write) {
+  std::string temporary;
+  const int fd = OpenReplacement(a_szPath, &temporary);
   if (fd < 0) return kNoTemporary;
-  bool written = WriteAll(fd, a_pData, a_length) && fchmod(fd, a_mode) == 0 && fsync(fd) == 0;
+  bool written = a_write(fd) && fchmod(fd, ReplacementMode(a_szPath, a_newMode)) == 0 && fsync(fd) == 0;
   if (close(fd) != 0) written = false;
   if (!written) {
-    unlink(temporary);
+    unlink(temporary.c_str());
     return kShortWrite;
   }
-  if (rename(temporary, a_szPath) != 0) {
-    unlink(temporary);
+  if (rename(temporary.c_str(), a_szPath) != 0) {
+    unlink(temporary.c_str());
     return kNotRenamed;
   }
   return kWritten;
+}
+
+WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode) {
+  return WriteWholeFile(a_szPath, a_text.data(), a_text.size(), a_newMode);
+}
+
+WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_newMode) {
+  return ReplaceWholeFile(a_szPath, a_newMode, [=](int a_fd) { return WriteAll(a_fd, a_pData, a_length); });
 }
 
 bool ModificationTime(const char* a_szPath, struct timespec* a_ptime) {

@@ -249,13 +249,11 @@ bool LoadEntry(ProfileEntry* a_pentry) {
   return true;
 }
 
-// The mode of the file written: an existing file keeps its own (a private
-// file stays private); a new one takes the configured bits
-// (ForceFileCreationMask, automatic base) without execute bits, under the
-// process's umask, which is never cleared.
-mode_t ProfileFileMode(const char* a_szTarget) {
-  struct stat st;
-  if (stat(a_szTarget, &st) == 0) return st.st_mode & 07777;
+// The mode of a new file: the configured bits (ForceFileCreationMask,
+// automatic base) without execute bits, under the process's umask, which is
+// never cleared.  An existing file keeps its own bits (a private file stays
+// private): the whole-file writer sees to that.
+mode_t ProfileFileMode() {
   const char* mask = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_FILECREATIONMASK) : nullptr;
   if (!mask || !mask[0]) mask = "511";
   mode_t mode = (mode_t)strtol(mask, COsCfg::GetThrowAwayPointer(), 0) & 0666;
@@ -306,7 +304,7 @@ bool WriteEntry(ProfileEntry* a_pentry) {
     OSLOGDBG(OS_LOG_INFO, "Could not truncate the file, it might be readonly...<%s>", a_pentry->path);
     return false;
   }
-  mode_t mode = ProfileFileMode(target);
+  mode_t mode = ProfileFileMode();
   int lock = LockForFlush(target, mode);
   if (lock == -1) {
     OSLOGDBG(OS_LOG_INFO, "Could not truncate the file, it might be readonly...<%s>", a_pentry->path);

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <functional>
 #include <string>
 
 #include "os/os_types.h"
@@ -29,12 +30,27 @@ mode_t CurrentUmask();
 // not have before the services start, or a buffer the file must fit.
 bool ReadWholeFile(const char* a_szPath, std::string* a_pText);
 enum WriteResult { kWritten = 0, kNoTemporary = 1, kShortWrite = 2, kNotRenamed = 3 };
-// Replaces a file whole: the text goes to a temporary file in the same
-// folder, which is renamed over the old one only when every byte was
-// written.  The new file gets the given mode.  COsFile::WriteFile rewrites
-// a file in place, which a reader could see half written.
-WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_mode);
-WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_mode);
+// The permission bits a file written whole under the name gets.  A regular
+// file there keeps its own (st_mode & 0777: a setuid, setgid or sticky bit
+// is never carried to the new file, which holds other bytes).  Nothing
+// there, or a symbolic link (the rename replaces the link, not what it
+// leads to): a_newMode within the process's umask.  The owner and group
+// cannot be kept: the new file belongs to the process that writes it.
+mode_t ReplacementMode(const char* a_szPath, mode_t a_newMode);
+// Replaces a file whole: a_write fills a temporary file of the same folder
+// (".tmp" and six random characters, so that a name of any length the
+// folder takes is taken, and so that the folder scans, which pass over
+// names beginning with '.', never take it for an entry of theirs), which
+// gets the bits ReplacementMode gives and is renamed over the name only
+// when a_write and the flush to disk succeeded.  Otherwise the temporary
+// file is removed and the name is as it was.  A file in a folder the
+// process may not write cannot be replaced (kNoTemporary): a rename needs
+// the folder.  COsFile::WriteFile rewrites a file in place, which a reader
+// could see half written.
+WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::function<bool(int a_fd)>& a_write);
+// ReplaceWholeFile with the bytes given.
+WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode);
+WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_newMode);
 // The file's modification time, by name; false when it cannot be had.
 // Every read of a cached INI file asks it: the file layer's times need the
 // file opened on an object first.

@@ -30,7 +30,7 @@ bool OsFileMayReplace(const char* a_szPath) {
 EOSSTS OsFileReplaceWhole(const char* a_szPath, const std::string& a_text) {
   if (!OsFileMayReplace(a_szPath)) return OS_STS_FAIL;
   const oscfgfiles::WriteResult result =
-      oscfgfiles::WriteWholeFile(a_szPath, a_text, 0644 & ~oscfgfiles::CurrentUmask());
+      oscfgfiles::WriteWholeFile(a_szPath, a_text, 0644);
   if (result == oscfgfiles::kWritten) return OS_STS_SUCCESS;
   OSLOG(OS_LOG_ERROR, "Write failed...%d <%s>", (int)result, a_szPath);
   return OS_STS_FAIL;

@@ -16,10 +16,11 @@
 // regular file, or a symbolic link (the link goes, whatever it leads to
 // stays).  A folder, FIFO, socket or device is refused with an error line.
 bool OsFileMayReplace(const char* a_szPath);
-// The text written whole under the name (mode 0644 within the umask): a
-// new file in the same folder, renamed over the name once every byte is
-// written.  Success, or a failure after an error line; the name is then as
-// it was.
+// The text written whole under the name: a new file in the same folder,
+// renamed over the name once every byte is written.  A regular file there
+// keeps its permission bits; a new one, or one in a link's place, gets 0644
+// within the umask (oscfgfiles::ReplaceWholeFile).  Success, or a failure
+// after an error line; the name is then as it was.
 EOSSTS OsFileReplaceWhole(const char* a_szPath, const std::string& a_text);
 // A descriptor (close-on-exec) open for reading on a regular file, without
 // waiting on a FIFO; -1 after an error line when the name is missing or is

@@ -412,8 +412,9 @@ EOSSTS COsFilePackageData::Write(const char* a_szPackage, bool a_blReplace) {
   }
   if (m_posfilePackage->Flush() != OS_STS_SUCCESS && sts == OS_STS_SUCCESS) sts = OS_STS_FAIL;
   m_posfilePackage->Close();
-  // The new file is made private; the package gets the mode a new file has.
-  if (sts == OS_STS_SUCCESS) chmod(temporary, 0644 & ~oscfgfiles::CurrentUmask());
+  // The new file is made private; the package gets the bits of the file it
+  // replaces, or those a new file has.
+  if (sts == OS_STS_SUCCESS) chmod(temporary, oscfgfiles::ReplacementMode(a_szPackage, 0644));
   if (sts == OS_STS_SUCCESS && (a_blReplace ? rename(temporary, a_szPackage) : link(temporary, a_szPackage)) != 0) {
     FILELOG(OS_LOG_ERROR, "Open failed...<%s>", a_szPackage);
     sts = errno == EEXIST ? OS_STS_ALREADY_EXISTS : OS_STS_FAIL;

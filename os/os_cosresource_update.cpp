@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosresource.h"
@@ -26,7 +27,6 @@ struct ResourceFile {
   std::vector<unsigned char> bytes;
   uint64_t hostEnd = 0;
   OsResourceRecord records[OS_RESOURCE_RECORDS] = {};
-  mode_t mode = 0;
   bool exists = false;
 };
 
@@ -38,16 +38,12 @@ EOSSTS LoadResourceFile(const char* a_szPath, ResourceFile* a_pfile) {
       OSLOG(OS_LOG_ERROR, "osfileBinary.Open...<%s>", a_szPath);
       return OS_STS_FAIL;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    a_pfile->mode = 0644 & ~mask;
     return OS_STS_SUCCESS;
   }
   struct stat st;
   EOSSTS sts = fstat(fd, &st) == 0 ? OS_STS_SUCCESS : OS_STS_FAIL;
   if (sts == OS_STS_SUCCESS) {
     a_pfile->exists = true;
-    a_pfile->mode = st.st_mode & 07777;
     a_pfile->bytes.resize((size_t)st.st_size);
     size_t done = 0;
     while (done < a_pfile->bytes.size()) {
@@ -124,34 +120,31 @@ EOSSTS NewEntries(const ResourceFile& a_file, int a_iIndex, const char* a_szName
 }
 
 // Writes host, data and directory into a new file beside the old one, then
-// renames it over the old one.
+// renames it over the old one, whose permission bits it keeps.
 EOSSTS WriteResourceFile(const char* a_szPath, const ResourceFile& a_file,
                          const std::vector<ResourceEntry>& a_entries) {
-  std::string temp = std::string(a_szPath) + ".XXXXXX";
-  const int fd = mkostemp(&temp[0], O_CLOEXEC);
-  if (fd < 0) {
+  const oscfgfiles::WriteResult result = oscfgfiles::ReplaceWholeFile(a_szPath, 0644, [&](int a_fd) {
+    bool ok = OsFileWriteAll(a_fd, a_file.bytes.data(), a_file.hostEnd);
+    OsResourceRecord records[OS_RESOURCE_RECORDS] = {};
+    memcpy(records[OS_RESOURCE_FOOTER].szName, OS_RESOURCE_MAGIC, strlen(OS_RESOURCE_MAGIC));
+    uint64_t offset = a_file.hostEnd;
+    for (size_t k = 0; ok && k < a_entries.size(); ++k) {
+      OsResourceRecord& r = records[OS_RESOURCE_FIRST - k];
+      memcpy(r.szName, a_entries[k].name.c_str(), a_entries[k].name.size() + 1);
+      r.u64Offset = offset;
+      r.u64Size = a_entries[k].size;
+      offset += a_entries[k].size;
+      ok = OsFileWriteAll(a_fd, a_entries[k].data, a_entries[k].size);
+    }
+    if (ok && !a_entries.empty()) ok = OsFileWriteAll(a_fd, records, sizeof records);
+    return ok;
+  });
+  if (result == oscfgfiles::kNoTemporary) {
     OSLOG(OS_LOG_ERROR, "osfileBinary.Open...<%s>", a_szPath);
     return OS_STS_FAIL;
   }
-  bool ok = fchmod(fd, a_file.mode) == 0 && OsFileWriteAll(fd, a_file.bytes.data(), a_file.hostEnd);
-  OsResourceRecord records[OS_RESOURCE_RECORDS] = {};
-  memcpy(records[OS_RESOURCE_FOOTER].szName, OS_RESOURCE_MAGIC, strlen(OS_RESOURCE_MAGIC));
-  uint64_t offset = a_file.hostEnd;
-  for (size_t k = 0; ok && k < a_entries.size(); ++k) {
-    OsResourceRecord& r = records[OS_RESOURCE_FIRST - k];
-    memcpy(r.szName, a_entries[k].name.c_str(), a_entries[k].name.size() + 1);
-    r.u64Offset = offset;
-    r.u64Size = a_entries[k].size;
-    offset += a_entries[k].size;
-    ok = OsFileWriteAll(fd, a_entries[k].data, a_entries[k].size);
-  }
-  if (ok && !a_entries.empty()) ok = OsFileWriteAll(fd, records, sizeof records);
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), a_szPath) == 0;
-  if (!ok) {
+  if (result != oscfgfiles::kWritten) {
     OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szPath);
-    unlink(temp.c_str());
     return OS_STS_FAIL;
   }
   return OS_STS_SUCCESS;

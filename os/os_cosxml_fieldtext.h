@@ -19,7 +19,7 @@ enum EOSXMLFIELDFORM { OS_XMLFIELD_TEXT, OS_XMLFIELD_PATH };
 bool OsXmlTakeFieldText(char* a_szField, unsigned long a_u32Size, const OsXmlCallback* a_posxmlcallback,
                         EOSXMLFIELDFORM a_eform = OS_XMLFIELD_TEXT);
 // True when the element's whole text is a decimal number from 0 to the
-// maximum (then stored); otherwise the value is left as it was, one error
+// maximum, XML white space around it allowed (then stored); otherwise the value is left as it was, one error
 // line names the element and the range, and the answer is false.
 bool OsXmlTakeFieldNumber(unsigned long long* a_pu64Value, unsigned long long a_u64Max,
                           const OsXmlCallback* a_posxmlcallback);

@@ -20,6 +20,7 @@
 #include "dev/dev_cdevdata.h"
 #include "tests/dev/test_dev_support.h"
 #include "tests/dev/test_history_support.h"
+#include "tests/support/replaced_file.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ class DevHistory : public devtest::DeviceLayerTest {
     std::string xml = m_dir / "history.xml";
     EOSSTS sts = m_data->UnpackScanHistory(xml.c_str(), a_history.c_str(), a_posAfter);
     *a_pxml = FileExists(xml) ? ReadFileText(xml) : std::string();
-    if (sts != OS_STS_FAIL) {
+    if (sts == OS_STS_SUCCESS) {
       std::string out;
       EXPECT_EQ(0, RunProgram({"xmllint", "--noout", xml}, &out)) << *a_pxml;
     }
@@ -379,11 +380,14 @@ TEST_F(DevHistory, TheConversionStartsAfterTheGivenTime) {
   ASSERT_EQ(OS_STS_SUCCESS, Convert(History(), &xml, &between));
   EXPECT_EQ(1u, testsupport::CountOf(xml, "<scan>"));
   EXPECT_NE(std::string::npos, xml.find("<totalimagecount>2</totalimagecount>"));
+  // No scan to show: nothing is written, and what stood at the name stays.
   OsTimeRecord later = Now(0);
+  unlink((m_dir / "history.xml").c_str());
   ASSERT_EQ(OS_STS_NOT_FOUND, Convert(History(), &xml, &later));
-  EXPECT_EQ("<history>\n</history>", xml);
+  EXPECT_EQ("", xml) << "no scan after the time: nothing written";
+  WriteFileText(m_dir / "history.xml", "the host's own");
   ASSERT_EQ(OS_STS_NOT_FOUND, Convert("", &xml));
-  EXPECT_EQ("<history>\n</history>", xml) << "no history file: an empty document";
+  EXPECT_EQ("the host's own", xml) << "no history file: the name as it was";
 }
 
 // Damaged and crafted files: each is refused with no XML file left, or read
@@ -489,7 +493,7 @@ TEST_F(DevHistory, ManageGetExtractsADevicesHistoryAndManageClearDeletesIt) {
   EXPECT_EQ(0, RunProgram({"xmllint", "--noout", out}, &lint));
   DevDataManage later = Manage("SN1001", out, "2999/01/01 00:00:00");
   EXPECT_STREQ("nodata", commands->ManageHistoryFromSerialNumber(false, &later));
-  EXPECT_EQ("<history>\n</history>", ReadFileText(out)) << "the file had a global block";
+  EXPECT_EQ(xml, ReadFileText(out)) << "nodata writes nothing";
   // A serial number that is no plain folder name is refused before any
   // lock: not busy, which would invite a retry.
   struct {
@@ -518,7 +522,27 @@ TEST_F(DevHistory, ManageGetExtractsADevicesHistoryAndManageClearDeletesIt) {
   EXPECT_FALSE(FileExists(History()));
   EXPECT_STREQ("success", commands->ManageHistoryFromSerialNumber(true, &clear)) << "nothing left to delete";
   EXPECT_STREQ("nodata", commands->ManageHistoryFromSerialNumber(false, &get));
-  EXPECT_EQ("<history>\n</history>", ReadFileText(out));
+  EXPECT_EQ(xml, ReadFileText(out)) << "nodata writes nothing";
+}
+
+// The history written whole over what the host has at its name: a regular
+// file keeps its bits (never a setuid bit), a link or nothing gives 0644
+// within the umask, a name of 250 characters is taken, no temporary file is
+// left.
+TEST_F(DevHistory, ManageGetKeepsTheBitsOfTheFileItReplaces) {
+  Run({3, 2, 0, DEV_STS_ENDOFJOB});
+  CDevDataXml* commands = m_data->GetDevDataXml();
+  for (const replacedfile::Case& c : replacedfile::kCases) {
+    SCOPED_TRACE(c.szLabel);
+    const std::string folder = m_dir / ("out" + std::to_string((int)c.before));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string name = replacedfile::NameFor(c, "h.xml");
+    ASSERT_NO_FATAL_FAILURE(replacedfile::Plant(folder, name, c));
+    const auto before = replacedfile::Entries(folder);
+    DevDataManage get = Manage("SN1001", folder + "/" + name);
+    EXPECT_STREQ("success", commands->ManageHistoryFromSerialNumber(false, &get));
+    replacedfile::ExpectReplaced(folder, name, c, "<totalimagecount>3</totalimagecount>", before);
+  }
 }
 
 TEST_F(DevHistory, HistoryToXmlConvertsEveryHistoryBelowAFolder) {

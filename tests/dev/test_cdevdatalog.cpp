@@ -178,4 +178,18 @@ TEST_F(DevDataLogTest, AnAccumulatorsFileWithOneElement) {
   EXPECT_EQ(0, m_log->i64AccumulatorOtherError);
 }
 
+// A file written by a tool that indents: the counts between XML white
+// space are read; one beside any other character is no count.
+TEST_F(DevDataLogTest, AnIndentedAccumulatorsFileIsRead) {
+  ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", DeviceFolder()}, nullptr));
+  testsupport::WriteFileText(DeviceFolder() + "/accumulators.xml",
+                             "<accumulators>\n\t<multifeedcount>\n\t\t7\n\t</multifeedcount>\n\t<paperjamcount> 8 "
+                             "</paperjamcount>\n\t<othererrorcount>\v9</othererrorcount>\n</accumulators>\n");
+  m_log = CDevDataLog::AllocLogInfo(nullptr, nullptr);
+  CDevDataLog::ReadAccumulators(m_log, DeviceFolder().c_str());
+  EXPECT_EQ(7, m_log->i64AccumulatorMultifeed);
+  EXPECT_EQ(8, m_log->i64AccumulatorPaperJam);
+  EXPECT_EQ(0, m_log->i64AccumulatorOtherError);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "dev/dev_cdevdataxml_rozu.h"
 #include "tests/dev/test_cdevdata_support.h"
+#include "tests/support/replaced_file.h"
 
 namespace {
 
@@ -186,6 +187,22 @@ TEST_F(DebugSettings, ConfigSettingsFollowTheRozuFacility) {
   DevDataDebugInfo off = Request(0, 0);
   ASSERT_EQ(OS_STS_SUCCESS, DevDataRozuConfigSettings(file.c_str(), "rozudrv", &off));
   EXPECT_TRUE(off.blMismatch);
+}
+
+// The file rewritten whole keeps the bits of the one it replaces (never a
+// setuid bit); one in a link's place or new gets 0644 within the umask.
+TEST_F(DebugSettings, ConfigSettingsKeepTheBitsOfTheFileTheyReplace) {
+  for (const replacedfile::Case& c : replacedfile::FixedNameCases()) {
+    SCOPED_TRACE(c.szLabel);
+    const std::string folder = m_dir / ("rozu" + std::to_string((int)c.before));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    ASSERT_NO_FATAL_FAILURE(replacedfile::Plant(folder, "configsettings.xml", c));
+    const auto before = replacedfile::Entries(folder);
+    DevDataDebugInfo on = Request(DEV_DEBUG_ROZU, 2, true, false);
+    on.blSet = true;
+    ASSERT_EQ(OS_STS_SUCCESS, DevDataRozuConfigSettings((folder + "/configsettings.xml").c_str(), "rozudrv", &on));
+    replacedfile::ExpectReplaced(folder, "configsettings.xml", c, "<logging>true</logging>", before);
+  }
 }
 
 TEST_F(DebugSettings, ForceEntriesSetDeleteAndSkip) {

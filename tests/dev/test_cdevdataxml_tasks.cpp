@@ -185,7 +185,8 @@ TEST_F(DataEntryTasks, NamesFromOutsideThatJoinPathsAreRefused) {
   const std::string source = m_dir / "histories";
   ASSERT_EQ(0, RunProgram({"mkdir", "-p", source}, nullptr));
   EXPECT_EQ("fail", Element(Send("<export><id>historytoxml</id><source>" + source + "</source></export>"), "status"));
-  EXPECT_EQ("success",
+  // No component of that name: nothing written, and answered fail.
+  EXPECT_EQ("fail",
             Element(Send("<forceset><dll>..</dll><section>s</section><tag>t</tag><text>1</text></forceset>"), "status"));
   EXPECT_TRUE(Logged("not a known component...<..>"));
   EXPECT_FALSE(FileExists(m_dir / "root/const.ini"));

@@ -18,6 +18,7 @@
 #include "os/os_cosstring.h"
 #include "os/os_services.h"
 #include "tests/support/platform_test.h"
+#include "tests/support/replaced_file.h"
 
 using testsupport::FileExists;
 using testsupport::ReadFileText;
@@ -269,6 +270,24 @@ TEST_F(DbcTest, OutputsReplaceLinksAtTheirNames) {
   std::string listing;
   RunProgram({"ls", "-A", m_out}, &listing);
   EXPECT_EQ("database.edres\nlabels.edres\nlookup.edres\n", listing);
+}
+
+// An output rewritten keeps the bits of the file it replaces (never a
+// setuid bit); one in a link's place or new gets 0644 within the umask.
+TEST_F(DbcTest, OutputsKeepTheBitsOfTheFilesTheyReplace) {
+  Source("lookup.dbc", kLookup);
+  Source("database.dbc", kDatabase);
+  Source("labels.dbc", kLabels);
+  const char* const outputs[] = {"lookup.edres", "database.edres", "labels.edres"};
+  for (const replacedfile::Case& c : replacedfile::FixedNameCases()) {
+    SCOPED_TRACE(c.szLabel);
+    for (const char* name : outputs) ASSERT_NO_FATAL_FAILURE(replacedfile::Plant(m_out, name, c));
+    // Each output is checked against the folder with the other two there.
+    auto before = replacedfile::Entries(m_out);
+    before.insert(std::begin(outputs), std::end(outputs));
+    ASSERT_EQ(kSuccess, Run(Task("product")));
+    for (const char* name : outputs) replacedfile::ExpectReplaced(m_out, name, c, "<", before);
+  }
 }
 
 namespace {

@@ -14,7 +14,8 @@
 //   - serial numbers that name no folder (empty, control characters, a
 //     parent, an absolute path) and of devices that have no data;
 //   - counts, levels and the envelope's id that are no number of their
-//     range, and ones that are;
+//     range, and ones that are; counts and levels between XML white space
+//     (taken) and beside other blanks (refused);
 //   - a FIFO, a folder and a symbolic link at every file a task names.  A
 //     task that would block on a FIFO runs beside a guard that opens the
 //     FIFO's other end after a generous wait, so the table ends either way
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -249,8 +251,9 @@ const Field kFields[] = {
      true},
     {"id", 128, "<import><id>@</id><filename>{root}/p.pkg</filename></import>", "fail"},
     {"filename", 512, "<import><id>profilelist</id><filename>@</filename></import>", "fail", true},
-    // Whatever the writing gives, forceset answers success.
-    {"dll", 32, "<forceset><dll>@</dll><section>s</section><tag>t</tag><text>1</text></forceset>", "success"},
+    // A component of that name is none the driver knows: nothing is written
+    // for it and forceset answers fail.
+    {"dll", 32, "<forceset><dll>@</dll><section>s</section><tag>t</tag><text>1</text></forceset>", "fail"},
     {"section", 64, "<forceset><dll>twain</dll><section>@</section><tag>t</tag><text>1</text></forceset>", "success"},
     {"tag", 64, "<forceset><dll>twain</dll><section>s</section><tag>@</tag><text>1</text></forceset>", "success"},
     {"text", 256, "<forceset><dll>twain</dll><section>s</section><tag>t</tag><text>@</text></forceset>", "success"},
@@ -359,39 +362,62 @@ Row TakenRow(const std::string& a_task, const std::function<std::string(const st
 
 // Counts, levels and the envelope's id: no number of their range, and ones
 // that are.
-const char* const kNoNumbers[] = {"-1", "4294967296", "99999999999999999999999", "abc", "12abc", "", " 7", "0x10"};
+const char* const kNoNumbers[] = {"-1", "4294967296", "99999999999999999999999", "abc", "12abc", "", "0x10"};
 
-std::vector<Row> NumberRows() {
-  std::vector<Row> rows;
+// The tasks that carry a number in an element: the three counts, and the
+// level of debugset and of the open's debug settings.  Each gives the task
+// around a value, the file an accepted value is written into, and what that
+// file then holds ('@' standing for the value).
+struct NumberTask {
+  std::string strName;
+  std::function<std::string(const std::string& a_value)> task;
+  std::function<std::string(const std::string& a_root)> file;
+  std::string strStored;
+};
+
+std::vector<NumberTask> NumberTasks() {
+  std::vector<NumberTask> tasks;
   for (const char* element : {"multifeedcount", "paperjamcount", "othererrorcount"}) {
     const std::string name = element;
-    auto task = [name](const std::string& a_value) {
-      return "<setaccumulators><serialnumber>REAL1</serialnumber><accumulators><" + name + ">" + a_value + "</" + name +
-             "></accumulators></setaccumulators>";
-    };
-    for (const char* value : kNoNumbers) rows.push_back(RefusedRow(task(value), name + " refused, not a number"));
-    for (const char* value : {"0", "4294967295"})
-      rows.push_back(TakenRow(
-          task(value), [](const std::string& a_root) { return DataFolder(a_root) + "/REAL1/accumulators.xml"; },
-          "<" + name + ">" + value + "</" + name + ">"));
+    tasks.push_back({name,
+                     [name](const std::string& a_value) {
+                       return "<setaccumulators><serialnumber>REAL1</serialnumber><accumulators><" + name + ">" +
+                              a_value + "</" + name + "></accumulators></setaccumulators>";
+                     },
+                     [](const std::string& a_root) { return DataFolder(a_root) + "/REAL1/accumulators.xml"; },
+                     "<" + name + ">@</" + name + ">"});
   }
-  // The level, of debugset and of the open's debug settings; an accepted
-  // level is written into the driver's configuration.
+  // An accepted level is written into the driver's configuration.
   const std::string set = "<debugset><debugtypes><value>driver</value></debugtypes><logginglevel>@</logginglevel>"
                           "</debugset>";
   const std::string open = "<interfaceopen><callername>tool</callername><debug><logging>on</logging><logginglevel>@"
                            "</logginglevel></debug></interfaceopen>";
-  for (const std::string& task : {set, open}) {
-    auto with = [task](const std::string& a_value) {
-      std::string text = task;
-      return text.replace(text.find('@'), 1, a_value);
-    };
-    for (const char* value : kNoNumbers) rows.push_back(RefusedRow(with(value), "logginglevel refused, not a number"));
-    for (const char* value : {"3", "4294967295"})
-      rows.push_back(TakenRow(
-          with(value),
-          [](const std::string& a_root) { return a_root + "/var/velmora/" + kModel + "/driver/const.ini"; },
-          std::string("Debug=") + value));
+  for (const std::string& task : {set, open})
+    tasks.push_back({"logginglevel",
+                     [task](const std::string& a_value) {
+                       std::string text = task;
+                       return text.replace(text.find('@'), 1, a_value);
+                     },
+                     [](const std::string& a_root) { return a_root + "/var/velmora/" + kModel + "/driver/const.ini"; },
+                     "Debug=@"});
+  return tasks;
+}
+
+Row NumberRefusedRow(const NumberTask& a_task, const std::string& a_value) {
+  return RefusedRow(a_task.task(a_value), a_task.strName + " refused, not a number");
+}
+
+Row NumberTakenRow(const NumberTask& a_task, const std::string& a_value, const std::string& a_read) {
+  std::string stored = a_task.strStored;
+  return TakenRow(a_task.task(a_value), a_task.file, stored.replace(stored.find('@'), 1, a_read));
+}
+
+std::vector<Row> NumberRows() {
+  std::vector<Row> rows;
+  for (const NumberTask& task : NumberTasks()) {
+    for (const char* value : kNoNumbers) rows.push_back(NumberRefusedRow(task, value));
+    const bool level = task.strName == "logginglevel";
+    for (const char* value : {level ? "3" : "0", "4294967295"}) rows.push_back(NumberTakenRow(task, value, value));
   }
   // The envelope's id: what the reply's reply field holds, up to 2147483647.
   const std::string command = "<setaccumulators><serialnumber>REAL1</serialnumber><accumulators><multifeedcount>9"
@@ -400,7 +426,7 @@ std::vector<Row> NumberRows() {
     return "<task bytes='00000000000000000000' id='" + a_id + "' reply='00000000000000000000'>" + command + "</task>";
   };
   for (const char* id : {"-1", "00000000002147483648", "99999999999999999999", "abc", "12abc",
-                         "000000000000000000000000000000042", ""}) {
+                         "000000000000000000000000000000042", "", " 0000000000000000042", "0000000000000000042 "}) {
     // An empty property is no property to the parser: the text is no task.
     Row row = RefusedRow(envelope(id), id[0] ? "Task Id out of range" : "DispatchLoadAndDispatch failed...");
     row.blRawEnvelope = true;
@@ -410,6 +436,26 @@ std::vector<Row> NumberRows() {
     Row row = TakenRow(envelope(id), nullptr, "");
     row.blRawEnvelope = true;
     rows.push_back(row);
+  }
+  return rows;
+}
+
+// An element's number between XML white space (space, tab, CR, LF), as a
+// host's writer that indents puts it, is taken; beside any other blank (a
+// vertical tab, a form feed, a no-break space), or as a blank alone, it is
+// refused.  The three counts share one reader: the first gets every case,
+// the others one of each kind.
+const char* const kBlankRefused[] = {" ", "\v7", "\f7", "\xc2\xa0" "7"};
+const char* const kBlankTaken[] = {" 7", "7 ", "\n\t7\n"};
+
+std::vector<Row> BlankRows() {
+  std::vector<Row> rows;
+  for (const NumberTask& task : NumberTasks()) {
+    const bool every = task.strName == "multifeedcount" || task.strName == "logginglevel";
+    for (const char* value : kBlankRefused)
+      if (every || !strcmp(value, "\v7")) rows.push_back(NumberRefusedRow(task, value));
+    for (const char* value : kBlankTaken)
+      if (every || !strcmp(value, "\n\t7\n")) rows.push_back(NumberTakenRow(task, value, "7"));
   }
   return rows;
 }
@@ -466,16 +512,17 @@ void ExpectLinkReplaced(const std::string& a_root, const std::string& a_holds) {
 // an accepted task writes into it.
 struct NamedFile {
   const char* szTask;
-  const char* szWritten;    // a text of the file a task writes, or null for a file it reads
-  const char* szAccepted;   // the answer when a link is accepted
+  const char* szWritten;    // a text of the file a task writes, or null for a file it reads or leaves
+  const char* szAccepted;   // the answer at a link
 };
 
 const NamedFile kNamedFiles[] = {
     {"<export><id>devicelist</id><filename>{root}/named</filename></export>", "<devicelist>", "success"},
     {"<export><id>profilelist</id><filename>{root}/named</filename></export>", "<packagelist>", "success"},
+    // A device without history: nodata, and nothing written at the name.
     {"<manageget><id>historyforserialnumber</id><serialnumber>REAL1</serialnumber><filename>{root}/named</filename>"
      "</manageget>",
-     "<history>", "nodata"},
+     nullptr, "nodata"},
     // A package that holds no package: refused whatever leads to it.
     {"<import><id>profilelist</id><filename>{root}/named</filename></import>", nullptr, "fail"},
 };
@@ -495,9 +542,11 @@ std::vector<Row> FileRows() {
         row.blRefused = false;
         const std::string written = file.szWritten;
         row.check = [written](const std::string& a_root) { ExpectLinkReplaced(a_root, written); };
+      } else if (link) {
+        row.strAnswer = file.szAccepted;
       } else {
         row.strAnswer = "fail";
-        if (!link) row.strLogged = "not a regular file...<";
+        row.strLogged = "not a regular file...<";
       }
       rows.push_back(row);
     }
@@ -692,7 +741,8 @@ struct Table {
 };
 
 const Table kTables[] = {
-    {"Texts", TextRows}, {"Serials", SerialRows}, {"Numbers", NumberRows}, {"Files", FileRows}, {"Package", PackageRows},
+    {"Texts", TextRows}, {"Serials", SerialRows}, {"Numbers", NumberRows}, {"Blanks", BlankRows},
+    {"Files", FileRows}, {"Package", PackageRows},
 };
 
 void PrintTo(const Table& a_table, std::ostream* a_pstream) { *a_pstream << a_table.szName; }
@@ -731,7 +781,9 @@ TEST(HostDownloadBegin, ADataSizeOrOffsetThatIsNoNumberOfItsRangeIsRefused) {
       std::string strSize, strOffset, strElement;
     };
     std::vector<Case> refused;
-    for (const char* value : {"-1", "2147483648", "4294967296", "99999999999999999999999", "abc", "12abc", "", " 7"}) {
+    const char* const kRefused[] = {"-1", "2147483648", "4294967296", "99999999999999999999999", "abc", "12abc", "",
+                                    " ", "\v7", "\f7", "\xc2\xa0" "7", "7x"};
+    for (const char* value : kRefused) {
       refused.push_back({value, "0", "datasize"});
       refused.push_back({"10", value, "dataoffset"});
     }
@@ -743,9 +795,9 @@ TEST(HostDownloadBegin, ADataSizeOrOffsetThatIsNoNumberOfItsRangeIsRefused) {
       EXPECT_EQ(0, downloads(tasks)) << "a refused task reached the device";
       host.Driver("<downloadend/>");
     }
-    EXPECT_EQ(8, LinesLogged(a_root, "datasize refused, not a number"));
-    EXPECT_EQ(8, LinesLogged(a_root, "dataoffset refused, not a number"));
-    for (const char* size : {"0", "10", "2147483647"}) {
+    EXPECT_EQ((int)(sizeof kRefused / sizeof kRefused[0]), LinesLogged(a_root, "datasize refused, not a number"));
+    EXPECT_EQ((int)(sizeof kRefused / sizeof kRefused[0]), LinesLogged(a_root, "dataoffset refused, not a number"));
+    for (const char* size : {"0", "10", "2147483647", " 7", "7 ", "\n\t7\n"}) {
       const int tasks = host.Device().pfnTaskCount();
       const std::string reply = host.Driver(task(size, size));
       EXPECT_EQ("success", Status(reply)) << reply;

@@ -1,6 +1,7 @@
 // The configuration dump: its file name, its sections, and no secret value.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosmem.h"
 #include "tests/os/test_coscfg_support.h"
+#include "tests/support/replaced_file.h"
 #include "tests/support/support.h"
 
 using testsupport::FileExists;
@@ -120,6 +122,21 @@ TEST_F(CosCfgDumpFile, FileNames) {
   EXPECT_EQ(2u, std::count(out.begin(), out.end(), '\n')) << "a new file for each dump: " << out;
   EXPECT_EQ(0u, out.find("vsqoscfg_"));
   EXPECT_EQ(std::string("vsqoscfg_").size() + 17 + 4, out.find('\n')) << out;
+}
+
+// The dump replaces its file whole: a file there keeps its bits (never a
+// setuid bit), a link or nothing gives 0644 within the umask, and no
+// temporary file is left.
+TEST_F(CosCfgDumpFile, ADumpKeepsTheBitsOfTheFileItReplaces) {
+  for (const replacedfile::Case& c : replacedfile::FixedNameCases()) {
+    SCOPED_TRACE(c.szLabel);
+    const std::string folder = m_dir / ("dump" + std::to_string((int)c.before));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    ASSERT_NO_FATAL_FAILURE(replacedfile::Plant(folder, "vsqoscfg.txt", c));
+    const auto before = replacedfile::Entries(folder);
+    ASSERT_EQ(OS_STS_SUCCESS, m_body->Dump(folder.c_str()));
+    replacedfile::ExpectReplaced(folder, "vsqoscfg.txt", c, "=", before);
+  }
 }
 
 TEST_F(CosCfgDumpFile, AFolderThatCannotBeMadeFails) {

@@ -18,6 +18,7 @@
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosmem.h"
 #include "tests/os/test_coscfg_support.h"
+#include "tests/support/replaced_file.h"
 #include "tests/support/support.h"
 
 using testsupport::ReadFileText;
@@ -283,15 +284,21 @@ TEST_F(CosCfgProfile, TwoProcessesFlushingOneFileKeepEachOthersKeys) {
     }
 }
 
-// A rewritten file keeps its own mode, so a private file stays private; a
-// new file is made without execute bits, under the umask.
+// A rewritten file keeps its own mode, so a private file stays private,
+// but never a setuid bit; a new file is made without execute bits, under
+// the umask, and a name of 250 characters is taken.
 TEST_F(CosCfgProfile, FlushKeepsTheFilesModeAndMakesNewFilesWithoutExecuteBits) {
   mode_t old = umask(022);
+  const std::string longName = std::string(246, 'l') + ".ini";
   struct Case {
     const char* name;
     mode_t before;  // 0: no file yet
     mode_t after;
-  } cases[] = {{"secret.ini", 0600, 0600}, {"group.ini", 0640, 0640}, {"new.ini", 0, 0644}};
+  } cases[] = {{"secret.ini", 0600, 0600},
+               {"group.ini", 0640, 0640},
+               {"setuid.ini", 04640, 0640},
+               {"new.ini", 0, 0644},
+               {longName.c_str(), 0, 0644}};
   for (const Case& c : cases) {
     std::string file = m_dir / c.name;
     if (c.before) {
@@ -303,6 +310,8 @@ TEST_F(CosCfgProfile, FlushKeepsTheFilesModeAndMakesNewFilesWithoutExecuteBits) 
     EXPECT_EQ(c.after, testsupport::ModeOf(file)) << c.name << " " << std::oct << testsupport::ModeOf(file);
   }
   umask(old);
+  for (const std::string& name : replacedfile::Entries(m_dir.path()))
+    EXPECT_NE(0u, name.compare(0, 4, ".tmp")) << "a temporary file was left: " << name;
 }
 
 // A line break in a section, key or value would write lines of its own

@@ -2,6 +2,8 @@
 // and its value lies in the caller's range, or the answer is no and the
 // value stays as it was.  One table: signs, empty text, blanks, prefixes
 // and trailing text, leading zeros, and each type's bound with one past it.
+// An element's text may stand between XML white space (space, tab, CR, LF)
+// and nothing else; the envelope's attributes take no blank at all.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -34,12 +36,27 @@ const Case kSigned[] = {
     {"+1", 0, 10, false, 0},
     {"--1", -10, 10, false, 0},
     {"-", -10, 10, false, 0},
+    // XML white space around the number, as a writer that indents puts it.
+    {" 7", 0, 10, true, 7},
+    {"7 ", 0, 10, true, 7},
+    {"\t7", 0, 10, true, 7},
+    {"7\n", 0, 10, true, 7},
+    {"\n\t7\n", 0, 10, true, 7},
+    {"\r\n  7\r\n", 0, 10, true, 7},
+    {" -5 ", -10, 10, true, -5},
+    // Other blanks, blanks within, and nothing but blanks.
+    {"\v7", 0, 10, false, 0},
+    {"\f7", 0, 10, false, 0},
+    {"7\v", 0, 10, false, 0},
+    {"\xc2\xa0" "7", 0, 10, false, 0},
+    {"7\xc2\xa0", 0, 10, false, 0},
+    {"- 5", -10, 10, false, 0},
+    {"1 2", 0, 100, false, 0},
+    {" ", 0, 10, false, 0},
+    {" \t\r\n", 0, 10, false, 0},
+    {" -1 ", 0, 10, false, 0},
     // No number, or more than one.
     {"", 0, 10, false, 0},
-    {" 7", 0, 10, false, 0},
-    {"7 ", 0, 10, false, 0},
-    {"\t7", 0, 10, false, 0},
-    {"7\n", 0, 10, false, 0},
     {"abc", 0, 10, false, 0},
     {"12abc", 0, 100, false, 0},
     {"0x10", 0, 100, false, 0},
@@ -99,8 +116,14 @@ const UnsignedCase kUnsigned[] = {
     {"-0", ULLONG_MAX, false, 0},
     {"+1", ULLONG_MAX, false, 0},
     {"", ULLONG_MAX, false, 0},
-    {" 1", ULLONG_MAX, false, 0},
-    {"1 ", ULLONG_MAX, false, 0},
+    {" 1", ULLONG_MAX, true, 1},
+    {"1 ", ULLONG_MAX, true, 1},
+    {"\n\t4294967295\n", UINT32_MAX, true, UINT32_MAX},
+    {" 4294967296 ", UINT32_MAX, false, 0},
+    {"\v1", ULLONG_MAX, false, 0},
+    {"\f1", ULLONG_MAX, false, 0},
+    {"\xc2\xa0" "1", ULLONG_MAX, false, 0},
+    {" ", ULLONG_MAX, false, 0},
     {"abc", ULLONG_MAX, false, 0},
     {"12abc", ULLONG_MAX, false, 0},
     {"0x1", ULLONG_MAX, false, 0},
@@ -113,6 +136,24 @@ TEST(OsDecimal, AnUnsignedNumberIsReadWholeAndInItsRange) {
     EXPECT_EQ(c.blRead, OsDecimalReadUnsigned(c.szText, c.u64Max, &value));
     EXPECT_EQ(c.blRead ? c.u64Value : (unsigned long long)kUntouched, value);
   }
+}
+
+// An attribute's number: the same digits, with no blank at all.
+TEST(OsDecimal, AnExactNumberTakesNoBlank) {
+  const struct {
+    const char* szText;
+    bool blRead;
+  } kCases[] = {{"42", true},  {"00000000000000000042", true}, {" 42", false}, {"42 ", false},
+                {"\n42", false}, {"42\t", false},               {"", false},    {"-1", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string("<") + c.szText + ">");
+    unsigned long long value = kUntouched;
+    EXPECT_EQ(c.blRead, OsDecimalReadUnsignedExact(c.szText, INT_MAX, &value));
+    EXPECT_EQ(c.blRead ? 42ULL : (unsigned long long)kUntouched, value);
+  }
+  unsigned long long value = kUntouched;
+  EXPECT_FALSE(OsDecimalReadUnsignedExact(nullptr, 10, &value));
+  EXPECT_FALSE(OsDecimalReadUnsignedExact("1", 10, nullptr));
 }
 
 TEST(OsDecimal, NoTextOrNoPlaceReadsNothing) {
