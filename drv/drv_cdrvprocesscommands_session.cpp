@@ -208,8 +208,14 @@ EOSSTS CDrvProcessCommands::ExitSessionend(OsXmlCallback* a_posxmlcallback) {
   return OS_STS_SUCCESS;
 }
 
+// The device drops its session and makes it again: an open it had not
+// completed is over, and lets go of what its begin holds, as the host's
+// end of the session does.
 EOSSTS CDrvProcessCommands::ExitSessionbounce(OsXmlCallback*) {
-  if (m_pbody->pdev) m_pbody->pdev->SessionBounce();
+  if (m_pbody->pdev) {
+    m_pbody->pdev->SessionEnd();
+    m_pbody->pdev->SessionBounce();
+  }
   ReplyStatus("success");
   return OS_STS_SUCCESS;
 }
