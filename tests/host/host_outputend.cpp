@@ -461,4 +461,95 @@ INSTANTIATE_TEST_SUITE_P(EachEnd, HostColorLearnEnds,
                          ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kLearnRoads)),
                          ModelAndName<LearnRoadParam>);
 
+// ---------------------------------------------------------------------
+// Random walks of a host's scan commands.
+
+using WalkParam = std::tuple<Model, unsigned>;
+
+class HostOutputWalk : public ::testing::TestWithParam<WalkParam> {};
+
+std::string WalkName(const ::testing::TestParamInfo<WalkParam>& a_info) {
+  return std::string(std::get<0>(a_info.param).szName) + "_seed" + std::to_string(std::get<1>(a_info.param));
+}
+
+// Walks of scans the device begins or refuses, polled, their images ended
+// or not, ended by the scan's end, the session's end or a bounce: every
+// call is answered within the bound, and once a poll of a scan has
+// answered a final word, every later poll of that scan answers the same
+// word; a scan reaches its final word within a bound of polls.
+TEST_P(HostOutputWalk, EveryPollOfAWalkIsAnsweredAndTheFinalWordStays) {
+  const unsigned seed = std::get<1>(GetParam());
+  RunInChild(std::get<0>(GetParam()), [&](Host& host) {
+    static const char* const kWords[] = {nullptr, nullptr, nullptr, "busy", "fail", "disconnected", "(none)",
+                                         "notcomplete"};
+    unsigned state = seed;
+    auto draw = [&state](unsigned a_u32Range) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % a_u32Range;
+    };
+    bool session = false, scanning = false;
+    std::string final, image;
+    int polls = 0, sheets = 0;
+    for (int step = 0; step < 40 && !::testing::Test::HasFailure(); ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      if (!session) {
+        ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+        session = true;
+      }
+      if (!scanning) {
+        const char* word = kWords[draw(sizeof kWords / sizeof kWords[0])];
+        host.Device().pfnAnswer(nullptr, nullptr);
+        if (word) host.Device().pfnAnswer("scanbegin", word);
+        sheets = (int)draw(3);
+        ASSERT_NO_FATAL_FAILURE(host.StartScan(sheets, "walk" + std::to_string(step)));
+        scanning = true;
+        final.clear();
+        image.clear();
+        polls = 0;
+        continue;
+      }
+      switch (draw(8)) {
+        case 0:
+          if (!image.empty()) {
+            const std::string ended = host.Within("<imageend><imagefilename>" + image + "</imagefilename></imageend>");
+            EXPECT_EQ("success", Status(ended)) << ended;
+          }
+          image.clear();
+          break;
+        case 1:
+          EXPECT_EQ("success", Status(host.Within("<scanend/>")));
+          scanning = false;
+          break;
+        case 2:
+          EXPECT_EQ("success", Status(host.Within("<sessionend/>")));
+          scanning = session = false;
+          break;
+        case 3:
+          EXPECT_EQ("success", Status(host.Within("<sessionbounce/>")));
+          scanning = session = false;
+          break;
+        default: {
+          const std::string reply = host.Within("<getoutput/>");
+          const std::string status = Status(reply);
+          ++polls;
+          if (!final.empty()) {
+            EXPECT_EQ(final, status) << "the final word changed: " << reply;
+          } else if (status == "success") {
+            image = Element(reply, "imagefilename");
+          } else if (status != "noimageready" && status != "endofsheet") {
+            final = status;
+          }
+          EXPECT_TRUE(!final.empty() || polls < 6 * (sheets + 1)) << "the scan never ended: " << reply;
+        }
+      }
+    }
+    host.Device().pfnAnswer(nullptr, nullptr);
+    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSeed, HostOutputWalk,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::Values(7u, 1234u, 99991u)),
+                         WalkName);
+
 }  // namespace
