@@ -388,7 +388,9 @@ TEST_P(HostBounceUncompleted, ABounceLetsGoOfWhatAnUncompletedBeginHolds) {
     EXPECT_EQ("success", Status(begin)) << begin;
     EXPECT_TRUE(host.Device().pfnLocked()) << "the uncompleted begin holds no lock";
     host.Device().pfnAnswer(nullptr, nullptr);
+    const int held = host.LockCount();
     EXPECT_EQ("success", Status(host.Within("<sessionbounce/>")));
+    EXPECT_LT(host.LockCount(), held) << "the bounce let go of nothing the uncompleted begin held";
     EXPECT_FALSE(host.Device().pfnLocked()) << "the bounce left the uncompleted begin's lock";
     const int count = host.LockCount();
     const size_t unlocks = host.DeviceTasks("resourceunlock");
