@@ -299,7 +299,7 @@ void PrintTo(const Ender& a_ender, std::ostream* a_pstream) { *a_pstream << a_en
 
 const Ender kEnders[] = {{"scanend", "<scanend/>", true, true, false},
                          {"sessionend", "<sessionend/>", true, false, false},
-                         {"sessionbounce", "<sessionbounce/>", false, false, false},
+                         {"sessionbounce", "<sessionbounce/>", true, false, false},
                          {"interfaceclose", "<interfaceclose/>", true, false, true}};
 
 class HostEndWhileWaitingThread : public ::testing::TestWithParam<EnderParam> {};
