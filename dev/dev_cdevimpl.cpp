@@ -44,6 +44,7 @@ CDevImpl::CDevImpl(CDatabase* a_pdatabase, CDev* a_pdev, CDriver* a_pdriver, EOS
   m_pstate->iImageCacheDepth = 1;
   m_pstate->iPrinterIndex = 0;
   m_pstate->scan.edevstsStop = DEV_STS_CANCEL;
+  m_pstate->scan.edevstsFinal = DEV_STS_ENDOFJOB;
   // The device-manager library calls back with this body's address.
   DevBodies::Register(this);
 }

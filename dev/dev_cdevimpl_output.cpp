@@ -14,6 +14,7 @@
 #include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cimgqueue.h"
+#include "dev/dev_outputwait.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosimage.h"
@@ -94,6 +95,10 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
   const bool flatbedKey = database->ConfigExists("endofsheetreportimage", DB_CONFIG_TARGET_FLATBED);
   const bool checkFlatbed =
       database->ConfigExists("usedevicetypecommandset", DB_CONFIG_TARGET_SCANNER) ? scannerKey : flatbedKey;
+  // Once the scan thread has ended (or none is left) the queue is taken
+  // once more, since the thread queues its last entry before it marks
+  // itself ended; then the scan's final word answers.
+  bool lastTake = false;
   for (;;) {
     bool correct = false;
     if (scannerKey || flatbedKey) {
@@ -101,8 +106,8 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
       // An open sheet is decided by the scan thread's next entry; once the
       // thread has ended nothing more comes, and the sheet is taken as is.
       while ((check = queue->CheckEndOfSheetStatus(scannerKey, checkFlatbed)) == -1 && !scan.blThreadEnded &&
-             ScanIsScanning())
-        COsTime::Sleep(s_iRecheckMs);
+             ScanIsScanning() && !DevOutputEndPending())
+        DevOutputWait(s_iRecheckMs);
       if (check == -1) check = 0;
       if (check == 1) {
         correct = true;
@@ -141,11 +146,22 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
           OSLOG(OS_LOG_ERROR, "GetOutput: DEV_STS_NOIMAGEAVAILABLE --> DEV_STS_DISCONNECTED");
           return DEV_STS_DISCONNECTED;
         }
+        if (scan.blThreadEnded || !ScanIsScanning()) {
+          if (!lastTake) {
+            lastTake = true;
+            continue;
+          }
+          OSLOGDBG(OS_LOG_INFO, "GetOutput: the scan is over...%d", (int)scan.edevstsFinal);
+          return (EDEVSTS)(int)scan.edevstsFinal;
+        }
+        // A host command that ends the scan or the session waits for this
+        // call: it returns, so that it cannot take the next scan's entries.
+        if (DevOutputEndPending()) return DEV_STS_CANCEL;
         // A caller being stopped (a GUI's command that goes away) does not
         // wait for an auto scan's next entry either.
         if (!scan.blAutoScan || COsThread::CallerHaltRequested()) return DEV_STS_NOIMAGEAVAILABLE;
         if (scan.blPaperOnDemand.exchange(false)) ScanThreadSetEvent();
-        COsTime::Sleep(s_iAutoScanPollMs);
+        DevOutputWait(s_iAutoScanPollMs);
         continue;
       case DEV_STS_ENDOFSHEET:
         OSLOGDBG(OS_LOG_INFO, "Getoutput: DEV_STS_ENDOFSHEET");

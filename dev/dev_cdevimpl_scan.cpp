@@ -141,6 +141,7 @@ EDEVSTS CDevImpl::ScanBegin() {
   }
   scan.blThreadStarted = false;
   scan.blThreadEnded = false;
+  scan.edevstsFinal = DEV_STS_ENDOFJOB;
   COsSync::SpinLock(&scan.pvThreadLock);
   state->posthreadScan = thread;
   COsSync::SpinUnlock(&scan.pvThreadLock);

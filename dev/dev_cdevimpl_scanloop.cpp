@@ -56,6 +56,29 @@ bool IsOrdinaryEnd(int a_iJob) {
   }
 }
 
+// What a caller is told once the job's entries are taken: never a word
+// that asks it to ask again.  A device too busy to scan has ended the scan
+// all the same.
+EDEVSTS FinalWord(int a_iJob) {
+  switch (a_iJob) {
+    case DEV_STS_BUSY:
+      return DEV_STS_FAIL;
+    case DEV_STS_SUCCESS:
+    case DEV_STS_CANCEL:
+    case DEV_STS_ENDOFJOB:
+    case DEV_STS_ENDOFOUTPUT:
+    case DEV_STS_ENDOFSHEET:
+    case DEV_STS_NOIMAGEAVAILABLE:
+    case DEV_STS_LAMPSWARMINGUP:
+    case DEV_STS_BLANKIMAGE:
+    case DEV_STS_USERACTION:
+    case DEV_STS_USERINPUT:
+      return DEV_STS_ENDOFJOB;
+    default:
+      return (EDEVSTS)a_iJob;
+  }
+}
+
 }  // namespace
 
 void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed) {
@@ -357,7 +380,10 @@ void CDevImpl::ScanThreadEnd(int a_iJob, bool a_blDialog, int a_iStartImages, in
   if (a_iJob == DEV_STS_DISCONNECTED || offline) {
     SetDriverEvent(DEV_EVENT_DEVICEOFFLINE, nullptr);
     a_iJob = DEV_STS_DISCONNECTED;
+    // The caller's empty queue then answers disconnected.
+    scan.edevstsStop = DEV_STS_DISCONNECTED;
   }
+  scan.edevstsFinal = scan.edevstsStop == DEV_STS_DISCONNECTED ? DEV_STS_DISCONNECTED : FinalWord(a_iJob);
   ProcessImageCleanup();
   if (state->devicecounters.iImage > a_iStartImages) state->iPrinterIndex++;
   SetPrinterIndex();

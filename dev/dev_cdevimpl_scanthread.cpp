@@ -16,6 +16,7 @@
 #include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cimgqueue.h"
+#include "dev/dev_outputwait.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
@@ -148,6 +149,7 @@ void CDevImpl::ScanThread(COsThread* a_posthread) {
   }
   ScanThreadEnd(job, dialog, startImages, startPages, multifeed, start);
   scan.blThreadEnded = true;
+  DevOutputThreadEnded();
 }
 
 bool CDevImpl::ScanThreadWaitForPaper(COsThread* a_posthread, int* a_piJob) {

@@ -209,9 +209,11 @@ EDEVSTS CDevImpl::OpenDriverEvent() {
 }
 
 // An open the device has not completed lets go of its lock while the
-// device can still be told.
+// device can still be told.  A scan still running ends first: its thread
+// calls the device and the image-processing libraries, which go below.
 void CDevImpl::InterfaceClose() {
   DevImplState* state = m_pstate;
+  if (ScanIsScanning()) ScanEnd();
   GiveUpPendingOpen();
   if (state->pdevzibro) state->pdevzibro->Unload(DEV_FIRMWARE_BOTH);
   if (!state->pdevdevice) return;

@@ -99,6 +99,10 @@ EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, C
   state->pfnMessageProc = a_pfnMessageProc;
   CDevDevice* link = state->pdevdevice;
   if (!link || link->GetFirmware() == DB_FIRMWARE_NONE) return PnpRegisterWithoutFirmware();
+  // An earlier open still waiting for its completion is over: what it
+  // holds goes now, so that no road that left it out keeps it for a later
+  // session to release.
+  GiveUpPendingOpen();
 
   if (!a_blFlag && COsCfg::IsWia()) {
     if (!state->posthreadOpenDevice) state->posthreadOpenDevice = OsMemNew(COsThread);

@@ -62,6 +62,10 @@ struct DevScanState {
   std::atomic<bool> blStopRequest;
   std::atomic<bool> blThreadStarted;
   std::atomic<bool> blThreadEnded;
+  // What every caller is told once the scan thread has ended and its
+  // entries are taken: set by the thread's end before it marks itself
+  // ended.
+  std::atomic<int> edevstsFinal;
   std::atomic<bool> blBlankDiscarded;
   std::atomic<bool> blParkedSheet;
   std::atomic<bool> blSheetImage;

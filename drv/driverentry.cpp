@@ -3,9 +3,19 @@
 // it ends, and the reference-counted start and stop of the platform
 // services.  A host calls each entry point from one thread at a
 // time (the event-list poll of DriverEntry excepted, which reads only).
+// A host that calls DriverEntry from more threads than that is served one
+// task at a time all the same, and a task that ends the scan or the session
+// first makes a call waiting for the scan's output give up its wait: no
+// call outlives the scan or the object it runs in.
 #include "drv/driverentry.h"
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "dev/dev_outputwait.h"
 
 #include "drv/driverentry_shared.h"
 #include "drv/drv_cdriver.h"
@@ -25,7 +35,18 @@ bool s_blDataEntryUsedFirst = false;
 
 namespace {
 
-CDriver* s_pdriver = nullptr;
+// Read without the call lock by the event-list polls, written under it.
+std::atomic<CDriver*> s_pdriver{nullptr};
+// The host's tasks run one at a time.
+std::mutex s_mutexCalls;
+// The event-list polls run beside the task inside: counted, so that the
+// object is not deleted under one.
+std::mutex s_mutexPolls;
+std::condition_variable s_cvPolls;
+int s_iPolls = 0;
+// Each host thread's reply: the driver's own reply buffer is written by the
+// next task, which may be another thread's.
+thread_local std::string t_szReply;
 CDrvDeviceEvent* s_pdrvdeviceevent = nullptr;
 int s_iOsReferenceCount = 0;
 bool s_blEverStarted = false;
@@ -97,14 +118,87 @@ bool DrvOsServicesStop() {
   return false;
 }
 
-const char* DestroyDriver(const char* a_szReply, CDriver** a_ppdriver) {
-  if (!*a_ppdriver) return COsXmlTask::ReportStatusSuccess();
+namespace {
+
+// Taken from the pointer the polls read, then deleted once no poll is
+// inside it.
+void DeleteDriver(std::atomic<CDriver*>* a_ppdriver) {
+  CDriver* driver = a_ppdriver->exchange(nullptr);
+  {
+    std::unique_lock<std::mutex> lock(s_mutexPolls);
+    s_cvPolls.wait(lock, [] { return s_iPolls == 0; });
+  }
+  OsMemDelete(driver);
+}
+
+}  // namespace
+
+const char* DestroyDriver(const char* a_szReply, std::atomic<CDriver*>* a_ppdriver) {
+  if (!a_ppdriver->load()) return COsXmlTask::ReportStatusSuccess();
   const char* copy = DrvCopyDestroyReply(s_szReplyDriverEntry, a_szReply, "a_szReply is null");
   s_pdevdataDriverEntry = nullptr;
-  OsMemDelete(*a_ppdriver);
+  DeleteDriver(a_ppdriver);
   DrvOsServicesStop();
   return copy;
 }
+
+namespace {
+
+// The event-list poll, answered beside the task inside, on the driver
+// object as it is now; false when it is no poll or no object is open.
+bool PollBeside(const char* a_szTask, const char** a_pszReply) {
+  {
+    std::lock_guard<std::mutex> lock(s_mutexPolls);
+    ++s_iPolls;
+  }
+  CDriver* driver = s_pdriver.load();
+  const bool polled = driver && driver->CheckForGetEvent(a_szTask, a_pszReply);
+  if (polled) {
+    t_szReply = *a_pszReply;
+    *a_pszReply = t_szReply.c_str();
+  }
+  {
+    std::lock_guard<std::mutex> lock(s_mutexPolls);
+    --s_iPolls;
+  }
+  s_cvPolls.notify_all();
+  return polled;
+}
+
+// A task that ends the scan or the session, or stops the scan: a call
+// waiting for the scan's output gives way to it.
+bool EndsTheScan(const char* a_szTask) {
+  CDrvTaskCommands commands;
+  commands.Scan(a_szTask);
+  for (int command : {DRV_COMMAND_SCANEND, DRV_COMMAND_SCANREQUESTSTOP, DRV_COMMAND_SESSIONEND,
+                      DRV_COMMAND_SESSIONBOUNCE, DRV_COMMAND_INTERFACECLOSE})
+    if (commands.Has(command)) return true;
+  return false;
+}
+
+const char* DriverEntryOneAtATime(const char* a_szTask) {
+  if (!s_pdriver.load()) {
+    const char* reply = nullptr;
+    if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
+    if (s_blDataEntryUsedFirst) {
+      OSLOG(OS_LOG_PROGRAM, "Cannot use DriverEntry after DataEntry has been used...");
+      return DrvRefuseOpen();
+    }
+    CDriver* driver = OsMemNew(CDriver, &s_pdevdataDriverEntry);
+    if (!driver || !driver->IsCreated()) {
+      if (driver) OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
+      OsMemDelete(driver);
+      s_pdevdataDriverEntry = nullptr;
+      return DrvRefuseOpen();
+    }
+    s_pdriver = driver;
+  }
+  const char* reply = nullptr;
+  if (s_pdriver.load()->DriverEntry(a_szTask, &reply)) return DestroyDriver(reply, &s_pdriver);
+  return DrvReplyOrFail(reply, "DriverEntry returned null...");
+}
+
+}  // namespace
 
 const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvdeviceevent) {
   const char* copy = DrvCopyDestroyReply(s_szReplyDeviceEvent, a_szReply, "a_szReplyTask is NULL...");
@@ -118,24 +212,15 @@ const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvd
 OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
   errno = 0;
   if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
-  if (!s_pdriver) {
-    const char* reply = nullptr;
-    if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
-    if (s_blDataEntryUsedFirst) {
-      OSLOG(OS_LOG_PROGRAM, "Cannot use DriverEntry after DataEntry has been used...");
-      return DrvRefuseOpen();
-    }
-    s_pdriver = OsMemNew(CDriver, &s_pdevdataDriverEntry);
-    if (!s_pdriver || !s_pdriver->IsCreated()) {
-      if (s_pdriver) OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
-      OsMemDelete(s_pdriver);
-      s_pdevdataDriverEntry = nullptr;
-      return DrvRefuseOpen();
-    }
-  }
   const char* reply = nullptr;
-  if (s_pdriver->DriverEntry(a_szTask, &reply)) return DestroyDriver(reply, &s_pdriver);
-  return DrvReplyOrFail(reply, "DriverEntry returned null...");
+  if (PollBeside(a_szTask, &reply)) return reply;
+  const bool ending = EndsTheScan(a_szTask);
+  if (ending) DevOutputEndArriving();
+  std::lock_guard<std::mutex> lock(s_mutexCalls);
+  if (ending) DevOutputEndLetIn();
+  reply = DriverEntryOneAtATime(a_szTask);
+  t_szReply = reply ? reply : "";
+  return t_szReply.c_str();
 }
 
 OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {

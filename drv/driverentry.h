@@ -5,6 +5,8 @@
 #ifndef DRV_DRIVERENTRY_H
 #define DRV_DRIVERENTRY_H
 
+#include <atomic>
+
 #include "os/os_types.h"
 
 class CDriver;
@@ -18,7 +20,7 @@ OS_EXTERN_C void MagicLocalCfgFunction_NotUnique();
 
 bool DrvOsServicesStart(const char* a_szTask);
 bool DrvOsServicesStop();
-const char* DestroyDriver(const char* a_szReply, CDriver** a_ppdriver);
+const char* DestroyDriver(const char* a_szReply, std::atomic<CDriver*>* a_ppdriver);
 const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvdeviceevent);
 
 // True in a process whose host is an ROZU data source: event names then

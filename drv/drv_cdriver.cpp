@@ -182,6 +182,7 @@ bool CDriver::CheckForGetEvent(const char* a_szTask, const char** a_pszReply) {
   task->WriteIdField(hostId);
   task->WriteReplyField(hostReply);
   *a_pszReply = task->GetTaskBuffer();
+  LogReply(*a_pszReply);
   return true;
 }
 
@@ -282,10 +283,7 @@ bool CDriver::DriverEntry(const char* a_szTask, const char** a_pszReply) {
   DriverState* st = m_pdriverstate;
   *a_pszReply = COsXmlTask::ReportStatusFail();
   if (!st) return true;
-  if (CheckForGetEvent(a_szTask, a_pszReply)) {
-    LogReply(*a_pszReply);
-    return false;
-  }
+  if (CheckForGetEvent(a_szTask, a_pszReply)) return false;
   OSLOGDBG(OS_LOG_DEVICE, " ");
   OSLOGDBG(OS_LOG_TASK, "<CALLER2DRV>%s</CALLER2DRV>", a_szTask);
   InterfaceLock();

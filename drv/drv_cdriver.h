@@ -44,7 +44,7 @@ class CDriver {
   // Runs one host task; true asks the entry point to destroy the driver.
   // The reply is never null.
   bool DriverEntry(const char* a_szTask, const char** a_pszReply);
-  // The event-list poll: answered at once, with no lock.
+  // The event-list poll: answered (and logged) at once, with no lock.
   bool CheckForGetEvent(const char* a_szTask, const char** a_pszReply);
 
   // The PnP-change procedure registered with the device facade.

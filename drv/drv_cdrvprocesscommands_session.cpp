@@ -208,8 +208,17 @@ EOSSTS CDrvProcessCommands::ExitSessionend(OsXmlCallback* a_posxmlcallback) {
   return OS_STS_SUCCESS;
 }
 
-EOSSTS CDrvProcessCommands::ExitSessionbounce(OsXmlCallback*) {
-  if (m_pbody->pdev) m_pbody->pdev->SessionBounce();
+// The device drops its session and makes it again, and the driver is left
+// without a session: a running scan ends first (its thread would go on
+// beside the next session's begin), and an open the device had not
+// completed lets go of what its begin holds, as at the host's end of the
+// session.
+EOSSTS CDrvProcessCommands::ExitSessionbounce(OsXmlCallback* a_posxmlcallback) {
+  if (m_pbody->pdev) {
+    if (m_pbody->pdev->ScanIsScanning()) ExitScanend(a_posxmlcallback);
+    m_pbody->pdev->SessionEnd();
+    m_pbody->pdev->SessionBounce();
+  }
   ReplyStatus("success");
   return OS_STS_SUCCESS;
 }

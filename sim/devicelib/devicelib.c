@@ -118,6 +118,8 @@ static int s_offline;
 /* The device resource lock: taken by a resourcelock the device accepted,
  * given up by a resourceunlock; a device closed with it held keeps it. */
 static int s_locked;
+/* The lock counted: accepted locks less accepted unlocks. */
+static int s_lockCount;
 static char s_szExtraReport[4096];
 static char s_szExtraCommand[64];
 static char s_szOwnReport[16384];
@@ -852,8 +854,14 @@ static const char* WordFor(const char* a_szCommand, const char* a_szTask) {
 static void FollowLock(const char* a_szCommand, const char* a_szWord) {
   if (strcmp(a_szWord, "success") != 0) return;
   pthread_mutex_lock(&s_mutex);
-  if (!strcmp(a_szCommand, "resourcelock")) s_locked = 1;
-  if (!strcmp(a_szCommand, "resourceunlock")) s_locked = 0;
+  if (!strcmp(a_szCommand, "resourcelock")) {
+    s_locked = 1;
+    s_lockCount++;
+  }
+  if (!strcmp(a_szCommand, "resourceunlock")) {
+    s_locked = 0;
+    s_lockCount--;
+  }
   pthread_mutex_unlock(&s_mutex);
 }
 
@@ -1037,6 +1045,16 @@ DEVICELIB_EXPORT int DevicelibLocked(void) {
   return locked;
 }
 
+/* The lock counted: the accepted locks less the accepted unlocks.  The
+ * lock itself is a flag (any unlock frees it): the count tells a test
+ * whether a stretch of tasks released more than it locked. */
+DEVICELIB_EXPORT int DevicelibLockCount(void) {
+  pthread_mutex_lock(&s_mutex);
+  const int count = s_lockCount;
+  pthread_mutex_unlock(&s_mutex);
+  return count;
+}
+
 /* The tasks received so far; the first 1,024 are kept. */
 DEVICELIB_EXPORT int DevicelibTaskCount(void) {
   pthread_mutex_lock(&s_mutex);
@@ -1118,6 +1136,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_callbackCount = 0;
   s_offline = 0;
   s_locked = 0;
+  s_lockCount = 0;
   s_szExtraReport[0] = s_szExtraCommand[0] = 0;
   s_szOwnReport[0] = s_szOwnCommand[0] = 0;
   s_windows.iCount = 0;

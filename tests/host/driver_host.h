@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -219,13 +220,19 @@ class Host {
  private:
   std::string ModelFolder() const { return m_root + "/opt/velmora/" + m_model; }
 
+  // A road may send from more than one thread: the numbers and the kept
+  // replies are shared, the call itself is not under the lock.
   std::string Send(EntryFn a_pfn, const std::string& a_body) {
     char head[96];
-    snprintf(head, sizeof head, "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>",
-             ++m_iTaskId);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      snprintf(head, sizeof head, "<task bytes='00000000000000000000' id='%020d' reply='00000000000000000000'>",
+               ++m_iTaskId);
+    }
     const char* reply = a_pfn((head + a_body + "</task>").c_str());
     EXPECT_NE(nullptr, reply) << a_body;
     const std::string text = reply ? reply : "";
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_replies.insert(text);
     return text;
   }
@@ -236,6 +243,7 @@ class Host {
   std::unique_ptr<testsupport::DeviceLibrary> m_device;
   EntryFn m_pfnDriverEntry = nullptr;
   EntryFn m_pfnDataEntry = nullptr;
+  std::mutex m_mutex;
   int m_iTaskId = 0;
   std::set<std::string> m_replies;
 };

@@ -102,6 +102,7 @@ class DeviceLibrary {
     Bind(pfnHeld, "DevicelibHeld");
     Bind(pfnRelease, "DevicelibRelease");
     Bind(pfnLocked, "DevicelibLocked");
+    Bind(pfnLockCount, "DevicelibLockCount");
     Bind(pfnReplaceReport, "DevicelibReplaceReport");
     Bind(pfnInquiryElements, "DevicelibInquiryElements");
   }
@@ -143,6 +144,9 @@ class DeviceLibrary {
   // Whether the device resource lock is held (taken by a resourcelock the
   // device accepted, until a resourceunlock).
   int (*pfnLocked)() = nullptr;
+  // The lock counted: accepted locks less accepted unlocks (the lock
+  // itself is a flag).
+  int (*pfnLockCount)() = nullptr;
   // Reports a command answers with in place of its own; elements the
   // feeder's inquiry carries besides its own.
   void (*pfnReplaceReport)(const char*, const char*) = nullptr;

@@ -1,0 +1,557 @@
+// What a host's output poll is told once the scan is over, through the
+// exported entry points alone: a getoutput after the scan's end, after a
+// scan the device refused, or from a call left waiting while the host ends
+// the scan or the session, is answered at once with the scan's final word,
+// and the next scan's images and end all reach the host.  A bounce after a
+// begin the device did not complete lets go of the lock that begin holds,
+// and a colour learning whose scan the device refused or ended early is
+// answered.  Every call that may wait runs on a thread of its own with a
+// bound, so that a call that never returns fails its road instead of
+// stopping the suite.  The library is loaded with dlopen from a private
+// installation laid out as "make demo" lays it out, with the
+// device-manager and image-processing stand-ins; every reply is read back
+// by xmllint and every image by tiffinfo.  The platform services start
+// once per process, so each road runs in a child process of its own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "tests/host/driver_host.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using hostroad::Element;
+using hostroad::Status;
+
+using Model = hostroad::ScanModel;
+const auto& kModels = hostroad::kScanModels;
+
+const char kBegin[] = "<sessionbegin><language>en_usa</language></sessionbegin>";
+const auto kBound = std::chrono::seconds(60);
+
+// Words that tell a host to ask again: never the answer once a scan is
+// over.
+bool AsksAgain(const std::string& a_status) { return a_status == "noimageready" || a_status == "busy"; }
+
+// The number the driver gave its reply: it counts the tasks it answered,
+// so it tells which of two replies was written first.
+long ReplyNumber(const std::string& a_reply) {
+  const size_t at = a_reply.find(" id='");
+  return at == std::string::npos ? -1 : strtol(a_reply.c_str() + at + 5, nullptr, 10);
+}
+
+// A task sent on a thread of its own, whose reply is awaited later.
+class Call {
+ public:
+  Call(hostroad::Host* a_phost, const std::string& a_body) : m_state(std::make_shared<State>()) {
+    std::shared_ptr<State> state = m_state;
+    m_thread = std::thread([a_phost, a_body, state] {
+      const std::string text = a_phost->Driver(a_body);
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->reply = text;
+      state->answered = true;
+      state->done.notify_all();
+    });
+  }
+  ~Call() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  // The reply, within the bound; a call that does not come back fails the
+  // road, which ends there (its thread is still inside the library).
+  std::string Reply(const std::string& a_what) {
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    if (!m_state->done.wait_for(lock, kBound, [this] { return m_state->answered; })) {
+      ADD_FAILURE() << "no answer within a minute to " << a_what;
+      fflush(stdout);
+      _exit(1);
+    }
+    return m_state->reply;
+  }
+
+  bool Answered() {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->answered;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool answered = false;
+    std::string reply;
+  };
+  std::shared_ptr<State> m_state;
+  std::thread m_thread;
+};
+
+class Host : public hostroad::ModelHost {
+ public:
+  Host(const std::string& a_root, const Model& a_model) : hostroad::ModelHost(a_root, a_model) {}
+
+  // The task on a thread of its own, its reply within the bound.
+  std::string Within(const std::string& a_body) { return Call(this, a_body).Reply(a_body); }
+
+  void BeginSession() {
+    const std::string begin = Within(kBegin);
+    ASSERT_EQ("success", Status(begin)) << begin;
+    ASSERT_NO_FATAL_FAILURE(SetSides());
+  }
+
+  // The host's side of a scan up to its end, each poll bounded: every
+  // image read back by tiffinfo and ended; gives the images counted and
+  // the word that ended the scan.
+  int TakeImagesWithin(std::string* a_pEnd) {
+    int images = 0;
+    for (int polls = 0; polls < 10000; ++polls) {
+      const std::string reply = Within("<getoutput/>");
+      const std::string status = Status(reply);
+      if (status == "noimageready" || status == "endofsheet") continue;
+      if (status != "success") {
+        *a_pEnd = status;
+        return images;
+      }
+      ++images;
+      const std::string file = Element(reply, "imagefilename");
+      std::string info;
+      EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
+      const std::string ended = Within("<imageend><imagefilename>" + file + "</imagefilename></imageend>");
+      EXPECT_EQ("success", Status(ended)) << ended;
+    }
+    ADD_FAILURE() << "the scan did not end";
+    return images;
+  }
+
+  // A scan of two sheets fed under the name, read whole to its end, and
+  // ended.
+  void ScanTwoSheets(const std::string& a_name) {
+    ASSERT_NO_FATAL_FAILURE(StartScan(2, a_name));
+    std::string end;
+    EXPECT_EQ(2 * GetModel().iImagesPerSheet, TakeImagesWithin(&end)) << "images of two sheets, " << GetModel().szSides;
+    EXPECT_EQ("endofoutput", end);
+    EXPECT_EQ("success", Status(Within("<scanend/>")));
+  }
+
+  // The lock as the device counts it: locks less unlocks.
+  int LockCount() { return Device().pfnLockCount(); }
+};
+
+template <class Param>
+std::string ModelAndName(const ::testing::TestParamInfo<Param>& a_info) {
+  std::string name = std::string(std::get<0>(a_info.param).szName) + "_" + std::get<1>(a_info.param).szName;
+  for (char& c : name)
+    if (!isalnum((unsigned char)c)) c = '_';
+  return name;
+}
+
+void RunInChild(const Model& a_model, const std::function<void(Host&)>& a_road) {
+  hostroad::RunOpened<Host>(a_model, a_road);
+}
+
+// ---------------------------------------------------------------------
+// A getoutput once the scan is over.
+
+struct OverRoad {
+  const char* szName;
+  // Brings the scan to its end and sends the polls that follow it; gives
+  // their replies.
+  std::function<std::vector<std::string>(Host&)> pfnRoad;
+};
+
+using OverRoadParam = std::tuple<Model, OverRoad>;
+
+void PrintTo(const OverRoad& a_road, std::ostream* a_pstream) { *a_pstream << a_road.szName; }
+
+const OverRoad kOverRoads[] = {
+    {"OnceMoreAfterTheEnd",
+     [](Host& host) -> std::vector<std::string> {
+       host.StartScan(1, "one");
+       std::string end;
+       EXPECT_EQ(host.GetModel().iImagesPerSheet, host.TakeImagesWithin(&end));
+       EXPECT_EQ("endofoutput", end);
+       return {host.Within("<getoutput/>"), host.Within("<getoutput/>")};
+     }},
+    {"TwoInOneTaskAfterNoSheet",
+     [](Host& host) -> std::vector<std::string> {
+       host.StartScan(0, "none");
+       return {host.Within("<getoutput/><getoutput/>"), host.Within("<getoutput/>")};
+     }},
+    {"AfterImageEndsReleasedTheQueue",
+     [](Host& host) -> std::vector<std::string> {
+       host.StartScan(1, "released");
+       std::string end;
+       EXPECT_EQ(host.GetModel().iImagesPerSheet, host.TakeImagesWithin(&end));
+       for (int i = 0; i < 2; ++i)
+         EXPECT_EQ("success", Status(host.Within("<imageend><imagefilename>gone</imagefilename></imageend>")));
+       return {host.Within("<getoutput/><getoutput/>"), host.Within("<getoutput/>")};
+     }},
+    {"FromUi",
+     [](Host& host) -> std::vector<std::string> {
+       host.Within("<uibegin/>");
+       host.Device().pfnScanBatch(0, (host.Root() + "/batch").c_str());
+       const std::string task = host.Within("<scanbegin/><get><id>contrast</id></get><getoutput/>");
+       return {task, host.Within("<getoutput/>"), host.Within("<getoutput/>")};
+     }},
+};
+
+class HostOutputOver : public ::testing::TestWithParam<OverRoadParam> {};
+
+// Every poll after the scan's end is answered at once, with a word that
+// does not ask the host to ask again; a two-sheet scan afterwards hands
+// every image and its end to the host.
+TEST_P(HostOutputOver, APollAfterTheScansEndIsAnsweredWithItsFinalWord) {
+  RunInChild(std::get<0>(GetParam()), [&](Host& host) {
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    const std::vector<std::string> replies = std::get<1>(GetParam()).pfnRoad(host);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (size_t i = 1; i < replies.size(); ++i) {
+      const std::string status = Status(replies[i]);
+      EXPECT_FALSE(AsksAgain(status)) << "poll " << i << " after the end: " << replies[i];
+      EXPECT_NE("success", status) << replies[i];
+    }
+    EXPECT_EQ(Status(replies[replies.size() - 2]), Status(replies.back())) << "the final word changed";
+    host.Within("<uiend/>");
+    EXPECT_EQ("success", Status(host.Within("<scanend/>")));
+    host.ScanTwoSheets("after");
+    EXPECT_EQ("success", Status(host.Within("<sessionend/>")));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRoad, HostOutputOver,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kOverRoads)),
+                         ModelAndName<OverRoadParam>);
+
+// ---------------------------------------------------------------------
+// A scan the device refused.
+
+struct Refusal {
+  const char* szName;
+  const char* szWord;   // the device's answer to its scan begin
+  const char* szFirst;  // the host's first poll
+  const char* szFinal;  // every later poll
+};
+
+using RefusalParam = std::tuple<Model, Refusal>;
+
+void PrintTo(const Refusal& a_refusal, std::ostream* a_pstream) { *a_pstream << a_refusal.szName; }
+
+// A busy device is worded "not yet" (the host asks again, and is then told
+// the scan failed); a device that answers nothing failed.
+const Refusal kRefusals[] = {{"busy", "busy", "noimageready", "fail"},
+                             {"fail", "fail", "fail", "fail"},
+                             {"disconnected", "disconnected", "disconnected", "disconnected"},
+                             {"nothing", "(none)", "fail", "fail"},
+                             {"notcomplete", "notcomplete", "notcomplete", "notcomplete"}};
+
+class HostRefusedScan : public ::testing::TestWithParam<RefusalParam> {};
+
+// The host's begin is answered success (the device's begin runs on the
+// scan thread); the first poll answers the device's word, every later one
+// at once the final word; once the device scans again, the next scan hands
+// the host every image and its end.
+TEST_P(HostRefusedScan, EveryPollAfterARefusedScanIsAnswered) {
+  const Refusal& refusal = std::get<1>(GetParam());
+  RunInChild(std::get<0>(GetParam()), [&](Host& host) {
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    host.Device().pfnAnswer("scanbegin", refusal.szWord);
+    host.StartScan(1, "refused");
+    EXPECT_EQ(refusal.szFirst, Status(host.Within("<getoutput/>")));
+    for (int i = 0; i < 3; ++i) {
+      const std::string reply = host.Within("<getoutput/>");
+      EXPECT_EQ(refusal.szFinal, Status(reply)) << "poll " << i + 2 << ": " << reply;
+    }
+    host.Device().pfnAnswer(nullptr, nullptr);
+    EXPECT_EQ("success", Status(host.Within("<scanend/>")));
+    host.ScanTwoSheets("after");
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWord, HostRefusedScan,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kRefusals)),
+                         ModelAndName<RefusalParam>);
+
+// ---------------------------------------------------------------------
+// A call left waiting while another thread ends the scan or the session.
+
+struct Ender {
+  const char* szName;
+  const char* szBody;
+  // Whether the command ends the scan (and so waits for the scan thread,
+  // which the device holds), keeps the session, closes the interface.
+  bool blEndsScan;
+  bool blKeepsSession;
+  bool blClosesInterface;
+};
+
+using EnderParam = std::tuple<Model, Ender>;
+
+void PrintTo(const Ender& a_ender, std::ostream* a_pstream) { *a_pstream << a_ender.szName; }
+
+const Ender kEnders[] = {{"scanend", "<scanend/>", true, true, false},
+                         {"sessionend", "<sessionend/>", true, false, false},
+                         {"sessionbounce", "<sessionbounce/>", true, false, false},
+                         {"interfaceclose", "<interfaceclose/>", true, false, true}};
+
+class HostEndWhileWaitingThread : public ::testing::TestWithParam<EnderParam> {};
+
+// The device holds the scan thread in its getoutput, so the host's poll
+// truly waits; the ending command sent from another thread makes it return
+// first (the driver numbers its replies in the order it writes them), and
+// the ending command, held by the scan thread while it ends the scan,
+// answers after the device lets go.  The next scan's images and end all
+// reach the host.
+TEST_P(HostEndWhileWaitingThread, AnEndingCommandMakesAWaitingPollReturnFirst) {
+  const Ender& ender = std::get<1>(GetParam());
+  RunInChild(std::get<0>(GetParam()), [&](Host& host) {
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    host.Device().pfnHold("getoutput");
+    host.StartScan(1, "held");
+    // The scan waits for the host's poll before it asks the device (paper
+    // on demand): once the device holds the scan thread's ask, the poll is
+    // inside the driver, waiting for an entry that cannot come.
+    Call poll(&host, "<getoutput/>");
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (host.Device().pfnHeld() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(1, host.Device().pfnHeld()) << "the scan thread never asked the device for an image";
+    ASSERT_FALSE(poll.Answered()) << "the poll did not wait: " << poll.Reply("the poll");
+
+    Call end(&host, ender.szBody);
+    const std::string polled = poll.Reply("the waiting poll");
+    EXPECT_EQ("cancel", Status(polled)) << polled;
+    if (ender.blEndsScan) {
+      EXPECT_EQ(1, host.Device().pfnHeld()) << "the device let the scan thread go";
+      EXPECT_FALSE(end.Answered()) << "the end answered while the scan thread ran";
+    }
+    host.Device().pfnRelease();
+    const std::string ended = end.Reply(ender.szBody);
+    EXPECT_EQ("success", Status(ended)) << ended;
+    EXPECT_LT(ReplyNumber(polled), ReplyNumber(ended)) << "the end answered before the poll\n"
+                                                       << polled << "\n"
+                                                       << ended;
+
+    // The platform services start once per process: after the close the
+    // road is over.
+    if (ender.blClosesInterface) return;
+    // A bounce, like a session's end, leaves the driver without a session.
+    if (!ender.blKeepsSession) {
+      ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    }
+    host.ScanTwoSheets("next");
+    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEnd, HostEndWhileWaitingThread,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kEnders)),
+                         ModelAndName<EnderParam>);
+
+// ---------------------------------------------------------------------
+// A bounce after a begin the device did not complete.
+
+struct Point {
+  const char* szName;
+};
+
+using PointParam = std::tuple<Model, Point>;
+
+void PrintTo(const Point& a_point, std::ostream* a_pstream) { *a_pstream << a_point.szName; }
+
+const Point kPoints[] = {{"querysupport"}, {"registercallback"}};
+
+class HostBounceUncompleted : public ::testing::TestWithParam<PointParam> {};
+
+// The bounce lets go of the lock the uncompleted begin holds, once: the
+// device's lock is free after it, and a second bounce sends the device only
+// the lock and release of its own task.  The next begin answers success and
+// scans, and its session's end sends no release for a lock it does not
+// hold.  (The device's lock is a flag: every completed begin releases it
+// twice in a row by design, so the counted lock goes below zero there
+// whatever the bounce did; the windows below are where the uncompleted
+// begin's lock showed.)
+TEST_P(HostBounceUncompleted, ABounceLetsGoOfWhatAnUncompletedBeginHolds) {
+  const char* point = std::get<1>(GetParam()).szName;
+  RunInChild(std::get<0>(GetParam()), [&](Host& host) {
+    ASSERT_NE(nullptr, host.Device().pfnLockCount) << "the stand-in does not count its lock";
+    host.Device().pfnAnswer(point, "notcomplete");
+    const std::string begin = host.Within(kBegin);
+    EXPECT_EQ("success", Status(begin)) << begin;
+    EXPECT_TRUE(host.Device().pfnLocked()) << "the uncompleted begin holds no lock";
+    host.Device().pfnAnswer(nullptr, nullptr);
+    const int held = host.LockCount();
+    EXPECT_EQ("success", Status(host.Within("<sessionbounce/>")));
+    EXPECT_LT(host.LockCount(), held) << "the bounce let go of nothing the uncompleted begin held";
+    EXPECT_FALSE(host.Device().pfnLocked()) << "the bounce left the uncompleted begin's lock";
+    const int count = host.LockCount();
+    const size_t unlocks = host.DeviceTasks("resourceunlock");
+    EXPECT_EQ("success", Status(host.Within("<sessionbounce/>")));
+    EXPECT_EQ(count, host.LockCount()) << "a second bounce let go of the begin's lock again";
+    EXPECT_EQ(unlocks + 1, host.DeviceTasks("resourceunlock")) << "a second bounce let go of the begin's lock again";
+    const std::string again = host.Within(kBegin);
+    ASSERT_EQ("success", Status(again)) << again;
+    EXPECT_NE("", Element(again, "reportinquiry")) << again;
+    EXPECT_FALSE(host.Device().pfnLocked()) << "the begin kept its lock";
+    ASSERT_NO_FATAL_FAILURE(host.SetSides());
+    host.ScanTwoSheets("after the bounce");
+    const size_t before = host.DeviceTasks("resourceunlock");
+    EXPECT_EQ("success", Status(host.Within("<sessionend/>")));
+    EXPECT_EQ(before, host.DeviceTasks("resourceunlock")) << "the session's end released a lock it does not hold";
+    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, HostBounceUncompleted,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kPoints)),
+                         ModelAndName<PointParam>);
+
+// ---------------------------------------------------------------------
+// A colour learning whose scan the device refused or ended early.
+
+struct LearnRoad {
+  const char* szName;
+  const char* szScanBegin;  // the device's answer to its scan begin, or null
+  int iSheets;
+  const char* szReply;
+};
+
+using LearnRoadParam = std::tuple<Model, LearnRoad>;
+
+void PrintTo(const LearnRoad& a_road, std::ostream* a_pstream) { *a_pstream << a_road.szName; }
+
+const LearnRoad kLearnRoads[] = {{"busy", "busy", 0, "fail"},
+                                 {"fail", "fail", 0, "fail"},
+                                 {"disconnected", "disconnected", 0, "fail"},
+                                 {"endsearly", nullptr, 1, "notenoughpages"}};
+
+class HostColorLearnEnds : public ::testing::TestWithParam<LearnRoadParam> {};
+
+TEST_P(HostColorLearnEnds, AColorLearningWhoseScanEndedIsAnswered) {
+  const LearnRoad& road = std::get<1>(GetParam());
+  RunInChild(std::get<0>(GetParam()), [&](Host& host) {
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    const std::string was = Element(host.Within("<get><id>autocolorcontent</id></get>"), "valuecurrent");
+    const std::string custom =
+        host.Within("<set><id>autocolorcontent</id><valuecurrent>custom</valuecurrent></set>");
+    ASSERT_EQ("success", Status(custom)) << custom;
+    if (road.szScanBegin) host.Device().pfnAnswer("scanbegin", road.szScanBegin);
+    const std::string pages = host.Root() + "/batch/learn";
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0755));
+    host.Device().pfnScanBatch(road.iSheets, pages.c_str());
+    const std::string learned = host.Within("<autocolorlearn/>");
+    EXPECT_EQ(road.szReply, Status(learned)) << learned;
+    host.Device().pfnAnswer(nullptr, nullptr);
+    // The learning's colour content set for two images a side: the scan
+    // after it goes back to the model's own.
+    const std::string back =
+        host.Within("<set><id>autocolorcontent</id><valuecurrent>" + was + "</valuecurrent></set>");
+    ASSERT_EQ("success", Status(back)) << back;
+    host.ScanTwoSheets("after");
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEnd, HostColorLearnEnds,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kLearnRoads)),
+                         ModelAndName<LearnRoadParam>);
+
+// ---------------------------------------------------------------------
+// Random walks of a host's scan commands.
+
+using WalkParam = std::tuple<Model, unsigned>;
+
+class HostOutputWalk : public ::testing::TestWithParam<WalkParam> {};
+
+std::string WalkName(const ::testing::TestParamInfo<WalkParam>& a_info) {
+  return std::string(std::get<0>(a_info.param).szName) + "_seed" + std::to_string(std::get<1>(a_info.param));
+}
+
+// Walks of scans the device begins or refuses, polled, their images ended
+// or not, ended by the scan's end, the session's end or a bounce: every
+// call is answered within the bound, and once a poll of a scan has
+// answered a final word, every later poll of that scan answers the same
+// word; a scan reaches its final word within a bound of polls.
+TEST_P(HostOutputWalk, EveryPollOfAWalkIsAnsweredAndTheFinalWordStays) {
+  const unsigned seed = std::get<1>(GetParam());
+  RunInChild(std::get<0>(GetParam()), [&](Host& host) {
+    static const char* const kWords[] = {nullptr, nullptr, nullptr, "busy", "fail", "disconnected", "(none)",
+                                         "notcomplete"};
+    unsigned state = seed;
+    auto draw = [&state](unsigned a_u32Range) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % a_u32Range;
+    };
+    bool session = false, scanning = false;
+    std::string final, image;
+    int polls = 0, sheets = 0;
+    for (int step = 0; step < 40 && !::testing::Test::HasFailure(); ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      if (!session) {
+        ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+        session = true;
+      }
+      if (!scanning) {
+        const char* word = kWords[draw(sizeof kWords / sizeof kWords[0])];
+        host.Device().pfnAnswer(nullptr, nullptr);
+        if (word) host.Device().pfnAnswer("scanbegin", word);
+        sheets = (int)draw(3);
+        ASSERT_NO_FATAL_FAILURE(host.StartScan(sheets, "walk" + std::to_string(step)));
+        scanning = true;
+        final.clear();
+        image.clear();
+        polls = 0;
+        continue;
+      }
+      switch (draw(8)) {
+        case 0:
+          if (!image.empty()) {
+            const std::string ended = host.Within("<imageend><imagefilename>" + image + "</imagefilename></imageend>");
+            EXPECT_EQ("success", Status(ended)) << ended;
+          }
+          image.clear();
+          break;
+        case 1:
+          EXPECT_EQ("success", Status(host.Within("<scanend/>")));
+          scanning = false;
+          break;
+        case 2:
+          EXPECT_EQ("success", Status(host.Within("<sessionend/>")));
+          scanning = session = false;
+          break;
+        case 3:
+          EXPECT_EQ("success", Status(host.Within("<sessionbounce/>")));
+          scanning = session = false;
+          break;
+        default: {
+          const std::string reply = host.Within("<getoutput/>");
+          const std::string status = Status(reply);
+          ++polls;
+          if (!final.empty()) {
+            EXPECT_EQ(final, status) << "the final word changed: " << reply;
+          } else if (status == "success") {
+            image = Element(reply, "imagefilename");
+          } else if (status != "noimageready" && status != "endofsheet") {
+            final = status;
+          }
+          EXPECT_TRUE(!final.empty() || polls < 6 * (sheets + 1)) << "the scan never ended: " << reply;
+        }
+      }
+    }
+    host.Device().pfnAnswer(nullptr, nullptr);
+    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSeed, HostOutputWalk,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::Values(7u, 1234u, 99991u)),
+                         WalkName);
+
+}  // namespace
