@@ -33,6 +33,16 @@ class ProcedureDies {
   ProcedureDies& operator=(const ProcedureDies&) = delete;
   // How many threads of that name died so.
   int Died() const { return Count().load(); }
+  // Waits, up to a generous bound, until that many have died; false when
+  // they never did.
+  bool AwaitDied(int a_iCount) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Died() < a_iCount) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
 
  private:
   static std::string& Given() {
