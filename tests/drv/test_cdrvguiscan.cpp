@@ -10,6 +10,7 @@
 #include "db/db_cdbdatum.h"
 #include "tests/drv/test_drv_gui_support.h"
 #include "tests/drv/test_drv_scan_support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -313,6 +314,21 @@ TEST_F(GuiScanTest, AnEcdoCommandWaitingForThePreviewsScanEndsWhenTheGuiStops) {
   m_driver.reset();
   EXPECT_TRUE(Logged("ecdo>>> the GUI stopped while a preview held the device...<getecdo>")) << LogText();
   EXPECT_FALSE(AThreadOutlivedItsStop()) << LogText();
+}
+
+// A GUI whose writer thread ended before it was ready (it died at once):
+// the GUI's start gives up on it instead of waiting for it until the GUI is
+// stopped, and the host's UI begin is answered.  The reader and the
+// dispatcher are waited for by the same wait.
+TEST_F(GuiScanTest, AGuiWhoseChannelThreadDiedAtOnceIsAnsweredAtItsBegin) {
+  Script({"send \t<uiready/>", "sleep 60000"});
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  testsupport::ProcedureDies dies("Drv2Gui");
+  const std::string reply = testsupport::ReturnsWithin<std::string>(
+      "the UI begin with the GUI's writer thread dying", [&] { return Command("<uibegin><uimode>scan</uimode></uibegin>"); });
+  EXPECT_EQ(1, dies.Died());
+  EXPECT_NE("", drvtest::Status(reply)) << reply;
 }
 
 // A calibration that waits for paper in an empty feeder shows the wait;
