@@ -553,6 +553,8 @@ struct UnreportedEnd {
   bool blDiesBeforeTheProcedure;
 };
 
+void PrintTo(const UnreportedEnd& a_end, std::ostream* a_pos) { *a_pos << a_end.szName; }
+
 class ThreadReportWait : public ::testing::TestWithParam<UnreportedEnd> {};
 
 TEST_P(ThreadReportWait, AnOwnersWaitForAReportEndsWhenItsThreadEndedWithoutIt) {
