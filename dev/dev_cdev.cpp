@@ -139,6 +139,7 @@ EDEVSTS CDev::RegisterFirstImageCallback(EOSSTS (*a_pfnCallback)(void*), void* a
   return DEV_STS_SUCCESS;
 }
 bool CDev::ScanIsScanning() { DEV_FORWARD(false, ScanIsScanning()); }
+bool CDev::ScanThreadEnded() { DEV_FORWARD(true, ScanThreadEnded()); }
 EDEVSTS CDev::ScanRequestStop(EDEVSTOPACTION a_edevstopaction) {
   DEV_FORWARD(DEV_STS_FAIL, ScanRequestStop(a_edevstopaction));
 }

@@ -109,6 +109,9 @@ class CDev {
   EDEVSTS ScanBegin();
   EDEVSTS RegisterFirstImageCallback(EOSSTS (*a_pfnCallback)(void*), void* a_pvContext);
   bool ScanIsScanning();
+  // Whether the scan's thread has ended, or no scan has one: nothing more
+  // reaches its output.
+  bool ScanThreadEnded();
   EDEVSTS ScanRequestStop(EDEVSTOPACTION a_edevstopaction);
   EDEVSTS GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages);
   EDEVSTS ImageEnd(const char* a_szText);

@@ -190,6 +190,7 @@ class CDevImpl {
   EDEVSTS ScanBegin();
   EDEVSTS ScanRegisterFirstImageCallback(EOSSTS (*a_pfnCallback)(void*), void* a_pvContext);
   bool ScanIsScanning();
+  bool ScanThreadEnded();
   EDEVSTS ScanRequestStop(EDEVSTOPACTION a_edevstopaction);
   EDEVSTS GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages);
   EDEVSTS ImageEnd(const char* a_szText, bool a_blFlag, bool a_blSecondFlag);

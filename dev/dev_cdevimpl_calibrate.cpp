@@ -86,12 +86,12 @@ EDEVSTS CDevImpl::CalibrateRun() {
   if (!thread) return DEV_STS_FAIL;
   // A run before this one has ended by itself; its thread is reclaimed.
   thread->Stop(false, 70000);
+  m_pstate->blCalibrateStarting = true;
   m_pstate->edevstsCalibrate = DEV_STS_BUSY;
-  if (thread->Start("DriverCalibrate", OsThreadProcCalibrate, this) != OS_STS_SUCCESS) {
-    m_pstate->edevstsCalibrate = DEV_STS_FAIL;
-    return DEV_STS_FAIL;
-  }
-  return DEV_STS_SUCCESS;
+  const bool started = thread->Start("DriverCalibrate", OsThreadProcCalibrate, this) == OS_STS_SUCCESS;
+  if (!started) m_pstate->edevstsCalibrate = DEV_STS_FAIL;
+  m_pstate->blCalibrateStarting = false;
+  return started ? DEV_STS_SUCCESS : DEV_STS_FAIL;
 }
 
 void* CDevImpl::OsThreadProcCalibrate(void* a_pvThread) {
@@ -146,15 +146,24 @@ void CDevImpl::CalibrateRunThread(COsThread* a_posthread) {
 EDEVSTS CDevImpl::CalibrateEnd() {
   if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE) return DEV_STS_FAIL;
   MessageProc(DEV_DLG_CALIBRATE, DEV_MSG_CLEAR, nullptr, 0, DEV_BUTTONS_NONE);
-  if (m_pstate->posthreadCalibrate) m_pstate->posthreadCalibrate->SetCommand((EOSTHREADCMD)kThreadCommandEnd, true);
+  COsThread* thread = m_pstate->posthreadCalibrate;
+  if (thread) thread->SetCommand((EOSTHREADCMD)kThreadCommandEnd, true);
   while (GetCalibrateStatus() == DEV_STS_BUSY) {
     // A caller being stopped (the GUI whose command waits here goes away)
     // leaves the run to whoever ends it later, the next calibration or the
     // device's own end: it cannot wait for it.
     if (COsThread::CallerHaltRequested()) return DEV_STS_CANCEL;
+    // A run whose thread ended without an outcome (it died, or never ran)
+    // has failed; nothing else would end this wait.
+    if (!m_pstate->blCalibrateStarting && (!thread || thread->GetStatus() == OS_THREADSTATUS_GONE)) {
+      if (GetCalibrateStatus() != DEV_STS_BUSY) break;
+      OSLOG(OS_LOG_ERROR, "CalibrateEnd: the calibration thread ended without an outcome...");
+      m_pstate->edevstsCalibrate = DEV_STS_FAIL;
+      break;
+    }
     COsTime::Sleep(kEndPollMs, __FILE__, __LINE__);
   }
-  if (m_pstate->posthreadCalibrate) m_pstate->posthreadCalibrate->Stop(false, 70000);
+  if (thread) thread->Stop(false, 70000);
   if (m_pstate->blCalibrateEndSent) return DEV_STS_SUCCESS;
   m_pstate->blCalibrateEndSent = true;
   return m_pstate->pdevdevice ? m_pstate->pdevdevice->CalibrateEnd() : DEV_STS_FAIL;

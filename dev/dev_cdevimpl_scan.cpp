@@ -268,3 +268,14 @@ bool CDevImpl::ScanIsScanning() {
   COsSync::SpinUnlock(&m_pstate->scan.pvThreadLock);
   return scanning;
 }
+
+// The thread's own end mark, or its object's state for a thread that died
+// before it could mark.
+bool CDevImpl::ScanThreadEnded() {
+  DevImplState* state = m_pstate;
+  COsSync::SpinLock(&state->scan.pvThreadLock);
+  COsThread* thread = state->posthreadScan;
+  const bool ended = !thread || state->scan.blThreadEnded || thread->GetStatus() == OS_THREADSTATUS_GONE;
+  COsSync::SpinUnlock(&state->scan.pvThreadLock);
+  return ended;
+}

@@ -198,10 +198,12 @@ struct DevImplState {
   DevScanCounters zibrocounters;
 
   // Calibration: the status the run thread leaves for the caller, whether
-  // the device manager had its calibrateend, and when the lamps are ready
+  // the device manager had its calibrateend, whether a run is starting its
+  // thread (busy before the thread is there), and when the lamps are ready
   // (calendar seconds).
   std::atomic<int> edevstsCalibrate;
   std::atomic<bool> blCalibrateEndSent;
+  std::atomic<bool> blCalibrateStarting;
   long long i64LampReady;
 
   // Diagnostics: the nesting of begins and ends.

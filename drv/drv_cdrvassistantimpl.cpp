@@ -71,6 +71,11 @@ CDrvAssistantImpl::CDrvAssistantImpl(CDatabase* a_pdatabase, CDriver* a_pdriver,
 }
 
 CDrvAssistantImpl::~CDrvAssistantImpl() {
+  // Whoever waits for the ready report leaves first: it sees the body
+  // going at its next step, before anything it reads goes.
+  m_blGoing = true;
+  if (COsSync* event = m_possyncReady.load()) event->EventSet();
+  while (m_iReadyWaiters.load() > 0) COsTime::Sleep(1);
   CancelSelects();
   for (CDrvTaskMgr* mgr : {m_pdrvtaskmgrWriter, m_pdrvtaskmgrReader, m_pdrvtaskmgrDispatcher}) {
     if (mgr && mgr->posthread) mgr->posthread->Stop(false, kThreadStopMs);
@@ -123,9 +128,11 @@ int CDrvAssistantImpl::WaitForDrvAssistant(long a_lTimeoutMs) {
       break;
     }
     COsSync* event = m_possyncReady.load();
-    // A start that has not made its event yet is still under way.
-    const bool making = !event && m_u32LoadState == DRVASSISTANT_LOAD_STARTING && !m_blStarted;
-    if (m_u32LoadState == DRVASSISTANT_LOAD_FAILED || (!event && !making)) {
+    // A start that has not made its event yet is still under way, as long
+    // as its thread runs.
+    const bool making = !event && m_u32LoadState == DRVASSISTANT_LOAD_STARTING && !m_blStarted &&
+                        m_posthreadStart && m_posthreadStart->GetStatus() == OS_THREADSTATUS_ALIVE;
+    if (m_blGoing || m_u32LoadState == DRVASSISTANT_LOAD_FAILED || (!event && !making)) {
       result = DRV_ASSISTANT_FAILED;
       break;
     }

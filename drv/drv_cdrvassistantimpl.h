@@ -188,6 +188,8 @@ class CDrvAssistantImpl {
   std::atomic<COsSync*> m_possyncReady{nullptr};
   // Waits inside WaitForDrvAssistant: the event stays until they have left.
   std::atomic<int> m_iReadyWaiters{0};
+  // Set first by the destructor: a waiter for the ready report gives up.
+  std::atomic<bool> m_blGoing{false};
   // The writer tells a waiting sender that the mailbox has emptied.
   std::mutex m_mutexMailboxState;
   std::condition_variable m_cvMailbox;

@@ -11,6 +11,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosxml.h"
 
@@ -90,7 +91,12 @@ int CDrvAssistantImpl::StartFromUserAction() {
   m_u32LoadState = DRVASSISTANT_LOAD_STARTING;
   m_u32ShowState = DRVASSISTANT_SHOWSTATE_UNDEFINED;
   if (StartThread() != OS_STS_SUCCESS) return DRV_ASSISTANT_FAILED;
-  while (!m_blStarted && m_u32LoadState != DRVASSISTANT_LOAD_FAILED) COsTime::Sleep(10);
+  if (!m_posthreadStart->AwaitReported(
+          [this] { return m_blStarted.load() || m_u32LoadState.load() == DRVASSISTANT_LOAD_FAILED; })) {
+    // The start thread ended before it made its ready event or failed.
+    m_u32LoadState = DRVASSISTANT_LOAD_FAILED;
+    return DRV_ASSISTANT_FAILED;
+  }
   return DRV_ASSISTANT_NOTTAKEN;
 }
 

@@ -115,13 +115,7 @@ EOSSTS CDrvChannelPair::Connect(COsThread* a_pstart, const DrvChannelProcs& a_pr
   m_pwriter->posthread->SetEvent(1);
   if (!WaitReady(m_pwriter, a_pstart) || !WaitReady(m_pdispatcher, a_pstart)) return OS_STS_FAIL;
   // The accept ends the listening: the reader must have listened first.
-  while (!m_preader->blListening) {
-    if (Halted(a_pstart) || m_preader->posthread->GetState() != OS_THREADSTATE_RUNNING) {
-      OSLOG(OS_LOG_ERROR, "We're being asked to die...");
-      return OS_STS_FAIL;
-    }
-    COsTime::Sleep(1);
-  }
+  if (!WaitFor(m_preader, a_pstart, [this] { return m_preader->blListening.load(); })) return OS_STS_FAIL;
   sts = m_preader->possocket->Accept(kAcceptMs, a_pacceptCancel, nullptr);
   if (sts != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Accept failed on %s...%d", m_names.szReader, (int)sts);
@@ -133,14 +127,16 @@ EOSSTS CDrvChannelPair::Connect(COsThread* a_pstart, const DrvChannelProcs& a_pr
 }
 
 bool CDrvChannelPair::WaitReady(CDrvTaskMgr* a_pdrvtaskmgr, COsThread* a_pstart) {
-  while (!a_pdrvtaskmgr->u32Ready) {
-    if (Halted(a_pstart)) {
-      OSLOG(OS_LOG_ERROR, "We're being asked to die...");
-      return false;
-    }
-    COsTime::Sleep(1);
-  }
-  return true;
+  return WaitFor(a_pdrvtaskmgr, a_pstart, [a_pdrvtaskmgr] { return a_pdrvtaskmgr->u32Ready.load() != 0; });
+}
+
+// Until the channel thread has reported (a_reported), the start is asked
+// to halt, or the channel thread has ended without its report.
+bool CDrvChannelPair::WaitFor(CDrvTaskMgr* a_pdrvtaskmgr, COsThread* a_pstart, const std::function<bool()>& a_reported) {
+  const bool over = a_pdrvtaskmgr->posthread->AwaitReported([&] { return a_reported() || Halted(a_pstart); });
+  if (over && a_reported()) return true;
+  OSLOG(OS_LOG_ERROR, "We're being asked to die...");
+  return false;
 }
 
 void CDrvChannelPair::Undo() {

@@ -70,6 +70,7 @@ class CDrvChannelPair {
 
  private:
   bool WaitReady(CDrvTaskMgr* a_pdrvtaskmgr, COsThread* a_pstart);
+  bool WaitFor(CDrvTaskMgr* a_pdrvtaskmgr, COsThread* a_pstart, const std::function<bool()>& a_reported);
   bool TakeMessages(COsThread* a_posthread, size_t* a_pu64Held, unsigned* a_puSlot,
                     const std::function<bool(const char*, size_t, unsigned)>& a_take);
 

@@ -13,6 +13,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosxml.h"
 #include "os/os_cosxmlrelay.h"
@@ -366,8 +367,17 @@ static EOSSTS RunEcdoCustom(CDrvGuiImpl* a_pgui, COsXml* a_posxml, long long a_i
         st->pdatabase->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER))
       sts = a_pgui->SendEcdoCustomTask(DB_FIRMWARE_FLATBED, name, content, a_i64TaskId, a_preply);
   } else {
-    // A preview that holds the device is waited out.
-    while (!st->blScanIdle) COsTime::Sleep(kIdlePollMs);
+    // A preview that holds the device is waited out, until its scan ends
+    // or this GUI stops (its session going): then the command fails.
+    if (!st->blScanIdle) OSLOGDBG(OS_LOG_INFO, "ecdo>>> waiting for the preview's scan to end...<%s>", name);
+    while (!st->blScanIdle && !st->blGuiStopping && !COsThread::CallerHaltRequested()) COsTime::Sleep(kIdlePollMs);
+    if (!st->blScanIdle) {
+      OSLOG(OS_LOG_ERROR, "ecdo>>> the GUI stopped while a preview held the device...<%s>", name);
+      OsMemFree(content);
+      *a_pblAnswered = true;
+      a_pgui->CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
+      return OS_STS_FAIL;
+    }
     sts = a_pgui->SendEcdoCustomTask(st->pdatabase ? st->pdatabase->GetFirmware() : DB_FIRMWARE_ADF, name, content,
                                      a_i64TaskId, a_preply);
   }

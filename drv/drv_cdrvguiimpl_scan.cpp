@@ -192,8 +192,11 @@ EOSSTS CDrvGuiImpl::PreviewPass(long long a_i64TaskId, bool a_blAcquire, unsigne
     }
     bool nextFromFlatbed = false;
     for (;;) {
-      // A fetch may wait for the device: none starts once cancelled.
+      // A fetch may wait for the device: none starts once cancelled.  The
+      // scan thread's end is read before the fetch: a fetch that then
+      // finds nothing finds nothing ever after.
       EDEVSTS sts = DEV_STS_CANCEL;
+      const bool ended = !st->pdev || st->pdev->ScanThreadEnded();
       if (!PreviewCancelled(a_u64RequestSeq))
         sts = driver->GetOutput(st->szImageReport, sizeof st->szImageReport, nullptr, nullptr, nullptr);
       if (PreviewCancelled(a_u64RequestSeq)) {
@@ -207,6 +210,12 @@ EOSSTS CDrvGuiImpl::PreviewPass(long long a_i64TaskId, bool a_blAcquire, unsigne
         imageSent = true;
         st->blScanIdle = false;
         continue;
+      }
+      if ((sts == DEV_STS_BUSY || sts == DEV_STS_NOIMAGEAVAILABLE) && ended) {
+        // A scan that ended without its end of job (the device refused it,
+        // or another caller took the end) fails the preview.
+        OSLOG(OS_LOG_ERROR, "Preview: the scan ended without its end...%d", (int)sts);
+        sts = DEV_STS_FAIL;
       }
       if (sts == DEV_STS_BUSY || sts == DEV_STS_NOIMAGEAVAILABLE) {
         COsTime::Sleep(100);

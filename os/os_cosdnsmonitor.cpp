@@ -76,8 +76,7 @@ bool COsDnsMonitor::MonitorStart(const char* a_szServices, OsDnsMonitorCallback 
     OSLOG(OS_LOG_ERROR, "usbpnp>>> Start failed...");
     return false;
   }
-  while (!m_blStarted) COsTime::Sleep(0, __FILE__, __LINE__);
-  return true;
+  return m_posthread->AwaitReported([this] { return m_blStarted.load(); });
 }
 
 void COsDnsMonitor::MonitorStop() {

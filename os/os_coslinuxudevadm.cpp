@@ -61,7 +61,7 @@ bool COsLinuxUdevadm::MonitorStart(EOSUSBWIRE a_eosusbwire, COsDeviceList* a_pos
     m_posthread = nullptr;
     return false;
   }
-  while (!m_blStarted) COsTime::Sleep(0, __FILE__, __LINE__);
+  if (!m_posthread->AwaitReported([this] { return m_blStarted.load(); })) return false;
   if (a_eosusbwire != OS_USBWIRE_USB) return true;
   EnumerateAttached();
   return true;

@@ -378,7 +378,9 @@ void COsLogCollectorImpl::LogAccept() {
       OSLOG(OS_LOG_ERROR, "Start failed...");
       continue;
     }
-    while (!__atomic_load_n(&record.started, __ATOMIC_ACQUIRE)) COsTime::Sleep(0);
+    // A thread that ended before it took its copy leaves the connection
+    // to the next pass, as one that never started.
+    record.thread->AwaitReported([&record] { return __atomic_load_n(&record.started, __ATOMIC_ACQUIRE); });
   }
   Destroy(&record.socket);
   if (record.event) record.event->EventClose();

@@ -218,7 +218,11 @@ bool COsMonitor::StartService() {
       OSLOG(OS_LOG_ERROR, "usbpnp>>> Start failed...");
       return false;
     }
-    while (!m_blStaticipRunning) COsTime::Sleep(0, __FILE__, __LINE__);
+    if (!m_posthreadStaticip->AwaitReported([this] { return m_blStaticipRunning.load(); })) {
+      // Reclaimed, so that a later start can run it again.
+      m_posthreadStaticip->Stop(false, 70000);
+      return false;
+    }
   }
   if (m_posmonitoronline) m_posmonitoronline->SetOnline();
   return true;

@@ -148,15 +148,18 @@ void COsMonitorCache::ReconnectionStart() {
     m_pbody->posthread = thread;
     m_pbody->threadEnd = end;
   }
-  if (thread->Start("reconnectionthread", &COsMonitorCache::ReconnectionThreadLaunchpad, this) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Start failed...");
+  const bool started =
+      thread->Start("reconnectionthread", &COsMonitorCache::ReconnectionThreadLaunchpad, this) == OS_STS_SUCCESS;
+  if (started && thread->AwaitReported([this] { return m_pbody->blThreadStarted.load(); })) return;
+  // A thread that ended before it started its work is gone with it: a
+  // later start makes a new one.
+  if (!started) OSLOG(OS_LOG_ERROR, "Start failed...");
+  {
     std::lock_guard<std::mutex> guard(m_pbody->mutexThread);
     m_pbody->posthread = nullptr;
     m_pbody->threadEnd.reset();
-    delete thread;
-    return;
   }
-  while (!m_pbody->blThreadStarted) COsTime::Sleep(0, __FILE__, __LINE__);
+  delete thread;
 }
 
 bool COsMonitorCache::ReconnectionStop() {

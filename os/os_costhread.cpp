@@ -30,6 +30,8 @@ thread_local OsThreadRun* t_prun = nullptr;
 
 // How long a start waits for its new thread to take the start.
 const int kStartWaitMs = 5000;
+// The step of an owner's wait for its thread's report.
+const int kReportStepMs = 1;
 
 
 struct StartPacket {
@@ -70,7 +72,8 @@ void* StartWrapper(void* a_pvArg) {
   OSLOGDBG(OS_LOG_TASK, "thr>>> new thread starting...");
   void* result = nullptr;
   try {
-    result = run->proc(handle);
+    bool (*runs)(const char*) = g_pfnOsThreadProcedureRuns.load();
+    if (!runs || runs(run->name)) result = run->proc(handle);
   } catch (const OsThreadExitUnwind&) {
     result = nullptr;
   } catch (abi::__forced_unwind&) {
@@ -96,6 +99,7 @@ std::atomic<int> g_iOsThreadStartWaitMs{kStartWaitMs};
 std::atomic<void (*)(const char*)> g_pfnOsThreadStartWaited{nullptr};
 std::atomic<void (*)(const char*)> g_pfnOsThreadStartLooked{nullptr};
 std::atomic<void (*)(const char*)> g_pfnOsThreadWaitLooked{nullptr};
+std::atomic<bool (*)(const char*)> g_pfnOsThreadProcedureRuns{nullptr};
 
 namespace {
 void ApplyGlobalAffinity(const OsThreadRun& a_run) {
@@ -470,6 +474,22 @@ void COsThread::AwaitGone(int a_iMilliseconds) {
   COsThreadImpl* impl = m_posthreadimpl;
   OsThreadRun* run = impl->m_prun;
   run->AwaitStep(a_iMilliseconds, [impl, run] { return !impl->m_blHasThread || run->finished; });
+}
+
+bool COsThread::AwaitReportedBy(bool (*a_pfnReported)(const void*), const void* a_pv) {
+  while (!a_pfnReported(a_pv)) {
+    // Read again once gone: the report may have come just before the end.
+    if (GetStatus() == OS_THREADSTATUS_GONE) {
+      if (a_pfnReported(a_pv)) return true;
+      OSLOG(OS_LOG_ERROR, "thr>>> the thread ended before it reported...<%s>",
+            m_posthreadimpl ? m_posthreadimpl->m_prun.load()->name : "");
+      return false;
+    }
+    // The thread's end wakes this step at once; a report is seen at the
+    // step's end.
+    AwaitGone(kReportStepMs);
+  }
+  return true;
 }
 
 void COsThread::SetUserStatus(int a_iStatus) {

@@ -82,6 +82,15 @@ class COsThread {
   // Waits at most a_iMilliseconds for the thread to be gone (GetStatus),
   // returning as soon as it is: one step of a caller's bounded wait.
   void AwaitGone(int a_iMilliseconds);
+  // The wait of an owner for a report its thread gives through the owner's
+  // own state (a started flag, a first status): until a_reported() holds,
+  // or the thread has ended without it, as a procedure that died before it
+  // reported.  True when the report came.
+  template <class Reported>
+  bool AwaitReported(Reported a_reported) {
+    return AwaitReportedBy([](const void* a_pv) { return (*static_cast<const Reported*>(a_pv))(); }, &a_reported);
+  }
+  bool AwaitReportedBy(bool (*a_pfnReported)(const void* a_pv), const void* a_pv);
   void SetUserStatus(int a_iStatus);
   int GetUserStatus();
   void* GetArg();

@@ -149,6 +149,10 @@ extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadStartWaited;
 // Called on the starting thread at each step of that wait, after it has read
 // the start gate and before it reads the run state.  Null in normal use.
 extern std::atomic<void (*)(const char* a_szName)> g_pfnOsThreadStartLooked;
+// Asked by every new thread that took its start, with its name, before its
+// procedure runs: false ends the thread there, as a procedure that died
+// before its first step.  Null in normal use.
+extern std::atomic<bool (*)(const char* a_szName)> g_pfnOsThreadProcedureRuns;
 // The thread name prefix: day of the month and local time of day.
 void OsThreadTimeName(char* a_szName, unsigned long a_u32Size, const char* a_szGiven);
 

@@ -201,14 +201,14 @@ bool COsUsbHttp::MonitorStart(const char* a_szDeviceList) {
     MonitorStop(true);
     return false;
   }
-  while (m_p->eEventStatus == 11) COsTime::Sleep(0, __FILE__, __LINE__);
-  while (m_p->eMonitorStatus == 11) COsTime::Sleep(0, __FILE__, __LINE__);
-  if (m_p->eMonitorStatus != OS_STS_SUCCESS) {
+  // A thread that ended before its first status leaves it at 11: a failed
+  // start.
+  const bool reported = m_p->posthreadEvent->AwaitReported([this] { return m_p->eEventStatus != 11; }) &&
+                        m_p->posthreadMonitor->AwaitReported([this] { return m_p->eMonitorStatus != 11; });
+  if (!reported || m_p->eMonitorStatus != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "COsUsbHttps::Monitor ran into a problem...%d", (int)m_p->eMonitorStatus);
-    if (m_p->eMonitorStatus != OS_STS_SUCCESS) {
-      MonitorStop(true);
-      return false;
-    }
+    MonitorStop(true);
+    return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "os/os_costime.h"
 #include "os/os_cosxmltask.h"
 #include "tests/dev/test_session_support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -60,6 +61,25 @@ TEST_F(Maintenance, CalibrateThreadRunsOnceAndEndsOnce) {
   ASSERT_EQ(DEV_STS_SUCCESS, m_dev->CalibrateBegin());
   EXPECT_EQ(DEV_STS_SUCCESS, m_dev->CalibrateEnd());
   EXPECT_EQ(2, Count("calibrateend"));
+}
+
+// A run whose thread ended before it left an outcome (it died at once):
+// the end does not wait for it for ever; the run counts as failed and the
+// end sends the calibrateend the run never sent.
+TEST_F(Maintenance, CalibrateEndReturnsOnceTheRunThreadEndedWithoutAnOutcome) {
+  Open();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->CalibrateBegin());
+  {
+    testsupport::ProcedureDies dies("DriverCalibrate");
+    ASSERT_EQ(DEV_STS_SUCCESS, m_dev->CalibrateRun());
+    ASSERT_TRUE(dies.AwaitDied(1)) << "the run's thread never came to its procedure";
+  }
+  EXPECT_EQ(DEV_STS_BUSY, m_dev->GetCalibrateStatus()) << "the thread left an outcome after all";
+  EXPECT_EQ(DEV_STS_SUCCESS, testsupport::ReturnsWithin<EDEVSTS>("the calibration end", [&] { return m_dev->CalibrateEnd(); }));
+  EXPECT_EQ(DEV_STS_FAIL, m_dev->GetCalibrateStatus());
+  EXPECT_EQ(0, Count("calibraterun"));
+  EXPECT_EQ(1, Count("calibrateend"));
 }
 
 TEST_F(Maintenance, ALampWarmUpIsAnnouncedAndARunThatJamsFails) {

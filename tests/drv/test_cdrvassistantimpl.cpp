@@ -10,6 +10,7 @@
 #include "drv/drv_cdrvassistantimpl.h"
 #include "os/os_coslocale.h"
 #include "tests/drv/test_drv_assistant_support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -426,6 +427,31 @@ TEST_F(AssistantImplTest, ALostAssistantLeavesTheOffersAnsweredAndTheCloseQuick)
   // Refused sends are answered as without an assistant: still taken.
   EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_SUCCESS, ImageReport("b.tif"), Request("show").c_str()));
   EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_USERACTION, Request("continue")));
+}
+
+// A start thread that ended before it made its ready event or failed (it
+// died at once): the offer that started it is answered as failed instead of
+// waiting for it for ever.
+TEST_F(AssistantImplTest, AnOfferWhoseStartThreadDiedAtOnceIsAnsweredFailed) {
+  m_body = std::make_unique<CDrvAssistantImpl>(m_database.get(), nullptr, DRV_ASSISTPANEL_PATH);
+  ASSERT_TRUE(m_body->IsConstructed());
+  testsupport::ProcedureDies dies("DrvAssistantStart");
+  EXPECT_EQ(DRV_ASSISTANT_FAILED, testsupport::ReturnsWithin<int>("the offer that starts the assistant", [&] {
+              return Offer(DEV_STS_SUCCESS, ImageReport("a.tif"), Request("show").c_str());
+            }));
+  EXPECT_EQ(1, dies.Died());
+  EXPECT_EQ((uint32_t)DRVASSISTANT_LOAD_FAILED, m_body->GetLoadState());
+}
+
+// The wait for the ready report of a start whose thread died at once ends
+// with that thread, as a failed start, not at the end of its bound.
+TEST_F(AssistantImplTest, TheWaitForTheReadyReportEndsWithADeadStartThread) {
+  m_body = std::make_unique<CDrvAssistantImpl>(m_database.get(), nullptr, DRV_ASSISTPANEL_PATH);
+  ASSERT_TRUE(m_body->IsConstructed());
+  testsupport::ProcedureDies dies("DrvAssistantStart");
+  ASSERT_EQ(0, m_body->Action(DRV_ASSISTANTACTION_SCANBEGIN, nullptr));
+  ASSERT_TRUE(dies.AwaitDied(1)) << "the start thread never came to its procedure";
+  EXPECT_EQ(DRV_ASSISTANT_FAILED, m_body->WaitForDrvAssistant(60000));
 }
 
 // With the device offline the idle check says so; online, it follows.

@@ -10,6 +10,7 @@
 #include "db/db_cdbdatum.h"
 #include "tests/drv/test_drv_gui_support.h"
 #include "tests/drv/test_drv_scan_support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -273,6 +274,61 @@ TEST_F(GuiScanTest, APreviewOfAnEmptyFeederOnAPaperDetectingModelEndsThere) {
   EXPECT_EQ("success", drvtest::Status(Command("<interfaceclose/>")));
   m_driver.reset();
   EXPECT_FALSE(Logged("Preview: a pass from the flatbed..."));
+}
+
+// A preview whose scan the device refused ("busy" to its begin): the scan
+// thread ends without an end of the job, and the preview answers "fail"
+// instead of polling an output nothing fills.  The scan is no auto scan,
+// so the fetch itself answers at once; the end of the wait is the
+// preview's own.
+TEST_F(GuiScanTest, APreviewWhoseScanThreadEndedWithoutItsEndAnswersFail) {
+  Script({"send \t<uiready/>", "wait <uicreate>",
+          "send \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>", "sleep 60000"});
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ("success", drvtest::Status(Command("<set><id>autoscan</id><valuecurrent>false</valuecurrent></set>")))
+      << LogText();
+  m_device->pfnAnswer("scanbegin", "busy");
+  ASSERT_EQ("success", drvtest::Status(Command("<uibegin><uimode>scan</uimode></uibegin>"))) << LogText();
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !AnswersTo(2).empty(); }))
+      << "the preview never answered" << LogText();
+  const std::vector<std::string> preview = AnswersTo(2);
+  EXPECT_EQ("fail", drvtest::Status(preview.back())) << preview.back();
+  EXPECT_TRUE(Logged("Preview: the scan ended without its end...")) << LogText();
+  EXPECT_EQ("success", drvtest::Status(Command("<interfaceclose/>")));
+  EXPECT_FALSE(AThreadOutlivedItsStop()) << LogText();
+}
+
+// An ECDO command of the GUI that waits for the preview's scan to end
+// (the preview's image is on the GUI) ends when the GUI stops: a host that
+// destroys the driver meanwhile, with no scan end first, sees every GUI
+// thread stop in time.
+TEST_F(GuiScanTest, AnEcdoCommandWaitingForThePreviewsScanEndsWhenTheGuiStops) {
+  Script({"send \t<uiready/>", "wait <uicreate>",
+          "send \t<requestpreview><previewimageacquire>false</previewimageacquire></requestpreview>",
+          "wait <reportimage>", "wait reply='00000000000000000002'", "send \t<getecdo/>", "sleep 60000"});
+  OpenWithGui();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(guitest::WaitUntil([&] { return Logged("ecdo>>> waiting for the preview's scan to end...<getecdo>"); }))
+      << LogText();
+  m_driver.reset();
+  EXPECT_TRUE(Logged("ecdo>>> the GUI stopped while a preview held the device...<getecdo>")) << LogText();
+  EXPECT_FALSE(AThreadOutlivedItsStop()) << LogText();
+}
+
+// A GUI whose writer thread ended before it was ready (it died at once):
+// the GUI's start gives up on it instead of waiting for it until the GUI is
+// stopped, and the host's UI begin is answered.  The reader and the
+// dispatcher are waited for by the same wait.
+TEST_F(GuiScanTest, AGuiWhoseChannelThreadDiedAtOnceIsAnsweredAtItsBegin) {
+  Script({"send \t<uiready/>", "sleep 60000"});
+  Open("simduplex");
+  if (HasFatalFailure()) return;
+  testsupport::ProcedureDies dies("Drv2Gui");
+  const std::string reply = testsupport::ReturnsWithin<std::string>(
+      "the UI begin with the GUI's writer thread dying", [&] { return Command("<uibegin><uimode>scan</uimode></uibegin>"); });
+  EXPECT_EQ(1, dies.Died());
+  EXPECT_NE("", drvtest::Status(reply)) << reply;
 }
 
 // A calibration that waits for paper in an empty feeder shows the wait;

@@ -15,6 +15,7 @@
 #include "tests/os/test_cosdnsmonitor_support.h"
 #include "tests/os/test_cosmonitor_support.h"
 #include "tests/support/usb_records.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -237,6 +238,20 @@ TEST_F(DnsMonitor, AMissingBrowserLeavesTheMonitorRunningWithAnEmptyList) {
   ASSERT_TRUE(monitor.MonitorStart("_scanner._tcp.local", nullptr, nullptr));
   EXPECT_EQ(nullptr, monitor.CacheGetSnapshot());
   EXPECT_FALSE(monitor.MonitorStart("", nullptr, nullptr));
+  monitor.MonitorStop();
+}
+
+// A discovery thread that ended before it reported its start (it died at
+// once): the start answers failure instead of waiting for it for ever.
+TEST_F(DnsMonitor, AStartWhoseThreadDiedBeforeItsReportAnswersFailure) {
+  StandInDnsMonitor monitor(m_psupported, m_pfilter);
+  {
+    testsupport::ProcedureDies dies("dnsmonitor");
+    EXPECT_FALSE(testsupport::ReturnsWithin<bool>("the discovery's start", [&] {
+      return monitor.MonitorStart("_scanner._tcp.local", nullptr, nullptr);
+    }));
+    EXPECT_EQ(1, dies.Died());
+  }
   monitor.MonitorStop();
 }
 

@@ -13,6 +13,7 @@
 #include "os/os_cosxmltask.h"
 #include "tests/os/test_cosmonitor_support.h"
 #include "tests/os/test_cosusbmonitor_support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -164,6 +165,17 @@ std::string EtherBlock(const char* a_szAction, const std::string& a_name, const 
 
 // Two adapters of even-length elements that swap places give texts with
 // the same checksum: the second text is still written.
+// A reader thread that ended before it reported its start (it died at
+// once): the start answers failure instead of waiting for it for ever.
+TEST_F(NicReader, AStartWhoseThreadDiedBeforeItsReportAnswersFailure) {
+  StandInNicUdevadm udevadm(nullptr);
+  testsupport::ProcedureDies dies("MonitorUdevadmNic");
+  EXPECT_FALSE(testsupport::ReturnsWithin<bool>("the adapter reader's start", [&] {
+    return udevadm.MonitorStart(OS_USBWIRE_WIFI, nullptr, nullptr, nullptr);
+  }));
+  EXPECT_EQ(1, dies.Died());
+}
+
 TEST_F(NicReader, AListOfEqualChecksumButOtherTextIsStillWritten) {
   std::string description = EtherNic("ethab", "m").size() % 2 ? "mm" : "m";
   Reports reports;

@@ -30,6 +30,7 @@
 #include "tests/os/test_cosfile_support.h"
 #include "tests/support/platform_test.h"
 #include "tests/support/support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -171,6 +172,28 @@ TEST_F(LogCollectorThreads, ClientOfTheSameProcessFindsTheLiveCollector) {
   EXPECT_NE(ReadFileText(m_rendezvous).find("<ip>127.0.0.1</ip><port>41114</port>"), std::string::npos);
   collector.reset();
   EXPECT_FALSE(FileExists(m_rendezvous));
+}
+
+// A connection whose thread ended before it took its copy of the
+// connection (it died at once): the collector goes on accepting, and the
+// next sender's lines are written.
+TEST_F(LogCollectorThreads, AConnectionWhoseThreadDiedAtOnceLeavesTheCollectorAccepting) {
+  auto collector = StartCollector();
+  {
+    testsupport::ProcedureDies dies("Log");
+    ASSERT_TRUE(WaitForIdleCollector()) << "the collector does not wait for a client";
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const sockaddr_in sa = CollectorAddress();
+    ASSERT_EQ(connect(fd, (const sockaddr*)&sa, sizeof sa), 0);
+    const std::string lost = Header(m_logDir + "/lost.log") + "lost\n";
+    EXPECT_EQ(send(fd, lost.data(), lost.size(), 0), (ssize_t)lost.size());
+    close(fd);
+    ASSERT_TRUE(WaitUntil([&] { return dies.Died() == 1; })) << "the connection's thread never started";
+  }
+  std::string path = m_logDir + "/after.log";
+  ASSERT_TRUE(SendThroughClient(path, {"after\n"}));
+  EXPECT_TRUE(FileHolds(path, "after\n"));
 }
 
 TEST_F(LogCollectorThreads, FoldersAreMadeAndFilesAppendedTo) {

@@ -12,6 +12,7 @@
 #include "os/os_cosusb.h"
 #include "os/os_cosusbimpl.h"
 #include "tests/os/test_cosmonitor_support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -105,6 +106,28 @@ TEST_F(Monitor, ServiceKeepsNetworkSourcesOnlyForFiltersThatNeedThem) {
     }
     delete monitor;
   }
+}
+
+// A static-IP thread that ended before it reported itself running (it died
+// at once): the service's start answers failure instead of waiting for it
+// for ever.
+TEST_F(Monitor, AServiceStartWhoseStaticIpThreadDiedBeforeItsReportFails) {
+  ASSERT_TRUE(InstallModel("model1", ModelKind::kService));
+  ASSERT_TRUE(InstallModel("netmodel", ModelKind::kNetwork));
+  WriteFilter("model1.filter",
+              "<devicelist><device><group>models</group><devicetype>adf</devicetype><folder>model1</folder>"
+              "<vsscannerservice>true</vsscannerservice><staticip><vid>0x40</vid>"
+              "<pid>0x201</pid><ipv4>10.0.0.9</ipv4></staticip></device></devicelist>");
+  testsupport::ScopedEnv mask("VSQ_MONITORMASK", "15");
+  COsMonitor* monitor = Service();
+  ASSERT_NE(nullptr, monitor->StaticipThread());
+  {
+    testsupport::ProcedureDies dies("staticipmonitor");
+    EXPECT_FALSE(testsupport::ReturnsWithin<bool>("the service's start", [&] { return monitor->MonitorStart(false); }));
+    EXPECT_EQ(1, dies.Died());
+  }
+  monitor->MonitorStop();
+  delete monitor;
 }
 
 TEST_F(Monitor, FilterLoadAnswersWithItsThreeReplies) {

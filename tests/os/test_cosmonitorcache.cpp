@@ -20,6 +20,7 @@
 #include "os/os_costhread.h"
 #include "tests/os/test_cosmonitorcache_support.h"
 #include "tests/support/support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -204,6 +205,22 @@ TEST_F(Preference, TheBestWireRunsTheThreadAndHandsItOn) {
   m_mgr->Delete(&usb);
   EXPECT_EQ(nullptr, usb);
   EXPECT_TRUE(ether->HasReconnectionThread()) << "the network entry of that serial";
+}
+
+// A reconnection thread that ended before it reported its start (it died
+// at once): the entry's creation returns instead of waiting for it for
+// ever, keeps no thread, and a later start makes a new one.
+TEST_F(Preference, AnEntryWhoseReconnectionThreadDiedBeforeItsReportKeepsNoThread) {
+  COsMonitorCache* usb = nullptr;
+  {
+    testsupport::ProcedureDies dies("reconnectionthread");
+    usb = testsupport::ReturnsWithin<COsMonitorCache*>("the entry's creation", [&] { return Add(OS_USBWIRE_USB, "S1"); });
+    EXPECT_EQ(1, dies.Died());
+  }
+  ASSERT_NE(nullptr, usb);
+  EXPECT_FALSE(usb->HasReconnectionThread());
+  usb->ReconnectionStart();
+  EXPECT_TRUE(usb->HasReconnectionThread());
 }
 
 TEST_F(Preference, TwoUsbScannersOfAModelTheNewerRuns) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "os/os_costime.h"
 #include "tests/support/platform_test.h"
 #include "tests/support/support.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ struct Probe {
   std::atomic<bool> ended{false};
   std::atomic<int> destructors{0};
   std::atomic<bool> pastExit{false};
+  std::atomic<bool> reported{false};  // the report an owner waits for
 };
 
 COsThread* Self(void* a_pv) { return (COsThread*)a_pv; }
@@ -534,6 +537,60 @@ INSTANTIATE_TEST_SUITE_P(
                       EndWait{"threadwait", StubbornThenExits,
                               [](COsThread& a_thread) { return a_thread.ThreadWait(1); }}),
     [](const ::testing::TestParamInfo<EndWait>& a_info) { return a_info.param.szName; });
+
+// Reports itself started, then runs until it is asked to halt.
+void* ReportsThenLoops(void* a_pv) {
+  ProbeOf(a_pv)->reported = true;
+  return EventLoop(a_pv);
+}
+
+// An owner's wait for its thread's report ends once the thread has ended
+// without it, however it ended; a thread that reports is waited for and
+// keeps running.
+struct UnreportedEnd {
+  const char* szName;
+  OsThreadProc proc;
+  bool blDiesBeforeTheProcedure;
+};
+
+void PrintTo(const UnreportedEnd& a_end, std::ostream* a_pos) { *a_pos << a_end.szName; }
+
+class ThreadReportWait : public ::testing::TestWithParam<UnreportedEnd> {};
+
+TEST_P(ThreadReportWait, AnOwnersWaitForAReportEndsWhenItsThreadEndedWithoutIt) {
+  const UnreportedEnd& end = GetParam();
+  Probe p;
+  COsThread t;
+  std::unique_ptr<testsupport::ProcedureDies> dies;
+  if (end.blDiesBeforeTheProcedure) dies = std::make_unique<testsupport::ProcedureDies>("unreported");
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("unreported", end.proc, &p));
+  const bool reported = testsupport::ReturnsWithin<bool>(
+      std::string("the wait for the report of a thread that ") + end.szName,
+      [&] { return t.AwaitReported([&p] { return p.reported.load(); }); });
+  EXPECT_FALSE(reported);
+  EXPECT_EQ(OS_THREADSTATUS_GONE, t.GetStatus());
+  if (dies) {
+    EXPECT_EQ(1, dies->Died());
+  }
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEnd, ThreadReportWait,
+                         ::testing::Values(UnreportedEnd{"Returns", Returns, false},
+                                           UnreportedEnd{"Throws", Throws, false},
+                                           UnreportedEnd{"Exits", CountsCallsThenExits, false},
+                                           UnreportedEnd{"DiesBeforeItsProcedure", EventLoop, true}),
+                         [](const ::testing::TestParamInfo<UnreportedEnd>& a_info) { return a_info.param.szName; });
+
+TEST(Thread, AnOwnersWaitForAReportOfARunningThreadEndsWithTheReport) {
+  Probe p;
+  COsThread t;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("reporting", ReportsThenLoops, &p));
+  EXPECT_TRUE(t.AwaitReported([&p] { return p.reported.load(); }));
+  EXPECT_EQ(OS_THREADSTATUS_ALIVE, t.GetStatus()) << "the report was taken for the thread's end";
+  EXPECT_EQ(OS_STS_SUCCESS, t.Stop(false, 70000));
+  EXPECT_TRUE(p.ended);
+}
 
 TEST(Thread, DestroyingARunningObjectStopsItsThread) {
   Probe p;

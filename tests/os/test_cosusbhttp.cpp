@@ -11,6 +11,7 @@
 #include "os/os_cosmonitor.h"
 #include "tests/os/test_cosusbhttp_support.h"
 #include "tests/support/process_namespace.h"
+#include "tests/support/thread_ends.h"
 
 namespace {
 
@@ -167,6 +168,23 @@ TEST_F(UsbHttpTest, SequenceNumbersOfLongPollAnswers) {
   ASSERT_TRUE(Eventually([&] { return numbers().find("0 12 12 21 0 ") != std::string::npos; })) << numbers();
   m_channel->MonitorStop(true);
   EXPECT_TRUE(Logged("bad EventSeqNum...<0> (but we'll keep going)"));
+}
+
+// Channel threads that ended before their first status (they died at
+// once): the start answers failure instead of waiting for it for ever.
+TEST_F(UsbHttpTest, AStartWhoseChannelThreadDiedBeforeItsStatusFails) {
+  testsupport::WriteFileText(Test() + "/test.buttons", "<ocpbuttons></ocpbuttons>");
+  StartWeb();
+  WriteScannerList();
+  NewChannel();
+  for (const char* name : {"COsUsbHttps::Event", "COsUsbHttps::Monitor"}) {
+    testsupport::ProcedureDies dies(name);
+    EXPECT_FALSE(testsupport::ReturnsWithin<bool>(std::string("the channel's start, ") + name + " dying",
+                                                 [&] { return m_channel->MonitorStart(nullptr); }))
+        << name;
+    EXPECT_EQ(1, dies.Died()) << name;
+    m_channel->MonitorStop(true);
+  }
 }
 
 // The HTTP client gives up on a long poll that the scanner holds too long:
