@@ -224,6 +224,7 @@ TEST_P(HostOutputOver, APollAfterTheScansEndIsAnsweredWithItsFinalWord) {
     EXPECT_EQ("success", Status(host.Within("<scanend/>")));
     host.ScanTwoSheets("after");
     EXPECT_EQ("success", Status(host.Within("<sessionend/>")));
+    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
   });
 }
 
@@ -273,6 +274,7 @@ TEST_P(HostRefusedScan, EveryPollAfterARefusedScanIsAnswered) {
     host.Device().pfnAnswer(nullptr, nullptr);
     EXPECT_EQ("success", Status(host.Within("<scanend/>")));
     host.ScanTwoSheets("after");
+    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
   });
 }
 
@@ -456,6 +458,7 @@ TEST_P(HostColorLearnEnds, AColorLearningWhoseScanEndedIsAnswered) {
         host.Within("<set><id>autocolorcontent</id><valuecurrent>" + was + "</valuecurrent></set>");
     ASSERT_EQ("success", Status(back)) << back;
     host.ScanTwoSheets("after");
+    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
   });
 }
 
