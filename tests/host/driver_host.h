@@ -333,6 +333,20 @@ void RunOpened(const ScanModel& a_model, const std::function<void(HostOfModel&)>
   });
 }
 
+// How many lines of the run's logs grep finds with the given pattern flags
+// and pattern.
+inline int LogLinesFound(const std::string& a_root, const std::vector<std::string>& a_pattern) {
+  std::vector<std::string> args = {"grep", "-rh"};
+  args.insert(args.end(), a_pattern.begin(), a_pattern.end());
+  args.push_back(a_root + "/var");
+  std::string found;
+  testsupport::RunProgram(args, &found);
+  int lines = 0;
+  std::istringstream text(found);
+  for (std::string line; std::getline(text, line);) lines++;
+  return lines;
+}
+
 }  // namespace hostroad
 
 #endif

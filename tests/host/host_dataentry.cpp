@@ -127,12 +127,7 @@ std::vector<std::string> SerialsOf(const std::string& a_list) {
 
 // How many lines of the logs the run wrote hold the text.
 int LinesLogged(const std::string& a_root, const std::string& a_text) {
-  std::string found;
-  RunProgram({"grep", "-rhF", "--", a_text, a_root + "/var"}, &found);
-  int lines = 0;
-  std::istringstream text(found);
-  for (std::string line; std::getline(text, line);) lines++;
-  return lines;
+  return hostroad::LogLinesFound(a_root, {"-F", "--", a_text});
 }
 
 // The data folder of the model's devices.

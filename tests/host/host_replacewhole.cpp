@@ -61,22 +61,12 @@ std::string ModelData(const std::string& a_root) { return a_root + "/var/velmora
 
 // The error lines (error and programming error) of every log of the run.
 int ErrorLines(const std::string& a_root) {
-  std::string found;
-  RunProgram({"grep", "-rhE", " T[0-9]+ S[0-9]+ V[EA] ", a_root + "/var"}, &found);
-  int lines = 0;
-  std::istringstream text(found);
-  for (std::string line; std::getline(text, line);) lines++;
-  return lines;
+  return hostroad::LogLinesFound(a_root, {"-E", " T[0-9]+ S[0-9]+ V[EA] "});
 }
 
 // How many lines of the logs hold the text.
 int LinesLogged(const std::string& a_root, const std::string& a_text) {
-  std::string found;
-  RunProgram({"grep", "-rhF", "--", a_text, a_root + "/var"}, &found);
-  int lines = 0;
-  std::istringstream text(found);
-  for (std::string line; std::getline(text, line);) lines++;
-  return lines;
+  return hostroad::LogLinesFound(a_root, {"-F", "--", a_text});
 }
 
 std::string WithPath(std::string a_task, const std::string& a_path) {
