@@ -297,19 +297,20 @@ class ModelHost : public Host {
   const ScanModel& m_scanModel;
 };
 
-// Runs the road in a child, rooted in a fresh temporary folder: its
+// Runs the road in a child, rooted in the folder given (or, below, in a
+// fresh temporary folder): its
 // failures are reported there, and its exit status tells the parent whether
 // it had any of its own (a test may run a table of roads, one child each,
 // and a child does not fail by the failures of the roads before it).
-inline void RunInChild(const std::function<void(const std::string& a_root)>& a_road) {
+inline void RunInChildAt(const std::string& a_root, const std::function<void(const std::string& a_root)>& a_road) {
   const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
   const int earlier = result->total_part_count();
-  testsupport::TempDir dir;
   fflush(stdout);
+  fflush(stderr);
   const pid_t child = fork();
   ASSERT_NE(-1, child);
   if (child == 0) {
-    a_road(dir.path());
+    a_road(a_root);
     bool failed = false;
     for (int i = earlier; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
     fflush(stdout);
@@ -319,6 +320,11 @@ inline void RunInChild(const std::function<void(const std::string& a_root)>& a_r
   ASSERT_EQ(child, waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status)) << "the road's process ended by signal " << WTERMSIG(status);
   EXPECT_EQ(0, WEXITSTATUS(status)) << "the road failed: see its lines above";
+}
+
+inline void RunInChild(const std::function<void(const std::string& a_root)>& a_road) {
+  testsupport::TempDir dir;
+  RunInChildAt(dir.path(), a_road);
 }
 
 // Runs the road in a child on the opened interface of a host of the model;

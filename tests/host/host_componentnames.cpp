@@ -187,31 +187,17 @@ struct Layout {
 // Runs the child's part with its standard error in the reports folder; the
 // child's exit status tells whether it had failures of its own.
 void RunChild(const Layout& a_layout, const std::function<void()>& a_part) {
-  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-  const int earlier = result->total_part_count();
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
+  hostroad::RunInChildAt(a_layout.root, [&](const std::string& a_root) {
     const int err = open((a_layout.reports / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (err >= 0) dup2(err, 2);
     // A name a road might take relative to the working folder lands here.
-    if (chdir(a_layout.root.c_str()) != 0) _exit(3);
+    if (chdir(a_root.c_str()) != 0) _exit(3);
     // The log's private fall-back file goes to the temporary folder.
-    mkdir((a_layout.root + "/tmp").c_str(), 0700);
-    setenv("TMPDIR", (a_layout.root + "/tmp").c_str(), 1);
+    mkdir((a_root + "/tmp").c_str(), 0700);
+    setenv("TMPDIR", (a_root + "/tmp").c_str(), 1);
     unsetenv("VSQ_OSSERVICESARGUMENTS");
     a_part();
-    bool failed = false;
-    for (int i = earlier; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
-    fflush(stdout);
-    _exit(failed ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status)) << "the road's process ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "the road's process failed: see its lines above";
+  });
 }
 
 // A serial road: a data session holding two devices, REAL1 and x, with
