@@ -1,0 +1,113 @@
+// Random walks over the sort manager's edit state, as a host drives it: the
+// stand-in host loads the library from a private installation of the
+// simulated sorting model and sends, in one session per seed, the baseline
+// and then 20 to 60 sort commands made from the seed (begins, kept and
+// cancelled ends, setting changes, deletes, moves, sets, profile saves and
+// loads over the four features, with valid and refused values), each
+// followed by a full get.  The model of tests/support/sort_editwalk.h
+// checks the rules of the edit state after every command; a seed that
+// breaks one is shrunk to its shortest failing sequence, which the failure
+// shows with each command's answer.
+//
+// SORT_WALK_SEEDS=first-last walks other seeds than the fixed ones.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/drv/test_drv_hostsession.h"
+#include "tests/support/sort_editwalk.h"
+#include "tests/support/xml_batch.h"
+
+using drvtest::Element;
+using drvtest::Status;
+
+namespace {
+
+const char kModel[] = "simsort";
+
+// The seeds CI walks.
+const uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+// The sessions a failing seed may spend on finding its shortest sequence.
+const int kShrinkRuns = 60;
+
+std::string Send(const std::string& a_command) { return "<sortmgrsend>" + a_command + "</sortmgrsend>"; }
+
+// The profiles of a session are named apart from those of the sessions
+// before it, which stay in the installation.
+std::string Body(const sortwalk::Step& a_step, int a_iSession) {
+  const std::string profile = a_step.text + " of session " + std::to_string(a_iSession);
+  if (a_step.eop == sortwalk::Op::kCreate)
+    return "<create><id>profile</id><profileitem><text>" + profile + "</text></profileitem></create>";
+  if (a_step.eop == sortwalk::Op::kLoad)
+    return "<set><id>profile</id><profileitem><value>" + profile + "</value></profileitem></set>";
+  return Send(a_step.text);
+}
+
+std::vector<uint32_t> Seeds() {
+  const char* range = getenv("SORT_WALK_SEEDS");
+  if (!range || !*range) return std::vector<uint32_t>(std::begin(kSeeds), std::end(kSeeds));
+  char* end = nullptr;
+  const unsigned long first = strtoul(range, &end, 10);
+  const unsigned long last = end && *end == '-' ? strtoul(end + 1, nullptr, 10) : first;
+  std::vector<uint32_t> seeds;
+  for (unsigned long seed = first; seed <= last; seed++) seeds.push_back((uint32_t)seed);
+  return seeds;
+}
+
+class SortWalk : public drvtest::HostSessionTest, public testing::WithParamInterface<uint32_t> {
+ protected:
+  void SetUp() override { Install(kModel); }
+
+  // One session: the baseline, a full get, then each command and a full
+  // get after it.  With a_pbatch, every reply is gathered for xmllint.
+  std::vector<sortwalk::Outcome> Run(const std::vector<sortwalk::Step>& a_steps, std::string* a_pstart,
+                                     testsupport::XmlBatch* a_pbatch) {
+    std::vector<std::string> bodies = {Send(sortwalk::Wrap("sortmgrset", sortwalk::kBaseline)),
+                                       Send(sortwalk::kGetAll)};
+    for (const sortwalk::Step& step : a_steps) {
+      bodies.push_back(Body(step, m_iSessions + 1));
+      bodies.push_back(Send(sortwalk::kGetAll));
+    }
+    const std::vector<std::string> replies = Session(bodies);
+    if (replies.size() != bodies.size()) return {};
+    if (a_pbatch)
+      for (size_t at = 0; at < replies.size(); at++)
+        a_pbatch->Add("reply " + std::to_string(at) + " to " + bodies[at].substr(0, 200), replies[at]);
+    *a_pstart = Element(replies[1], "sortmgrreport");
+    std::vector<sortwalk::Outcome> outcomes;
+    for (size_t at = 2; at + 1 < replies.size(); at += 2)
+      outcomes.push_back({Status(replies[at]), Element(replies[at + 1], "sortmgrreport"), ""});
+    return outcomes;
+  }
+};
+
+TEST_P(SortWalk, KeepsTheRulesOfTheEditStateAfterEveryCommand) {
+  sortwalk::SeedChooser chooser(GetParam());
+  const std::vector<sortwalk::Step> steps = sortwalk::Generator(&chooser).Sequence(20, 60);
+  testsupport::XmlBatch batch(m_dir.path());
+  std::string start;
+  const std::vector<sortwalk::Outcome> outcomes = Run(steps, &start, &batch);
+  ASSERT_EQ(steps.size(), outcomes.size());
+  const std::vector<std::string> refused = batch.Refused();
+  EXPECT_TRUE(refused.empty()) << "seed " << GetParam() << ": rule 5 broken, " << refused.size()
+                               << " replies refused by xmllint; the first: "
+                               << (refused.empty() ? "" : refused.front().substr(0, 600));
+  // Every get of the walk answers.
+  ASSERT_NE("", start);
+  const sortwalk::Finding finding = sortwalk::Check(steps, outcomes, start);
+  if (!finding.blFound) return;
+  const sortwalk::Runner run = [this](const std::vector<sortwalk::Step>& a_steps, std::string* a_pstart) {
+    return Run(a_steps, a_pstart, nullptr);
+  };
+  ADD_FAILURE() << sortwalk::Account(run, "seed " + std::to_string(GetParam()), steps, finding, kShrinkRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SortWalk, testing::ValuesIn(Seeds()),
+                         [](const testing::TestParamInfo<uint32_t>& a_info) {
+                           return "Seed" + std::to_string(a_info.param);
+                         });
+
+}  // namespace
