@@ -28,7 +28,7 @@ namespace {
 const char kModel[] = "simsort";
 
 // The seeds CI walks.
-const uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 18, 29, 38};
 
 // The sessions a failing seed may spend on finding its shortest sequence.
 const int kShrinkRuns = 60;

@@ -24,6 +24,7 @@
 #ifndef TEST_SORT_EDITWALK_H
 #define TEST_SORT_EDITWALK_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -129,6 +130,10 @@ struct Step {
   // The values refused by the validation that the command carries, with
   // their features.
   std::vector<std::pair<int, std::string>> refused;
+  // Of those, the ones of a feature's own values (not of a group or rule).
+  std::vector<std::pair<int, std::string>> refusedOfFeature;
+  // The features the command gives values of their own (switches).
+  std::set<int> featureValues;
   // For a delete or a move: the barcode group (or -1) and the item named.
   int iGroup = -1;
   int iItem = -1;
@@ -202,7 +207,8 @@ struct ValueSpec {
 inline const std::vector<ValueSpec>& Specs(int a_iFeature) {
   static const std::vector<ValueSpec> specs[kFeatures] = {
       {{0, "sortbarcodeenable", {"true", "false"}, Refusal::kSwitch, ""},
-       {0, "sortbarcodeuserotatedimage", {"true", "false"}, Refusal::kSwitch, ""},
+       // Stored as sent: no text of it is refused.
+       {0, "sortbarcodeuserotatedimage", {"true", "false"}, Refusal::kNone, ""},
        {1, "sortbarcodepaperdestination", {"uppertray", "lowertray"}, Refusal::kEnum, ""},
        {1, "sortbarcodefollowingcount", {"2", "3"}, Refusal::kCount,
         "<sortbarcodefollowingmode>some</sortbarcodefollowingmode>"},
@@ -289,7 +295,9 @@ class Generator {
       }
       value = mark;
       a_pstep->refused.push_back({a_iFeature, value});
+      if (a_spec.iLevel == 0) a_pstep->refusedOfFeature.push_back({a_iFeature, value});
     }
+    if (a_spec.iLevel == 0) a_pstep->featureValues.insert(a_iFeature);
     return a_spec.szBefore + Wrap(a_spec.szElement, value);
   }
 
@@ -299,9 +307,12 @@ class Generator {
     for (const ValueSpec& spec : Specs(a_iFeature))
       if (spec.iLevel == a_iLevel) specs.push_back(&spec);
     if (specs.empty()) return "";
+    // Each element once: of two, the last would decide.
     std::string values;
-    const int count = 1 + Pick(2);
-    for (int at = 0; at < count; at++) values += Value(a_iFeature, *specs[Pick((int)specs.size())], a_pstep);
+    const int first = Pick((int)specs.size());
+    values += Value(a_iFeature, *specs[first], a_pstep);
+    if (specs.size() > 1 && Pick(2) == 0)
+      values += Value(a_iFeature, *specs[(first + 1 + Pick((int)specs.size() - 1)) % specs.size()], a_pstep);
     return values;
   }
 
@@ -482,16 +493,62 @@ struct Finding {
   std::string what;
 };
 
-// The report without the selected-item marks.
-inline std::string Masked(const std::string& a_text) {
-  static const std::string kOpen = "<sortmgridselected>", kClose = "</sortmgridselected>";
+// The text without the elements named.
+inline std::string Without(const std::string& a_text, const std::string& a_name) {
+  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
   std::string text = a_text;
-  for (size_t at = text.find(kOpen); at != std::string::npos; at = text.find(kOpen, at)) {
-    const size_t end = text.find(kClose, at);
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    const size_t end = text.find(close, at);
     if (end == std::string::npos) break;
-    text.erase(at, end + kClose.size() - at);
+    text.erase(at, end + close.size() - at);
   }
   return text;
+}
+
+// The report without the selected-item marks, and without whether a list
+// takes one more item: that mark is not worked out again after every
+// command (a list filled by an add still shows it taking one until a later
+// command reports the list anew), which is no part of the edit state.
+inline std::string Masked(const std::string& a_text) {
+  return Without(Without(a_text, "sortmgridselected"), "sortmgraccessadd");
+}
+
+// The report without the values it shows as hidden (a compare string
+// under the compare mode "none", a second length under "less than"): a
+// profile keeps the device form, which does not hold them.
+inline std::string Shown(const std::string& a_block) {
+  static const std::string kHidden = "<access>hidden</access>", kOpen = "<valuecurrent>", kClose = "</valuecurrent>";
+  std::string text = a_block;
+  for (size_t at = text.find(kHidden); at != std::string::npos; at = text.find(kHidden, at + 1)) {
+    const size_t open = text.find(kOpen, at), next = text.find("<id>", at);
+    if (open == std::string::npos || (next != std::string::npos && next < open)) continue;
+    const size_t close = text.find(kClose, open);
+    if (close == std::string::npos) break;
+    text.replace(open + kOpen.size(), close - open - kOpen.size(), "?");
+  }
+  return text;
+}
+
+// A patch block as a kept edit may leave it: a rule of the type "all"
+// goes last, so the rules are compared as a set, without their ids and
+// the access marks their positions give them.
+inline std::string Canonical(const std::string& a_block) {
+  if (a_block.compare(0, 17, "<sortpatchconfig>") != 0) return a_block;
+  const size_t first = a_block.find("<sortpatchrule>");
+  if (first == std::string::npos) return a_block;
+  std::vector<std::string> rules;
+  const std::string close = "</sortpatchrule>";
+  size_t at = first, end = first;
+  for (; at != std::string::npos; at = a_block.find("<sortpatchrule>", end)) {
+    end = a_block.find(close, at);
+    if (end == std::string::npos) return a_block;
+    end += close.size();
+    rules.push_back(Without(Without(a_block.substr(at, end - at), "sortmgrid"), "sortmgraccessitem"));
+  }
+  std::sort(rules.begin(), rules.end());
+  std::string text = a_block.substr(0, first);
+  for (const std::string& rule : rules) text += rule;
+  return text + a_block.substr(end);
 }
 
 // The element's text without a CDATA wrapping.
@@ -736,7 +793,10 @@ class Model {
     Dirty(feature);
     closed.blClean = !back;
     closed.snapshot = m_blocks[feature];
-    *a_pblKnown = !back || m_open.blKnown;
+    // A kept patch edit puts a rule of the type "all" last: where one
+    // shows, the order after is not known.
+    const bool all = feature == 2 && m_blocks[feature].find("<valuecurrent>all</valuecurrent>") != std::string::npos;
+    *a_pblKnown = back ? m_open.blKnown : !all;
     const std::string state = back ? m_open.pre : m_blocks[feature];
     m_open = OpenEdit();
     return state;
@@ -748,11 +808,14 @@ class Model {
     const int feature = m_open.iFeature;
     Touch(feature);
     const std::string& now = After(feature);
-    const bool same = now == m_blocks[feature];
+    const bool same = Canonical(now) == Canonical(m_blocks[feature]);
     const bool back = m_open.blKnown && now == m_open.pre;
     ClosedEdit& closed = ClosedOf(feature, m_open.blAdd);
     Dirty(feature);
-    if (same && back) {
+    if (!m_open.blKnown) {
+      // What the feature held before the edit is not known: either way.
+      closed.eclosed = Closed::kEither;
+    } else if (same && back) {
       closed.eclosed = Closed::kEither;
     } else if (same) {
       closed.eclosed = Closed::kKept;
@@ -762,7 +825,7 @@ class Model {
       else if (SettlePutsBack())
         Fail(2, std::string("a begin of another feature kept the open ") + kNames[feature] +
                     " add, which made no item and must have been put back");
-    } else if (back || !m_open.blKnown) {
+    } else if (back) {
       closed.eclosed = Closed::kUndone;
       if (!SettlePutsBack())
         Fail(2, std::string("a begin of another feature put back the open ") + kNames[feature] +
@@ -827,7 +890,7 @@ class Model {
       } else {
         const bool back = SettlePutsBack();
         if (Succeeded()) {
-          if (now != m_blocks[feature])
+          if (Canonical(now) != Canonical(m_blocks[feature]))
             Fail(2, std::string("a kept end answered success and changed ") + kNames[feature] + ": " +
                         Difference(m_blocks[feature], now));
           if (back) Fail(2, "a kept end answered success for an edit that cannot be kept (a refused value or an "
@@ -852,7 +915,7 @@ class Model {
         Fail(2, "a kept end of an edit settled as kept answered " + m_status);
       } else if (closed.eclosed == Closed::kUndone && Succeeded()) {
         Fail(2, "a kept end of an edit that was put back answered success");
-      } else if (Succeeded() && closed.blClean && closed.snapshot != m_blocks[feature]) {
+      } else if (Succeeded() && closed.blClean && Canonical(closed.snapshot) != Canonical(m_blocks[feature])) {
         Fail(2, std::string("a kept end answered success, but its edit is not in force in ") + kNames[feature] +
                     ": " + Difference(closed.snapshot, m_blocks[feature]));
       }
@@ -877,15 +940,21 @@ class Model {
         Fail(3, std::string("a setting change changed the lists of ") + kNames[feature] + " from " +
                     ShapeText(before) + " to " + ShapeText(now));
       const bool inEdit = m_open.blOpen && m_open.iFeature == feature;
+      if (inEdit) {
+        for (const auto& value : a_step.refused)
+          if (value.first == feature) m_open.allowed.insert(value.second);
+        continue;
+      }
+      // Outside an edit only the feature's own values apply; its groups'
+      // and rules' elements change nothing.
       bool refused = false;
-      for (const auto& value : a_step.refused)
-        if (value.first == feature) {
-          refused = true;
-          if (inEdit) m_open.allowed.insert(value.second);
-        }
-      if (!inEdit && refused && After(feature) != m_blocks[feature])
+      for (const auto& value : a_step.refusedOfFeature) refused = refused || value.first == feature;
+      if (refused && After(feature) != m_blocks[feature])
         Fail(1, std::string("a setting change refused outside an edit of ") + kNames[feature] +
                     " left it changed: " + Difference(m_blocks[feature], After(feature)));
+      else if (!a_step.featureValues.count(feature) && After(feature) != m_blocks[feature])
+        Fail(3, std::string("a setting change of the groups or rules of ") + kNames[feature] +
+                    " outside an edit of it changed it: " + Difference(m_blocks[feature], After(feature)));
     }
   }
 
@@ -980,7 +1049,7 @@ class Model {
       return;
     }
     for (int feature = 0; feature < kFeatures; feature++)
-      if (saved->second.known[feature] && saved->second.blocks[feature] != After(feature))
+      if (saved->second.known[feature] && Shown(saved->second.blocks[feature]) != Shown(After(feature)))
         Fail(4, std::string("a load answered success without the profile's ") + kNames[feature] + " in force: " +
                     Difference(saved->second.blocks[feature], After(feature)));
   }
