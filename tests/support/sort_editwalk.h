@@ -505,28 +505,65 @@ inline std::string Without(const std::string& a_text, const std::string& a_name)
   return text;
 }
 
-// The report without the selected-item marks, and without whether a list
-// takes one more item: that mark is not worked out again after every
-// command (a list filled by an add still shows it taking one until a later
-// command reports the list anew), which is no part of the edit state.
+// The report without the selected-item marks and the access marks of the
+// lists and items (whether a list takes one more item, whether an item
+// moves): those follow from the configuration but are not worked out again
+// after every command (a list an add filled still shows it taking one
+// until a later command reports the list anew), which is no part of the
+// edit state.
 inline std::string Masked(const std::string& a_text) {
-  return Without(Without(a_text, "sortmgridselected"), "sortmgraccessadd");
+  std::string text = Without(a_text, "sortmgridselected");
+  for (const char* name : {"sortmgraccesslist", "sortmgraccessadd", "sortmgraccessmove", "sortmgraccesschange",
+                           "sortmgraccessdelete", "sortmgraccessmoveup", "sortmgraccessmovedown"})
+    text = Without(text, name);
+  return text;
 }
 
-// The report without the values it shows as hidden (a compare string
-// under the compare mode "none", a second length under "less than"): a
-// profile keeps the device form, which does not hold them.
-inline std::string Shown(const std::string& a_block) {
-  static const std::string kHidden = "<access>hidden</access>", kOpen = "<valuecurrent>", kClose = "</valuecurrent>";
-  std::string text = a_block;
-  for (size_t at = text.find(kHidden); at != std::string::npos; at = text.find(kHidden, at + 1)) {
-    const size_t open = text.find(kOpen, at), next = text.find("<id>", at);
-    if (open == std::string::npos || (next != std::string::npos && next < open)) continue;
-    const size_t close = text.find(kClose, open);
-    if (close == std::string::npos) break;
-    text.replace(open + kOpen.size(), close - open - kOpen.size(), "?");
+// The ids of the values a report shows as hidden.
+inline std::set<std::string> HiddenIds(const std::string& a_block) {
+  std::set<std::string> ids;
+  for (size_t at = a_block.find("<id>"); at != std::string::npos; at = a_block.find("<id>", at + 1)) {
+    const size_t end = a_block.find("</id>", at);
+    const size_t access = a_block.find("<access>", at);
+    if (end == std::string::npos || access == std::string::npos) break;
+    if (a_block.compare(access, 23, "<access>hidden</access>") == 0 && access - end < 16)
+      ids.insert(a_block.substr(at + 4, end - at - 4));
   }
-  return text;
+  return ids;
+}
+
+// The block with every access mark, range and list of values dropped and
+// the values of the ids given left out.
+inline std::string Comparable(const std::string& a_block, const std::set<std::string>& a_hidden) {
+  std::string text;
+  size_t from = 0;
+  for (size_t at = a_block.find("<id>"); at != std::string::npos; at = a_block.find("<id>", at + 1)) {
+    const size_t end = a_block.find("</id>", at);
+    if (end == std::string::npos) break;
+    if (!a_hidden.count(a_block.substr(at + 4, end - at - 4))) continue;
+    const size_t open = a_block.find("<valuecurrent>", end), next = a_block.find("<id>", end);
+    if (open == std::string::npos || (next != std::string::npos && next < open)) continue;
+    const size_t close = a_block.find("</valuecurrent>", open);
+    if (close == std::string::npos) break;
+    text += a_block.substr(from, open + 14 - from) + "?";
+    from = close;
+  }
+  // What a value may take (its range, the items of its list) follows from
+  // the configuration too, and is not worked out again after every command
+  // either: only the values are compared.
+  return Without(Without(Without(text + a_block.substr(from), "access"), "range"), "enumitemlist");
+}
+
+// Whether two reports of a feature hold the same configuration: a value
+// either shows as hidden is not compared (a compare string under the
+// compare mode "none", a second length under "less than": a profile keeps
+// the device form, which does not hold them, and whether a value shows as
+// hidden is not worked out again after every command either).
+inline bool Same(const std::string& a_one, const std::string& a_other) {
+  if (a_one == a_other) return true;
+  std::set<std::string> hidden = HiddenIds(a_one);
+  for (const std::string& id : HiddenIds(a_other)) hidden.insert(id);
+  return Comparable(a_one, hidden) == Comparable(a_other, hidden);
 }
 
 // A patch block as a kept edit may leave it: a rule of the type "all"
@@ -699,7 +736,7 @@ class Model {
     }
     // Features the command had no business with are as they were.
     for (int feature = 0; feature < kFeatures; feature++)
-      if (!m_ptouched.count(feature) && after[feature] != m_blocks[feature])
+      if (!m_ptouched.count(feature) && !Same(after[feature], m_blocks[feature]))
         Fail(3, std::string("the command changed ") + kNames[feature] + ", which it does not touch: " +
                     Difference(m_blocks[feature], after[feature]));
     for (int feature = 0; feature < kFeatures; feature++) {
@@ -745,8 +782,10 @@ class Model {
     // The feature before the begin ("" unknown).
     std::string pre;
     bool blKnown = false;
-    // The begin made an item.
-    bool blCreated = false;
+    // The items the feature held before the begin (-1 not known).
+    int iPreCount = -1;
+    // The begin made an item (-1 not known).
+    int iCreated = -1;
     // Refused values of setting changes within the edit.
     std::set<std::string> allowed;
   };
@@ -778,25 +817,28 @@ class Model {
   // Whether the open edit, settled as a kept end would, is put back: a
   // refused value left in force, or an add of a feature with items that
   // made none.
-  bool SettlePutsBack() const {
-    const std::string& now = m_blocks[m_open.iFeature];
-    return !MarksIn(now).empty() || (m_open.blAdd && m_open.iFeature != 1 && !m_open.blCreated);
+  // 1 yes, 0 no, -1 not known.
+  int SettlePutsBack() const {
+    if (!MarksIn(m_blocks[m_open.iFeature]).empty()) return 1;
+    if (!m_open.blAdd || m_open.iFeature == 1) return 0;
+    return m_open.iCreated < 0 ? -1 : !m_open.iCreated;
   }
 
   // The open edit of the command's own feature settles before the command
   // acts: what the feature holds then, or "" when it is not known.
-  std::string SettleOwn(bool* a_pblKnown) {
+  std::string SettleOwn(bool* a_pblKnown, int* a_piCount) {
     const int feature = m_open.iFeature;
-    const bool back = SettlePutsBack();
+    const int back = SettlePutsBack();
     ClosedEdit& closed = ClosedOf(feature, m_open.blAdd);
-    closed.eclosed = back ? Closed::kUndone : Closed::kKept;
+    closed.eclosed = back < 0 ? Closed::kEither : back ? Closed::kUndone : Closed::kKept;
     Dirty(feature);
-    closed.blClean = !back;
+    closed.blClean = back == 0;
     closed.snapshot = m_blocks[feature];
     // A kept patch edit puts a rule of the type "all" last: where one
     // shows, the order after is not known.
     const bool all = feature == 2 && m_blocks[feature].find("<valuecurrent>all</valuecurrent>") != std::string::npos;
-    *a_pblKnown = back ? m_open.blKnown : !all;
+    *a_pblKnown = back < 0 ? false : back ? m_open.blKnown : !all;
+    *a_piCount = back < 0 ? -1 : back ? m_open.iPreCount : ItemCount(Shape(m_blocks[feature], feature, nullptr), feature);
     const std::string state = back ? m_open.pre : m_blocks[feature];
     m_open = OpenEdit();
     return state;
@@ -808,8 +850,8 @@ class Model {
     const int feature = m_open.iFeature;
     Touch(feature);
     const std::string& now = After(feature);
-    const bool same = Canonical(now) == Canonical(m_blocks[feature]);
-    const bool back = m_open.blKnown && now == m_open.pre;
+    const bool same = Same(Canonical(now), Canonical(m_blocks[feature]));
+    const bool back = m_open.blKnown && Same(now, m_open.pre);
     ClosedEdit& closed = ClosedOf(feature, m_open.blAdd);
     Dirty(feature);
     if (!m_open.blKnown) {
@@ -822,12 +864,12 @@ class Model {
       if (!MarksIn(m_blocks[feature]).empty())
         Fail(1, std::string("a begin of another feature kept the open ") + kNames[feature] +
                     " edit, whose refused value must have put it back");
-      else if (SettlePutsBack())
+      else if (SettlePutsBack() == 1)
         Fail(2, std::string("a begin of another feature kept the open ") + kNames[feature] +
                     " add, which made no item and must have been put back");
     } else if (back) {
       closed.eclosed = Closed::kUndone;
-      if (!SettlePutsBack())
+      if (SettlePutsBack() == 0)
         Fail(2, std::string("a begin of another feature put back the open ") + kNames[feature] +
                     " edit, which was valid: " + Difference(m_blocks[feature], now));
     } else {
@@ -849,8 +891,9 @@ class Model {
     const bool add = a_step.eop == Op::kAddBegin;
     std::string pre = m_blocks[feature];
     bool known = true;
+    int count = ItemCount(Shape(pre, feature, nullptr), feature);
     if (m_open.blOpen && m_open.iFeature == feature)
-      pre = SettleOwn(&known);
+      pre = SettleOwn(&known, &count);
     else if (m_open.blOpen)
       SettleOther();
     Touch(feature);
@@ -860,10 +903,11 @@ class Model {
     m_open.blAdd = add;
     m_open.pre = pre;
     m_open.blKnown = known;
+    m_open.iPreCount = count;
     const std::vector<int> before = Shape(pre, feature, nullptr);
     const std::vector<int> now = Shape(After(feature), feature, nullptr);
     if (!Succeeded()) {
-      if (known && After(feature) != pre)
+      if (known && !Same(After(feature), pre))
         Fail(1, std::string("a refused begin left ") + kNames[feature] + " other than before it: " +
                     Difference(pre, After(feature)));
     } else if (known) {
@@ -872,7 +916,7 @@ class Model {
         Fail(3, std::string("a begin changed the lists of ") + kNames[feature] + " from " + ShapeText(before) +
                     " to " + ShapeText(now));
     }
-    m_open.blCreated = known && ItemCount(now, feature) > ItemCount(before, feature);
+    m_open.iCreated = count < 0 ? -1 : ItemCount(now, feature) > count;
     if (Succeeded()) Dirty(feature);
   }
 
@@ -884,22 +928,22 @@ class Model {
       const std::string& now = After(feature);
       if (a_step.blCancel) {
         if (!Succeeded()) Fail(2, "a cancel of the open edit answered " + m_status);
-        if (m_open.blKnown && now != m_open.pre)
+        if (m_open.blKnown && !Same(now, m_open.pre))
           Fail(2, std::string("a cancel left ") + kNames[feature] + " other than before its edit: " +
                       Difference(m_open.pre, now));
       } else {
-        const bool back = SettlePutsBack();
+        const int back = SettlePutsBack();
         if (Succeeded()) {
-          if (Canonical(now) != Canonical(m_blocks[feature]))
+          if (!Same(Canonical(now), Canonical(m_blocks[feature])))
             Fail(2, std::string("a kept end answered success and changed ") + kNames[feature] + ": " +
                         Difference(m_blocks[feature], now));
-          if (back) Fail(2, "a kept end answered success for an edit that cannot be kept (a refused value or an "
+          if (back == 1) Fail(2, "a kept end answered success for an edit that cannot be kept (a refused value or an "
                             "add that made nothing)");
         } else {
-          if (m_open.blKnown && now != m_open.pre)
+          if (m_open.blKnown && !Same(now, m_open.pre))
             Fail(2, std::string("a kept end answered ") + m_status + " and left " + kNames[feature] +
                         " other than before its edit: " + Difference(m_open.pre, now));
-          if (!back) Fail(2, "a kept end of a valid edit answered " + m_status);
+          if (back == 0) Fail(2, "a kept end of a valid edit answered " + m_status);
         }
         Dirty(feature);
       }
@@ -915,7 +959,7 @@ class Model {
         Fail(2, "a kept end of an edit settled as kept answered " + m_status);
       } else if (closed.eclosed == Closed::kUndone && Succeeded()) {
         Fail(2, "a kept end of an edit that was put back answered success");
-      } else if (Succeeded() && closed.blClean && Canonical(closed.snapshot) != Canonical(m_blocks[feature])) {
+      } else if (Succeeded() && closed.blClean && !Same(Canonical(closed.snapshot), Canonical(m_blocks[feature]))) {
         Fail(2, std::string("a kept end answered success, but its edit is not in force in ") + kNames[feature] +
                     ": " + Difference(closed.snapshot, m_blocks[feature]));
       }
@@ -949,10 +993,10 @@ class Model {
       // and rules' elements change nothing.
       bool refused = false;
       for (const auto& value : a_step.refusedOfFeature) refused = refused || value.first == feature;
-      if (refused && After(feature) != m_blocks[feature])
+      if (refused && !Same(After(feature), m_blocks[feature]))
         Fail(1, std::string("a setting change refused outside an edit of ") + kNames[feature] +
                     " left it changed: " + Difference(m_blocks[feature], After(feature)));
-      else if (!a_step.featureValues.count(feature) && After(feature) != m_blocks[feature])
+      else if (!a_step.featureValues.count(feature) && !Same(After(feature), m_blocks[feature]))
         Fail(3, std::string("a setting change of the groups or rules of ") + kNames[feature] +
                     " outside an edit of it changed it: " + Difference(m_blocks[feature], After(feature)));
     }
@@ -964,7 +1008,8 @@ class Model {
     Touch(feature);
     std::string from = m_blocks[feature];
     bool known = true;
-    if (m_open.blOpen && m_open.iFeature == feature) from = SettleOwn(&known);
+    int count = 0;
+    if (m_open.blOpen && m_open.iFeature == feature) from = SettleOwn(&known, &count);
     Dirty(feature);
     if (!known) return;
     std::vector<int> expected = Shape(from, feature, nullptr);
@@ -986,7 +1031,7 @@ class Model {
       Fail(3, std::string(a_step.eop == Op::kDelete ? "a delete" : "a move") + " answering " + m_status +
                   " left the lists of " + kNames[feature] + " " + ShapeText(now) + " where " + ShapeText(expected) +
                   " was due");
-    if (!Succeeded() && After(feature) != from && a_step.eop == Op::kMove)
+    if (!Succeeded() && !Same(After(feature), from) && a_step.eop == Op::kMove)
       Fail(3, std::string("a refused move changed ") + kNames[feature] + ": " + Difference(from, After(feature)));
   }
 
@@ -1016,7 +1061,7 @@ class Model {
       auto known = m_sets.find(key);
       if (known == m_sets.end())
         m_sets[key] = After(feature);
-      else if (known->second != After(feature))
+      else if (!Same(known->second, After(feature)))
         Fail(4, std::string("a set answered success without its configuration of ") + kNames[feature] +
                     " in force: " + Difference(known->second, After(feature)));
     }
@@ -1049,7 +1094,7 @@ class Model {
       return;
     }
     for (int feature = 0; feature < kFeatures; feature++)
-      if (saved->second.known[feature] && Shown(saved->second.blocks[feature]) != Shown(After(feature)))
+      if (saved->second.known[feature] && !Same(saved->second.blocks[feature], After(feature)))
         Fail(4, std::string("a load answered success without the profile's ") + kNames[feature] + " in force: " +
                     Difference(saved->second.blocks[feature], After(feature)));
   }
