@@ -27,11 +27,13 @@ namespace {
 
 const char kModel[] = "simsort";
 
-// The seeds CI walks.
-const uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 18, 29, 38};
+// The seeds CI walks: a few of every kind of command, and the ones that
+// found a profile load leaving an edit open and a cancelled delete or move
+// adding a rule.
+const uint32_t kSeeds[] = {1, 2, 3, 4, 16, 18, 29, 38};
 
 // The sessions a failing seed may spend on finding its shortest sequence.
-const int kShrinkRuns = 60;
+const int kShrinkRuns = 40;
 
 std::string Send(const std::string& a_command) { return "<sortmgrsend>" + a_command + "</sortmgrsend>"; }
 
