@@ -292,6 +292,8 @@ class CDatabase {
 
   // The sorter.
   const char* SorterGetXml(int a_iMask, bool a_blFlag);
+  // The sorter's device form as a profile saves it (a new text).
+  const char* SorterGetSavedXml(int a_iMask);
   bool SorterSetXml(int a_iMask, const char* a_szXml, bool a_blAlsoProfile);
   bool SorterResetXml(int a_iMask);
   EDBSTS SorterSaveProfile();

@@ -124,6 +124,8 @@ const char* CDatabase::SorterGetXml(int a_iMask, bool a_blFlag) {
   return sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, a_blFlag);
 }
 
+const char* CDatabase::SorterGetSavedXml(int a_iMask) { return m_pdatabasebody->pdbsorter->GetSaved(a_iMask); }
+
 bool CDatabase::SorterSetXml(int a_iMask, const char* a_szXml, bool a_blAlsoProfile) {
   CDbSorter* sorter = m_pdatabasebody->pdbsorter;
   if (!a_szXml) {

@@ -151,7 +151,8 @@ class CDbProfileItem {
   EDBSTS ApplyValue(COsXml* a_posxml, CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szValue);
   void ApplyListValue(CDbDatum* a_pdbdatum, DbLookup2* a_pdblookup2, const char* a_szValue);
   void ApplyString(CDbDatum* a_pdbdatum, const char* a_szValue);
-  void ApplySorter(COsXml* a_posxml, const char* a_szGroup);
+  // False when the sorter refused the profile's sorter block.
+  bool ApplySorter(COsXml* a_posxml, const char* a_szGroup);
   void ApplyShare(CDbProfileItem* a_pdbprofileitemShare);
   int SetCurrentWithinRange(CDbDatum* a_pdbdatum, int a_iValue);
   EDBSTS SetCurrentEnumList(DbLookup2* a_pdblookup2, CDbDatum* a_pdbdatum, COsXml* a_posxml);

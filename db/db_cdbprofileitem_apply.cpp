@@ -80,11 +80,12 @@ EDBSTS CDbProfileItem::SetCurrent(CDbProfileItem* a_pdbprofileitemShare, const c
     }
   }
   if (sts == DB_STS_SUCCESS) {
-    if (parsed) ApplySorter(document, a_szGroup);
+    const bool sorted = !parsed || ApplySorter(document, a_szGroup);
     if (a_pdbprofileitemShare) ApplyShare(a_pdbprofileitemShare);
     SetProfileContainer();
     if (!a_blKeep) FixCurrentAccessAll();
     if (reset) database->NotifyResetProfiles();
+    if (!sorted) sts = DB_STS_FAIL;
   }
   database->ClearDbState(DB_STATE_PROFILELOAD);
   document->DocumentFree();

@@ -315,7 +315,7 @@ void CDbProfileItem::GenerateShare(COsXmlTask* a_posxmltask) {
 
 // The sorter's text is the caller's to release, empty or not.
 void CDbProfileItem::GenerateSorter(int a_iSorterMask, COsXmlTask* a_posxmltask) {
-  const char* sorter = m_pbody->pdatabase->SorterGetXml(a_iSorterMask, false);
+  const char* sorter = m_pbody->pdatabase->SorterGetSavedXml(a_iSorterMask);
   if (sorter && sorter[0]) {
     a_posxmltask->StartCommand("sorter", 1);
     a_posxmltask->AddPassThrough(sorter, 0, 0);

@@ -168,31 +168,32 @@ void CDbProfileItem::HandleUnsupportedAdfTimeoutResponse() {
 
 // The cursor stands on the root.  A profile without sorter block clears the
 // sorter data of the features its group covers; the printer groups leave
-// the sorter alone.
-void CDbProfileItem::ApplySorter(COsXml* a_posxml, const char* a_szGroup) {
+// the sorter alone.  A block the sorter refuses fails the load: the
+// profile is then not what is in force.
+bool CDbProfileItem::ApplySorter(COsXml* a_posxml, const char* a_szGroup) {
   int mask = DB_PROFILE_SORTER_ALL;
   if (a_szGroup && strcmp(a_szGroup, "profilesortbarcode") == 0)
     mask = DB_PROFILE_SORTER_BARCODE;
   else if (a_szGroup && (strcmp(a_szGroup, "profileiaprinter") == 0 || strcmp(a_szGroup, "profilenoiaprinter") == 0))
-    return;
+    return true;
   CDatabase* database = m_pbody->pdatabase;
-  database->SorterResetXml(mask);
+  if (!database->SorterResetXml(mask)) return false;
   a_posxml->NodeRewind();
   bool found = false;
   for (EOSSTS more = a_posxml->NodeChild(); more == OS_STS_SUCCESS && !found; more = a_posxml->NodeSibling()) {
     char name[64];
     found = a_posxml->NodeGetName(name, sizeof name) == OS_STS_SUCCESS && strcmp(name, "sorter") == 0;
   }
-  if (!found) {
-    database->SorterSetXml(mask, nullptr, true);
-    return;
-  }
+  if (!found) return database->SorterSetXml(mask, nullptr, true);
   const unsigned int size = database->SorterGetMaxBufferSize();
   char* text = static_cast<char*>(OsMemAlloc(size));
-  if (!text) return;
+  if (!text) return false;
   text[0] = 0;
-  if (a_posxml->NodeGetContent(text, (int)size) == OS_STS_SUCCESS && text[0]) database->SorterSetXml(mask, text, true);
+  bool applied = true;
+  if (a_posxml->NodeGetContent(text, (int)size) == OS_STS_SUCCESS && text[0])
+    applied = database->SorterSetXml(mask, text, true);
   OsMemFree(text);
+  return applied;
 }
 
 // Shared values apply while their switch says they are shared.

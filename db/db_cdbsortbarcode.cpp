@@ -201,7 +201,7 @@ int CDbSortBarcode::Validate(const char* a_szXml, bool a_blSkip) {
       m_eaccessadd = DB_ACCESS_ENABLED;
     } else {
       // A group being added may still be given up while the add is open.
-      const bool adding = m_pdbsorter->GetEditAction() == SORTER_CMD_ADDBEGIN &&
+      const bool adding = m_pdbsorter->GetEditAction(DB_SORTER_FEATURE_BARCODE) == SORTER_CMD_ADDBEGIN &&
                           m_pdbsorter->GetCmdAction() != SORTER_CMD_ADDEND &&
                           !TextOf(m_pdbsorter->GetSortmgrIdGroup())[0];
       m_eaccessadd = adding ? DB_ACCESS_ENABLED : DB_ACCESS_DISABLED;
@@ -253,7 +253,7 @@ void CDbSortBarcode::ClearModifiedFlags() {
 bool CDbSortBarcode::WritesGroup(int a_iIndex) const {
   CDbSorter* sorter = m_pdbsorter;
   const int report = sorter->GetReportType();
-  const E_SORTER_CMD_ACTION edit = sorter->GetEditAction();
+  const E_SORTER_CMD_ACTION edit = sorter->GetEditAction(DB_SORTER_FEATURE_BARCODE);
   const bool item = report == SORTER_REPORT_COMPLETEITEM &&
                     (edit == SORTER_CMD_ADDBEGIN || edit == SORTER_CMD_CHANGEBEGIN ||
                      sorter->GetCmdAction() == SORTER_CMD_DELETE);

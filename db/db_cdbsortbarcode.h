@@ -49,6 +49,8 @@ class CDbSortBarcode {
   // The edits of the sort-manager commands.
   int SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype);
   int RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  // The device form the last SaveBackupCopy kept, or null.
+  const char* GetBackupCopy() const { return m_store.Backup(); }
   int BackupRule(const char* a_szXml);
   int RestoreBackupRule(const char* a_szXml);
   int ClearBackupRule(const char* a_szXml);
@@ -155,6 +157,7 @@ class CDbSortBarcode {
  private:
   bool AllocateGroups();
   bool IgnoresReading() const;
+  bool IgnoresItems() const;
   bool LooksUp() const;
   EOSSTS NewGroup(const char* a_szHow);
   EOSSTS LookUpGroup(const char* a_szContent);

@@ -169,11 +169,14 @@ int CDbSortBarcode::RestoreBackupRule(const char* a_szXml) {
   return 0;
 }
 
+// Without a text both copies go: the edit they were kept for is over.
 int CDbSortBarcode::ClearBackupRule(const char* a_szXml) {
-  if (NamesRule(a_szXml)) {
+  const bool rule = a_szXml && NamesRule(a_szXml);
+  if (!a_szXml || rule) {
     OsMemDelete(m_pbackuprule);
     m_pbackuprule = nullptr;
-  } else {
+  }
+  if (!a_szXml || !rule) {
     OsMemDelete(m_pbackupgroup);
     m_pbackupgroup = nullptr;
   }

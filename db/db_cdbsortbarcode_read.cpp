@@ -28,10 +28,19 @@ bool CDbSortBarcode::IgnoresReading() const {
   return action == SORTER_CMD_DELETE || action == SORTER_CMD_MOVEUP || action == SORTER_CMD_MOVEDOWN;
 }
 
+// A setting change outside an edit of the feature has no group or rule to
+// work on: it changes none and adds none (the feature's own switches still
+// take it).
+bool CDbSortBarcode::IgnoresItems() const {
+  if (m_pdbsorter->GetCmdAction() == SORTER_CMD_SETTINGCHANGED)
+    return m_pdbsorter->GetEditAction(DB_SORTER_FEATURE_BARCODE) == SORTER_CMD_NONE;
+  return IgnoresReading();
+}
+
 // A change, or a setting change while an add is open, writes into the
 // group and rule that already exist.
 bool CDbSortBarcode::LooksUp() const {
-  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction();
+  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction(DB_SORTER_FEATURE_BARCODE);
   return edit == SORTER_CMD_CHANGEBEGIN ||
          (edit == SORTER_CMD_ADDBEGIN && m_pdbsorter->GetCmdAction() == SORTER_CMD_SETTINGCHANGED);
 }
@@ -127,7 +136,7 @@ EOSSTS CDbSortBarcode::LookUpGroup(const char* a_szContent) {
 
 EOSSTS CDbSortBarcode::EnterSortbarcodeconfigSortbarcoderulegroup(OsXmlCallback* a_posxmlcallback) {
   OSLOGDBG(OS_LOG_TRACE, "EnterSortbarcodeconfigSortbarcoderulegroup()");
-  if (IgnoresReading()) return OS_STS_SUCCESS;
+  if (IgnoresItems()) return OS_STS_SUCCESS;
   const char* content = a_posxmlcallback->szContent;
   const E_SORTER_CMD_ACTION action = m_pdbsorter->GetCmdAction();
   EOSSTS sts = OS_STS_SUCCESS;
@@ -137,7 +146,7 @@ EOSSTS CDbSortBarcode::EnterSortbarcodeconfigSortbarcoderulegroup(OsXmlCallback*
     sts = NewGroup("set");
   } else if (action == SORTER_CMD_ADDEND) {
     if (m_pdbsorter->GetReportType() != SORTER_REPORT_EMPTY) m_pdbsorter->SetReportContext(SORTER_REPORTCONTEXT_LIST);
-  } else if (m_pdbsorter->GetEditAction() == SORTER_CMD_ADDBEGIN) {
+  } else if (m_pdbsorter->GetEditAction(DB_SORTER_FEATURE_BARCODE) == SORTER_CMD_ADDBEGIN) {
     m_pdbsorter->SetReportContext(DB_SORTER_FEATURE_BARCODE, content);
     // A group element holding a rule only carries the rule to add.
     if (!HoldsRule(content)) sts = NewGroup("add");
@@ -193,8 +202,10 @@ EOSSTS CDbSortBarcode::ExitSortbarcodeconfigSortbarcoderulegroup(OsXmlCallback* 
     RemoveLastGroup();
     return OS_STS_SUCCESS;
   }
-  if (action == SORTER_CMD_SETTINGCHANGED || m_pdbsorter->GetEditAction() == SORTER_CMD_CHANGEBEGIN) return OS_STS_SUCCESS;
-  if (IgnoresReading()) return OS_STS_SUCCESS;
+  if (action == SORTER_CMD_SETTINGCHANGED ||
+      m_pdbsorter->GetEditAction(DB_SORTER_FEATURE_BARCODE) == SORTER_CMD_CHANGEBEGIN)
+    return OS_STS_SUCCESS;
+  if (IgnoresItems()) return OS_STS_SUCCESS;
   if (action != SORTER_CMD_SET && HoldsRule(content)) return OS_STS_SUCCESS;
   return AppendGroup();
 }
@@ -224,7 +235,7 @@ EOSSTS CDbSortBarcode::LookUpRule(const char* a_szContent) {
 
 EOSSTS CDbSortBarcode::EnterSortbarcodeconfigSortbarcoderulegroupSortbarcoderule(OsXmlCallback* a_posxmlcallback) {
   OSLOGDBG(OS_LOG_TRACE, "EnterSortbarcodeconfigSortbarcoderulegroupSortbarcoderule()");
-  if (IgnoresReading()) return OS_STS_SUCCESS;
+  if (IgnoresItems()) return OS_STS_SUCCESS;
   if (!m_pcurrentgroup) {
     OSLOG(OS_LOG_ERROR, "Can't add a Rule when there is no current Rule Group...");
     return (EOSSTS)1;
@@ -286,7 +297,7 @@ EOSSTS CDbSortBarcode::ExitSortbarcodeconfigSortbarcoderulegroupSortbarcoderule(
     RemoveLastRule(&sts);
     return sts;
   }
-  if (LooksUp() || IgnoresReading()) return OS_STS_SUCCESS;
+  if (LooksUp() || IgnoresItems()) return OS_STS_SUCCESS;
   return AppendRule();
 }
 
@@ -296,7 +307,7 @@ EOSSTS CDbSortBarcode::ExitSortbarcodeconfigSortbarcoderulegroupSortbarcoderule(
 // While an edit is open, the ids the command names are kept for the
 // report, bounded like every id.
 EOSSTS CDbSortBarcode::NamedId(CDbSortString* a_pnamed, OsXmlCallback* a_posxmlcallback) {
-  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction();
+  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction(DB_SORTER_FEATURE_BARCODE);
   if (edit != SORTER_CMD_ADDBEGIN && edit != SORTER_CMD_CHANGEBEGIN) return OS_STS_SUCCESS;
   if (strlen(a_posxmlcallback->szContent) >= SORT_RULE_ID_SIZE) {
     OSLOG(OS_LOG_ERROR, "The <sortmgrid> is too long...<%.64s>", a_posxmlcallback->szContent);
@@ -308,13 +319,13 @@ EOSSTS CDbSortBarcode::NamedId(CDbSortString* a_pnamed, OsXmlCallback* a_posxmlc
 
 EOSSTS CDbSortBarcode::ToGroup(int (CDbSortBarcodeRuleGroup::*a_pfnSetter)(const char*),
                                OsXmlCallback* a_posxmlcallback) {
-  if (IgnoresReading()) return OS_STS_SUCCESS;
+  if (IgnoresItems()) return OS_STS_SUCCESS;
   if (!m_pcurrentgroup) return (EOSSTS)1;
   return (EOSSTS)(m_pcurrentgroup->*a_pfnSetter)(a_posxmlcallback->szContent);
 }
 
 EOSSTS CDbSortBarcode::ToRule(int (CDbSortBarcodeRule::*a_pfnSetter)(const char*), OsXmlCallback* a_posxmlcallback) {
-  if (IgnoresReading()) return OS_STS_SUCCESS;
+  if (IgnoresItems()) return OS_STS_SUCCESS;
   if (!m_pcurrentrule) return (EOSSTS)1;
   return (EOSSTS)(m_pcurrentrule->*a_pfnSetter)(a_posxmlcallback->szContent);
 }

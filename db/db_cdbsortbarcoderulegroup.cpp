@@ -268,7 +268,7 @@ int CDbSortBarcodeRuleGroup::Validate(const char* a_szCommand) {
     } else {
       // A rule being added may still be given up while the add is open.
       CDbSortString* named = m_pdbsorter->GetSortmgrIdRule();
-      const bool adding = m_pdbsorter->GetEditAction() == SORTER_CMD_ADDBEGIN &&
+      const bool adding = m_pdbsorter->GetEditAction(DB_SORTER_FEATURE_BARCODE) == SORTER_CMD_ADDBEGIN &&
                           m_pdbsorter->GetCmdAction() != SORTER_CMD_ADDEND && a_szCommand &&
                           SortFindTag(a_szCommand, "<sortbarcoderule>") && !IdOf(named)[0];
       m_eaccessadd = adding ? DB_ACCESS_ENABLED : DB_ACCESS_DISABLED;
@@ -327,10 +327,10 @@ bool CDbSortBarcodeRuleGroup::WritesRule(int a_iIndex) const {
   const bool namedOrLast = id[0] ? isNamed : a_iIndex == m_irulecount - 1;
   const int report = sorter->GetReportType();
   if (report == SORTER_REPORT_CHANGES) return namedOrLast;
-  if (report == SORTER_REPORT_COMPLETEITEM && sorter->GetEditAction() == SORTER_CMD_ADDBEGIN)
+  const E_SORTER_CMD_ACTION edit = sorter->GetEditAction(DB_SORTER_FEATURE_BARCODE);
+  if (report == SORTER_REPORT_COMPLETEITEM && edit == SORTER_CMD_ADDBEGIN)
     return sorter->GetReportContext() == SORTER_REPORTCONTEXT_RULE ? namedOrLast : true;
-  if (report == SORTER_REPORT_COMPLETEITEM && sorter->GetEditAction() == SORTER_CMD_CHANGEBEGIN)
-    return id[0] ? isNamed : true;
+  if (report == SORTER_REPORT_COMPLETEITEM && edit == SORTER_CMD_CHANGEBEGIN) return id[0] ? isNamed : true;
   return true;
 }
 

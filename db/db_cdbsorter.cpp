@@ -56,7 +56,7 @@ CDbSorter::CDbSorter(CDatabase* a_pdatabase)
       m_psortpatch(nullptr), m_psortsize(nullptr), m_ecmdaction(SORTER_CMD_NONE), m_ireporttype(0),
       m_ereportcontext(SORTER_REPORTCONTEXT_NONE), m_eeditaction(SORTER_CMD_NONE), m_psortmgridgroup(nullptr),
       m_psortmgridrule(nullptr), m_eeditfeature((EDB_SORTER_FEATURE)0), m_edrvsts(DRV_STS_SUCCESS),
-      m_editstate{} {
+      m_bleditbackup(false), m_bleditcreated(false), m_closed{} {
   m_psorterconfig = OsMemNew(CDbConfig, a_pdatabase, kEmptyDbConfig);
   Initialize();
 }
@@ -78,7 +78,9 @@ void CDbSorter::Initialize() {
   if (m_psortmgridgroup) m_psortmgridgroup->SetCurrentString("");
   if (m_psortmgridrule) m_psortmgridrule->SetCurrentString("");
   m_eeditfeature = (EDB_SORTER_FEATURE)0;
-  for (EditState& edit : m_editstate) edit = EditState{};
+  m_bleditbackup = false;
+  m_bleditcreated = false;
+  for (auto& kinds : m_closed) kinds[0] = kinds[1] = CLOSED_NONE;
   m_edrvsts = DRV_STS_SUCCESS;
 }
 
@@ -184,6 +186,21 @@ char* CDbSorter::GetAll(EDB_SORTER_DATATYPE a_edbsorterdatatype, bool a_blReport
   return ProcessSortmgrGet(s_szSortGetAllCurrent, a_blReport);
 }
 
+char* CDbSorter::GetSaved(int a_iMask) {
+  CDbSorterGuard guard(m_pdatabase);
+  const int last = a_iMask == DB_GROUP_SORTBARCODE ? DB_SORTER_FEATURE_BARCODE : DB_SORTER_FEATURE_SIZE;
+  SortText text;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= last; feature++) {
+    const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
+    if (!FeatureExists(which)) continue;
+    char* device = SavedForm(which);
+    if (!device) return nullptr;
+    text.Append(device);
+    OsMemFree(device);
+  }
+  return TakeReply(&text);
+}
+
 EDBSTS CDbSorter::Reset(int a_iMask) {
   CDbSorterGuard guard(m_pdatabase);
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
@@ -214,7 +231,7 @@ EDBSTS CDbSorter::SaveProfile() {
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
     if (!FeatureExists(which)) continue;
-    char* device = ReconstructXML(which, false);
+    char* device = SavedForm(which);
     if (!device) return DB_STS_FAIL;
     int sts = Set(which, DB_SORTER_DATATYPE_PROFILE, device);
     OsMemFree(device);

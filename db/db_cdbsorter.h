@@ -121,6 +121,10 @@ class CDbSorter {
   // New texts (the caller frees them) of the current data.
   char* Get(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DATATYPE a_edbsorterdatatype, bool a_blReport);
   char* GetAll(EDB_SORTER_DATATYPE a_edbsorterdatatype, bool a_blReport);
+  // The device form of every feature the mask covers as a profile keeps it
+  // (a new text): an edit still open is not part of it, its feature is
+  // saved as it was before the edit.
+  char* GetSaved(int a_iMask);
   EDBSTS Clear(int a_iMask);
   EDBSTS Reset(int a_iMask);
   EDBSTS SaveProfile();
@@ -201,7 +205,11 @@ class CDbSorter {
   E_SORTER_CMD_ACTION GetCmdAction() const { return m_ecmdaction; }
   int GetReportType() const { return m_ireporttype; }
   E_SORTER_REPORTCONTEXT GetReportContext() const { return m_ereportcontext; }
-  E_SORTER_CMD_ACTION GetEditAction() const { return m_eeditaction; }
+  // The open edit as the handlers of a feature see it: another feature's
+  // edit is none of theirs.
+  E_SORTER_CMD_ACTION GetEditAction(EDB_SORTER_FEATURE a_edbsorterfeature) const {
+    return m_eeditfeature == a_edbsorterfeature ? m_eeditaction : SORTER_CMD_NONE;
+  }
   EDB_SORTER_FEATURE GetEditFeature() const { return m_eeditfeature; }
   CDbSortString* GetSortmgrIdGroup() { return m_psortmgridgroup; }
   CDbSortString* GetSortmgrIdRule() { return m_psortmgridrule; }
@@ -227,39 +235,57 @@ class CDbSorter {
   // fits a reply with its envelope; its length (its NUL counted) goes to
   // *a_plength.
   bool FullReportFits(size_t* a_plength);
-  // The bound on what a command leaves in force (db_cdbsorter_fit.cpp).
-  // An edit keeps the feature's configuration from before it once, at the
-  // first command of the edit that touches the feature; false when it
-  // cannot.
-  bool KeepEditBackup(EDB_SORTER_FEATURE a_edbsorterfeature);
-  // A set of a feature under an open edit: what the edit started from is
-  // now what the set left in force.
-  void RenewEditBackup(EDB_SORTER_FEATURE a_edbsorterfeature);
-  // The edits end (the edit of a_eending, or a setting change outside an
-  // edit): when the full report no longer fits a reply, every feature they
-  // touched goes back to what it was before them (to its defaults when even
-  // that does not fit), an edit still open that was so put back is marked
-  // undone, and the answer is false.
-  bool SettleEdits(EDB_SORTER_FEATURE a_eending);
-  // What each feature's open edit did (db_cdbsorter_editstate.cpp).
-  void OpenEdit(EDB_SORTER_FEATURE a_edbsorterfeature);
-  // The feature back to what it held before the edits now open; with
-  // a_blKeep its backup is taken again for an edit that stays open.  False
-  // when it cannot be put back.
-  bool PutEditBackupBack(EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blKeep);
-  void PutRefusedBeginBack(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szChange);
+  // The bound on what a command leaves in force (db_cdbsorter_fit.cpp):
+  // true when the full report fits; else the feature goes back to its
+  // backup (to its defaults when even that does not fit) and the answer is
+  // false.
+  // A feature's device form as a profile keeps it (see GetSaved).
+  char* SavedForm(EDB_SORTER_FEATURE a_edbsorterfeature);
+  bool FitsOrPutBack(EDB_SORTER_FEATURE a_edbsorterfeature);
+  // The one open edit (db_cdbsorter_editstate.cpp).  An edit opens at a
+  // begin, which copies its feature's whole configuration; it closes at an
+  // end of its feature, at a begin over it (settled as a kept end would),
+  // at a kept delete or move of its feature (settled first), or at a set of
+  // its feature (undone).
+  bool EditOpen(EDB_SORTER_FEATURE a_edbsorterfeature) const {
+    return m_eeditaction != SORTER_CMD_NONE && m_eeditfeature == a_edbsorterfeature;
+  }
+  bool OpenEdit(EDB_SORTER_FEATURE a_edbsorterfeature, E_SORTER_CMD_ACTION a_eaction);
+  // A begin the validation refused: the feature back to what it held before
+  // it, the edit still open with its copies for the GUI to correct.
+  void PutRefusedBeginBack(const char* a_szChange);
+  // The open edit kept as a kept end keeps it: true when it stays in force,
+  // false when it went back to what it was before its begin.
+  bool KeepOpenEdit(const char* a_szBlock);
+  // The open edit put back to what it was before its begin.
+  bool PutOpenEditBack();
+  void CloseEdit();
+  // An edit still open when another command must run on a settled
+  // configuration: kept or put back, and remembered for its own end.
+  void SettleOpenEdit();
+  // A set is about to replace the feature: its open edit goes back and is
+  // closed as undone, and an edit of it kept earlier is no longer in force.
+  void UndoEditsOf(EDB_SORTER_FEATURE a_edbsorterfeature);
   // Whether the feature's configuration in force passes its checks.
   bool PassesChecks(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szBlock);
   // The groups and rules the feature holds.
   int ItemCount(EDB_SORTER_FEATURE a_edbsorterfeature);
+  static bool HoldsItems(EDB_SORTER_FEATURE a_edbsorterfeature) {
+    return a_edbsorterfeature != DB_SORTER_FEATURE_MULTIFEED;
+  }
   bool EndEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled);
-  // A setting change outside an edit ends there: the feature it refused,
-  // and a feature it named that now fails its checks, go back to what they
-  // held before it; false when one failed its checks or past the bound.
-  bool SettleSettingChange(const char* a_szCommand, EDB_SORTER_FEATURE a_erefused);
+  bool EndOpenEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled);
+  bool EndClosedEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled);
+  bool EndStrayEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled);
+  void ReportEndedItem(Command* a_pcommand);
+  // A setting change ends there for every feature it named outside that
+  // feature's open edit: the feature it refused, and one that now fails its
+  // checks, go back to what they held before it (all of them past the
+  // bound); false when one went back.
+  bool SettleSettingChange(const bool* a_pblBackedUp, EDB_SORTER_FEATURE a_erefused);
   bool ContentCopy(Command* a_pcommand, const char* a_szOpen, const char* a_szClose, const char* a_szFailure);
   bool OneFeature(Command* a_pcommand, const char* a_szName);
-  char* FailCommand(bool a_blEndEdit);
+  char* FailCommand();
   char* EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction);
   char* EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction);
   bool EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction);
@@ -279,25 +305,19 @@ class CDbSorter {
   CDbSortString* m_psortmgridrule;
   EDB_SORTER_FEATURE m_eeditfeature;
   EDRVSTS m_edrvsts;
-  // Per feature (barcode first), what the edits now open did to it.
-  struct EditState {
-    // Its backup holds its configuration from before the edits now open.
-    bool blbackup;
-    // A begin opened an edit of it that no end has closed.
-    bool blopen;
-    // That edit is an add whose begin created the item its cancel removes.
-    bool blcreated;
-    // Another command put the feature back while that edit was open: the
-    // edit's end keeps nothing and answers fail.
-    bool blundone;
-    // A delete or a move renumbered the feature's items while that edit was
-    // open: the position its cancel would act on may name another item.
-    bool blmoved;
-  };
-  EditState& Edit(EDB_SORTER_FEATURE a_edbsorterfeature) {
-    return m_editstate[a_edbsorterfeature - DB_SORTER_FEATURE_BARCODE];
+  // What the open edit did beyond the Part's state: whether its feature's
+  // backup holds the configuration from before its begin, and whether its
+  // add created the item a cancel removes.
+  bool m_bleditbackup;
+  bool m_bleditcreated;
+  // An edit that another command closed before its end: how that end is
+  // answered, per feature (barcode first) and per kind (add, change).
+  enum ClosedEdit : unsigned char { CLOSED_NONE, CLOSED_KEPT, CLOSED_UNDONE };
+  ClosedEdit& Closed(EDB_SORTER_FEATURE a_edbsorterfeature, E_SORTER_CMD_ACTION a_eaction) {
+    const bool add = a_eaction == SORTER_CMD_ADDBEGIN || a_eaction == SORTER_CMD_ADDEND;
+    return m_closed[a_edbsorterfeature - DB_SORTER_FEATURE_BARCODE][add ? 0 : 1];
   }
-  EditState m_editstate[DB_SORTER_FEATURE_SIZE - DB_SORTER_FEATURE_BARCODE + 1];
+  ClosedEdit m_closed[DB_SORTER_FEATURE_SIZE - DB_SORTER_FEATURE_BARCODE + 1][2];
 };
 
 #endif

@@ -128,9 +128,8 @@ bool CDbSorter::OneFeature(Command* a_pcommand, const char* a_szName) {
   return false;
 }
 
-char* CDbSorter::FailCommand(bool a_blEndEdit) {
+char* CDbSorter::FailCommand() {
   m_ecmdaction = SORTER_CMD_NONE;
-  if (a_blEndEdit) m_eeditaction = SORTER_CMD_NONE;
   return nullptr;
 }
 
@@ -156,18 +155,22 @@ char* CDbSorter::ProcessSortmgrSet(int a_iMask, const char* a_szCommand) {
   m_ireporttype = SORTER_REPORT_COMPLETELIST;
   const int last = a_iMask == DB_GROUP_SORTBARCODE ? DB_SORTER_FEATURE_BARCODE : DB_SORTER_FEATURE_SIZE;
   if (!ContentCopy(&command, "<sortmgrset>", "</sortmgrset>", "OsXmlGetContent failed..."))
-    return FailCommand(false);
+    return FailCommand();
+  // The set replaces what an open edit of a feature it names started
+  // from: that edit is over before anything is set.
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= last; feature++)
+    if (Names(command.szText, feature)) UndoEditsOf((EDB_SORTER_FEATURE)feature);
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= last; feature++) {
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
     if (!Names(command.szText, feature) || !FeatureExists(which)) continue;
     char* block = GetFeatureBlock(command.szText, Tags(feature).szOpen, Tags(feature).szClose);
     if (!block) {
       OSLOG(OS_LOG_PROGRAM, "GetFeatureBlock() for %s failed...%s", GetFeatureName(which), command.szText);
-      return FailCommand(false);
+      return FailCommand();
     }
     const bool set = SetFeature(which, DB_SORTER_DATATYPE_CURRENT, block, &command.reply);
     OsMemFree(block);
-    if (!set) return FailCommand(false);
+    if (!set) return FailCommand();
   }
   m_ecmdaction = SORTER_CMD_NONE;
   return TakeReply(&command.reply);
@@ -190,6 +193,7 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
     OSLOG(OS_LOG_ERROR, "Feature does not exist...<%s>", name ? name : "");
     return false;
   }
+  if (a_edbsorterdatatype == DB_SORTER_DATATYPE_CURRENT) UndoEditsOf(a_edbsorterfeature);
   if (SaveBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0) {
     OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
     return false;
@@ -216,11 +220,7 @@ bool CDbSorter::SetFeature(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
   }
   if (sts != 0 && RestoreBackupCopy(a_edbsorterfeature, a_edbsorterdatatype) != 0)
     OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
-  // Whether refused or not, the set replaced what an open edit started from.
-  RenewEditBackup(a_edbsorterfeature);
   if (sts != 0) return false;
-  // The item an open add created went with the configuration replaced.
-  Edit(a_edbsorterfeature).blcreated = false;
   char* device = ReconstructXML(a_edbsorterfeature, false);
   if (device) {
     Set(a_edbsorterfeature, a_edbsorterdatatype, device);
@@ -240,36 +240,34 @@ char* CDbSorter::EditBegin(const char* a_szCommand, E_SORTER_CMD_ACTION a_eactio
   command.szText = a_szCommand;
   m_ecmdaction = a_eaction;
   m_ireporttype = SORTER_REPORT_COMPLETEITEM;
-  if (!OneFeature(&command, name)) return FailCommand(false);
+  if (!OneFeature(&command, name)) return FailCommand();
   if (!ContentCopy(&command, add ? "<sortmgraddbegin>" : "<sortmgrchangebegin>",
                    add ? "</sortmgraddbegin>" : "</sortmgrchangebegin>", "OsXmlGetContent failed..."))
-    return FailCommand(false);
+    return FailCommand();
   const EDB_SORTER_FEATURE feature = command.efeature;
+  // A begin over an open edit starts a new edit over the old one, which is
+  // first kept as its end would keep it: the two never mix.
+  SettleOpenEdit();
   SetReportContext(feature, a_szCommand);
-  m_eeditaction = a_eaction;
-  if (m_psortmgridgroup) m_psortmgridgroup->SetCurrentString("");
-  if (m_psortmgridrule) m_psortmgridrule->SetCurrentString("");
-  m_eeditfeature = feature;
-  OpenEdit(feature);
-  if (!add && BackupRule(feature, a_szCommand) != 0) {
-    OSLOG(OS_LOG_PROGRAM, "Backup Rule failed...");
+  // The whole configuration is kept, not only the item: the edit may also
+  // change the feature's switches, and its cancel puts back everything it
+  // changed.
+  if (!OpenEdit(feature, a_eaction)) {
+    OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
     return nullptr;
   }
-  // A change too keeps the whole configuration: it may change the
-  // feature's switches beside its item, and its end puts back everything
-  // it changed when the result is past the bound.
-  if (!KeepEditBackup(feature)) {
-    OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
+  if (!add && BackupRule(feature, a_szCommand) != 0) {
+    OSLOG(OS_LOG_PROGRAM, "Backup Rule failed...");
     return nullptr;
   }
   const int items = ItemCount(feature);
   int sts = Validate(feature, command.szContent, false);
   if (sts != 0) {
     OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", GetFeatureName(feature), sts);
-    PutRefusedBeginBack(feature, add ? nullptr : a_szCommand);
-    return FailCommand(false);
+    PutRefusedBeginBack(add ? nullptr : a_szCommand);
+    return FailCommand();
   }
-  if (add) Edit(feature).blcreated = ItemCount(feature) > items;
+  if (add) m_bleditcreated = ItemCount(feature) > items;
   AppendReport(&command.reply, feature, true);
   m_ecmdaction = SORTER_CMD_NONE;
   return TakeReply(&command.reply);
@@ -331,107 +329,120 @@ char* CDbSorter::EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction)
       m_ireporttype = SORTER_REPORT_EMPTY;
       done = EditEndCancelled(&command, a_eaction);
     } else {
+      // The edit of the feature is settled first: a cancel after the
+      // delete or the move must not bring back what they took away.
+      if (EditOpen(command.efeature)) SettleOpenEdit();
       done = EditEndKept(&command, a_eaction);
-      if (done && Edit(command.efeature).blopen) Edit(command.efeature).blmoved = true;
     }
   }
-  // Whatever way the edit ends, what it leaves in force must fit a
-  // reply; a kept edit that does not is refused.  A cancel has given the
-  // edit up anyway.
-  if (endsEdit && !SettleEdits(command.efeature) && !cancelled) done = false;
-  if (!done) return FailCommand(endsEdit);
+  if (!done) {
+    // A cancel that could not put back what it should is a failure, not
+    // the empty answer of a cancel.
+    if (m_ireporttype == SORTER_REPORT_EMPTY) m_edrvsts = DRV_STS_FAIL;
+    return FailCommand();
+  }
   m_ecmdaction = SORTER_CMD_NONE;
-  if (endsEdit) m_eeditaction = SORTER_CMD_NONE;
   return TakeReply(&command.reply);
 }
 
-// The end of an add or a change keeps or undoes what the feature's own
-// edit did; an end that finds no edit of its feature open runs as it
-// always did, except that a cancel has then no item to remove.
+// An add end or a change end ends the open edit of its feature, whatever
+// kind of edit that is and whatever item the end names; another feature's
+// open edit stays open.  Without an open edit of its feature it answers
+// for the edit of that kind another command closed, or else changes
+// nothing.
 bool CDbSorter::EndEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled) {
+  if (a_blCancelled) m_ireporttype = SORTER_REPORT_EMPTY;
   const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
-  const char* name = GetFeatureName(feature);
-  EditState& edit = Edit(feature);
-  const bool open = edit.blopen;
-  const bool undone = edit.blundone;
-  const bool created = edit.blcreated;
-  const bool moved = edit.blmoved;
-  edit = EditState{edit.blbackup, false, false, false, false};
-  if (undone) {
-    // Another end put the feature back while this edit was open: nothing
-    // of it is in force to keep, and what came after goes too.  A cancel
-    // too is told so: its answer is not the empty one of a cancel.
-    OSLOG(OS_LOG_ERROR, "The edit of Sort by %s was undone before its end...", name);
-    PutEditBackupBack(feature, false);
+  if (EditOpen(feature)) return EndOpenEdit(a_pcommand, a_eaction, a_blCancelled);
+  if (Closed(feature, a_eaction) != CLOSED_NONE) return EndClosedEdit(a_pcommand, a_eaction, a_blCancelled);
+  return EndStrayEdit(a_pcommand, a_eaction, a_blCancelled);
+}
+
+bool CDbSorter::EndOpenEdit(Command* a_pcommand, E_SORTER_CMD_ACTION, bool a_blCancelled) {
+  bool done;
+  if (a_blCancelled) {
+    done = PutOpenEditBack();
+  } else {
+    ReportEndedItem(a_pcommand);
+    done = KeepOpenEdit(a_pcommand->szBlock);
+    if (done) AppendReport(&a_pcommand->reply, a_pcommand->efeature, true);
+  }
+  CloseEdit();
+  return done;
+}
+
+bool CDbSorter::EndClosedEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled) {
+  const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
+  const ClosedEdit closed = Closed(feature, a_eaction);
+  Closed(feature, a_eaction) = CLOSED_NONE;
+  if (a_blCancelled) {
+    OSLOG(OS_LOG_ERROR, "The edit of Sort by %s was %s before its cancel, nothing is put back...",
+          GetFeatureName(feature), closed == CLOSED_KEPT ? "kept" : "undone");
     return false;
   }
-  if (a_blCancelled) m_ireporttype = SORTER_REPORT_EMPTY;
-  if (a_eaction == SORTER_CMD_ADDEND && !created && (open || a_blCancelled)) {
-    // An add whose begin created nothing has nothing to keep or remove;
-    // what came after its begin goes.
-    if (open) PutEditBackupBack(feature, false);
-    if (!a_blCancelled) OSLOG(OS_LOG_ERROR, "The add of Sort by %s created nothing to keep...", name);
-    return a_blCancelled;
+  if (closed == CLOSED_UNDONE) {
+    OSLOG(OS_LOG_ERROR, "The edit of Sort by %s was undone before its end...", GetFeatureName(feature));
+    return false;
   }
-  if (a_blCancelled && open && moved) {
-    // The item the edit worked on is no longer sure to be where its
-    // position says: the configuration from before the edit goes back.
-    return PutEditBackupBack(feature, false);
+  ReportEndedItem(a_pcommand);
+  AppendReport(&a_pcommand->reply, feature, true);
+  return true;
+}
+
+// No edit to end: a kept end reports the feature as it stands, a cancelled
+// add has no item to remove, and a cancelled change no copy to put back.
+bool CDbSorter::EndStrayEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled) {
+  const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
+  if (a_blCancelled) {
+    if (a_eaction == SORTER_CMD_ADDEND) return true;
+    OSLOG(OS_LOG_ERROR, "Error restoring saved Rule - Sort by %s XML string...%d", GetFeatureName(feature), 1);
+    return false;
   }
-  bool done = a_blCancelled ? EditEndCancelled(a_pcommand, a_eaction) : EditEndKept(a_pcommand, a_eaction);
-  // A value the checks refuse (a setting change within the edit may have
-  // left one) never stays once the edit ends.
-  if (open && !PassesChecks(feature, a_pcommand->szBlock)) {
-    OSLOG(OS_LOG_ERROR, "Sort by %s fails its checks at the end of its edit, the configuration before the edit is "
-          "put back...", name);
-    done = PutEditBackupBack(feature, false) && a_blCancelled;
+  ReportEndedItem(a_pcommand);
+  if (a_eaction == SORTER_CMD_ADDEND) {
+    const int sts = Validate(feature, a_pcommand->szBlock, true);
+    if (sts != 0) {
+      OSLOG(OS_LOG_ERROR, "Error (addend) validating 'current' Sort by %s XML string...%d", GetFeatureName(feature),
+            sts);
+      return false;
+    }
   }
-  return done;
+  AppendReport(&a_pcommand->reply, feature, true);
+  return true;
+}
+
+// A kept end reports the item it names when it names a barcode rule, else
+// the feature's whole list.
+void CDbSorter::ReportEndedItem(Command* a_pcommand) {
+  const bool rule = SetReportContext(a_pcommand->efeature, a_pcommand->szText) == SORTER_REPORTCONTEXT_RULE;
+  m_ireporttype = rule ? SORTER_REPORT_COMPLETEITEM : SORTER_REPORT_COMPLETELIST;
 }
 
 bool CDbSorter::EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction) {
   const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
   const char* name = GetFeatureName(feature);
   int sts = 0;
-  if (a_eaction == SORTER_CMD_CHANGEEND) ClearBackupRule(feature, a_pcommand->szBlock);
-  const bool rule = SetReportContext(feature, a_pcommand->szText) == SORTER_REPORTCONTEXT_RULE;
-  if (a_eaction != SORTER_CMD_MOVEUP && a_eaction != SORTER_CMD_MOVEDOWN)
-    m_ireporttype = rule ? SORTER_REPORT_COMPLETEITEM : SORTER_REPORT_COMPLETELIST;
-  if (a_eaction == SORTER_CMD_ADDEND) {
-    sts = Validate(feature, a_pcommand->szBlock, true);
-    if (sts != 0) OSLOG(OS_LOG_ERROR, "Error (addend) validating 'current' Sort by %s XML string...%d", name, sts);
-  } else if (a_eaction == SORTER_CMD_DELETE) {
+  if (a_eaction == SORTER_CMD_DELETE) {
+    ReportEndedItem(a_pcommand);
     sts = DeleteRuleOrGroup(a_pcommand->szContent, feature);
     if (sts != 0) OSLOG(OS_LOG_ERROR, "Error deleting Rule/Group ('Sort by %s')...%d", name, sts);
-  } else if (a_eaction != SORTER_CMD_CHANGEEND) {
+  } else {
+    SetReportContext(feature, a_pcommand->szText);
     sts = MoveRuleGroup(a_pcommand->szContent, feature, a_eaction);
     if (sts != 0) OSLOG(OS_LOG_ERROR, "Error Moving Rule Group ('Sort by %s')...%d", name, sts);
-  }
-  // A patch rule of the type "all" catches every sheet: it goes last.
-  const bool ended = a_eaction == SORTER_CMD_ADDEND || a_eaction == SORTER_CMD_CHANGEEND;
-  if (sts == 0 && ended && feature == DB_SORTER_FEATURE_PATCH && m_ireporttype == SORTER_REPORT_COMPLETELIST) {
-    sts = MovePatchTypeAllRuleToLast();
-    if (sts != 0) OSLOG(OS_LOG_ERROR, "Error moving Rule with patch type 'all'...%d", sts);
   }
   if (sts != 0) return false;
   AppendReport(&a_pcommand->reply, feature, true);
   return true;
 }
 
-bool CDbSorter::EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction) {
+// A cancelled delete or move reads its block under the command's action
+// and the empty report type: it changes nothing.
+bool CDbSorter::EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION) {
   const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
-  const char* name = GetFeatureName(feature);
-  int sts = 0;
-  if (a_eaction == SORTER_CMD_CHANGEEND) {
-    sts = RestoreBackupRule(feature, a_pcommand->szBlock);
-    if (sts != 0) {
-      OSLOG(OS_LOG_ERROR, "Error restoring saved Rule - Sort by %s XML string...%d", name, sts);
-    } else if ((sts = Validate(feature, a_pcommand->szBlock, true)) != 0) {
-      OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", name, sts);
-    }
-  } else if ((sts = Validate(feature, a_pcommand->szBlock, false)) != 0) {
-    OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", name, sts);
-  }
+  const int sts = Validate(feature, a_pcommand->szBlock, false);
+  if (sts != 0)
+    OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", GetFeatureName(feature), sts);
   return sts == 0;
 }
 
@@ -447,16 +458,22 @@ char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
   m_ecmdaction = SORTER_CMD_SETTINGCHANGED;
   m_ireporttype = SORTER_REPORT_CHANGES;
   if (!ContentCopy(&command, "<sortmgrsettingchanged>", "</sortmgrsettingchanged>", "OsXmlGetContent failed..."))
-    return FailCommand(false);
+    return FailCommand();
   bool done = true;
+  // A feature named outside its own open edit is an edit of its own that
+  // ends with this command: its configuration is kept to go back to.
+  bool backedUp[DB_SORTER_FEATURE_SIZE] = {};
   EDB_SORTER_FEATURE refused = (EDB_SORTER_FEATURE)0;
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     if (!Names(a_szCommand, feature)) continue;
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
-    if (FeatureExists(which) && !KeepEditBackup(which)) {
-      OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
-      done = false;
-      break;
+    if (FeatureExists(which) && !EditOpen(which)) {
+      if (SaveBackupCopy(which, DB_SORTER_DATATYPE_CURRENT) != 0) {
+        OSLOG(OS_LOG_PROGRAM, "SaveBackupCopy() failed...");
+        done = false;
+        break;
+      }
+      backedUp[feature - 1] = true;
     }
     int sts = Validate(which, command.szContent, false);
     if (sts == 3 && feature <= DB_SORTER_FEATURE_MULTIFEED) {
@@ -471,31 +488,35 @@ char* CDbSorter::ProcessSortmgrSettingChanged(const char* a_szCommand) {
     }
     AppendReport(&command.reply, which, true);
   }
-  // Outside an edit the setting change is an edit of its own, ended here.
-  if (m_eeditaction == SORTER_CMD_NONE) done = SettleSettingChange(a_szCommand, refused) && done;
-  if (!done) return FailCommand(false);
+  done = SettleSettingChange(backedUp, refused) && done;
+  if (!done) return FailCommand();
   m_ecmdaction = SORTER_CMD_NONE;
   ClearAllModifiedFlags();
   return TakeReply(&command.reply);
 }
 
 // What the parse of a refused feature applied up to its refusal goes, as
-// does a named feature that fails its checks now (a value the parse applied
+// does a feature that fails its checks now (a value the parse applied
 // before one it took as bad); each goes back to what it held before the
 // command.  A feature whose own edit is open keeps what it has for that
 // edit's end, which checks it.
-bool CDbSorter::SettleSettingChange(const char* a_szCommand, EDB_SORTER_FEATURE a_erefused) {
+bool CDbSorter::SettleSettingChange(const bool* a_pblBackedUp, EDB_SORTER_FEATURE a_erefused) {
   bool settled = true;
+  bool kept[DB_SORTER_FEATURE_SIZE] = {};
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     const EDB_SORTER_FEATURE which = (EDB_SORTER_FEATURE)feature;
-    const EditState& edit = Edit(which);
-    if (!Names(a_szCommand, feature) || edit.blopen || !edit.blbackup) continue;
-    if (which != a_erefused) {
-      if (PassesChecks(which, nullptr)) continue;
-      OSLOG(OS_LOG_ERROR, "Sort by %s fails its checks after the setting change...", GetFeatureName(which));
-      settled = false;
+    if (!a_pblBackedUp[feature - 1]) continue;
+    if (which != a_erefused && PassesChecks(which, nullptr)) {
+      kept[feature - 1] = true;
+      continue;
     }
-    PutEditBackupBack(which, false);
+    if (which != a_erefused)
+      OSLOG(OS_LOG_ERROR, "Sort by %s fails its checks after the setting change...", GetFeatureName(which));
+    settled = false;
+    if (RestoreBackupCopy(which, DB_SORTER_DATATYPE_CURRENT) != 0)
+      OSLOG(OS_LOG_PROGRAM, "RestoreBackupCopy() failed...");
   }
-  return SettleEdits((EDB_SORTER_FEATURE)0) && settled;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++)
+    if (kept[feature - 1] && !FitsOrPutBack((EDB_SORTER_FEATURE)feature)) settled = false;
+  return settled;
 }

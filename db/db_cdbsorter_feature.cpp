@@ -13,6 +13,7 @@
 #include "db/db_cdbsortsize.h"
 #include "db/db_sorttext.h"
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 
 namespace {
 
@@ -245,4 +246,23 @@ void CDbSorter::AppendReport(SortText* a_preply, EDB_SORTER_FEATURE a_edbsorterf
     a_pfeature->WriteXml(a_preply, a_blReport);
     return 0;
   });
+}
+
+// The feature of an open edit is saved as its begin found it.
+char* CDbSorter::SavedForm(EDB_SORTER_FEATURE a_edbsorterfeature) {
+  if (!EditOpen(a_edbsorterfeature) || !m_bleditbackup) return ReconstructXML(a_edbsorterfeature, false);
+  const char* before = nullptr;
+  Visit(a_edbsorterfeature, false, 0, [&](auto* a_pfeature) {
+    before = a_pfeature->GetBackupCopy();
+    return 0;
+  });
+  if (!before) return ReconstructXML(a_edbsorterfeature, false);
+  const size_t size = strlen(before) + 1;
+  char* text = static_cast<char*>(OsMemAlloc(size));
+  if (!text) {
+    OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
+    return nullptr;
+  }
+  memcpy(text, before, size);
+  return text;
 }

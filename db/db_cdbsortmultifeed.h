@@ -30,6 +30,8 @@ class CDbSortMultifeed {
   void WriteXml(SortText* a_ptext, bool a_blReport);
   int SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype);
   int RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  // The device form the last SaveBackupCopy kept, or null.
+  const char* GetBackupCopy() const { return m_store.Backup(); }
   bool IsProfileModified();
   void ClearModifiedFlags();
   const char* GetSortMultifeedEnable();

@@ -58,6 +58,8 @@ class CDbSortPatch : public CDbSortRuleFeature<CDbSortPatch, CDbSortPatchRule, C
 
   static const char s_szSortPatchConfigDefault[];
   static const SortRuleTexts kTexts;
+  // Whose edit its handlers follow.
+  static const EDB_SORTER_FEATURE kFeature = DB_SORTER_FEATURE_PATCH;
 
  private:
   // A value handler: the content goes to a setter of the current rule; an

@@ -53,6 +53,8 @@ class CDbSortSize : public CDbSortRuleFeature<CDbSortSize, CDbSortSizeRule, CSor
 
   static const char s_szSortSizeConfigDefault[];
   static const SortRuleTexts kTexts;
+  // Whose edit its handlers follow.
+  static const EDB_SORTER_FEATURE kFeature = DB_SORTER_FEATURE_SIZE;
 
  private:
   EOSSTS ToRule(int (CDbSortSizeRule::*a_pfnSetter)(const char*), OsXmlCallback* a_posxmlcallback);

@@ -54,6 +54,8 @@ class CDbSortRuleFeature {
   bool IsProfileModified();
   int SaveBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype);
   int RestoreBackupCopy(EDB_SORTER_DATATYPE a_edbsorterdatatype);
+  // The device form the last SaveBackupCopy kept, or null.
+  const char* GetBackupCopy() const { return m_store.Backup(); }
   int BackupRule(const char* a_szXml);
   int RestoreBackupRule(const char* a_szXml);
   int ClearBackupRule(const char* a_szXml);

@@ -197,7 +197,7 @@ int CDbSortRuleFeature<F, R, D>::ValidateList() {
       m_eaccessadd = DB_ACCESS_ENABLED;
     } else {
       const char* rule = m_pdbsorter->GetSortmgrIdRule() ? m_pdbsorter->GetSortmgrIdRule()->GetCurrentString() : "";
-      const bool adding = m_pdbsorter->GetEditAction() == SORTER_CMD_ADDBEGIN &&
+      const bool adding = m_pdbsorter->GetEditAction(F::kFeature) == SORTER_CMD_ADDBEGIN &&
                           m_pdbsorter->GetCmdAction() != SORTER_CMD_ADDEND && (!rule || !rule[0]);
       m_eaccessadd = adding ? DB_ACCESS_ENABLED : DB_ACCESS_DISABLED;
     }
@@ -262,7 +262,7 @@ R* CDbSortRuleFeature<F, R, D>::RuleUnderEdit(const char* a_szContent, bool* a_p
 template <class F, class R, class D>
 EOSSTS CDbSortRuleFeature<F, R, D>::EnterRule(const char* a_szContent) {
   const E_SORTER_CMD_ACTION action = m_pdbsorter->GetCmdAction();
-  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction();
+  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction(F::kFeature);
   const bool adding = edit == SORTER_CMD_ADDBEGIN;
   // A rule of an earlier parse is never carried into this element.
   DeletePending();
@@ -313,7 +313,7 @@ template <class F, class R, class D>
 EOSSTS CDbSortRuleFeature<F, R, D>::ExitRule(bool* a_pblSettled) {
   *a_pblSettled = false;
   const E_SORTER_CMD_ACTION action = m_pdbsorter->GetCmdAction();
-  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction();
+  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction(F::kFeature);
   if (action == SORTER_CMD_ADDEND && m_pdbsorter->GetReportType() == SORTER_REPORT_EMPTY) {
     // An add is undone: its rule is the last one.
     if (m_irulecount > 0) DeleteRuleAt(m_irulecount - 1);
@@ -339,7 +339,7 @@ EOSSTS CDbSortRuleFeature<F, R, D>::ExitRule(bool* a_pblSettled) {
 
 template <class F, class R, class D>
 EOSSTS CDbSortRuleFeature<F, R, D>::EnterRuleSortmgrid(OsXmlCallback* a_posxmlcallback) {
-  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction();
+  const E_SORTER_CMD_ACTION edit = m_pdbsorter->GetEditAction(F::kFeature);
   if ((edit == SORTER_CMD_ADDBEGIN || edit == SORTER_CMD_CHANGEBEGIN) && m_pdbsorter->GetSortmgrIdRule())
     m_pdbsorter->GetSortmgrIdRule()->SetCurrentString(a_posxmlcallback->szContent);
   return OS_STS_SUCCESS;
@@ -366,11 +366,12 @@ bool CDbSortRuleFeature<F, R, D>::Writes(int a_iIndex) {
   const bool isNamed = named && strcmp(m_pprules[a_iIndex]->Head().GetSortMgrIdText(), id) == 0;
   if (sorter->GetCmdAction() == SORTER_CMD_ADDEND) return true;
   if (sorter->GetReportType() == SORTER_REPORT_CHANGES) return named ? isNamed : last;
-  if (sorter->GetReportType() == SORTER_REPORT_COMPLETEITEM && sorter->GetEditAction() == SORTER_CMD_ADDBEGIN) {
+  const E_SORTER_CMD_ACTION edit = sorter->GetEditAction(F::kFeature);
+  if (sorter->GetReportType() == SORTER_REPORT_COMPLETEITEM && edit == SORTER_CMD_ADDBEGIN) {
     if (sorter->GetReportContext() != SORTER_REPORTCONTEXT_RULE) return true;
     return named ? isNamed : last;
   }
-  if (sorter->GetReportType() == SORTER_REPORT_COMPLETEITEM && sorter->GetEditAction() == SORTER_CMD_CHANGEBEGIN)
+  if (sorter->GetReportType() == SORTER_REPORT_COMPLETEITEM && edit == SORTER_CMD_CHANGEBEGIN)
     return isNamed;
   return true;
 }

@@ -100,7 +100,9 @@ class CDrvProcessCommands {
   EOSSTS ReplyStampGraphic(EDBSTS a_edbsts, const char* a_szFailure, const char* a_szXml);
   EOSSTS CreateRegionRange(EDBID a_edbid, bool a_blDefault, const char* a_szName);
   EOSSTS CreateTaskReportSorting(EDB_SORTER_FEATURE a_edbsorterfeature);
-  EOSSTS CreateTaskReportSorting(const char* a_szType, const char* a_szText);
+  // A missing text answers fail, except for the empty reply of a cancel
+  // (a_blFailed: a cancel that could not put back what it should).
+  EOSSTS CreateTaskReportSorting(const char* a_szType, const char* a_szText, bool a_blFailed = false);
   EOSSTS CreateTaskReportLog(unsigned int a_u32LogType, bool a_blCheck);
   EOSSTS CreateTaskReportDataFile(const char* a_szId);
   EOSSTS CreateTaskReportProfileList();

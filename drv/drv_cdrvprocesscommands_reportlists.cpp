@@ -190,9 +190,9 @@ EOSSTS CDrvProcessCommands::CreateTaskReportSorting(EDB_SORTER_FEATURE a_edbsort
   return OS_STS_SUCCESS;
 }
 
-EOSSTS CDrvProcessCommands::CreateTaskReportSorting(const char* a_szType, const char* a_szText) {
+EOSSTS CDrvProcessCommands::CreateTaskReportSorting(const char* a_szType, const char* a_szText, bool a_blFailed) {
   COsXmlTask* task = m_pbody->pdatabase->GetXmlTask();
-  const bool empty = strcmp(a_szType, "empty") == 0;
+  const bool empty = strcmp(a_szType, "empty") == 0 && !a_blFailed;
   if (!a_szText) {
     StartReply(empty ? "success" : "fail");
     task->StartCommand("sortmgrreport", 1);

@@ -128,7 +128,7 @@ EOSSTS CDrvProcessCommands::ExitSortmgrSend(OsXmlCallback* a_posxmlcallback) {
     default:
       break;
   }
-  CreateTaskReportSorting(kind, reply);
+  CreateTaskReportSorting(kind, reply, !reply && sorter->GetDrvSts() == DRV_STS_FAIL);
   OsMemFree(reply);
   return OS_STS_SUCCESS;
 }

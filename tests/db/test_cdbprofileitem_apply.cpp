@@ -210,7 +210,7 @@ TEST_F(ProfileApply, PartialGroupsResetNothing) {
 // On a model that sorts multifeeds: the profile's sorter block becomes the
 // sorter's current and profile data, the printer groups leave the sorter
 // alone, a profile without the block clears it, and a block the sorter
-// refuses is reported.
+// refuses fails the load.
 TEST_F(ProfileApply, TheSorterBlockGoesToTheSorterAndItsAbsenceClearsIt) {
   ASSERT_TRUE(dbobjtest::MergeModel(m_db, "simduplex", sortertest::kMultifeedInquiry));
   CDbSorter* sorter = m_db->GetDbSorter();
@@ -244,7 +244,8 @@ TEST_F(ProfileApply, TheSorterBlockGoesToTheSorterAndItsAbsenceClearsIt) {
   EXPECT_EQ("(null)", current(DB_SORTER_DATATYPE_PROFILE));
   EXPECT_FALSE(Logged("Error setting Sorter data from Profile"));
 
-  ASSERT_EQ(DB_STS_SUCCESS, m_item->SetCurrent(nullptr, nullptr, path.c_str(), write("TRUE", "lowertray"), true));
+  // The profile is not in force: the load says so.
+  EXPECT_EQ(DB_STS_FAIL, m_item->SetCurrent(nullptr, nullptr, path.c_str(), write("TRUE", "lowertray"), true));
   EXPECT_TRUE(Logged("Error setting Sorter data from Profile...1"));
   EXPECT_EQ(std::string::npos, current(DB_SORTER_DATATYPE_CURRENT).find(">lowertray<"));
 }

@@ -102,10 +102,11 @@ TEST_F(SortBarcodeEdit, DeletingARuleRenumbersTheRest) {
 TEST_F(SortBarcodeEdit, ACancelledChangePutsTheItemBackInItsSlot) {
   ASSERT_NE("(null)", SetCounted({2, 1}));
   const std::string before = Device();
-  // A rule.
+  // A rule.  A second begin over the open change settles it (it changed
+  // nothing) and keeps copies of its own.
   ASSERT_NE("(null)", Command("sortmgrchangebegin", Group(Id("0") + Rule(Id("1")))));
-  EXPECT_EQ("(null)", Command("sortmgrchangebegin", Group(Id("0") + Rule(Id("0")))));
-  EXPECT_TRUE(Logged("We already have a Backup Rule defined. This should not happen..."));
+  ASSERT_NE("(null)", Command("sortmgrchangebegin", Group(Id("0") + Rule(Id("0")))));
+  EXPECT_FALSE(Logged("We already have a Backup Rule defined. This should not happen..."));
   ASSERT_NE("(null)", Change(Group(Id("0") + Rule(Id("1") + El("sortbarcodetype", "qrcode")))));
   EXPECT_NE(before, Device());
   EXPECT_EQ("", Command("sortmgrchangeend", Group(Id("0") + Rule(Id("1"))), "true"));
@@ -203,12 +204,15 @@ TEST_F(SortBarcodeEdit, ARemovedGroupIsNotCurrentAnyMore) {
   EXPECT_EQ("(null)", Command("sortmgraddbegin", Group(Rule())));
   EXPECT_TRUE(Logged("Failed to create Rule Group object..."));
   EXPECT_EQ(1u, Rules(Device()));
-  // The same after a replacement and after a cancelled group change.
+  // A cancelled group change puts back the configuration from before it,
+  // the group it was on included: a reading goes on from that group's copy
+  // in its slot, never from the group the cancel replaced.
   ASSERT_NE("(null)", SetCounted({1}));
   ASSERT_NE("(null)", Command("sortmgrchangebegin", Group(Id("0"))));
   EXPECT_EQ("", Command("sortmgrchangeend", Group(Id("0")), "true"));
-  EXPECT_EQ("(null)", Command("sortmgraddbegin", Group(Rule())));
-  EXPECT_EQ(1u, Rules(Device()));
+  ASSERT_NE("(null)", Command("sortmgraddbegin", Group(Rule())));
+  ASSERT_NE("(null)", Command("sortmgraddend", Group(Rule())));
+  EXPECT_EQ((std::vector<std::string>{"0", "0", "1"}), All(Report(), "sortmgrid"));
 }
 
 // A later inquiry may report room for more groups: the groups held stay.

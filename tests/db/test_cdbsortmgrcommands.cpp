@@ -97,7 +97,7 @@ TEST_F(SortmgrCommands, OneFeatureCommandsRefuseTwoFeatures) {
                            "<sortpatchconfig></sortpatchconfig></sortmgraddbegin>"));
   EXPECT_TRUE(Logged("Illegal XML encountered for <sortmgraddbegin>. Only 1 feature allowed..."));
   EXPECT_EQ(SORTER_REPORT_COMPLETEITEM, m_sorter->GetReportType());
-  EXPECT_EQ(SORTER_CMD_NONE, m_sorter->GetEditAction());
+  EXPECT_EQ(SORTER_CMD_NONE, m_sorter->GetEditAction(DB_SORTER_FEATURE_MULTIFEED));
   EXPECT_EQ(SORTER_CMD_NONE, m_sorter->GetCmdAction());
   EXPECT_EQ("(null)", Send("<sortmgrmoveup><sortmgrid>0</sortmgrid></sortmgrmoveup>"));
   EXPECT_TRUE(Logged("Illegal XML encountered for <sortmgrmovexxx>. Only 1 feature allowed..."));
@@ -119,7 +119,7 @@ TEST_F(SortmgrCommands, EditProtocolWithCancel) {
   const std::string config = Config(Enable("true") + Destination("lowertray"));
   std::string reply = Send("<sortmgraddbegin>" + config + "</sortmgraddbegin>");
   EXPECT_TRUE(WellFormed(reply));
-  EXPECT_EQ(SORTER_CMD_ADDBEGIN, m_sorter->GetEditAction());
+  EXPECT_EQ(SORTER_CMD_ADDBEGIN, m_sorter->GetEditAction(DB_SORTER_FEATURE_MULTIFEED));
   EXPECT_EQ(DB_SORTER_FEATURE_MULTIFEED, m_sorter->GetEditFeature());
   EXPECT_EQ(SORTER_REPORT_COMPLETEITEM, m_sorter->GetReportType());
   // Only exactly "true" cancels.
@@ -132,13 +132,13 @@ TEST_F(SortmgrCommands, EditProtocolWithCancel) {
   reply = Send("<sortmgraddend><cancel>true</cancel>" + config + "</sortmgraddend>");
   EXPECT_EQ("", reply);
   EXPECT_EQ(SORTER_REPORT_EMPTY, m_sorter->GetReportType());
-  EXPECT_EQ(SORTER_CMD_NONE, m_sorter->GetEditAction());
+  EXPECT_EQ(SORTER_CMD_NONE, m_sorter->GetEditAction(DB_SORTER_FEATURE_MULTIFEED));
   // A change begun and kept.
   reply = Send("<sortmgrchangebegin>" + config + "</sortmgrchangebegin>");
-  EXPECT_EQ(SORTER_CMD_CHANGEBEGIN, m_sorter->GetEditAction());
+  EXPECT_EQ(SORTER_CMD_CHANGEBEGIN, m_sorter->GetEditAction(DB_SORTER_FEATURE_MULTIFEED));
   reply = Send("<sortmgrchangeend>" + config + "</sortmgrchangeend>");
   EXPECT_TRUE(WellFormed(reply));
-  EXPECT_EQ(SORTER_CMD_NONE, m_sorter->GetEditAction());
+  EXPECT_EQ(SORTER_CMD_NONE, m_sorter->GetEditAction(DB_SORTER_FEATURE_MULTIFEED));
 }
 
 TEST_F(SortmgrCommands, SettingChangedReportsOnlyItsOwnMarks) {

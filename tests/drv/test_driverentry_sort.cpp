@@ -103,11 +103,6 @@ TEST_F(SortEntryTest, AChangeNamingItsRuleEditsThatRule) {
 // whether the value stays.
 const char kValue[] = "@VALUE@";
 
-// After a value past the bound, the configuration is the one before the
-// road, or (where a failed set within the edit put back a configuration
-// itself past the bound) the feature's defaults.
-enum class AfterOver { kBefore, kDefaults };
-
 struct LargeValueRoad {
   std::string name;
   int iFeature;
@@ -117,10 +112,9 @@ struct LargeValueRoad {
   // force.  Otherwise the value is one the feature's checks refuse, and
   // what it answers is the feature's own business.
   bool blKeptUnder;
-  // The last command's answer past the bound: a cancelled end is answered
-  // as an empty reply whatever it undid.
+  // The last command's answer past the bound, after which the
+  // configuration is the one before the road.
   std::string overStatus;
-  AfterOver eafter;
 };
 
 void PrintTo(const LargeValueRoad& a_road, std::ostream* a_pos) { *a_pos << a_road.name; }
@@ -128,6 +122,13 @@ void PrintTo(const LargeValueRoad& a_road, std::ostream* a_pos) { *a_pos << a_ro
 std::string Replaced(std::string a_text, const std::string& a_value) {
   const size_t at = a_text.find(kValue);
   return at == std::string::npos ? a_text : a_text.replace(at, strlen(kValue), a_value);
+}
+
+// A report with the selected-item marks taken out: an edit kept on the
+// road (another feature's) selects its item.
+std::string Unselected(std::string a_report) {
+  static const std::regex kSelected("<sortmgridselected>[^<]*</sortmgridselected>");
+  return std::regex_replace(a_report, kSelected, "");
 }
 
 // Where two reports part, with a little of each from there; "" when they
@@ -174,87 +175,91 @@ std::vector<LargeValueRoad> LargeValueRoads() {
     return "<" + a_command + ">" + a_body + "</" + a_command + ">";
   };
   return {
-      {"Set", 0, {}, {wrap("sortmgrset", sortertest::WithValue(sortertest::kValueKinds[1], kValue))}, true, "fail",
-       AfterOver::kBefore},
+      {"Set", 0, {}, {wrap("sortmgrset", sortertest::WithValue(sortertest::kValueKinds[1], kValue))}, true, "fail"},
       // The road the fault was found on: a change of nothing but the
       // switch, ended with an empty element (the issue's 500,000 bytes are
       // one of the sizes).
-      {"ChangeEnd", 0, {}, {changeBarcode, endBarcode}, true, "fail", AfterOver::kBefore},
+      {"ChangeEnd", 0, {}, {changeBarcode, endBarcode}, true, "fail"},
       {"AddEndOfAGroup", 0, {},
        {wrap("sortmgraddbegin", barcodeSwitch + "<sortbarcoderulegroup><sortbarcodepaperdestination>uppertray"
                                                 "</sortbarcodepaperdestination></sortbarcoderulegroup>"
                                                 "</sortbarcodeconfig>"),
         wrap("sortmgraddend", "<sortbarcodeconfig><sortbarcoderulegroup></sortbarcoderulegroup></sortbarcodeconfig>")},
-       true, "fail", AfterOver::kBefore},
+       true, "fail"},
       {"AddEndOfARule", 0, {},
        {wrap("sortmgraddbegin", barcodeSwitch + "<sortbarcoderulegroup><sortmgrid>0</sortmgrid><sortbarcoderule>"
                                                 "<sortbarcodetype>code128</sortbarcodetype></sortbarcoderule>"
                                                 "</sortbarcoderulegroup></sortbarcodeconfig>"),
         wrap("sortmgraddend", "<sortbarcodeconfig><sortbarcoderulegroup><sortmgrid>0</sortmgrid><sortbarcoderule>"
                               "</sortbarcoderule></sortbarcoderulegroup></sortbarcodeconfig>")},
-       true, "fail", AfterOver::kBefore},
+       true, "fail"},
       {"SettingChangedOutsideAnEdit", 0, {}, {wrap("sortmgrsettingchanged", barcodeSwitch + "</sortbarcodeconfig>")},
-       true, "fail", AfterOver::kBefore},
+       true, "fail"},
       {"SettingChangedWithinAChange", 0, {},
        {changeGroup0, wrap("sortmgrsettingchanged", barcodeSwitch + "</sortbarcodeconfig>"),
         endGroup0(false)},
-       true, "fail", AfterOver::kBefore},
-      // The add begun over the open change keeps what was in force before
-      // the change.
+       true, "fail"},
+      // The add begun over the open change first settles the change as its
+      // end would: past the bound it goes back, and the add given up leaves
+      // what was in force before the change.
       {"SecondBeginOverTheEdit", 0, {},
        {changeBarcode,
         wrap("sortmgraddbegin", "<sortbarcodeconfig><sortbarcoderulegroup><sortbarcodepaperdestination>uppertray"
                                 "</sortbarcodepaperdestination></sortbarcoderulegroup></sortbarcodeconfig>"),
-        wrap("sortmgraddend", "<sortbarcodeconfig><sortbarcoderulegroup></sortbarcoderulegroup></sortbarcodeconfig>")},
-       true, "fail", AfterOver::kBefore},
+        wrap("sortmgraddend", "<sortbarcodeconfig><sortbarcoderulegroup></sortbarcoderulegroup></sortbarcodeconfig>"
+                              "<cancel>true</cancel>")},
+       true, "success"},
+      // Another feature's begin settles the change; its own end, after the
+      // other edit's, answers whether the change stayed.
       {"EndOfAnotherFeaturesEdit", 0, {},
        {changeBarcode, wrap("sortmgrchangebegin", Replaced(rule0("patch", "sortpatchfollowingcount"), "3")),
-        wrap("sortmgrchangeend", endRule0("patch"))},
-       true, "fail", AfterOver::kBefore},
+        wrap("sortmgrchangeend", endRule0("patch")), endBarcode},
+       true, "fail"},
       {"CancelledChangeEnd", 0, {},
        {changeGroup0, wrap("sortmgrsettingchanged", barcodeSwitch + "</sortbarcodeconfig>"), endGroup0(true)},
-       false, "success", AfterOver::kBefore},
-      {"FailedSetWithinTheEdit", 0, {}, {changeBarcode, sortertest::FailingSet(0), endBarcode}, true, "fail",
-       AfterOver::kDefaults},
+       false, "success"},
+      // A set of the feature undoes its open edit whatever the value: the
+      // end keeps nothing.
+      {"FailedSetWithinTheEdit", 0, {}, {changeBarcode, sortertest::FailingSet(0), endBarcode}, false, "fail"},
       {"MultifeedChangeEnd", 1, {},
        {wrap("sortmgrchangebegin", "<sortmultifeedconfig><sortmultifeedpaperdestination>" + std::string(kValue) +
                                        "</sortmultifeedpaperdestination></sortmultifeedconfig>"),
         wrap("sortmgrchangeend", empty("multifeed"))},
-       false, "fail", AfterOver::kBefore},
+       false, "fail"},
       {"MultifeedSettingChanged", 1, {},
        {wrap("sortmgrsettingchanged", "<sortmultifeedconfig><sortmultifeedpaperdestination>" + std::string(kValue) +
                                           "</sortmultifeedpaperdestination></sortmultifeedconfig>")},
-       false, "fail", AfterOver::kBefore},
+       false, "fail"},
       // The checks refuse a destination the scanner does not have: the
       // refused begin puts the rule back at once, and the end keeps it as
       // it was.
       {"PatchChangeEnd", 2, {},
        {wrap("sortmgrchangebegin", rule0("patch", "sortpatchpaperdestination")),
         wrap("sortmgrchangeend", endRule0("patch"))},
-       false, "success", AfterOver::kBefore},
+       false, "success"},
       {"PatchAddEnd", 2, {},
        {wrap("sortmgraddbegin", newRule("patch", "sortpatchpaperdestination")),
         wrap("sortmgraddend", "<sortpatchconfig><sortpatchrule></sortpatchrule></sortpatchconfig>")},
-       false, "fail", AfterOver::kBefore},
+       false, "fail"},
       {"PatchSettingChanged", 2, {},
        {wrap("sortmgrsettingchanged", "<sortpatchconfig><sortpatchenable>" + std::string(kValue) +
                                           "</sortpatchenable></sortpatchconfig>")},
-       false, "fail", AfterOver::kBefore},
+       false, "fail"},
       {"SizeChangeEnd", 3, {},
        {wrap("sortmgrchangebegin", rule0("size", "sortsizepaperdestination")),
         wrap("sortmgrchangeend", endRule0("size"))},
-       false, "success", AfterOver::kBefore},
+       false, "success"},
       // The model takes two size rules: the add needs one gone first.
       {"SizeAddEnd", 3,
        {wrap("sortmgrdelete",
              "<sortsizeconfig><sortsizerule><sortmgrid>1</sortmgrid></sortsizerule></sortsizeconfig>")},
        {wrap("sortmgraddbegin", newRule("size", "sortsizepaperdestination")),
         wrap("sortmgraddend", "<sortsizeconfig><sortsizerule></sortsizerule></sortsizeconfig>")},
-       false, "fail", AfterOver::kBefore},
+       false, "fail"},
       {"SizeSettingChanged", 3, {},
        {wrap("sortmgrsettingchanged", "<sortsizeconfig><sortsizeenable>" + std::string(kValue) +
                                           "</sortsizeenable></sortsizeconfig>")},
-       false, "fail", AfterOver::kBefore},
+       false, "fail"},
   };
 }
 
@@ -328,10 +333,8 @@ TEST_P(LargeValue, NeverStaysInForcePastTheBound) {
     }
     EXPECT_EQ(road.overStatus, Status(last)) << label << "\n" << last.substr(0, 400);
     EXPECT_FALSE(inForce) << label;
-    if (road.eafter == AfterOver::kBefore)
-      EXPECT_EQ("", Difference(Element(before, "sortmgrreport"), Element(getAll, "sortmgrreport"))) << label;
-    else
-      EXPECT_EQ(0u, testsupport::CountOf(Element(getOne, "sortmgrreport"), "<sortbarcoderulegroup>")) << label;
+    const std::string reportBefore = Unselected(Element(before, "sortmgrreport"));
+    EXPECT_EQ("", Difference(reportBefore, Unselected(Element(getAll, "sortmgrreport")))) << label;
   }
   const std::vector<std::string> refused = batch.Refused();
   EXPECT_TRUE(refused.empty()) << refused.size() << " replies refused by xmllint; the first: "

@@ -438,48 +438,76 @@ TEST_P(SortEditTable, LeavesTheConfigurationBeforeTheBegin) {
 INSTANTIATE_TEST_SUITE_P(EachBlock, SortEditTable, testing::ValuesIn(TableParts()),
                          [](const testing::TestParamInfo<TablePart>& a_info) { return NameOf(a_info.param); });
 
-// A delete or a move within an open edit renumbers the items, so that the
-// position an edit's cancel would act on may name another item: the cancel
-// puts back the configuration before the edit.
-TEST_F(SortEditTest, ACancelAfterADeleteOrAMoveWithinTheEditLeavesTheConfigurationBefore) {
+// A kept delete or move of the feature of an open edit settles that edit
+// first, as its end would: neither is undone by the edit's cancel, which
+// answers fail and changes nothing.
+TEST_F(SortEditTest, ADeleteOrAMoveWithinTheEditIsNeverUndoneByItsCancel) {
   auto patchRule = [](const char* a_szId) {
     return "<sortpatchconfig><sortpatchrule><sortmgrid>" + std::string(a_szId) +
            "</sortmgrid></sortpatchrule></sortpatchconfig>";
   };
-  const std::vector<std::pair<std::string, std::vector<std::string>>> roads = {
+  struct Road {
+    std::string name;
+    std::vector<std::string> commands;  // the begin, the delete or move, the cancel
+    const char* szElement;
+    int iMore;  // how many more of the element after the road than before
+  };
+  const std::vector<Road> roads = {
       {"the added group moved up",
        {Wrap("sortmgraddbegin", Wrap("sortbarcodeconfig", Wrap("sortbarcoderulegroup", kUpper))),
         Wrap("sortmgrmoveup", Wrap("sortbarcodeconfig", "<sortbarcoderulegroup><sortmgrid>1</sortmgrid>"
                                                          "</sortbarcoderulegroup>")),
         Wrap("sortmgraddend", "<sortbarcodeconfig><sortbarcoderulegroup></sortbarcoderulegroup></sortbarcodeconfig>"
-                              "<cancel>true</cancel>")}},
+                              "<cancel>true</cancel>")},
+       "sortbarcoderulegroup", 1},
       {"the added patch rule deleted",
        {Wrap("sortmgraddbegin", "<sortpatchconfig><sortpatchrule><sortpatchtype>patchtype3</sortpatchtype>"
                                 "</sortpatchrule></sortpatchconfig>"),
         Wrap("sortmgrdelete", patchRule("2")),
         Wrap("sortmgraddend",
-             "<sortpatchconfig><sortpatchrule></sortpatchrule></sortpatchconfig><cancel>true</cancel>")}},
+             "<sortpatchconfig><sortpatchrule></sortpatchrule></sortpatchconfig><cancel>true</cancel>")},
+       "sortpatchrule", 0},
       {"the rule before the changed one deleted",
-       {Wrap("sortmgrchangebegin", "<sortpatchconfig><sortpatchrule><sortmgrid>1</sortmgrid><sortpatchtype>patchtype4"
+       {Wrap("sortmgrchangebegin", "<sortpatchconfig><sortpatchrule><sortmgrid>1</sortmgrid><sortpatchtype>patchtype3"
                                    "</sortpatchtype></sortpatchrule></sortpatchconfig>"),
         Wrap("sortmgrdelete", patchRule("0")),
-        Wrap("sortmgrchangeend", patchRule("1") + "<cancel>true</cancel>")}},
+        Wrap("sortmgrchangeend", patchRule("1") + "<cancel>true</cancel>")},
+       "sortpatchrule", -1},
   };
-  std::vector<std::pair<size_t, size_t>> same;
-  for (const auto& road : roads) {
-    AddSort(road.first + ": scene", Wrap("sortmgrset", kBaseline));
-    const size_t before = AddGet(road.first + ": before");
-    for (const std::string& command : road.second) AddSort(road.first + ": " + command.substr(0, 40), command);
-    same.push_back({before, AddGet(road.first + ": after the cancel")});
+  struct Step {
+    size_t iBefore, iBegin, iEdit, iAfterEdit, iCancel, iAfter;
+  };
+  std::vector<Step> steps;
+  for (const Road& road : roads) {
+    Step step;
+    AddSort(road.name + ": scene", Wrap("sortmgrset", kBaseline));
+    step.iBefore = AddGet(road.name + ": before");
+    step.iBegin = AddSort(road.name + ": begin", road.commands[0]);
+    step.iEdit = AddSort(road.name + ": delete or move", road.commands[1]);
+    step.iAfterEdit = AddGet(road.name + ": after the delete or move");
+    step.iCancel = AddSort(road.name + ": cancel", road.commands[2]);
+    step.iAfter = AddGet(road.name + ": after the cancel");
+    steps.push_back(step);
   }
   Run();
-  for (const auto& pair : same) ExpectSame(pair.first, pair.second);
+  for (size_t at = 0; at < roads.size(); at++) {
+    const Step& step = steps[at];
+    const Road& road = roads[at];
+    EXPECT_EQ("success", Status(m_replies[step.iBegin])) << m_labels[step.iBegin];
+    EXPECT_EQ("success", Status(m_replies[step.iEdit])) << m_labels[step.iEdit];
+    EXPECT_EQ("fail", Status(m_replies[step.iCancel])) << m_labels[step.iCancel];
+    ExpectSame(step.iAfterEdit, step.iAfter);
+    EXPECT_EQ((int)Items(Report(m_replies[step.iBefore]), road.szElement) + road.iMore,
+              (int)Items(Report(m_replies[step.iAfter]), road.szElement))
+        << road.name;
+  }
 }
 
-// Two edits open at once, the first past the bound: the end of the second
-// puts both back, and the end of the first, kept or cancelled, answers
-// fail, for nothing of its edit is in force.
-TEST_F(SortEditTest, AnEndOfAnEditAnotherEndUndidFails) {
+// Two edits begun one over the other, the first past the bound: the second
+// begin settles the first, which goes back; the second edit keeps what it
+// did, and the end of the first, kept or cancelled, answers fail, for
+// nothing of its edit is in force.
+TEST_F(SortEditTest, AnEditABeginOverItPutBackAnswersFailAtItsEnd) {
   const std::string large = Large();
   const std::string barcode = "<sortbarcodeconfig><sortbarcodeuserotatedimage>" + large +
                               "</sortbarcodeuserotatedimage><sortbarcoderulegroup><sortmgrid>0</sortmgrid>"
@@ -510,15 +538,31 @@ TEST_F(SortEditTest, AnEndOfAnEditAnotherEndUndidFails) {
     steps.push_back(step);
   }
   Run();
+  auto followingCounts = [](const std::string& a_reply) {
+    const std::string report = Report(a_reply);
+    std::vector<std::string> counts;
+    const std::string id = "<id>sortpatchfollowingcount</id>";
+    for (size_t at = report.find(id); at != std::string::npos; at = report.find(id, at + 1))
+      counts.push_back(Element(report.substr(at), "valuecurrent"));
+    return counts;
+  };
   for (const Step& step : steps) {
     const std::string& label = m_labels[step.iBarcodeBegin];
     EXPECT_EQ("success", Status(m_replies[step.iBarcodeBegin])) << label;
     EXPECT_EQ("success", Status(m_replies[step.iPatchBegin])) << label;
-    EXPECT_EQ("fail", Status(m_replies[step.iPatchEnd])) << label;
+    EXPECT_EQ("success", Status(m_replies[step.iPatchEnd])) << label;
     EXPECT_EQ("fail", Status(m_replies[step.iBarcodeEnd])) << m_labels[step.iBarcodeEnd] << "\n"
                                                            << m_replies[step.iBarcodeEnd].substr(0, 300);
-    ExpectSame(step.iBefore, step.iAfter);
-    ExpectSame(step.iBefore, step.iLoaded);
+    // The barcode feature as before; the patch rule 0 with its new count.
+    EXPECT_EQ(Element(Report(m_replies[step.iBefore]), "sortbarcodeconfig"),
+              Element(Report(m_replies[step.iAfter]), "sortbarcodeconfig"))
+        << label;
+    std::vector<std::string> counts = followingCounts(m_replies[step.iBefore]);
+    ASSERT_FALSE(counts.empty()) << label;
+    ASSERT_NE("4", counts[0]) << label;
+    counts[0] = "4";
+    EXPECT_EQ(counts, followingCounts(m_replies[step.iAfter])) << label;
+    ExpectSame(step.iAfter, step.iLoaded);
   }
 }
 
