@@ -17,9 +17,13 @@
 //   5. every reply parses (the caller's part: it reads every text).
 // Refused values carry marks no valid value has ("bogus0007", "TRUE",
 // "LONGZQ...", a following count past 90), so that a report is searched
-// for them.  Where the behaviour is not pinned down (what a failed set or
-// load leaves, a begin over an edit of its own feature whose state before
-// is not known), the model checks less rather than guess.
+// for them.  Reports are compared by their values and lists: the marks a
+// report works out from the configuration (access, ranges, value lists,
+// the selected item) and the values it shows as hidden are left out.
+// Where the behaviour is not pinned down (what a failed load leaves, a
+// begin over an edit of its own feature whose state before is not known,
+// the order of patch rules after a kept edit puts a rule of the type "all"
+// last), the model checks less rather than guess.
 // Header-only; no gtest, so that a fuzz target can use it.
 #ifndef TEST_SORT_EDITWALK_H
 #define TEST_SORT_EDITWALK_H
@@ -706,7 +710,7 @@ class Model {
     m_status = a_outcome.status;
     std::string after[kFeatures];
     for (int feature = 0; feature < kFeatures; feature++) after[feature] = Masked(Block(a_outcome.report, feature));
-    m_ptouched = std::set<int>();
+    m_touched = std::set<int>();
     for (int feature = 0; feature < kFeatures; feature++) m_after[feature] = &after[feature];
     switch (a_step.eop) {
       case Op::kAddBegin:
@@ -736,7 +740,7 @@ class Model {
     }
     // Features the command had no business with are as they were.
     for (int feature = 0; feature < kFeatures; feature++)
-      if (!m_ptouched.count(feature) && !Same(after[feature], m_blocks[feature]))
+      if (!m_touched.count(feature) && !Same(after[feature], m_blocks[feature]))
         Fail(3, std::string("the command changed ") + kNames[feature] + ", which it does not touch: " +
                     Difference(m_blocks[feature], after[feature]));
     for (int feature = 0; feature < kFeatures; feature++) {
@@ -803,7 +807,7 @@ class Model {
     m_pfinding->what = a_what;
   }
   bool Succeeded() const { return m_status == "success"; }
-  void Touch(int a_iFeature) { m_ptouched.insert(a_iFeature); }
+  void Touch(int a_iFeature) { m_touched.insert(a_iFeature); }
   const std::string& After(int a_iFeature) const { return *m_after[a_iFeature]; }
   ClosedEdit& ClosedOf(int a_iFeature, bool a_blAdd) { return m_closed[a_iFeature][a_blAdd ? 1 : 0]; }
 
@@ -1114,7 +1118,7 @@ class Model {
   // While a command is checked.
   Finding* m_pfinding = nullptr;
   std::string m_status;
-  std::set<int> m_ptouched;
+  std::set<int> m_touched;
   const std::string* m_after[kFeatures] = {nullptr, nullptr, nullptr, nullptr};
 };
 
