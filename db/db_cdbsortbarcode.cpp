@@ -54,7 +54,9 @@ int CDbSortBarcode::Initialize() {
   if (!m_penable) m_penable = OsMemNew(CDbSortString);
   if (!m_puserotatedimage) m_puserotatedimage = OsMemNew(CDbSortString);
   if (!m_pselectedgroup) m_pselectedgroup = OsMemNew(CDbSortString);
-  m_store.DropProfile();
+  // The profile copy stays: a set or a restore starts the configuration
+  // afresh, but the profile it is compared with is still the one saved or
+  // loaded (a clear drops it on its own).
   if (m_penable) m_penable->InitString(DB_ACCESS_ENABLED, "false");
   OsMemDelete(m_pbackupgroup);
   m_pbackupgroup = nullptr;

@@ -436,11 +436,13 @@ bool CDbSorter::EditEndKept(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction) 
   return true;
 }
 
-// A cancelled delete or move reads its block under the command's action
-// and the empty report type: it changes nothing.
+// A cancelled delete or move changes nothing: its block is not read (the
+// readers of the rule lists would take its rule for one to add while an
+// add of the feature is open, and multifeed its values for new ones); the
+// feature is only checked.
 bool CDbSorter::EditEndCancelled(Command* a_pcommand, E_SORTER_CMD_ACTION) {
   const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
-  const int sts = Validate(feature, a_pcommand->szBlock, false);
+  const int sts = Validate(feature, a_pcommand->szBlock, true);
   if (sts != 0)
     OSLOG(OS_LOG_ERROR, "Error parsing/validating 'current' Sort by %s XML string...%d", GetFeatureName(feature), sts);
   return sts == 0;

@@ -221,8 +221,11 @@ const char* CDbSorter::Get(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
   return text;
 }
 
+// An open edit is a change of the profile whatever it did so far: a load
+// of the same profile must reach the sorter to end it.
 bool CDbSorter::IsProfileModified() {
   CDbSorterGuard guard(m_pdatabase);
+  if (m_eeditaction != SORTER_CMD_NONE) return true;
   bool modified = false;
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     if (!FeatureExists((EDB_SORTER_FEATURE)feature)) continue;

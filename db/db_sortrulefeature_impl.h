@@ -41,7 +41,9 @@ int CDbSortRuleFeature<F, R, D>::InitializeList() {
   m_store.ResetCurrent();
   if (!m_penable) m_penable = OsMemNew(CDbSortString);
   if (!m_pselectedrule) m_pselectedrule = OsMemNew(CDbSortString);
-  m_store.DropProfile();
+  // The profile copy stays: a set or a restore starts the configuration
+  // afresh, but the profile it is compared with is still the one saved or
+  // loaded (a clear drops it on its own).
   int sts = m_penable ? m_penable->InitString(DB_ACCESS_ENABLED, "false") : 2;
   DeletePending();
   m_pcurrentrule = nullptr;

@@ -167,10 +167,16 @@ TEST_F(SortBarcode, TheProfileCopyLastsUntilTheNextReplacement) {
   EXPECT_TRUE(m_sorter->IsProfileModified());
   ASSERT_EQ(DB_STS_SUCCESS, m_sorter->SaveProfile());
   EXPECT_FALSE(m_sorter->IsProfileModified());
-  // A replacement starts afresh: the profile copy goes, and the built-in
-  // default is what the configuration is compared with.
+  // A replacement starts the configuration afresh, but the profile copy
+  // stays what it is compared with: the same configuration set again is
+  // the profile's, another one is not (nor the built-in default, which a
+  // load of the profile must then replace).
   ASSERT_NE("(null)", SetGroups({1}));
-  EXPECT_EQ(nullptr, m_sorter->Get(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_PROFILE));
+  EXPECT_NE(nullptr, m_sorter->Get(DB_SORTER_FEATURE_BARCODE, DB_SORTER_DATATYPE_PROFILE));
+  EXPECT_FALSE(m_sorter->IsProfileModified());
+  ASSERT_NE("(null)", Command("sortmgrset", "<sortbarcodeenable>false</sortbarcodeenable>"));
+  EXPECT_TRUE(m_sorter->IsProfileModified());
+  ASSERT_NE("(null)", SetGroups({1, 1}));
   EXPECT_TRUE(m_sorter->IsProfileModified());
   // The barcode-only profile group reaches the barcode feature alone.
   const std::string device = Device();

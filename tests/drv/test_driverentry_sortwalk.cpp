@@ -28,9 +28,10 @@ namespace {
 const char kModel[] = "simsort";
 
 // The seeds CI walks: a few of every kind of command, and the ones that
-// found a profile load leaving an edit open and a cancelled delete or move
-// adding a rule.
-const uint32_t kSeeds[] = {1, 2, 3, 4, 16, 18, 29, 38};
+// found a profile load leaving an edit open, a cancelled delete or move
+// adding a rule, and a load of the profile in force passed over after a set
+// had dropped its copy.
+const uint32_t kSeeds[] = {1, 2, 3, 4, 16, 18, 29, 38, 55};
 
 // The sessions a failing seed may spend on finding its shortest sequence.
 const int kShrinkRuns = 40;

@@ -1040,8 +1040,11 @@ class Model {
   }
 
   // A set or a load: an open edit of a feature it names is undone first,
-  // and an edit of it settled as kept is so no longer.
-  void UndoEdits(const std::set<int>& a_features) {
+  // and an edit of it settled as kept is so no longer.  A load of the
+  // profile in force that nothing changed reaches no feature (with no edit
+  // open): an edit settled as kept may then still be in force, and its end
+  // may answer either way.
+  void UndoEdits(const std::set<int>& a_features, bool a_blLoad = false) {
     for (int feature : a_features) {
       Touch(feature);
       Dirty(feature);
@@ -1051,8 +1054,11 @@ class Model {
         closed.eclosed = Closed::kUndone;
         m_open = OpenEdit();
       }
-      for (bool add : {false, true})
-        if (ClosedOf(feature, add).eclosed != Closed::kNone) ClosedOf(feature, add).eclosed = Closed::kUndone;
+      for (bool add : {false, true}) {
+        Closed& closed = ClosedOf(feature, add).eclosed;
+        if (closed == Closed::kNone) continue;
+        closed = a_blLoad && closed != Closed::kUndone ? Closed::kEither : Closed::kUndone;
+      }
     }
   }
 
@@ -1089,7 +1095,7 @@ class Model {
   }
 
   void Load(const sortwalk::Step& a_step) {
-    UndoEdits(a_step.features);
+    UndoEdits(a_step.features, true);
     auto saved = m_saved.find(a_step.text);
     if (saved == m_saved.end() || !saved->second.blValid || !Succeeded()) {
       // What a load that failed (or of no profile the walk saved) leaves is
