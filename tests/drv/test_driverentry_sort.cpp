@@ -15,10 +15,12 @@
 #include "db/db_cdbsorter.h"
 #include "tests/db/test_cdbsorter_hostile.h"
 #include "tests/drv/test_drv_hostsession.h"
+#include "tests/drv/test_sortreports.h"
 #include "tests/support/xml_batch.h"
 
 using drvtest::Element;
 using drvtest::Status;
+using sortreports::Difference;
 
 namespace {
 
@@ -122,25 +124,6 @@ void PrintTo(const LargeValueRoad& a_road, std::ostream* a_pos) { *a_pos << a_ro
 std::string Replaced(std::string a_text, const std::string& a_value) {
   const size_t at = a_text.find(kValue);
   return at == std::string::npos ? a_text : a_text.replace(at, strlen(kValue), a_value);
-}
-
-// A report with the selected-item marks taken out: an edit kept on the
-// road (another feature's) selects its item.
-std::string Unselected(std::string a_report) {
-  static const std::regex kSelected("<sortmgridselected>[^<]*</sortmgridselected>");
-  return std::regex_replace(a_report, kSelected, "");
-}
-
-// Where two reports part, with a little of each from there; "" when they
-// are the same.
-std::string Difference(const std::string& a_before, const std::string& a_after) {
-  if (a_before == a_after) return "";
-  size_t at = 0;
-  while (at < a_before.size() && at < a_after.size() && a_before[at] == a_after[at]) at++;
-  const size_t from = at > 100 ? at - 100 : 0;
-  return "at byte " + std::to_string(at) + " of " + std::to_string(a_before.size()) + " and " +
-         std::to_string(a_after.size()) + ", before: " + a_before.substr(from, 200) + "\nafter: " +
-         a_after.substr(from, 200);
 }
 
 std::vector<LargeValueRoad> LargeValueRoads() {
@@ -333,8 +316,8 @@ TEST_P(LargeValue, NeverStaysInForcePastTheBound) {
     }
     EXPECT_EQ(road.overStatus, Status(last)) << label << "\n" << last.substr(0, 400);
     EXPECT_FALSE(inForce) << label;
-    const std::string reportBefore = Unselected(Element(before, "sortmgrreport"));
-    EXPECT_EQ("", Difference(reportBefore, Unselected(Element(getAll, "sortmgrreport")))) << label;
+    // An edit of another feature kept on the road selects its item.
+    EXPECT_EQ("", Difference(sortreports::Report(before), sortreports::Report(getAll))) << label;
   }
   const std::vector<std::string> refused = batch.Refused();
   EXPECT_TRUE(refused.empty()) << refused.size() << " replies refused by xmllint; the first: "

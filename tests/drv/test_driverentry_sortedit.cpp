@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "tests/drv/test_drv_hostsession.h"
+#include "tests/drv/test_sortreports.h"
 #include "tests/support/xml_batch.h"
 
 using drvtest::Element;
 using drvtest::Status;
+using sortreports::Difference;
+using sortreports::Report;
 
 namespace {
 
@@ -288,31 +291,6 @@ std::vector<TablePart> TableParts() {
     if (!Blocks()[block].blFull) parts.push_back({block, Begin::kChange});
   }
   return parts;
-}
-
-// A report as the host gets it, the selected-item marks aside: a refused
-// begin may leave another item selected.
-std::string Report(const std::string& a_reply) {
-  static const std::string kOpen = "<sortmgridselected>", kClose = "</sortmgridselected>";
-  std::string report = Element(a_reply, "sortmgrreport");
-  for (size_t at = report.find(kOpen); at != std::string::npos; at = report.find(kOpen, at)) {
-    const size_t end = report.find(kClose, at);
-    if (end == std::string::npos) break;
-    report.erase(at, end + kClose.size() - at);
-  }
-  return report;
-}
-
-// Where two reports part, with a little of each from there; "" when they
-// are the same.
-std::string Difference(const std::string& a_before, const std::string& a_after) {
-  if (a_before == a_after) return "";
-  size_t at = 0;
-  while (at < a_before.size() && at < a_after.size() && a_before[at] == a_after[at]) at++;
-  const size_t from = at > 200 ? at - 200 : 0;
-  return "at byte " + std::to_string(at) + " of " + std::to_string(a_before.size()) + " and " +
-         std::to_string(a_after.size()) + ", before: " + a_before.substr(from, 300) + "\nafter: " +
-         a_after.substr(from, 300);
 }
 
 size_t Items(const std::string& a_report, const char* a_szElement) {

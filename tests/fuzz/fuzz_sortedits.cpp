@@ -24,6 +24,7 @@
 #include "db/db_def.h"
 #include "db/db_dbxmltext.h"
 #include "tests/db/test_sortinquiry.h"
+#include "tests/fuzz/fuzz_sortdatabase.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/sort_editwalk.h"
 
@@ -46,23 +47,8 @@ std::string Taken(char* a_szText, const std::string& a_what) {
 }
 
 CDatabase* NewDatabase() {
-  CDatabase* database = new CDatabase();
-  database->ConfigSetString("sortbarcode", sortertest::kBarcodeInquiry, DB_CONFIG_TARGET_NONE);
-  database->ConfigSetString("sortmultifeed", sortertest::kMultifeedInquiry, DB_CONFIG_TARGET_NONE);
-  database->ConfigSetString("sortpatch", sortertest::kPatchInquiry, DB_CONFIG_TARGET_NONE);
-  database->ConfigSetString("sortsize", sortertest::kSizeInquiry, DB_CONFIG_TARGET_NONE);
-  database->ConfigRangeSetMax("sheetwidth", 10200, DB_CONFIG_TARGET_SCANNER);
-  database->ConfigRangeSetMax("sheetheight", 14000, DB_CONFIG_TARGET_SCANNER);
-  database->ConfigRangeSetMax("barcodecount", 6, DB_CONFIG_TARGET_ADF);
-  for (const char* mode : {"horizontal", "horizontalandvertical"})
-    database->ConfigEnumAdd("barcodesearchmode", mode, DB_CONFIG_TARGET_ADF);
-  for (const char* area : {"entiredocument", "partialdocument"})
-    database->ConfigEnumAdd("barcodesearcharea", area, DB_CONFIG_TARGET_ADF);
-  CDbSorter* sorter = database->GetDbSorter();
-  sorter->Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY,
-              "<sortbarcode></sortbarcode><sortmultifeed></sortmultifeed><sortpatch></sortpatch><sortsize></sortsize>");
-  sorter->LoadSorterDbConfig();
-  return database;
+  return FuzzSortingDatabase(sortertest::kBarcodeInquiry, sortertest::kMultifeedInquiry, sortertest::kPatchInquiry,
+                             sortertest::kSizeInquiry);
 }
 
 // One walk on its own database, as the host's road answers each command.

@@ -15,6 +15,7 @@
 #include "db/db_cdbsorter.h"
 #include "db/db_dbxmltext.h"
 #include "tests/db/test_sortinquiry.h"
+#include "tests/fuzz/fuzz_sortdatabase.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -45,24 +46,8 @@ const char kPatch[] =
     "<range><id>sortpatchfollowingcount</id><rangemin>1</rangemin><rangemax>8</rangemax></range></sortpatch>";
 
 CDbSorter* Sorter() {
-  static CDbSorter* s_psorter = [] {
-    CDatabase* database = new CDatabase();
-    database->ConfigSetString("sortbarcode", kBarcode, DB_CONFIG_TARGET_NONE);
-    database->ConfigSetString("sortpatch", kPatch, DB_CONFIG_TARGET_NONE);
-    database->ConfigSetString("sortsize", sortertest::kSizeInquiry, DB_CONFIG_TARGET_NONE);
-    database->ConfigRangeSetMax("sheetwidth", 10200, DB_CONFIG_TARGET_SCANNER);
-    database->ConfigRangeSetMax("sheetheight", 14000, DB_CONFIG_TARGET_SCANNER);
-    database->ConfigRangeSetMax("barcodecount", 6, DB_CONFIG_TARGET_ADF);
-    for (const char* mode : {"horizontal", "horizontalandvertical"})
-      database->ConfigEnumAdd("barcodesearchmode", mode, DB_CONFIG_TARGET_ADF);
-    for (const char* area : {"entiredocument", "partialdocument"})
-      database->ConfigEnumAdd("barcodesearcharea", area, DB_CONFIG_TARGET_ADF);
-    CDbSorter* sorter = database->GetDbSorter();
-    sorter->Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY,
-                "<sortbarcode></sortbarcode><sortmultifeed></sortmultifeed><sortpatch></sortpatch><sortsize></sortsize>");
-    sorter->LoadSorterDbConfig();
-    return sorter;
-  }();
+  static CDbSorter* s_psorter =
+      FuzzSortingDatabase(kBarcode, nullptr, kPatch, sortertest::kSizeInquiry)->GetDbSorter();
   return s_psorter;
 }
 

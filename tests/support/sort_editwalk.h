@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/support.h"
+
 namespace sortwalk {
 
 const int kFeatures = 4;
@@ -497,17 +499,7 @@ struct Finding {
   std::string what;
 };
 
-// The text without the elements named.
-inline std::string Without(const std::string& a_text, const std::string& a_name) {
-  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
-  std::string text = a_text;
-  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
-    const size_t end = text.find(close, at);
-    if (end == std::string::npos) break;
-    text.erase(at, end + close.size() - at);
-  }
-  return text;
-}
+using testsupport::Without;
 
 // The report without the selected-item marks and the access marks of the
 // lists and items (whether a list takes one more item, whether an item

@@ -44,6 +44,16 @@ inline std::string Element(const std::string& a_text, const std::string& a_name)
   const size_t end = a_text.find(close, start);
   return end == std::string::npos ? "" : a_text.substr(start, end - start);
 }
+// The text with every element of the name taken out.
+inline std::string Without(std::string a_text, const std::string& a_name) {
+  const std::string open = "<" + a_name + ">", close = "</" + a_name + ">";
+  for (size_t at = a_text.find(open); at != std::string::npos; at = a_text.find(open, at)) {
+    const size_t end = a_text.find(close, at);
+    if (end == std::string::npos) break;
+    a_text.erase(at, end + close.size() - at);
+  }
+  return a_text;
+}
 // The status word of a reply.
 inline std::string Status(const std::string& a_reply) { return Element(a_reply, "status"); }
 // Whether a debug log shows the first object of the class that the tracked
