@@ -294,7 +294,10 @@ TEST_F(GuiScanTest, APreviewWhoseScanThreadEndedWithoutItsEndAnswersFail) {
       << "the preview never answered" << LogText();
   const std::vector<std::string> preview = AnswersTo(2);
   EXPECT_EQ("fail", drvtest::Status(preview.back())) << preview.back();
-  EXPECT_TRUE(Logged("Preview: the scan ended without its end...")) << LogText();
+  // Which road sees the end first depends on when the scan thread ends: the
+  // preview's own check of the ended thread, or the fetch's final word of a
+  // scan that is over.  Both fail the preview.
+  EXPECT_TRUE(Logged("Preview: the scan ended without its end...") || Logged("GetImage failed...")) << LogText();
   EXPECT_EQ("success", drvtest::Status(Command("<interfaceclose/>")));
   EXPECT_FALSE(AThreadOutlivedItsStop()) << LogText();
 }
