@@ -256,6 +256,9 @@ struct ScanModel {
   int iImagesPerSheet;
 };
 
+// The session begin the scan roads send.
+const char kSessionBegin[] = "<sessionbegin><language>en_usa</language></sessionbegin>";
+
 const ScanModel kScanModels[] = {{"simduplex", "twosided", 2}, {"simsimplex", "onesidedfront", 1}};
 
 inline void PrintTo(const ScanModel& a_model, std::ostream* a_pstream) { *a_pstream << a_model.szName; }

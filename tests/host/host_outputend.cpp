@@ -36,7 +36,6 @@ using hostroad::Status;
 using Model = hostroad::ScanModel;
 const auto& kModels = hostroad::kScanModels;
 
-const char kBegin[] = "<sessionbegin><language>en_usa</language></sessionbegin>";
 const auto kBound = std::chrono::seconds(60);
 
 // Words that tell a host to ask again: never the answer once a scan is
@@ -103,7 +102,7 @@ class Host : public hostroad::ModelHost {
   std::string Within(const std::string& a_body) { return Call(this, a_body).Reply(a_body); }
 
   void BeginSession() {
-    const std::string begin = Within(kBegin);
+    const std::string begin = Within(hostroad::kSessionBegin);
     ASSERT_EQ("success", Status(begin)) << begin;
     ASSERT_NO_FATAL_FAILURE(SetSides());
   }
@@ -386,7 +385,7 @@ TEST_P(HostBounceUncompleted, ABounceLetsGoOfWhatAnUncompletedBeginHolds) {
   RunInChild(std::get<0>(GetParam()), [&](Host& host) {
     ASSERT_NE(nullptr, host.Device().pfnLockCount) << "the stand-in does not count its lock";
     host.Device().pfnAnswer(point, "notcomplete");
-    const std::string begin = host.Within(kBegin);
+    const std::string begin = host.Within(hostroad::kSessionBegin);
     EXPECT_EQ("success", Status(begin)) << begin;
     EXPECT_TRUE(host.Device().pfnLocked()) << "the uncompleted begin holds no lock";
     host.Device().pfnAnswer(nullptr, nullptr);
@@ -399,7 +398,7 @@ TEST_P(HostBounceUncompleted, ABounceLetsGoOfWhatAnUncompletedBeginHolds) {
     EXPECT_EQ("success", Status(host.Within("<sessionbounce/>")));
     EXPECT_EQ(count, host.LockCount()) << "a second bounce let go of the begin's lock again";
     EXPECT_EQ(unlocks + 1, host.DeviceTasks("resourceunlock")) << "a second bounce let go of the begin's lock again";
-    const std::string again = host.Within(kBegin);
+    const std::string again = host.Within(hostroad::kSessionBegin);
     ASSERT_EQ("success", Status(again)) << again;
     EXPECT_NE("", Element(again, "reportinquiry")) << again;
     EXPECT_FALSE(host.Device().pfnLocked()) << "the begin kept its lock";

@@ -26,7 +26,6 @@ using hostroad::Status;
 using Model = hostroad::ScanModel;
 const auto& kModels = hostroad::kScanModels;
 
-const char kBegin[] = "<sessionbegin><language>en_usa</language></sessionbegin>";
 
 class Host : public hostroad::ModelHost {
  public:
@@ -37,7 +36,7 @@ class Host : public hostroad::ModelHost {
   // A session that opens with the device's inquiry, scans two fed sheets
   // into their images and ends.
   void ScanInANewSession(const std::string& a_name) {
-    const std::string begin = Driver(kBegin);
+    const std::string begin = Driver(hostroad::kSessionBegin);
     ASSERT_EQ("success", Status(begin)) << begin;
     EXPECT_NE("", Element(begin, "reportinquiry")) << begin;
     EXPECT_FALSE(Locked()) << "the lock taken for the begin stays held";
@@ -94,7 +93,7 @@ TEST_P(HostRefusedCallback, ABeginWhoseCallbackTheDeviceRefusedIsRefusedAndRetri
       host.Device().pfnAnswer(nullptr, nullptr);
       host.Device().pfnAnswer(("registercallback/" + callback).c_str(), word);
       const size_t asked = host.DeviceTasks("registercallback");
-      const std::string begin = host.Driver(kBegin);
+      const std::string begin = host.Driver(hostroad::kSessionBegin);
       EXPECT_EQ(word, Status(begin)) << begin;
       EXPECT_EQ("", Element(begin, "reportinquiry")) << begin;
       EXPECT_LT(asked, host.DeviceTasks("registercallback"));
@@ -131,7 +130,7 @@ TEST_P(HostOpenCompletedLater, TheHostsEndLetsGoOfWhatAnUncompletedOpenHolds) {
   const std::string point = std::get<1>(GetParam()).sz;
   RunInChild(std::get<0>(GetParam()), [&](Host& host) {
     host.Device().pfnAnswer(point.c_str(), "notcomplete");
-    const std::string begin = host.Driver(kBegin);
+    const std::string begin = host.Driver(hostroad::kSessionBegin);
     EXPECT_EQ("success", Status(begin)) << begin;
     EXPECT_TRUE(host.Locked()) << "the begin let go of the lock its completion needs";
     host.Device().pfnAnswer(nullptr, nullptr);
@@ -145,7 +144,7 @@ TEST_P(HostOpenCompletedLater, TheHostsEndLetsGoOfWhatAnUncompletedOpenHolds) {
     host.ScanInANewSession("after the end");
 
     host.Device().pfnAnswer(point.c_str(), "notcomplete");
-    const std::string again = host.Driver(kBegin);
+    const std::string again = host.Driver(hostroad::kSessionBegin);
     EXPECT_EQ("success", Status(again)) << again;
     EXPECT_TRUE(host.Locked());
     host.Device().pfnAnswer(nullptr, nullptr);

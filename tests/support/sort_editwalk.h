@@ -201,7 +201,7 @@ enum class Refusal { kNone, kEnum, kSwitch, kCount, kLong };
 
 // A value of a feature: of the feature itself (0), of a barcode group (1)
 // or of an item (2, a barcode rule, a patch or a size rule).
-struct ValueSpec {
+struct ValueKind {
   int iLevel;
   const char* szElement;
   std::vector<const char*> valid;
@@ -210,8 +210,8 @@ struct ValueSpec {
   const char* szBefore;
 };
 
-inline const std::vector<ValueSpec>& Specs(int a_iFeature) {
-  static const std::vector<ValueSpec> specs[kFeatures] = {
+inline const std::vector<ValueKind>& Kinds(int a_iFeature) {
+  static const std::vector<ValueKind> kinds[kFeatures] = {
       {{0, "sortbarcodeenable", {"true", "false"}, Refusal::kSwitch, ""},
        // Stored as sent: no text of it is refused.
        {0, "sortbarcodeuserotatedimage", {"true", "false"}, Refusal::kNone, ""},
@@ -236,7 +236,7 @@ inline const std::vector<ValueSpec>& Specs(int a_iFeature) {
        {2, "sortsizepaperdestination", {"uppertray", "lowertray"}, Refusal::kEnum, ""},
        {2, "sortsizelength1", {"5000", "6000"}, Refusal::kEnum, ""}},
   };
-  return specs[a_iFeature];
+  return kinds[a_iFeature];
 }
 
 // Whether a value a report shows is one of the marks of a refused value.
@@ -278,14 +278,14 @@ class Generator {
   int Feature() { return m_iLastFeature >= 0 && Pick(5) < 3 ? m_iLastFeature : Pick(kFeatures); }
   int Id() { return m_iLastId >= 0 && Pick(3) < 2 ? m_iLastId : Pick(3); }
 
-  // One value of the spec, refused one time in three.
-  std::string Value(int a_iFeature, const ValueSpec& a_spec, Step* a_pstep) {
+  // One value of the kind, refused one time in three.
+  std::string Value(int a_iFeature, const ValueKind& a_kind, Step* a_pstep) {
     std::string value;
-    if (Pick(3) != 0 || a_spec.erefusal == Refusal::kNone) {
-      value = a_spec.valid[Pick((int)a_spec.valid.size())];
+    if (Pick(3) != 0 || a_kind.erefusal == Refusal::kNone) {
+      value = a_kind.valid[Pick((int)a_kind.valid.size())];
     } else {
       char mark[48];
-      switch (a_spec.erefusal) {
+      switch (a_kind.erefusal) {
         case Refusal::kSwitch:
           snprintf(mark, sizeof mark, "TRUE");
           break;
@@ -301,24 +301,24 @@ class Generator {
       }
       value = mark;
       a_pstep->refused.push_back({a_iFeature, value});
-      if (a_spec.iLevel == 0) a_pstep->refusedOfFeature.push_back({a_iFeature, value});
+      if (a_kind.iLevel == 0) a_pstep->refusedOfFeature.push_back({a_iFeature, value});
     }
-    if (a_spec.iLevel == 0) a_pstep->featureValues.insert(a_iFeature);
-    return a_spec.szBefore + Wrap(a_spec.szElement, value);
+    if (a_kind.iLevel == 0) a_pstep->featureValues.insert(a_iFeature);
+    return a_kind.szBefore + Wrap(a_kind.szElement, value);
   }
 
   // One or two values of the level (with perhaps one of the feature).
   std::string Values(int a_iFeature, int a_iLevel, Step* a_pstep) {
-    std::vector<const ValueSpec*> specs;
-    for (const ValueSpec& spec : Specs(a_iFeature))
-      if (spec.iLevel == a_iLevel) specs.push_back(&spec);
-    if (specs.empty()) return "";
+    std::vector<const ValueKind*> kinds;
+    for (const ValueKind& kind : Kinds(a_iFeature))
+      if (kind.iLevel == a_iLevel) kinds.push_back(&kind);
+    if (kinds.empty()) return "";
     // Each element once: of two, the last would decide.
     std::string values;
-    const int first = Pick((int)specs.size());
-    values += Value(a_iFeature, *specs[first], a_pstep);
-    if (specs.size() > 1 && Pick(2) == 0)
-      values += Value(a_iFeature, *specs[(first + 1 + Pick((int)specs.size() - 1)) % specs.size()], a_pstep);
+    const int first = Pick((int)kinds.size());
+    values += Value(a_iFeature, *kinds[first], a_pstep);
+    if (kinds.size() > 1 && Pick(2) == 0)
+      values += Value(a_iFeature, *kinds[(first + 1 + Pick((int)kinds.size() - 1)) % kinds.size()], a_pstep);
     return values;
   }
 
