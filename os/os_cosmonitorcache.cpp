@@ -14,7 +14,6 @@
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
 #include "os/os_cosusb_impl.h"
-#include "os/os_cosusbpnplist.h"
 #include "os/os_cosxmltask.h"
 
 namespace {
@@ -73,22 +72,25 @@ COsMonitorCache::COsMonitorCache(bool a_blSpawn, const char* a_szRecord, const c
   }
   COsMonitorCacheBody* b = m_pbody;
   b->blSpawn = a_blSpawn;
-  COsString::SStrCpy(b->szRecord, sizeof b->szRecord, a_szRecord ? a_szRecord : "");
+  const char* record = a_szRecord ? a_szRecord : "";
+  size_t length = strnlen(record, kOsMonitorCacheTextSize);
+  if (length < kOsMonitorCacheTextSize)
+    b->record.assign(record, length);
+  else
+    OSLOG(OS_LOG_PROGRAM, "record does not fit...<%.64s>", record);
   COsString::SStrCpy(b->szLoggedIn, sizeof b->szLoggedIn, a_szLoggedIn ? a_szLoggedIn : "");
   COsString::SStrCpy(b->szSessionId, sizeof b->szSessionId, a_szSessionId ? a_szSessionId : "");
   COsString::SStrCpy(b->szUserName, sizeof b->szUserName, a_szUserName ? a_szUserName : "");
   b->pfnCallback = a_pfnCallback;
   b->pvArgument = a_pvArgument;
-  b->eosusbwire = OsMonitorCacheWireOf(b->szRecord);
-  if (b->eosusbwire == OS_USBWIRE_UNDEFINED) OSLOG(OS_LOG_ERROR, "unrecognized wire...<%s>", b->szRecord);
+  b->eosusbwire = OsMonitorCacheWireOf(b->record.c_str());
+  if (b->eosusbwire == OS_USBWIRE_UNDEFINED) OSLOG(OS_LOG_ERROR, "unrecognized wire...<%s>", b->record.c_str());
   char id[16];
-  OsUsbElement(b->szRecord, "vid", id);
+  OsUsbElement(b->record.c_str(), "vid", id);
   b->u32Vid = COsString::StrToFastHex(id);
-  OsUsbElement(b->szRecord, "pid", id);
+  OsUsbElement(b->record.c_str(), "pid", id);
   b->u32Pid = COsString::StrToFastHex(id);
-  OsUsbElement(b->szRecord, "serialnumber", b->szSerialNumber);
-  b->posusbpnplist = new (std::nothrow) COsUsbPnpList(nullptr, nullptr, nullptr);
-  if (!b->posusbpnplist) OSLOG(OS_LOG_ERROR, "OsMemNew failed...");
+  OsUsbElement(b->record.c_str(), "serialnumber", b->szSerialNumber);
   osmonitorcache::Register(this);
 }
 
@@ -102,7 +104,6 @@ COsMonitorCache::~COsMonitorCache() {
     m_pbody->posfileLibrary->SharedLibraryFree();
     delete m_pbody->posfileLibrary;
   }
-  delete m_pbody->posusbpnplist;
   delete m_pbody;
   m_pbody = nullptr;
 }
@@ -111,19 +112,19 @@ EOSUSBWIRE COsMonitorCache::GetWire() { return m_pbody ? m_pbody->eosusbwire : O
 uint32_t COsMonitorCache::GetVid() { return m_pbody ? m_pbody->u32Vid : 0; }
 uint32_t COsMonitorCache::GetPid() { return m_pbody ? m_pbody->u32Pid : 0; }
 const char* COsMonitorCache::GetSerialnumber() { return m_pbody ? m_pbody->szSerialNumber : ""; }
-const char* COsMonitorCache::GetRecord() { return m_pbody ? m_pbody->szRecord : ""; }
+const char* COsMonitorCache::GetRecord() { return m_pbody ? m_pbody->record.c_str() : ""; }
 
 bool COsMonitorCache::CheckPnpList(const char* a_szText) {
   if (!m_pbody || !a_szText) return false;
   char vid[2][16], pid[2][16], serial[2][256];
-  const char* texts[2] = {a_szText, m_pbody->szRecord};
+  const char* texts[2] = {a_szText, m_pbody->record.c_str()};
   for (int i = 0; i < 2; ++i) {
     OsUsbElement(texts[i], "vid", vid[i]);
     OsUsbElement(texts[i], "pid", pid[i]);
     OsUsbElement(texts[i], "serialnumber", serial[i]);
   }
   if (!serial[0][0] || !serial[1][0]) serial[0][0] = serial[1][0] = 0;
-  return OsMonitorCacheWireOf(a_szText) == OsMonitorCacheWireOf(m_pbody->szRecord) &&
+  return OsMonitorCacheWireOf(a_szText) == OsMonitorCacheWireOf(m_pbody->record.c_str()) &&
          !strcasecmp(vid[0], vid[1]) && !strcasecmp(pid[0], pid[1]) && !strcasecmp(serial[0], serial[1]);
 }
 

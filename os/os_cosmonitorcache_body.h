@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "os/os_cosmonitorcache.h"
 #include "os/os_costhread.h"
-
-class COsUsbPnpList;
 
 // The end of one reconnection thread, shared by the thread and its entry.
 // The thread marks it as its very last act, after its last use of its
@@ -53,8 +52,16 @@ void OsMonitorCacheStopThread(COsThread* a_posthread, OsMonitorCacheThreadEnd* a
 
 typedef char* (*OsMonitorCacheEntry)(char* a_szTask);
 
+// The most a record text or a panel task may hold, its end included.
+const size_t kOsMonitorCacheTextSize = 65536;
+
+// An entry lives as long as its scanner is listed, and a network scanner
+// stays listed until its removal is announced, however many are announced:
+// an entry holds its text at the text's own length, small fields and no
+// descriptor.  Tasks are made for their send.
 struct COsMonitorCacheBody {
-  char szRecord[65536];
+  // Read by every thread of the entry; set once, at construction.
+  std::string record;
   COsFile* posfileLibrary;
   char szLibrary[512];
   COsFile* posfileButtons;
@@ -66,10 +73,8 @@ struct COsMonitorCacheBody {
   std::mutex mutexSession;
   // Concurrent ReconnectionStop calls take turns.
   std::mutex mutexReconnection;
-  COsUsbPnpList* posusbpnplist;
   bool blSpawn;
   std::atomic<uint16_t> u16ButtonsSum;
-  char szPanelTask[65536];
   std::atomic<bool> blInterfaceOpen;
   std::atomic<bool> blSessionOpen;
   std::atomic<bool> blMonitoring;

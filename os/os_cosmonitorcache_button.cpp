@@ -83,9 +83,9 @@ bool COsMonitorCache::ButtonFind(const char* a_szText, char* a_szButton, size_t 
   char number[16], folder[64];
   OsUsbElement(a_szText, "buttonnumber", number);
   if (!number[0]) OsUsbElement(a_szText, "button", number);
-  OsUsbElement(m_pbody->szRecord, "folder", folder);
+  OsUsbElement(m_pbody->record.c_str(), "folder", folder);
   if (strtol(number, nullptr, 10) == 0 || !OsFileIsSafeComponent(folder)) {
-    OSLOGDBG(OS_LOG_INFO, "usbpnp>>> No match for this button: <%s> <%s>", a_szText, m_pbody->szRecord);
+    OSLOGDBG(OS_LOG_INFO, "usbpnp>>> No match for this button: <%s> <%s>", a_szText, m_pbody->record.c_str());
     return false;
   }
   char path[512];
@@ -112,7 +112,7 @@ bool COsMonitorCache::ButtonFind(const char* a_szText, char* a_szButton, size_t 
     memcpy(a_szButton, content.c_str(), content.size() + 1);
     return true;
   }
-  OSLOG(OS_LOG_ERROR, "usbpnp>>> No match for this button: <%s> <%s>", a_szText, m_pbody->szRecord);
+  OSLOG(OS_LOG_ERROR, "usbpnp>>> No match for this button: <%s> <%s>", a_szText, m_pbody->record.c_str());
   return false;
 }
 

@@ -103,13 +103,12 @@ bool COsMonitorCache::SendPanel(const char* a_szText) {
   ReplaceAll(&task, "<button>", "<ocpbuttonitem>");
   ReplaceAll(&task, "</button>", "</ocpbuttonitem>");
   COsMonitorCacheBody* b = m_pbody;
-  if (task.size() >= sizeof b->szPanelTask) {
+  if (task.size() >= kOsMonitorCacheTextSize) {
     OSLOG(OS_LOG_ERROR, OCP_TAG "failed...<%s>", "the button list does not fit the panel task");
     b->u16ButtonsSum = 0;
     return false;
   }
-  memcpy(b->szPanelTask, task.c_str(), task.size() + 1);
-  const char* reply = DeviceEntry(b->szPanelTask, sizeof b->szPanelTask, 5, 1000);
+  const char* reply = DeviceEntry(&task[0], task.size() + 1, 5, 1000);
   if (Succeeded(reply)) return true;
   OSLOG(OS_LOG_ERROR, OCP_TAG "failed...<%s>", reply ? reply : "");
   b->u16ButtonsSum = 0;
@@ -152,7 +151,7 @@ bool COsMonitorCache::UpdateOcp(bool a_blLock) {
     }
   }
   char folder[64], path[512];
-  OsUsbElement(b->szRecord, "folder", folder);
+  OsUsbElement(b->record.c_str(), "folder", folder);
   OsMonitorCacheFiltersPath(path, sizeof path, folder, ".buttons");
   bool result = false;
   char* read = nullptr;

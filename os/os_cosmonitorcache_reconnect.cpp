@@ -214,7 +214,7 @@ void COsMonitorCache::ReconnectionThread(COsThread* a_posthread) {
   const int retryLimit = (int)OsUsbCfgLong(OS_CFGSECTION_MAIN, OS_CFGTAG_FORCE_NETINITIALIZEBUTTONMONITORINGRETRIES);
   int delay = 0;
   int failures = 0;
-  bool hasButtons = ButtonFileExists(b->szRecord);
+  bool hasButtons = ButtonFileExists(b->record.c_str());
   // Start: a moment for the scanner to settle on its wire.
   b->blThreadStarted = true;
   if (!OsMonitorCacheWait(a_posthread,
@@ -227,13 +227,13 @@ void COsMonitorCache::ReconnectionThread(COsThread* a_posthread) {
         // on to the recheck, which closes the session.
         bool timedOut = false;
         if (hasButtons && OsMonitorCacheWait(a_posthread, 10000, &timedOut) && timedOut &&
-            ButtonFileExists(b->szRecord))
+            ButtonFileExists(b->record.c_str()))
           continue;
       } else if (!OsMonitorCacheWait(a_posthread, delay)) {
         break;
       }
       // Recheck: the session is rebuilt from scratch.
-      hasButtons = ButtonFileExists(b->szRecord);
+      hasButtons = ButtonFileExists(b->record.c_str());
       OSLOGDBG(OS_LOG_INFO, "event>>> ReconnectionThread waking up...<%d>", (int)hasButtons);
       CleanupButtonMonitoring(nullptr);
       if (!OsMonitorCacheWait(a_posthread, retryDelay)) break;

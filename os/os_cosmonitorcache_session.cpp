@@ -129,7 +129,7 @@ bool COsMonitorCache::NetworkPath(int* a_piDelay, bool* a_pblCleanup) {
   }
   b->blMonitoring = true;
   char device[2048];
-  OsUsbElement(b->szRecord, "device", device, sizeof device, false);
+  OsUsbElement(b->record.c_str(), "device", device, sizeof device, false);
   std::string task = OsMonitorCacheEmptyTask("monitorbegin");
   std::string body = std::string("\t    <devicelist>\n\t        <device>\n") + device +
                      "\t        </device>\n\t    </devicelist>\n";
@@ -150,7 +150,7 @@ bool COsMonitorCache::NetworkPath(int* a_piDelay, bool* a_pblCleanup) {
 
 bool COsMonitorCache::UsbPath(const char* a_szFolder, int* a_piDelay, bool* a_pblCleanup) {
   COsMonitorCacheBody* b = m_pbody;
-  if (!strstr(b->szRecord, "<usb>")) {
+  if (!strstr(b->record.c_str(), "<usb>")) {
     OSLOGDBG(OS_LOG_INFO, INIT_TAG "not loading the driver (it's only used for USB buttons)...");
     return true;
   }
@@ -162,7 +162,7 @@ bool COsMonitorCache::UsbPath(const char* a_szFolder, int* a_piDelay, bool* a_pb
   if (!LoadLibrary(path.c_str(), "ScannerEntry", a_pblCleanup)) return true;
   OSLOGDBG(OS_LOG_DEVICE, INIT_TAG "Loaded Device <%s>...", b->szLibrary);
   char fileName[64];
-  OsUsbElement(b->szRecord, "devicefilename", fileName);
+  OsUsbElement(b->record.c_str(), "devicefilename", fileName);
   OsMonitorCacheTask open("interfaceopen");
   open.Leaf("callername", "vsscannerservice")
       .LeafText("versioncallername", g_poscfg ? g_poscfg->GetVersion() : "")
@@ -243,11 +243,11 @@ bool COsMonitorCache::InitializeButtonMonitoring(int* a_piDelay) {
   bool done = true;
   {
     std::lock_guard<std::mutex> session(b->mutexSession);
-    OSLOGDBG(OS_LOG_INFO, INIT_TAG "enter...<%s>", b->szRecord);
+    OSLOGDBG(OS_LOG_INFO, INIT_TAG "enter...<%s>", b->record.c_str());
     *a_piDelay = -1;
     char folder[128], wire[64];
-    OsUsbElement(b->szRecord, "folder", folder);
-    OsUsbElement(b->szRecord, "wire", wire);
+    OsUsbElement(b->record.c_str(), "folder", folder);
+    OsUsbElement(b->record.c_str(), "wire", wire);
     if (!strcmp(folder, "vsq_ovikwn") && strcmp(wire, "usb") != 0) {
       // That family is monitored over USB only.
       cleanup = true;
@@ -258,11 +258,11 @@ bool COsMonitorCache::InitializeButtonMonitoring(int* a_piDelay) {
       OsMonitorCacheFiltersPath(pairing, sizeof pairing, folder, ".pifilterset");
       bool wizard = COsUsb::IsInstallerRunning(1, nullptr);
       if (wizard && !COsFile::Exists(pairing)) {
-        OSLOGDBG(OS_LOG_INFO, INIT_TAG "skip monitoring while setupwizard is running...<%s>", b->szRecord);
+        OSLOGDBG(OS_LOG_INFO, INIT_TAG "skip monitoring while setupwizard is running...<%s>", b->record.c_str());
         *a_piDelay = 1000;
         done = false;
       } else {
-        if (wizard) OSLOGDBG(OS_LOG_INFO, INIT_TAG ".filterset detected while setupwizard is running...<%s>", b->szRecord);
+        if (wizard) OSLOGDBG(OS_LOG_INFO, INIT_TAG ".filterset detected while setupwizard is running...<%s>", b->record.c_str());
         COsFile::PathSet(b->szLibrary, sizeof b->szLibrary, OsUsbCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY));
         COsFile::PathAppend(b->szLibrary, sizeof b->szLibrary, folder);
         COsFile::PathAppend(b->szLibrary, sizeof b->szLibrary, "lib");

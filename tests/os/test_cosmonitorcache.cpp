@@ -3,6 +3,7 @@
 // library makes.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -221,6 +222,46 @@ TEST_F(Preference, AnEntryWhoseReconnectionThreadDiedBeforeItsReportKeepsNoThrea
   EXPECT_FALSE(usb->HasReconnectionThread());
   usb->ReconnectionStart();
   EXPECT_TRUE(usb->HasReconnectionThread());
+}
+
+// A network scanner's entry lives until its removal is announced, which
+// may be never: the entries of many scanners of a model hold no descriptor,
+// and only the newest runs the model's thread.
+TEST_F(Preference, EntriesOfManyNetworkScannersHoldNoDescriptor) {
+  auto descriptors = [] {
+    size_t count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = dir ? readdir(dir) : nullptr)
+      if (entry->d_name[0] != '.') ++count;
+    if (dir) closedir(dir);
+    return count;
+  };
+  std::vector<COsMonitorCache*> entries = {Add(OS_USBWIRE_ETHER, "N0")};
+  ASSERT_NE(nullptr, entries[0]);
+  const size_t before = descriptors();
+  for (int i = 1; i < 64; ++i) entries.push_back(Add(OS_USBWIRE_ETHER, "N" + std::to_string(i)));
+  EXPECT_EQ(before, descriptors());
+  size_t running = 0;
+  for (COsMonitorCache* entry : entries) running += entry->HasReconnectionThread() ? 1 : 0;
+  EXPECT_EQ(1u, running);
+  EXPECT_TRUE(entries.back()->HasReconnectionThread());
+}
+
+// The entry keeps its text as it came, up to the bound of 65,536 bytes
+// with its end; a longer one is refused whole, never cut.
+TEST_F(Cache, AnEntryKeepsItsTextUpToTheBoundAndRefusesALongerOne) {
+  const std::string entry = EntryText({});
+  struct Case {
+    size_t length;
+    bool blKept;
+  } cases[] = {{65535, true}, {65536, false}, {100000, false}};
+  for (const Case& c : cases) {
+    std::string text = entry + std::string(c.length - entry.size(), ' ');
+    COsMonitorCache cache(false, text.c_str(), "", "", "", nullptr, nullptr);
+    EXPECT_EQ(c.blKept ? text : std::string(), cache.GetRecord()) << c.length;
+    EXPECT_STREQ(c.blKept ? "S1" : "", cache.GetSerialnumber()) << c.length;
+  }
+  EXPECT_TRUE(Logged("record does not fit..."));
 }
 
 TEST_F(Preference, TwoUsbScannersOfAModelTheNewerRuns) {

@@ -85,6 +85,49 @@ TEST_F(Buttons, AFileWithoutUsableButtonsIsDeletedAfterOneLastSend) {
   cache.CleanupButtonMonitoring(nullptr);
 }
 
+// The panel's task is made for its send, as long as the button list needs:
+// a task of 65,535 bytes (the bound, less its end) reaches the scanner
+// whole, one byte more is refused and nothing is sent.
+TEST_F(Buttons, ThePanelTaskIsSentUpToItsBoundAndRefusedBeyond) {
+  MonitorLibrary library(DeviceLibraryPath());
+  // One button whose label is padded to the length asked for.
+  auto writePanel = [&](size_t a_padding) {
+    const std::string path = ButtonFile();
+    testsupport::WriteFileText(path + ".new", "<ocpbuttons>\n\t\t<button>\n\t\t\t<buttonnumber>1</buttonnumber>\n"
+                                              "\t\t\t<text>" + std::string(a_padding, 'x') + "</text>\n"
+                                              "\t\t\t<program><![CDATA[/bin/true]]></program>\n"
+                                              "\t\t\t<owner>any</owner>\n\t\t</button>\n</ocpbuttons>");
+    rename((path + ".new").c_str(), path.c_str());
+  };
+  auto panelTasks = [&] {
+    std::vector<std::string> panels;
+    for (const std::string& task : library.Tasks())
+      if (task.find("<setocpbuttons>") != std::string::npos) panels.push_back(task);
+    return panels;
+  };
+  writePanel(1);
+  COsMonitorCache cache(true, EntryText({}).c_str(), "false", "", "", nullptr, nullptr);
+  int delay = 0;
+  ASSERT_TRUE(cache.InitializeButtonMonitoring(&delay));
+  ASSERT_EQ(1u, panelTasks().size());
+  // The task grows with the label byte for byte.
+  const size_t fixed = panelTasks()[0].size() - 1;
+
+  writePanel(65535 - fixed);
+  EXPECT_TRUE(cache.UpdateOcp(true));
+  ASSERT_TRUE(Eventually([&] { return panelTasks().size() == 2; }));
+  const std::string whole = panelTasks()[1];
+  EXPECT_EQ(65535u, whole.size());
+  EXPECT_EQ(0u, whole.find("<task bytes='00000000000000065535'")) << "the length the task gives of itself";
+  EXPECT_TRUE(PassesXmllint(whole, m_dir.path()));
+
+  writePanel(65536 - fixed);
+  EXPECT_FALSE(cache.UpdateOcp(true));
+  EXPECT_TRUE(Logged("the button list does not fit the panel task"));
+  EXPECT_EQ(2u, panelTasks().size()) << "nothing sent";
+  cache.CleanupButtonMonitoring(nullptr);
+}
+
 TEST_F(Buttons, ButtonNumbersMatchAsWritten) {
   WriteButtons({{"01", "/bin/true"}, {"2", "/bin/sh"}});
   COsMonitorCache cache(true, EntryText({}).c_str(), "false", "", "", nullptr, nullptr);

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -441,6 +443,165 @@ TEST_F(ServiceProgram, WithoutAnyModelItAsksForUninstallAndStaysOffline) {
   ASSERT_TRUE(Start(&service)) << testsupport::ReadFileText(Output());
   EXPECT_NE(std::string::npos, testsupport::ReadFileText(Output()).find("filterload uninstall"));
   EXPECT_FALSE(InLists("online"));
+}
+
+}  // namespace
+
+namespace {
+
+// What the kernel says a process holds.
+struct ProcessCost {
+  size_t descriptors = 0;
+  long rssKb = 0;
+  size_t threads = 0;
+};
+
+size_t EntriesOf(const std::string& a_folder) {
+  size_t count = 0;
+  DIR* dir = opendir(a_folder.c_str());
+  if (!dir) return 0;
+  while (dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(dir);
+  return count;
+}
+
+ProcessCost CostOf(int a_iPid) {
+  ProcessCost cost;
+  const std::string proc = "/proc/" + std::to_string(a_iPid);
+  cost.descriptors = EntriesOf(proc + "/fd");
+  cost.threads = EntriesOf(proc + "/task");
+  std::string status = testsupport::ReadFileText(proc + "/status");
+  size_t at = status.find("\nVmRSS:");
+  if (at != std::string::npos) cost.rssKb = strtol(status.c_str() + at + 7, nullptr, 10);
+  return cost;
+}
+
+std::string Serial(int a_iDevice) {
+  char serial[16];
+  snprintf(serial, sizeof serial, "NET%05d", a_iDevice);
+  return serial;
+}
+
+// The browser's resolved line of one network scanner of the model, each
+// with its own name, address and serial number.
+std::string Announcement(int a_iDevice) {
+  char line[512];
+  snprintf(line, sizeof line,
+           "=;eth0;IPv4;Scan%05d;_scanner._tcp;local;scan%05d.local;10.0.%d.%d;80;\"vid=0x40\" \"pid=0x301\" "
+           "\"sn=%s\" \"displayname=Desk %d\"\n",
+           a_iDevice, a_iDevice, a_iDevice / 250 % 250, a_iDevice % 250 + 1, Serial(a_iDevice).c_str(), a_iDevice);
+  return line;
+}
+
+class ServiceProgramNetwork : public ServiceProgram {
+ protected:
+  // The model installed and filtered on Ethernet, the browser stand-in
+  // reading the test's FIFO, the program started.
+  bool StartWithTheNetworkModel(testsupport::ChildProcess* a_pchild) {
+    MakeToolFifo("avahi.fifo", "MONITORTOOLS_AVAHI_FIFO");
+    m_env.emplace_back("VSQ_MONITORMASK", "15");
+    // Memory freed is used again at once, so that what the program holds
+    // is what its resident size shows.
+    const char* asan = getenv("ASAN_OPTIONS");
+    m_env.emplace_back("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=0").c_str());
+    const std::string device = "<group>models</group><devicetype>adf</devicetype><folder>simduplex</folder>"
+                               "<vsscannerservice>true</vsscannerservice>";
+    const std::string ether = "<ether><vid>0x40</vid><pid>0x301</pid></ether>";
+    if (!InstallTheDuplexModel("<deviceconfig><devdevicelist><device><model>simduplex</model>" + device + ether +
+                               "</device></devdevicelist></deviceconfig>"))
+      return false;
+    testsupport::WriteFileText(m_filters + "/simduplex.filter",
+                               "<devicelist><device>" + device + ether + "</device></devicelist>");
+    return Start(a_pchild);
+  }
+
+  // Devices [a_iFirst, a_iEnd) announced; true once net.list, which the
+  // program writes after it has made the last one's cache, names the last.
+  bool Announce(int a_iFirst, int a_iEnd) {
+    std::string lines;
+    for (int i = a_iFirst; i < a_iEnd; ++i) lines += Announcement(i);
+    if (!WriteWithin(lines)) return false;
+    const std::string last = "<serialnumber><![CDATA[" + Serial(a_iEnd - 1) + "]]></serialnumber>";
+    for (int waited = 0; waited < 300000; waited += 50) {
+      if (testsupport::ReadFileText(m_lists + "/net.list").find(last) != std::string::npos) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+
+  // The FIFO takes the text as the browser reads it; a browser that stopped
+  // reading fails the write rather than blocking the test.
+  bool WriteWithin(const std::string& a_text) {
+    int flags = fcntl(m_fd, F_GETFL);
+    if (flags < 0 || fcntl(m_fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    for (size_t at = 0; at < a_text.size();) {
+      ssize_t n = write(m_fd, a_text.data() + at, a_text.size() - at);
+      if (n > 0) {
+        at += (size_t)n;
+        continue;
+      }
+      pollfd out = {m_fd, POLLOUT, 0};
+      if (n < 0 && errno != EAGAIN) return false;
+      if (poll(&out, 1, 60000) <= 0) return false;
+    }
+    return true;
+  }
+};
+
+// Every network scanner announced stays listed until its removal is
+// announced, so what each one costs the program is what anyone on the link
+// can make it spend: no descriptor, no thread beyond the one reconnection
+// thread that the model's preferred scanner runs, and its records only.
+// The costs are taken once the first scanner is in (what the first arrival
+// sets up once is not counted), half-way and at the end; memory is judged
+// on the second half, where the program's heap has settled.
+TEST_F(ServiceProgramNetwork, EachNetworkScannerCostsOnlyItsRecords) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  // Every arrival rewrites net.list and the model's list whole, each of
+  // which names every scanner: the program's time grows with the square of
+  // the count (2,000 scanners take two minutes in the sanitizer build).
+  // 500 show a descriptor or a buffer per scanner as plainly.
+  const int kDevices = 500;
+  // What one scanner rightly holds: its record in the browser's list and
+  // in the connected list (6,200 bytes each), its cache entry and its text,
+  // its entries in the texts of net.list and of the model's list kept to
+  // compare the next write with, and the sanitizer's red zones and shadow
+  // around each of them in the test build.
+  const long kMostKbPerDevice = 32;
+  // A descriptor or two may be open for a write at the moment of looking.
+  const size_t kDescriptorSlack = 4;
+  testsupport::ChildProcess service;
+  ASSERT_TRUE(StartWithTheNetworkModel(&service)) << OutputText();
+  ASSERT_TRUE(Announce(0, 1)) << "the first scanner is listed: " << OutputText();
+  const ProcessCost first = CostOf(service.pid());
+  ASSERT_TRUE(Announce(1, kDevices / 2)) << "half of the scanners are listed: " << OutputText();
+  const ProcessCost half = CostOf(service.pid());
+  ASSERT_TRUE(Announce(kDevices / 2, kDevices)) << "every scanner is listed: " << OutputText();
+  const ProcessCost all = CostOf(service.pid());
+  const std::string figures = "descriptors " + std::to_string(first.descriptors) + " -> " +
+                              std::to_string(half.descriptors) + " -> " + std::to_string(all.descriptors) +
+                              ", resident KB " + std::to_string(first.rssKb) + " -> " + std::to_string(half.rssKb) +
+                              " -> " + std::to_string(all.rssKb) + ", threads " + std::to_string(first.threads) +
+                              " -> " + std::to_string(half.threads) + " -> " + std::to_string(all.threads);
+  RecordProperty("costs", figures);
+  EXPECT_LE(half.descriptors, first.descriptors + kDescriptorSlack) << figures;
+  EXPECT_LE(all.descriptors, first.descriptors + kDescriptorSlack) << figures;
+  EXPECT_LE(all.rssKb - half.rssKb, kMostKbPerDevice * (kDevices - kDevices / 2)) << figures;
+  // The model's one reconnection thread runs from the first arrival on (its
+  // start is awaited before net.list is written) and moves to the newest
+  // scanner of the model.
+  EXPECT_LE(half.threads, first.threads) << figures;
+  EXPECT_LE(all.threads, first.threads) << figures;
+
+  // The program still answers: both lists name every scanner and parse.
+  for (const std::string& name : {std::string("net.list"), std::string("simduplex.pnp.list")}) {
+    std::string text = testsupport::ReadFileText(m_lists + "/" + name);
+    EXPECT_EQ((size_t)kDevices, testsupport::CountOf(text, "<device>")) << name;
+    std::string out;
+    EXPECT_EQ(0, testsupport::RunProgram({"xmllint", "--noout", m_lists + "/" + name}, &out)) << name << out;
+  }
+  Stop(&service);
 }
 
 }  // namespace
