@@ -304,6 +304,112 @@ TEST(Thread, StopGivesUpOnAThreadThatIgnoresTheHaltAndLeavesItRunning) {
   EXPECT_EQ(OS_THREADCMD_HALT, quick.sawCommand);
 }
 
+// Held until the test lets it go, as a thread inside a device call that
+// does not come back; then it looks whether its owner has gone on without
+// it, as the device link does where such a call returns.
+void* HeldThenLooks(void* a_pv) {
+  Probe* p = ProbeOf(a_pv);
+  CountsDestruction guard{p};
+  p->tid = COsThread::GetThreadId();
+  while (!p->release) SleepMs(1);
+  COsThread::ExitIfLeftBehind();
+  p->pastExit = true;
+  return nullptr;
+}
+
+// A stop from a thread of the test, whose return the test waits for with
+// its patience; a stop that never returns fails the test after the thread
+// it waits for is let go (so that the stop can end).
+bool StopReturns(COsThread& a_thread, unsigned long a_u32Ms, Probe& a_probe) {
+  std::atomic<bool> returned{false};
+  std::thread stopper([&] {
+    a_thread.Stop(false, a_u32Ms);
+    returned = true;
+  });
+  const auto start = Clock::now();
+  while (!returned && MsSince(start) < kPatienceMs) SleepMs(1);
+  const bool answered = returned;
+  a_probe.release = true;
+  stopper.join();
+  return answered;
+}
+
+// The halt asked before the stop (an owner that asks, waits on its own,
+// then stops) used to send the stop into a join without a bound.  The stop
+// gives up by its time-out like any other and leaves the thread behind;
+// the thread, let go, ends where it looks, running its destructors and
+// nothing after; the object goes on with a fresh thread.
+TEST(Thread, AStopAfterAHaltAlreadyAskedLeavesAThreadThatNeverComesBackBehind) {
+  COsThread t;
+  Probe held;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("held", HeldThenLooks, &held));
+  ASSERT_EQ(OS_STS_SUCCESS, t.SetCommand(OS_THREADCMD_HALT, true));
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    t.Stop(false, 200);
+    stopped = true;
+  });
+  auto start = Clock::now();
+  while (!stopped && MsSince(start) < kPatienceMs) SleepMs(1);
+  const bool answered = stopped;
+  EXPECT_TRUE(answered) << "the stop after a halt already asked did not return while its thread was held";
+  if (answered) {
+    EXPECT_TRUE(t.HasThreadLeftBehind());
+    EXPECT_TRUE(COsThread::IsThreadRunning(held.tid)) << "never cancelled";
+    EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+  }
+  held.release = true;
+  stopper.join();
+  start = Clock::now();
+  while (t.HasThreadLeftBehind() && MsSince(start) < kPatienceMs) SleepMs(1);
+  EXPECT_FALSE(t.HasThreadLeftBehind()) << "the thread left behind never ended";
+  if (answered) {
+    EXPECT_FALSE(held.pastExit) << "the thread went on after its owner gave up on it";
+    EXPECT_EQ(1, held.destructors);
+  }
+
+  Probe fresh;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("fresh", HeldThenLooks, &fresh));
+  fresh.release = true;
+  start = Clock::now();
+  while (!fresh.pastExit && MsSince(start) < kPatienceMs) SleepMs(1);
+  EXPECT_TRUE(fresh.pastExit) << "a thread nobody gave up on ended where it looked";
+  EXPECT_TRUE(StopReturns(t, 70000, fresh));
+  EXPECT_FALSE(t.HasThreadLeftBehind());
+  // Not a worker: nothing happens.
+  COsThread::ExitIfLeftBehind();
+}
+
+// A halt asked before the stop of a thread that heeds it: the stop joins it
+// within its bound and leaves nothing behind; a time-out of 0 gives up at
+// once on one that does not end.
+TEST(Thread, AStopAfterAHaltAlreadyAskedJoinsAThreadThatEnds) {
+  COsThread t;
+  Probe p;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("heeds", EventLoop, &p));
+  ASSERT_EQ(OS_STS_SUCCESS, t.SetCommand(OS_THREADCMD_HALT, true));
+  EXPECT_TRUE(StopReturns(t, 70000, p));
+  EXPECT_TRUE(p.ended);
+  EXPECT_FALSE(t.HasThreadLeftBehind());
+
+  Probe held;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("held", HeldThenLooks, &held));
+  ASSERT_EQ(OS_STS_SUCCESS, t.SetCommand(OS_THREADCMD_HALT, true));
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    t.Stop(false, 0);
+    stopped = true;
+  });
+  const auto start = Clock::now();
+  while (!stopped && MsSince(start) < kPatienceMs) SleepMs(1);
+  EXPECT_TRUE(stopped) << "a stop of 0 after a halt already asked waited for the thread";
+  EXPECT_TRUE(!stopped || t.HasThreadLeftBehind());
+  held.release = true;
+  stopper.join();
+  while (t.HasThreadLeftBehind() && MsSince(start) < kPatienceMs) SleepMs(1);
+  EXPECT_FALSE(held.pastExit);
+}
+
 TEST(Thread, ExitFromDeepInTheStackRunsEveryDestructor) {
   COsThread t;
   Probe p;
