@@ -388,6 +388,16 @@ bool AwaitThreadGone(unsigned long long a_u64Tid) {
   return true;
 }
 
+// The scan history and the accumulators of the run's devices, as digests
+// of their files.
+std::string DeviceDataDigest(const std::string& a_root) {
+  std::string digests;
+  testsupport::RunProgram({"find", a_root + "/var", "(", "-name", "*.hst", "-o", "-name", "accumulators.xml", ")",
+                           "-exec", "md5sum", "{}", "+"},
+                          &digests);
+  return digests;
+}
+
 // One road: what holds the scan thread in the device's getoutput, and the
 // host's commands that end it.
 struct HeldEnd {
@@ -466,8 +476,10 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
     EXPECT_EQ(lines + 1, hostroad::LogLinesFound(a_host.Root(), {"-F", kStillInside}))
         << "the refused begin's log line";
   }
+  const std::string kept = DeviceDataDigest(a_host.Root());
   a_host.Device().pfnRelease();
   ASSERT_TRUE(AwaitThreadGone(tid)) << "the old scan thread never ended after the device let go";
+  EXPECT_EQ(kept, DeviceDataDigest(a_host.Root())) << "the old thread counted its job after the end answered";
   if (!a_road.szRefused) return;
 
   if (a_road.blLearning || std::string(a_road.szRefused) == hostroad::kSessionBegin) {
@@ -531,10 +543,9 @@ TEST_P(HostEndHeldPastItsBoundThread, EveryEndingCommandAnswersByItsBoundAndTheN
   for (const auto& child : children) {
     int status = 0;
     ASSERT_EQ(child.second, waitpid(child.second, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status)) << child.first->szName << ": the road's process ended by signal "
+    ASSERT_TRUE(WIFEXITED(status)) << child.first->szName << ": the road's process ended by signal "
                                    << WTERMSIG(status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << child.first->szName << ": the road failed (status " << status << "): see its lines above";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << child.first->szName << ": the road failed: see its lines above";
   }
 }
 
