@@ -2,7 +2,9 @@
 // exported entry points alone: a getoutput after the scan's end, after a
 // scan the device refused, or from a call left waiting while the host ends
 // the scan or the session, is answered at once with the scan's final word,
-// and the next scan's images and end all reach the host.  A bounce after a
+// and the next scan's images and end all reach the host.  An ending command
+// whose scan thread the device holds past the end's bound answers by that
+// bound, and the thread left behind changes nothing once it comes back.  A bounce after a
 // begin the device did not complete lets go of the lock that begin holds,
 // and a colour learning whose scan the device refused or ended early is
 // answered.  Every call that may wait runs on a thread of its own with a
