@@ -16,6 +16,7 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
+#include "os/os_costhread.h"
 #include "os/os_costime.h"
 #include "os/os_cosxmltask.h"
 
@@ -217,14 +218,14 @@ EDEVSTS CDevDevice::Load(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded) 
   return DEV_STS_SUCCESS;
 }
 
-void CDevDevice::Unload(EDBID_FIRMWARE a_edbidfirmware, CDevData* a_pdevdata) {
+void CDevDevice::Unload(EDBID_FIRMWARE a_edbidfirmware, CDevData* a_pdevdata, bool a_blKeepLoaded) {
   SessionEnd(a_edbidfirmware, a_pdevdata);
   InterfaceClose(a_edbidfirmware);
   for (EDBID_FIRMWARE half : {DB_FIRMWARE_ADF, DB_FIRMWARE_FLATBED}) {
     if (!(a_edbidfirmware & half) || !HasEntry(half)) continue;
     Half& slot = m_ahalf[Index(half)];
     slot.pfnEntry = nullptr;
-    if (slot.posfile) slot.posfile->SharedLibraryFree();
+    if (slot.posfile && !a_blKeepLoaded) slot.posfile->SharedLibraryFree();
   }
 }
 
@@ -241,6 +242,9 @@ bool CDevDevice::RoutesThroughFeeder() {
 }
 
 char* CDevDevice::ScannerEntry(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_posxmltask, int /*a_iTimeout*/) {
+  // A worker whose owner gave up waiting for it calls the device no more,
+  // and touches nothing once a call that held it comes back.
+  COsThread::ExitIfLeftBehind();
   if (!a_posxmltask || !m_pdatabase) return nullptr;
   const EDBID_FIRMWARE route = RoutesThroughFeeder() ? DB_FIRMWARE_ADF : a_edbidfirmware;
   const Half& half = m_ahalf[Index(route)];
@@ -250,6 +254,7 @@ char* CDevDevice::ScannerEntry(EDBID_FIRMWARE a_edbidfirmware, COsXmlTask* a_pos
   if (IsDebug()) OSLOG(OS_LOG_TASK, "<%s>%s</%s>", half.szTagOut, task, half.szTagOut);
   errno = 0;
   char* reply = half.pfnEntry(task);
+  COsThread::ExitIfLeftBehind();
   errno = 0;
   if (IsDebug()) OSLOG(OS_LOG_TASK, "<%s>%s</%s>", half.szTagIn, reply ? reply : "", half.szTagIn);
   return reply;

@@ -57,7 +57,9 @@ class CDevDevice {
 
   // Libraries and replies.
   EDEVSTS Load(EDBID_FIRMWARE a_edbidfirmware, bool a_blRefuseLoaded);
-  void Unload(EDBID_FIRMWARE a_edbidfirmware, CDevData* a_pdevdata);
+  // Ends the session and the interface of the halves and unloads their
+  // libraries; a library a thread is still inside stays loaded when asked.
+  void Unload(EDBID_FIRMWARE a_edbidfirmware, CDevData* a_pdevdata, bool a_blKeepLoaded = false);
   // Sends a finished task to the half (to the ADF's library when the model
   // serves its flatbed through it) and returns the library's reply; null
   // when the half has no entry.  The time-out is not used.

@@ -62,10 +62,13 @@ CDevImpl::~CDevImpl() {
   DevDeviceDelete();
   OsMemDelete(m_pstate->pdevzibro);
   if (m_pstate->possyncEvent) m_pstate->possyncEvent->SimpleEventClose();
-  OsMemDelete(m_pstate->posthreadSaveLog);
-  OsMemDelete(m_pstate->posthreadDiagnostic);
-  OsMemDelete(m_pstate->posthreadCalibrate);
-  OsMemDelete(m_pstate->posthreadOpenDevice);
+  // A thread left inside a device call keeps what it was given and the
+  // state it worked on (a leak at close); it ends where the call returns.
+  const bool inside = WorkerLeftInside();
+  for (COsThread** thread : {&m_pstate->posthreadSaveLog, &m_pstate->posthreadDiagnostic,
+                             &m_pstate->posthreadCalibrate, &m_pstate->posthreadOpenDevice,
+                             &m_pstate->posthreadScanLeft})
+    DeleteThreadUnlessLeftBehind(thread);
   OsMemDelete(m_pstate->possyncEvent);
   OsMemDelete(m_pstate->posxmltaskReportInquiry);
   OsMemDelete(m_pstate->pimgqueueOutput);
@@ -78,7 +81,7 @@ CDevImpl::~CDevImpl() {
     if (m_pstate->ppdevdata && *m_pstate->ppdevdata == m_pstate->pdevdata) *m_pstate->ppdevdata = nullptr;
     OsMemDelete(m_pstate->pdevdata);
   }
-  delete m_pstate;
+  if (!inside) delete m_pstate;
   m_pstate = nullptr;
 }
 
@@ -142,6 +145,12 @@ EDEVSTS CDevImpl::DevDeviceOpenHalf(EDBID_FIRMWARE a_edbidfirmware, bool a_blRef
 
 void CDevImpl::DevDeviceDelete() {
   if (!m_pstate->pdevdevice) return;
+  // The link holds the task a thread still inside the device was given.
+  if (WorkerLeftInside()) {
+    OSLOG(OS_LOG_ERROR, "a thread is still inside the device library, its link is left...");
+    m_pstate->pdevdevice = nullptr;
+    return;
+  }
   m_pstate->pdevdevice->Unload(m_pstate->pdevdevice->GetFirmware(), m_pstate->pdevdata);
   OsMemDelete(m_pstate->pdevdevice);
 }

@@ -343,6 +343,14 @@ class CDevImpl {
   void ScanDeliverDeviceImage(EDEVSTS a_edevsts, const char* a_szReport);
   void ScanOtherHalfNotification(bool a_blBegin);
   void ScanPush(EDEVSTS a_edevsts);
+  // Threads an end or a stop left inside a call that never returned: the
+  // scan thread's object is kept until it has ended, and nothing begins
+  // meanwhile (the refusal is logged with what was refused); at the close,
+  // what such a thread may still use is left in place.
+  void ScanThreadSetAside(COsThread* a_posthread);
+  bool RefuseWhileScanThreadInside(const char* a_szWhat);
+  bool WorkerLeftInside();
+  void DeleteThreadUnlessLeftBehind(COsThread** a_pposthread);
   void ScanCallImageAvailable();
   bool ScanIsPreview();
   EDEVSTS ProcessImageError(EDEVSTS a_edevsts, const char* a_szMessage);

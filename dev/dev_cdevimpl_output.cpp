@@ -37,8 +37,10 @@ const int s_iRecheckMs = 10;
 const char s_szSheetFalse[] = "<endofsheet>false</endofsheet>";
 const char s_szSheetTrue[] = "<endofsheet>true</endofsheet>";
 
-// Serialises the scan end of every body.
-void volatile* s_vpvScanEndLock = nullptr;
+// Serialises the scan end of every body.  Held across the wait for the
+// scan thread, so it is not a spin lock: a second end sleeps until the first
+// has answered.
+std::mutex s_mutexScanEnd;
 
 // The name an image end is given: the report's file name, or the text.
 void ImageName(const char* a_szText, char* a_szName, unsigned long a_u32Size) {
@@ -271,7 +273,7 @@ void CDevImpl::ScanEnd() {
   DevImplState* state = m_pstate;
   DevScanState& scan = state->scan;
   CDatabase* database = state->pdatabase;
-  COsSync::SpinLock(&s_vpvScanEndLock);
+  std::unique_lock<std::mutex> end(s_mutexScanEnd);
   bool wasScanning = false;
   if (ScanIsScanning()) {
     ScanThreadAwaitStarted(s_iEndStartWaitMs);
@@ -287,8 +289,10 @@ void CDevImpl::ScanEnd() {
     while (thread->GetStatus() == OS_THREADSTATUS_ALIVE && OsTimeMonotonicMs() < deadline)
       thread->AwaitGone(s_iStartPollMs);
     if (thread->GetStatus() == OS_THREADSTATUS_ALIVE) OSLOG(OS_LOG_PROGRAM, "scan thread won't die, exiting anyways...");
-    thread->Stop(false, s_iStartPollMs);
-    OsMemDelete(thread);
+    // The wait above was the end's: an ended thread is joined, one still
+    // inside a device call is left behind at once.
+    thread->Stop(false, 0);
+    ScanThreadSetAside(thread);
     wasScanning = true;
   }
   scan.blThreadStarted = false;
@@ -301,7 +305,7 @@ void CDevImpl::ScanEnd() {
   for (CImgQueue* queue : {state->pimgqueueOutput, state->pimgqueueImageEnd, state->pimgqueueImageEndScanThread,
                            state->pimgqueueDeviceManagerScanThread})
     if (queue) queue->ResetAll();
-  COsSync::SpinUnlock(&s_vpvScanEndLock);
+  end.unlock();
   if (!wasScanning) return;
   if (database->IsIdSupported(DB_ID_IMAGEADDRESS))
     OSLOGDBG(OS_LOG_INFO, "DB_ID_IMAGEADDRESSSCANNER...%s", database->GetCurrentStringFromId(DB_ID_IMAGEADDRESSSCANNER));

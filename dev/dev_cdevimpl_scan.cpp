@@ -68,6 +68,7 @@ EDEVSTS CDevImpl::ScanBegin() {
   DevImplState* state = m_pstate;
   DevScanState& scan = state->scan;
   CDatabase* database = state->pdatabase;
+  if (RefuseWhileScanThreadInside("ScanBegin")) return DEV_STS_FAIL;
 
   database->ConfigSetNumber("lampwarmuptime", 0, DB_CONFIG_TARGET_SCANNER);
   {

@@ -75,6 +75,8 @@ void CDevImpl::ScanThreadSetEvent() {
 bool CDevImpl::ScanIsPreview() { return m_pstate->pdatabase->GetCurrentLongFromId(DB_ID_PREVIEWMODE) == 2; }
 
 void CDevImpl::ScanPush(EDEVSTS a_edevsts) {
+  // A thread its scan's end left behind pushes nothing into a later scan.
+  COsThread::ExitIfLeftBehind();
   if (m_pstate->pimgqueueOutput) m_pstate->pimgqueueOutput->Push(a_edevsts, nullptr, nullptr, 0, 0, 0, 0, false, true);
 }
 
@@ -147,6 +149,8 @@ void CDevImpl::ScanThread(COsThread* a_posthread) {
     if (ScanThreadWaitForPaper(a_posthread, &job) && ScanThreadDeviceBegin(a_posthread, &dialog, &job))
       ScanThreadLoop(a_posthread, dialog, &job, &multifeed);
   }
+  // Nor does it raise events or count a job its end has gone on without.
+  COsThread::ExitIfLeftBehind();
   ScanThreadEnd(job, dialog, startImages, startPages, multifeed, start);
   scan.blThreadEnded = true;
   DevOutputThreadEnded();

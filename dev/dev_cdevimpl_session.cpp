@@ -218,5 +218,9 @@ void CDevImpl::InterfaceClose() {
   if (state->pdevzibro) state->pdevzibro->Unload(DEV_FIRMWARE_BOTH);
   if (!state->pdevdevice) return;
   if (state->posthreadOpenDevice) state->posthreadOpenDevice->Stop(false, kOpenThreadStopMs);
-  state->pdevdevice->Unload(DEV_FIRMWARE_BOTH, state->pdevdata);
+  // A thread still inside the device library returns into it: it stays
+  // loaded (a leak at close).
+  const bool inside = WorkerLeftInside();
+  if (inside) OSLOG(OS_LOG_ERROR, "InterfaceClose: a thread is still inside the device library, it stays loaded...");
+  state->pdevdevice->Unload(DEV_FIRMWARE_BOTH, state->pdevdata, inside);
 }

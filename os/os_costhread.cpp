@@ -169,6 +169,7 @@ void COsThreadImpl::SetRunEvent(OsThreadRun* a_prun, int a_iValue) {
 // Leaves a run to its thread: the thread keeps its halt command and its
 // event, and the object goes on with a fresh run.  Called with the stop lock.
 void COsThreadImpl::Abandon(OsThreadRun* a_prun) {
+  a_prun->leftBehind = true;
   a_prun->command = OS_THREADCMD_HALT;
   SetRunEvent(a_prun, 1);
   if (m_blHasThread) pthread_detach(m_thread);
@@ -225,7 +226,12 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
     closeEvent();
     return OS_STS_FAIL;
   }
-  StartPacket* packet = new (std::nothrow) StartPacket{a_pHandle, m_runs.back()};
+  // The list of runs changes under the stop lock (a query forgets ended
+  // ones from any thread).
+  COsSync::SpinLock(&m_pvStopLock);
+  std::shared_ptr<OsThreadRun> current = m_runs.back();
+  COsSync::SpinUnlock(&m_pvStopLock);
+  StartPacket* packet = new (std::nothrow) StartPacket{a_pHandle, current};
   rc = packet ? pthread_create(&m_thread, &m_attr, StartWrapper, packet) : ENOMEM;
   if (rc != 0) {
     OSLOG(OS_LOG_ERROR, "thr>>> pthread_create failed...%d", rc);
@@ -271,6 +277,32 @@ EOSSTS COsThreadImpl::Start(COsThread* a_pHandle, const char* a_szName, OsThread
   return OS_STS_FAIL;
 }
 
+// Waits up to the time-out for the run's thread to end: about to return
+// from its start, or, unless only that will do, out of its procedure by
+// Exit or a crash.
+bool COsThreadImpl::AwaitEnd(OsThreadRun* a_prun, unsigned long a_u32Milliseconds, bool a_blFinishedOnly) {
+  const long long deadline = OsTimeMonotonicMs() + (long long)a_u32Milliseconds;
+  return a_prun->AwaitBy(deadline, 20, [a_prun, a_blFinishedOnly] {
+    return a_prun->finished || (!a_blFinishedOnly && a_prun->state == OS_THREADSTATE_STOPPED);
+  });
+}
+
+bool COsThreadImpl::HasThreadLeftBehind() {
+  COsSync::SpinLock(&m_pvStopLock);
+  OsThreadRun* current = m_prun;
+  // The thread holds its own reference to its run: forgetting an ended one
+  // here frees nothing it still uses.
+  for (auto it = m_runs.begin(); it != m_runs.end();)
+    if (it->get() != current && (*it)->finished)
+      it = m_runs.erase(it);
+    else
+      ++it;
+  bool running = false;
+  for (const auto& run : m_runs) running |= run.get() != current;
+  COsSync::SpinUnlock(&m_pvStopLock);
+  return running;
+}
+
 // Closes the start of a thread that has not taken it; false when the thread
 // took it meanwhile, after it has reported itself started (a step away).
 bool COsThreadImpl::CloseStart(OsThreadRun* a_prun) {
@@ -301,6 +333,10 @@ EOSSTS COsThreadImpl::Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds,
   bool abandon = false;
   if (run->state == OS_THREADSTATE_STOPPED || run->command != OS_THREADCMD_NONE || run->tid == 0) {
     OSLOGDBG(OS_LOG_TASK, "thr>>> jump to JOIN...");
+    // A halt asked before this stop is waited for as long as the stop's own
+    // would be: a thread held inside a call that never returns is left
+    // behind, not joined for ever.
+    if (m_blHasThread && !self) abandon = !AwaitEnd(run, a_u32Milliseconds, true);
   } else if (self) {
     OSLOG(OS_LOG_PROGRAM, "thr>>> stop called from thread it's stopping (bad programmer)...<%s>", run->name);
     exitAtEnd = a_blAllowExit;
@@ -309,19 +345,14 @@ EOSSTS COsThreadImpl::Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds,
     run->command = OS_THREADCMD_HALT;
     SetRunEvent(run, 1);
     OSLOGDBG(OS_LOG_TASK, "thr>>> wait for it to exit...");
-    const long long deadline = OsTimeMonotonicMs() + (long long)a_u32Milliseconds;
-    const bool ended =
-        a_u32Milliseconds > 0 &&
-        run->AwaitBy(deadline, 20, [run] { return run->state == OS_THREADSTATE_STOPPED || run->finished; });
-    if (!ended) {
-      // Never cancelled: it may hold a spin lock or the log's line lock.
-      OSLOG(OS_LOG_ERROR,
-            "thr>>> something is wrong, a thread we asked to stop isn't terminating, so we're leaving it "
-            "detached...<%s> %d %d",
-            run->name, run->state.load(), run->finished ? -1 : 0);
-      abandon = true;
-    }
+    abandon = a_u32Milliseconds == 0 || !AwaitEnd(run, a_u32Milliseconds, false);
   }
+  if (abandon)
+    // Never cancelled: it may hold a spin lock or the log's line lock.
+    OSLOG(OS_LOG_ERROR,
+          "thr>>> something is wrong, a thread we asked to stop isn't terminating, so we're leaving it "
+          "detached...<%s> %d %d",
+          run->name, run->state.load(), run->finished ? -1 : 0);
 
   if (abandon) {
     Abandon(run);
@@ -422,6 +453,19 @@ EOSSTS COsThread::SetCommand(EOSTHREADCMD a_eCommand, bool a_blSetEvent) {
   if (!run->command.compare_exchange_strong(expected, a_eCommand)) return OS_STS_BUSY;
   m_posthreadimpl->SetRunEvent(run, 1);
   return OS_STS_SUCCESS;
+}
+
+void COsThread::ExitIfLeftBehind() {
+  OsThreadRun* run = t_prun;
+  if (!run || !run->leftBehind) return;
+  // Nothing is logged: the services its owner used may be gone.
+  run->state = OS_THREADSTATE_STOPPED;
+  throw OsThreadExitUnwind();
+}
+
+bool COsThread::HasThreadLeftBehind() {
+  THREAD_BODY_OR(OS_LOG_ERROR, false);
+  return m_posthreadimpl->HasThreadLeftBehind();
 }
 
 bool COsThread::CallerHaltRequested() {

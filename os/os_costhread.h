@@ -64,7 +64,9 @@ class COsThread {
   // that has not ended when a stop's time-out passes is reported and left
   // running detached (never cancelled: it may hold a lock); it sees the halt
   // command from then on and must not touch its object after the object is
-  // destroyed.
+  // destroyed.  The time-out bounds every stop, also one that finds a halt
+  // already asked: an owner that asked first and waited on its own is not
+  // held for ever by a thread that never comes back.
   EOSSTS Start(const char* a_szName, OsThreadProc a_osthreadproc, void* a_pvArg);
   EOSSTS Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds);
   EOSSTS ThreadWait(int a_iMilliseconds);
@@ -91,6 +93,9 @@ class COsThread {
     return AwaitReportedBy([](const void* a_pv) { return (*static_cast<const Reported*>(a_pv))(); }, &a_reported);
   }
   bool AwaitReportedBy(bool (*a_pfnReported)(const void* a_pv), const void* a_pv);
+  // Whether a thread this object's stop gave up on still runs.  While it
+  // does, the object and what the thread works on must stay.
+  bool HasThreadLeftBehind();
   void SetUserStatus(int a_iStatus);
   int GetUserStatus();
   void* GetArg();
@@ -114,6 +119,12 @@ class COsThread {
   // asked: a wait deep inside the code a procedure calls ends with it.
   // False on threads that are not workers (a host's own thread).
   static bool CallerHaltRequested();
+  // Ends the calling thread here, unwinding its frames as Exit does, when
+  // it is a worker a stop gave up on: called where a call that may never
+  // return has come back (a device library's), so that nothing after it
+  // touches what its owner has gone on without.  Does nothing on other
+  // threads.  The same rules as Exit's on where it may be called.
+  static void ExitIfLeftBehind();
 
   // Process and processor queries.
   static unsigned long long GetThreadId();

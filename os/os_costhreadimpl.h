@@ -50,6 +50,8 @@ struct OsThreadRun {
   // that gave up waiting closes it first; whoever comes first decides.
   std::atomic<int> startGate{OS_THREADGATE_OPEN};
   std::atomic<bool> finished{false};  // set by the thread as the last thing it does
+  // A stop gave up on the thread: the object went on with a fresh run.
+  std::atomic<bool> leftBehind{false};
   std::atomic<unsigned long long> tid{0};
   COsSync* event;                    // unnamed event while the thread runs
   void volatile* eventLock = nullptr;  // spin-lock word guarding the event object
@@ -99,6 +101,9 @@ class COsThreadImpl {
   // The run of the calling thread when it is one of ours that was left
   // behind by a stop, else the current run.
   OsThreadRun* Run();
+  // Whether a thread a stop left behind still runs; forgets those that
+  // have ended.
+  bool HasThreadLeftBehind();
   void SetRunEvent(OsThreadRun* a_prun, int a_iValue);
   void Exit();
 
@@ -129,6 +134,7 @@ class COsThreadImpl {
 
  private:
   void Abandon(OsThreadRun* a_prun);
+  bool AwaitEnd(OsThreadRun* a_prun, unsigned long a_u32Milliseconds, bool a_blFinishedOnly);
   bool CloseStart(OsThreadRun* a_prun);
 };
 

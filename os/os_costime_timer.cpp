@@ -30,6 +30,7 @@ class COsTimeImpl {
   bool m_blStartPending = false;  // a start answered "already running" during the current callback
   bool m_blDestroying = false;    // the object goes: no start is taken any more
   bool m_blOrphaned = false;      // destroyed from its own callback: the thread frees the body
+  bool m_blProcLeft = false;      // the thread has looked at the flag above and touches the body no more
 
   static void* OsTimerProcStart(void* a_pvThread);
   void TimerProc();
@@ -61,9 +62,18 @@ COsTime::~COsTime() {
     }
   }
   // The callback may still call this object (its starts are refused now):
-  // the handle keeps its body until the thread has ended.
+  // the handle keeps its body until the thread has ended.  A callback that
+  // does not come back within the stop's bound leaves the body to its
+  // thread, as one destroyed from the callback does.
   impl->m_posthread.Stop(false, 70000);
   m_postimeimpl = nullptr;
+  {
+    std::lock_guard<std::mutex> state(impl->m_mutexState);
+    if (impl->m_posthread.HasThreadLeftBehind() && !impl->m_blProcLeft) {
+      impl->m_blOrphaned = true;
+      return;
+    }
+  }
   delete impl;
 }
 
@@ -99,6 +109,7 @@ EOSSTS COsTime::TimerStart(int a_iPeriod, OsTimeCallBack a_pfnCallBack, void* a_
     impl->m_blHalt = false;
     impl->m_blRestart = false;
     impl->m_blStartPending = false;
+    impl->m_blProcLeft = false;
   }
   // The previous thread, if any, has left its loop: reap it before the new
   // one starts on the same thread object.
@@ -188,6 +199,7 @@ void* COsTimeImpl::OsTimerProcStart(void* a_pvThread) {
   {
     std::lock_guard<std::mutex> state(impl->m_mutexState);
     orphaned = impl->m_blOrphaned;
+    impl->m_blProcLeft = true;
   }
   // The object was destroyed from its callback and left the body to us.
   if (orphaned) delete impl;

@@ -2,11 +2,16 @@
 // taking the outputs and ending images, and another polling the driver
 // events while both produce them: run under ThreadSanitizer.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "tests/dev/test_scan_support.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -75,6 +80,52 @@ TEST_F(ScanThread, AStopOrAnEndRightAfterTheBeginMeetsTheStartingThread) {
       EXPECT_EQ(DEV_STS_CANCEL, m_dev->ScanRequestStop((EDEVSTOPACTION)2)) << "the scan has ended";
     }
   }
+}
+
+// Where the thread of the id sleeps in the kernel ("0" when it runs).
+std::string Wchan(long a_lTid) {
+  return testsupport::ReadFileText("/proc/self/task/" + std::to_string(a_lTid) + "/wchan");
+}
+
+// The scan end waits for a scan thread that the device holds; a second end
+// meanwhile (the GUI's beside the host's) sleeps on the end's lock instead
+// of spinning for as long as the first one waits.
+TEST_F(ScanThread, ASecondScanEndSleepsWhileTheFirstWaitsForAHeldThread) {
+  Open("simduplex");
+  Cameras({DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}, 4, true);
+  SendConfiguration();
+  ASSERT_NE(nullptr, m_feeder->pfnHold);
+  m_feeder->pfnScanBatch(2, m_images.c_str());
+  m_feeder->pfnHold("getoutput");
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (m_feeder->pfnHeld() == 0 && std::chrono::steady_clock::now() < patience) COsTime::Sleep(1);
+  ASSERT_EQ(1, m_feeder->pfnHeld()) << "the scan thread never asked the device for an image";
+
+  std::atomic<bool> firstDone{false}, secondDone{false};
+  std::atomic<long> secondTid{0};
+  std::thread first([&] {
+    m_dev->ScanEnd();
+    firstDone = true;
+  });
+  // The first end has taken the thread once the scan no longer runs.
+  while (m_impl->ScanIsScanning() && std::chrono::steady_clock::now() < patience) COsTime::Sleep(1);
+  std::thread second([&] {
+    secondTid = (long)syscall(SYS_gettid);
+    m_dev->ScanEnd();
+    secondDone = true;
+  });
+  bool slept = false;
+  while (!slept && !secondDone && std::chrono::steady_clock::now() < patience) {
+    if (secondTid) slept = Wchan(secondTid).find("futex") != std::string::npos;
+    if (!slept) COsTime::Sleep(1);
+  }
+  EXPECT_TRUE(slept) << "the second scan end never slept while the first waited for the scan thread";
+  EXPECT_FALSE(firstDone) << "the first end did not wait for the held scan thread";
+  m_feeder->pfnRelease();
+  first.join();
+  second.join();
+  EXPECT_FALSE(m_impl->ScanIsScanning());
 }
 
 }  // namespace

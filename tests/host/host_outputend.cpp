@@ -2,7 +2,9 @@
 // exported entry points alone: a getoutput after the scan's end, after a
 // scan the device refused, or from a call left waiting while the host ends
 // the scan or the session, is answered at once with the scan's final word,
-// and the next scan's images and end all reach the host.  A bounce after a
+// and the next scan's images and end all reach the host.  An ending command
+// whose scan thread the device holds past the end's bound answers by that
+// bound, and the thread left behind changes nothing once it comes back.  A bounce after a
 // begin the device did not complete lets go of the lock that begin holds,
 // and a colour learning whose scan the device refused or ended early is
 // answered.  Every call that may wait runs on a thread of its own with a
@@ -356,6 +358,201 @@ TEST_P(HostEndWhileWaitingThread, AnEndingCommandMakesAWaitingPollReturnFirst) {
 INSTANTIATE_TEST_SUITE_P(EachEnd, HostEndWhileWaitingThread,
                          ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kEnders)),
                          ModelAndName<EnderParam>);
+
+// ---------------------------------------------------------------------
+// A device call held past the scan end's bound.
+
+// The end waits this long for a scan thread before it goes on without it.
+const auto kEndBound = std::chrono::seconds(30);
+
+// The text of the line a begin refused while the old scan's thread is
+// still inside the device writes into the log.
+const char kStillInside[] = "the last scan's thread is still inside a device call";
+
+// The kernel id of the last scan thread the log names ("thr>>> id:<id>
+// name:<time-ScanThread>"); 0 when none.
+unsigned long long LastScanThreadId(const std::string& a_root) {
+  std::string found;
+  testsupport::RunProgram({"grep", "-rhoE", "thr>>> id:[0-9]+ name:<[^>]*-ScanThread>", a_root + "/var"}, &found);
+  const size_t at = found.rfind("id:");
+  return at == std::string::npos ? 0 : strtoull(found.c_str() + at + 3, nullptr, 10);
+}
+
+// Waits, up to the bound, until the thread of the id has ended; false when
+// it never did.
+bool AwaitThreadGone(unsigned long long a_u64Tid) {
+  const std::string task = "/proc/self/task/" + std::to_string(a_u64Tid);
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (access(task.c_str(), F_OK) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The scan history and the accumulators of the run's devices, as digests
+// of their files.
+std::string DeviceDataDigest(const std::string& a_root) {
+  std::string digests;
+  testsupport::RunProgram({"find", a_root + "/var", "(", "-name", "*.hst", "-o", "-name", "accumulators.xml", ")",
+                           "-exec", "md5sum", "{}", "+"},
+                          &digests);
+  return digests;
+}
+
+// One road: what holds the scan thread in the device's getoutput, and the
+// host's commands that end it.
+struct HeldEnd {
+  const char* szName;
+  bool blAutoScan;        // the host's poll waits on its own thread for the held image
+  bool blLearning;        // a colour learning runs the held scan, and the end cuts it short
+  const char* szEnd;      // the ending command, sent from a thread of its own
+  const char* szRefused;  // the begin sent while the old thread is inside, or null after a close
+};
+
+// The issue's own roads: a scan end with nothing else waiting; a session's
+// end, a bounce and a close with the host's poll waiting for the held
+// image; a learning scan cut short by a session's end.
+const HeldEnd kHeldEnds[] = {
+    {"scanend", false, false, "<scanend/>", "<scanbegin/>"},
+    {"sessionend", true, false, "<sessionend/>", hostroad::kSessionBegin},
+    {"sessionbounce", true, false, "<sessionbounce/>", hostroad::kSessionBegin},
+    {"interfaceclose", true, false, "<interfaceclose/>", nullptr},
+    {"learning", false, true, "<sessionend/>", hostroad::kSessionBegin},
+};
+
+// The held road in its child: the ending command (and the learning it cuts
+// short) answers within the end's bound and a margin although the device
+// never lets go; a begin meanwhile answers fail with one log line; once the
+// device lets go, the old thread ends without touching what was freed
+// (AddressSanitizer ends the child otherwise), and the next scan hands out
+// two sheets of its own, whole.
+void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
+  SCOPED_TRACE(a_road.szName);
+  ASSERT_NO_FATAL_FAILURE(a_host.BeginSession());
+  if (!a_road.blAutoScan) {
+    const std::string set = a_host.Within("<set><id>autoscan</id><valuecurrent>false</valuecurrent></set>");
+    ASSERT_EQ("success", Status(set)) << set;
+  }
+  std::unique_ptr<Call> learning, poll;
+  a_host.Device().pfnHold("getoutput");
+  if (a_road.blLearning) {
+    const std::string custom =
+        a_host.Within("<set><id>autocolorcontent</id><valuecurrent>custom</valuecurrent></set>");
+    ASSERT_EQ("success", Status(custom)) << custom;
+    const std::string pages = a_host.Root() + "/batch/learn";
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0755));
+    a_host.Device().pfnScanBatch(2, pages.c_str());
+    learning = std::make_unique<Call>(&a_host, "<autocolorlearn/>");
+  } else {
+    ASSERT_NO_FATAL_FAILURE(a_host.StartScan(1, "held"));
+    // An auto scan asks the device once the host polls.
+    if (a_road.blAutoScan) poll = std::make_unique<Call>(&a_host, "<getoutput/>");
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (a_host.Device().pfnHeld() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(1, a_host.Device().pfnHeld()) << "the scan thread never asked the device for an image";
+  const unsigned long long tid = LastScanThreadId(a_host.Root());
+  ASSERT_NE(0u, tid) << "the log names no scan thread";
+
+  const auto sent = std::chrono::steady_clock::now();
+  Call end(&a_host, a_road.szEnd);
+  if (poll) {
+    EXPECT_EQ("cancel", Status(poll->Reply("the waiting poll")));
+  }
+  if (learning) {
+    const std::string learned = learning->Reply("the learning");
+    EXPECT_EQ("fail", Status(learned)) << learned;
+  }
+  const std::string ended = end.Reply(a_road.szEnd);
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_EQ("success", Status(ended)) << ended;
+  EXPECT_EQ(1, a_host.Device().pfnHeld()) << "the device let the scan thread go before the end answered";
+  EXPECT_GE(took, kEndBound) << "the end did not wait for the scan thread";
+
+  if (a_road.szRefused) {
+    const int lines = hostroad::LogLinesFound(a_host.Root(), {"-F", kStillInside});
+    const std::string refused = a_host.Within(a_road.szRefused);
+    EXPECT_EQ("fail", Status(refused)) << "a begin while the old scan's thread is inside: " << refused;
+    EXPECT_EQ(lines + 1, hostroad::LogLinesFound(a_host.Root(), {"-F", kStillInside}))
+        << "the refused begin's log line";
+  }
+  const std::string kept = DeviceDataDigest(a_host.Root());
+  a_host.Device().pfnRelease();
+  ASSERT_TRUE(AwaitThreadGone(tid)) << "the old scan thread never ended after the device let go";
+  EXPECT_EQ(kept, DeviceDataDigest(a_host.Root())) << "the old thread counted its job after the end answered";
+  if (!a_road.szRefused) return;
+
+  if (a_road.blLearning || std::string(a_road.szRefused) == hostroad::kSessionBegin) {
+    ASSERT_NO_FATAL_FAILURE(a_host.BeginSession());
+  }
+  // The next scan's images are all its own: the old scan's batch was never
+  // read past its hold.
+  ASSERT_NO_FATAL_FAILURE(a_host.StartScan(2, "next"));
+  std::string last;
+  int images = 0;
+  for (int polls = 0; polls < 10000 && last.empty(); ++polls) {
+    const std::string reply = a_host.Within("<getoutput/>");
+    const std::string status = Status(reply);
+    if (status == "noimageready" || status == "endofsheet") continue;
+    if (status != "success") {
+      last = status;
+      break;
+    }
+    ++images;
+    const std::string file = Element(reply, "imagefilename");
+    EXPECT_NE(std::string::npos, file.find("/batch/next/")) << "an image not of the next scan: " << reply;
+    std::string info;
+    EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
+    a_host.Within("<imageend><imagefilename>" + file + "</imagefilename></imageend>");
+  }
+  EXPECT_EQ(2 * a_host.GetModel().iImagesPerSheet, images) << "images of two sheets, " << a_host.GetModel().szSides;
+  EXPECT_EQ("endofoutput", last);
+  EXPECT_EQ("success", Status(a_host.Within("<scanend/>")));
+  EXPECT_EQ("success", Status(a_host.Within("<interfaceclose/>")));
+}
+
+class HostEndHeldPastItsBoundThread : public ::testing::TestWithParam<Model> {};
+
+// Each road runs in a child of its own, all at once, so that the model's
+// roads take one end's bound together.
+TEST_P(HostEndHeldPastItsBoundThread, EveryEndingCommandAnswersByItsBoundAndTheNextScanIsWhole) {
+  std::vector<std::unique_ptr<testsupport::TempDir>> roots;
+  std::vector<std::pair<const HeldEnd*, pid_t>> children;
+  fflush(stdout);
+  fflush(stderr);
+  for (const HeldEnd& road : kHeldEnds) {
+    roots.push_back(std::make_unique<testsupport::TempDir>());
+    const std::string root = roots.back()->path();
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+      {
+        Host host(root, GetParam());
+        host.Start();
+        if (!::testing::Test::HasFailure()) RunHeldEnd(host, road);
+        host.CheckReplies();
+      }
+      bool failed = false;
+      for (int i = 0; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
+      fflush(stdout);
+      _exit(failed ? 1 : 0);
+    }
+    children.push_back({&road, child});
+  }
+  for (const auto& child : children) {
+    int status = 0;
+    ASSERT_EQ(child.second, waitpid(child.second, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << child.first->szName << ": the road's process ended by signal "
+                                   << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status)) << child.first->szName << ": the road failed: see its lines above";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, HostEndHeldPastItsBoundThread, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& a_info) { return std::string(a_info.param.szName); });
 
 // ---------------------------------------------------------------------
 // A bounce after a begin the device did not complete.

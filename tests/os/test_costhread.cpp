@@ -304,6 +304,108 @@ TEST(Thread, StopGivesUpOnAThreadThatIgnoresTheHaltAndLeavesItRunning) {
   EXPECT_EQ(OS_THREADCMD_HALT, quick.sawCommand);
 }
 
+// Held until the test lets it go, as a thread inside a device call that
+// does not come back; then it looks whether its owner has gone on without
+// it, as the device link does where such a call returns.
+void* HeldThenLooks(void* a_pv) {
+  Probe* p = ProbeOf(a_pv);
+  CountsDestruction guard{p};
+  p->tid = COsThread::GetThreadId();
+  while (!p->release) SleepMs(1);
+  COsThread::ExitIfLeftBehind();
+  p->pastExit = true;
+  return nullptr;
+}
+
+// A stop run on a thread of the test: whether it returned within the
+// patience is looked at while the procedure is still held; letting the
+// procedure go ends a stop that never returned, so that the test goes on.
+class StopOnAThread {
+ public:
+  StopOnAThread(COsThread& a_thread, unsigned long a_u32Ms)
+      : m_stopper([this, &a_thread, a_u32Ms] {
+          a_thread.Stop(false, a_u32Ms);
+          m_returned = true;
+        }) {}
+  ~StopOnAThread() { m_stopper.join(); }
+  bool AwaitReturned() {
+    const auto start = Clock::now();
+    while (!m_returned && MsSince(start) < kPatienceMs) SleepMs(1);
+    return m_returned;
+  }
+  void LetGo(Probe& a_probe) {
+    a_probe.release = true;
+    m_stopper.join();
+    m_stopper = std::thread([] {});
+  }
+
+ private:
+  std::atomic<bool> m_returned{false};
+  std::thread m_stopper;
+};
+
+// Waits for the object's left-behind threads to end; false when they never
+// did.
+bool AwaitNoneLeftBehind(COsThread& a_thread) {
+  const auto start = Clock::now();
+  while (a_thread.HasThreadLeftBehind() && MsSince(start) < kPatienceMs) SleepMs(1);
+  return !a_thread.HasThreadLeftBehind();
+}
+
+// The halt asked before the stop (an owner that asks, waits on its own,
+// then stops) used to send the stop into a join without a bound.  The stop
+// gives up by its time-out like any other and leaves the thread behind;
+// the thread, let go, ends where it looks, running its destructors and
+// nothing after; the object goes on with a fresh thread.  A time-out of 0
+// gives up at once.
+TEST(Thread, AStopAfterAHaltAlreadyAskedLeavesAThreadThatNeverComesBackBehind) {
+  COsThread t;
+  for (unsigned long timeout : {200ul, 0ul}) {
+    SCOPED_TRACE(timeout);
+    Probe held;
+    ASSERT_EQ(OS_STS_SUCCESS, t.Start("held", HeldThenLooks, &held));
+    ASSERT_EQ(OS_STS_SUCCESS, t.SetCommand(OS_THREADCMD_HALT, true));
+    StopOnAThread stop(t, timeout);
+    const bool answered = stop.AwaitReturned();
+    EXPECT_TRUE(answered) << "the stop after a halt already asked did not return while its thread was held";
+    if (answered) {
+      EXPECT_TRUE(t.HasThreadLeftBehind());
+      EXPECT_TRUE(COsThread::IsThreadRunning(held.tid)) << "never cancelled";
+      EXPECT_EQ(OS_THREADSTATE_STOPPED, t.GetState());
+    }
+    stop.LetGo(held);
+    EXPECT_TRUE(AwaitNoneLeftBehind(t)) << "the thread left behind never ended";
+    if (answered) {
+      EXPECT_FALSE(held.pastExit) << "the thread went on after its owner gave up on it";
+      EXPECT_EQ(1, held.destructors);
+    }
+  }
+
+  Probe fresh;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("fresh", HeldThenLooks, &fresh));
+  StopOnAThread stop(t, 70000);
+  stop.LetGo(fresh);
+  EXPECT_TRUE(stop.AwaitReturned());
+  EXPECT_TRUE(fresh.pastExit) << "a thread nobody gave up on ended where it looked";
+  EXPECT_FALSE(t.HasThreadLeftBehind());
+  // Not a worker: nothing happens.
+  COsThread::ExitIfLeftBehind();
+}
+
+// A halt asked before the stop of a thread that heeds it: the stop joins it
+// within its bound and leaves nothing behind.
+TEST(Thread, AStopAfterAHaltAlreadyAskedJoinsAThreadThatEnds) {
+  COsThread t;
+  Probe p;
+  ASSERT_EQ(OS_STS_SUCCESS, t.Start("heeds", EventLoop, &p));
+  ASSERT_EQ(OS_STS_SUCCESS, t.SetCommand(OS_THREADCMD_HALT, true));
+  StopOnAThread stop(t, 70000);
+  EXPECT_TRUE(stop.AwaitReturned());
+  stop.LetGo(p);
+  EXPECT_TRUE(p.ended);
+  EXPECT_FALSE(t.HasThreadLeftBehind());
+}
+
 TEST(Thread, ExitFromDeepInTheStackRunsEveryDestructor) {
   COsThread t;
   Probe p;
