@@ -75,6 +75,7 @@ void CDevImpl::ScanThreadSetEvent() {
 bool CDevImpl::ScanIsPreview() { return m_pstate->pdatabase->GetCurrentLongFromId(DB_ID_PREVIEWMODE) == 2; }
 
 void CDevImpl::ScanPush(EDEVSTS a_edevsts) {
+  m_pstate->scan.iLastPushed = a_edevsts;
   if (m_pstate->pimgqueueOutput) m_pstate->pimgqueueOutput->Push(a_edevsts, nullptr, nullptr, 0, 0, 0, 0, false, true);
 }
 
@@ -132,6 +133,7 @@ void CDevImpl::ScanThread(COsThread* a_posthread) {
   OsTimeRecord start;
   COsTime::GetSystemTime(&start, nullptr);
   scan.blImagesOutput = false;
+  scan.iLastPushed = DEV_STS_FAIL;
   state->blImageAvailablePending = false;
   ScanThreadMarkStarted();
 
