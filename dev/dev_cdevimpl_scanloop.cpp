@@ -198,11 +198,18 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
         continue;
       }
       case DEV_STS_USERACTION:
-        userAction = true;
-        if (DevReportHas(report, "<useraction>show"))
+        if (DevReportHas(report, "<useraction>show")) {
           missingReport = !DevReportHas(report, "<reportimage>");
-        else
+        } else {
           OSLOG(OS_LOG_INFO, "ScanThread: useraction button...");
+          // A word that brings neither an image nor a user action has
+          // nothing for anybody.  Queued, it would pass for an image (a
+          // count, an image end with no file) and open a user-action
+          // episode that no user input closes, in which every later image
+          // is ended without reaching the caller.
+          if (!DevReportHas(report, "<reportimage>") && !DevReportHas(report, "<useraction>")) continue;
+        }
+        userAction = true;
         break;
       default:
         OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (error)...");
