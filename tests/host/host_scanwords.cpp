@@ -142,12 +142,11 @@ class Host : public hostroad::ModelHost {
     ASSERT_NE(nullptr, Device().pfnJobEnds) << "the stand-in does not count the jobs it ended";
   }
 
-  // A session whose scans the host polls for itself, on small frames.
+  // A session on small frames.
   void BeginSession() {
     const std::string begin = Driver(hostroad::kSessionBegin);
     ASSERT_EQ("success", Status(begin)) << begin;
     ASSERT_NO_FATAL_FAILURE(SetSides());
-    Set("<set><id>autoscan</id><valuecurrent>false</valuecurrent></set>");
     for (const char* id : {"imagewidth", "imageheight"})
       Set(std::string("<set><id>") + id + "</id><cameratype>" + m_model.szCameras +
           "</cameratype><windowtype>bitonal</windowtype><valuecurrent>1200</valuecurrent></set>");
@@ -173,12 +172,11 @@ class Host : public hostroad::ModelHost {
   // command it came during; for the stop road, the scanrequeststops.
   std::vector<Step> Steps(bool a_blStopRoad) {
     std::vector<std::pair<std::string, std::string>> sent;  // host command, device command
-    const size_t before = Device().Tasks().size();
     ScanSeen seen;
     Scan("reference" + std::string(a_blStopRoad ? "stop" : ""), 2, a_blStopRoad, &seen);
     EXPECT_EQ("endofoutput", seen.final) << "the clean scan";
     std::vector<std::string> tasks = Device().Tasks();
-    for (size_t at = before; at < tasks.size(); ++at) sent.emplace_back("scan", CommandOf(tasks[at]));
+    for (size_t at = seen.iFirstTask; at < tasks.size(); ++at) sent.emplace_back("scan", CommandOf(tasks[at]));
     for (const char* end : {"scanend", "sessionend"}) {
       const size_t from = Device().Tasks().size();
       EXPECT_EQ("success", Status(Driver(std::string("<") + end + "/>")));
@@ -201,11 +199,21 @@ class Host : public hostroad::ModelHost {
 
   // One scan of sheets: the host polls until a word that does not ask it
   // to ask again, ends every image it is given, asks the scan to stop
-  // after the first when told to, and polls twice more.
-  void Scan(const std::string& a_name, int a_iSheets, bool a_blStop, ScanSeen* a_pseen) {
+  // after the first when told to, and asks again once the scan is over.
+  // A scan the host asks to stop runs automatically: its thread waits for
+  // the host's poll at the end of each sheet, so the stop comes while the
+  // device still feeds and the thread tells the device too.  Any other scan
+  // leaves the polling to the host, which waits for nothing.
+  // The word, when given, answers the step's device command at its
+  // occurrence counted from the host's scanbegin.
+  void Scan(const std::string& a_name, int a_iSheets, bool a_blStop, ScanSeen* a_pseen, const Step* a_pstep = nullptr,
+            const std::string& a_word = "") {
     const std::string pages = Root() + "/batch/" + a_name;
     ASSERT_EQ(0, mkdir(pages.c_str(), 0755)) << pages;
+    Set(std::string("<set><id>autoscan</id><valuecurrent>") + (a_blStop ? "true" : "false") +
+        "</valuecurrent></set>");
     Device().pfnScanBatch(a_iSheets, pages.c_str());
+    if (a_pstep) Device().pfnAnswerAt(a_pstep->command.c_str(), a_pstep->iOccurrence, a_word.c_str());
     const int ends = Device().pfnJobEnds();
     a_pseen->iFirstTask = Device().pfnTaskCount();
     a_pseen->begin = Status(Driver("<scanbegin/>"));
@@ -279,9 +287,8 @@ class Host : public hostroad::ModelHost {
   // One step with its word: the scan, its end and the session's end; the
   // rules of the table on what the host saw.
   void RunStep(const Step& a_step, const std::string& a_word, const std::string& a_name) {
-    Device().pfnAnswerAt(a_step.command.c_str(), a_step.iOccurrence, a_word.c_str());
     ScanSeen seen;
-    ASSERT_NO_FATAL_FAILURE(Scan(a_name, 2, a_step.blStopRoad, &seen));
+    ASSERT_NO_FATAL_FAILURE(Scan(a_name, 2, a_step.blStopRoad, &seen, &a_step, a_word));
     // A scan the driver could not begin has been ended by the driver.
     if (seen.begin == "success") {
       EXPECT_EQ("success", Status(Driver("<scanend/>")));
