@@ -15,7 +15,8 @@
  * at all), or of one later task of it (a getoutput answered noimageready
  * that way is followed by the imageavailable callback, as the image is
  * ready right after), an offline state, callbacks to deliver, and the tasks it
- * received; it asks whether the device resource lock is held.  A callback
+ * received; it asks whether the device resource lock is held and how many
+ * tasks the device answered endofoutput (the ends of a job it said itself).  A callback
  * whose registration the device refused is never called.
  *
  * Scanning: the configuration series it receives (setconfig, windowadd)
