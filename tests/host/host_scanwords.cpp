@@ -22,8 +22,8 @@
 // polls for itself (no automatic scan) and its frames are small, so that
 // a step takes a session rather than a scan's waits.  Every reply is read
 // back by xmllint at the end.
-#include <dlfcn.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +32,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -131,7 +132,8 @@ class Host : public hostroad::ModelHost {
   void StartQuiet() {
     ASSERT_NO_FATAL_FAILURE(Install());
     ASSERT_NO_FATAL_FAILURE(Load());
-    void* driver = dlopen((Root() + "/opt/velmora/" + m_model.scan.szName + "/libdrv.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    const std::string library = Root() + "/opt/velmora/" + m_model.scan.szName + "/libdrv.so";
+    void* driver = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(nullptr, driver);
     auto slot = reinterpret_cast<const char**>(dlsym(driver, "g_szOsXml"));
     ASSERT_NE(nullptr, slot);
