@@ -56,16 +56,15 @@ bool IsOrdinaryEnd(int a_iJob) {
   }
 }
 
-// What a caller is told once the job's entries are taken: never a word
-// that asks it to ask again.  A device too busy to scan has ended the scan
-// all the same.
-EDEVSTS FinalWord(int a_iJob) {
-  switch (a_iJob) {
-    case DEV_STS_BUSY:
-      return DEV_STS_FAIL;
+// What a caller is told once the job's entries are taken, from the entry
+// that ended the job: the end of output only when the device ended the
+// job; a job stopped on a word that ends a scan, that word; a job stopped
+// on a word that asks the caller to ask again (a device too busy, lamps
+// still warming, no image yet) or that ends no scan, a failure.
+EDEVSTS FinalWord(int a_iLastPushed) {
+  switch (a_iLastPushed) {
     case DEV_STS_SUCCESS:
-    case DEV_STS_CANCEL:
-    case DEV_STS_ENDOFJOB:
+    case DEV_STS_BUSY:
     case DEV_STS_ENDOFOUTPUT:
     case DEV_STS_ENDOFSHEET:
     case DEV_STS_NOIMAGEAVAILABLE:
@@ -73,9 +72,9 @@ EDEVSTS FinalWord(int a_iJob) {
     case DEV_STS_BLANKIMAGE:
     case DEV_STS_USERACTION:
     case DEV_STS_USERINPUT:
-      return DEV_STS_ENDOFJOB;
+      return DEV_STS_FAIL;
     default:
-      return (EDEVSTS)a_iJob;
+      return (EDEVSTS)a_iLastPushed;
   }
 }
 
@@ -199,11 +198,18 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
         continue;
       }
       case DEV_STS_USERACTION:
-        userAction = true;
-        if (DevReportHas(report, "<useraction>show"))
+        if (DevReportHas(report, "<useraction>show")) {
           missingReport = !DevReportHas(report, "<reportimage>");
-        else
+        } else {
           OSLOG(OS_LOG_INFO, "ScanThread: useraction button...");
+          // A word that brings neither an image nor a user action has
+          // nothing for anybody.  Queued, it would pass for an image (a
+          // count, an image end with no file) and open a user-action
+          // episode that no user input closes, in which every later image
+          // is ended without reaching the caller.
+          if (!DevReportHas(report, "<reportimage>") && !DevReportHas(report, "<useraction>")) continue;
+        }
+        userAction = true;
         break;
       default:
         OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (error)...");
@@ -383,7 +389,7 @@ void CDevImpl::ScanThreadEnd(int a_iJob, bool a_blDialog, int a_iStartImages, in
     // The caller's empty queue then answers disconnected.
     scan.edevstsStop = DEV_STS_DISCONNECTED;
   }
-  scan.edevstsFinal = scan.edevstsStop == DEV_STS_DISCONNECTED ? DEV_STS_DISCONNECTED : FinalWord(a_iJob);
+  scan.edevstsFinal = scan.edevstsStop == DEV_STS_DISCONNECTED ? DEV_STS_DISCONNECTED : FinalWord(scan.iLastPushed);
   ProcessImageCleanup();
   if (state->devicecounters.iImage > a_iStartImages) state->iPrinterIndex++;
   SetPrinterIndex();

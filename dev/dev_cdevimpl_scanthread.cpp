@@ -77,6 +77,7 @@ bool CDevImpl::ScanIsPreview() { return m_pstate->pdatabase->GetCurrentLongFromI
 void CDevImpl::ScanPush(EDEVSTS a_edevsts) {
   // A thread its scan's end left behind pushes nothing into a later scan.
   COsThread::ExitIfLeftBehind();
+  m_pstate->scan.iLastPushed = a_edevsts;
   if (m_pstate->pimgqueueOutput) m_pstate->pimgqueueOutput->Push(a_edevsts, nullptr, nullptr, 0, 0, 0, 0, false, true);
 }
 
@@ -134,6 +135,7 @@ void CDevImpl::ScanThread(COsThread* a_posthread) {
   OsTimeRecord start;
   COsTime::GetSystemTime(&start, nullptr);
   scan.blImagesOutput = false;
+  scan.iLastPushed = DEV_STS_FAIL;
   state->blImageAvailablePending = false;
   ScanThreadMarkStarted();
 

@@ -72,6 +72,9 @@ struct DevScanState {
   std::atomic<bool> blImagesOutput;
   // The image-processing pass queued its failure itself.
   bool blFailurePushed;
+  // The status of the scan thread's latest status entry (its last one
+  // ends the job); the scan thread's own.
+  int iLastPushed;
   bool blToggle;
   std::atomic<bool> blPaperOnDemand;
   bool blAutoScan;

@@ -12,8 +12,11 @@
  *
  * A test steers a copy through the Devicelib* exports: the status word of
  * a command (busy, notcomplete, lampswarming, any unknown word, or no reply
- * at all), an offline state, callbacks to deliver, and the tasks it
- * received; it asks whether the device resource lock is held.  A callback
+ * at all), or of one later task of it (a getoutput answered noimageready
+ * that way is followed by the imageavailable callback, as the image is
+ * ready right after), an offline state, callbacks to deliver, and the tasks it
+ * received; it asks whether the device resource lock is held and how many
+ * tasks the device answered endofoutput (the ends of a job it said itself).  A callback
  * whose registration the device refused is never called.
  *
  * Scanning: the configuration series it receives (setconfig, windowadd)
@@ -67,7 +70,7 @@
 
 enum {
   REPLY_SIZE = 262144,
-  TASKS_KEPT = 1024,
+  TASKS_KEPT = 16384,
   ANSWERS = 32,
   CALLBACKS = 16,
   PENDING = 4096,
@@ -80,6 +83,14 @@ typedef int (*Callback)(void*);
 struct Answer {
   char szCommand[64];
   char szWord[64];
+};
+
+/* A word for one later task of a command: the task that brings iLeft to
+ * zero is answered with it. */
+struct LaterAnswer {
+  char szCommand[64];
+  char szWord[64];
+  int iLeft;
 };
 
 struct Registered {
@@ -109,6 +120,8 @@ static char* s_tasks[TASKS_KEPT];
 static int s_taskCount;
 static struct Answer s_answers[ANSWERS];
 static int s_answerCount;
+static struct LaterAnswer s_later[ANSWERS];
+static int s_laterCount;
 static struct Registered s_callbacks[CALLBACKS];
 static int s_callbackCount;
 static struct Pending s_pending[PENDING];
@@ -170,6 +183,7 @@ static int s_iHoldSide;  /* 0 before its front, 1 before its rear */
 static char s_szImageIdPrefix[64];
 static char s_szImageIdSuffix[16];
 static int s_blStopped;  /* told to stop: the job ends after the sheet in hand */
+static int s_iJobEnds;   /* tasks answered endofoutput: the device ended the job */
 
 /* ---------------------------------------------------------------------
  * Who this copy is. */
@@ -826,11 +840,12 @@ static int ReplaceReports(struct Reply* a_preply, const char* a_szCommand) {
   return replaced;
 }
 
-/* The status word for the command: the one a test set for it, or for
- * every command ("*"), or for a registercallback of one callback
+/* The status word for the command: the one a test set for this one task
+ * of it (DevicelibAnswerAt), else the one set for it, or for every command
+ * ("*"), or for a registercallback of one callback
  * ("registercallback/<callbackname>"); disconnected while offline; else
- * success. */
-static const char* WordFor(const char* a_szCommand, const char* a_szTask) {
+ * success.  *a_pblOnce tells whether the word was set for this task. */
+static const char* WordFor(const char* a_szCommand, const char* a_szTask, int* a_pblOnce) {
   static __thread char word[64];
   char keyed[160] = "";
   if (!strcmp(a_szCommand, "registercallback")) {
@@ -839,12 +854,19 @@ static const char* WordFor(const char* a_szCommand, const char* a_szTask) {
     snprintf(keyed, sizeof keyed, "registercallback/%s", name);
   }
   const char* chosen = s_offline ? "disconnected" : "success";
+  *a_pblOnce = 0;
   pthread_mutex_lock(&s_mutex);
   for (int i = 0; i < s_answerCount; i++)
     if (!strcmp(s_answers[i].szCommand, a_szCommand) || !strcmp(s_answers[i].szCommand, "*") ||
         (keyed[0] && !strcmp(s_answers[i].szCommand, keyed))) {
       snprintf(word, sizeof word, "%s", s_answers[i].szWord);
       chosen = word;
+    }
+  for (int i = 0; i < s_laterCount; i++)
+    if (s_later[i].iLeft > 0 && !strcmp(s_later[i].szCommand, a_szCommand) && --s_later[i].iLeft == 0) {
+      snprintf(word, sizeof word, "%s", s_later[i].szWord);
+      chosen = word;
+      *a_pblOnce = 1;
     }
   pthread_mutex_unlock(&s_mutex);
   return chosen;
@@ -873,7 +895,8 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   /* A command a test holds waits here: devicelib_hold.c. */
   HoldAwait(command);
   const enum Command ecommand = Classify(command);
-  const char* word = WordFor(command, a_szTask);
+  int once = 0;
+  const char* word = WordFor(command, a_szTask, &once);
   /* The scanner service's button monitoring: devicelib_monitor.c. */
   const char* monitorWord = MonitorObserve(command, a_szTask);
   if (monitorWord) word = monitorWord;
@@ -893,6 +916,11 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
       break;
     case COMMAND_SCANREQUESTSTOP:
       if (!strcmp(word, "success")) s_blStopped = 1;
+      break;
+    case COMMAND_GETOUTPUT:
+      /* An image not ready at this one ask is ready right after it, and
+       * the device says so as it would. */
+      if (once && !strcmp(word, "noimageready")) Queue("imageavailable", "");
       break;
     case COMMAND_USERINPUT:
       MultifeedUserInput(a_szTask);
@@ -926,8 +954,14 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
     pthread_mutex_unlock(&s_mutex);
     PutHead(&reply, id, scanWord);
     if (scan.used) PutText(&reply, body);
+    word = scanWord;
   } else {
     PutHead(&reply, id, word);
+  }
+  if (!strcmp(word, "endofoutput")) {
+    pthread_mutex_lock(&s_mutex);
+    s_iJobEnds++;
+    pthread_mutex_unlock(&s_mutex);
   }
   if (!ReplaceReports(&reply, command)) PutReports(&reply, ecommand, command, a_szTask);
   if (s_szExtraReport[0] && (!s_szExtraCommand[0] || !strcmp(s_szExtraCommand, command)))
@@ -968,6 +1002,23 @@ DEVICELIB_EXPORT void DevicelibAnswer(const char* a_szCommand, const char* a_szW
     snprintf(s_answers[s_answerCount].szCommand, sizeof s_answers[0].szCommand, "%s", a_szCommand);
     snprintf(s_answers[s_answerCount].szWord, sizeof s_answers[0].szWord, "%s", a_szWord);
     s_answerCount++;
+  }
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* The word for one later task of the command: its n-th task from now on
+ * (1: the next) is answered with it, once, ahead of the words set with
+ * DevicelibAnswer; the tasks before and after it are answered as
+ * before.  A null command forgets every such word. */
+DEVICELIB_EXPORT void DevicelibAnswerAt(const char* a_szCommand, int a_iTask, const char* a_szWord) {
+  pthread_mutex_lock(&s_mutex);
+  if (!a_szCommand || !a_szWord) {
+    s_laterCount = 0;
+  } else if (s_laterCount < ANSWERS && a_iTask > 0) {
+    snprintf(s_later[s_laterCount].szCommand, sizeof s_later[0].szCommand, "%s", a_szCommand);
+    snprintf(s_later[s_laterCount].szWord, sizeof s_later[0].szWord, "%s", a_szWord);
+    s_later[s_laterCount].iLeft = a_iTask;
+    s_laterCount++;
   }
   pthread_mutex_unlock(&s_mutex);
 }
@@ -1055,7 +1106,7 @@ DEVICELIB_EXPORT int DevicelibLockCount(void) {
   return count;
 }
 
-/* The tasks received so far; the first 1,024 are kept. */
+/* The tasks received so far; the first 16,384 are kept. */
 DEVICELIB_EXPORT int DevicelibTaskCount(void) {
   pthread_mutex_lock(&s_mutex);
   int count = s_taskCount;
@@ -1097,6 +1148,14 @@ DEVICELIB_EXPORT void DevicelibScanTrouble(const char* a_szKind, int a_iValue) {
   pthread_mutex_unlock(&s_mutex);
 }
 
+/* How many tasks it answered endofoutput: the ends of a job it said itself. */
+DEVICELIB_EXPORT int DevicelibJobEnds(void) {
+  pthread_mutex_lock(&s_mutex);
+  const int ends = s_iJobEnds;
+  pthread_mutex_unlock(&s_mutex);
+  return ends;
+}
+
 /* The texts the image ids of later reports begin and end with. */
 DEVICELIB_EXPORT void DevicelibScanImageId(const char* a_szPrefix, const char* a_szSuffix) {
   pthread_mutex_lock(&s_mutex);
@@ -1133,6 +1192,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   for (int i = 0; i < s_taskCount && i < TASKS_KEPT; i++) free(s_tasks[i]);
   s_taskCount = 0;
   s_answerCount = 0;
+  s_laterCount = 0;
   s_callbackCount = 0;
   s_offline = 0;
   s_locked = 0;

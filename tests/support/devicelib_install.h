@@ -83,6 +83,8 @@ class DeviceLibrary {
   explicit DeviceLibrary(const std::string& a_path) : m_handle(dlopen(a_path.c_str(), RTLD_NOW)) {
     if (!m_handle) return;
     Bind(pfnAnswer, "DevicelibAnswer");
+    Bind(pfnAnswerAt, "DevicelibAnswerAt");
+    Bind(pfnJobEnds, "DevicelibJobEnds");
     Bind(pfnExtraReport, "DevicelibExtraReport");
     Bind(pfnCallback, "DevicelibCallback");
     Bind(pfnOnline, "DevicelibOnline");
@@ -122,6 +124,12 @@ class DeviceLibrary {
   }
 
   void (*pfnAnswer)(const char*, const char*) = nullptr;
+  // The word of one later task of a command: its n-th from now (1: the
+  // next); a null command forgets every such word.
+  void (*pfnAnswerAt)(const char*, int, const char*) = nullptr;
+  // How many tasks it answered endofoutput: the ends of a job it said
+  // itself.
+  int (*pfnJobEnds)() = nullptr;
   void (*pfnExtraReport)(const char*, const char*) = nullptr;
   void (*pfnCallback)(const char*, const char*, int) = nullptr;
   void (*pfnOnline)(int) = nullptr;
