@@ -128,7 +128,8 @@ class EntryHost : public hostroad::ModelHost {
     }
     m_pfnSetArguments = reinterpret_cast<SetArgumentsFn>(dlsym(library, "OsServicesSetArguments"));
     m_pfnInterfaceOpen = reinterpret_cast<void (*)(const char*, bool)>(dlsym(library, "OsServicesProcessInterfaceOpen"));
-    ASSERT_TRUE(m_pfnSetArguments && m_pfnInterfaceOpen);
+    m_pfnDbcEntry = reinterpret_cast<EntryFn>(dlsym(library, "DbcEntry"));
+    ASSERT_TRUE(m_pfnSetArguments && m_pfnInterfaceOpen && m_pfnDbcEntry);
   }
 
   // The task sent to the entry in an envelope of its own number, which the
@@ -177,6 +178,7 @@ class EntryHost : public hostroad::ModelHost {
   using SetArgumentsFn = void (*)(const char*, const char*, const char*, const char*, const char*, bool, bool);
   SetArgumentsFn m_pfnSetArguments = nullptr;
   void (*m_pfnInterfaceOpen)(const char*, bool) = nullptr;
+  EntryFn m_pfnDbcEntry = nullptr;
 
  private:
   EntryFn m_apfnEntry[kEntries] = {};
@@ -340,7 +342,7 @@ class Steps {
 TEST(HostEntriesThreads, DriverEntryClosesBesideDataEntryTasksOnItsDeviceData) {
   RunPrepared([](EntryHost& host) {
     ASSERT_EQ("success", Status(host.Call(kDeviceEvent, kEventOpen)));
-    const int kRounds = 4;
+    const int kRounds = 8;
     Steps driverSteps, dataSteps;
     std::atomic<int> tasksBeforeTheClose{0};
     auto driver = [&] {
@@ -453,8 +455,9 @@ TEST(HostEntriesThreads, LogCollectorOpensBesideDriverEntryOpen) {
 }
 
 // The services' own exports beside each other before a start: two threads
-// open the interface for their callers, two set the arguments; the
-// arguments published for children are one whole block of one caller's.
+// open the interface for their callers (each time anew, inheriting
+// nothing), two set the arguments; the arguments published for children
+// are one whole block of one caller's.
 TEST(HostEntriesThreads, ServicesArgumentsSetFromThreadsStayWhole) {
   hostroad::RunInChild([&](const std::string& a_root) {
     xmlInitParser();
@@ -465,7 +468,7 @@ TEST(HostEntriesThreads, ServicesArgumentsSetFromThreadsStayWhole) {
     auto open = [&](const std::string& a_caller) {
       const std::string task = "<task bytes='00000000000000000000' id='00000000000000000001' "
                                "reply='00000000000000000000'><interfaceopen><callername>" +
-                               a_caller + "</callername></interfaceopen></task>";
+                               a_caller + "</callername><inherit>false</inherit></interfaceopen></task>";
       for (int round = 0; round < kRounds; ++round) host.m_pfnInterfaceOpen(task.c_str(), false);
     };
     auto set = [&](const char* a_szLevel) {
@@ -480,6 +483,32 @@ TEST(HostEntriesThreads, ServicesArgumentsSetFromThreadsStayWhole) {
     const std::string caller = ChildText(xmlDocGetRootElement(doc), "callersuniquename");
     xmlFreeDoc(doc);
     EXPECT_TRUE(caller == "callera" || caller == "callerb") << published;
+    host.CheckRepliesParsed();
+  });
+}
+
+// The resource compiler's entry from two threads: each call starts and
+// stops the services around its task, one call at a time; every answer is
+// the refusal of the target, read whole.
+TEST(HostEntriesThreads, DbcEntryCallsFromThreadsTakeTurns) {
+  hostroad::RunInChild([&](const std::string& a_root) {
+    xmlInitParser();
+    EntryHost host(a_root, Duplex());
+    host.Prepare();
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string task = "<dbc><source>" + a_root + "</source><destination>" + a_root +
+                             "</destination><target>Component</target></dbc>";
+    std::atomic<int> refused{0};
+    auto compile = [&] {
+      for (int round = 0; round < 20; ++round) {
+        const char* reply = host.m_pfnDbcEntry(task.c_str());
+        const std::string text = reply ? reply : "";
+        host.Tally(text, task);
+        if (text == "<status>fail</status>") ++refused;
+      }
+    };
+    Together({compile, compile});
+    EXPECT_EQ(40, refused.load()) << "calls answered with the refusal";
     host.CheckRepliesParsed();
   });
 }
