@@ -116,7 +116,6 @@ const char* BeginCollecting() {
 const char* LogCollectorOneAtATime(const char* a_szTask) {
   switch (CollectorCommand(a_szTask)) {
     case kOpen:
-      COsCfg::SetEnv("VSQ_NOLOGGING", "1");
       DrvCollectorServicesHold();
       return COsXmlTask::ReportStatusSuccess();
     case kCheckFiles:

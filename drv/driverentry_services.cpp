@@ -7,6 +7,7 @@
 // stop when the last of the count and the collector lets go.
 #include "drv/driverentry.h"
 #include "drv/driverentry_shared.h"
+#include "os/os_coscfg.h"
 #include "os/os_cosmem.h"
 #include "os/os_services.h"
 #include "os/os_servicesturn.h"
@@ -81,6 +82,10 @@ void DrvCollectorServicesHold() {
   // Services that run already (an entry's, or a host's own start) are
   // only joined.
   if (g_posmem) return;
+  // The collector's own start makes no layout folders.  Set only here,
+  // where no services run: the environment is not changed under the
+  // threads of running services, which read it.
+  COsCfg::SetEnv("VSQ_NOLOGGING", "1");
   StartServices(nullptr);
   s_blCollectorStarted = true;
 }

@@ -26,9 +26,9 @@ bool DrvDevDataEnter(unsigned long a_u64Loan);
 void DrvDevDataLeave();
 
 // The log collector's hold on the platform services, beside the count of
-// the other entries (driverentry_services.cpp): the hold starts them when
-// none run, the release stops them when the collector started them or the
-// count fell to none meanwhile.
+// the other entries (driverentry_services.cpp): the hold starts the
+// services, making no layout folders, when none run; the release stops them
+// when the collector started them or the count fell to none meanwhile.
 void DrvCollectorServicesHold();
 void DrvCollectorServicesRelease();
 

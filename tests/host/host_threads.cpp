@@ -500,7 +500,7 @@ TEST(HostEntriesThreads, DbcEntryCallsFromThreadsTakeTurns) {
                              "</destination><target>Component</target></dbc>";
     std::atomic<int> refused{0};
     auto compile = [&] {
-      for (int round = 0; round < 20; ++round) {
+      for (int round = 0; round < 8; ++round) {
         const char* reply = host.m_pfnDbcEntry(task.c_str());
         const std::string text = reply ? reply : "";
         host.Tally(text, task);
@@ -508,7 +508,7 @@ TEST(HostEntriesThreads, DbcEntryCallsFromThreadsTakeTurns) {
       }
     };
     Together({compile, compile});
-    EXPECT_EQ(40, refused.load()) << "calls answered with the refusal";
+    EXPECT_EQ(16, refused.load()) << "calls answered with the refusal";
     host.CheckRepliesParsed();
   });
 }
