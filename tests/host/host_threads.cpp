@@ -19,10 +19,6 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +35,7 @@
 #include <vector>
 
 #include "tests/host/driver_host.h"
+#include "tests/support/private_loopback.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -51,22 +48,6 @@ const char kModel[] = "simduplex";
 const char kDataOpen[] = "<interfaceopen><callername>tool</callername></interfaceopen>";
 const char kEventOpen[] = "<interfaceopen><callername>monitor</callername></interfaceopen>";
 const char kCollectorOpen[] = "<interfaceopen/>";
-
-// A private network namespace with its loopback up, so that the log
-// collector's fixed port is this test's alone; false when this process may
-// not have one.
-bool PrivateLoopback() {
-  if (unshare(CLONE_NEWNET) != 0) return false;
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  struct ifreq ifr = {};
-  strcpy(ifr.ifr_name, "lo");
-  bool up = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-  ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-  up = up && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-  close(fd);
-  return up;
-}
 
 xmlDocPtr ParseReply(const std::string& a_text) {
   return xmlReadMemory(a_text.data(), (int)a_text.size(), "reply.xml", nullptr,
@@ -205,15 +186,19 @@ void Together(const std::vector<std::function<void()>>& a_threads) {
 }
 
 // Runs the road in a child on a host of the duplex model, prepared; every
-// reply parsed, the services started and stopped once.
-void RunPrepared(const std::function<void(EntryHost&)>& a_road) {
+// reply parsed and, on roads of the task entries, the services started and
+// stopped once.
+enum class Services { kOnce, kNotCounted };
+
+void RunPrepared(const std::function<void(EntryHost&)>& a_road, Services a_services = Services::kOnce) {
   hostroad::RunInChild([&](const std::string& a_root) {
     xmlInitParser();
     EntryHost host(a_root, Duplex());
     host.Prepare();
-    if (!::testing::Test::HasFatalFailure()) a_road(host);
+    if (::testing::Test::HasFatalFailure()) return;
+    a_road(host);
     host.CheckRepliesParsed();
-    host.CheckServicesStartedAndStoppedOnce();
+    if (a_services == Services::kOnce) host.CheckServicesStartedAndStoppedOnce();
   });
 }
 
@@ -263,7 +248,7 @@ class HostEntryThreads : public ::testing::TestWithParam<EntryRow> {};
 // object, the entry's refusal of a second open.
 TEST_P(HostEntryThreads, EachEntryTakesOneCallAtATimeFromSeveralThreads) {
   const EntryRow& row = GetParam();
-  if (row.eEntry == kLogCollector && !PrivateLoopback())
+  if (row.eEntry == kLogCollector && !testsupport::PrivateLoopback())
     GTEST_SKIP() << "needs a private network namespace (root) for the log collector's fixed port 41114";
   RunPrepared([&](EntryHost& host) {
     const std::string open = row.szOpen ? row.szOpen : host.OpenTask();
@@ -459,11 +444,7 @@ TEST(HostEntriesThreads, LogCollectorOpensBesideDriverEntryOpen) {
 // nothing), two set the arguments; the arguments published for children
 // are one whole block of one caller's.
 TEST(HostEntriesThreads, ServicesArgumentsSetFromThreadsStayWhole) {
-  hostroad::RunInChild([&](const std::string& a_root) {
-    xmlInitParser();
-    EntryHost host(a_root, Duplex());
-    host.Prepare();
-    if (::testing::Test::HasFatalFailure()) return;
+  RunPrepared([](EntryHost& host) {
     const int kRounds = 200;
     auto open = [&](const std::string& a_caller) {
       const std::string task = "<task bytes='00000000000000000000' id='00000000000000000001' "
@@ -483,20 +464,15 @@ TEST(HostEntriesThreads, ServicesArgumentsSetFromThreadsStayWhole) {
     const std::string caller = ChildText(xmlDocGetRootElement(doc), "callersuniquename");
     xmlFreeDoc(doc);
     EXPECT_TRUE(caller == "callera" || caller == "callerb") << published;
-    host.CheckRepliesParsed();
-  });
+  }, Services::kNotCounted);
 }
 
 // The resource compiler's entry from two threads: each call starts and
 // stops the services around its task, one call at a time; every answer is
 // the refusal of the target, read whole.
 TEST(HostEntriesThreads, DbcEntryCallsFromThreadsTakeTurns) {
-  hostroad::RunInChild([&](const std::string& a_root) {
-    xmlInitParser();
-    EntryHost host(a_root, Duplex());
-    host.Prepare();
-    if (::testing::Test::HasFatalFailure()) return;
-    const std::string task = "<dbc><source>" + a_root + "</source><destination>" + a_root +
+  RunPrepared([](EntryHost& host) {
+    const std::string task = "<dbc><source>" + host.Root() + "</source><destination>" + host.Root() +
                              "</destination><target>Component</target></dbc>";
     std::atomic<int> refused{0};
     auto compile = [&] {
@@ -509,8 +485,7 @@ TEST(HostEntriesThreads, DbcEntryCallsFromThreadsTakeTurns) {
     };
     Together({compile, compile});
     EXPECT_EQ(16, refused.load()) << "calls answered with the refusal";
-    host.CheckRepliesParsed();
-  });
+  }, Services::kNotCounted);
 }
 
 // ---------------------------------------------------------------------------
