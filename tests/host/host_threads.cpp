@@ -327,7 +327,7 @@ class Steps {
 TEST(HostEntriesThreads, DriverEntryClosesBesideDataEntryTasksOnItsDeviceData) {
   RunPrepared([](EntryHost& host) {
     ASSERT_EQ("success", Status(host.Call(kDeviceEvent, kEventOpen)));
-    const int kRounds = 8;
+    const int kRounds = 16;
     Steps driverSteps, dataSteps;
     std::atomic<int> tasksBeforeTheClose{0};
     auto driver = [&] {
@@ -476,7 +476,7 @@ TEST(HostEntriesThreads, DbcEntryCallsFromThreadsTakeTurns) {
                              "</destination><target>Component</target></dbc>";
     std::atomic<int> refused{0};
     auto compile = [&] {
-      for (int round = 0; round < 8; ++round) {
+      for (int round = 0; round < 12; ++round) {
         const char* reply = host.m_pfnDbcEntry(task.c_str());
         const std::string text = reply ? reply : "";
         host.Tally(text, task);
@@ -484,7 +484,7 @@ TEST(HostEntriesThreads, DbcEntryCallsFromThreadsTakeTurns) {
       }
     };
     Together({compile, compile});
-    EXPECT_EQ(16, refused.load()) << "calls answered with the refusal";
+    EXPECT_EQ(24, refused.load()) << "calls answered with the refusal";
   }, Services::kNotCounted);
 }
 
