@@ -369,15 +369,15 @@ TEST(HostEntriesThreads, DriverEntryClosesBesideDataEntryTasksOnItsDeviceData) {
   });
 }
 
-// DriverEntry opens and closes beside DeviceEvent opening and closing, from
-// one start: the services start once at the first open and stop once when
-// the last object closes; from then on every open is refused, on both
-// entries.
+// DriverEntry opens, begins a session and closes beside DeviceEvent
+// opening, forwarding and closing, from one start: the services start once
+// at the first open and stop once when the last object closes; from then on
+// every open is refused, on both entries.
 TEST(HostEntriesThreads, DriverEntryOpensAndClosesBesideDeviceEventOpeningAndClosing) {
   RunPrepared([](EntryHost& host) {
     std::atomic<bool> refused{false};
-    std::atomic<int> openedAfterRefusal{0}, closesRefused{0}, eventOpens{0};
-    auto loop = [&](Entry a_entry, const std::string& a_open, int a_iRounds) {
+    std::atomic<int> openedAfterRefusal{0}, closesRefused{0}, opens[kEntries] = {};
+    auto loop = [&](Entry a_entry, const std::string& a_open, const std::string& a_task, int a_iRounds) {
       for (int round = 0; round < a_iRounds; ++round) {
         const std::string opened = host.Call(a_entry, a_open);
         // Read before the open's answer is judged: an open that another
@@ -385,18 +385,21 @@ TEST(HostEntriesThreads, DriverEntryOpensAndClosesBesideDeviceEventOpeningAndClo
         const bool refusedBefore = refused.load();
         if (Status(opened) == "success") {
           if (refusedBefore) ++openedAfterRefusal;
-          if (a_entry == kDeviceEvent) ++eventOpens;
-          EXPECT_EQ("success", Status(host.Call(a_entry, "<notify/>"))) << kEntryNames[a_entry];
+          ++opens[a_entry];
+          const std::string task = host.Call(a_entry, a_task);
+          EXPECT_EQ("success", Status(task)) << kEntryNames[a_entry] << ": " << task;
         } else {
           refused = true;
         }
         if (Status(host.Call(a_entry, "<interfaceclose/>")) != "success") ++closesRefused;
       }
     };
-    Together({[&] { loop(kDriverEntry, host.OpenTask(), 4); }, [&] { loop(kDeviceEvent, kEventOpen, 400); }});
+    Together({[&] { loop(kDriverEntry, host.OpenTask(), hostroad::kSessionBegin, 4); },
+              [&] { loop(kDeviceEvent, kEventOpen, "<notify/>", 400); }});
     EXPECT_EQ(0, openedAfterRefusal.load()) << "the services started again after they stopped";
     EXPECT_EQ(0, closesRefused.load());
-    EXPECT_LT(0, eventOpens.load());
+    EXPECT_LT(0, opens[kDriverEntry].load());
+    EXPECT_LT(0, opens[kDeviceEvent].load());
   });
 }
 
