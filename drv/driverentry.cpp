@@ -1,12 +1,11 @@
 // The task entry points DriverEntry and DeviceEvent, the process-wide
-// objects behind them, the answers every entry gives while closed and when
-// it ends, and the reference-counted start and stop of the platform
-// services.  A host calls each entry point from one thread at a
-// time (the event-list poll of DriverEntry excepted, which reads only).
-// A host that calls DriverEntry from more threads than that is served one
-// task at a time all the same, and a task that ends the scan or the session
-// first makes a call waiting for the scan's output give up its wait: no
-// call outlives the scan or the object it runs in.
+// objects behind them, and the answers every entry gives while closed and
+// when it ends.  A host that calls an entry point from more than one thread
+// is served one call at a time all the same, each thread with its own copy
+// of its reply; the event-list polls of DriverEntry run beside its task.
+// A task that ends the scan or the session first makes a call waiting for
+// the scan's output give up its wait: no call outlives the scan or the
+// object it runs in.
 #include "drv/driverentry.h"
 
 #include <atomic>
@@ -29,11 +28,11 @@
 
 bool g_blIsROZU = false;
 
-// Shared with DataEntry, which borrows the driver's device data.
-CDevData* s_pdevdataDriverEntry = nullptr;
-bool s_blDataEntryUsedFirst = false;
-
 namespace {
+
+// The driver's device data, filled in by its device facade on DriverEntry's
+// turn; DataEntry borrows the copy lent after each task.
+CDevData* s_pdevdataDriverEntry = nullptr;
 
 // Read without the call lock by the event-list polls, written under it.
 std::atomic<CDriver*> s_pdriver{nullptr};
@@ -47,9 +46,11 @@ int s_iPolls = 0;
 // Each host thread's reply: the driver's own reply buffer is written by the
 // next task, which may be another thread's.
 thread_local std::string t_szReply;
+// DeviceEvent's calls run one at a time: its link is made, used and
+// destroyed under the turn.
+std::mutex s_mutexDeviceEvent;
+thread_local std::string t_szReplyDeviceEvent;
 CDrvDeviceEvent* s_pdrvdeviceevent = nullptr;
-int s_iOsReferenceCount = 0;
-bool s_blEverStarted = false;
 char s_szReplyDriverEntry[DRV_REPLY_COPY_SIZE];
 char s_szReplyDeviceEvent[DRV_REPLY_COPY_SIZE];
 
@@ -91,31 +92,9 @@ const char* DrvCopyDestroyReply(char* a_szCopy, const char* a_szReply, const cha
   return a_szCopy;
 }
 
-bool DrvOsServicesStart(const char* a_szTask) {
-  if (++s_iOsReferenceCount > 1) return true;
-  if (s_blEverStarted) {
-    s_iOsReferenceCount = 0;
-    return false;
-  }
-  s_blEverStarted = true;
-  // The defaults are the same at every start; written only before the
-  // store reads them, never under the threads of running services.
-  DrvCfgWriteDefaults();
-  OsServicesProcessInterfaceOpen(a_szTask, false);
-  char arguments[256];
-  DrvCfgArguments(arguments, sizeof arguments);
-  OsServicesStart(arguments);
-  return true;
-}
-
-bool DrvOsServicesStop() {
-  if (s_iOsReferenceCount < 2) {
-    s_iOsReferenceCount = 0;
-    OsServicesStop();
-    return true;
-  }
-  --s_iOsReferenceCount;
-  return false;
+const char* DrvThreadReply(std::string* a_pszCopy, const char* a_szReply) {
+  *a_pszCopy = a_szReply ? a_szReply : "";
+  return a_pszCopy->c_str();
 }
 
 namespace {
@@ -136,6 +115,7 @@ void DeleteDriver(std::atomic<CDriver*>* a_ppdriver) {
 const char* DestroyDriver(const char* a_szReply, std::atomic<CDriver*>* a_ppdriver) {
   if (!a_ppdriver->load()) return COsXmlTask::ReportStatusSuccess();
   const char* copy = DrvCopyDestroyReply(s_szReplyDriverEntry, a_szReply, "a_szReply is null");
+  DrvDevDataWithdraw();
   s_pdevdataDriverEntry = nullptr;
   DeleteDriver(a_ppdriver);
   DrvOsServicesStop();
@@ -152,17 +132,20 @@ bool PollBeside(const char* a_szTask, const char** a_pszReply) {
     ++s_iPolls;
   }
   CDriver* driver = s_pdriver.load();
+  // The reply is the polling thread's own copy.
   const bool polled = driver && driver->CheckForGetEvent(a_szTask, a_pszReply);
-  if (polled) {
-    t_szReply = *a_pszReply;
-    *a_pszReply = t_szReply.c_str();
-  }
   {
     std::lock_guard<std::mutex> lock(s_mutexPolls);
     --s_iPolls;
   }
   s_cvPolls.notify_all();
   return polled;
+}
+
+bool TaskHas(const char* a_szTask, int a_iCommand) {
+  CDrvTaskCommands commands;
+  commands.Scan(a_szTask);
+  return commands.Has(a_iCommand);
 }
 
 // A task that ends the scan or the session, or stops the scan: a call
@@ -180,7 +163,7 @@ const char* DriverEntryOneAtATime(const char* a_szTask) {
   if (!s_pdriver.load()) {
     const char* reply = nullptr;
     if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
-    if (s_blDataEntryUsedFirst) {
+    if (DrvDataEntryUsedFirst()) {
       OSLOG(OS_LOG_PROGRAM, "Cannot use DriverEntry after DataEntry has been used...");
       return DrvRefuseOpen();
     }
@@ -193,8 +176,11 @@ const char* DriverEntryOneAtATime(const char* a_szTask) {
     }
     s_pdriver = driver;
   }
+  // DataEntry leaves the device data before the close takes it down.
+  if (TaskHas(a_szTask, DRV_COMMAND_INTERFACECLOSE)) DrvDevDataWithdraw();
   const char* reply = nullptr;
   if (s_pdriver.load()->DriverEntry(a_szTask, &reply)) return DestroyDriver(reply, &s_pdriver);
+  DrvDevDataLend(s_pdevdataDriverEntry);
   return DrvReplyOrFail(reply, "DriverEntry returned null...");
 }
 
@@ -223,9 +209,9 @@ OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
   return t_szReply.c_str();
 }
 
-OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {
-  errno = 0;
-  if (!a_szTask) return DrvRefuseNullTask("a_szXmlTask is NULL...");
+namespace {
+
+const char* DeviceEventOneAtATime(const char* a_szTask) {
   if (!s_pdrvdeviceevent) {
     const char* reply = nullptr;
     if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
@@ -239,6 +225,15 @@ OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {
   const char* reply = nullptr;
   if (s_pdrvdeviceevent->DeviceEvent(a_szTask, &reply)) return DestroyDeviceEvent(reply, &s_pdrvdeviceevent);
   return DrvReplyOrFail(reply, "ScannerEntry returned NULL");
+}
+
+}  // namespace
+
+OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {
+  errno = 0;
+  if (!a_szTask) return DrvRefuseNullTask("a_szXmlTask is NULL...");
+  std::lock_guard<std::mutex> turn(s_mutexDeviceEvent);
+  return DrvThreadReply(&t_szReplyDeviceEvent, DeviceEventOneAtATime(a_szTask));
 }
 
 OS_EXTERN_C void MagicLocalCfgFunction_NotUnique() {}

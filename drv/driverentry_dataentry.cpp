@@ -1,7 +1,10 @@
 // The DataEntry entry: device data without a scanning session.  While the
 // driver is open, DataEntry works on the driver's device data; otherwise it
 // makes device data of its own, after which DriverEntry refuses to open.
+// Its calls run one at a time, each thread with its own copy of its reply.
 #include <cerrno>
+#include <mutex>
+#include <string>
 
 #include "dev/dev_cdevdata.h"
 #include "drv/driverentry.h"
@@ -12,8 +15,12 @@
 
 namespace {
 
+std::mutex s_mutexDataEntry;
+thread_local std::string t_szReplyDataEntry;
 CDevData* s_pdevdata = nullptr;
 bool s_blUsingDriverEntryDevData = false;
+// The loan the borrowed device data came with.
+unsigned long s_u64Loan = 0;
 char s_szReplyDataEntry[DRV_REPLY_COPY_SIZE];
 
 // Device data of DataEntry's own that the host never closed goes when the
@@ -27,11 +34,12 @@ struct DevDataAtUnload {
   }
 };
 
-// The device data of an open: the driver's when it has some, else a store
-// of its own.  False when no store could be had.
+// The device data of an open: the driver's when it lends some (the call
+// then is inside it), else a store of its own.  False when no store could
+// be had.
 bool OpenDevData() {
-  if (s_pdevdataDriverEntry) {
-    s_pdevdata = s_pdevdataDriverEntry;
+  if (CDevData* borrowed = DrvDevDataBorrow(&s_u64Loan)) {
+    s_pdevdata = borrowed;
     s_blUsingDriverEntryDevData = true;
     return true;
   }
@@ -40,9 +48,11 @@ bool OpenDevData() {
     OSLOG(OS_LOG_PROGRAM, "OsMemNew failed...");
     OsMemDelete(s_pdevdata);
   }
-  if (!s_pdevdata) return false;
+  if (!s_pdevdata) {
+    DrvDataEntryOwnFailed();
+    return false;
+  }
   static DevDataAtUnload s_atunload;
-  s_blDataEntryUsedFirst = true;
   return true;
 }
 
@@ -62,20 +72,38 @@ const char* DestroyDevData(const char* a_szReply, CDevData** a_ppdevdata) {
   return copy;
 }
 
-OS_EXTERN_C const char* DataEntry(const char* a_szTask) {
-  errno = 0;
-  if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
-  if (s_blUsingDriverEntryDevData && !s_pdevdataDriverEntry) {
-    OSLOG(OS_LOG_PROGRAM, "DriverEntry was closed before DataEntry");
-    DestroyDevData(nullptr, &s_pdevdata);
-    return COsXmlTask::ReportStatusFail();
+namespace {
+
+// One call; a_pblInside is set while the call is inside the driver's
+// device data, which the caller then leaves.
+const char* DataEntryOneAtATime(const char* a_szTask, bool* a_pblInside) {
+  if (s_blUsingDriverEntryDevData) {
+    *a_pblInside = DrvDevDataEnter(s_u64Loan);
+    if (!*a_pblInside) {
+      OSLOG(OS_LOG_PROGRAM, "DriverEntry was closed before DataEntry");
+      DestroyDevData(nullptr, &s_pdevdata);
+      return COsXmlTask::ReportStatusFail();
+    }
   }
   if (!s_pdevdata) {
     const char* reply = nullptr;
     if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
     if (!OpenDevData()) return DrvRefuseOpen();
+    *a_pblInside = s_blUsingDriverEntryDevData;
   }
   const char* reply = nullptr;
   if (s_pdevdata->DataEntry(a_szTask, &reply)) return DestroyDevData(reply, &s_pdevdata);
   return DrvReplyOrFail(reply, "DriverEntry returned null...");
+}
+
+}  // namespace
+
+OS_EXTERN_C const char* DataEntry(const char* a_szTask) {
+  errno = 0;
+  if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
+  std::lock_guard<std::mutex> turn(s_mutexDataEntry);
+  bool inside = false;
+  const char* reply = DrvThreadReply(&t_szReplyDataEntry, DataEntryOneAtATime(a_szTask, &inside));
+  if (inside) DrvDevDataLeave();
+  return reply;
 }

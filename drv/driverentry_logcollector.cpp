@@ -1,9 +1,13 @@
 // The LogCollector entry: the cross-process log collector and the query of
-// the programs that hold the product's files.  It starts and stops the
-// platform services by itself, outside the other entries' count.
+// the programs that hold the product's files.  It holds the platform
+// services by itself, outside the other entries' count.  Its calls run one
+// at a time, each thread with its own copy of its reply.
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "drv/driverentry.h"
+#include "drv/driverentry_shared.h"
 #include "drv/drv_cdrvtaskcommands.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
@@ -13,17 +17,14 @@
 #include "os/os_cosstring.h"
 #include "os/os_cosxml_cdata.h"
 #include "os/os_cosxmltask.h"
-#include "os/os_services.h"
 
 namespace {
 
 const unsigned long kCheckFilesSize = 65536;
 
+std::mutex s_mutexLogCollector;
+thread_local std::string t_szReplyLogCollector;
 COsLogCollector* s_poslogcollector = nullptr;
-// The collector started the platform services itself.  Services another
-// entry runs are neither started again (that would replace the objects it
-// uses) nor stopped under it.
-bool s_blStartedServices = false;
 char s_szReply[kCheckFilesSize];
 
 const char* const kProductFiles[] = {"/opt/velmora", "/usr/local/lib/twain/velmora", "/usr/local/lib/libopenusb.so",
@@ -112,17 +113,10 @@ const char* BeginCollecting() {
   return COsXmlTask::ReportStatusSuccess();
 }
 
-}  // namespace
-
-OS_EXTERN_C const char* LogCollector(const char* a_szTask) {
-  if (!a_szTask) return COsXmlTask::ReportStatusFail();
+const char* LogCollectorOneAtATime(const char* a_szTask) {
   switch (CollectorCommand(a_szTask)) {
     case kOpen:
-      COsCfg::SetEnv("VSQ_NOLOGGING", "1");
-      if (!g_posmem && !s_blStartedServices) {
-        OsServicesStart(nullptr);
-        s_blStartedServices = true;
-      }
+      DrvCollectorServicesHold();
       return COsXmlTask::ReportStatusSuccess();
     case kCheckFiles:
       return CheckFiles();
@@ -133,10 +127,17 @@ OS_EXTERN_C const char* LogCollector(const char* a_szTask) {
       return COsXmlTask::ReportStatusSuccess();
     case kClose:
       StopCollector();
-      if (s_blStartedServices) OsServicesStop();
-      s_blStartedServices = false;
+      DrvCollectorServicesRelease();
       return COsXmlTask::ReportStatusSuccess();
     default:
       return COsXmlTask::ReportStatusFail();
   }
+}
+
+}  // namespace
+
+OS_EXTERN_C const char* LogCollector(const char* a_szTask) {
+  if (!a_szTask) return COsXmlTask::ReportStatusFail();
+  std::lock_guard<std::mutex> turn(s_mutexLogCollector);
+  return DrvThreadReply(&t_szReplyLogCollector, LogCollectorOneAtATime(a_szTask));
 }

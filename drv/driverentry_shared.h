@@ -1,15 +1,40 @@
-// What the entry points share: the state DataEntry reads of DriverEntry,
-// and the answers every entry gives while closed and when it ends.
+// What the entry points share: the driver's device data that DataEntry
+// borrows, the services that the entries hold, and the answers every entry
+// gives while closed and when it ends.
 #ifndef DRV_DRIVERENTRY_SHARED_H
 #define DRV_DRIVERENTRY_SHARED_H
 
+#include <string>
+
 class CDevData;
 
-// The driver's device data, published by the device facade while the
-// driver is open, for DataEntry to borrow.
-extern CDevData* s_pdevdataDriverEntry;
-// DataEntry made device data of its own: DriverEntry then never opens.
-extern bool s_blDataEntryUsedFirst;
+// The driver's device data lent to DataEntry (driverentry_devdatalend.cpp).
+// DriverEntry's side: whether DataEntry made device data of its own first
+// (then the driver never opens); lending what its device facade made, after
+// each task; withdrawing it before the close, which returns once no
+// DataEntry call is inside it.
+bool DrvDataEntryUsedFirst();
+void DrvDevDataLend(CDevData* a_pdevdata);
+void DrvDevDataWithdraw();
+// DataEntry's side: the device data lent, with the caller counted inside it
+// and its loan's number; null when none is lent, which marks DataEntry as
+// making its own (undone when it could not be made).  A later call enters
+// the loan again, false once it was withdrawn; each entry is left once.
+CDevData* DrvDevDataBorrow(unsigned long* a_pu64Loan);
+void DrvDataEntryOwnFailed();
+bool DrvDevDataEnter(unsigned long a_u64Loan);
+void DrvDevDataLeave();
+
+// The log collector's hold on the platform services, beside the count of
+// the other entries (driverentry_services.cpp): the hold starts the
+// services, making no layout folders, when none run; the release stops them
+// when the collector started them or the count fell to none meanwhile.
+void DrvCollectorServicesHold();
+void DrvCollectorServicesRelease();
+
+// Each calling thread's copy of its last reply from one entry point: another
+// thread's call may overwrite what the entry itself keeps.
+const char* DrvThreadReply(std::string* a_pszCopy, const char* a_szReply);
 
 // Room of the copy that outlives the object of a destroying call.
 const unsigned long DRV_REPLY_COPY_SIZE = 1024;

@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbversion.h"
@@ -35,6 +37,9 @@ bool EnvelopeNumber(bool (*a_pfnRead)(const char*, unsigned long*), const char* 
 }
 
 void LogReply(const char* a_szReply) { OSLOGDBG(OS_LOG_TASK, "<DRV2CALLER>%s</DRV2CALLER>", a_szReply); }
+
+// Each polling thread's copy of its event-list reply.
+thread_local std::string t_szEventReply;
 
 }  // namespace
 
@@ -171,17 +176,26 @@ bool CDriver::CheckForGetEvent(const char* a_szTask, const char** a_pszReply) {
     return false;
   OSLOGDBG(OS_LOG_DEVICE, " ");
   OSLOGDBG(OS_LOG_TASK, "<CALLER2DRV>%s</CALLER2DRV>", a_szTask);
-  COsXmlTask* task = st->posxmltaskEventReply;
-  task->Clear();
-  st->pdev->GetDriverEvent(task);
-  // A poll is always answered: fail when the device layer wrote nothing.
-  if (task->Size() == 0) {
-    task->StartTask(0, 0, "fail");
-    task->FinalizeTask();
+  {
+    // One poll at a time takes the events and writes and copies its reply:
+    // the builder's length and positions are one for every thread, and the
+    // events a poll took from the table are in no other reply.  Only polls
+    // take this lock, so a poll never waits behind a host task.
+    std::lock_guard<std::mutex> lock(st->mutexEventReply);
+    COsXmlTask* task = st->posxmltaskEventReply;
+    task->Clear();
+    st->pdev->GetDriverEvent(task);
+    // A poll is always answered: fail when the device layer wrote nothing.
+    if (task->Size() == 0) {
+      task->StartTask(0, 0, "fail");
+      task->FinalizeTask();
+    }
+    task->WriteIdField(hostId);
+    task->WriteReplyField(hostReply);
+    const char* text = task->GetTaskBuffer();
+    t_szEventReply = text ? text : "";
   }
-  task->WriteIdField(hostId);
-  task->WriteReplyField(hostReply);
-  *a_pszReply = task->GetTaskBuffer();
+  *a_pszReply = t_szEventReply.c_str();
   LogReply(*a_pszReply);
   return true;
 }

@@ -44,7 +44,9 @@ class CDriver {
   // Runs one host task; true asks the entry point to destroy the driver.
   // The reply is never null.
   bool DriverEntry(const char* a_szTask, const char** a_pszReply);
-  // The event-list poll: answered (and logged) at once, with no lock.
+  // The event-list poll: answered (and logged) at once, without the
+  // interface lock, polls one at a time; the reply is the polling thread's
+  // own copy, valid until its next poll.
   bool CheckForGetEvent(const char* a_szTask, const char** a_pszReply);
 
   // The PnP-change procedure registered with the device facade.

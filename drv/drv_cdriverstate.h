@@ -40,6 +40,8 @@ struct DriverState {
   COsXmlTask* posxmltaskReply;
   // Named: every polling thread writes its own block.
   COsXmlTask* posxmltaskEventReply;
+  // The polls take turns on the event-reply task.
+  std::mutex mutexEventReply;
   CDrvCommandFsm* pdrvcommandfsm;
   CDrvDispatch* pdrvdispatch;
   CDatabase* pdatabase;

@@ -1,10 +1,15 @@
 // The resource compiler's entry: one task per call, with the platform
 // services started and stopped around it; the task's parse, validation and
-// the fixed order of the compiles.
+// the fixed order of the compiles.  Calls from more than one thread run one
+// at a time, each thread with its own copy of its reply.  The build tools
+// call it alone: its start and stop are outside the other entries' count,
+// so it is not called beside them.
 #include "drv/drv_dbcentry.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
@@ -25,6 +30,8 @@ const char kSuccess[] = "<status>success</status>";
 const char kFail[] = "<status>fail</status>";
 
 char s_szReply[256];
+std::mutex s_mutexDbc;
+thread_local std::string t_szReply;
 
 // Stores one task element's content in its member; a content that does not
 // fit is refused by the bounded copy and the member keeps its value.
@@ -54,9 +61,7 @@ bool LibraryHasResource(const char* a_szName) {
   return found;
 }
 
-}  // namespace
-
-OS_EXTERN_C const char* DbcEntry(const char* a_szTask) {
+const char* DbcEntryOneAtATime(const char* a_szTask) {
   g_szOsXml = kArguments;
   OsServicesStart(nullptr);
   if (!a_szTask) {
@@ -74,6 +79,14 @@ OS_EXTERN_C const char* DbcEntry(const char* a_szTask) {
   delete dbc;
   OsServicesStop();
   return s_szReply;
+}
+
+}  // namespace
+
+OS_EXTERN_C const char* DbcEntry(const char* a_szTask) {
+  std::lock_guard<std::mutex> turn(s_mutexDbc);
+  t_szReply = DbcEntryOneAtATime(a_szTask);
+  return t_szReply.c_str();
 }
 
 CDbc::CDbc() { memset(static_cast<void*>(this), 0, sizeof *this); }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "os/os_coscfg.h"
 #include "os/os_coscfgimpl.h"
@@ -28,6 +29,7 @@
 #include "os/os_cosusb.h"
 #include "os/os_cosxml.h"
 #include "os/os_servicesplatform.h"
+#include "os/os_servicesturn.h"
 
 static const char s_szDefaultOsXml[] =
     "<arguments>"
@@ -43,6 +45,17 @@ const char* g_szOsXml = s_szDefaultOsXml;
 namespace {
 
 const unsigned long kArgumentsSize = sizeof s_szOsServicesArguments;
+
+// The start, the stop and the interface open: one call at a time.
+std::mutex s_mutexServices;
+// The arguments text and what it was made from: every road that reads or
+// writes them, taken after the services' turn where both are held, and by
+// nothing that waits for a thread while it holds it.
+std::mutex s_mutexArguments;
+
+void SetArgumentsHeld(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,
+                      const char* a_szArguments, const char* a_szRootPath, bool a_blFromInterfaceOpen,
+                      bool a_blForceSetAccess);
 
 // A name that is not one safe path component is refused with one line: in
 // the log when it is up, else on standard error, as the log's own troubles
@@ -174,7 +187,7 @@ bool PrepareUtilityLog(Description* a_pd, char* a_szProgramPath, unsigned long a
     COsFile::PathAppend(logPath, sizeof logPath, model);
     COsFile::PathAppend(logPath, sizeof logPath, "rozu");
     COsFile::PathAppend(logPath, sizeof logPath, "log");
-    OsServicesSetArguments(logPath, model, "0", nullptr, nullptr, false, false);
+    SetArgumentsHeld(logPath, model, "0", nullptr, nullptr, false, false);
     COsCfg::OsCfgServicesArgumentsSetAndLock(true);
     COsCfg::OsCfgServicesArgumentsSetAndLock(false);
   }
@@ -215,10 +228,10 @@ void RecomposeArguments(EOSCFGENTITY a_eEntity) {
   switch (a_eEntity) {
     case OS_CFG_ENTITY_APPLICATION:
     case OS_CFG_ENTITY_DLL:
-      OsServicesSetArguments(logDir, "", debug, nullptr, root, false, false);
+      SetArgumentsHeld(logDir, "", debug, nullptr, root, false, false);
       break;
     case OS_CFG_ENTITY_DRIVER:
-      OsServicesSetArguments(logDir, modelReal, debug, nullptr, root, false, false);
+      SetArgumentsHeld(logDir, modelReal, debug, nullptr, root, false, false);
       break;
     case OS_CFG_ENTITY_UTILITY:
     case OS_CFG_ENTITY_APPUTILITY:
@@ -226,7 +239,7 @@ void RecomposeArguments(EOSCFGENTITY a_eEntity) {
         OsServicesReadElement(s_szOsServicesArguments, "callersuniquename", s_szUniqueName, sizeof s_szUniqueName);
         char* slash = strrchr(logDir, '/');
         if (slash && slash - logDir >= 1 && slash - logDir <= 511) *slash = 0;
-        OsServicesSetArguments(logDir, modelReal, debug, nullptr, root, true, false);
+        SetArgumentsHeld(logDir, modelReal, debug, nullptr, root, true, false);
       }
       break;
     default:
@@ -249,7 +262,18 @@ void RemoveArgumentVariables() {
 
 }  // namespace
 
+OsServicesTurn::OsServicesTurn() { s_mutexServices.lock(); }
+
+OsServicesTurn::~OsServicesTurn() { s_mutexServices.unlock(); }
+
 OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
+  OsServicesTurn turn;
+  OsServicesStartInTurn(a_szArguments);
+}
+
+void OsServicesStartInTurn(const char* a_szArguments) {
+  // The start waits for no thread: the arguments stay its own throughout.
+  std::lock_guard<std::mutex> arguments(s_mutexArguments);
   s_szUniqueName[0] = 0;
   tzset();
   OsSocketOsServicesStart();
@@ -315,6 +339,11 @@ OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
 }
 
 OS_EXTERN_C void OsServicesStop() {
+  OsServicesTurn turn;
+  OsServicesStopInTurn();
+}
+
+void OsServicesStopInTurn() {
   OSLOGDBG(OS_LOG_INFO, "Removing defunct processes...");
   int status;
   waitpid(-1, &status, WNOHANG);
@@ -328,6 +357,8 @@ OS_EXTERN_C void OsServicesStop() {
     RemoveArgumentVariables();
     g_poscfg->StopManageLogDirectories();
   }
+  // Taken once the threads the stop waits for have ended.
+  std::lock_guard<std::mutex> arguments(s_mutexArguments);
 
   COsFile::CleanStatic();
   OsSocketCleanupStatic();
@@ -385,6 +416,12 @@ bool CallerLogPath(const char* a_szLogRoot, const char* a_szCompany, const char*
 }  // namespace
 
 OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blClear) {
+  OsServicesTurn turn;
+  OsServicesProcessInterfaceOpenInTurn(a_szTask, a_blClear);
+}
+
+void OsServicesProcessInterfaceOpenInTurn(const char* a_szTask, bool a_blClear) {
+  std::lock_guard<std::mutex> arguments(s_mutexArguments);
   if (!a_szTask || !strstr(a_szTask, "<interfaceopen>")) {
     COsLog::Assert();
     return;
@@ -476,7 +513,7 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
   }
   char levelOut[16];
   snprintf(levelOut, sizeof levelOut, "%d", level);
-  OsServicesSetArguments(logPath, model, levelOut, nullptr, rootPath, true, forceSetAccess);
+  SetArgumentsHeld(logPath, model, levelOut, nullptr, rootPath, true, forceSetAccess);
   COsCfg::OsCfgServicesArgumentsSetAndLock(true);
   COsCfg::OsCfgServicesArgumentsSetAndLock(false);
   s_blTopMostInvocation = true;
@@ -485,6 +522,16 @@ OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blC
 OS_EXTERN_C void OsServicesSetArguments(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,
                                         const char* a_szArguments, const char* a_szRootPath,
                                         bool a_blFromInterfaceOpen, bool a_blForceSetAccess) {
+  std::lock_guard<std::mutex> arguments(s_mutexArguments);
+  SetArgumentsHeld(a_szLogPath, a_szModel, a_szLevel, a_szArguments, a_szRootPath, a_blFromInterfaceOpen,
+                   a_blForceSetAccess);
+}
+
+namespace {
+
+void SetArgumentsHeld(const char* a_szLogPath, const char* a_szModel, const char* a_szLevel,
+                      const char* a_szArguments, const char* a_szRootPath, bool a_blFromInterfaceOpen,
+                      bool a_blForceSetAccess) {
   if (g_szOsXml && strstr(g_szOsXml, "<inherit>false</inherit>")) return;
   if (a_szArguments) {
     OsServicesAdoptArguments(a_szArguments, a_szLogPath != nullptr, a_szModel != nullptr, a_szLevel != nullptr);
@@ -494,3 +541,5 @@ OS_EXTERN_C void OsServicesSetArguments(const char* a_szLogPath, const char* a_s
   OsServicesComposeArguments(a_szLogPath, a_szModel, a_szLevel, a_szRootPath, a_blFromInterfaceOpen,
                              a_blForceSetAccess);
 }
+
+}  // namespace

@@ -29,29 +29,16 @@
 #include "os/os_services.h"
 #include "tests/os/test_cosfile_support.h"
 #include "tests/support/platform_test.h"
+#include "tests/support/private_loopback.h"
 #include "tests/support/support.h"
 #include "tests/support/thread_ends.h"
 
 namespace {
 
 using testsupport::FileExists;
+using testsupport::PrivateLoopback;
 using testsupport::ReadFileText;
 using testsupport::WriteFileText;
-
-// A private network namespace with its loopback up; false when this
-// process may not have one.
-bool PrivateLoopback() {
-  if (unshare(CLONE_NEWNET) != 0) return false;
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  struct ifreq ifr = {};
-  strcpy(ifr.ifr_name, "lo");
-  bool up = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-  ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-  up = up && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-  close(fd);
-  return up;
-}
 
 // Waits for a_done with a generous bound: a loaded machine may take
 // seconds to run the collector's threads.
