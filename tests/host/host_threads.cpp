@@ -377,9 +377,19 @@ TEST(HostEntriesThreads, DriverEntryOpensAndClosesBesideDeviceEventOpeningAndClo
   RunPrepared([](EntryHost& host) {
     std::atomic<bool> refused{false};
     std::atomic<int> openedAfterRefusal{0}, closesRefused{0}, opens[kEntries] = {};
-    auto loop = [&](Entry a_entry, const std::string& a_open, const std::string& a_task, int a_iRounds) {
+    // The first opens of both entries meet before either closes: otherwise
+    // one loop may run through its close (stopping the services for good)
+    // before the other's first open, and the entry that came late never
+    // opens at all.
+    Steps firstOpen[kEntries];
+    auto loop = [&](Entry a_entry, Entry a_other, const std::string& a_open, const std::string& a_task,
+                    int a_iRounds) {
       for (int round = 0; round < a_iRounds; ++round) {
         const std::string opened = host.Call(a_entry, a_open);
+        if (round == 0) {
+          firstOpen[a_entry].Done(1);
+          if (!firstOpen[a_other].Await(1, "first open of the other entry")) return;
+        }
         // Read before the open's answer is judged: an open that another
         // thread's refusal followed was still served before it.
         const bool refusedBefore = refused.load();
@@ -394,8 +404,8 @@ TEST(HostEntriesThreads, DriverEntryOpensAndClosesBesideDeviceEventOpeningAndClo
         if (Status(host.Call(a_entry, "<interfaceclose/>")) != "success") ++closesRefused;
       }
     };
-    Together({[&] { loop(kDriverEntry, host.OpenTask(), hostroad::kSessionBegin, 4); },
-              [&] { loop(kDeviceEvent, kEventOpen, "<notify/>", 400); }});
+    Together({[&] { loop(kDriverEntry, kDeviceEvent, host.OpenTask(), hostroad::kSessionBegin, 4); },
+              [&] { loop(kDeviceEvent, kDriverEntry, kEventOpen, "<notify/>", 400); }});
     EXPECT_EQ(0, openedAfterRefusal.load()) << "the services started again after they stopped";
     EXPECT_EQ(0, closesRefused.load());
     EXPECT_LT(0, opens[kDriverEntry].load());
