@@ -6,6 +6,7 @@
 
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdev.h"
+#include "dev/dev_outputwait.h"
 #include "drv/drv_cdriver.h"
 #include "drv/drv_cdrvprocesscommands.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
@@ -56,6 +57,8 @@ EOSSTS CDrvProcessCommands::ExitScanbegin(OsXmlCallback*) {
   CDev* dev = m_pbody->pdev;
   const EDEVSTS edevsts = dev->ResourceBegin(false);
   if (edevsts != DEV_STS_SUCCESS) return ReplyDevice(edevsts, true);
+  // The polls that arrived before this begin are for the scan before it.
+  DevOutputHostScanBegins();
   const EOSSTS sts = m_pbody->pdriver ? m_pbody->pdriver->ScanBegin(DRV_SCANTYPE_SCAN, false) : OS_STS_FAIL;
   if (sts != OS_STS_SUCCESS && sts != kNoGuiManager) {
     dev->ResourceEnd();
@@ -93,10 +96,13 @@ EOSSTS CDrvProcessCommands::ExitGetoutput(OsXmlCallback*) {
   if (!m_pbody->pszImageReport) return ReplyDevice(DEV_STS_LOWMEMORY, false);
   m_pbody->pszImageReport[0] = 0;
   int images = 0, sheets = 0, sheetImages = 0;
+  // In the host's turn the poll does not wait for the scan thread.
+  DevOutputHostPollBegins();
   const EDEVSTS edevsts =
       m_pbody->pdriver
           ? m_pbody->pdriver->GetOutput(m_pbody->pszImageReport, DRV_IMAGE_REPORT_SIZE, &images, &sheets, &sheetImages)
           : DEV_STS_FAIL;
+  DevOutputHostPollEnds();
   if (edevsts != DEV_STS_SUCCESS) return ReplyDevice(edevsts, false);
   ReplyImage(images, sheets, sheetImages);
   if (m_pbody->pdev->ScanImageCountRemaining() == 0) m_pbody->pdev->AllowNotifyImageAvailable(false);
