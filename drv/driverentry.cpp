@@ -197,8 +197,10 @@ TaskKind KindOf(const char* a_szTask) {
   return kind;
 }
 
-// The polls waiting beside the turn, counted from the moment they let it
-// go until they hold it again.
+// The polls that look whether to wait beside the turn or wait there,
+// counted from the moment they first look (holding the turn) until they
+// hold it again to run: a task that ends the scan and arrives meanwhile
+// is let in after them.
 std::mutex s_mutexBeside;
 std::condition_variable s_cvBeside;
 int s_iPollsBeside = 0;
@@ -229,24 +231,24 @@ std::unique_lock<std::mutex> TakeTurn(const TaskKind& a_kind) {
 // waits: what it finds on its return (the scan ended, the session or the
 // interface closed) is looked at afresh.
 void AwaitOutputBesideTheTurn(std::unique_lock<std::mutex>* a_pturn) {
+  {
+    std::lock_guard<std::mutex> lock(s_mutexBeside);
+    ++s_iPollsBeside;
+  }
   for (bool first = true;; first = false) {
     const unsigned long long seen = DevOutputChanges();
     CDriver* driver = s_pdriver.load();
-    if (!driver || !driver->GetOutputWouldWait()) return;
+    if (!driver || !driver->GetOutputWouldWait()) break;
     if (first) OSLOGDBG(OS_LOG_INFO, "DriverEntry: the poll waits for the scan's next entry beside the other tasks...");
-    {
-      std::lock_guard<std::mutex> lock(s_mutexBeside);
-      ++s_iPollsBeside;
-    }
     a_pturn->unlock();
     DevOutputAwaitChange(seen, kBesideStepMs);
     a_pturn->lock();
-    {
-      std::lock_guard<std::mutex> lock(s_mutexBeside);
-      --s_iPollsBeside;
-    }
-    s_cvBeside.notify_all();
   }
+  {
+    std::lock_guard<std::mutex> lock(s_mutexBeside);
+    --s_iPollsBeside;
+  }
+  s_cvBeside.notify_all();
 }
 
 // The calling thread serves a host's task from its arrival to its reply.
