@@ -132,10 +132,10 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
       int check;
       // An open sheet is decided by the scan thread's next entry; once the
       // thread has ended nothing more comes, and the sheet is taken as is.
-      // A host's task never waits for it in the host's turn: it is told
-      // to ask again (its next poll waits beside the turn).
+      // A stop arriving lets the scan hand out what it holds: the caller
+      // is told to ask again.
       while ((check = queue->CheckEndOfSheetStatus(keys.blScanner, keys.blCheckFlatbed)) == -1 && OutputSheetOpen()) {
-        if (DevOutputHostPolling() || DevOutputStopPending()) return DEV_STS_NOIMAGEAVAILABLE;
+        if (DevOutputStopPending()) return DEV_STS_NOIMAGEAVAILABLE;
         DevOutputWait(s_iRecheckMs);
       }
       if (check == -1) check = 0;
@@ -190,10 +190,9 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
           case DEV_OUTPUT_WAIT:
             break;
         }
-        // A host's poll that must wait here holds the host's turn (it
-        // came after other commands of its own task): it is told to ask
-        // again instead of keeping every other thread's task waiting.
-        if (DevOutputHostPolling()) return DEV_STS_NOIMAGEAVAILABLE;
+        // A host's task whose first command polls has waited beside the
+        // host's turn before it ran, and finds its entry or its answer; a
+        // poll that follows other commands of its task waits here.
         DevOutputWait(s_iAutoScanPollMs);
         continue;
       }

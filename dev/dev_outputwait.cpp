@@ -22,7 +22,6 @@ std::atomic<unsigned long long> s_u64HostScan{0};
 // none on a thread that serves no host task.
 const unsigned long long kNoTask = ~0ull;
 thread_local unsigned long long t_u64ArrivedDuring = kNoTask;
-thread_local bool t_blHostPolling = false;
 
 std::atomic<int>& Arriving(EDEVOUTPUTEND a_edevoutputend) {
   return a_edevoutputend == DEV_OUTPUTEND_END ? s_iEndsArriving : s_iStopsArriving;
@@ -52,12 +51,6 @@ bool DevOutputStopPending() { return s_iStopsArriving.load() > 0; }
 void DevOutputTaskArrives() { t_u64ArrivedDuring = s_u64HostScan.load(); }
 
 void DevOutputTaskLeaves() { t_u64ArrivedDuring = kNoTask; }
-
-void DevOutputHostPollBegins() { t_blHostPolling = true; }
-
-void DevOutputHostPollEnds() { t_blHostPolling = false; }
-
-bool DevOutputHostPolling() { return t_blHostPolling; }
 
 void DevOutputHostScanBegins() {
   const unsigned long long scan = ++s_u64HostScan;

@@ -32,13 +32,6 @@ bool DevOutputStopPending();
 void DevOutputTaskArrives();
 void DevOutputTaskLeaves();
 
-// A host's getoutput polls on the calling thread in the host's turn: it
-// never waits there for the scan thread (the host's entry point lets a
-// poll that must wait do so beside the turn, before it runs).
-void DevOutputHostPollBegins();
-void DevOutputHostPollEnds();
-bool DevOutputHostPolling();
-
 // A host's scan begins: polls that arrived before it are for the scans
 // before it, the calling task's own for it.
 void DevOutputHostScanBegins();

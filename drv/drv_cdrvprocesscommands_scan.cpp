@@ -96,13 +96,10 @@ EOSSTS CDrvProcessCommands::ExitGetoutput(OsXmlCallback*) {
   if (!m_pbody->pszImageReport) return ReplyDevice(DEV_STS_LOWMEMORY, false);
   m_pbody->pszImageReport[0] = 0;
   int images = 0, sheets = 0, sheetImages = 0;
-  // In the host's turn the poll does not wait for the scan thread.
-  DevOutputHostPollBegins();
   const EDEVSTS edevsts =
       m_pbody->pdriver
           ? m_pbody->pdriver->GetOutput(m_pbody->pszImageReport, DRV_IMAGE_REPORT_SIZE, &images, &sheets, &sheetImages)
           : DEV_STS_FAIL;
-  DevOutputHostPollEnds();
   if (edevsts != DEV_STS_SUCCESS) return ReplyDevice(edevsts, false);
   ReplyImage(images, sheets, sheetImages);
   if (m_pbody->pdev->ScanImageCountRemaining() == 0) m_pbody->pdev->AllowNotifyImageAvailable(false);
