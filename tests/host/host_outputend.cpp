@@ -177,6 +177,41 @@ class Host : public hostroad::ModelHost {
     }
     return poll;
   }
+
+  // A scan of the sheets given whose second the device keeps as the
+  // trouble says, its first images taken, and a poll that then waits;
+  // null when the road failed on the way.
+  std::unique_ptr<Call> PollWaitingForAKeptSheet(const char* a_szTrouble, int a_iSheets, int a_iImages) {
+    BeginSession();
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    Device().pfnScanTrouble(a_szTrouble, 2);
+    StartScan(a_iSheets, "kept");
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    std::string end;
+    const int images = TakeImagesWithin(&end, a_iImages);
+    if (images != a_iImages) {
+      ADD_FAILURE() << "the scan handed out " << images << " images before the kept sheet and ended on " << end;
+      return nullptr;
+    }
+    return PollThatWaits();
+  }
+
+  // A stop from this thread overtakes the waiting poll: it answers first,
+  // asking again, and the stop answers success.
+  void StopOvertakes(Call* a_ppoll) {
+    const std::string stop = Within("<scanrequeststop/>");
+    EXPECT_EQ("success", Status(stop)) << stop;
+    const std::string polled = a_ppoll->Reply("the waiting poll");
+    EXPECT_EQ("noimageready", Status(polled)) << polled;
+    EXPECT_LT(ReplyNumber(polled), ReplyNumber(stop)) << "the stop answered before the poll\n" << polled << "\n" << stop;
+  }
+
+  // The scan ended, a next one read whole, the interface closed.
+  void EndAndScanAgain() {
+    EXPECT_EQ("success", Status(Within("<scanend/>")));
+    ScanTwoSheets("after");
+    EXPECT_EQ("success", Status(Within("<interfaceclose/>")));
+  }
 };
 
 std::string ModelName(const ::testing::TestParamInfo<Model>& a_info) { return a_info.param.szName; }
@@ -405,14 +440,8 @@ class HostPollBesideThread : public ::testing::TestWithParam<Model> {};
 // it kept, and the scan ends.
 TEST_P(HostPollBesideThread, AnotherThreadsTasksAreAnsweredWhileAPollWaitsForAKeptSheet) {
   RunInChild(GetParam(), [&](Host& host) {
-    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
-    host.Device().pfnScanTrouble("hold", 2);
-    ASSERT_NO_FATAL_FAILURE(host.StartScan(2, "kept"));
-    std::string end;
-    ASSERT_EQ(host.GetModel().iImagesPerSheet, host.TakeImagesWithin(&end, host.GetModel().iImagesPerSheet)) << end;
-    std::unique_ptr<Call> poll = host.PollThatWaits();
+    std::unique_ptr<Call> poll = host.PollWaitingForAKeptSheet("hold", 2, host.GetModel().iImagesPerSheet);
     ASSERT_TRUE(poll);
-
     const std::string get = host.Within("<get><id>contrast</id></get>");
     EXPECT_EQ("success", Status(get)) << get;
     EXPECT_NE("", Element(get, "valuecurrent")) << get;
@@ -420,16 +449,11 @@ TEST_P(HostPollBesideThread, AnotherThreadsTasksAreAnsweredWhileAPollWaitsForAKe
     EXPECT_EQ("fail", Status(malformed)) << malformed;
     EXPECT_FALSE(poll->Answered()) << "the poll answered while the device keeps the sheet: " << poll->Reply("the poll");
 
-    const std::string stop = host.Within("<scanrequeststop/>");
-    EXPECT_EQ("success", Status(stop)) << stop;
-    const std::string polled = poll->Reply("the waiting poll");
-    EXPECT_EQ("noimageready", Status(polled)) << polled;
-    EXPECT_LT(ReplyNumber(polled), ReplyNumber(stop)) << "the stop answered before the poll\n" << polled << "\n" << stop;
+    host.StopOvertakes(poll.get());
+    std::string end;
     EXPECT_EQ(0, host.TakeImagesWithin(&end)) << "the device fed the sheet it kept after the stop";
     EXPECT_EQ("endofoutput", end);
-    EXPECT_EQ("success", Status(host.Within("<scanend/>")));
-    host.ScanTwoSheets("after");
-    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
+    host.EndAndScanAgain();
   });
 }
 
@@ -444,14 +468,8 @@ class HostPollArrivalThread : public ::testing::TestWithParam<Model> {};
 // the host.
 TEST_P(HostPollArrivalThread, APollAnswersOnlyForTheScanItArrivedDuring) {
   RunInChild(GetParam(), [&](Host& host) {
-    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
-    host.Device().pfnScanTrouble("hold", 2);
-    ASSERT_NO_FATAL_FAILURE(host.StartScan(2, "first"));
-    std::string end;
-    ASSERT_EQ(host.GetModel().iImagesPerSheet, host.TakeImagesWithin(&end, host.GetModel().iImagesPerSheet)) << end;
-    std::unique_ptr<Call> poll = host.PollThatWaits();
+    std::unique_ptr<Call> poll = host.PollWaitingForAKeptSheet("hold", 2, host.GetModel().iImagesPerSheet);
     ASSERT_TRUE(poll);
-
     host.Device().pfnScanTrouble("hold", 0);
     const std::string pages = host.Root() + "/batch/next";
     ASSERT_EQ(0, mkdir(pages.c_str(), 0755));
@@ -466,12 +484,11 @@ TEST_P(HostPollArrivalThread, APollAnswersOnlyForTheScanItArrivedDuring) {
     EXPECT_FALSE(AsksAgain(status) || status == "endofsheet") << "not a final word: " << polled;
 
     std::vector<std::string> files;
+    std::string end;
     EXPECT_EQ(host.GetModel().iImagesPerSheet, host.TakeImagesWithin(&end, 1 << 30, &files));
     EXPECT_EQ("endofoutput", end);
     for (const std::string& file : files) EXPECT_EQ(0u, file.find(pages)) << file;
-    EXPECT_EQ("success", Status(host.Within("<scanend/>")));
-    host.ScanTwoSheets("after");
-    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
+    host.EndAndScanAgain();
   });
 }
 
@@ -504,20 +521,11 @@ class HostStopOvertakesThread : public ::testing::TestWithParam<StopRoad> {};
 TEST_P(HostStopOvertakesThread, APollAStopOvertakesAsksAgainAndWhatTheScanHeldFollows) {
   const StopRoad& road = GetParam();
   RunInChild(*road.pModel, [&](Host& host) {
-    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
-    host.Device().pfnScanTrouble(road.szTrouble, 2);
-    ASSERT_NO_FATAL_FAILURE(host.StartScan(3, "stopped"));
-    std::string end;
-    ASSERT_EQ(road.iImagesBefore, host.TakeImagesWithin(&end, road.iImagesBefore)) << end;
-    std::unique_ptr<Call> poll = host.PollThatWaits();
+    std::unique_ptr<Call> poll = host.PollWaitingForAKeptSheet(road.szTrouble, 3, road.iImagesBefore);
     ASSERT_TRUE(poll);
-
-    const std::string stop = host.Within("<scanrequeststop/>");
-    EXPECT_EQ("success", Status(stop)) << stop;
-    const std::string polled = poll->Reply("the waiting poll");
-    EXPECT_EQ("noimageready", Status(polled)) << polled;
-    EXPECT_LT(ReplyNumber(polled), ReplyNumber(stop)) << "the stop answered before the poll";
+    host.StopOvertakes(poll.get());
     std::vector<std::string> files;
+    std::string end;
     EXPECT_EQ(road.szKept ? 1 : 0, host.TakeImagesWithin(&end, 1 << 30, &files));
     if (road.szKept && !files.empty()) {
       EXPECT_NE(std::string::npos, files[0].find(road.szKept)) << files[0];
@@ -525,9 +533,7 @@ TEST_P(HostStopOvertakesThread, APollAStopOvertakesAsksAgainAndWhatTheScanHeldFo
     EXPECT_EQ("endofoutput", end);
     const std::string again = host.Within("<getoutput/>");
     EXPECT_EQ("endofoutput", Status(again)) << again;
-    EXPECT_EQ("success", Status(host.Within("<scanend/>")));
-    host.ScanTwoSheets("after");
-    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
+    host.EndAndScanAgain();
   });
 }
 
@@ -542,19 +548,10 @@ class HostStopUnendedThread : public ::testing::TestWithParam<Model> {};
 // hands out every image.
 TEST_P(HostStopUnendedThread, APollAfterAStopTheDeviceNeverEndsIsAnsweredAFinalWord) {
   RunInChild(GetParam(), [&](Host& host) {
-    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
-    host.Device().pfnScanTrouble("hold", 2);
-    ASSERT_NO_FATAL_FAILURE(host.StartScan(2, "unended"));
-    std::string end;
-    ASSERT_EQ(host.GetModel().iImagesPerSheet, host.TakeImagesWithin(&end, host.GetModel().iImagesPerSheet)) << end;
-    host.Device().pfnAnswer("getoutput", "noimageready");
-    std::unique_ptr<Call> poll = host.PollThatWaits();
+    std::unique_ptr<Call> poll = host.PollWaitingForAKeptSheet("hold", 2, host.GetModel().iImagesPerSheet);
     ASSERT_TRUE(poll);
-
-    const std::string stop = host.Within("<scanrequeststop/>");
-    EXPECT_EQ("success", Status(stop)) << stop;
-    const std::string polled = poll->Reply("the waiting poll");
-    EXPECT_EQ("noimageready", Status(polled)) << polled;
+    host.Device().pfnAnswer("getoutput", "noimageready");
+    host.StopOvertakes(poll.get());
     const std::string later = host.Within("<getoutput/>");
     EXPECT_EQ("cancel", Status(later)) << later;
     const std::string again = host.Within("<getoutput/>");
@@ -562,9 +559,7 @@ TEST_P(HostStopUnendedThread, APollAfterAStopTheDeviceNeverEndsIsAnsweredAFinalW
 
     host.Device().pfnAnswer(nullptr, nullptr);
     host.Device().pfnScanTrouble("hold", 0);
-    EXPECT_EQ("success", Status(host.Within("<scanend/>")));
-    host.ScanTwoSheets("after");
-    EXPECT_EQ("success", Status(host.Within("<interfaceclose/>")));
+    host.EndAndScanAgain();
   });
 }
 
