@@ -191,9 +191,10 @@ TaskKind KindOf(const char* a_szTask) {
                       DRV_COMMAND_INTERFACECLOSE})
     kind.blEnds |= commands.Has(command);
   kind.blStops = !kind.blEnds && commands.Has(DRV_COMMAND_SCANREQUESTSTOP);
+  // A task that cannot be read is answered at once.
   std::string first;
-  CDrvTaskCommands::ScanNames(a_szTask, NoteFirstCommand, &first);
-  kind.blPolls = !kind.blEnds && !kind.blStops && first == CDrvTaskCommands::Name(DRV_COMMAND_GETOUTPUT);
+  kind.blPolls = CDrvTaskCommands::ScanNames(a_szTask, NoteFirstCommand, &first) == OS_STS_SUCCESS && !kind.blEnds &&
+                 !kind.blStops && first == CDrvTaskCommands::Name(DRV_COMMAND_GETOUTPUT);
   return kind;
 }
 

@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(EachEnd, HostEndWhileWaitingThread,
 class HostPollBesideThread : public ::testing::TestWithParam<Model> {};
 
 // The device keeps the second sheet, so the poll after the first waits;
-// a task of another thread, and one that cannot be read, are answered
+// a task of another thread, and ones that cannot be read, are answered
 // meanwhile, and the poll waits on.  A stop from another thread makes it
 // answer first, with a word that asks again; the device gives up the sheet
 // it kept, and the scan ends.
@@ -445,8 +445,12 @@ TEST_P(HostPollBesideThread, AnotherThreadsTasksAreAnsweredWhileAPollWaitsForAKe
     const std::string get = host.Within("<get><id>contrast</id></get>");
     EXPECT_EQ("success", Status(get)) << get;
     EXPECT_NE("", Element(get, "valuecurrent")) << get;
-    const std::string malformed = host.Within("<scanend");
-    EXPECT_EQ("fail", Status(malformed)) << malformed;
+    // A task that cannot be read, also one that begins with a poll, is
+    // answered at once.
+    for (const char* body : {"<scanend", "<getoutput/><scanend"}) {
+      const std::string malformed = host.Within(body);
+      EXPECT_EQ("fail", Status(malformed)) << body << "\n" << malformed;
+    }
     EXPECT_FALSE(poll->Answered()) << "the poll answered while the device keeps the sheet: " << poll->Reply("the poll");
 
     host.StopOvertakes(poll.get());
