@@ -146,6 +146,7 @@ EDEVSTS CDev::ScanRequestStop(EDEVSTOPACTION a_edevstopaction) {
 EDEVSTS CDev::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages) {
   DEV_FORWARD(DEV_STS_FAIL, GetOutput(a_szReport, a_iSize, a_piImages, a_piSheets, a_piSheetImages));
 }
+bool CDev::GetOutputWouldWait() { DEV_FORWARD(false, GetOutputWouldWait()); }
 EDEVSTS CDev::ImageEnd(const char* a_szText) { DEV_FORWARD(DEV_STS_FAIL, ImageEnd(a_szText, false, false)); }
 void CDev::ScanEnd() { DEV_FORWARD_VOID(ScanEnd()); }
 bool CDev::IsDiscardBlankImage() { DEV_FORWARD(false, ScanIsDiscardBlankImage()); }

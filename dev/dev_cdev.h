@@ -114,6 +114,8 @@ class CDev {
   bool ScanThreadEnded();
   EDEVSTS ScanRequestStop(EDEVSTOPACTION a_edevstopaction);
   EDEVSTS GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages);
+  // Whether a GetOutput now would wait for the scan thread's next entry.
+  bool GetOutputWouldWait();
   EDEVSTS ImageEnd(const char* a_szText);
   void ScanEnd();
   bool IsDiscardBlankImage();

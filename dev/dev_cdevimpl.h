@@ -193,6 +193,9 @@ class CDevImpl {
   bool ScanThreadEnded();
   EDEVSTS ScanRequestStop(EDEVSTOPACTION a_edevstopaction);
   EDEVSTS GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages);
+  // Whether a GetOutput now would wait for the scan thread's next entry;
+  // it lets the scan thread on as that GetOutput would, and takes nothing.
+  bool GetOutputWouldWait();
   EDEVSTS ImageEnd(const char* a_szText, bool a_blFlag, bool a_blSecondFlag);
   void ScanEnd();
   bool ScanIsDiscardBlankImage();
@@ -351,6 +354,18 @@ class CDevImpl {
   bool RefuseWhileScanThreadInside(const char* a_szWhat);
   bool WorkerLeftInside();
   void DeleteThreadUnlessLeftBehind(COsThread** a_pposthread);
+  // The caller side's steps.  What a caller is told without looking at the
+  // queue (DEV_STS_SUCCESS when it looks): the final word of the scan it
+  // came too late for, or of a stopped scan it gave up on.
+  EDEVSTS OutputSettled();
+  // Why a caller that found nothing to take gets nothing now.
+  enum DevOutputEmpty { DEV_OUTPUT_WAIT, DEV_OUTPUT_OVER, DEV_OUTPUT_ANSWER };
+  DevOutputEmpty OutputWhenEmpty(EDEVSTS* a_pedevsts);
+  // Whether the head's sheet is still open and the scan thread may yet
+  // decide it.
+  bool OutputSheetOpen();
+  // The word every caller is told once the scan is over.
+  EDEVSTS ScanEndedWord();
   void ScanCallImageAvailable();
   bool ScanIsPreview();
   EDEVSTS ProcessImageError(EDEVSTS a_edevsts, const char* a_szMessage);

@@ -34,6 +34,10 @@ const int s_iStopStartWaitMs = 5000;
 const int s_iEndStartWaitMs = 1000;
 const int s_iThreadEndWaitMs = 30000;
 const int s_iRecheckMs = 10;
+// How long the callers of a scan told to stop wait for the device's next
+// entry before they give up on the device: as long as the scan thread
+// waits for paper.
+const int s_iStopQuietMs = 10000;
 const char s_szSheetFalse[] = "<endofsheet>false</endofsheet>";
 const char s_szSheetTrue[] = "<endofsheet>true</endofsheet>";
 
@@ -79,6 +83,31 @@ void MarkEndOfSheet(char* a_szBuffer) {
   }
 }
 
+// Whether the model corrects the end-of-sheet value of an image that
+// nothing of its sheet follows, and how the queue is asked.
+struct SheetKeys {
+  bool blScanner;
+  bool blFlatbed;
+  bool blCheckFlatbed;
+  bool Any() const { return blScanner || blFlatbed; }
+};
+
+SheetKeys ReadSheetKeys(CDatabase* a_pdatabase) {
+  SheetKeys keys;
+  keys.blScanner = a_pdatabase->ConfigExists("endofsheetreportimage", DB_CONFIG_TARGET_SCANNER);
+  keys.blFlatbed = a_pdatabase->ConfigExists("endofsheetreportimage", DB_CONFIG_TARGET_FLATBED);
+  keys.blCheckFlatbed = a_pdatabase->ConfigExists("usedevicetypecommandset", DB_CONFIG_TARGET_SCANNER)
+                            ? keys.blScanner
+                            : keys.blFlatbed;
+  return keys;
+}
+
+// Whether a device told to stop has handed out nothing for the bound.
+bool StopQuietOver(const DevScanState& a_scan) {
+  const long long quietUntil = a_scan.i64StopQuietUntilMs.load();
+  return quietUntil != 0 && OsTimeMonotonicMs() >= quietUntil;
+}
+
 // The start of any scan thread of the process is told here; each waiter
 // looks at its own scan's flag.
 std::mutex s_mtxThreadStarted;
@@ -89,27 +118,28 @@ std::condition_variable s_cvThreadStarted;
 EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages) {
   DevImplState* state = m_pstate;
   DevScanState& scan = state->scan;
-  CDatabase* database = state->pdatabase;
   CImgQueue* queue = state->pimgqueueOutput;
   if (!queue) return DEV_STS_FAIL;
+  const EDEVSTS settled = OutputSettled();
+  if (settled != DEV_STS_SUCCESS) return settled;
   char* buffer = scan.szReportCaller;
-  const bool scannerKey = database->ConfigExists("endofsheetreportimage", DB_CONFIG_TARGET_SCANNER);
-  const bool flatbedKey = database->ConfigExists("endofsheetreportimage", DB_CONFIG_TARGET_FLATBED);
-  const bool checkFlatbed =
-      database->ConfigExists("usedevicetypecommandset", DB_CONFIG_TARGET_SCANNER) ? scannerKey : flatbedKey;
+  const SheetKeys keys = ReadSheetKeys(state->pdatabase);
   // Once the scan thread has ended (or none is left) the queue is taken
   // once more, since the thread queues its last entry before it marks
   // itself ended; then the scan's final word answers.
   bool lastTake = false;
   for (;;) {
     bool correct = false;
-    if (scannerKey || flatbedKey) {
+    if (keys.Any()) {
       int check;
       // An open sheet is decided by the scan thread's next entry; once the
       // thread has ended nothing more comes, and the sheet is taken as is.
-      while ((check = queue->CheckEndOfSheetStatus(scannerKey, checkFlatbed)) == -1 && !scan.blThreadEnded &&
-             ScanIsScanning() && !DevOutputEndPending())
+      // A stop arriving lets the scan hand out what it holds: the caller
+      // is told to ask again.
+      while ((check = queue->CheckEndOfSheetStatus(keys.blScanner, keys.blCheckFlatbed)) == -1 && OutputSheetOpen()) {
+        if (DevOutputStopPending()) return DEV_STS_NOIMAGEAVAILABLE;
         DevOutputWait(s_iRecheckMs);
+      }
       if (check == -1) check = 0;
       if (check == 1) {
         correct = true;
@@ -127,6 +157,10 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
     if (a_piSheetImages) *a_piSheetImages = sheetImage;
     if (edevsts != DEV_STS_USERINPUT) KeepReportImage(buffer);
     if (correct) MarkEndOfSheet(buffer);
+    // A stopped scan's device is given its time again for every entry it
+    // handed out.
+    if (edevsts != DEV_STS_NOIMAGEAVAILABLE && scan.i64StopQuietUntilMs.load() != 0)
+      scan.i64StopQuietUntilMs = OsTimeMonotonicMs() + s_iStopQuietMs;
     switch (edevsts) {
       case DEV_STS_SUCCESS:
         if (scan.iImagesRemaining > 0) scan.iImagesRemaining--;
@@ -143,28 +177,27 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
       case DEV_STS_ENDOFOUTPUT:
         OSLOGDBG(OS_LOG_INFO, "Getoutput: DEV_STS_ENDOFOUTPUT");
         continue;
-      case DEV_STS_NOIMAGEAVAILABLE:
-        if (scan.edevstsStop == DEV_STS_DISCONNECTED) {
-          OSLOG(OS_LOG_ERROR, "GetOutput: DEV_STS_NOIMAGEAVAILABLE --> DEV_STS_DISCONNECTED");
-          return DEV_STS_DISCONNECTED;
+      case DEV_STS_NOIMAGEAVAILABLE: {
+        EDEVSTS word = DEV_STS_NOIMAGEAVAILABLE;
+        switch (OutputWhenEmpty(&word)) {
+          case DEV_OUTPUT_OVER:
+            if (!lastTake) {
+              lastTake = true;
+              continue;
+            }
+            OSLOGDBG(OS_LOG_INFO, "GetOutput: the scan is over...%d", (int)ScanEndedWord());
+            return ScanEndedWord();
+          case DEV_OUTPUT_ANSWER:
+            return word;
+          case DEV_OUTPUT_WAIT:
+            break;
         }
-        if (scan.blThreadEnded || !ScanIsScanning()) {
-          if (!lastTake) {
-            lastTake = true;
-            continue;
-          }
-          OSLOGDBG(OS_LOG_INFO, "GetOutput: the scan is over...%d", (int)scan.edevstsFinal);
-          return (EDEVSTS)(int)scan.edevstsFinal;
-        }
-        // A host command that ends the scan or the session waits for this
-        // call: it returns, so that it cannot take the next scan's entries.
-        if (DevOutputEndPending()) return DEV_STS_CANCEL;
-        // A caller being stopped (a GUI's command that goes away) does not
-        // wait for an auto scan's next entry either.
-        if (!scan.blAutoScan || COsThread::CallerHaltRequested()) return DEV_STS_NOIMAGEAVAILABLE;
-        if (scan.blPaperOnDemand.exchange(false)) ScanThreadSetEvent();
+        // A host's task whose first command polls has waited beside the
+        // host's turn before it ran, and finds its entry or its answer; a
+        // poll that follows other commands of its task waits here.
         DevOutputWait(s_iAutoScanPollMs);
         continue;
+      }
       case DEV_STS_ENDOFSHEET:
         OSLOGDBG(OS_LOG_INFO, "Getoutput: DEV_STS_ENDOFSHEET");
         if (!scan.iUseEndOfSheet) continue;
@@ -184,6 +217,70 @@ EDEVSTS CDevImpl::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int*
         return edevsts;
     }
   }
+}
+
+bool CDevImpl::GetOutputWouldWait() {
+  DevImplState* state = m_pstate;
+  DevScanState& scan = state->scan;
+  CImgQueue* queue = state->pimgqueueOutput;
+  if (!queue || OutputSettled() != DEV_STS_SUCCESS) return false;
+  const SheetKeys keys = ReadSheetKeys(state->pdatabase);
+  if (keys.Any() && queue->CheckEndOfSheetStatus(keys.blScanner, keys.blCheckFlatbed) == -1 && OutputSheetOpen())
+    return !DevOutputStopPending();
+  // Entries a caller passes over do not end its wait.
+  const EDEVSTS passed[] = {DEV_STS_DISCONNECTED, DEV_STS_ENDOFOUTPUT, DEV_STS_BLANKIMAGE, DEV_STS_ENDOFSHEET};
+  if (queue->HoldsOtherThan(passed, scan.iUseEndOfSheet ? 3 : 4)) return false;
+  EDEVSTS word = DEV_STS_NOIMAGEAVAILABLE;
+  return OutputWhenEmpty(&word) == DEV_OUTPUT_WAIT;
+}
+
+EDEVSTS CDevImpl::OutputSettled() {
+  DevScanState& scan = m_pstate->scan;
+  if (DevOutputArrivedBefore(scan.u64HostScan)) {
+    OSLOGDBG(OS_LOG_INFO, "GetOutput: the scan this call came for is over...%d", (int)scan.edevstsBefore);
+    return (EDEVSTS)(int)scan.edevstsBefore;
+  }
+  return scan.blStopGivenUp ? DEV_STS_CANCEL : DEV_STS_SUCCESS;
+}
+
+CDevImpl::DevOutputEmpty CDevImpl::OutputWhenEmpty(EDEVSTS* a_pedevsts) {
+  DevScanState& scan = m_pstate->scan;
+  if (scan.edevstsStop == DEV_STS_DISCONNECTED) {
+    OSLOG(OS_LOG_ERROR, "GetOutput: DEV_STS_NOIMAGEAVAILABLE --> DEV_STS_DISCONNECTED");
+    *a_pedevsts = DEV_STS_DISCONNECTED;
+    return DEV_OUTPUT_ANSWER;
+  }
+  if (scan.blThreadEnded || !ScanIsScanning()) return DEV_OUTPUT_OVER;
+  // A host command that ends the scan or the session waits for this call:
+  // it returns, so that it cannot take the next scan's entries.  A stop
+  // lets the scan hand out what it holds: the call is told to ask again.
+  *a_pedevsts = DevOutputEndPending() ? DEV_STS_CANCEL : DEV_STS_NOIMAGEAVAILABLE;
+  if (DevOutputEndPending() || DevOutputStopPending()) return DEV_OUTPUT_ANSWER;
+  // A device told to stop that hands out nothing more within the bound
+  // is given up on: the scan ends for its callers.
+  if (StopQuietOver(scan)) {
+    if (!scan.blStopGivenUp.exchange(true))
+      OSLOG(OS_LOG_ERROR, "GetOutput: the device did not end the job it was told to stop...");
+    *a_pedevsts = DEV_STS_CANCEL;
+    return DEV_OUTPUT_ANSWER;
+  }
+  // Without an auto scan the caller asks again; a caller being stopped (a
+  // GUI's command that goes away) does not wait for an auto scan's next
+  // entry either.
+  if (!scan.blAutoScan || COsThread::CallerHaltRequested()) return DEV_OUTPUT_ANSWER;
+  if (scan.blPaperOnDemand.exchange(false)) ScanThreadSetEvent();
+  return DEV_OUTPUT_WAIT;
+}
+
+bool CDevImpl::OutputSheetOpen() {
+  DevScanState& scan = m_pstate->scan;
+  return !scan.blThreadEnded && ScanIsScanning() && !DevOutputEndPending() && !StopQuietOver(scan);
+}
+
+EDEVSTS CDevImpl::ScanEndedWord() {
+  DevScanState& scan = m_pstate->scan;
+  if (scan.edevstsStop == DEV_STS_DISCONNECTED) return DEV_STS_DISCONNECTED;
+  return scan.blStopGivenUp ? DEV_STS_CANCEL : (EDEVSTS)(int)scan.edevstsFinal;
 }
 
 EDEVSTS CDevImpl::ImageEnd(const char* a_szText, bool a_blDevice, bool a_blZibro) {
@@ -258,6 +355,7 @@ EDEVSTS CDevImpl::ScanRequestStop(EDEVSTOPACTION a_edevstopaction) {
       return DEV_STS_SUCCESS;
     case 1:
       if (m_pstate->pdevdevice) m_pstate->pdevdevice->ScanRequestStop(scan.edbidfirmwareScan);
+      if (!scan.i64StopQuietUntilMs.load()) scan.i64StopQuietUntilMs = OsTimeMonotonicMs() + s_iStopQuietMs;
       scan.blStopRequest = true;
       scan.edevstsStop = DEV_STS_CANCEL;
       ScanThreadSetEvent();

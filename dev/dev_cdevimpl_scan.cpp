@@ -10,6 +10,7 @@
 #include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_cdevzibro.h"
 #include "dev/dev_cimgqueue.h"
+#include "dev/dev_outputwait.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosimage.h"
@@ -70,6 +71,16 @@ EDEVSTS CDevImpl::ScanBegin() {
   CDatabase* database = state->pdatabase;
   if (RefuseWhileScanThreadInside("ScanBegin")) return DEV_STS_FAIL;
 
+  // A host's poll that arrived before this host scan began is answered
+  // the word the scan before it ended on; a continuation of the same host
+  // scan keeps its polls.
+  const unsigned long long hostScan = DevOutputHostScan();
+  if (hostScan != scan.u64HostScan) {
+    scan.edevstsBefore = ScanEndedWord();
+    scan.u64HostScan = hostScan;
+  }
+  scan.i64StopQuietUntilMs = 0;
+  scan.blStopGivenUp = false;
   database->ConfigSetNumber("lampwarmuptime", 0, DB_CONFIG_TARGET_SCANNER);
   {
     std::lock_guard<std::mutex> guard(state->mtxStatistics);

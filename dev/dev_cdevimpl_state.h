@@ -66,6 +66,16 @@ struct DevScanState {
   // entries are taken: set by the thread's end before it marks itself
   // ended.
   std::atomic<int> edevstsFinal;
+  // The host scan this scan belongs to (a continuation keeps its host
+  // scan's), and the word a poll that arrived before it is answered: the
+  // one the scan before it ended on.
+  std::atomic<unsigned long long> u64HostScan;
+  std::atomic<int> edevstsBefore;
+  // After a stop request that lets the device end the job: until when a
+  // caller waits for the device's next entry (monotonic milliseconds, 0
+  // without a stop), and whether the callers gave up on the device.
+  std::atomic<long long> i64StopQuietUntilMs;
+  std::atomic<bool> blStopGivenUp;
   std::atomic<bool> blBlankDiscarded;
   std::atomic<bool> blParkedSheet;
   std::atomic<bool> blSheetImage;

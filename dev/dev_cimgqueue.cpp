@@ -2,6 +2,7 @@
 // operations on the list of queued entries.
 #include "dev/dev_cimgqueue.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "drv/drv_cdrvassistant.h"
@@ -315,6 +316,15 @@ EDEVSTS CImgQueue::PeekAtEdevsts() {
   EDEVSTS edevsts = m_pentryHead ? m_pentryHead->edevsts : DEV_STS_NOIMAGEAVAILABLE;
   COsSync::SpinUnlock(&m_vpvLock);
   return edevsts;
+}
+
+bool CImgQueue::HoldsOtherThan(const EDEVSTS* a_aedevsts, int a_iCount) {
+  COsSync::SpinLock(&m_vpvLock);
+  bool other = false;
+  for (ImgQueueEntry* entry = m_pentryHead; entry && !other; entry = entry->pNext)
+    other = std::find(a_aedevsts, a_aedevsts + a_iCount, entry->edevsts) == a_aedevsts + a_iCount;
+  COsSync::SpinUnlock(&m_vpvLock);
+  return other;
 }
 
 int CImgQueue::CheckEndOfSheetStatus(bool a_blSkipFeeder, bool a_blCheckFlatbed) {

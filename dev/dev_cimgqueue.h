@@ -67,6 +67,8 @@ class CImgQueue {
   // Whether the entries other than end-of-sheet markers fill the depth.
   bool IsFull(unsigned int a_u32Depth);
   EDEVSTS PeekAtEdevsts();
+  // Whether an entry of a status other than those given waits.
+  bool HoldsOtherThan(const EDEVSTS* a_aedevsts, int a_iCount);
   // For the image report at the head: 1 when nothing more of its sheet
   // follows, 0 when something does (or the question does not arise), -1
   // while it is still open.

@@ -3,9 +3,10 @@
 // when it ends.  A host that calls an entry point from more than one thread
 // is served one call at a time all the same, each thread with its own copy
 // of its reply; the event-list polls of DriverEntry run beside its task.
-// A task that ends the scan or the session first makes a call waiting for
-// the scan's output give up its wait: no call outlives the scan or the
-// object it runs in.
+// A poll for the scan's output that must wait for the scan's next entry
+// waits beside that turn, so that the other threads' tasks are served
+// meanwhile; a task that ends or stops the scan first makes such a poll
+// give up its wait: no call outlives the scan or the object it runs in.
 #include "drv/driverentry.h"
 
 #include <atomic>
@@ -148,16 +149,98 @@ bool TaskHas(const char* a_szTask, int a_iCommand) {
   return commands.Has(a_iCommand);
 }
 
-// A task that ends the scan or the session, or stops the scan: a call
-// waiting for the scan's output gives way to it.
-bool EndsTheScan(const char* a_szTask) {
+// How a task stands to the calls waiting for the scan's output.
+struct TaskKind {
+  // It ends the scan or the session, or it stops the scan: the calls
+  // waiting beside the turn answer before it.
+  bool blEnds = false;
+  bool blStops = false;
+  // Its first command polls for the scan's output, and it neither ends nor
+  // stops the scan: its poll may wait beside the turn.
+  bool blPolls = false;
+};
+
+void NoteFirstCommand(const char* a_szName, size_t a_u32Length, void* a_pvFirst) {
+  std::string* first = static_cast<std::string*>(a_pvFirst);
+  if (first->empty()) first->assign(a_szName, a_u32Length);
+}
+
+TaskKind KindOf(const char* a_szTask) {
   CDrvTaskCommands commands;
   commands.Scan(a_szTask);
-  for (int command : {DRV_COMMAND_SCANEND, DRV_COMMAND_SCANREQUESTSTOP, DRV_COMMAND_SESSIONEND,
-                      DRV_COMMAND_SESSIONBOUNCE, DRV_COMMAND_INTERFACECLOSE})
-    if (commands.Has(command)) return true;
-  return false;
+  TaskKind kind;
+  for (int command : {DRV_COMMAND_SCANEND, DRV_COMMAND_SESSIONEND, DRV_COMMAND_SESSIONBOUNCE,
+                      DRV_COMMAND_INTERFACECLOSE})
+    kind.blEnds |= commands.Has(command);
+  kind.blStops = !kind.blEnds && commands.Has(DRV_COMMAND_SCANREQUESTSTOP);
+  // A task that cannot be read is answered at once.
+  std::string first;
+  kind.blPolls = CDrvTaskCommands::ScanNames(a_szTask, NoteFirstCommand, &first) == OS_STS_SUCCESS && !kind.blEnds &&
+                 !kind.blStops && first == CDrvTaskCommands::Name(DRV_COMMAND_GETOUTPUT);
+  return kind;
 }
+
+// The polls that look whether to wait beside the turn or wait there,
+// counted from the moment they first look (holding the turn) until they
+// hold it again to run: a task that ends the scan and arrives meanwhile
+// is let in after them.
+std::mutex s_mutexBeside;
+std::condition_variable s_cvBeside;
+int s_iPollsBeside = 0;
+// They look again at least this often, since the scan thread's entries
+// are not announced.
+const int kBesideStepMs = 100;
+
+// A task that ends or stops the scan lets the polls waiting beside the
+// turn answer first: they take the turn back before it, and it is counted
+// as arriving meanwhile, so that they answer that the scan is over (or,
+// for a stop, to ask again) and no poll begins to wait beside it.
+std::unique_lock<std::mutex> TakeTurn(const TaskKind& a_kind) {
+  if (!a_kind.blEnds && !a_kind.blStops) return std::unique_lock<std::mutex>(s_mutexCalls);
+  const EDEVOUTPUTEND end = a_kind.blEnds ? DEV_OUTPUTEND_END : DEV_OUTPUTEND_STOP;
+  DevOutputEndArriving(end);
+  {
+    std::unique_lock<std::mutex> lock(s_mutexBeside);
+    s_cvBeside.wait(lock, [] { return s_iPollsBeside == 0; });
+  }
+  std::unique_lock<std::mutex> turn(s_mutexCalls);
+  DevOutputEndLetIn(end);
+  return turn;
+}
+
+// A poll whose scan has nothing for it yet waits for the scan's next entry
+// beside the turn: the other threads' tasks are served meanwhile, and it
+// takes the turn again to look.  It holds nothing of the driver while it
+// waits: what it finds on its return (the scan ended, the session or the
+// interface closed) is looked at afresh.
+void AwaitOutputBesideTheTurn(std::unique_lock<std::mutex>* a_pturn) {
+  {
+    std::lock_guard<std::mutex> lock(s_mutexBeside);
+    ++s_iPollsBeside;
+  }
+  for (bool first = true;; first = false) {
+    const unsigned long long seen = DevOutputChanges();
+    CDriver* driver = s_pdriver.load();
+    if (!driver || !driver->GetOutputWouldWait()) break;
+    if (first) OSLOGDBG(OS_LOG_INFO, "DriverEntry: the poll waits for the scan's next entry beside the other tasks...");
+    a_pturn->unlock();
+    DevOutputAwaitChange(seen, kBesideStepMs);
+    a_pturn->lock();
+  }
+  {
+    std::lock_guard<std::mutex> lock(s_mutexBeside);
+    --s_iPollsBeside;
+  }
+  s_cvBeside.notify_all();
+}
+
+// The calling thread serves a host's task from its arrival to its reply.
+struct HostTask {
+  HostTask() { DevOutputTaskArrives(); }
+  ~HostTask() { DevOutputTaskLeaves(); }
+  HostTask(const HostTask&) = delete;
+  HostTask& operator=(const HostTask&) = delete;
+};
 
 const char* DriverEntryOneAtATime(const char* a_szTask) {
   if (!s_pdriver.load()) {
@@ -200,10 +283,10 @@ OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
   if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
   const char* reply = nullptr;
   if (PollBeside(a_szTask, &reply)) return reply;
-  const bool ending = EndsTheScan(a_szTask);
-  if (ending) DevOutputEndArriving();
-  std::lock_guard<std::mutex> lock(s_mutexCalls);
-  if (ending) DevOutputEndLetIn();
+  const HostTask task;
+  const TaskKind kind = KindOf(a_szTask);
+  std::unique_lock<std::mutex> turn = TakeTurn(kind);
+  if (kind.blPolls) AwaitOutputBesideTheTurn(&turn);
   reply = DriverEntryOneAtATime(a_szTask);
   t_szReply = reply ? reply : "";
   return t_szReply.c_str();

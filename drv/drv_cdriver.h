@@ -70,6 +70,8 @@ class CDriver {
   EOSSTS ScanEnd(bool a_blDeleteThread, bool a_blKeepFbAfterAdf);
   // The next output image for the host, or why there is none.
   EDEVSTS GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages);
+  // Whether a GetOutput now would wait for the scan's next entry.
+  bool GetOutputWouldWait();
   // Whether a job that found no paper in the feeder goes on from the flatbed.
   bool NeedRescanFromFlatbed();
   // Handed to the device facade: called in place of an image-available

@@ -327,6 +327,18 @@ EDEVSTS CDriver::OutputStatus(EDEVSTS a_edevsts, const char* a_szReport, bool a_
   }
 }
 
+// Read beside the GUI's commands as a host task is run: they may end the
+// scan or begin the GUI's own.
+bool CDriver::GetOutputWouldWait() {
+  DriverState* st = m_pdriverstate;
+  if (!st || !st->pdev) return false;
+  if (st->pdrvfbafteradf && st->pdrvfbafteradf->GetTransitionStatus() != DEV_STS_SUCCESS) return false;
+  InterfaceLock();
+  const bool wait = st->pdev->GetOutputWouldWait();
+  InterfaceUnlock("DriverEntry.output");
+  return wait;
+}
+
 EDEVSTS CDriver::GetOutput(char* a_szReport, int a_iSize, int* a_piImages, int* a_piSheets, int* a_piSheetImages) {
   DriverState* st = m_pdriverstate;
   if (!st) return DEV_STS_FAIL;

@@ -6,6 +6,7 @@
 
 #include "db/db_cdatabase.h"
 #include "dev/dev_cdev.h"
+#include "dev/dev_outputwait.h"
 #include "drv/drv_cdriver.h"
 #include "drv/drv_cdrvprocesscommands.h"
 #include "drv/drv_cdrvprocesscommandsbody.h"
@@ -56,6 +57,8 @@ EOSSTS CDrvProcessCommands::ExitScanbegin(OsXmlCallback*) {
   CDev* dev = m_pbody->pdev;
   const EDEVSTS edevsts = dev->ResourceBegin(false);
   if (edevsts != DEV_STS_SUCCESS) return ReplyDevice(edevsts, true);
+  // The polls that arrived before this begin are for the scan before it.
+  DevOutputHostScanBegins();
   const EOSSTS sts = m_pbody->pdriver ? m_pbody->pdriver->ScanBegin(DRV_SCANTYPE_SCAN, false) : OS_STS_FAIL;
   if (sts != OS_STS_SUCCESS && sts != kNoGuiManager) {
     dev->ResourceEnd();

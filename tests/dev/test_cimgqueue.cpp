@@ -123,6 +123,21 @@ TEST_F(ImgQueue, EndOfSheetMarkersNeverFillTheQueue) {
   }
 }
 
+// A caller that passes over some statuses asks whether anything else
+// waits, wherever it stands in the queue, and takes nothing by asking.
+TEST_F(ImgQueue, HoldsOtherThanLooksPastThePassedStatusesAndTakesNothing) {
+  const EDEVSTS passed[] = {DEV_STS_ENDOFOUTPUT, DEV_STS_BLANKIMAGE, DEV_STS_ENDOFSHEET};
+  CImgQueue queue(8, nullptr);
+  EXPECT_FALSE(queue.HoldsOtherThan(passed, 3)) << "an empty queue";
+  PushStatus(&queue, DEV_STS_BLANKIMAGE);
+  PushStatus(&queue, DEV_STS_ENDOFSHEET);
+  EXPECT_FALSE(queue.HoldsOtherThan(passed, 3));
+  EXPECT_TRUE(queue.HoldsOtherThan(passed, 2)) << "an end of sheet not passed over";
+  PushImage(&queue, 1, Report(1));
+  EXPECT_TRUE(queue.HoldsOtherThan(passed, 3)) << "an image behind the passed entries";
+  EXPECT_EQ(DEV_STS_BLANKIMAGE, queue.PeekAtEdevsts()) << "the question took an entry";
+}
+
 TEST_F(ImgQueue, ASecondEndOfOutputIsDroppedOnlyWhenAsked) {
   CImgQueue queue(8, nullptr);
   EXPECT_EQ(DEV_STS_SUCCESS, PushStatus(&queue, DEV_STS_ENDOFOUTPUT, true));

@@ -2,9 +2,13 @@
 // exported entry points alone: a getoutput after the scan's end, after a
 // scan the device refused, or from a call left waiting while the host ends
 // the scan or the session, is answered at once with the scan's final word,
-// and the next scan's images and end all reach the host.  An ending command
-// whose scan thread the device holds past the end's bound answers by that
-// bound, and the thread left behind changes nothing once it comes back.  A bounce after a
+// and the next scan's images and end all reach the host.  A poll waiting
+// for a sheet the device keeps lets the tasks of other threads be
+// answered, answers only for the scan it arrived during, asks again when
+// a stop overtakes it, and a stopped scan whose device never ends the job
+// ends for the host all the same.  An ending command whose scan thread the
+// device holds past the end's bound answers by that bound, and the thread
+// left behind changes nothing once it comes back.  A bounce after a
 // begin the device did not complete lets go of the lock that begin holds,
 // and a colour learning whose scan the device refused or ended early is
 // answered.  Every call that may wait runs on a thread of its own with a
@@ -26,6 +30,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "tests/host/driver_host.h"
 #include "tests/support/support.h"
@@ -109,12 +114,13 @@ class Host : public hostroad::ModelHost {
     ASSERT_NO_FATAL_FAILURE(SetSides());
   }
 
-  // The host's side of a scan up to its end, each poll bounded: every
-  // image read back by tiffinfo and ended; gives the images counted and
-  // the word that ended the scan.
-  int TakeImagesWithin(std::string* a_pEnd) {
+  // The host's side of a scan up to its end, or up to the number of images
+  // given, each poll bounded: every image read back by tiffinfo and ended;
+  // gives the images counted (their files, when asked) and the word that
+  // ended the scan (left as it was when the scan has not ended).
+  int TakeImagesWithin(std::string* a_pEnd, int a_iMost = 1 << 30, std::vector<std::string>* a_pFiles = nullptr) {
     int images = 0;
-    for (int polls = 0; polls < 10000; ++polls) {
+    for (int polls = 0; polls < 10000 && images < a_iMost; ++polls) {
       const std::string reply = Within("<getoutput/>");
       const std::string status = Status(reply);
       if (status == "noimageready" || status == "endofsheet") continue;
@@ -124,12 +130,13 @@ class Host : public hostroad::ModelHost {
       }
       ++images;
       const std::string file = Element(reply, "imagefilename");
+      if (a_pFiles) a_pFiles->push_back(file);
       std::string info;
       EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
       const std::string ended = Within("<imageend><imagefilename>" + file + "</imagefilename></imageend>");
       EXPECT_EQ("success", Status(ended)) << ended;
     }
-    ADD_FAILURE() << "the scan did not end";
+    if (images < a_iMost) ADD_FAILURE() << "the scan did not end";
     return images;
   }
 
@@ -145,7 +152,71 @@ class Host : public hostroad::ModelHost {
 
   // The lock as the device counts it: locks less unlocks.
   int LockCount() { return Device().pfnLockCount(); }
+
+  // How many polls have begun to wait for the scan's next entry beside the
+  // other threads' tasks, as the driver's log tells.
+  int PollsBeside() {
+    return hostroad::LogLinesFound(Root(), {"-F", "--", "the poll waits for the scan's next entry beside"});
+  }
+
+  // A poll sent on a thread of its own, once it waits for the scan's next
+  // entry; null (the road failed) when it answered instead, or never began
+  // to wait.
+  std::unique_ptr<Call> PollThatWaits() {
+    const int before = PollsBeside();
+    auto poll = std::make_unique<Call>(this, "<getoutput/>");
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (PollsBeside() == before && !poll->Answered() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (poll->Answered()) {
+      ADD_FAILURE() << "the poll did not wait: " << poll->Reply("the poll");
+      return nullptr;
+    }
+    if (PollsBeside() == before) {
+      ADD_FAILURE() << "the poll did not begin to wait within a minute";
+      fflush(stdout);
+      _exit(1);
+    }
+    return poll;
+  }
+
+  // A scan of the sheets given whose second the device keeps as the
+  // trouble says, its first images taken, and a poll that then waits;
+  // null when the road failed on the way.
+  std::unique_ptr<Call> PollWaitingForAKeptSheet(const char* a_szTrouble, int a_iSheets, int a_iImages) {
+    BeginSession();
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    Device().pfnScanTrouble(a_szTrouble, 2);
+    StartScan(a_iSheets, "kept");
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    std::string end;
+    const int images = TakeImagesWithin(&end, a_iImages);
+    if (images != a_iImages) {
+      ADD_FAILURE() << "the scan handed out " << images << " images before the kept sheet and ended on " << end;
+      return nullptr;
+    }
+    return PollThatWaits();
+  }
+
+  // A stop from this thread overtakes the waiting poll: it answers first,
+  // asking again, and the stop answers success.
+  void StopOvertakes(Call* a_ppoll) {
+    const std::string stop = Within("<scanrequeststop/>");
+    EXPECT_EQ("success", Status(stop)) << stop;
+    const std::string polled = a_ppoll->Reply("the waiting poll");
+    EXPECT_EQ("noimageready", Status(polled)) << polled;
+    EXPECT_LT(ReplyNumber(polled), ReplyNumber(stop)) << "the stop answered before the poll\n" << polled << "\n" << stop;
+  }
+
+  // The scan ended, a next one read whole, the interface closed.
+  void EndAndScanAgain() {
+    EXPECT_EQ("success", Status(Within("<scanend/>")));
+    ScanTwoSheets("after");
+    EXPECT_EQ("success", Status(Within("<interfaceclose/>")));
+  }
 };
+
+std::string ModelName(const ::testing::TestParamInfo<Model>& a_info) { return a_info.param.szName; }
 
 template <class Param>
 std::string ModelAndName(const ::testing::TestParamInfo<Param>& a_info) {
@@ -553,6 +624,145 @@ TEST_P(HostEndHeldPastItsBoundThread, EveryEndingCommandAnswersByItsBoundAndTheN
 
 INSTANTIATE_TEST_SUITE_P(EachModel, HostEndHeldPastItsBoundThread, ::testing::ValuesIn(kModels),
                          [](const ::testing::TestParamInfo<Model>& a_info) { return std::string(a_info.param.szName); });
+// A poll waiting for a sheet the device keeps, and the other host threads.
+
+class HostPollBesideThread : public ::testing::TestWithParam<Model> {};
+
+// The device keeps the second sheet, so the poll after the first waits;
+// a task of another thread, and ones that cannot be read, are answered
+// meanwhile, and the poll waits on.  A stop from another thread makes it
+// answer first, with a word that asks again; the device gives up the sheet
+// it kept, and the scan ends.
+TEST_P(HostPollBesideThread, AnotherThreadsTasksAreAnsweredWhileAPollWaitsForAKeptSheet) {
+  RunInChild(GetParam(), [&](Host& host) {
+    std::unique_ptr<Call> poll = host.PollWaitingForAKeptSheet("hold", 2, host.GetModel().iImagesPerSheet);
+    ASSERT_TRUE(poll);
+    const std::string get = host.Within("<get><id>contrast</id></get>");
+    EXPECT_EQ("success", Status(get)) << get;
+    EXPECT_NE("", Element(get, "valuecurrent")) << get;
+    // A task that cannot be read, also one that begins with a poll, is
+    // answered at once.
+    for (const char* body : {"<scanend", "<getoutput/><scanend"}) {
+      const std::string malformed = host.Within(body);
+      EXPECT_EQ("fail", Status(malformed)) << body << "\n" << malformed;
+    }
+    EXPECT_FALSE(poll->Answered()) << "the poll answered while the device keeps the sheet: " << poll->Reply("the poll");
+
+    host.StopOvertakes(poll.get());
+    std::string end;
+    EXPECT_EQ(0, host.TakeImagesWithin(&end)) << "the device fed the sheet it kept after the stop";
+    EXPECT_EQ("endofoutput", end);
+    host.EndAndScanAgain();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, HostPollBesideThread, ::testing::ValuesIn(kModels), ModelName);
+
+class HostPollArrivalThread : public ::testing::TestWithParam<Model> {};
+
+// A poll that waits in the first scan, while another thread begins the
+// next: the begin answers first (the driver numbers its replies in the
+// order it writes them), and the poll is answered the first scan's final
+// word, never an image of the next scan, whose images and end all reach
+// the host.
+TEST_P(HostPollArrivalThread, APollAnswersOnlyForTheScanItArrivedDuring) {
+  RunInChild(GetParam(), [&](Host& host) {
+    std::unique_ptr<Call> poll = host.PollWaitingForAKeptSheet("hold", 2, host.GetModel().iImagesPerSheet);
+    ASSERT_TRUE(poll);
+    host.Device().pfnScanTrouble("hold", 0);
+    const std::string pages = host.Root() + "/batch/next";
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0755));
+    host.Device().pfnScanBatch(1, pages.c_str());
+    const std::string begin = host.Within("<scanbegin/>");
+    ASSERT_EQ("success", Status(begin)) << begin;
+    const std::string polled = poll->Reply("the poll of the first scan");
+    EXPECT_LT(ReplyNumber(begin), ReplyNumber(polled)) << "the poll answered before the next scan began";
+    const std::string status = Status(polled);
+    EXPECT_NE("success", status) << "a poll of the first scan was answered with an image of the next: " << polled;
+    EXPECT_EQ(std::string::npos, polled.find(pages)) << polled;
+    EXPECT_FALSE(AsksAgain(status) || status == "endofsheet") << "not a final word: " << polled;
+
+    std::vector<std::string> files;
+    std::string end;
+    EXPECT_EQ(host.GetModel().iImagesPerSheet, host.TakeImagesWithin(&end, 1 << 30, &files));
+    EXPECT_EQ("endofoutput", end);
+    for (const std::string& file : files) EXPECT_EQ(0u, file.find(pages)) << file;
+    host.EndAndScanAgain();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, HostPollArrivalThread, ::testing::ValuesIn(kModels), ModelName);
+
+// ---------------------------------------------------------------------
+// A poll that a stop request overtakes.
+
+struct StopRoad {
+  const Model* pModel;
+  const char* szTrouble;  // where the device keeps the second sheet
+  int iImagesBefore;      // the images handed out before the poll waits
+  const char* szKept;     // the image the device hands out after the stop, if any
+};
+
+void PrintTo(const StopRoad& a_road, std::ostream* a_pstream) { *a_pstream << a_road.pModel->szName; }
+
+// The duplex model keeps the second sheet before its rear, so that the
+// stop lets it hand out the rear; the simplex model has none.
+const StopRoad kStopRoads[] = {{&kModels[0], "holdrear", 3, "sheet0002_rear"}, {&kModels[1], "hold", 1, nullptr}};
+
+std::string StopRoadName(const ::testing::TestParamInfo<StopRoad>& a_info) { return a_info.param.pModel->szName; }
+
+class HostStopOvertakesThread : public ::testing::TestWithParam<StopRoad> {};
+
+// Three sheets, the second kept; a poll waits for it, and a stop from
+// another thread makes it answer first, asking again.  The next poll hands
+// out what the device still held, then the scan ends on the word of a job
+// the device ended, and stays on it.
+TEST_P(HostStopOvertakesThread, APollAStopOvertakesAsksAgainAndWhatTheScanHeldFollows) {
+  const StopRoad& road = GetParam();
+  RunInChild(*road.pModel, [&](Host& host) {
+    std::unique_ptr<Call> poll = host.PollWaitingForAKeptSheet(road.szTrouble, 3, road.iImagesBefore);
+    ASSERT_TRUE(poll);
+    host.StopOvertakes(poll.get());
+    std::vector<std::string> files;
+    std::string end;
+    EXPECT_EQ(road.szKept ? 1 : 0, host.TakeImagesWithin(&end, 1 << 30, &files));
+    if (road.szKept && !files.empty()) {
+      EXPECT_NE(std::string::npos, files[0].find(road.szKept)) << files[0];
+    }
+    EXPECT_EQ("endofoutput", end);
+    const std::string again = host.Within("<getoutput/>");
+    EXPECT_EQ("endofoutput", Status(again)) << again;
+    host.EndAndScanAgain();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, HostStopOvertakesThread, ::testing::ValuesIn(kStopRoads), StopRoadName);
+
+class HostStopUnendedThread : public ::testing::TestWithParam<Model> {};
+
+// The device, told to stop, never ends the job (it has no image ready
+// whenever it is asked): the poll the stop overtook asks again, the next
+// poll answers cancel by itself (the minute is only the road's guard) and
+// every later one the same; the scan's end answers, and the next scan
+// hands out every image.
+TEST_P(HostStopUnendedThread, APollAfterAStopTheDeviceNeverEndsIsAnsweredAFinalWord) {
+  RunInChild(GetParam(), [&](Host& host) {
+    std::unique_ptr<Call> poll = host.PollWaitingForAKeptSheet("hold", 2, host.GetModel().iImagesPerSheet);
+    ASSERT_TRUE(poll);
+    host.Device().pfnAnswer("getoutput", "noimageready");
+    host.StopOvertakes(poll.get());
+    const std::string later = host.Within("<getoutput/>");
+    EXPECT_EQ("cancel", Status(later)) << later;
+    const std::string again = host.Within("<getoutput/>");
+    EXPECT_EQ("cancel", Status(again)) << "the final word changed: " << again;
+
+    host.Device().pfnAnswer(nullptr, nullptr);
+    host.Device().pfnScanTrouble("hold", 0);
+    host.EndAndScanAgain();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, HostStopUnendedThread, ::testing::ValuesIn(kModels), ModelName);
 
 // ---------------------------------------------------------------------
 // A bounce after a begin the device did not complete.
