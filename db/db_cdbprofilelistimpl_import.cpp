@@ -131,7 +131,7 @@ PackageItem ReadItem(COsXml* a_posxml) {
 // A file's bytes must lie between the cookie and the footer.
 bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64Footer, int a_iStagingFd) {
   if (a_item.blBad || !DbPackageIsSafePath(a_item.szPath)) {
-    OSLOG(OS_LOG_ERROR, "package item refused...<%s>", a_item.szPath);
+    OSLOG(OS_LOG_ERROR, "package item refused...<%s>", OsFileLogName(a_item.szPath).c_str());
     return false;
   }
   if (a_item.iType == OS_FILETYPE_DIRECTORY) return DbPackageMakeDirectory(a_iStagingFd, a_item.szPath);
@@ -139,7 +139,7 @@ bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64
       (a_item.u64Offset < kDbPackageCookieSize || a_item.u64Offset > a_u64Footer ||
        a_item.u64Bytes > a_u64Footer - a_item.u64Offset)) {
     OSLOG(OS_LOG_ERROR, "package item outside the package...%lu %lu <%s>", a_item.u64Offset, a_item.u64Bytes,
-          a_item.szPath);
+          OsFileLogName(a_item.szPath).c_str());
     return false;
   }
   int fd = DbPackageCreateFile(a_iStagingFd, a_item.szPath);
