@@ -32,6 +32,9 @@ namespace {
 // always written in.
 const size_t kLargestConverted = 65536;
 
+// The INI file converted in place stays beside under its name with this.
+const char kBackup[] = ".bck";
+
 // The Header keys and their places.
 const unsigned long kHeaderSize = 64;
 const unsigned long kNameSize = 128;
@@ -138,6 +141,13 @@ EDBSTS CDbProfileItem::ConvertedPath(const char* a_szPath, char* a_szTarget) {
     OSLOG(OS_LOG_ERROR, "converted profile has no place...<%s>", a_szPath);
     return DB_STS_FAIL;
   }
+  // Converted in place, the INI text is kept under the name with ".bck",
+  // which a name of the longest length leaves no room for.
+  if (strcmp(a_szTarget, a_szPath) == 0 && !OsFileIsSafeComponent((std::string(name) + kBackup).c_str())) {
+    OSLOG(OS_LOG_ERROR, "legacy profile left as it is, its name leaves no room for its backup...<%s>",
+          OsFileLogName(a_szPath).c_str());
+    return DB_STS_NOTAVAILABLE;
+  }
   return DB_STS_SUCCESS;
 }
 
@@ -200,7 +210,7 @@ EDBSTS CDbProfileItem::WriteConverted(const char* a_szPath, const char* a_szTarg
                                       char* a_szXmlFilename, unsigned int a_u32XmlFilenameSize) {
   const char* target = a_szTarget;
   const bool inPlace = strcmp(target, a_szPath) == 0;
-  const std::string backup = std::string(a_szPath) + ".bck";
+  const std::string backup = std::string(a_szPath) + kBackup;
   if (inPlace && rename(a_szPath, backup.c_str()) != 0) {
     OSLOG(OS_LOG_ERROR, "OsFileMove failed...<%s> to <%s>", a_szPath, backup.c_str());
     return DB_STS_FAIL;

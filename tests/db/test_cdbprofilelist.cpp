@@ -433,39 +433,57 @@ TEST_F(ProfileList, ReportsFindTheGraphicWhereItIs) {
 }
 
 // A profile's graphic is found by its file name, joined to the graphics
-// folders: a name the joiner would not append as written is no graphic,
-// with one error line, even where the file it would name exists; a save
-// then copies nothing in.  A file of exactly that name in the graphics
-// folder (which the create took) changes nothing.
-TEST_F(ProfileList, AGraphicNameThatIsNotOneFileNameIsNoGraphic) {
+// folders: a stored name the joiner would not append as written is no
+// graphic, with one error line, even where the file it would name exists
+// (another profile's graphic, or one outside the folder).
+TEST_F(ProfileList, AStoredGraphicNameThatIsNotOneFileNameIsNoGraphic) {
   const std::string graphics = m_user + "/graphics";
   mkdir(graphics.c_str(), 0755);
   mkdir((graphics + "/a").c_str(), 0755);
-  CDbProfileListImpl* list = LoadList();
-  int number = 0;
+  WriteFileText(m_dir / "user/outside.png", "outside");
+  WriteFileText(graphics + "/logo.png", "the user's logo");
+  WithDictionary();
   for (const char* name : {"..\\..\\outside.png", "Q:logo.png", "a\\..\\logo.png"}) {
     SCOPED_TRACE(name);
-    // The file of that very name, which a create takes as a graphic, and
-    // the files the joiner would make of it.
     WriteFileText(graphics + "/" + name, "named");
-    WriteFileText(m_dir / "user/outside.png", "outside");
-    WriteFileText(graphics + "/logo.png", "the user's logo");
-    const std::string profile = "Drawn" + std::to_string(++number);
-    ASSERT_EQ(DB_STS_SUCCESS, list->Create(profile.c_str(), (graphics + "/" + name).c_str(), nullptr, false, false, true));
+    COsXmlTask report(nullptr, 0x10000);
+    auto item = Item(m_user + "/drawn.profile", &report);
+    item->SetGraphicFilename((graphics + "/" + name).c_str());
     const size_t logged = LogText().size();
-    const std::string report = Report(list->ReportProfileList());
-    const size_t at = report.find("<value><![CDATA[" + profile + "]]></value>");
-    ASSERT_NE(std::string::npos, at) << report;
-    const std::string item = report.substr(at, report.find("</profileitem>", at) - at);
-    EXPECT_TRUE(Has(item, "<graphicfilename><![CDATA[]]></graphicfilename>")) << item;
-    EXPECT_STREQ("", list->GetCurrentProfile()->GetGraphicFilename());
+    item->ProfileItem(false, 1, true);
+    const std::string text(report.GetTaskBuffer(), report.Size());
+    EXPECT_TRUE(Has(text, "<graphicfilename><![CDATA[]]></graphicfilename>")) << text;
+    EXPECT_STREQ("", item->GetGraphicFilename());
     EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), "graphicfilename refused")) << LogText().substr(logged);
-    // Saved again, it copies nothing into the folder.
-    ASSERT_EQ(DB_STS_SUCCESS, list->Save());
-    EXPECT_EQ("named", ReadFileText(graphics + "/" + name));
-    EXPECT_EQ("the user's logo", ReadFileText(graphics + "/logo.png"));
-    EXPECT_FALSE(FileExists(graphics + "/outside.png"));
   }
+}
+
+// A graphic the host names for a create or a rename is refused with one
+// error line when its file name is not one the joiner appends as written,
+// even where a file of exactly that name lies in the graphics folder: no
+// profile is made or changed and nothing is copied in.
+TEST_F(ProfileList, AGraphicNameThatIsNotOneFileNameIsRefused) {
+  const std::string graphics = m_user + "/graphics";
+  mkdir(graphics.c_str(), 0755);
+  WriteFileText(graphics + "/logo.png", "the user's logo");
+  User("mine.profile", "Mine", "m");
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Mine"));
+  for (const char* name : {"..\\..\\outside.png", "Q:logo.png", "a\\..\\logo.png"}) {
+    SCOPED_TRACE(name);
+    WriteFileText(graphics + "/" + name, "named");
+    const std::string graphic = graphics + "/" + name;
+    size_t logged = LogText().size();
+    EXPECT_EQ(DB_STS_BADVALUE, list->Create("Drawn", graphic.c_str(), nullptr, false, false, true));
+    EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), " VE ")) << LogText().substr(logged);
+    logged = LogText().size();
+    EXPECT_EQ(DB_STS_BADVALUE, list->Rename("Renamed", graphic.c_str()));
+    EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), " VE ")) << LogText().substr(logged);
+    EXPECT_EQ("the user's logo", ReadFileText(graphics + "/logo.png"));
+  }
+  EXPECT_FALSE(Has(Report(list->ReportProfileList()), "Drawn"));
+  EXPECT_FALSE(Has(Report(list->ReportProfileList()), "Renamed"));
+  EXPECT_STREQ("Mine", list->GetCurrentProfile()->GetName());
 }
 
 // An installed profile is deleted by a hidden user copy, which keeps it
