@@ -128,9 +128,14 @@ PackageItem ReadItem(COsXml* a_posxml) {
   return item;
 }
 
-// A file's bytes must lie between the cookie and the footer.
-bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64Footer, int a_iStagingFd) {
-  if (a_item.blBad || !DbPackageIsSafePath(a_item.szPath)) {
+// A file's bytes must lie between the cookie and the footer.  Its path,
+// once the staging folder is the user profile folder, must fit the path
+// buffer the export walks that folder with: the next export carries back
+// every item taken.
+bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64Footer, int a_iStagingFd,
+                size_t a_userFolderLength) {
+  if (a_item.blBad || !DbPackageIsSafePath(a_item.szPath) ||
+      a_userFolderLength + 1 + strlen(a_item.szPath) >= DB_PROFILE_PATH_SIZE) {
     OSLOG(OS_LOG_ERROR, "package item refused...<%s>", OsFileLogName(a_item.szPath).c_str());
     return false;
   }
@@ -262,7 +267,7 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
        more = document->NodeSibling()) {
     if (!DbProfileNodeIs(document, "packageitem")) continue;
     PackageItem item = ReadItem(document);
-    if (item.iType && !UnpackItem(item, a_iPackageFd, footerAt, stagingFd)) {
+    if (item.iType && !UnpackItem(item, a_iPackageFd, footerAt, stagingFd, strlen(m_pbody->szUserDir))) {
       sts = DB_STS_FAIL;
       break;
     }

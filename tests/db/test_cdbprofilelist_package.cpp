@@ -347,6 +347,41 @@ TEST_F(ProfilePackage, ANameComesBackByteForByteOrIsRefusedBothWays) {
   }
 }
 
+// The export walks the user's folder with paths of 512 bytes: an item whose
+// path would not fit there once unpacked (though it fits the package) is
+// refused with one error line and nothing is made, and one that fits comes
+// back from the next export.
+TEST_F(ProfilePackage, APathTheExportCannotWalkIsRefused) {
+  CDbProfileListImpl* list = LoadList();
+  WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
+  CopyTree(m_user, m_dir / "before");
+  const size_t room = DB_PROFILE_PATH_SIZE - 1 - (m_user.size() + 1);  // the longest relative path
+  const std::string package = m_dir / "deep.pkg";
+  auto deep = [&](size_t a_length) {
+    // Folders of 100 bytes down to a file that makes up the length.
+    std::string items, path;
+    while (a_length - path.size() > 101) {
+      path += std::string(100, 'd');
+      items += PackageItem("directory", path);
+      path += "/";
+    }
+    path += std::string(a_length - path.size(), 'f');
+    WriteFileText(package, Package("body", items + PackageItem("file", path, 16, 4)));
+    return path;
+  };
+  deep(room + 1);
+  const size_t logged = LogText().size();
+  EXPECT_EQ(DB_STS_FAIL, list->Import(package.c_str(), true, nullptr));
+  EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), " VE ")) << LogText().substr(logged);
+  SameTree(m_dir / "before", m_user);
+  const std::string path = deep(room);
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), true, nullptr));
+  EXPECT_EQ("body", ReadFileText(m_user + "/" + path));
+  const std::string exported = m_dir / "exported.pkg";
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(exported.c_str(), nullptr, 0));
+  EXPECT_NE(std::string::npos, Read(exported).find("file " + path + " 4 "));
+}
+
 // Only the process's own user's profiles are imported.
 TEST_F(ProfilePackage, AnotherUsersNameIsRefused) {
   CDbProfileListImpl* list = LoadList();
