@@ -234,6 +234,21 @@ void RunChild(const Layout& a_layout, const std::function<void()>& a_part) {
   });
 }
 
+// A host of DataEntry, which needs no image-processing component.
+hostroad::HostOptions DataOptions() {
+  hostroad::HostOptions options;
+  options.blComponent = false;
+  options.blDataEntry = true;
+  return options;
+}
+
+// Installed, loaded and a data session opened.
+void OpenDataSession(hostroad::Host* a_phost) {
+  ASSERT_NO_FATAL_FAILURE(a_phost->Install());
+  ASSERT_NO_FATAL_FAILURE(a_phost->Load());
+  ASSERT_EQ("success", Status(a_phost->Data("<interfaceopen><callername>tool</callername></interfaceopen>")));
+}
+
 // A serial road: a data session holding two devices, REAL1 and x, with
 // their counts; the task with the name is answered fail with one error
 // line, and nothing in the layout changes.
@@ -241,13 +256,8 @@ void RunSerialRow(const Road& a_road, const std::string& a_name) {
   Layout layout;
   const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunChild(layout, [&] {
-    hostroad::HostOptions options;
-    options.blComponent = false;
-    options.blDataEntry = true;
-    hostroad::Host host(layout.root, kModel, options);
-    ASSERT_NO_FATAL_FAILURE(host.Install());
-    ASSERT_NO_FATAL_FAILURE(host.Load());
-    ASSERT_EQ("success", Status(host.Data("<interfaceopen><callername>tool</callername></interfaceopen>")));
+    hostroad::Host host(layout.root, kModel, DataOptions());
+    ASSERT_NO_FATAL_FAILURE(OpenDataSession(&host));
     for (const char* device : {"REAL1", "x"}) {
       const std::string set = host.Data(std::string("<setaccumulators><serialnumber>") + device +
                                         "</serialnumber><accumulators><multifeedcount>3</multifeedcount>"
@@ -588,13 +598,8 @@ void RunPackageRow(const std::string& a_name) {
   Layout layout;
   const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunChild(layout, [&] {
-    hostroad::HostOptions options;
-    options.blComponent = false;
-    options.blDataEntry = true;
-    hostroad::Host host(layout.root, kModel, options);
-    ASSERT_NO_FATAL_FAILURE(host.Install());
-    ASSERT_NO_FATAL_FAILURE(host.Load());
-    ASSERT_EQ("success", Status(host.Data("<interfaceopen><callername>tool</callername></interfaceopen>")));
+    hostroad::Host host(layout.root, kModel, DataOptions());
+    ASSERT_NO_FATAL_FAILURE(OpenDataSession(&host));
     const std::string profiles = ProfilesOf(layout.root);
     ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", profiles}, nullptr));
     WriteFileText(profiles + "/kept.profile",
