@@ -132,6 +132,10 @@ EDBSTS CDbProfileItem::ConvertIni2Xml(const char* a_szFilename, bool a_blReplace
 // list's load goes on without it (14, which the list does not log again).
 EDBSTS CDbProfileItem::ConvertedPath(const char* a_szPath, char* a_szTarget) {
   const char* name = DbProfileFileName(a_szPath);
+  if (!name[0]) {
+    OSLOG(OS_LOG_ERROR, "converted profile has no place...<%s>", a_szPath);
+    return DB_STS_FAIL;
+  }
   if (!OsFileIsSafeComponent(name)) {
     OSLOG(OS_LOG_ERROR, "legacy profile left as it is, its name is not one file name...<%s>",
           OsFileLogName(a_szPath).c_str());
