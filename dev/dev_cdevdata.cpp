@@ -85,7 +85,7 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
                     : a_pdatabase->ConfigExists("monitorbuttonevents", DB_CONFIG_TARGET_SCANNER);
   // Both folder names came from the device: each must be one plain folder.
   if (wanted && (!OsFileIsSafeComponent(model) || !OsFileIsSerialName(serial))) {
-    OSLOG(OS_LOG_ERROR, "not a folder name...<%s> <%s>", model ? model : "", serial);
+    OSLOG(OS_LOG_ERROR, "not a folder name...<%s> <%s>", OsFileLogName(model).c_str(), OsFileLogName(serial).c_str());
     wanted = false;
   }
   COsFile*& slot = m_aposfileOnline[a_edbidfirmware & 3];

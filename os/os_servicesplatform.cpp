@@ -51,8 +51,14 @@ bool OsServicesReadName(const char* a_szXml, const char* a_szName, char* a_szOut
   const char* start = strstr(a_szXml, open);
   const char* end = start ? strstr(start + strlen(open), close) : nullptr;
   if (!end) return true;
-  // Read into room for all the element holds, then measured.
-  std::string text(end - start, '\0');
+  // Read into room for all the element holds, then measured; a text there
+  // is no room for in memory is refused as well.
+  std::string text;
+  try {
+    text.assign(end - start, '\0');
+  } catch (...) {
+    return false;
+  }
   if (!COsXml::GetContent(a_szXml, open, close, &text[0], text.size(), true)) return true;
   const size_t length = strlen(text.c_str());
   if (length >= a_u32Size) return false;
