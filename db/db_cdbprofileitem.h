@@ -117,7 +117,8 @@ class CDbProfileItem {
   // buffer when one is given.
   // The skip flag asks for the up-to-date test: a converted copy with the
   // INI file's time is not converted again.  0, or 1 when nothing was
-  // written.
+  // written; 14 when the file is left as it is because its name is not one
+  // file name that the path joiner appends as written (logged here).
   EDBSTS ConvertIni2Xml(const char* a_szFilename, bool a_blReplace, char* a_szXmlFilename,
                         unsigned int a_u32XmlFilenameSize);
   // The value paired with the name in a conversion table, "???" without one.
@@ -162,10 +163,11 @@ class CDbProfileItem {
   void HandleUnsupportedAdfTimeoutResponse();
 
   // Legacy INI profiles.
-  bool IsIniConverted(const char* a_szPath);
+  EDBSTS ConvertedPath(const char* a_szPath, char* a_szTarget);
+  bool IsIniConverted(const char* a_szPath, const char* a_szTarget);
   void IniHeader(const char* a_szPath, std::string* a_ptext);
-  EDBSTS WriteConverted(const char* a_szPath, const std::string& a_text, char* a_szXmlFilename,
-                        unsigned int a_u32XmlFilenameSize);
+  EDBSTS WriteConverted(const char* a_szPath, const char* a_szTarget, const std::string& a_text,
+                        char* a_szXmlFilename, unsigned int a_u32XmlFilenameSize);
 
   // The shared values' file.
   EDBSTS ReadShareSetting(COsXml* a_posxml, DbLookup2* a_pdblookup2);

@@ -32,6 +32,9 @@ namespace {
 // always written in.
 const size_t kLargestConverted = 65536;
 
+// The INI file converted in place stays beside under its name with this.
+const char kBackup[] = ".bck";
+
 // The Header keys and their places.
 const unsigned long kHeaderSize = 64;
 const unsigned long kNameSize = 128;
@@ -98,7 +101,10 @@ EDBSTS CDbProfileItem::ConvertIni2Xml(const char* a_szFilename, bool a_blReplace
                                       unsigned int a_u32XmlFilenameSize) {
   if (a_szXmlFilename && a_u32XmlFilenameSize) memset(a_szXmlFilename, 0, a_u32XmlFilenameSize);
   if (!m_pbody || !a_szFilename) return DB_STS_FAIL;
-  if (a_blReplace && IsIniConverted(a_szFilename)) return DB_STS_SUCCESS;
+  char target[DB_PROFILE_PATH_SIZE];
+  EDBSTS placed = ConvertedPath(a_szFilename, target);
+  if (placed != DB_STS_SUCCESS) return placed;
+  if (a_blReplace && IsIniConverted(a_szFilename, target)) return DB_STS_SUCCESS;
   std::string text;
   try {
     text.reserve(kLargestConverted);
@@ -115,21 +121,49 @@ EDBSTS CDbProfileItem::ConvertIni2Xml(const char* a_szFilename, bool a_blReplace
     OSLOG(OS_LOG_ERROR, "converted profile does not fit...%u <%s>", (unsigned)text.size(), a_szFilename);
     return DB_STS_FAIL;
   }
-  return WriteConverted(a_szFilename, text, a_szXmlFilename, a_u32XmlFilenameSize);
+  return WriteConverted(a_szFilename, target, text, a_szXmlFilename, a_u32XmlFilenameSize);
+}
+
+// The converted file takes the INI file's own name in the user profile
+// folder.  That name was found in a folder, and only one that the path
+// joiner appends as it is written is taken: another ("Q:mine.profile",
+// "..\x.profile") would name another file, a user's own profile or one
+// outside the folder.  Such a file is left as it is, with one line; the
+// list's load goes on without it (14, which the list does not log again).
+EDBSTS CDbProfileItem::ConvertedPath(const char* a_szPath, char* a_szTarget) {
+  const char* name = DbProfileFileName(a_szPath);
+  if (!name[0]) {
+    OSLOG(OS_LOG_ERROR, "converted profile has no place...<%s>", a_szPath);
+    return DB_STS_FAIL;
+  }
+  if (!OsFileIsSafeComponent(name)) {
+    OSLOG(OS_LOG_ERROR, "legacy profile left as it is, its name is not one file name...<%s>",
+          OsFileLogName(a_szPath).c_str());
+    return DB_STS_NOTAVAILABLE;
+  }
+  if (!OsFilePathJoin(a_szTarget, DB_PROFILE_PATH_SIZE, m_pbody->szUserDir, name)) {
+    OSLOG(OS_LOG_ERROR, "converted profile has no place...<%s>", a_szPath);
+    return DB_STS_FAIL;
+  }
+  // Converted in place, the INI text is kept under the name with ".bck",
+  // which a name of the longest length leaves no room for.
+  if (strcmp(a_szTarget, a_szPath) == 0 && !OsFileIsSafeComponent((std::string(name) + kBackup).c_str())) {
+    OSLOG(OS_LOG_ERROR, "legacy profile left as it is, its name leaves no room for its backup...<%s>",
+          OsFileLogName(a_szPath).c_str());
+    return DB_STS_NOTAVAILABLE;
+  }
+  return DB_STS_SUCCESS;
 }
 
 // A copy in the user profile folder that bears the INI file's time was
 // converted from this very file.
-bool CDbProfileItem::IsIniConverted(const char* a_szPath) {
-  const char* name = DbProfileFileName(a_szPath);
-  char target[DB_PROFILE_PATH_SIZE];
+bool CDbProfileItem::IsIniConverted(const char* a_szPath, const char* a_szTarget) {
   struct stat ini;
   struct stat converted;
-  if (!name[0] || stat(a_szPath, &ini) != 0 ||
-      !OsFilePathJoin(target, sizeof target, m_pbody->szUserDir, name) || strcmp(target, a_szPath) == 0 ||
-      stat(target, &converted) != 0 || !SameTime(ini, converted))
+  if (stat(a_szPath, &ini) != 0 || strcmp(a_szTarget, a_szPath) == 0 || stat(a_szTarget, &converted) != 0 ||
+      !SameTime(ini, converted))
     return false;
-  OSLOGDBG(OS_LOG_INFO, "profile: already converted...<%s>", target);
+  OSLOGDBG(OS_LOG_INFO, "profile: already converted...<%s>", a_szTarget);
   return true;
 }
 
@@ -176,16 +210,11 @@ void CDbProfileItem::IniHeader(const char* a_szPath, std::string* a_ptext) {
 // An INI file of the user profile folder itself is kept beside the XML
 // file under its name with ".bck"; it comes back when the XML file cannot
 // be written.
-EDBSTS CDbProfileItem::WriteConverted(const char* a_szPath, const std::string& a_text, char* a_szXmlFilename,
-                                      unsigned int a_u32XmlFilenameSize) {
-  const char* name = DbProfileFileName(a_szPath);
-  char target[DB_PROFILE_PATH_SIZE];
-  if (!name[0] || !OsFilePathJoin(target, sizeof target, m_pbody->szUserDir, name)) {
-    OSLOG(OS_LOG_ERROR, "converted profile has no place...<%s>", a_szPath);
-    return DB_STS_FAIL;
-  }
+EDBSTS CDbProfileItem::WriteConverted(const char* a_szPath, const char* a_szTarget, const std::string& a_text,
+                                      char* a_szXmlFilename, unsigned int a_u32XmlFilenameSize) {
+  const char* target = a_szTarget;
   const bool inPlace = strcmp(target, a_szPath) == 0;
-  const std::string backup = std::string(a_szPath) + ".bck";
+  const std::string backup = std::string(a_szPath) + kBackup;
   if (inPlace && rename(a_szPath, backup.c_str()) != 0) {
     OSLOG(OS_LOG_ERROR, "OsFileMove failed...<%s> to <%s>", a_szPath, backup.c_str());
     return DB_STS_FAIL;

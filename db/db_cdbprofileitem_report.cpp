@@ -15,14 +15,21 @@ namespace {
 
 // The graphic is looked for by its file name in the user graphics folder,
 // then in the installed profile folder; a graphic found in neither is
-// dropped.
+// dropped.  A file name that the path joiner would not append as written
+// ("..\name", "Q:name") would point the profile at another file, one
+// outside both folders that a later save copies in: it is no graphic.
 void ResolveGraphic(char* a_szGraphic, const char* a_szUserGraphicsDir, const char* a_szInstalledDir) {
   if (!a_szGraphic[0]) return;
   char name[DB_PROFILE_PATH_SIZE];
   COsString::SStrCpy(name, sizeof name, DbProfileFileName(a_szGraphic));
+  if (!OsFileIsSafeComponent(name)) {
+    OSLOG(OS_LOG_ERROR, "graphicfilename refused...<%s>", OsFileLogName(name).c_str());
+    a_szGraphic[0] = 0;
+    return;
+  }
   for (const char* folder : {a_szUserGraphicsDir, a_szInstalledDir}) {
     char path[DB_PROFILE_PATH_SIZE];
-    if (name[0] && OsFilePathJoin(path, sizeof path, folder, name) && COsFile::Exists(path)) {
+    if (OsFilePathJoin(path, sizeof path, folder, name) && COsFile::Exists(path)) {
       COsString::SStrCpy(a_szGraphic, DB_PROFILE_PATH_SIZE, path);
       return;
     }

@@ -215,7 +215,8 @@ CDbProfileItem* CDbProfileListImpl::LoadProfileFile(const char* a_szPath, bool a
   }
   EDBSTS loaded = item->Load(false, true, a_blUser, false);
   if (loaded == DB_STS_SUCCESS) return item;
-  OSLOG(OS_LOG_PROGRAM, "Load failed...<%s>", a_szPath);
+  // A legacy profile left as it is has said why.
+  if (loaded != DB_STS_NOTAVAILABLE) OSLOG(OS_LOG_PROGRAM, "Load failed...<%s>", a_szPath);
   OsMemDelete(item);
   if (a_blUser && loaded == DB_STS_BADVALUE) COsFile::Delete(a_szPath, OS_FILETYPE_FILE, 0, false);
   return nullptr;
@@ -304,7 +305,10 @@ EDBSTS CDbProfileListImpl::MigrateLegacy() {
   if (COsFile::PathAbsolute(above, sizeof above, above) != OS_STS_SUCCESS ||
       !OsFilePathJoin(folder, sizeof folder, above, "profiles"))
     return DB_STS_SUCCESS;
+  // The folder of the newest profile, as it was found: its files' names
+  // are taken as they are written, never split again.
   char newest[DB_PROFILE_PATH_SIZE] = "";
+  bool found = false;
   OsTimeRecord newestTime = {};
   char pattern[DB_PROFILE_PATH_SIZE];
   if (!OsFilePathJoin(pattern, sizeof pattern, folder, "*")) return DB_STS_SUCCESS;
@@ -312,20 +316,25 @@ EDBSTS CDbProfileListImpl::MigrateLegacy() {
   for (EOSSTS sts = COsFile::FindFirst(pattern, &entry); sts == OS_STS_SUCCESS; sts = COsFile::FindNext(&entry)) {
     if (entry.eosfiletype != OS_FILETYPE_DIRECTORY || !strcmp(entry.szName, ".") || !strcmp(entry.szName, ".."))
       continue;
+    // Its path is joined again to search it: a name the joiner would not
+    // append as written would search another folder.
+    if (!OsFileIsSafeComponent(entry.szName)) {
+      OSLOG(OS_LOG_ERROR, "legacy profile folder left as it is, its name is not one folder name...<%s>",
+            OsFileLogName(entry.szAbsolutePath).c_str());
+      continue;
+    }
     // Among files of the same time the first one found stays.
     ForEachProfileFile(entry.szAbsolutePath, [&](const OsFileInfo& a_info) {
-      if (!newest[0] || COsTime::GetDifference(&a_info.ostrModified, &newestTime) > 0) {
-        COsString::SStrCpy(newest, sizeof newest, a_info.szAbsolutePath);
+      if (!found || COsTime::GetDifference(&a_info.ostrModified, &newestTime) > 0) {
+        COsString::SStrCpy(newest, sizeof newest, entry.szAbsolutePath);
         newestTime = a_info.ostrModified;
+        found = true;
       }
       return true;
     });
   }
   COsFile::FindClose(&entry);
-  if (!newest[0]) return DB_STS_SUCCESS;
-  unsigned long length = 0;
-  COsFile::PathSplit(newest, &length, nullptr);
-  newest[length] = 0;
+  if (!found) return DB_STS_SUCCESS;
   EDBSTS result = DB_STS_SUCCESS;
   ForEachProfileFile(newest, [&](const OsFileInfo& a_info) {
     CDbProfileItem* item = NewItem(a_info.szAbsolutePath, nullptr, false);
@@ -333,10 +342,13 @@ EDBSTS CDbProfileListImpl::MigrateLegacy() {
       result = DB_STS_FAIL;
       return false;
     }
-    bool loaded = item->Load(false, true, true, true) == DB_STS_SUCCESS;
-    if (!loaded) OSLOG(OS_LOG_PROGRAM, "Load failed...<%s>", a_info.szAbsolutePath);
+    const EDBSTS loaded = item->Load(false, true, true, true);
     OsMemDelete(item);
-    return loaded;
+    // A legacy profile left as it is has said why; the others are brought
+    // over all the same.
+    if (loaded == DB_STS_NOTAVAILABLE) return true;
+    if (loaded != DB_STS_SUCCESS) OSLOG(OS_LOG_PROGRAM, "Load failed...<%s>", a_info.szAbsolutePath);
+    return loaded == DB_STS_SUCCESS;
   });
   return result;
 }

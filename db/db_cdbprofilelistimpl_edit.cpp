@@ -29,6 +29,21 @@ bool NameTooLong(const char* a_szName) {
 
 bool Given(const char* a_szText) { return a_szText && a_szText[0]; }
 
+// A graphic the host names must exist, and its file name must be one that
+// the path joiner appends as written: the save joins it to the user
+// graphics folder, and the reports to the graphics folders.  A refusal is
+// one line.
+bool GraphicRefused(const char* a_szGraphic, const char* a_szMissing) {
+  const char* name = DbProfileFileName(a_szGraphic);
+  if (!OsFileIsSafeComponent(name)) {
+    OSLOG(OS_LOG_ERROR, "graphicfilename refused...<%s>", OsFileLogName(name).c_str());
+    return true;
+  }
+  if (COsFile::Exists(a_szGraphic)) return false;
+  OSLOG(OS_LOG_ERROR, "%s", a_szMissing);
+  return true;
+}
+
 // The values the unique switches move into the shared values.
 bool IsFeederShare(int a_edbid) {
   return a_edbid == DB_ID_ADFTIMEOUTENABLED || a_edbid == DB_ID_TRANSPORTAUTOSTART ||
@@ -51,10 +66,7 @@ EDBSTS CDbProfileListImpl::Create(const char* a_szName, const char* a_szGraphic,
     OSLOG(OS_LOG_ERROR, "Profile name is greater 60 chars %s", a_szName);
     return DB_STS_BADVALUE;
   }
-  if (Given(a_szGraphic) && !COsFile::Exists(a_szGraphic)) {
-    OSLOG(OS_LOG_ERROR, "Invalid graphic filename...");
-    return DB_STS_BADVALUE;
-  }
+  if (Given(a_szGraphic) && GraphicRefused(a_szGraphic, "Invalid graphic filename...")) return DB_STS_BADVALUE;
   CDbProfileItem* current = GetCurrentProfile();
   char type[32] = "";
   if (current) COsString::SStrCpy(type, sizeof type, current->GetProfileType());
@@ -275,8 +287,7 @@ EDBSTS CDbProfileListImpl::Rename(const char* a_szName, const char* a_szGraphic)
   char display[DB_PROFILE_NAME_SIZE];
   COsString::SStrCpy(display, sizeof display, current->GetLocaleText(nullptr));
   const char* name = Given(a_szName) ? a_szName : display;
-  if (Given(a_szGraphic) && !COsFile::Exists(a_szGraphic)) {
-    OSLOG(OS_LOG_ERROR, "Rename failed, invalid graphic filename...");
+  if (Given(a_szGraphic) && GraphicRefused(a_szGraphic, "Rename failed, invalid graphic filename...")) {
     return DB_STS_BADVALUE;
   }
   CDbProfileItem** slots = m_pbody->apdbprofilelist;

@@ -86,6 +86,14 @@ EDBSTS CDbProfileListImpl::ExportWalk(const char* a_szDirectory, int a_iDepth) {
     if (IsDotOrDotDot(found->d_name)) continue;
     const int kind = KindOf(dirfd(dir), found->d_name);
     if (!kind) continue;
+    // The footer would hold another name than the entry's, or the import
+    // would refuse it: the package is not made rather than made wrong.
+    if (!DbPackageIsCarriedName(found->d_name)) {
+      OSLOG(OS_LOG_ERROR, "Export failed, a name the package cannot carry...<%s>",
+            OsFileLogName((std::string(a_szDirectory) + "/" + found->d_name).c_str()).c_str());
+      sts = DB_STS_FAIL;
+      break;
+    }
     DbProfileExportEntry entry = {kind, 0, ""};
     if (!OsFilePathJoin(entry.szPath, sizeof entry.szPath, a_szDirectory, found->d_name)) {
       OSLOGDBG(OS_LOG_INFO, "OsMemAlloc failed...");

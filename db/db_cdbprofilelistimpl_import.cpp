@@ -128,10 +128,15 @@ PackageItem ReadItem(COsXml* a_posxml) {
   return item;
 }
 
-// A file's bytes must lie between the cookie and the footer.
-bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64Footer, int a_iStagingFd) {
-  if (a_item.blBad || !DbPackageIsSafePath(a_item.szPath)) {
-    OSLOG(OS_LOG_ERROR, "package item refused...<%s>", a_item.szPath);
+// A file's bytes must lie between the cookie and the footer.  Its path,
+// once the staging folder is the user profile folder, must fit the path
+// buffer the export walks that folder with: the next export carries back
+// every item taken.
+bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64Footer, int a_iStagingFd,
+                size_t a_userFolderLength) {
+  if (a_item.blBad || !DbPackageIsSafePath(a_item.szPath) ||
+      a_userFolderLength + 1 + strlen(a_item.szPath) >= DB_PROFILE_PATH_SIZE) {
+    OSLOG(OS_LOG_ERROR, "package item refused...<%s>", OsFileLogName(a_item.szPath).c_str());
     return false;
   }
   if (a_item.iType == OS_FILETYPE_DIRECTORY) return DbPackageMakeDirectory(a_iStagingFd, a_item.szPath);
@@ -139,7 +144,7 @@ bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64
       (a_item.u64Offset < kDbPackageCookieSize || a_item.u64Offset > a_u64Footer ||
        a_item.u64Bytes > a_u64Footer - a_item.u64Offset)) {
     OSLOG(OS_LOG_ERROR, "package item outside the package...%lu %lu <%s>", a_item.u64Offset, a_item.u64Bytes,
-          a_item.szPath);
+          OsFileLogName(a_item.szPath).c_str());
     return false;
   }
   int fd = DbPackageCreateFile(a_iStagingFd, a_item.szPath);
@@ -262,7 +267,7 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
        more = document->NodeSibling()) {
     if (!DbProfileNodeIs(document, "packageitem")) continue;
     PackageItem item = ReadItem(document);
-    if (item.iType && !UnpackItem(item, a_iPackageFd, footerAt, stagingFd)) {
+    if (item.iType && !UnpackItem(item, a_iPackageFd, footerAt, stagingFd, strlen(m_pbody->szUserDir))) {
       sts = DB_STS_FAIL;
       break;
     }

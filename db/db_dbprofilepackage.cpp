@@ -12,6 +12,7 @@
 #include <string>
 
 #include "os/os_cosfile.h"
+#include "os/os_cosxml_chars.h"
 
 namespace {
 
@@ -101,10 +102,18 @@ bool DbPackageCopy(int a_iFrom, unsigned long a_u64Offset, int a_iTo, unsigned l
   return true;
 }
 
+bool DbPackageIsCarriedName(const char* a_szName) {
+  // A carriage return is read as a line feed by an XML reader, and the
+  // dialect decodes no character reference that could say it otherwise.
+  if (!OsFileIsSafeComponent(a_szName) || strchr(a_szName, '\r')) return false;
+  const size_t length = strlen(a_szName);
+  return OsXmlCharsCleanLength(a_szName, length) == length;
+}
+
 bool DbPackageIsSafePath(const char* a_szPath) {
   if (!a_szPath || !a_szPath[0] || a_szPath[0] == '/' || strchr(a_szPath, '\\')) return false;
   return ForEachComponent(a_szPath,
-                          [](const std::string& a_name, bool) { return OsFileIsSafeComponent(a_name.c_str()); });
+                          [](const std::string& a_name, bool) { return DbPackageIsCarriedName(a_name.c_str()); });
 }
 
 bool DbPackageMakeDirectory(int a_iRootFd, const char* a_szPath) {

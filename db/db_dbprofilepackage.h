@@ -18,8 +18,17 @@ const unsigned long kDbPackageFooterSize = 0x100000;
 bool DbPackageCopy(int a_iFrom, unsigned long a_u64Offset, int a_iTo, unsigned long a_u64Bytes,
                    unsigned long* a_pu64Copied);
 
-// A path of a package: relative, '/' between its components, none of them
-// empty, "." or "..", and no '\'.
+// A name a package carries as it is written, both ways: one file name that
+// the path joiner appends as written (OsFileIsSafeComponent), whose every
+// byte the footer's XML holds unchanged (no control character but tab and
+// line feed, only UTF-8, no U+FFFE or U+FFFF).  The export fails on an
+// entry of another name rather than write it changed, and the import takes
+// no item that holds one, so that a package that imports comes back byte
+// for byte from the next export.
+bool DbPackageIsCarriedName(const char* a_szName);
+
+// A path of a package: relative, '/' between its components, each of them
+// a name a package carries (so none is empty, "." or "..", and no '\').
 bool DbPackageIsSafePath(const char* a_szPath);
 
 // The folder of a safe path below the root descriptor, with its missing

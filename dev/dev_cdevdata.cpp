@@ -66,7 +66,9 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
   }
   EDBID_FIRMWARE previous = a_pdatabase->GetFirmware();
   a_pdatabase->SetCurrentLongFromId(DB_ID_FIRMWARE, a_edbidfirmware, false);
-  char serial[128];
+  // One byte more than a serial name may have: a longer serial number stays
+  // too long for the check below once cut, instead of naming another folder.
+  char serial[OS_SERIAL_NAME_SIZE + 1];
   devdatalog::CutCopy(serial, sizeof serial, a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER));
   // The setting is fetched from the device only outside preview: while it
   // holds no text, the serial number the unit reported with its inquiry
@@ -82,8 +84,8 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
                     ? strcmp(a_pdatabase->ConfigGetString("callername", DB_CONFIG_TARGET_SCANNER), "wia") == 0
                     : a_pdatabase->ConfigExists("monitorbuttonevents", DB_CONFIG_TARGET_SCANNER);
   // Both folder names came from the device: each must be one plain folder.
-  if (wanted && (!OsFileIsSafeComponent(model) || !DevDataIsSerialName(serial))) {
-    OSLOG(OS_LOG_ERROR, "not a folder name...<%s> <%s>", model ? model : "", serial);
+  if (wanted && (!OsFileIsSafeComponent(model) || !OsFileIsSerialName(serial))) {
+    OSLOG(OS_LOG_ERROR, "not a folder name...<%s> <%s>", OsFileLogName(model).c_str(), OsFileLogName(serial).c_str());
     wanted = false;
   }
   COsFile*& slot = m_aposfileOnline[a_edbidfirmware & 3];

@@ -138,11 +138,6 @@ struct DevDataCommandArea {
   X(ExitTaskDebuginquiry) X(EnterTaskDebugget) X(ExitTaskDebugget) X(EnterTaskDebugset) X(ExitTaskDebugset)          \
   X(EnterTaskDebugsetDebugtypes) X(EnterTaskDebugsetDebugtypesValue) X(EnterTaskForceset) X(ExitTaskForceset)
 
-// Whether a serial number may name a device's data folder: one safe path
-// component (OsFileIsSafeComponent) of printable characters, not beginning
-// with '.', as the device list skips such folders and would never list the
-// device.
-bool DevDataIsSerialName(const char* a_szSerialNumber);
 // The size of a regular file, 0 when there is none.
 unsigned long long DevDataFileSize(const char* a_szFile);
 

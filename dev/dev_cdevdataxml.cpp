@@ -124,13 +124,6 @@ bool IsRealFolder(const char* a_szPath) {
 
 }  // namespace
 
-bool DevDataIsSerialName(const char* a_szSerialNumber) {
-  if (!OsFileIsSafeComponent(a_szSerialNumber) || a_szSerialNumber[0] == '.') return false;
-  for (const unsigned char* at = (const unsigned char*)a_szSerialNumber; *at; ++at)
-    if (*at < 0x20 || *at > 0x7e) return false;
-  return true;
-}
-
 CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_pdev)
     : m_pdevdata(a_pdevdata),
       m_posxml(nullptr),
@@ -243,7 +236,7 @@ bool CDevDataXml::DataDirectorySetAndLock(char* a_szPath, unsigned long a_u32Siz
   const char* model = CDevDataLog::GetModelDir(a_edbidfirmware, a_pdatabase, false);
   bool serial = a_szSerialNumber && a_szSerialNumber[0];
   // The serial number names a folder: checked before anything is made.
-  if (serial && !DevDataIsSerialName(a_szSerialNumber)) {
+  if (serial && !OsFileIsSerialName(a_szSerialNumber)) {
     OSLOG(OS_LOG_ERROR, "not a serial number, its %zu bytes name no device folder...", strlen(a_szSerialNumber));
     return false;
   }

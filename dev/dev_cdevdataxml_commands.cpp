@@ -56,7 +56,7 @@ EOSSTS CDevDataXml::TakeNumber(unsigned int* a_pu32Value, const OsXmlCallback* a
 }
 
 bool CDevDataXml::IsSerialTaken(const char* a_szSerialNumber) {
-  if (DevDataIsSerialName(a_szSerialNumber)) return true;
+  if (OsFileIsSerialName(a_szSerialNumber)) return true;
   // Not the text itself: it may hold the control characters it is refused for.
   OSLOG(OS_LOG_ERROR, "serialnumber refused, its %zu bytes name no device folder...", strlen(a_szSerialNumber));
   Answer("fail");

@@ -105,7 +105,7 @@ const char* CDevDataXml::ManageHistoryFromSerialNumber(bool a_blClear, const Dev
   // The serial number names a folder: one that cannot is refused (not
   // answered busy, which invites a retry), and a device without a folder
   // has no data to read or clear.  Neither makes a folder.
-  if (!DevDataIsSerialName(a_pmanage->szSerialNumber)) {
+  if (!OsFileIsSerialName(a_pmanage->szSerialNumber)) {
     OSLOG(OS_LOG_ERROR, "History serial number of %zu bytes names no device folder...",
           strlen(a_pmanage->szSerialNumber));
     return kFail;

@@ -18,6 +18,7 @@
 #include "drv/drv_cdrvprocesscommandsbody.h"
 #include "drv/drv_interfacereply.h"
 #include "os/os_coscfg.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_servicesplatform.h"
@@ -75,8 +76,8 @@ EOSSTS CDrvProcessCommands::EnterInterfaceopenCallername(OsXmlCallback* a_posxml
   const char* name = a_posxmlcallback->szContent;
   if (!name[0]) return OS_STS_SUCCESS;
   if (!OsServicesIsSafeComponent(name)) {
-    OSLOG(OS_LOG_ERROR, "callername refused, not one folder name of at most %d bytes without markup...<%.64s>",
-          NAME_MAX, name);
+    OSLOG(OS_LOG_ERROR, "callername refused, not one folder name of at most %lu bytes without markup...<%.64s>",
+          OS_SERVICES_NAME_SIZE - 1, OsFileLogName(name).c_str());
     ReplyStatus("badvalue");
     return OS_STS_FAIL;
   }

@@ -162,6 +162,14 @@ void WriteUserPnpList(const char* a_szName, const std::string& a_text) {
     COsDeviceList::ClearUserPnpListFiles();
     return;
   }
+  // The serial number names the device's data folder: it must pass the
+  // check every road that makes such a folder asks (not the text itself in
+  // the line: it may hold the control characters it is refused for).
+  if (!OsFileIsSerialName(serial)) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> serial number refused, its %zu bytes name no device folder...<%s>", strlen(serial),
+          a_szName);
+    return;
+  }
   std::string folder = FolderOfPnpList(a_szName);
   EOSSTS sts = WriteUserCopy(folder.c_str(), serial, a_text, true, kLockTimeoutMs);
   if (sts != OS_STS_SUCCESS)

@@ -5,6 +5,7 @@
 #define OS_COSFILE_H
 
 #include <cstdarg>
+#include <string>
 
 #include "os/os_types.h"
 
@@ -335,6 +336,27 @@ bool OsFilePathJoin(char* a_szPath, unsigned long a_u32Size, const char* a_szFol
 // of a path passes here before it is joined, and every name it passes is
 // appended by PathAppend (and OsFilePathJoin) exactly as it is written.
 bool OsFileIsSafeComponent(const char* a_szName);
+
+// A name from outside as a log line shows it: each byte that is not
+// printable ASCII, and each backslash, written as "\xNN", so that a name
+// holding a line break or bytes that are no text stays on its one line.
+std::string OsFileLogName(const char* a_szName);
+
+// The longest serial number a device's data folder may be named by: the
+// serial-number field of a DataEntry task holds this many bytes with its
+// terminator, and a device with a longer one could never be addressed.
+const unsigned long OS_SERIAL_NAME_SIZE = 128;
+
+// Whether a serial number from outside (a host task, a device's report, a
+// USB descriptor, a network announcement, a device list) may name a
+// device's data folder: one safe path component (OsFileIsSafeComponent)
+// that fits OS_SERIAL_NAME_SIZE, of printable ASCII characters without
+// markup ('<', '>', '&') and without the wildcards of the directory search
+// ('*', '?'; a device list writes '?' for each byte it cannot carry, so two
+// devices would share a folder), not beginning with '.', as the device
+// list skips such folders and would never list the device.  Every road
+// that makes a device's folder from a serial number asks this one check.
+bool OsFileIsSerialName(const char* a_szSerialNumber);
 
 // Opens a file by name (relative names from the given folder's descriptor,
 // or AT_FDCWD) for the open flags given, close-on-exec, without waiting on

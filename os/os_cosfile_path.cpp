@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -280,6 +281,32 @@ bool OsFileIsSafeComponent(const char* a_szName) {
   if (strpbrk(a_szName, "/\\") || a_szName[1] == ':') return false;
   // A name longer than a folder entry can be names nothing that exists.
   return strnlen(a_szName, NAME_MAX + 1) <= NAME_MAX;
+}
+
+std::string OsFileLogName(const char* a_szName) {
+  std::string shown;
+  try {
+    for (const unsigned char* at = (const unsigned char*)(a_szName ? a_szName : ""); *at; ++at) {
+      if (*at >= 0x20 && *at <= 0x7e && *at != '\\') {
+        shown += (char)*at;
+      } else {
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\x%02x", *at);
+        shown += escaped;
+      }
+    }
+  } catch (...) {
+  }
+  return shown;
+}
+
+bool OsFileIsSerialName(const char* a_szSerialNumber) {
+  if (!OsFileIsSafeComponent(a_szSerialNumber) || a_szSerialNumber[0] == '.' ||
+      strnlen(a_szSerialNumber, OS_SERIAL_NAME_SIZE) >= OS_SERIAL_NAME_SIZE)
+    return false;
+  for (const unsigned char* at = (const unsigned char*)a_szSerialNumber; *at; ++at)
+    if (*at < 0x20 || *at > 0x7e || strchr("<>&*?", *at)) return false;
+  return true;
 }
 
 EOSSTS COsFile::GetLogTempName(const char* a_szSuffix, char* a_szResult, unsigned long a_u32Size) {

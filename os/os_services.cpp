@@ -60,12 +60,16 @@ void SetArgumentsHeld(const char* a_szLogPath, const char* a_szModel, const char
 // A name that is not one safe path component is refused with one line: in
 // the log when it is up, else on standard error, as the log's own troubles
 // go before there is one.
+// What a refusal shows of a name longer than its field.
+const char kTooLong[] = "(longer than its field)";
+
 void RefuseName(const char* a_szElement, const char* a_szName) {
+  const std::string shown = OsFileLogName(a_szName);
   if (g_poslog) {
-    OSLOG(OS_LOG_ERROR, "%s refused...<%s>", a_szElement, a_szName);
+    OSLOG(OS_LOG_ERROR, "%s refused...<%s>", a_szElement, shown.c_str());
     return;
   }
-  fprintf(stderr, "OsServices: %s refused...<%s>\n", a_szElement, a_szName);
+  fprintf(stderr, "OsServices: %s refused...<%s>\n", a_szElement, shown.c_str());
   fflush(stderr);
 }
 
@@ -78,6 +82,7 @@ struct Description {
   EOSMEMMETHOD memoryMethod = OS_MEM_METHOD_GLOBALALLOC;
   bool forceSetAccess = false;
   OsCfgVersion version = {};
+  bool blNameTooLong = false;  // the unique name does not fit its field
 };
 
 EOSCFGENTITY ParseEntity(const char* a_szText) {
@@ -137,7 +142,9 @@ Description ReadDescription() {
   Description d;
   const char* xml = g_szOsXml;
   char text[512];
-  OsServicesReadElement(xml, "uniquename", text, sizeof text);
+  // A unique name longer than its field is refused by the start, as one
+  // that is no folder name is.
+  d.blNameTooLong = !OsServicesReadName(xml, "uniquename", text, sizeof s_szUniqueName);
   if (text[0]) COsString::SStrCpy(s_szUniqueName, sizeof s_szUniqueName, text);
   OsServicesReadElement(xml, "entity", text, sizeof text);
   d.entity = ParseEntity(text);
@@ -287,8 +294,8 @@ void OsServicesStartInTurn(const char* a_szArguments) {
   // anywhere.  The start is refused before anything is made, as when the
   // layout cannot be worked out; with no log yet, the refusal goes to
   // standard error as the log's own troubles do.
-  if (s_szUniqueName[0] && !OsServicesIsSafeComponent(s_szUniqueName)) {
-    RefuseName("uniquename", s_szUniqueName);
+  if (d.blNameTooLong || (s_szUniqueName[0] && !OsServicesIsSafeComponent(s_szUniqueName))) {
+    RefuseName("uniquename", d.blNameTooLong ? kTooLong : s_szUniqueName);
     COsLog::Assert();
     s_szUniqueName[0] = 0;
     return;
@@ -442,12 +449,12 @@ void OsServicesProcessInterfaceOpenInTurn(const char* a_szTask, bool a_blClear) 
     COsCfg::OsCfgServicesArgumentsClear();
   }
 
-  char caller[64];
-  OsServicesReadElement(a_szTask, "callername", caller, sizeof caller);
-  if (!caller[0]) COsString::SStrCpy(caller, sizeof caller, "rozu");
+  char caller[OS_SERVICES_NAME_SIZE];
+  const bool whole = OsServicesReadName(a_szTask, "callername", caller, sizeof caller);
+  if (whole && !caller[0]) COsString::SStrCpy(caller, sizeof caller, "rozu");
   // The caller's name becomes a folder: only one safe path component is taken.
-  if (!OsServicesIsSafeComponent(caller)) {
-    RefuseName("callername", caller);
+  if (!whole || !OsServicesIsSafeComponent(caller)) {
+    RefuseName("callername", whole ? caller : kTooLong);
     COsString::SStrCpy(caller, sizeof caller, "rozu");
   }
   COsString::SStrCpy(s_szUniqueName, sizeof s_szUniqueName, caller);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "os/os_coscfgimpl.h"
 #include "os/os_cosfile.h"
@@ -41,6 +42,30 @@ void OsServicesReadElement(const char* a_szXml, const char* a_szName, char* a_sz
   if (!COsXml::GetContent(a_szXml, open, close, a_szOut, a_u32Size, true)) a_szOut[0] = 0;
 }
 
+bool OsServicesReadName(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
+  a_szOut[0] = 0;
+  if (!a_szXml) return true;
+  char open[80], close[80];
+  snprintf(open, sizeof open, "<%s>", a_szName);
+  snprintf(close, sizeof close, "</%s>", a_szName);
+  const char* start = strstr(a_szXml, open);
+  const char* end = start ? strstr(start + strlen(open), close) : nullptr;
+  if (!end) return true;
+  // Read into room for all the element holds, then measured; a text there
+  // is no room for in memory is refused as well.
+  std::string text;
+  try {
+    text.assign(end - start, '\0');
+  } catch (...) {
+    return false;
+  }
+  if (!COsXml::GetContent(a_szXml, open, close, &text[0], text.size(), true)) return true;
+  const size_t length = strlen(text.c_str());
+  if (length >= a_u32Size) return false;
+  memcpy(a_szOut, text.c_str(), length + 1);
+  return true;
+}
+
 // _T("...") unwrapped; "0" and "NULL" (any case) mean none.
 void OsServicesReadCleanElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size) {
   OsServicesReadElement(a_szXml, a_szName, a_szOut, a_u32Size);
@@ -61,5 +86,6 @@ void OsServicesClearCaches() {
 void OsServicesCreateFolder(const char* a_szPath) { COsFile::Create(a_szPath); }
 
 bool OsServicesIsSafeComponent(const char* a_szName) {
-  return OsFileIsSafeComponent(a_szName) && strpbrk(a_szName, "<>&") == nullptr;
+  return OsFileIsSafeComponent(a_szName) && strpbrk(a_szName, "<>&") == nullptr &&
+         strnlen(a_szName, OS_SERVICES_NAME_SIZE) < OS_SERVICES_NAME_SIZE;
 }

@@ -18,13 +18,20 @@ EOSSTS OsServicesQueryLayout(const char* a_szUniqueName, bool a_blLoadBrand, cha
 // The clean form is that of logfile and logfilter.
 void OsServicesReadElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size);
 void OsServicesReadCleanElement(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size);
+// A name element read whole: true with its text (empty when the element is
+// absent or empty); false, and the buffer empty, when it holds a text that
+// the buffer does not take.  Such a name is refused, never cut or taken
+// for an absent one.
+bool OsServicesReadName(const char* a_szXml, const char* a_szName, char* a_szOut, unsigned long a_u32Size);
 // The caches the stop clears: INI profile cache, SANE-TWAIN text, system information.
 void OsServicesClearCaches();
 // Creates a folder and its missing parents (COsFile::Create).  Kept only for
 // the sync objects' folder; the services call the file layer themselves.
 void OsServicesCreateFolder(const char* a_szPath);
-// A caller name becomes a folder and an XML value: one path component (no
-// longer than a folder's name may be), no markup.
+// A caller or unique name becomes a folder and an XML value: one path
+// component, no markup, and short enough for the unique name's field
+// (OS_SERVICES_NAME_SIZE with its terminator) that the services keep it in.
+const unsigned long OS_SERVICES_NAME_SIZE = 64;
 bool OsServicesIsSafeComponent(const char* a_szName);
 
 // The unique name made from a module's file name (for a description's "*").

@@ -299,6 +299,82 @@ TEST_F(ProfileList, MigrationLooksOnlyAtTheFolderOfTheNewestProfile) {
   EXPECT_EQ("[profile]\nname=New\n", ReadFileText(legacyNew));
 }
 
+// A legacy profile found in the user folder or in the folder the migration
+// brings over is converted into the user folder under its own name.  A
+// name that the path joiner would not append as written ("Q:mine.profile"
+// drops its drive and names the user's own mine.profile, "..\\..\\x.profile"
+// climbs out of the folder) is no place for it: the file is left as it is,
+// with one error line, and the rest is loaded and brought over.  Every
+// other name is converted in place or beside, exactly as written.
+TEST_F(ProfileList, ALegacyProfileWhoseNameIsNotOneFileNameIsLeftAsItIs) {
+  const std::string newest = m_dir / "vsq_wistro/profiles/newest";
+  for (const std::string& folder : {m_dir / "vsq_wistro", m_dir / "vsq_wistro/profiles", newest,
+                                    m_dir / "vsq_wistro/run", m_dir / "vsq_wistro/run/logs"})
+    mkdir(folder.c_str(), 0755);
+  m_logs = m_dir / "vsq_wistro/run/logs";
+  m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY, m_logs.c_str());
+  User("mine.profile", "Mine", "m");
+  const std::string mine = ReadFileText(m_user + "/mine.profile");
+  // Of another time than the legacy files: a copy converted from one of
+  // them would bear that file's time.
+  const struct timespec earlier[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, (m_user + "/mine.profile").c_str(), earlier, 0));
+  const char* const kRefused[] = {"Q:mine.profile", "..\\..\\x.profile", "a\\b.profile", "C:.profile"};
+  const char* const kTaken[] = {".hid.profile", "c\x01x.profile", "n\xffn.profile", "m<a>&]]>x.profile"};
+  std::vector<std::string> refused;
+  for (const std::string& folder : {m_user, newest}) {
+    for (const char* name : kRefused) {
+      refused.push_back(folder + "/" + name);
+      WriteFileText(refused.back(), std::string("[Header]\nl_en_usa=") + name + "\n");
+    }
+  }
+  for (const char* name : kTaken) WriteFileText(m_user + "/" + name, "[Header]\nl_en_usa=Taken\n");
+  WriteFileText(newest + "/brought.profile", "[Header]\nl_en_usa=Brought\n");
+  // A folder of the migration whose name climbs, with a newer profile,
+  // and the newer profile where the climb would lead.
+  const std::string climbing = m_dir / "vsq_wistro/profiles/..\\..\\..\\elsewhere";
+  const std::string elsewhere = m_dir / "elsewhere";
+  for (const std::string& folder : {climbing, elsewhere}) {
+    mkdir(folder.c_str(), 0755);
+    WriteFileText(folder + "/climbed.profile", "[Header]\nl_en_usa=Climbed\n");
+    const struct timespec later[2] = {{time(nullptr) + 100, 0}, {time(nullptr) + 100, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (folder + "/climbed.profile").c_str(), later, 0));
+  }
+  refused.push_back(climbing);
+  const size_t logged = LogText().size();
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(mine, ReadFileText(m_user + "/mine.profile")) << "the user's own profile was written";
+  for (const std::string& path : refused) {
+    if (path == climbing) continue;
+    EXPECT_EQ(std::string("[Header]\nl_en_usa=") + DbProfileFileName(path.c_str()) + "\n", ReadFileText(path))
+        << path;
+    EXPECT_FALSE(FileExists(path + ".bck")) << path;
+  }
+  for (const char* climbed : {"/x.profile", "/vsq_wistro/x.profile", "/user/x.profile", "/user/profiles/climbed.profile"})
+    EXPECT_FALSE(FileExists(m_dir.path() + climbed)) << climbed;
+  EXPECT_FALSE(FileExists(m_user + "/a")) << "a folder made for the name's first part";
+  // One error line for each, and no other.
+  const std::string log = LogText().substr(logged);
+  const std::regex errorLine(" V[EA] ");
+  EXPECT_EQ(refused.size() - 1, testsupport::CountOf(log, "legacy profile left as it is")) << log;
+  EXPECT_EQ(1u, testsupport::CountOf(log, "legacy profile folder left as it is")) << log;
+  EXPECT_EQ(refused.size(),
+            (size_t)std::distance(std::sregex_iterator(log.begin(), log.end(), errorLine), std::sregex_iterator()))
+      << log;
+  // The other names are converted where they are, the migrated one into the
+  // user folder, and each loads.
+  for (const char* name : kTaken) {
+    EXPECT_TRUE(FileExists(m_user + "/" + name + ".bck")) << name;
+    EXPECT_NE(std::string::npos, ReadFileText(m_user + "/" + name).find("<id><![CDATA[Taken]]></id>")) << name;
+  }
+  EXPECT_NE(std::string::npos, ReadFileText(m_user + "/brought.profile").find("<id><![CDATA[Brought]]></id>"));
+  const std::string report = Report(list->ReportProfileList());
+  EXPECT_EQ(std::size(kTaken), testsupport::CountOf(report, "<value><![CDATA[Taken]]></value>")) << report;
+  EXPECT_EQ(1u, testsupport::CountOf(report, "<value><![CDATA[Brought]]></value>")) << report;
+  EXPECT_EQ(1u, testsupport::CountOf(report, "<value><![CDATA[Mine]]></value>")) << report;
+}
+
 // A rename that names no graphic changes none: an installed profile's
 // renamed copy takes its graphic, a user profile keeps its own; an empty
 // graphic named takes a user profile's away.
@@ -354,6 +430,60 @@ TEST_F(ProfileList, ReportsFindTheGraphicWhereItIs) {
     EXPECT_TRUE(Has(report, std::string("<value><![CDATA[") + row.szGraphic + "]]></value>")) << row.szGraphic;
     EXPECT_TRUE(Has(report, "<graphicfilename><![CDATA[" + row.expected + "]]></graphicfilename>")) << row.szGraphic;
   }
+}
+
+// A profile's graphic is found by its file name, joined to the graphics
+// folders: a stored name the joiner would not append as written is no
+// graphic, with one error line, even where the file it would name exists
+// (another profile's graphic, or one outside the folder).
+TEST_F(ProfileList, AStoredGraphicNameThatIsNotOneFileNameIsNoGraphic) {
+  const std::string graphics = m_user + "/graphics";
+  mkdir(graphics.c_str(), 0755);
+  mkdir((graphics + "/a").c_str(), 0755);
+  WriteFileText(m_dir / "user/outside.png", "outside");
+  WriteFileText(graphics + "/logo.png", "the user's logo");
+  WithDictionary();
+  for (const char* name : {"..\\..\\outside.png", "Q:logo.png", "a\\..\\logo.png"}) {
+    SCOPED_TRACE(name);
+    WriteFileText(graphics + "/" + name, "named");
+    COsXmlTask report(nullptr, 0x10000);
+    auto item = Item(m_user + "/drawn.profile", &report);
+    item->SetGraphicFilename((graphics + "/" + name).c_str());
+    const size_t logged = LogText().size();
+    item->ProfileItem(false, 1, true);
+    const std::string text(report.GetTaskBuffer(), report.Size());
+    EXPECT_TRUE(Has(text, "<graphicfilename><![CDATA[]]></graphicfilename>")) << text;
+    EXPECT_STREQ("", item->GetGraphicFilename());
+    EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), "graphicfilename refused")) << LogText().substr(logged);
+  }
+}
+
+// A graphic the host names for a create or a rename is refused with one
+// error line when its file name is not one the joiner appends as written,
+// even where a file of exactly that name lies in the graphics folder: no
+// profile is made or changed and nothing is copied in.
+TEST_F(ProfileList, AGraphicNameThatIsNotOneFileNameIsRefused) {
+  const std::string graphics = m_user + "/graphics";
+  mkdir(graphics.c_str(), 0755);
+  WriteFileText(graphics + "/logo.png", "the user's logo");
+  User("mine.profile", "Mine", "m");
+  CDbProfileListImpl* list = LoadList();
+  ASSERT_EQ(DB_STS_SUCCESS, list->SetCurrent("Mine"));
+  for (const char* name : {"..\\..\\outside.png", "Q:logo.png", "a\\..\\logo.png"}) {
+    SCOPED_TRACE(name);
+    WriteFileText(graphics + "/" + name, "named");
+    const std::string graphic = graphics + "/" + name;
+    size_t logged = LogText().size();
+    EXPECT_EQ(DB_STS_BADVALUE, list->Create("Drawn", graphic.c_str(), nullptr, false, false, true));
+    EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), " VE ")) << LogText().substr(logged);
+    logged = LogText().size();
+    EXPECT_EQ(DB_STS_BADVALUE, list->Rename("Renamed", graphic.c_str()));
+    EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), " VE ")) << LogText().substr(logged);
+    EXPECT_EQ("the user's logo", ReadFileText(graphics + "/logo.png"));
+  }
+  EXPECT_FALSE(Has(Report(list->ReportProfileList()), "Drawn"));
+  EXPECT_FALSE(Has(Report(list->ReportProfileList()), "Renamed"));
+  EXPECT_STREQ("Mine", list->GetCurrentProfile()->GetName());
 }
 
 // An installed profile is deleted by a hidden user copy, which keeps it

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/db_cdbnotify.h"
+#include "os/os_cosfile.h"
 #include "tests/db/test_dbprofile_support.h"
 
 namespace {
@@ -237,6 +238,148 @@ TEST_F(ProfilePackage, CraftedPackagesWriteNothingOutsideTheStagingFolder) {
   ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), false, nullptr));
   EXPECT_EQ(body, ReadFileText(m_user + "/d/x"));
   EXPECT_FALSE(FileExists(m_user + "/kept.profile"));
+}
+
+// A package item's path in its CDATA section, a "]]>" in it split across
+// two sections as a writer does.
+std::string CdataPath(std::string a_path) {
+  for (size_t at = 0; (at = a_path.find("]]>", at)) != std::string::npos; at += 15)
+    a_path.replace(at, 3, "]]]]><![CDATA[>");
+  return a_path;
+}
+
+// What the import takes is what the next export gives back, byte for byte:
+// a file name of every class of bytes either round-trips (through an
+// independent XML reader too) or is refused both ways.  A package that
+// holds it imports nothing, with one error line; found in the user's
+// folder, it makes the export fail with one error line that names the
+// file, and no package is made.  Nothing is ever written with a
+// replacement character in its place.
+TEST_F(ProfilePackage, ANameComesBackByteForByteOrIsRefusedBothWays) {
+  CDbProfileListImpl* list = LoadList();
+  struct Row {
+    const char* szClass;
+    std::string name;
+    bool blCarried;
+  } rows[] = {{"plain", "plain.txt", true},
+              {"blanks at both ends", " lead and trail ", true},
+              {"tab", "a\tb", true},
+              {"line feed", "a\nb", true},
+              {"carriage return", "a\rb", false},
+              {"C0 control", "c\x01x.txt", false},
+              {"last C0 control", "c\x1fx", false},
+              {"escape", "\x1b[0m", false},
+              {"delete", "d\x7f", true},
+              {"markup", "m<a>&]]>x.txt", true},
+              {"quotes", "'q\"", true},
+              {"colon past the second", "ab:c", true},
+              {"drive", "Q:x", false},
+              {"backslash", "a\\b", false},
+              {"climb", "..\\..\\x", false},
+              {"dot first", ".hid", true},
+              {"two bytes", "caf\xc3\xa9", true},
+              {"three bytes", "\xe2\x82\xac", true},
+              {"four bytes", "\xf0\x9f\x98\x80", true},
+              {"replacement character", "r\xef\xbf\xbd", true},
+              {"U+FFFE", "n\xef\xbf\xbe", false},
+              {"U+FFFF", "n\xef\xbf\xbf", false},
+              {"byte 0xff", "n\xffn", false},
+              {"lone continuation", "n\x80n", false},
+              {"overlong", "n\xc0\x80", false},
+              {"surrogate", "n\xed\xa0\x80", false},
+              {"beyond U+10FFFF", "n\xf4\x90\x80\x80", false},
+              {"cut short", "n\xe2\x82", false},
+              {"255 bytes", std::string(255, 'L'), true}};
+  const std::string package = m_dir / "names.pkg";
+  const std::string exported = m_dir / "exported.pkg";
+  const std::string body = "body";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.szClass);
+    // Each row starts from a user folder of one profile.
+    ASSERT_EQ(0, RunProgram({"rm", "-rf", m_user}, nullptr));
+    ASSERT_EQ(0, mkdir(m_user.c_str(), 0755));
+    WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
+    CopyTree(m_user, m_dir / "before");
+    WriteFileText(package, Package(body, PackageItem("directory", "d") +
+                                             PackageItem("file", CdataPath(row.name), 16, 4) +
+                                             PackageItem("file", "d/" + CdataPath(row.name), 16, 4)));
+    size_t logged = LogText().size();
+    const EDBSTS imported = list->Import(package.c_str(), true, nullptr);
+    const std::string importLog = LogText().substr(logged);
+    if (row.blCarried) {
+      ASSERT_EQ(DB_STS_SUCCESS, imported) << importLog;
+      EXPECT_EQ(body, ReadFileText(m_user + "/" + row.name));
+      EXPECT_EQ(body, ReadFileText(m_user + "/d/" + row.name));
+      CopyTree(m_user, m_dir / "imported");
+      ASSERT_EQ(DB_STS_SUCCESS, list->Export(exported.c_str(), nullptr, 0));
+      EXPECT_NE(std::string::npos, Read(exported).find("file " + row.name + " 4 ")) << "the reader's listing";
+      ASSERT_EQ(DB_STS_SUCCESS, list->Import(exported.c_str(), true, nullptr));
+      SameTree(m_dir / "imported", m_user);
+      ASSERT_EQ(0, RunProgram({"rm", "-rf", m_dir / "imported"}, nullptr));
+    } else {
+      EXPECT_EQ(DB_STS_FAIL, imported);
+      SameTree(m_dir / "before", m_user);
+      EXPECT_FALSE(FileExists(Staging()));
+      EXPECT_EQ(1u, testsupport::CountOf(importLog, " VE ")) << importLog;
+      EXPECT_EQ(1u, testsupport::CountOf(importLog, "package item refused")) << importLog;
+      // The name put in the user's folder by other means, as a file and
+      // as a folder.
+      for (const std::string& path : {m_user + "/" + row.name, m_user + "/sub/" + row.name}) {
+        if (path.find("/sub/") != std::string::npos) {
+          ASSERT_EQ(0, mkdir((m_user + "/sub").c_str(), 0755));
+          ASSERT_EQ(0, mkdir(path.c_str(), 0755));
+        } else {
+          WriteFileText(path, body);
+        }
+        logged = LogText().size();
+        EXPECT_EQ(DB_STS_FAIL, list->Export(exported.c_str(), nullptr, 0));
+        const std::string exportLog = LogText().substr(logged);
+        EXPECT_FALSE(FileExists(exported)) << "a package was made";
+        EXPECT_EQ(1u, testsupport::CountOf(exportLog, " VE ")) << exportLog;
+        EXPECT_EQ(1u, testsupport::CountOf(exportLog, "Export failed, a name the package cannot carry...<" +
+                                                          OsFileLogName(path.c_str()) + ">"))
+            << exportLog;
+        ASSERT_EQ(0, RunProgram({"rm", "-rf", path}, nullptr));
+      }
+    }
+    unlink(exported.c_str());
+    ASSERT_EQ(0, RunProgram({"rm", "-rf", m_dir / "before"}, nullptr));
+  }
+}
+
+// The export walks the user's folder with paths of 512 bytes: an item whose
+// path would not fit there once unpacked (though it fits the package) is
+// refused with one error line and nothing is made, and one that fits comes
+// back from the next export.
+TEST_F(ProfilePackage, APathTheExportCannotWalkIsRefused) {
+  CDbProfileListImpl* list = LoadList();
+  WriteFileText(m_user + "/kept.profile", ProfileText("Kept", "k", ""));
+  CopyTree(m_user, m_dir / "before");
+  const size_t room = DB_PROFILE_PATH_SIZE - 1 - (m_user.size() + 1);  // the longest relative path
+  const std::string package = m_dir / "deep.pkg";
+  auto deep = [&](size_t a_length) {
+    // Folders of 100 bytes down to a file that makes up the length.
+    std::string items, path;
+    while (a_length - path.size() > 101) {
+      path += std::string(100, 'd');
+      items += PackageItem("directory", path);
+      path += "/";
+    }
+    path += std::string(a_length - path.size(), 'f');
+    WriteFileText(package, Package("body", items + PackageItem("file", path, 16, 4)));
+    return path;
+  };
+  deep(room + 1);
+  const size_t logged = LogText().size();
+  EXPECT_EQ(DB_STS_FAIL, list->Import(package.c_str(), true, nullptr));
+  EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), " VE ")) << LogText().substr(logged);
+  SameTree(m_dir / "before", m_user);
+  const std::string path = deep(room);
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(package.c_str(), true, nullptr));
+  EXPECT_EQ("body", ReadFileText(m_user + "/" + path));
+  const std::string exported = m_dir / "exported.pkg";
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(exported.c_str(), nullptr, 0));
+  EXPECT_NE(std::string::npos, Read(exported).find("file " + path + " 4 "));
 }
 
 // Only the process's own user's profiles are imported.

@@ -9,6 +9,7 @@
 #include "db/id/rule/db_rule_sound.h"
 #include "os/os_cosfile.h"
 #include "tests/support/platform_test.h"
+#include "tests/support/replaced_file.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -70,6 +71,22 @@ TEST_F(MultifeedSound, InstalledSoundCopiedIntoTheUserFolder) {
   EXPECT_TRUE(Resolve("ding.wav"));
   WriteFileText(std::string(m_installed) + "/only.wav", Wave("x"));
   EXPECT_FALSE(Resolve("only.wav"));
+}
+
+// The copy replaces whatever stands at its name in the user's folder as
+// every file replaced whole does: a file keeps its permission bits (never a
+// setuid bit), a link or nothing gives a new file 0644 within the umask,
+// a name of 250 characters is taken, and no temporary file stays behind.
+TEST_F(MultifeedSound, TheCopyReplacesAFileAsEveryFileReplacedWhole) {
+  for (const replacedfile::Case& c : replacedfile::kCases) {
+    SCOPED_TRACE(c.szLabel);
+    const std::string name = replacedfile::NameFor(c, "ding.wav");
+    WriteFileText(std::string(m_installed) + "/" + name, Wave(c.szLabel));
+    ASSERT_NO_FATAL_FAILURE(replacedfile::Plant(m_user, name, c));
+    const auto before = replacedfile::Entries(m_user);
+    EXPECT_EQ(std::string(m_user) + "/" + name, Copy(std::string(m_installed) + "/" + name));
+    replacedfile::ExpectReplaced(m_user, name, c, Wave(c.szLabel), before);
+  }
 }
 
 // The user's own sound is its own target: nothing is deleted or rewritten.

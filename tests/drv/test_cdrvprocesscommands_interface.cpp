@@ -11,6 +11,7 @@
 
 #include "db/db_cdatabase.h"
 #include "drv/drv_interfacereply.h"
+#include "os/os_servicesplatform.h"
 #include "tests/drv/test_drv_support.h"
 #include "tests/support/devicelib_install.h"
 
@@ -91,19 +92,20 @@ TEST_F(InterfaceOpenTest, ImageSwitchesFollowTheSaveTags) {
 }
 
 // The caller's name becomes a folder and an element of a task: one safe
-// path component without markup, or the open is refused.
+// path component without markup that the services keep whole (they name
+// their log and configuration folders by it), or the open is refused.
 TEST_F(InterfaceOpenTest, UnsafeCallerNamesAreRefused) {
-  const std::string tooLong(NAME_MAX + 1, 'n'), veryLong(600, 'n');
+  const std::string tooLong(OS_SERVICES_NAME_SIZE, 'n'), folderLong(NAME_MAX, 'n'), veryLong(600, 'n');
   for (const std::string& name : {std::string(".."), std::string("a/b"), std::string("x<![CDATA[a&b]]>"),
-                                  std::string("."), tooLong, veryLong}) {
+                                  std::string("."), tooLong, folderLong, veryLong}) {
     EOSSTS sts = OS_STS_SUCCESS;
     EXPECT_EQ("badvalue", Status(Open("<callername>" + name + "</callername>", &sts))) << name;
     EXPECT_EQ(OS_STS_FAIL, sts) << name;
     EXPECT_NE(name, Config("callername"));
     EXPECT_TRUE(Logged("callername refused")) << name;
   }
-  // The longest name a folder may have is one.
-  const std::string longest(NAME_MAX, 'n');
+  // The longest name the services keep is one.
+  const std::string longest(OS_SERVICES_NAME_SIZE - 1, 'n');
   EXPECT_NE("badvalue", Status(Open("<callername>" + longest + "</callername>")));
   EXPECT_EQ(longest, Config("callername"));
 }

@@ -1,12 +1,16 @@
-// Names from outside that are meant as one folder of a path, as a host
-// hands them to libdrv.so through its exported symbols alone: every road
-// where such a name becomes a path component, with every name that the
+// Names from outside that become a folder or a file name, as a host hands
+// them to libdrv.so through its exported symbols alone: every road where
+// such a name becomes a path component, with every kind of name that the
 // path joiner would turn into another path than the one it says (a
 // backslash, which it takes for a separator; a drive letter, which it
-// drops), and a serial number beginning with '.', whose folder the device
-// list skips.  Each row runs in a child process (the platform services
-// start once per process) in a fresh installation laid out deep inside a
-// private folder, so that a climb still lands where a snapshot sees it.
+// drops), a name beginning with '.', whose folder a listing skips, a name
+// of 255 characters, markup, a control character and bytes that are no
+// UTF-8.  Each row runs in a child process (the platform services start
+// once per process) in a fresh installation laid out deep inside a private
+// folder, so that a climb still lands where a snapshot sees it.  On every
+// road a name is refused with one error line, or joined exactly as it is
+// written inside its folder; nothing appears outside the root, and no other
+// device's or profile's files change.
 //
 // The roads:
 //   - the serial number of every DataEntry command that takes one, on an
@@ -19,9 +23,22 @@
 //     the layout is held against a run of the same road with a name that
 //     every check refused already (markup): the same entries, the same
 //     answer and as many error lines, the process's own log files left out;
-//     another process's log and other devices' counts laid out before are
-//     unchanged.
-// For every row nothing appears outside the installation's root.
+//     or, for a name that is taken, against a run with a plain name, the
+//     name in its place.  Another process's log and other devices' counts
+//     laid out before are unchanged;
+//   - a legacy profile found in the user's profile folder, which the
+//     interfaceopen of DriverEntry converts into the same folder under its
+//     own name: left as it is with one error line, or converted in place;
+//     the user's own profile unchanged;
+//   - a profile's graphic named by a create through DriverEntry, the file of
+//     that very name laid in the user's graphics folder: refused (by the
+//     create or by the report of the profile list) with one error line, or
+//     the profile's graphic is that file; nothing is copied in;
+//   - a file of a profile package imported through DataEntry: refused with
+//     one error line and nothing made, or unpacked under exactly that name.
+// The roads of the scanner service (a USB descriptor's serial number, a
+// network announcement's) run in the service program's own test, over the
+// same names (tests/support/hostile_names.h).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -34,16 +51,19 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <ctime>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/driver_host.h"
+#include "tests/support/hostile_names.h"
 #include "tests/support/support.h"
 
 namespace {
 
+using hostroad::Element;
 using hostroad::Status;
 using testsupport::ReadFileText;
 using testsupport::WriteFileText;
@@ -51,7 +71,15 @@ using testsupport::WriteFileText;
 const char kModel[] = "simduplex";
 // Refused by every check before the joiner's rule was added: it holds markup.
 const char kRefusedBefore[] = "a&amp;b";
-const char* const kNames[] = {"a\\b", "..\\..\\x", "Q:x", "C:", "a\\..\\REAL1", ".hid"};
+const std::vector<std::string>& kNames = hostilenames::Names();
+
+// The name as a task carries it: in a CDATA section, a "]]>" split across
+// two, so that markup reaches the library as it is written.
+std::string Cdata(std::string a_name) {
+  for (size_t at = 0; (at = a_name.find("]]>", at)) != std::string::npos; at += 15)
+    a_name.replace(at, 3, "]]]]><![CDATA[>");
+  return "<![CDATA[" + a_name + "]]>";
+}
 
 // ---------------------------------------------------------------------------
 // What a row leaves behind.
@@ -119,8 +147,11 @@ std::vector<std::string> ErrorLines(const std::string& a_root) {
     for (std::string line; std::getline(text, line);) {
       // The log's lines end with a carriage return and a line feed.
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      // Most lines are of no error level: the search is kept for the rest.
       std::smatch match;
-      if (std::regex_search(line, match, kLevel)) lines.push_back(match[1].str());
+      if ((line.find(" VE ") != std::string::npos || line.find(" VA ") != std::string::npos) &&
+          std::regex_search(line, match, kLevel))
+        lines.push_back(match[1].str());
     }
   }
   return lines;
@@ -137,7 +168,7 @@ std::vector<std::string> Lines(const std::string& a_file) {
 // ---------------------------------------------------------------------------
 // The roads.
 
-enum class Kind { Serial, Start };
+enum class Kind { Serial, Start, LegacyProfile, Graphic, Package };
 
 struct Road {
   const char* szName;
@@ -160,6 +191,9 @@ const Road kRoads[] = {
     {"DataEntry_interfaceopen", Kind::Start, "data"},
     {"OsServicesProcessInterfaceOpen", Kind::Start, "processinterfaceopen"},
     {"OsServicesStart_uniquename", Kind::Start, "uniquename"},
+    {"DriverEntry_legacyprofile", Kind::LegacyProfile, ""},
+    {"DriverEntry_creategraphic", Kind::Graphic, ""},
+    {"DataEntry_importpackage", Kind::Package, ""},
 };
 
 void PrintTo(const Road& a_road, std::ostream* a_pos) { *a_pos << a_road.szName; }
@@ -200,6 +234,21 @@ void RunChild(const Layout& a_layout, const std::function<void()>& a_part) {
   });
 }
 
+// A host of DataEntry, which needs no image-processing component.
+hostroad::HostOptions DataOptions() {
+  hostroad::HostOptions options;
+  options.blComponent = false;
+  options.blDataEntry = true;
+  return options;
+}
+
+// Installed, loaded and a data session opened.
+void OpenDataSession(hostroad::Host* a_phost) {
+  ASSERT_NO_FATAL_FAILURE(a_phost->Install());
+  ASSERT_NO_FATAL_FAILURE(a_phost->Load());
+  ASSERT_EQ("success", Status(a_phost->Data("<interfaceopen><callername>tool</callername></interfaceopen>")));
+}
+
 // A serial road: a data session holding two devices, REAL1 and x, with
 // their counts; the task with the name is answered fail with one error
 // line, and nothing in the layout changes.
@@ -207,13 +256,8 @@ void RunSerialRow(const Road& a_road, const std::string& a_name) {
   Layout layout;
   const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunChild(layout, [&] {
-    hostroad::HostOptions options;
-    options.blComponent = false;
-    options.blDataEntry = true;
-    hostroad::Host host(layout.root, kModel, options);
-    ASSERT_NO_FATAL_FAILURE(host.Install());
-    ASSERT_NO_FATAL_FAILURE(host.Load());
-    ASSERT_EQ("success", Status(host.Data("<interfaceopen><callername>tool</callername></interfaceopen>")));
+    hostroad::Host host(layout.root, kModel, DataOptions());
+    ASSERT_NO_FATAL_FAILURE(OpenDataSession(&host));
     for (const char* device : {"REAL1", "x"}) {
       const std::string set = host.Data(std::string("<setaccumulators><serialnumber>") + device +
                                         "</serialnumber><accumulators><multifeedcount>3</multifeedcount>"
@@ -223,7 +267,7 @@ void RunSerialRow(const Road& a_road, const std::string& a_name) {
     }
     const auto before = Snapshot(layout.root, true);
     const auto errorsBefore = ErrorLines(layout.root);
-    const std::string reply = host.Data(WithName(a_road.szTask, a_name, layout.root));
+    const std::string reply = host.Data(WithName(a_road.szTask, Cdata(a_name), layout.root));
     EXPECT_EQ("fail", Status(reply)) << reply;
     // The refusal's own line; a command whose dispatch fails also gets
     // the dispatcher's line, as the design asks.
@@ -239,7 +283,9 @@ void RunSerialRow(const Road& a_road, const std::string& a_name) {
     }
     EXPECT_EQ("", Differences(before, Snapshot(layout.root, true))) << "the refused task changed the layout";
     ASSERT_EQ(1u, errors.size()) << "one error line for the refusal";
-    EXPECT_NE(std::string::npos, errors[0].find("no device folder")) << errors[0];
+    EXPECT_TRUE(errors[0].find("no device folder") != std::string::npos ||
+                errors[0].find("does not fit its field") != std::string::npos)
+        << errors[0];
     host.CheckReplies();
   });
   EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
@@ -257,7 +303,7 @@ void DriveStart(const Road& a_road, const Layout& a_layout, const std::string& a
   ASSERT_NO_FATAL_FAILURE(host.Install());
   if (road == "driver" || road == "data") {
     ASSERT_NO_FATAL_FAILURE(host.Load());
-    const std::string open = "<interfaceopen><callername>" + a_name +
+    const std::string open = "<interfaceopen><callername>" + Cdata(a_name) +
                              "</callername><simulate><simulation>on"
                              "</simulation><simmodel>" +
                              std::string(kModel) + "</simmodel></simulate></interfaceopen>";
@@ -276,14 +322,14 @@ void DriveStart(const Road& a_road, const Layout& a_layout, const std::string& a
   auto description = reinterpret_cast<const char**>(dlsym(library, "g_szOsXml"));
   auto processOpen = reinterpret_cast<void (*)(const char*, bool)>(dlsym(library, "OsServicesProcessInterfaceOpen"));
   ASSERT_TRUE(start && stop && description && processOpen);
-  const std::string unique = road == "uniquename" ? a_name : "tool";
+  const std::string unique = road == "uniquename" ? Cdata(a_name) : "tool";
   const std::string text =
       "<arguments><uniquename>" + unique + "</uniquename><entity>utility</entity><loglevel>1</loglevel></arguments>";
   *description = text.c_str();
   if (road == "processinterfaceopen")
     processOpen(("<task bytes='00000000000000000000' id='00000000000000000001' reply='00000000000000000000'>"
                  "<interfaceopen><callername>" +
-                 a_name + "</callername></interfaceopen></task>")
+                 Cdata(a_name) + "</callername></interfaceopen></task>")
                     .c_str(),
                 false);
   start(nullptr);
@@ -345,50 +391,306 @@ StartRun RunStart(const Road& a_road, const std::string& a_name) {
   return run;
 }
 
-// The entries with every component that is the name written without its
-// leading dot.
-std::map<std::string, std::string> WithoutDot(const std::map<std::string, std::string>& a_entries,
-                                              const std::string& a_name) {
+// The entries with every component that is the name written as the other
+// name.
+std::map<std::string, std::string> Renamed(const std::map<std::string, std::string>& a_entries,
+                                           const std::string& a_name, const std::string& a_other) {
   std::map<std::string, std::string> out;
   for (const auto& entry : a_entries) {
     std::string path = entry.first + "/";
-    for (size_t at; (at = path.find("/" + a_name + "/")) != std::string::npos;) path.erase(at + 1, 1);
+    for (size_t at = 0; (at = path.find("/" + a_name + "/", at)) != std::string::npos; at += a_other.size() + 1)
+      path.replace(at + 1, a_name.size(), a_other);
     path.pop_back();
     out[path] = entry.second;
   }
   return out;
 }
 
+// How a run differs from a reference run: its answer, its error lines and
+// its layout; "" when it does not.
+std::string Mismatch(const StartRun& a_reference, const StartRun& a_run) {
+  std::string text;
+  if (a_reference.strAnswer != a_run.strAnswer)
+    text += "  answered " + a_run.strAnswer + ", not " + a_reference.strAnswer + "\n";
+  if (a_reference.errorLines != a_run.errorLines)
+    text += "  " + std::to_string(a_run.errorLines) + " error lines, not " + std::to_string(a_reference.errorLines) + "\n";
+  return text + Differences(a_reference.entries, a_run.entries);
+}
+
+// ---------------------------------------------------------------------------
+// The roads of a name found in the user's profile folder or handed to the
+// profile code.
+
+std::string ProfilesOf(const std::string& a_root) { return a_root + "/var/velmora/" + kModel + "/profiles"; }
+
+// The error lines written since the ones given.
+std::vector<std::string> NewErrorLines(const std::vector<std::string>& a_before, const std::string& a_root) {
+  std::multiset<std::string> earlier(a_before.begin(), a_before.end());
+  std::vector<std::string> lines;
+  for (const std::string& line : ErrorLines(a_root)) {
+    auto seen = earlier.find(line);
+    if (seen != earlier.end())
+      earlier.erase(seen);
+    else
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& a_lines) {
+  std::string text;
+  for (const std::string& line : a_lines) text += "  " + line + "\n";
+  return text;
+}
+
+// A legacy profile of that name (with ".profile", cut to 255 bytes) in the
+// user's profile folder, beside the user's own mine.profile, when the
+// interface opens: it is left as it is with one error line, or converted in
+// place (its INI text kept beside it with ".bck").  Nothing else in the
+// folder changes but what an open makes there anyway (the reference run's).
+void RunLegacyProfileRow(const std::string& a_name, const std::set<std::string>* a_pmadeByOpen,
+                         std::set<std::string>* a_pmade) {
+  // The reference run's child reports what the open made in the file.
+  Layout layout;
+  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
+  RunChild(layout, [&] {
+    hostroad::Host host(layout.root, kModel);
+    ASSERT_NO_FATAL_FAILURE(host.Install());
+    ASSERT_NO_FATAL_FAILURE(host.Load());
+    const std::string profiles = ProfilesOf(layout.root);
+    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", profiles}, nullptr));
+    WriteFileText(profiles + "/mine.profile",
+                  "<profile>\n\t<header>\n\t\t<id><![CDATA[Mine]]></id>\n\t\t<profileid>m</profileid>\n\t</header>\n"
+                  "\t<database>\n\t</database>\n</profile>\n");
+    // Older than the legacy file: a copy converted from it bears its time.
+    const struct timespec earlier[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (profiles + "/mine.profile").c_str(), earlier, 0));
+    const std::string file = (a_name + ".profile").substr(a_name.size() + 8 > 255 ? a_name.size() + 8 - 255 : 0);
+    const std::string ini = "[Header]\nl_en_usa=Taken\n";
+    if (!a_pmadeByOpen) {
+      // The reference run: no legacy file.
+    } else {
+      WriteFileText(profiles + "/" + file, ini);
+    }
+    const auto before = Snapshot(profiles, true);
+    const auto errorsBefore = ErrorLines(layout.root);
+    ASSERT_NO_FATAL_FAILURE(host.Open());
+    const auto after = Snapshot(profiles, true);
+    const std::vector<std::string> errors = NewErrorLines(errorsBefore, layout.root);
+    std::set<std::string> made;
+    for (const auto& entry : after)
+      if (!before.count(entry.first)) made.insert(entry.first);
+    EXPECT_EQ(before.at("/mine.profile"), after.count("/mine.profile") ? after.at("/mine.profile") : "(gone)")
+        << "the user's own profile changed";
+    if (!a_pmadeByOpen) {
+      std::string names;
+      for (const std::string& name : made) names += name + "\n";
+      WriteFileText(layout.reports / "made", names);
+      EXPECT_EQ("", Joined(errors)) << "error lines of a plain open";
+      host.CheckReplies();
+      return;
+    }
+    std::set<std::string> madeByOpen = *a_pmadeByOpen;
+    const std::string converted = after.count("/" + file) ? after.at("/" + file) : "(gone)";
+    if (converted == before.at("/" + file)) {
+      // Refused: one line, nothing else made.
+      EXPECT_EQ(madeByOpen, made);
+      ASSERT_EQ(1u, errors.size()) << Joined(errors);
+      EXPECT_NE(std::string::npos, errors[0].find("legacy profile left as it is")) << errors[0];
+    } else {
+      // Converted where it is, under exactly its name.
+      EXPECT_NE(std::string::npos, converted.find("<id><![CDATA[Taken]]></id>")) << converted;
+      madeByOpen.insert("/" + file + ".bck");
+      EXPECT_EQ(madeByOpen, made);
+      EXPECT_EQ("file: " + ini, after.count("/" + file + ".bck") ? after.at("/" + file + ".bck") : "");
+      EXPECT_EQ("", Joined(errors));
+    }
+    for (const auto& entry : before) {
+      if (entry.first == "/" + file) continue;
+      EXPECT_EQ(entry.second, after.count(entry.first) ? after.at(entry.first) : "(gone)") << entry.first;
+    }
+    host.CheckReplies();
+  });
+  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
+      << "made outside the installation's root";
+  if (a_pmade)
+    for (const std::string& name : Lines(layout.reports / "made")) a_pmade->insert(name);
+}
+
+// A text as a reply writes it: each byte XML cannot hold (a control
+// character, a byte of no UTF-8 character) as U+FFFD.
+std::string AsReplyWrites(const std::string& a_text) {
+  std::string out;
+  for (size_t at = 0; at < a_text.size();) {
+    const unsigned char c = a_text[at];
+    size_t length = c < 0x80 ? 1 : (c >= 0xc2 && c <= 0xdf) ? 2 : (c >= 0xe0 && c <= 0xef) ? 3 : (c >= 0xf0 && c <= 0xf4) ? 4 : 0;
+    for (size_t i = 1; i < length; i++)
+      if (at + i >= a_text.size() || ((unsigned char)a_text[at + i] & 0xc0) != 0x80) length = 0;
+    if (!length || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+      out += "\xef\xbf\xbd";
+      at++;
+    } else {
+      out += a_text.substr(at, length);
+      at += length;
+    }
+  }
+  return out;
+}
+
+// A create through DriverEntry that names as its graphic the file of that
+// very name in the user's graphics folder: the create refuses it, or the
+// report of the profile list does, with one error line, and the profile
+// has no graphic; or the profile's graphic is exactly that file.  The
+// graphics folder holds what it held: nothing is copied in.  The names run
+// one after another on one session (each a profile of its own), as a
+// session begin takes seconds.
+void RunGraphicRows() {
+  Layout layout;
+  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
+  RunChild(layout, [&] {
+    hostroad::Host host(layout.root, kModel);
+    ASSERT_NO_FATAL_FAILURE(host.Start());
+    ASSERT_EQ("success", Status(host.Driver(hostroad::kSessionBegin)));
+    const std::string graphics = ProfilesOf(layout.root) + "/graphics";
+    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", graphics}, nullptr));
+    WriteFileText(graphics + "/x", "another graphic");
+    WriteFileText(graphics + "/REAL1", "another graphic");
+    int number = 0;
+    for (const std::string& name : kNames) {
+      SCOPED_TRACE("graphic " + hostilenames::Shown(name));
+      const std::string profile = "Drawn" + std::to_string(++number);
+      WriteFileText(graphics + "/" + name, "the graphic of that name");
+      const auto before = Snapshot(graphics, true);
+      const auto errorsBefore = ErrorLines(layout.root);
+      const std::string created =
+          host.Driver("<create><id>profile</id><profileitem><text>" + profile + "</text><graphicfilename>" +
+                      Cdata(graphics + "/" + name) + "</graphicfilename></profileitem></create>");
+      const std::string list = host.Driver("<get><id>profilelist</id></get>");
+      ASSERT_EQ("success", Status(list)) << list;
+      const size_t at = list.find("<value><![CDATA[" + profile + "]]></value>");
+      const std::string item = at == std::string::npos ? "" : list.substr(at, list.find("</profileitem>", at) - at);
+      std::string graphic = Element(item, "graphicfilename");
+      // The text of its CDATA sections.
+      if (graphic.compare(0, 9, "<![CDATA[") == 0) graphic = graphic.substr(9, graphic.size() - 12);
+      for (size_t seam; (seam = graphic.find("]]]]><![CDATA[>")) != std::string::npos;) graphic.replace(seam, 15, "]]>");
+      const std::vector<std::string> errors = NewErrorLines(errorsBefore, layout.root);
+      if (graphic.empty()) {
+        EXPECT_TRUE(Status(created) == "success" || Status(created) == "badvalue") << created;
+        EXPECT_EQ(1u, errors.size()) << Joined(errors);
+      } else {
+        EXPECT_EQ("success", Status(created)) << created;
+        EXPECT_EQ(AsReplyWrites(graphics + "/" + name), graphic);
+        EXPECT_EQ("", Joined(errors));
+      }
+      EXPECT_EQ("", Differences(before, Snapshot(graphics, true))) << "the graphics folder changed";
+    }
+    host.CheckReplies();
+  });
+  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
+      << "made outside the installation's root";
+}
+
+// A package holding a folder and, in it and beside it, a file of that name,
+// imported through DataEntry: refused with one error line and nothing made
+// (the user's profile folder as it was), or the files are unpacked under
+// exactly that name and nothing else.
+void RunPackageRow(const std::string& a_name) {
+  Layout layout;
+  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
+  RunChild(layout, [&] {
+    hostroad::Host host(layout.root, kModel, DataOptions());
+    ASSERT_NO_FATAL_FAILURE(OpenDataSession(&host));
+    const std::string profiles = ProfilesOf(layout.root);
+    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", profiles}, nullptr));
+    WriteFileText(profiles + "/kept.profile",
+                  "<profile>\n\t<header>\n\t\t<id><![CDATA[Kept]]></id>\n\t</header>\n\t<database>\n\t</database>\n"
+                  "</profile>\n");
+    auto item = [](const std::string& a_type, const std::string& a_path, const std::string& a_place) {
+      return "\t<packageitem>\n\t\t<type>" + a_type + "</type>\n" + a_place + "\t\t<path>" + Cdata(a_path) +
+             "</path>\n\t</packageitem>\n";
+    };
+    const std::string body = "body";
+    const std::string place = "\t\t<offset>16</offset>\n\t\t<bytes>4</bytes>\n";
+    const std::string package = layout.root + "/names.pkg";
+    WriteFileText(package, "*PROFILEPACKAGE*" + body + "<packagelist>\n" + item("directory", "d", "") +
+                               item("file", a_name, place) + item("file", "d/" + a_name, place) + "</packagelist>\n" +
+                               std::string(1, '\0'));
+    const auto before = Snapshot(profiles, true);
+    const auto errorsBefore = ErrorLines(layout.root);
+    const std::string reply =
+        host.Data("<import><id>profilelist</id><filename>" + package + "</filename></import>");
+    const auto after = Snapshot(profiles, true);
+    std::vector<std::string> errors;
+    for (const std::string& line : NewErrorLines(errorsBefore, layout.root))
+      if (line.compare(0, 33, "DispatchLoadAndDispatch failed...") != 0) errors.push_back(line);
+    if (Status(reply) == "success") {
+      const std::map<std::string, std::string> unpacked = {
+          {"/d", "folder"}, {"/d/" + a_name, "file: " + body}, {"/" + a_name, "file: " + body}};
+      EXPECT_EQ("", Differences(unpacked, after));
+      EXPECT_EQ("", Joined(errors));
+    } else {
+      EXPECT_EQ("fail", Status(reply)) << reply;
+      EXPECT_EQ("", Differences(before, after)) << "the refused package changed the profile folder";
+      ASSERT_EQ(1u, errors.size()) << Joined(errors);
+      EXPECT_NE(std::string::npos, errors[0].find("package item refused")) << errors[0];
+    }
+    host.CheckReplies();
+  });
+  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
+      << "made outside the installation's root";
+}
+
 class ComponentNameRoad : public ::testing::TestWithParam<Road> {};
 
-TEST_P(ComponentNameRoad, ANameTheJoinerWouldTurnIntoAnotherPathIsRefused) {
+TEST_P(ComponentNameRoad, ANameIsRefusedWithOneLineOrJoinedAsWritten) {
   const Road& road = GetParam();
-  if (road.ekind == Kind::Serial) {
-    for (const char* name : kNames) {
-      SCOPED_TRACE(std::string("serial number ") + name);
-      RunSerialRow(road, name);
+  switch (road.ekind) {
+    case Kind::Serial:
+      for (const std::string& name : kNames) {
+        SCOPED_TRACE("serial number " + hostilenames::Shown(name));
+        RunSerialRow(road, name);
+      }
+      return;
+    case Kind::LegacyProfile: {
+      std::set<std::string> madeByOpen;
+      RunLegacyProfileRow("", nullptr, &madeByOpen);
+      for (const std::string& name : kNames) {
+        SCOPED_TRACE("legacy profile " + hostilenames::Shown(name));
+        RunLegacyProfileRow(name, &madeByOpen, nullptr);
+      }
+      return;
     }
-    return;
+    case Kind::Graphic:
+      RunGraphicRows();
+      return;
+    case Kind::Package:
+      for (const std::string& name : kNames) {
+        SCOPED_TRACE("package file " + hostilenames::Shown(name));
+        RunPackageRow(name);
+      }
+      return;
+    case Kind::Start:
+      break;
   }
   const StartRun refused = RunStart(road, kRefusedBefore);
   EXPECT_EQ("", refused.strOutside);
   EXPECT_LE(1u, refused.errorLines) << "the name that holds markup was refused without a line";
-  // Only a serial number's folder is skipped by a listing: a caller or
-  // unique name beginning with '.' is one plain folder name, taken as the
-  // same name without its dot is.
+  // A name that is taken is one plain folder name: its run is the run of a
+  // plain name with the name in its place.
   const StartRun plain = RunStart(road, "hid");
   EXPECT_EQ("", plain.strOutside);
-  for (const char* name : kNames) {
-    SCOPED_TRACE(std::string("name ") + name);
+  for (const std::string& name : kNames) {
+    SCOPED_TRACE("name " + hostilenames::Shown(name));
     StartRun run = RunStart(road, name);
     EXPECT_EQ("", run.strOutside) << "made outside the installation's root";
     EXPECT_EQ("", run.strPlanted) << "another process's log or another device's counts changed";
-    const bool taken = std::string(name) == ".hid";
-    const StartRun& reference = taken ? plain : refused;
-    if (taken) run.entries = WithoutDot(run.entries, name);
-    EXPECT_EQ(reference.strAnswer, run.strAnswer);
-    EXPECT_EQ(reference.errorLines, run.errorLines) << "one error line for the refusal";
-    EXPECT_EQ("", Differences(reference.entries, run.entries)) << "the layout differs from the reference run's";
+    StartRun renamed = run;
+    renamed.entries = Renamed(run.entries, name, "hid");
+    const std::string asTaken = Mismatch(plain, renamed);
+    if (!asTaken.empty()) {
+      EXPECT_EQ("", Mismatch(refused, run)) << "neither refused as markup is nor taken as a plain name is:\n"
+                                            << asTaken;
+    }
   }
 }
 

@@ -25,6 +25,7 @@
 
 namespace {
 
+using hostroad::Element;
 using hostroad::Status;
 using testsupport::ReadFileText;
 using testsupport::RunProgram;
@@ -164,6 +165,41 @@ INSTANTIATE_TEST_SUITE_P(Roads, HostReplaceWholeFixed, ::testing::ValuesIn(kFixe
                          [](const ::testing::TestParamInfo<FixedRoad>& a_info) {
                            return std::string(a_info.param.szLabel);
                          });
+
+// ---------------------------------------------------------------------------
+// The multifeed sound a host chooses from the installed sounds is copied
+// into the user's sounds folder through DriverEntry, over whatever stands
+// at its name there.  Each case names a sound of its own, so that each set
+// is a change.  The setting holds at most 255 characters, so its path has
+// no room for the 250-character name, which the copy's own test takes.
+
+TEST(HostReplaceWholeSound, TheCopyOfAChosenSoundKeepsTheReplacedFilesBits) {
+  hostroad::RunInChild([&](const std::string& a_root) {
+    hostroad::Host host(a_root, kModel);
+    ASSERT_NO_FATAL_FAILURE(host.Start());
+    ASSERT_EQ("success", Status(host.Driver(hostroad::kSessionBegin)));
+    for (const char* set : {"<set><id>multifeeduddssensitivity</id><valuecurrent>medium</valuecurrent></set>",
+                            "<set><id>multifeedsoundenabled</id><valuecurrent>true</valuecurrent></set>"})
+      ASSERT_EQ("success", Status(host.Driver(set))) << set;
+    const std::string installed = a_root + "/opt/velmora/" + kModel + "/lib/profiles/sounds";
+    const std::string user = ModelData(a_root) + "/profiles/sounds";
+    ASSERT_EQ(0, RunProgram({"mkdir", "-p", installed, user}, nullptr));
+    for (const replacedfile::Case& c : replacedfile::FixedNameCases()) {
+      SCOPED_TRACE(c.szLabel);
+      const std::string name = "ding" + std::to_string((int)c.before) + ".wav";
+      const std::string wave = std::string("RIFF\x10\0\0\0WAVEfmt ", 16) + c.szLabel;
+      testsupport::WriteFileText(installed + "/" + name, wave);
+      ASSERT_NO_FATAL_FAILURE(replacedfile::Plant(user, name, c));
+      const auto before = replacedfile::Entries(user);
+      const std::string reply =
+          host.Driver("<set><id>multifeedsound</id><valuecurrent>" + installed + "/" + name + "</valuecurrent></set>");
+      EXPECT_EQ("success", Status(reply)) << reply;
+      EXPECT_EQ(user + "/" + name, Element(host.Driver("<get><id>multifeedsound</id></get>"), "valuecurrent"));
+      replacedfile::ExpectReplaced(user, name, c, wave, before);
+    }
+    host.CheckReplies();
+  });
+}
 
 // ---------------------------------------------------------------------------
 // A device without history: manageget answers nodata and leaves whatever

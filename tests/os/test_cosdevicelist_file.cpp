@@ -6,13 +6,16 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "os/os_cosdevicelist.h"
+#include "os/os_cosfile.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "tests/os/test_cosusb_support.h"
+#include "tests/support/replaced_file.h"
 
 namespace {
 
@@ -209,7 +212,9 @@ TEST_F(OsDeviceListFile, NothingIsWrittenOutsideTheApplicationRoot) {
     OsUsbFind r = Usb(serial);
     list.LinkCreate(&r);
     COsDeviceList::UpdateFile("model1.pnp.list", &list, &r, nullptr, nullptr, false, false, "test", __LINE__);
-    EXPECT_TRUE(Logged("OsFileWriteFile failed...")) << serial;
+    // A serial number that names no folder is refused before any is made.
+    const bool link = serial[0] != '.';
+    EXPECT_TRUE(Logged(link ? "OsFileWriteFile failed..." : "serial number refused")) << serial;
   }
   EXPECT_EQ("precious", testsupport::ReadFileText(outside + "/tester.pnp.list"));
   EXPECT_FALSE(testsupport::FileExists(m_dir / "apps/model1/x"));
@@ -222,6 +227,45 @@ TEST_F(OsDeviceListFile, NothingIsWrittenOutsideTheApplicationRoot) {
   list.LinkCreate(&r);
   COsDeviceList::UpdateFile("../escape.list", &list, nullptr, nullptr, nullptr, false, false, "test", __LINE__);
   EXPECT_FALSE(testsupport::FileExists(m_dir / "shared/vsscannerservice/escape.list"));
+}
+
+// The per-user copy goes to the device's data folder, named by the first
+// serial number of the list: a serial number the check every road asks
+// refuses (DataEntry's among them) makes no folder, with one line, and
+// leaves the copies there were; one it takes is the folder's name as it is
+// written.  The list writes '?' for a control character or a byte that is
+// no UTF-8, so such a serial reaches the road as one with a '?', which
+// is refused too: devices whose serials differ only there would share
+// one folder.
+TEST_F(OsDeviceListFile, APerUserCopyIsMadeOnlyForASerialNumberThatNamesADeviceFolder) {
+  const std::string data = m_dir / "apps/model1/data";
+  MakeFolders(data + "/OTHER");
+  testsupport::WriteFileText(UserCopy("model1", "OTHER"), "the copy of another device");
+  const std::string refused[] = {".hid", std::string(255, 'S'), std::string(128, 'S'), "m<a>&]]>x", "A\x01" "B",
+                                 "A\x02" "B", "A?B", "A\tB", "caf\xc3\xa9", "n\xffn", "a\\b", "..\\..\\x",
+                                 "Q:x"};
+  for (const std::string& serial : refused) {
+    SCOPED_TRACE(OsFileLogName(serial.c_str()));
+    // Emptied first: a list written as it was before is not written again.
+    ASSERT_EQ(OS_STS_SUCCESS, COsDeviceList::EmptyFile("model1.pnp.list", -1));
+    const size_t logged = LogText().size();
+    COsDeviceList list;
+    OsUsbFind r = Usb(serial.c_str());
+    list.LinkCreate(&r);
+    COsDeviceList::UpdateFile("model1.pnp.list", &list, &r, nullptr, nullptr, false, false, "test", __LINE__);
+    EXPECT_TRUE(testsupport::FileExists(Lists() + "/model1.pnp.list")) << "the list itself is written";
+    EXPECT_EQ(1u, testsupport::CountOf(LogText().substr(logged), "serial number refused")) << LogText().substr(logged);
+    EXPECT_EQ((std::set<std::string>{"OTHER"}), replacedfile::Entries(data));
+    EXPECT_EQ("the copy of another device", testsupport::ReadFileText(UserCopy("model1", "OTHER")));
+  }
+  for (const std::string& serial : {std::string(127, 'S'), std::string("with blank"), std::string("Q-x:1")}) {
+    COsDeviceList list;
+    OsUsbFind r = Usb(serial.c_str());
+    list.LinkCreate(&r);
+    COsDeviceList::UpdateFile("model1.pnp.list", &list, &r, nullptr, nullptr, false, false, "test", __LINE__);
+    EXPECT_EQ(testsupport::ReadFileText(Lists() + "/model1.pnp.list"), testsupport::ReadFileText(UserCopy("model1", serial)))
+        << serial;
+  }
 }
 
 TEST_F(OsDeviceListFile, DeletingPnpListsClearsStaticPresence) {

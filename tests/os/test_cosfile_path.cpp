@@ -160,6 +160,41 @@ TEST(CosFilePath, OneSafeComponent) {
   EXPECT_FALSE(OsFileIsSafeComponent((longest + "n").c_str()));
 }
 
+// A serial number names a device's data folder on every road (a DataEntry
+// task, a device's report, a USB descriptor, a network announcement): one
+// safe component that DataEntry's serial field holds, printable ASCII
+// without markup or the directory search's wildcards, not hidden by a
+// leading '.'.
+TEST(CosFilePath, SerialNames) {
+  const struct {
+    const char* szSerial;
+    bool blTaken;
+  } cases[] = {
+      {"A0001234", true},      {"SN-1001_a", true},   {"with blank", true},   {"x.y", true},
+      {"~!@#$%^()=+", true},   {nullptr, false},      {"", false},            {".", false},
+      {"..", false},           {".hid", false},       {"a/b", false},         {"a\\b", false},
+      {"..\\..\\x", false},  {"Q:x", false},        {"m<a>&]]>x", false},   {"a<b", false},
+      {"a>b", false},          {"a&amp;b", false},    {"A\tB", false},       {"A\x01" "B", false},
+      {"A\nB", false},        {"A\x7f" "B", false}, {"caf\xc3\xa9", false}, {"a\xffz", false},
+      {"A?B", false},          {"A*", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.blTaken, OsFileIsSerialName(c.szSerial)) << OsFileLogName(c.szSerial);
+  // DataEntry's serial field holds 127 bytes and its terminator.
+  EXPECT_TRUE(OsFileIsSerialName(std::string(OS_SERIAL_NAME_SIZE - 1, 'S').c_str()));
+  EXPECT_FALSE(OsFileIsSerialName(std::string(OS_SERIAL_NAME_SIZE, 'S').c_str()));
+  EXPECT_FALSE(OsFileIsSerialName(std::string(255, 'S').c_str()));
+}
+
+// A name as a log line shows it: on its one line, every byte told apart.
+TEST(CosFilePath, LogNames) {
+  EXPECT_EQ("plain name.profile", OsFileLogName("plain name.profile"));
+  EXPECT_EQ("a\\x5cb", OsFileLogName("a\\b"));
+  EXPECT_EQ("a\\x0ab\\x0dc\\x01", OsFileLogName("a\nb\rc\x01"));
+  EXPECT_EQ("caf\\xc3\\xa9\\xff", OsFileLogName("caf\xc3\xa9\xff"));
+  EXPECT_EQ("", OsFileLogName(nullptr));
+}
+
 // The check and the joiner together, over random folders, names and buffer
 // sizes from fixed seeds: a name the check passes is appended as written
 // (after the folder as PathSet leaves it), or refused for want of room.

@@ -12,13 +12,17 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "os/os_cosfile.h"
 #include "os/os_cosmonitor.h"
 #include "os/os_cosmonitoronline.h"
 #include "tests/os/test_cosmonitorcache_support.h"
 #include "tests/os/test_cosusbmonitor_support.h"
+#include "tests/support/hostile_names.h"
+#include "tests/support/replaced_file.h"
 
 namespace {
 
@@ -436,6 +440,118 @@ INSTANTIATE_TEST_SUITE_P(EachRoad, ServiceProgramFifo,
                                            FifoRoad{"MovedOverTheModelsFilter", "simduplex.filter", false,
                                                     "reloaded"}),
                          [](const ::testing::TestParamInfo<FifoRoad>& a_info) { return a_info.param.szRoad; });
+
+// The service keeps each user's copy of a model's list in the data folder
+// of the device the list names first, below the application root: the
+// folder's name is that device's serial number, from its USB descriptor or
+// from its network announcement.  The one serial check decides: a serial
+// number it refuses makes no folder (the line written is the unit test's),
+// one it takes names the folder exactly as it is written and the copy is
+// the list; another device's copy is not written (its copy is an empty
+// one, as the program empties stale copies whenever its list names no
+// device).  Each name runs the program anew; its stop ends the monitor's
+// work, after which the folder is looked at.
+class ServiceProgramSerial : public ServiceProgram {
+ protected:
+  std::string Data() { return m_dir / "var/velmora/simduplex/data"; }
+
+  // The names from outside, and a plain serial number that is taken.
+  static std::vector<std::string> Serials() {
+    std::vector<std::string> serials = hostilenames::Names();
+    serials.push_back("SN-0001");
+    return serials;
+  }
+
+  // Another device's (emptied) copy, laid out before the program starts.
+  void PlantOther() {
+    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", Data() + "/OTHER"}, nullptr));
+    testsupport::WriteFileText(Data() + "/OTHER/.pnp.list", "");
+  }
+
+  // While the program runs with the list written: a serial number the
+  // check takes has its copy, and the other device's copy is as it was.
+  void ExpectCopy(const std::string& a_serial) {
+    const std::string list = testsupport::ReadFileText(m_lists + "/simduplex.pnp.list");
+    if (OsFileIsSerialName(a_serial.c_str()))
+      EXPECT_TRUE(Eventually([&] { return testsupport::ReadFileText(Data() + "/" + a_serial + "/.pnp.list") == list; }))
+          << "no copy of the list in the device's folder";
+    EXPECT_EQ("", testsupport::ReadFileText(Data() + "/OTHER/.pnp.list")) << "another device's copy was written";
+  }
+
+  // After the program has stopped: the data folder holds the other
+  // device's folder, and the serial number's only when the check took it.
+  void ExpectFolders(const std::string& a_serial) {
+    std::set<std::string> expected = {"OTHER"};
+    if (OsFileIsSerialName(a_serial.c_str())) expected.insert(a_serial);
+    EXPECT_EQ(expected, replacedfile::Entries(Data()));
+    EXPECT_EQ(std::set<std::string>{".pnp.list"}, replacedfile::Entries(Data() + "/OTHER"));
+    EXPECT_EQ("", testsupport::ReadFileText(Data() + "/OTHER/.pnp.list")) << "another device's copy was written";
+    ASSERT_EQ(0, testsupport::RunProgram({"rm", "-rf", Data()}, nullptr));
+  }
+};
+
+TEST_F(ServiceProgramSerial, AUsbDescriptorsSerialNumberNamesADataFolderOnlyAsItIsWritten) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  const std::string recorded = testsupport::ReadFileText(MonitorTool("lsusb-v.txt"));
+  m_env.emplace_back("MONITORTOOLS_LSUSB_FILE", (m_dir / "lsusb.txt").c_str());
+  ASSERT_TRUE(InstallTheDuplexModel());
+  testsupport::WriteFileText(m_filters + "/simduplex.filter", UsbFilter("simduplex"));
+  for (const std::string& serial : Serials()) {
+    SCOPED_TRACE(hostilenames::Shown(serial));
+    ASSERT_NO_FATAL_FAILURE(PlantOther());
+    std::string lsusb = recorded;
+    lsusb.replace(lsusb.find("A0001234"), 8, serial);
+    testsupport::WriteFileText(m_dir / "lsusb.txt", lsusb);
+    testsupport::ChildProcess service;
+    ASSERT_TRUE(Start(&service)) << OutputText();
+    ASSERT_TRUE(Eventually([&] { return InLists("simduplex.pnp.list"); })) << OutputText();
+    ExpectCopy(serial);
+    Stop(&service);
+    ExpectFolders(serial);
+    close(m_input);
+    m_input = -1;
+    unlink((m_dir / "input.fifo").c_str());
+  }
+}
+
+TEST_F(ServiceProgramSerial, ANetworkAnnouncementsSerialNumberNamesADataFolderOnlyAsItIsWritten) {
+  if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
+  // No USB scanner: the announced device is the list's first.
+  const std::string recorded = testsupport::ReadFileText(MonitorTool("lsusb-v.txt"));
+  testsupport::WriteFileText(m_dir / "lsusb.txt", recorded.substr(0, recorded.find("\nBus 001 Device 004")) + "\n");
+  m_env.emplace_back("MONITORTOOLS_LSUSB_FILE", (m_dir / "lsusb.txt").c_str());
+  m_env.emplace_back("VSQ_MONITORMASK", "15");
+  m_env.emplace_back("MONITORTOOLS_AVAHI_RECORD", "");
+  const std::string device = "<group>models</group><devicetype>adf</devicetype><folder>simduplex</folder>"
+                             "<vsscannerservice>true</vsscannerservice>";
+  const std::string ether = "<ether><vid>0x40</vid><pid>0x201</pid></ether>";
+  ASSERT_TRUE(InstallTheDuplexModel("<deviceconfig><devdevicelist><device><model>simduplex</model>" + device + ether +
+                                    "</device></devdevicelist></deviceconfig>"));
+  testsupport::WriteFileText(m_filters + "/simduplex.filter",
+                             "<devicelist><device>" + device + ether + "</device></devicelist>");
+  int number = 0;
+  for (const std::string& serial : Serials()) {
+    SCOPED_TRACE(hostilenames::Shown(serial));
+    ASSERT_NO_FATAL_FAILURE(PlantOther());
+    const std::string fifo = "avahi" + std::to_string(++number) + ".fifo";
+    ASSERT_NO_FATAL_FAILURE(MakeToolFifo(fifo.c_str(), "MONITORTOOLS_AVAHI_FIFO"));
+    testsupport::ChildProcess service;
+    ASSERT_TRUE(Start(&service)) << OutputText();
+    Send("=;eth0;IPv4;Scan01;_scanner._tcp;local;scan01.local;192.168.1.20;80;\"vid=0x40\" \"pid=0x201\" \"sn=" +
+         serial + "\" \"displayname=Desk\"\n");
+    ASSERT_TRUE(Eventually([&] {
+      return testsupport::ReadFileText(m_lists + "/simduplex.pnp.list").find("192.168.1.20") != std::string::npos;
+    })) << OutputText();
+    ExpectCopy(serial);
+    Stop(&service);
+    ExpectFolders(serial);
+    close(m_fd);
+    m_fd = -1;
+    close(m_input);
+    m_input = -1;
+    unlink((m_dir / "input.fifo").c_str());
+  }
+}
 
 TEST_F(ServiceProgram, WithoutAnyModelItAsksForUninstallAndStaysOffline) {
   if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
@@ -54,21 +56,19 @@ bool SameFile(const char* a_szA, const char* a_szB) {
   return stat(a_szA, &a) == 0 && stat(a_szB, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Copies the bytes of the source into the open temporary file.
-bool CopyBytes(const char* a_szSource, COsFile* a_posfile) {
-  int in = open(a_szSource, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+// Copies the bytes of the source, a regular file reached without a link,
+// to the descriptor.
+bool CopyBytes(const char* a_szSource, int a_iTo) {
+  int in = open(a_szSource, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (in < 0) return false;
+  struct stat sb;
+  bool ok = fstat(in, &sb) == 0 && S_ISREG(sb.st_mode);
   char buffer[65536];
-  bool ok = true;
-  for (;;) {
+  while (ok) {
     ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
     if (got == 0) break;
-    unsigned long written = 0;
-    if (got < 0 || a_posfile->Write(buffer, (unsigned long)got, &written) != OS_STS_SUCCESS ||
-        written != (unsigned long)got) {
-      ok = false;
-      break;
-    }
+    ok = got > 0 && OsFileWriteAll(a_iTo, buffer, (unsigned long)got);
   }
   close(in);
   return ok;
@@ -119,13 +119,12 @@ bool ResolveSound(const char* a_szText, const char* a_szUserFolder, const char* 
 EOSSTS CopySound(const char* a_szResolved, const char* a_szFolder, char* a_szTarget, unsigned long a_u32Size) {
   if (!Join(a_szTarget, a_u32Size, a_szFolder, LastComponent(a_szResolved))) return OS_STS_BUFFER_TOO_SMALL;
   if (SameFile(a_szResolved, a_szTarget)) return OS_STS_SUCCESS;
-  COsFile file;
-  char temp[OS_PATH_SIZE];
-  if (file.OpenTemp(a_szFolder, ".sound", temp, sizeof temp) != OS_STS_SUCCESS) return OS_STS_FAIL;
-  bool copied = CopyBytes(a_szResolved, &file);
-  copied = file.Close() == OS_STS_SUCCESS && copied;
-  if (!copied || COsFile::Move(temp, a_szTarget) != OS_STS_SUCCESS) {
-    unlink(temp);
+  // Replaced whole as every file the system rewrites: a copy that replaces
+  // the user's file keeps its permission bits, a new one is 0644 within
+  // the umask.
+  const oscfgfiles::WriteResult written =
+      oscfgfiles::ReplaceWholeFile(a_szTarget, 0644, [&](int a_fd) { return CopyBytes(a_szResolved, a_fd); });
+  if (written != oscfgfiles::kWritten) {
     OSLOG(OS_LOG_ERROR, "multifeed sound not copied...<%s>", a_szTarget);
     return OS_STS_FAIL;
   }

@@ -1,9 +1,10 @@
 // The sound files of the multifeed sound setting.  A proposed sound must be
 // a RIFF/WAVE file of sensible size lying directly in the user profile's
 // "sounds" folder or in the installed sounds, reached without a symbolic
-// link; it is copied into the user's folder through a temporary file that
-// is renamed into place, so a half-written copy is never seen and the only
-// copy of a sound is never deleted.
+// link; it is copied into the user's folder by the one writer of files
+// replaced whole (a temporary file renamed into place, with the replaced
+// file's permission bits), so a half-written copy is never seen and the
+// only copy of a sound is never deleted.
 #ifndef DB_RULE_SOUND_H
 #define DB_RULE_SOUND_H
 
