@@ -472,9 +472,10 @@ class ServiceProgramSerial : public ServiceProgram {
   // check takes has its copy, and the other device's copy is as it was.
   void ExpectCopy(const std::string& a_serial) {
     const std::string list = testsupport::ReadFileText(m_lists + "/simduplex.pnp.list");
-    if (OsFileIsSerialName(a_serial.c_str()))
+    if (OsFileIsSerialName(a_serial.c_str())) {
       EXPECT_TRUE(Eventually([&] { return testsupport::ReadFileText(Data() + "/" + a_serial + "/.pnp.list") == list; }))
           << "no copy of the list in the device's folder";
+    }
     EXPECT_EQ("", testsupport::ReadFileText(Data() + "/OTHER/.pnp.list")) << "another device's copy was written";
   }
 
