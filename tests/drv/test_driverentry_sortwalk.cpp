@@ -49,6 +49,16 @@ std::string Body(const sortwalk::Step& a_step, int a_iSession) {
   return Send(a_step.text);
 }
 
+const char kProfileList[] = "<get><id>profilelist</id></get>";
+
+// Whether the current profile counts as modified, as the profile list
+// reports it: "modified", "current", or "" when the reply does not say.
+std::string ProfileState(const std::string& a_reply) {
+  for (const char* state : {"modified", "current"})
+    if (a_reply.find(std::string("<profilestate>") + state + "</profilestate>") != std::string::npos) return state;
+  return "";
+}
+
 std::vector<uint32_t> Seeds() {
   const char* range = getenv("SORT_WALK_SEEDS");
   if (!range || !*range) return std::vector<uint32_t>(std::begin(kSeeds), std::end(kSeeds));
@@ -64,8 +74,9 @@ class SortWalk : public drvtest::HostSessionTest, public testing::WithParamInter
  protected:
   void SetUp() override { Install(kModel); }
 
-  // One session: the baseline, a full get, then each command and a full
-  // get after it.  With a_pbatch, every reply is gathered for xmllint.
+  // One session: the baseline, a full get, then each command, a full get
+  // and the profile list after it.  With a_pbatch, every reply is gathered
+  // for xmllint.
   std::vector<sortwalk::Outcome> Run(const std::vector<sortwalk::Step>& a_steps, std::string* a_pstart,
                                      testsupport::XmlBatch* a_pbatch) {
     std::vector<std::string> bodies = {Send(sortwalk::Wrap("sortmgrset", sortwalk::kBaseline)),
@@ -73,6 +84,7 @@ class SortWalk : public drvtest::HostSessionTest, public testing::WithParamInter
     for (const sortwalk::Step& step : a_steps) {
       bodies.push_back(Body(step, m_iSessions + 1));
       bodies.push_back(Send(sortwalk::kGetAll));
+      bodies.push_back(kProfileList);
     }
     const std::vector<std::string> replies = Session(bodies);
     if (replies.size() != bodies.size()) return {};
@@ -81,8 +93,9 @@ class SortWalk : public drvtest::HostSessionTest, public testing::WithParamInter
         a_pbatch->Add("reply " + std::to_string(at) + " to " + bodies[at].substr(0, 200), replies[at]);
     *a_pstart = Element(replies[1], "sortmgrreport");
     std::vector<sortwalk::Outcome> outcomes;
-    for (size_t at = 2; at + 1 < replies.size(); at += 2)
-      outcomes.push_back({Status(replies[at]), Element(replies[at + 1], "sortmgrreport"), ""});
+    for (size_t at = 2; at + 2 < replies.size(); at += 3)
+      outcomes.push_back(
+          {Status(replies[at]), Element(replies[at + 1], "sortmgrreport"), "", ProfileState(replies[at + 2])});
     return outcomes;
   }
 };
