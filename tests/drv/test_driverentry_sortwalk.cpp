@@ -4,7 +4,7 @@
 // and then 20 to 60 sort commands made from the seed (begins, kept and
 // cancelled ends, setting changes, deletes, moves, sets, profile saves and
 // loads over the four features, with valid and refused values), each
-// followed by a full get.  The model of tests/support/sort_editwalk.h
+// followed by a full get and the profile list.  The model of tests/support/sort_editwalk.h
 // checks the rules of the edit state after every command; a seed that
 // breaks one is shrunk to its shortest failing sequence, which the failure
 // shows with each command's answer.
@@ -29,9 +29,12 @@ const char kModel[] = "simsort";
 
 // The seeds CI walks: a few of every kind of command, and the ones that
 // found a profile load leaving an edit open, a cancelled delete or move
-// adding a rule, and a load of the profile in force passed over after a set
-// had dropped its copy.
-const uint32_t kSeeds[] = {1, 2, 3, 4, 16, 18, 29, 38, 55};
+// adding a rule, a load of the profile in force passed over after a set had
+// dropped its copy, an edit's own end answering success after an end of
+// the other kind had put it back (16), a refused begin counted as a change
+// of the profile (3, 18) and a size edit that a profile of it did not give
+// back (1914).
+const uint32_t kSeeds[] = {1, 2, 3, 4, 16, 18, 29, 38, 55, 1914};
 
 // The sessions a failing seed may spend on finding its shortest sequence.
 const int kShrinkRuns = 40;

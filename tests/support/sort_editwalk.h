@@ -781,6 +781,10 @@ class Model {
     // The feature as the edit left it, while no command since changed it.
     bool blClean = false;
     std::string snapshot;
+    // The feature before the edit, when known: an edit that changed
+    // nothing is as much in force as out of it.
+    bool blPreKnown = false;
+    std::string pre;
   };
   struct OpenEdit {
     bool blOpen = false;
@@ -846,6 +850,8 @@ class Model {
     Dirty(feature);
     closed.blClean = back == 0;
     closed.snapshot = m_blocks[feature];
+    closed.blPreKnown = m_open.blKnown;
+    closed.pre = m_open.pre;
     // A kept patch edit puts a rule of the type "all" last: where one
     // shows, the order after is not known.
     const bool all = feature == 2 && m_blocks[feature].find("<valuecurrent>all</valuecurrent>") != std::string::npos;
@@ -890,6 +896,8 @@ class Model {
     }
     closed.blClean = closed.eclosed == Closed::kKept;
     closed.snapshot = m_blocks[feature];
+    closed.blPreKnown = m_open.blKnown;
+    closed.pre = m_open.pre;
     m_open = OpenEdit();
   }
 
@@ -934,6 +942,7 @@ class Model {
 
   // Whether a closed edit is in force now: 1 yes, 0 no, -1 not known.
   int InForce(const ClosedEdit& a_closed, int a_iFeature) const {
+    if (a_closed.blPreKnown && Same(Canonical(a_closed.pre), Canonical(a_closed.snapshot))) return -1;
     if (a_closed.eclosed == Closed::kUndone) return 0;
     if (a_closed.eclosed != Closed::kKept || !a_closed.blClean) return -1;
     return Same(Canonical(a_closed.snapshot), Canonical(m_blocks[a_iFeature])) ? 1 : 0;
@@ -975,7 +984,9 @@ class Model {
         const bool kept = !a_step.blCancel && Succeeded();
         closed.eclosed = kept ? Closed::kKept : Closed::kUndone;
         closed.blClean = kept;
-        closed.snapshot = now;
+        closed.snapshot = m_blocks[feature];
+        closed.blPreKnown = m_open.blKnown;
+        closed.pre = m_open.pre;
       }
       m_open = OpenEdit();
       return;
