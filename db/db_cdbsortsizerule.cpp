@@ -279,8 +279,11 @@ int CDbSortSizeRule::ReconstructXML(unsigned long a_u32Size, char** a_pszBuffer,
 
 bool CDbSortSizeRule::SortsAs(const CDbSortSizeRule* a_pother) const {
   auto length = [](const CDbSortRange* a_plength) { return a_plength ? a_plength->GetCurrent() : 0; };
-  return strcmp(SortStringText(m_pSortSizePaperDestination), SortStringText(a_pother->m_pSortSizePaperDestination)) == 0 &&
-         strcmp(SortStringText(m_pSortSizeLengthMode), SortStringText(a_pother->m_pSortSizeLengthMode)) == 0 &&
+  auto same = [](const CDbSortString* a_pone, const CDbSortString* a_ptwo) {
+    return strcmp(SortStringText(a_pone), SortStringText(a_ptwo)) == 0;
+  };
+  return same(m_pSortSizePaperDestination, a_pother->m_pSortSizePaperDestination) &&
+         same(m_pSortSizeLengthMode, a_pother->m_pSortSizeLengthMode) &&
          length(m_pSortSizeLength1) == length(a_pother->m_pSortSizeLength1) &&
          (!ModeIs("between") || length(m_pSortSizeLength2) == length(a_pother->m_pSortSizeLength2));
 }

@@ -125,8 +125,8 @@ const std::string kSizeSwitchTrue = Wrap("sortsizeconfig", "<sortsizeenable>TRUE
 const std::string kPatchType3 = "<sortpatchtype>patchtype3</sortpatchtype>";
 const char kPatchAdded[] = "barcode[2,1] patch[3] size[1]";
 std::string BarcodeGroup(int a_iGroup, const std::string& a_values = "") {
-  return Wrap("sortbarcodeconfig",
-              Wrap("sortbarcoderulegroup", (a_iGroup < 0 ? "" : Wrap("sortmgrid", std::to_string(a_iGroup))) + a_values));
+  const std::string id = a_iGroup < 0 ? "" : Wrap("sortmgrid", std::to_string(a_iGroup));
+  return Wrap("sortbarcodeconfig", Wrap("sortbarcoderulegroup", id + a_values));
 }
 const std::string kBarcodeGroup =
     BarcodeGroup(-1, "<sortbarcodepaperdestination>uppertray</sortbarcodepaperdestination>");
@@ -324,8 +324,8 @@ std::vector<Row> Rows() {
       // group and a size rule.
       {"PatchAddKeptByAChangeEndThenCancelled",
        {SetBaseline(), Do(Edit("sortmgraddbegin", PatchRule(-1, kPatchType3)), "success", {{"shape", kPatchAdded}}),
-        Do(Edit("sortmgrchangeend", PatchRule(0)), "success", {{"shape", kPatchAdded}, {"patch/2 sortpatchtype",
-                                                                                          "patchtype3"}}),
+        Do(Edit("sortmgrchangeend", PatchRule(0)), "success",
+           {{"shape", kPatchAdded}, {"patch/2 sortpatchtype", "patchtype3"}}),
         Do(Edit("sortmgraddend", PatchRule(-1), true), "fail", {{"shape", kPatchAdded}}, 2)}},
       {"PatchAddUndoneByACancelledChangeEndThenKept",
        {SetBaseline(), Do(Edit("sortmgraddbegin", PatchRule(-1, kPatchType3)), "success", {{"shape", kPatchAdded}}),
