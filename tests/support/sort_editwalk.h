@@ -16,7 +16,8 @@
 //      command closed; an end with neither changes nothing;
 //   3. no rule or group is lost, doubled or renumbered except by a delete,
 //      a move, a set or a load, and none appears except by an add, a set
-//      or a load; the ids of every list run 0, 1, 2... in order;
+//      or a load; the ids of every list run 0, 1, 2... in order (in
+//      hexadecimal: the eleventh item is "a");
 //   4. a load answers success only with the saved configuration in force,
 //      and the profile counts as modified exactly when the configuration
 //      in force differs from the one saved or loaded last (an open edit
@@ -657,13 +658,21 @@ inline std::vector<std::pair<std::string, std::string>> Items(const std::string&
   return items;
 }
 
+// The id of the item at a place of its list: the place in lower-case
+// hexadecimal.
+inline std::string IdOf(size_t a_at) {
+  char id[24];
+  snprintf(id, sizeof id, "%zx", a_at);
+  return id;
+}
+
 // The shape of a feature's lists: the rules of each barcode group, or the
 // number of rules; empty for multifeed.  Ids out of order go to *a_pbad.
 inline std::vector<int> Shape(const std::string& a_block, int a_iFeature, std::string* a_pbad) {
   std::vector<int> shape;
   auto ids = [&](const std::vector<std::pair<std::string, std::string>>& a_items, const std::string& a_what) {
     for (size_t at = 0; at < a_items.size(); at++)
-      if (a_items[at].first != std::to_string(at) && a_pbad && a_pbad->empty())
+      if (a_items[at].first != IdOf(at) && a_pbad && a_pbad->empty())
         *a_pbad = a_what + " " + std::to_string(at) + " has the id " + a_items[at].first;
   };
   if (a_iFeature == 0) {
