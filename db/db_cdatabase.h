@@ -298,6 +298,9 @@ class CDatabase {
   bool SorterResetXml(int a_iMask);
   EDBSTS SorterSaveProfile();
   bool SorterIsProfileModified();
+  // Whether an edit of a sort-manager command is open: a load of the
+  // current profile must reach the sorter to end it.
+  bool SorterHasOpenEdit();
 
   // Settings by identifier, in the current window: the machine object when
   // the model supports it there, else the current camera bin's.

@@ -151,6 +151,7 @@ bool CDatabase::SorterResetXml(int a_iMask) {
 
 EDBSTS CDatabase::SorterSaveProfile() { return m_pdatabasebody->pdbsorter->SaveProfile(); }
 bool CDatabase::SorterIsProfileModified() { return m_pdatabasebody->pdbsorter->IsProfileModified(); }
+bool CDatabase::SorterHasOpenEdit() { return m_pdatabasebody->pdbsorter->HasOpenEdit(); }
 
 namespace {
 

@@ -54,7 +54,10 @@ EDBSTS CDbProfileListImpl::SetCurrent(const char* a_szName) {
       OSLOG(OS_LOG_ERROR, "name not found...<%s>", a_szName);
       return DB_STS_FAIL;
     }
-    if (slot == m_pbody->u32Current && !slots[slot]->IsProfileModified()) return Finish();
+    // An edit of the sorter still open is ended by the load, even one that
+    // changed nothing of the profile.
+    if (slot == m_pbody->u32Current && !slots[slot]->IsProfileModified() && !m_pbody->pdatabase->SorterHasOpenEdit())
+      return Finish();
     m_pbody->u32Current = slot;
   }
   EDBSTS sts = ApplyCurrent();

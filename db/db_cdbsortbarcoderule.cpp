@@ -90,6 +90,29 @@ CDbSortBarcodeRule::CDbSortBarcodeRule(const CDbSortBarcodeRule* a_psource)
   m_head.CopyFrom(a_psource->m_head);
 }
 
+CDbSortBarcodeRule::CDbSortBarcodeRule(const CDbSortBarcodeRule* a_psource, SortExactCopy)
+    : m_pdbsorter(a_psource->m_pdbsorter), m_pdbsortbarcode(a_psource->m_pdbsortbarcode),
+      m_ilengthmin(a_psource->m_ilengthmin), m_ilengthmax(a_psource->m_ilengthmax),
+      m_pSortBarcodeType(SortCloneString(a_psource->m_pSortBarcodeType)),
+      m_pSortBarcodeSide(SortCloneString(a_psource->m_pSortBarcodeSide)),
+      m_pSortBarcodeIndex(SortCloneRange(a_psource->m_pSortBarcodeIndex)),
+      m_pSortBarcodeCompareMode(SortCloneString(a_psource->m_pSortBarcodeCompareMode)),
+      m_pSortBarcodeCompareModeNumber(SortCloneString(a_psource->m_pSortBarcodeCompareModeNumber)),
+      m_pSortBarcodeCompareModeString(SortCloneString(a_psource->m_pSortBarcodeCompareModeString)),
+      m_pSortBarcodeCompareNumber(SortCloneString(a_psource->m_pSortBarcodeCompareNumber)),
+      m_pSortBarcodeCompareString(SortCloneString(a_psource->m_pSortBarcodeCompareString)),
+      m_pSortBarcodeLengthMode(SortCloneString(a_psource->m_pSortBarcodeLengthMode)),
+      m_pSortBarcodeLength1(SortCloneRange(a_psource->m_pSortBarcodeLength1)),
+      m_pSortBarcodeLength2(SortCloneRange(a_psource->m_pSortBarcodeLength2)),
+      m_pSortBarcodeSearchMode(SortCloneString(a_psource->m_pSortBarcodeSearchMode)),
+      m_pSortBarcodeSearchArea(SortCloneString(a_psource->m_pSortBarcodeSearchArea)),
+      m_pSortBarcodeImageOffsetX(SortCloneRange(a_psource->m_pSortBarcodeImageOffsetX)),
+      m_pSortBarcodeImageOffsetY(SortCloneRange(a_psource->m_pSortBarcodeImageOffsetY)),
+      m_pSortBarcodeImageWidth(SortCloneRange(a_psource->m_pSortBarcodeImageWidth)),
+      m_pSortBarcodeImageHeight(SortCloneRange(a_psource->m_pSortBarcodeImageHeight)), m_bldestroyed(false) {
+  m_head.CloneFrom(a_psource->m_head);
+}
+
 CDbSortBarcodeRule::~CDbSortBarcodeRule() {
   static void volatile* s_pvpLock = nullptr;
   SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {

@@ -9,6 +9,7 @@
 #define DB_CDBSORTBARCODERULE_H
 
 #include "db/db_cdbsorter.h"
+#include "db/db_sortkept.h"
 #include "db/db_sortrulehead.h"
 
 class CDatabase;
@@ -21,6 +22,7 @@ class CDbSortBarcodeRule {
  public:
   CDbSortBarcodeRule(CDbSorter* a_pdbsorter, CDbSortBarcode* a_pdbsortbarcode);
   explicit CDbSortBarcodeRule(const CDbSortBarcodeRule* a_psource);
+  CDbSortBarcodeRule(const CDbSortBarcodeRule* a_psource, SortExactCopy);
   ~CDbSortBarcodeRule();
   CDbSortBarcodeRule(const CDbSortBarcodeRule&) = delete;
   CDbSortBarcodeRule& operator=(const CDbSortBarcodeRule&) = delete;

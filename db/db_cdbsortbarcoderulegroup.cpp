@@ -71,6 +71,29 @@ CDbSortBarcodeRuleGroup::CDbSortBarcodeRuleGroup(const CDbSortBarcodeRuleGroup* 
   }
 }
 
+CDbSortBarcodeRuleGroup::CDbSortBarcodeRuleGroup(const CDbSortBarcodeRuleGroup* a_psource, SortExactCopy)
+    : m_pdbsorter(a_psource->m_pdbsorter), m_pdbsortbarcode(a_psource->m_pdbsortbarcode),
+      m_ifollowingcountmin(a_psource->m_ifollowingcountmin), m_ifollowingcountmax(a_psource->m_ifollowingcountmax),
+      m_irulecapacity(a_psource->m_irulecapacity), m_irulecount(0),
+      m_pSortBarcodePaperDestination(SortCloneString(a_psource->m_pSortBarcodePaperDestination)),
+      m_pSortBarcodeFollowingMode(SortCloneString(a_psource->m_pSortBarcodeFollowingMode)),
+      m_pSortBarcodeFollowingCount(SortCloneRange(a_psource->m_pSortBarcodeFollowingCount)),
+      m_pSortBarcodeFollowingPaperDestination(SortCloneString(a_psource->m_pSortBarcodeFollowingPaperDestination)),
+      m_pselectedrule(SortCloneString(a_psource->m_pselectedrule)), m_eaccessadd(a_psource->m_eaccessadd),
+      m_eaccessmove(a_psource->m_eaccessmove), m_eaccesslist(a_psource->m_eaccesslist), m_pprules(nullptr),
+      m_bldestroyed(false) {
+  m_head.CloneFrom(a_psource->m_head);
+  const int rules = a_psource->m_irulecount;
+  const size_t slots = (size_t)(rules > m_irulecapacity ? rules : m_irulecapacity) + 1;
+  m_pprules = static_cast<CDbSortBarcodeRule**>(OsMemAlloc(slots * sizeof *m_pprules));
+  if (!m_pprules) return;
+  memset(m_pprules, 0, slots * sizeof *m_pprules);
+  for (int index = 0; index < rules; index++) {
+    m_pprules[index] = OsMemNew(CDbSortBarcodeRule, a_psource->m_pprules[index], kSortExactCopy);
+    if (m_pprules[index]) m_irulecount = index + 1;
+  }
+}
+
 CDbSortBarcodeRuleGroup::~CDbSortBarcodeRuleGroup() {
   static void volatile* s_pvpLock = nullptr;
   SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {

@@ -7,6 +7,7 @@
 #define DB_CDBSORTBARCODERULEGROUP_H
 
 #include "db/db_cdbsorter.h"
+#include "db/db_sortkept.h"
 #include "db/db_sortrulehead.h"
 
 class CDbSortBarcode;
@@ -19,6 +20,7 @@ class CDbSortBarcodeRuleGroup {
  public:
   CDbSortBarcodeRuleGroup(int a_iId, int a_iCapacity, CDbSorter* a_pdbsorter, CDbSortBarcode* a_pdbsortbarcode);
   explicit CDbSortBarcodeRuleGroup(const CDbSortBarcodeRuleGroup* a_psource);
+  CDbSortBarcodeRuleGroup(const CDbSortBarcodeRuleGroup* a_psource, SortExactCopy);
   ~CDbSortBarcodeRuleGroup();
   CDbSortBarcodeRuleGroup(const CDbSortBarcodeRuleGroup&) = delete;
   CDbSortBarcodeRuleGroup& operator=(const CDbSortBarcodeRuleGroup&) = delete;

@@ -56,7 +56,7 @@ CDbSorter::CDbSorter(CDatabase* a_pdatabase)
       m_psortpatch(nullptr), m_psortsize(nullptr), m_ecmdaction(SORTER_CMD_NONE), m_ireporttype(0),
       m_ereportcontext(SORTER_REPORTCONTEXT_NONE), m_eeditaction(SORTER_CMD_NONE), m_psortmgridgroup(nullptr),
       m_psortmgridrule(nullptr), m_eeditfeature((EDB_SORTER_FEATURE)0), m_edrvsts(DRV_STS_SUCCESS),
-      m_bleditbackup(false), m_bleditcreated(false), m_closed{} {
+      m_bleditbackup(false), m_bleditcreated(false), m_closed{}, m_lastget{} {
   m_psorterconfig = OsMemNew(CDbConfig, a_pdatabase, kEmptyDbConfig);
   Initialize();
 }

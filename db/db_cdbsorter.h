@@ -129,6 +129,7 @@ class CDbSorter {
   EDBSTS Reset(int a_iMask);
   EDBSTS SaveProfile();
   bool IsProfileModified();
+  bool HasOpenEdit();
   char* ReconstructXML(EDB_SORTER_FEATURE a_edbsorterfeature, bool a_blReport);
   EOSSTS UpdateReportInquiry(COsXmlTask* a_posxmltask);
   EDBSTS LoadSorterDbConfig();
@@ -266,6 +267,9 @@ class CDbSorter {
   // A set is about to replace the feature: its open edit goes back and is
   // closed as undone, and an edit of it kept earlier is no longer in force.
   void UndoEditsOf(EDB_SORTER_FEATURE a_edbsorterfeature);
+  // Whether the feature as it stands is what a set or a load of its own
+  // device form gives (db_cdbsorter_editstate.cpp).
+  bool LoadsBackAsItStands(EDB_SORTER_FEATURE a_edbsorterfeature);
   // Whether the feature's configuration in force passes its checks.
   bool PassesChecks(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szBlock);
   // The groups and rules the feature holds.
@@ -313,11 +317,16 @@ class CDbSorter {
   // An edit that another command closed before its end: how that end is
   // answered, per feature (barcode first) and per kind (add, change).
   enum ClosedEdit : unsigned char { CLOSED_NONE, CLOSED_KEPT, CLOSED_UNDONE };
+  static bool IsAddKind(E_SORTER_CMD_ACTION a_eaction) {
+    return a_eaction == SORTER_CMD_ADDBEGIN || a_eaction == SORTER_CMD_ADDEND;
+  }
   ClosedEdit& Closed(EDB_SORTER_FEATURE a_edbsorterfeature, E_SORTER_CMD_ACTION a_eaction) {
-    const bool add = a_eaction == SORTER_CMD_ADDBEGIN || a_eaction == SORTER_CMD_ADDEND;
-    return m_closed[a_edbsorterfeature - DB_SORTER_FEATURE_BARCODE][add ? 0 : 1];
+    return m_closed[a_edbsorterfeature - DB_SORTER_FEATURE_BARCODE][IsAddKind(a_eaction) ? 0 : 1];
   }
   ClosedEdit m_closed[DB_SORTER_FEATURE_SIZE - DB_SORTER_FEATURE_BARCODE + 1][2];
+  // The length of the last get's reply, per form (device, report) and per
+  // set of features named: where the next one of them starts.
+  size_t m_lastget[2][1u << DB_SORTER_FEATURE_SIZE];
 };
 
 #endif

@@ -81,15 +81,22 @@ char* CDbSorter::ProcessSortmgrSend(const char* a_szCommand) {
   return nullptr;
 }
 
+// A get is as long as the last one of the same features most of the time
+// (the GUI asks again after every change): its reply starts in a block of
+// that size instead of growing to it through blocks of every size below.
 char* CDbSorter::ProcessSortmgrGet(const char* a_szCommand, bool a_blReport) {
   CDbSorterGuard guard(m_pdatabase);
-  SortText reply;
+  unsigned int named = 0;
+  for (int feature = DB_SORTER_FEATURE_BARCODE; a_szCommand && feature <= DB_SORTER_FEATURE_SIZE; feature++)
+    if (Names(a_szCommand, feature) && FeatureExists((EDB_SORTER_FEATURE)feature)) named |= 1u << (feature - 1);
+  size_t& last = m_lastget[a_blReport ? 1 : 0][named];
+  SortText reply(last);
   m_ecmdaction = SORTER_CMD_GET;
   m_ireporttype = SORTER_REPORT_COMPLETELIST;
-  for (int feature = DB_SORTER_FEATURE_BARCODE; a_szCommand && feature <= DB_SORTER_FEATURE_SIZE; feature++)
-    if (Names(a_szCommand, feature) && FeatureExists((EDB_SORTER_FEATURE)feature))
-      AppendReport(&reply, (EDB_SORTER_FEATURE)feature, a_blReport);
+  for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++)
+    if (named & (1u << (feature - 1))) AppendReport(&reply, (EDB_SORTER_FEATURE)feature, a_blReport);
   m_ecmdaction = SORTER_CMD_NONE;
+  last = reply.Length();
   return TakeReply(&reply);
 }
 
@@ -348,8 +355,8 @@ char* CDbSorter::EditEnd(const char* a_szCommand, E_SORTER_CMD_ACTION a_eaction)
 // An add end or a change end ends the open edit of its feature, whatever
 // kind of edit that is and whatever item the end names; another feature's
 // open edit stays open.  Without an open edit of its feature it answers
-// for the edit of that kind another command closed, or else changes
-// nothing.
+// for the edit of that kind another command (an end of the other kind
+// among them) closed, or else changes nothing.
 bool CDbSorter::EndEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled) {
   if (a_blCancelled) m_ireporttype = SORTER_REPORT_EMPTY;
   const EDB_SORTER_FEATURE feature = a_pcommand->efeature;
@@ -358,7 +365,8 @@ bool CDbSorter::EndEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool
   return EndStrayEdit(a_pcommand, a_eaction, a_blCancelled);
 }
 
-bool CDbSorter::EndOpenEdit(Command* a_pcommand, E_SORTER_CMD_ACTION, bool a_blCancelled) {
+bool CDbSorter::EndOpenEdit(Command* a_pcommand, E_SORTER_CMD_ACTION a_eaction, bool a_blCancelled) {
+  const E_SORTER_CMD_ACTION edit = m_eeditaction;
   bool done;
   if (a_blCancelled) {
     done = PutOpenEditBack();
@@ -367,6 +375,10 @@ bool CDbSorter::EndOpenEdit(Command* a_pcommand, E_SORTER_CMD_ACTION, bool a_blC
     done = KeepOpenEdit(a_pcommand->szBlock);
     if (done) AppendReport(&a_pcommand->reply, a_pcommand->efeature, true);
   }
+  // An end of the other kind ended the edit: the edit's own end, when it
+  // comes, answers by what became of it, not as an end with nothing to end.
+  if (IsAddKind(edit) != IsAddKind(a_eaction))
+    Closed(a_pcommand->efeature, edit) = !a_blCancelled && done ? CLOSED_KEPT : CLOSED_UNDONE;
   CloseEdit();
   return done;
 }

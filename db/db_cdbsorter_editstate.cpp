@@ -8,8 +8,10 @@
 // is in force.  No value the checks refuse outlives its edit: a refused
 // begin goes back at once, and every close checks the feature.
 #include "db/db_cdbsorter.h"
+#include "db/db_cdbsortsize.h"
 #include "db/db_cdbsortstring.h"
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 
 bool CDbSorter::OpenEdit(EDB_SORTER_FEATURE a_edbsorterfeature, E_SORTER_CMD_ACTION a_eaction) {
   m_eeditaction = a_eaction;
@@ -53,6 +55,10 @@ bool CDbSorter::KeepOpenEdit(const char* a_szBlock) {
     // refuse: it does not outlive the edit.
     OSLOG(OS_LOG_ERROR, "Sort by %s fails its checks at the end of its edit, the configuration before the edit is "
           "put back...", name);
+    kept = false;
+  } else if (!LoadsBackAsItStands(feature)) {
+    OSLOG(OS_LOG_ERROR, "Sort by %s at the end of its edit is not what a profile of it gives back, the configuration "
+          "before the edit is put back...", name);
     kept = false;
   } else if (feature == DB_SORTER_FEATURE_PATCH) {
     // A patch rule of the type "all" catches every sheet: it goes last.
@@ -101,4 +107,32 @@ void CDbSorter::UndoEditsOf(EDB_SORTER_FEATURE a_edbsorterfeature) {
 bool CDbSorter::PassesChecks(EDB_SORTER_FEATURE a_edbsorterfeature, const char* a_szBlock) {
   if (!FeatureExists(a_edbsorterfeature)) return true;
   return Validate(a_edbsorterfeature, a_szBlock, true) == 0;
+}
+
+// Size sorting bounds a rule's lengths by the first other rule of the list
+// while it reads the rule: a set or a load reads the first rule alone and
+// bounds every later one by it, but an edit bounds its rule by whichever
+// rule is the other one, and the checks look at each rule alone.  An edit
+// can so leave a pair of rules that no set or load of them gives back; it
+// is found by reading the device form as a load would, beside the feature.
+// (A value that does not apply, the second length of a rule that is not
+// "between", is not compared: the load may bound it otherwise.)
+bool CDbSorter::LoadsBackAsItStands(EDB_SORTER_FEATURE a_edbsorterfeature) {
+  if (a_edbsorterfeature != DB_SORTER_FEATURE_SIZE || !m_psortsize) return true;
+  char* device = ReconstructXML(a_edbsorterfeature, false);
+  if (!device) return false;
+  const E_SORTER_CMD_ACTION action = m_ecmdaction;
+  const E_SORTER_CMD_ACTION edit = m_eeditaction;
+  m_ecmdaction = SORTER_CMD_SET;
+  m_eeditaction = SORTER_CMD_NONE;
+  bool same = false;
+  {
+    CDbSortSize reader(this);
+    reader.Set(DB_SORTER_DATATYPE_INQUIRY, nullptr);
+    same = reader.Validate(device, false) == 0 && m_psortsize->SortsAs(reader);
+  }
+  m_ecmdaction = action;
+  m_eeditaction = edit;
+  OsMemFree(device);
+  return same;
 }

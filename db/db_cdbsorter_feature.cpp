@@ -221,11 +221,12 @@ const char* CDbSorter::Get(EDB_SORTER_FEATURE a_edbsorterfeature, EDB_SORTER_DAT
   return text;
 }
 
-// An open edit is a change of the profile whatever it did so far: a load
-// of the same profile must reach the sorter to end it.
+// An open edit changes the profile only by what it changed so far: a begin
+// refused with nothing changed leaves the profile as it was.  (A load of
+// the current profile asks HasOpenEdit too, to reach the sorter and end
+// the edit.)
 bool CDbSorter::IsProfileModified() {
   CDbSorterGuard guard(m_pdatabase);
-  if (m_eeditaction != SORTER_CMD_NONE) return true;
   bool modified = false;
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++) {
     if (!FeatureExists((EDB_SORTER_FEATURE)feature)) continue;
@@ -235,6 +236,11 @@ bool CDbSorter::IsProfileModified() {
     });
   }
   return modified;
+}
+
+bool CDbSorter::HasOpenEdit() {
+  CDbSorterGuard guard(m_pdatabase);
+  return m_eeditaction != SORTER_CMD_NONE;
 }
 
 int CDbSorter::MovePatchTypeAllRuleToLast() {

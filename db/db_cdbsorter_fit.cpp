@@ -23,7 +23,8 @@ bool CDbSorter::FullReportFits(size_t* a_plength) {
   const int reporttype = m_ireporttype;
   m_ecmdaction = SORTER_CMD_GET;
   m_ireporttype = SORTER_REPORT_COMPLETELIST;
-  SortText report;
+  // Only its length is asked: the report is counted, not written.
+  SortText report(SortText::kMeasure);
   for (int feature = DB_SORTER_FEATURE_BARCODE; feature <= DB_SORTER_FEATURE_SIZE; feature++)
     AppendReport(&report, (EDB_SORTER_FEATURE)feature, true);
   m_ecmdaction = action;

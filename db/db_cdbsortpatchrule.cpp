@@ -51,6 +51,17 @@ CDbSortPatchRule::CDbSortPatchRule(const CDbSortPatchRule* a_psource)
                                             count->GetMax(), count->GetStep());
 }
 
+CDbSortPatchRule::CDbSortPatchRule(const CDbSortPatchRule* a_psource, SortExactCopy)
+    : m_pdbsorter(a_psource->m_pdbsorter), m_pdbsortpatch(a_psource->m_pdbsortpatch),
+      m_pSortPatchType(SortCloneString(a_psource->m_pSortPatchType)),
+      m_pSortPatchDeleteImage(SortCloneString(a_psource->m_pSortPatchDeleteImage)),
+      m_pSortPatchPaperDestination(SortCloneString(a_psource->m_pSortPatchPaperDestination)),
+      m_pSortPatchFollowingMode(SortCloneString(a_psource->m_pSortPatchFollowingMode)),
+      m_pSortPatchFollowingPaperDestination(SortCloneString(a_psource->m_pSortPatchFollowingPaperDestination)),
+      m_pSortPatchFollowingCount(SortCloneRange(a_psource->m_pSortPatchFollowingCount)), m_bldestroyed(false) {
+  m_head.CloneFrom(a_psource->m_head);
+}
+
 CDbSortPatchRule::~CDbSortPatchRule() {
   static void volatile* s_pvpLock = nullptr;
   SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {

@@ -6,6 +6,7 @@
 #define DB_CDBSORTPATCHRULE_H
 
 #include "db/db_cdbsorter.h"
+#include "db/db_sortkept.h"
 #include "db/db_sortrulehead.h"
 
 class CDbSortPatch;
@@ -16,6 +17,7 @@ class CDbSortPatchRule {
  public:
   CDbSortPatchRule(int a_iIndex, CDbSorter* a_pdbsorter, CDbSortPatch* a_pdbsortpatch);
   explicit CDbSortPatchRule(const CDbSortPatchRule* a_psource);
+  CDbSortPatchRule(const CDbSortPatchRule* a_psource, SortExactCopy);
   ~CDbSortPatchRule();
   CDbSortPatchRule(const CDbSortPatchRule&) = delete;
   CDbSortPatchRule& operator=(const CDbSortPatchRule&) = delete;

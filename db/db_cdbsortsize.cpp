@@ -53,6 +53,14 @@ bool CDbSortSize::IsLengthModeInUse(const char* a_szMode, CDbSortString* a_psort
   return false;
 }
 
+bool CDbSortSize::SortsAs(const CDbSortSize& a_other) const {
+  if (strcmp(GetSortSizeEnable(), a_other.GetSortSizeEnable()) != 0 || GetRuleCount() != a_other.GetRuleCount())
+    return false;
+  for (int index = 0; index < GetRuleCount(); index++)
+    if (!GetRule(index)->SortsAs(a_other.GetRule(index))) return false;
+  return true;
+}
+
 int CDbSortSize::ClearOtherRuleConstraints() {
   if (m_potherlengthmode) m_potherlengthmode->SetCurrentString("");
   m_iotherlower = -1;

@@ -23,6 +23,9 @@ class CDbSortSize : public CDbSortRuleFeature<CDbSortSize, CDbSortSizeRule, CSor
   int GetOtherUpperBound() const { return m_iotherupper; }
   int SetSortSizeEnable(const char* a_szValue) { return SetEnable(a_szValue); }
   const char* GetSortSizeEnable() const { return GetEnableText(); }
+  // Whether the other feature sorts as this one does: the same switch and
+  // rules that sort alike, in the same order.
+  bool SortsAs(const CDbSortSize& a_other) const;
   // The reader is done with the document: the other rule bounds nothing.
   void AfterParse() { ClearOtherRuleConstraints(); }
 

@@ -61,6 +61,15 @@ CDbSortSizeRule::CDbSortSizeRule(const CDbSortSizeRule* a_psource)
   }
 }
 
+CDbSortSizeRule::CDbSortSizeRule(const CDbSortSizeRule* a_psource, SortExactCopy)
+    : m_pdbsorter(a_psource->m_pdbsorter), m_pdbsortsize(a_psource->m_pdbsortsize),
+      m_pSortSizePaperDestination(SortCloneString(a_psource->m_pSortSizePaperDestination)),
+      m_pSortSizeLengthMode(SortCloneString(a_psource->m_pSortSizeLengthMode)),
+      m_pSortSizeLength1(SortCloneRange(a_psource->m_pSortSizeLength1)),
+      m_pSortSizeLength2(SortCloneRange(a_psource->m_pSortSizeLength2)), m_bldestroyed(false) {
+  m_head.CloneFrom(a_psource->m_head);
+}
+
 CDbSortSizeRule::~CDbSortSizeRule() {
   static void volatile* s_pvpLock = nullptr;
   SortDestroyOnce(&s_pvpLock, &m_bldestroyed, [this] {
@@ -266,6 +275,17 @@ int CDbSortSizeRule::WriteXml(SortText* a_ptext, bool a_blReport) {
 
 int CDbSortSizeRule::ReconstructXML(unsigned long a_u32Size, char** a_pszBuffer, bool a_blReport) {
   return SortRuleAppendXml(this, a_u32Size, a_pszBuffer, a_blReport);
+}
+
+bool CDbSortSizeRule::SortsAs(const CDbSortSizeRule* a_pother) const {
+  auto length = [](const CDbSortRange* a_plength) { return a_plength ? a_plength->GetCurrent() : 0; };
+  auto same = [](const CDbSortString* a_pone, const CDbSortString* a_ptwo) {
+    return strcmp(SortStringText(a_pone), SortStringText(a_ptwo)) == 0;
+  };
+  return same(m_pSortSizePaperDestination, a_pother->m_pSortSizePaperDestination) &&
+         same(m_pSortSizeLengthMode, a_pother->m_pSortSizeLengthMode) &&
+         length(m_pSortSizeLength1) == length(a_pother->m_pSortSizeLength1) &&
+         (!ModeIs("between") || length(m_pSortSizeLength2) == length(a_pother->m_pSortSizeLength2));
 }
 
 void CDbSortSizeRule::ClearModifiedFlags() {

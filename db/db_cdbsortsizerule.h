@@ -6,6 +6,7 @@
 #define DB_CDBSORTSIZERULE_H
 
 #include "db/db_cdbsorter.h"
+#include "db/db_sortkept.h"
 #include "db/db_sortrulehead.h"
 
 class CDbSortSize;
@@ -16,6 +17,7 @@ class CDbSortSizeRule {
  public:
   CDbSortSizeRule(int a_iIndex, CDbSorter* a_pdbsorter, CDbSortSize* a_pdbsortsize);
   explicit CDbSortSizeRule(const CDbSortSizeRule* a_psource);
+  CDbSortSizeRule(const CDbSortSizeRule* a_psource, SortExactCopy);
   ~CDbSortSizeRule();
   CDbSortSizeRule(const CDbSortSizeRule&) = delete;
   CDbSortSizeRule& operator=(const CDbSortSizeRule&) = delete;
@@ -41,6 +43,9 @@ class CDbSortSizeRule {
   int WriteXml(SortText* a_ptext, bool a_blReport);
   void ClearModifiedFlags();
   void Dump();
+  // Whether the other rule sorts as this one does: the same destination,
+  // mode and lengths (the second only with "between", where it applies).
+  bool SortsAs(const CDbSortSizeRule* a_pother) const;
 
   const SortRuleHead& Head() const { return m_head; }
   CDbSortSize* Parent() const { return m_pdbsortsize; }

@@ -12,8 +12,27 @@
 #include <string>
 #include <vector>
 
+#include "db/db_cdbsortrange.h"
 #include "db/db_cdbsortstring.h"
 #include "os/os_cosmem.h"
+
+// The copies kept are exact: every holder as its source has it (text,
+// access, changed mark, bounds), through no setter, so that nothing a
+// setter works out is done again or differs.  The items' constructors of
+// this kind make them.
+enum SortExactCopy { kSortExactCopy };
+
+// An exact copy of a holder, null for null (and when memory is short).
+inline CDbSortString* SortCloneString(const CDbSortString* a_pvalue) {
+  if (!a_pvalue) return nullptr;
+  CDbSortString* copy = OsMemNew(CDbSortString, a_pvalue->GetAccess(), a_pvalue->GetCurrentString());
+  if (copy && !a_pvalue->IsModified()) copy->ClearModified();
+  return copy;
+}
+
+inline CDbSortRange* SortCloneRange(const CDbSortRange* a_pvalue) {
+  return a_pvalue ? OsMemNew(CDbSortRange, *a_pvalue) : nullptr;
+}
 
 // A value holder's text and access.
 class SortKeptString {
@@ -51,12 +70,12 @@ class SortKept {
   SortKept& operator=(const SortKept&) = delete;
 
   bool Held() const { return m_blheld; }
-  // Copies of the a_iCount items; false (nothing kept) when a copy cannot
-  // be made.
+  // Exact copies of the a_iCount items; false (nothing kept) when a copy
+  // cannot be made.
   bool KeepItems(Item* const* a_ppitems, int a_iCount) {
     Drop();
     for (int index = 0; index < a_iCount; index++) {
-      Item* copy = OsMemNew(Item, a_ppitems[index]);
+      Item* copy = OsMemNew(Item, a_ppitems[index], kSortExactCopy);
       if (!copy) {
         Drop();
         return false;

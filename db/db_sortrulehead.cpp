@@ -6,6 +6,7 @@
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbsortstring.h"
+#include "db/db_sortkept.h"
 #include "db/db_sortread.h"
 #include "db/db_sorttext.h"
 #include "os/os_coslog.h"
@@ -55,6 +56,14 @@ void SortRuleHead::CopyFrom(const SortRuleHead& a_source) {
   if (m_psortmgrid) m_psortmgrid->SetCurrentString(a_source.GetSortMgrIdText());
   SetAccessValues(a_source.m_eaccesschange, a_source.m_eaccessmoveup, a_source.m_eaccessmovedown,
                   a_source.m_eaccessdelete);
+}
+
+bool SortRuleHead::CloneFrom(const SortRuleHead& a_source) {
+  Destroy();
+  m_psortmgrid = SortCloneString(a_source.m_psortmgrid);
+  SetAccessValues(a_source.m_eaccesschange, a_source.m_eaccessmoveup, a_source.m_eaccessmovedown,
+                  a_source.m_eaccessdelete);
+  return m_psortmgrid || !a_source.m_psortmgrid;
 }
 
 void SortRuleHead::WriteOpen(SortText* a_ptext, const char* a_szElement, bool a_blReport, int a_iTabs) const {

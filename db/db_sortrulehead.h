@@ -33,6 +33,9 @@ class SortRuleHead {
                       EDBACCESS a_eaccessdelete);
   // The id text and the command access of another rule.
   void CopyFrom(const SortRuleHead& a_source);
+  // The same, the id holder an exact copy of the other's; false when it
+  // cannot be had.
+  bool CloneFrom(const SortRuleHead& a_source);
   // "\t<element>\n" (a_iTabs tabs before it), and in the report form the
   // id and the access item.
   void WriteOpen(SortText* a_ptext, const char* a_szElement, bool a_blReport, int a_iTabs = 1) const;

@@ -21,11 +21,25 @@ std::atomic<bool> g_blFailAllocations{false};
 void SortText::SetFailAllocations(bool a_blFail) { g_blFailAllocations = a_blFail; }
 
 SortText::SortText()
-    : m_sz(nullptr), m_size(0), m_used(0), m_blOwned(true), m_blOverflow(false), m_blLost(false) {}
+    : m_sz(nullptr), m_size(0), m_used(0), m_blOwned(true), m_blMeasure(false), m_blOverflow(false),
+      m_blLost(false) {}
+
+// One block of the size asked for, not the doubling from the first size:
+// each block of a text of its own comes zero-filled.
+SortText::SortText(size_t a_reserve) : SortText() {
+  if (a_reserve <= kFirstSize || g_blFailAllocations) return;
+  m_sz = static_cast<char*>(OsMemAlloc(a_reserve + 1));
+  if (m_sz) m_size = a_reserve + 1;
+}
+
+SortText::SortText(Measure)
+    : m_sz(nullptr), m_size(0), m_used(0), m_blOwned(false), m_blMeasure(true), m_blOverflow(false),
+      m_blLost(false) {}
 
 SortText::SortText(char* a_szBuffer, size_t a_u32Size)
     : m_sz(a_szBuffer), m_size(a_u32Size), m_used(a_szBuffer && a_u32Size ? strnlen(a_szBuffer, a_u32Size) : 0),
-      m_blOwned(false), m_blOverflow(!a_szBuffer || !a_u32Size || m_used >= a_u32Size), m_blLost(false) {}
+      m_blOwned(false), m_blMeasure(false), m_blOverflow(!a_szBuffer || !a_u32Size || m_used >= a_u32Size),
+      m_blLost(false) {}
 
 SortText::~SortText() {
   if (m_blOwned) OsMemFree(m_sz);
@@ -52,6 +66,10 @@ bool SortText::Room(size_t a_length) {
 
 void SortText::Put(const char* a_szText, size_t a_length) {
   if (m_blOverflow) return;
+  if (m_blMeasure) {
+    m_used += a_length;
+    return;
+  }
   if (!Room(a_length)) {
     m_blOverflow = true;
     return;
@@ -73,9 +91,9 @@ bool SortText::End(size_t a_mark) {
 }
 
 void SortText::Cut(size_t a_mark) {
-  if (!m_sz || a_mark >= m_used) return;
+  if ((!m_sz && !m_blMeasure) || a_mark >= m_used) return;
   m_used = a_mark;
-  m_sz[m_used] = 0;
+  if (m_sz) m_sz[m_used] = 0;
 }
 
 void SortText::Cat(const char* a_szText) { Put(a_szText, strlen(a_szText)); }
@@ -90,6 +108,15 @@ void SortText::Catf(const char* a_szFormat, ...) {
   if (m_blOverflow) return;
   va_list args;
   va_start(args, a_szFormat);
+  if (m_blMeasure) {
+    const int n = vsnprintf(nullptr, 0, a_szFormat, args);
+    va_end(args);
+    if (n < 0)
+      m_blOverflow = true;
+    else
+      m_used += (size_t)n;
+    return;
+  }
   va_list again;
   va_copy(again, args);
   const size_t room = m_sz ? m_size - m_used : 0;

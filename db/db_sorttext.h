@@ -16,6 +16,14 @@ class SortText {
  public:
   // A text of its own (from OsMemAlloc), grown as it is written.
   SortText();
+  // The same, its first block large enough for a_reserve bytes and the
+  // terminator (a text as long as one the writer built before grows no
+  // more).
+  explicit SortText(size_t a_reserve);
+  // No text at all: only the length of what is written is counted, as
+  // when a writer is asked how long its text would be.
+  enum Measure { kMeasure };
+  explicit SortText(Measure);
   // A text appended to what a caller's buffer of a_u32Size bytes holds.
   SortText(char* a_szBuffer, size_t a_u32Size);
   ~SortText();
@@ -63,6 +71,7 @@ class SortText {
   size_t m_size;
   size_t m_used;
   bool m_blOwned;
+  bool m_blMeasure;
   bool m_blOverflow;
   bool m_blLost;
 };

@@ -1,16 +1,19 @@
 // The GUI's setting commands on the simulated duplex model, sent by the
 // scanpanel stand-in: registration and the reports, setvalue and
-// setvaluelist, windows, queries, simulation and the stamp text cache.
+// setvaluelist, windows, queries, simulation, the stamp text cache, and
+// the sort manager's edits.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "db/db_cdbdatum.h"
 #include "db/db_cdblookup.h"
+#include "db/db_cdbsorter.h"
 #include "db/db_cdbversion.h"
 #include "db/db_dbrecords.h"
 #include "drv/drv_cdrvguiimpl.h"
 #include "drv/drv_cstamp.h"
+#include "tests/db/test_sortinquiry.h"
 #include "tests/drv/test_drv_gui_support.h"
 
 namespace {
@@ -384,6 +387,56 @@ TEST_F(GuiStampTest, TheGuiRemembersAndRestoresTheStampTexts) {
   const std::string again = AnswerTo(5);
   EXPECT_EQ("success", drvtest::Status(again)) << again;
   EXPECT_EQ(std::string::npos, again.find("<id>" + message3 + "</id>")) << again;
+}
+
+// The GUI's sort-manager commands reach the sorter's edits as the host's
+// do, here with a scanner that sorts by patch code.
+class GuiSortTest : public GuiCommandTest {
+ protected:
+  void SetUp() override {
+    GuiCommandTest::SetUp();
+    m_database->ConfigSetString("sortpatch", sortertest::kPatchInquiry, DB_CONFIG_TARGET_NONE);
+    m_sorter = m_database->GetDbSorter();
+    m_sorter->Set(DB_GROUP_SORTALL, DB_SORTER_DATATYPE_INQUIRY, "<sortpatch></sortpatch>");
+    ASSERT_EQ(DB_STS_SUCCESS, m_sorter->LoadSorterDbConfig());
+  }
+  static std::string Send(const std::string& a_command) { return "\t<sortmgrsend>" + a_command + "</sortmgrsend>"; }
+  static std::string Patch(const std::string& a_rule) {
+    return "<sortpatchconfig><sortpatchrule>" + a_rule + "</sortpatchrule></sortpatchconfig>";
+  }
+  int PatchRules() {
+    char* device = m_sorter->ReconstructXML(DB_SORTER_FEATURE_PATCH, false);
+    const std::string text = device ? device : "";
+    OsMemFree(device);
+    int rules = 0;
+    for (size_t at = text.find("<sortpatchrule>"); at != std::string::npos; at = text.find("<sortpatchrule>", at + 1))
+      rules++;
+    return rules;
+  }
+  CDbSorter* m_sorter = nullptr;
+};
+
+// An end of the other kind ends the open add; the add's own end then
+// answers for what became of it: a cancel fails with the add kept, a kept
+// end fails with the add undone.
+TEST_F(GuiSortTest, AnAddEndedByAChangeEndAnswersAtItsOwnEndByWhatBecameOfIt) {
+  const std::string add = Send("<sortmgraddbegin>" + Patch("<sortpatchtype>patchtype3</sortpatchtype>") +
+                               "</sortmgraddbegin>");
+  const std::string changeEnd = "<sortmgrchangeend>" + Patch("<sortmgrid>0</sortmgrid>");
+  Run({Send("<sortmgrset><sortpatchconfig><sortpatchenable>true</sortpatchenable><sortpatchrule><sortpatchtype>"
+            "patchtype1</sortpatchtype></sortpatchrule></sortpatchconfig></sortmgrset>"),
+       add, Send(changeEnd + "</sortmgrchangeend>"),
+       Send("<sortmgraddend>" + Patch("") + "<cancel>true</cancel></sortmgraddend>"), add,
+       Send(changeEnd + "<cancel>true</cancel></sortmgrchangeend>"),
+       Send("<sortmgraddend>" + Patch("") + "</sortmgraddend>")});
+  const char* const expected[] = {"success", "success", "success", "fail", "success", "success", "fail"};
+  for (long task = 1; task <= 7; task++) {
+    const std::string answer = AnswerTo(task);
+    EXPECT_EQ(expected[task - 1], drvtest::Status(answer)) << task << "\n" << answer;
+    EXPECT_TRUE(drvtest::WellFormed(m_dir, answer)) << answer;
+  }
+  // The first add stays, the second went with its cancel.
+  EXPECT_EQ(2, PatchRules());
 }
 
 TEST_F(GuiTest, AStampCacheOnAModelWithoutStampsSeesNoChange) {

@@ -6,7 +6,11 @@
 // change of one feature beside another feature's edit, a profile load or
 // a set over an open edit, a refused begin over an open change, a cancel
 // naming another rule, a setting change with no edit open, a multifeed
-// add, a cancel with nothing to put back.  Every command's answer is
+// add, a cancel with nothing to put back.  And the roads by which an edit
+// answered for what it was not: an end of the other kind ending an edit
+// whose own end then answered success either way, a size edit kept that
+// no profile of it gives back, a refused begin that changed nothing
+// counted as a change of the profile.  Every command's answer is
 // checked, ends included, and after each a full get: the values a row
 // names, how many groups and rules each feature holds, ids that count
 // 0, 1, 2 ... in each list, no refused value in force, and where a row
@@ -118,6 +122,26 @@ std::string Rule(const std::string& a_feature, int a_iRule, const std::string& a
 std::string PatchRule(int a_iRule, const std::string& a_values = "") { return Rule("patch", a_iRule, a_values); }
 std::string SizeRule(int a_iRule, const std::string& a_values = "") { return Rule("size", a_iRule, a_values); }
 const std::string kSizeSwitchTrue = Wrap("sortsizeconfig", "<sortsizeenable>TRUE</sortsizeenable>");
+const std::string kPatchType3 = "<sortpatchtype>patchtype3</sortpatchtype>";
+const char kPatchAdded[] = "barcode[2,1] patch[3] size[1]";
+std::string BarcodeGroup(int a_iGroup, const std::string& a_values = "") {
+  const std::string id = a_iGroup < 0 ? "" : Wrap("sortmgrid", std::to_string(a_iGroup));
+  return Wrap("sortbarcodeconfig", Wrap("sortbarcoderulegroup", id + a_values));
+}
+const std::string kBarcodeGroup =
+    BarcodeGroup(-1, "<sortbarcodepaperdestination>uppertray</sortbarcodepaperdestination>");
+const char kGroupAdded[] = "barcode[2,1,0] patch[2] size[1]";
+const std::string kUpperTray = "<sortsizepaperdestination>uppertray</sortsizepaperdestination>";
+const char kSizeAdded[] = "barcode[2,1] patch[2] size[2]";
+// Two size rules: shorter than 5000 to the upper tray, longer than 6000 to
+// the upper tray; then size sorting without rules.
+const char kSizePair[] =
+    "<sortsizeconfig><sortsizeenable>true</sortsizeenable>"
+    "<sortsizerule><sortsizelengthmode>lessthan</sortsizelengthmode><sortsizelength1>5000</sortsizelength1>"
+    "</sortsizerule><sortsizerule><sortsizepaperdestination>uppertray</sortsizepaperdestination>"
+    "<sortsizelengthmode>greaterthan</sortsizelengthmode><sortsizelength1>6000</sortsizelength1></sortsizerule>"
+    "</sortsizeconfig>";
+const char kSizeOff[] = "<sortsizeconfig><sortsizeenable>false</sortsizeenable></sortsizeconfig>";
 const std::string kCount4 = "<sortpatchfollowingcount>4</sortpatchfollowingcount>";
 const std::string kDeleteImage = "<sortpatchdeleteimage>true</sortpatchdeleteimage>";
 
@@ -138,14 +162,28 @@ struct Step {
   // The command saves a profile of this name: its file holds no refused
   // value and as many groups and rules as the configuration in force.
   const char* szProfile;
+  // A text the command's reply holds (null: none asked for).
+  const char* szReplyHas;
 };
 
 Step Do(const std::string& a_command, const char* a_szAnswer, Checks a_checks = {}, int a_iSameAs = -1) {
-  return Step{a_command, a_szAnswer, std::move(a_checks), a_iSameAs, nullptr};
+  return Step{a_command, a_szAnswer, std::move(a_checks), a_iSameAs, nullptr, nullptr};
 }
 Step Save(const char* a_szName, int a_iSameAs) {
-  return Step{Create(a_szName), "success", {}, a_iSameAs, a_szName};
+  return Step{Create(a_szName), "success", {}, a_iSameAs, a_szName, nullptr};
 }
+// The profile list, whose current profile is in the state given.
+Step ProfileState(const char* a_szState, int a_iSameAs) {
+  static const std::string kModified = "<profilestate>modified</profilestate>";
+  static const std::string kCurrent = "<profilestate>current</profilestate>";
+  Step step = Do("<get><id>profilelist</id></get>", "success", {}, a_iSameAs);
+  step.szReplyHas = std::string(a_szState) == "modified" ? kModified.c_str() : kCurrent.c_str();
+  return step;
+}
+// Export and import of every profile through a package in the row's folder
+// ("{dir}" stands for it).
+const char kExport[] = "<export><id>profilelist</id><filename>{dir}/profiles.pkg</filename></export>";
+const char kImport[] = "<import><id>profilelist</id><filename>{dir}/profiles.pkg</filename></import>";
 Step SetBaseline() { return Do(Set(kBaseline), "success", {{"shape", kBaselineShape}}); }
 Step SetOther() { return Do(Set(kOther), "success", {{"shape", kOtherShape}}); }
 
@@ -163,6 +201,10 @@ std::vector<Row> Rows() {
                             {"patch/1 sortpatchtype", "patchtype2"},
                             {"patch/1 sortpatchdeleteimage", "false"},
                             {"size/0 sortsizelengthmode", "greaterthan"}};
+  const Checks sizePair = {{"size/0 sortsizelengthmode", "lessthan"},
+                           {"size/0 sortsizelength1", "5000"},
+                           {"size/1 sortsizelengthmode", "greaterthan"},
+                           {"size/1 sortsizelength1", "6000"}};
   const Checks count4 = {{"shape", kBaselineShape},
                          {"patch/0 sortpatchtype", "patchtype1"},
                          {"patch/0 sortpatchfollowingcount", "4"},
@@ -276,6 +318,79 @@ std::vector<Row> Rows() {
         Do(Edit("sortmgrdelete", PatchRule(1)), "success",
            {{"shape", "barcode[2,1] patch[1] size[1]"}, {"patch/0 sortpatchtype", "patchtype1"}}),
         Do(Edit("sortmgrchangeend", PatchRule(1), true), "fail", {}, 3)}},
+      // An end of the other kind ends the open add; the add's own end then
+      // answers for what became of it: a cancel fails with the add kept,
+      // and a kept end fails with the add undone.  A patch rule, a barcode
+      // group and a size rule.
+      {"PatchAddKeptByAChangeEndThenCancelled",
+       {SetBaseline(), Do(Edit("sortmgraddbegin", PatchRule(-1, kPatchType3)), "success", {{"shape", kPatchAdded}}),
+        Do(Edit("sortmgrchangeend", PatchRule(0)), "success",
+           {{"shape", kPatchAdded}, {"patch/2 sortpatchtype", "patchtype3"}}),
+        Do(Edit("sortmgraddend", PatchRule(-1), true), "fail", {{"shape", kPatchAdded}}, 2)}},
+      {"PatchAddUndoneByACancelledChangeEndThenKept",
+       {SetBaseline(), Do(Edit("sortmgraddbegin", PatchRule(-1, kPatchType3)), "success", {{"shape", kPatchAdded}}),
+        Do(Edit("sortmgrchangeend", PatchRule(0), true), "success", untouched, 0),
+        Do(Edit("sortmgraddend", PatchRule(-1)), "fail", untouched, 0)}},
+      {"BarcodeGroupAddKeptByAChangeEndThenCancelled",
+       {SetBaseline(), Do(Edit("sortmgraddbegin", kBarcodeGroup), "success", {{"shape", kGroupAdded}}),
+        Do(Edit("sortmgrchangeend", BarcodeGroup(0)), "success", {{"shape", kGroupAdded}}),
+        Do(Edit("sortmgraddend", BarcodeGroup(-1), true), "fail", {{"shape", kGroupAdded}}, 2)}},
+      {"BarcodeGroupAddUndoneByACancelledChangeEndThenKept",
+       {SetBaseline(), Do(Edit("sortmgraddbegin", kBarcodeGroup), "success", {{"shape", kGroupAdded}}),
+        Do(Edit("sortmgrchangeend", BarcodeGroup(0), true), "success", untouched, 0),
+        Do(Edit("sortmgraddend", BarcodeGroup(-1)), "fail", untouched, 0)}},
+      {"SizeAddKeptByAChangeEndThenCancelled",
+       {SetBaseline(), Do(Edit("sortmgraddbegin", SizeRule(-1, kUpperTray)), "success", {{"shape", kSizeAdded}}),
+        Do(Edit("sortmgrchangeend", SizeRule(0)), "success", {{"shape", kSizeAdded}}),
+        Do(Edit("sortmgraddend", SizeRule(-1), true), "fail", {{"shape", kSizeAdded}}, 2)}},
+      {"SizeAddUndoneByACancelledChangeEndThenKept",
+       {SetBaseline(), Do(Edit("sortmgraddbegin", SizeRule(-1, kUpperTray)), "success", {{"shape", kSizeAdded}}),
+        Do(Edit("sortmgrchangeend", SizeRule(0), true), "success", untouched, 0),
+        Do(Edit("sortmgraddend", SizeRule(-1)), "fail", untouched, 0)}},
+      // The same turned round: a change ended by an add end.
+      {"PatchChangeKeptByAnAddEndThenCancelled",
+       {SetBaseline(), Do(Edit("sortmgrchangebegin", PatchRule(0, kCount4)), "success", count4),
+        Do(Edit("sortmgraddend", PatchRule(-1)), "success", count4, 1),
+        Do(Edit("sortmgrchangeend", PatchRule(0), true), "fail", count4, 1)}},
+      {"PatchChangeUndoneByACancelledAddEndThenKept",
+       {SetBaseline(), Do(Edit("sortmgrchangebegin", PatchRule(0, kCount4)), "success", count4),
+        Do(Edit("sortmgraddend", PatchRule(-1), true), "success", untouched, 0),
+        Do(Edit("sortmgrchangeend", PatchRule(0)), "fail", untouched, 0)}},
+      // A size change that the checks of each rule alone take, but that a
+      // profile would give back otherwise (the load bounds the second rule
+      // by the first): its kept end fails and leaves the rules as they
+      // were, and a profile of them loads back as it was saved.
+      {"SizeChangeNoProfileGivesBack",
+       {Do(Set(kSizePair), "success", sizePair),
+        Do(Edit("sortmgrchangebegin", SizeRule(0, "<sortsizelengthmode>greaterthan</sortsizelengthmode>")),
+           "success", {{"size/0 sortsizelengthmode", "between"}, {"size/1 sortsizelength1", "6000"}}),
+        Do(Edit("sortmgrchangeend", SizeRule(0)), "fail", sizePair, 0), Save("Size pair", 0),
+        Do(Set(kSizeOff), "success", {{"size sortsizeenable", "false"}}),
+        Do(Load("Size pair"), "success", sizePair, 0)}},
+      // One the load gives back is kept.
+      {"SizeChangeAProfileGivesBack",
+       {Do(Set(kSizePair), "success", sizePair),
+        Do(Edit("sortmgrchangebegin", SizeRule(0, "<sortsizelength1>4000</sortsizelength1>")), "success",
+           {{"size/0 sortsizelength1", "4000"}}),
+        Do(Edit("sortmgrchangeend", SizeRule(0)), "success",
+           {{"size/0 sortsizelength1", "4000"}, {"size/1 sortsizelength1", "6000"}}),
+        Save("Size pair changed", 2), Do(Set(kSizeOff), "success", {{"size sortsizeenable", "false"}}),
+        Do(Load("Size pair changed"), "success", {{"size/0 sortsizelength1", "4000"}}, 2)}},
+      // A refused begin that changed nothing is no change of the profile:
+      // export and import go on, the profile list shows it current.  A
+      // load of it still ends the edit (were it passed over, the kept end
+      // after it would keep the edit).
+      {"RefusedBeginLeavesTheProfileAsItWas",
+       {SetBaseline(), Save("Exported", 0), Do(kExport, "success", {}, 0), ProfileState("current", 0),
+        Do(Edit("sortmgrchangebegin", kSizeSwitchTrue), "fail", untouched, 0), ProfileState("current", 0),
+        Do(kExport, "success", {}, 0), Do(Load("Exported"), "success", untouched, 0),
+        Do(Edit("sortmgrchangeend", Wrap("sortsizeconfig", "")), "fail", untouched, 0),
+        Do(Edit("sortmgrchangebegin", kSizeSwitchTrue), "fail", untouched, 0), Do(kImport, "success")}},
+      // An open edit that changed the profile still counts.
+      {"OpenChangeCountsAsAChangeOfTheProfile",
+       {SetBaseline(), Save("Changed", 0), Do(Edit("sortmgrchangebegin", PatchRule(0, kCount4)), "success", count4),
+        ProfileState("modified", 2), Do(kExport, "notavailable", {}, 2),
+        Do(Edit("sortmgrchangeend", PatchRule(0), true), "success", untouched, 0), ProfileState("current", 0)}},
   };
 }
 
@@ -360,7 +475,10 @@ TEST_P(SortStateRow, AnswersAndLeavesWhatTheOneOpenEditAllows) {
   const Row& row = GetParam();
   std::vector<std::string> bodies;
   for (const Step& step : row.steps) {
-    bodies.push_back(step.command);
+    std::string body = step.command;
+    const size_t dir = body.find("{dir}");
+    if (dir != std::string::npos) body.replace(dir, 5, m_dir.path());
+    bodies.push_back(body);
     bodies.push_back(Send(kGetAll));
   }
   const std::vector<std::string> replies = Session(bodies);
@@ -375,6 +493,9 @@ TEST_P(SortStateRow, AnswersAndLeavesWhatTheOneOpenEditAllows) {
     batch.Add(label, reply);
     batch.Add(label + ": the full get after it", get);
     EXPECT_EQ(step.szAnswer, Status(reply)) << label << "\n" << reply.substr(0, 600);
+    if (step.szReplyHas) {
+      EXPECT_NE(std::string::npos, reply.find(step.szReplyHas)) << label << "\n" << reply;
+    }
     ASSERT_EQ("success", Status(get)) << label << ": the full get after it\n" << get.substr(0, 400);
     reports.push_back(Report(get));
     const std::string& report = reports.back();

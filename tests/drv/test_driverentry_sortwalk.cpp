@@ -4,7 +4,7 @@
 // and then 20 to 60 sort commands made from the seed (begins, kept and
 // cancelled ends, setting changes, deletes, moves, sets, profile saves and
 // loads over the four features, with valid and refused values), each
-// followed by a full get.  The model of tests/support/sort_editwalk.h
+// followed by a full get and the profile list.  The model of tests/support/sort_editwalk.h
 // checks the rules of the edit state after every command; a seed that
 // breaks one is shrunk to its shortest failing sequence, which the failure
 // shows with each command's answer.
@@ -29,9 +29,12 @@ const char kModel[] = "simsort";
 
 // The seeds CI walks: a few of every kind of command, and the ones that
 // found a profile load leaving an edit open, a cancelled delete or move
-// adding a rule, and a load of the profile in force passed over after a set
-// had dropped its copy.
-const uint32_t kSeeds[] = {1, 2, 3, 4, 16, 18, 29, 38, 55};
+// adding a rule, a load of the profile in force passed over after a set had
+// dropped its copy, an edit's own end answering success after an end of
+// the other kind had put it back (16), a refused begin counted as a change
+// of the profile (3, 18) and a size edit that a profile of it did not give
+// back (1914).
+const uint32_t kSeeds[] = {1, 2, 3, 4, 16, 18, 29, 38, 55, 1914};
 
 // The sessions a failing seed may spend on finding its shortest sequence.
 const int kShrinkRuns = 40;
@@ -49,6 +52,16 @@ std::string Body(const sortwalk::Step& a_step, int a_iSession) {
   return Send(a_step.text);
 }
 
+const char kProfileList[] = "<get><id>profilelist</id></get>";
+
+// Whether the current profile counts as modified, as the profile list
+// reports it: "modified", "current", or "" when the reply does not say.
+std::string ProfileState(const std::string& a_reply) {
+  for (const char* state : {"modified", "current"})
+    if (a_reply.find(std::string("<profilestate>") + state + "</profilestate>") != std::string::npos) return state;
+  return "";
+}
+
 std::vector<uint32_t> Seeds() {
   const char* range = getenv("SORT_WALK_SEEDS");
   if (!range || !*range) return std::vector<uint32_t>(std::begin(kSeeds), std::end(kSeeds));
@@ -64,8 +77,9 @@ class SortWalk : public drvtest::HostSessionTest, public testing::WithParamInter
  protected:
   void SetUp() override { Install(kModel); }
 
-  // One session: the baseline, a full get, then each command and a full
-  // get after it.  With a_pbatch, every reply is gathered for xmllint.
+  // One session: the baseline, a full get, then each command, a full get
+  // and the profile list after it.  With a_pbatch, every reply is gathered
+  // for xmllint.
   std::vector<sortwalk::Outcome> Run(const std::vector<sortwalk::Step>& a_steps, std::string* a_pstart,
                                      testsupport::XmlBatch* a_pbatch) {
     std::vector<std::string> bodies = {Send(sortwalk::Wrap("sortmgrset", sortwalk::kBaseline)),
@@ -73,6 +87,7 @@ class SortWalk : public drvtest::HostSessionTest, public testing::WithParamInter
     for (const sortwalk::Step& step : a_steps) {
       bodies.push_back(Body(step, m_iSessions + 1));
       bodies.push_back(Send(sortwalk::kGetAll));
+      bodies.push_back(kProfileList);
     }
     const std::vector<std::string> replies = Session(bodies);
     if (replies.size() != bodies.size()) return {};
@@ -81,8 +96,9 @@ class SortWalk : public drvtest::HostSessionTest, public testing::WithParamInter
         a_pbatch->Add("reply " + std::to_string(at) + " to " + bodies[at].substr(0, 200), replies[at]);
     *a_pstart = Element(replies[1], "sortmgrreport");
     std::vector<sortwalk::Outcome> outcomes;
-    for (size_t at = 2; at + 1 < replies.size(); at += 2)
-      outcomes.push_back({Status(replies[at]), Element(replies[at + 1], "sortmgrreport"), ""});
+    for (size_t at = 2; at + 2 < replies.size(); at += 3)
+      outcomes.push_back(
+          {Status(replies[at]), Element(replies[at + 1], "sortmgrreport"), "", ProfileState(replies[at + 2])});
     return outcomes;
   }
 };

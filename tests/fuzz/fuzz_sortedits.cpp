@@ -11,6 +11,7 @@
 // A profile is saved as the profile writer saves the sorter (the text it
 // keeps, and the sorter's profile copy) and loaded as the profile loader
 // applies it: a reset of every feature, then a set of the saved text.
+// Whether the profile counts as modified is the sorter's answer.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,7 @@ class Walk {
       else
         outcome.status = Send(step.text, sortwalk::Describe(step));
       outcome.report = FullGet();
+      outcome.profileState = m_pdatabase->SorterIsProfileModified() ? "modified" : "current";
       outcomes.push_back(outcome);
     }
     return outcomes;

@@ -9,11 +9,19 @@
 //      unless it belongs to the open edit of its own feature; never after
 //      that edit ends; never in a saved profile;
 //   2. a kept end answers success exactly when its edit is in force
-//      afterwards; a cancel puts back only what its own begin copied;
+//      afterwards, a cancel success only with its edit out of force; a
+//      cancel puts back only what its own begin copied.  The edit of an
+//      end is the open edit of its feature, of either kind (an end of the
+//      other kind ends it too), else the last edit of its kind that another
+//      command closed; an end with neither changes nothing;
 //   3. no rule or group is lost, doubled or renumbered except by a delete,
 //      a move, a set or a load, and none appears except by an add, a set
-//      or a load; the ids of every list run 0, 1, 2... in order;
-//   4. a load answers success only with the saved configuration in force;
+//      or a load; the ids of every list run 0, 1, 2... in order (in
+//      hexadecimal: the eleventh item is "a");
+//   4. a load answers success only with the saved configuration in force,
+//      and the profile counts as modified exactly when the configuration
+//      in force differs from the one saved or loaded last (an open edit
+//      that changed nothing changes nothing of it);
 //   5. every reply parses (the caller's part: it reads every text).
 // Refused values carry marks no valid value has ("bogus0007", "TRUE",
 // "LONGZQ...", a following count past 90), so that a report is searched
@@ -490,6 +498,9 @@ struct Outcome {
   std::string report;
   // A create: the text the profile keeps, when the caller can read it ("" otherwise).
   std::string saved;
+  // Whether the current profile counts as modified after the command:
+  // "modified", "current", or "" when the caller cannot tell.
+  std::string profileState;
 };
 
 struct Finding {
@@ -647,13 +658,21 @@ inline std::vector<std::pair<std::string, std::string>> Items(const std::string&
   return items;
 }
 
+// The id of the item at a place of its list: the place in lower-case
+// hexadecimal.
+inline std::string IdOf(size_t a_at) {
+  char id[24];
+  snprintf(id, sizeof id, "%zx", a_at);
+  return id;
+}
+
 // The shape of a feature's lists: the rules of each barcode group, or the
 // number of rules; empty for multifeed.  Ids out of order go to *a_pbad.
 inline std::vector<int> Shape(const std::string& a_block, int a_iFeature, std::string* a_pbad) {
   std::vector<int> shape;
   auto ids = [&](const std::vector<std::pair<std::string, std::string>>& a_items, const std::string& a_what) {
     for (size_t at = 0; at < a_items.size(); at++)
-      if (a_items[at].first != std::to_string(at) && a_pbad && a_pbad->empty())
+      if (a_items[at].first != IdOf(at) && a_pbad && a_pbad->empty())
         *a_pbad = a_what + " " + std::to_string(at) + " has the id " + a_items[at].first;
   };
   if (a_iFeature == 0) {
@@ -745,6 +764,7 @@ class Model {
                       (m_open.blOpen ? std::string(" (open edit: ") + kNames[m_open.iFeature] + ")"
                                      : std::string(" (no edit open)")));
     }
+    if (!m_blLost && m_profile.blKnown && !a_outcome.profileState.empty()) ProfileState(after, a_outcome.profileState);
     for (int feature = 0; feature < kFeatures; feature++) m_blocks[feature] = after[feature];
     return !m_pfinding->blFound;
   }
@@ -770,6 +790,10 @@ class Model {
     // The feature as the edit left it, while no command since changed it.
     bool blClean = false;
     std::string snapshot;
+    // The feature before the edit, when known: an edit that changed
+    // nothing is as much in force as out of it.
+    bool blPreKnown = false;
+    std::string pre;
   };
   struct OpenEdit {
     bool blOpen = false;
@@ -815,9 +839,14 @@ class Model {
   // made none.
   // 1 yes, 0 no, -1 not known.
   int SettlePutsBack() const {
-    if (!MarksIn(m_blocks[m_open.iFeature]).empty()) return 1;
-    if (!m_open.blAdd || m_open.iFeature == 1) return 0;
-    return m_open.iCreated < 0 ? -1 : !m_open.iCreated;
+    const int feature = m_open.iFeature;
+    if (!MarksIn(m_blocks[feature]).empty()) return 1;
+    if (m_open.blAdd && feature != 1 && m_open.iCreated == 0) return 1;
+    // Two size rules bound each other's lengths: whether a profile of them
+    // gives them back (else the edit is put back) is not worked out here.
+    if (feature == 3 && ItemCount(Shape(m_blocks[feature], feature, nullptr), feature) >= 2) return -1;
+    if (!m_open.blAdd || feature == 1) return 0;
+    return m_open.iCreated < 0 ? -1 : 0;
   }
 
   // The open edit of the command's own feature settles before the command
@@ -830,6 +859,8 @@ class Model {
     Dirty(feature);
     closed.blClean = back == 0;
     closed.snapshot = m_blocks[feature];
+    closed.blPreKnown = m_open.blKnown;
+    closed.pre = m_open.pre;
     // A kept patch edit puts a rule of the type "all" last: where one
     // shows, the order after is not known.
     const bool all = feature == 2 && m_blocks[feature].find("<valuecurrent>all</valuecurrent>") != std::string::npos;
@@ -874,6 +905,8 @@ class Model {
     }
     closed.blClean = closed.eclosed == Closed::kKept;
     closed.snapshot = m_blocks[feature];
+    closed.blPreKnown = m_open.blKnown;
+    closed.pre = m_open.pre;
     m_open = OpenEdit();
   }
 
@@ -916,10 +949,19 @@ class Model {
     if (Succeeded()) Dirty(feature);
   }
 
+  // Whether a closed edit is in force now: 1 yes, 0 no, -1 not known.
+  int InForce(const ClosedEdit& a_closed, int a_iFeature) const {
+    if (a_closed.blPreKnown && Same(Canonical(a_closed.pre), Canonical(a_closed.snapshot))) return -1;
+    if (a_closed.eclosed == Closed::kUndone) return 0;
+    if (a_closed.eclosed != Closed::kKept || !a_closed.blClean) return -1;
+    return Same(Canonical(a_closed.snapshot), Canonical(m_blocks[a_iFeature])) ? 1 : 0;
+  }
+
   void End(const sortwalk::Step& a_step) {
     const int feature = a_step.iFeature;
     const bool add = a_step.eop == Op::kAddEnd;
     if (m_open.blOpen && m_open.iFeature == feature) {
+      // The open edit ends, whatever its kind.
       Touch(feature);
       const std::string& now = After(feature);
       if (a_step.blCancel) {
@@ -941,33 +983,42 @@ class Model {
                         " other than before its edit: " + Difference(m_open.pre, now));
           if (back == 0) Fail(2, "a kept end of a valid edit answered " + m_status);
         }
-        Dirty(feature);
+      }
+      Dirty(feature);
+      if (m_open.blAdd != add) {
+        // An end of the other kind: the edit's own end answers for what
+        // became of it.
+        ClosedEdit& closed = ClosedOf(feature, m_open.blAdd);
+        closed = ClosedEdit();
+        const bool kept = !a_step.blCancel && Succeeded();
+        closed.eclosed = kept ? Closed::kKept : Closed::kUndone;
+        closed.blClean = kept;
+        closed.snapshot = m_blocks[feature];
+        closed.blPreKnown = m_open.blKnown;
+        closed.pre = m_open.pre;
       }
       m_open = OpenEdit();
       return;
     }
     ClosedEdit& closed = ClosedOf(feature, add);
     if (closed.eclosed != Closed::kNone) {
-      // The end of an edit another command settled: it changes nothing.
-      if (a_step.blCancel) {
-        if (Succeeded()) Fail(2, "a cancel of an edit a begin, delete or move settled answered success");
-      } else if (closed.eclosed == Closed::kKept && !Succeeded()) {
-        Fail(2, "a kept end of an edit settled as kept answered " + m_status);
-      } else if (closed.eclosed == Closed::kUndone && Succeeded()) {
-        Fail(2, "a kept end of an edit that was put back answered success");
-      } else if (Succeeded() && closed.blClean && !Same(Canonical(closed.snapshot), Canonical(m_blocks[feature]))) {
-        Fail(2, std::string("a kept end answered success, but its edit is not in force in ") + kNames[feature] +
-                    ": " + Difference(closed.snapshot, m_blocks[feature]));
-      }
+      // The end of an edit another command closed changes nothing; it
+      // answers by what became of that edit.
+      const int inForce = InForce(closed, feature);
+      const std::string how = std::string(" of an edit of ") + kNames[feature] + " that another command " +
+                              (closed.eclosed == Closed::kUndone ? "put back" : "kept");
+      if (a_step.blCancel && Succeeded() && inForce == 1)
+        Fail(2, "a cancel" + how + " answered success with that edit in force");
+      else if (!a_step.blCancel && Succeeded() && inForce == 0)
+        Fail(2, "a kept end" + how + " answered success with that edit out of force" +
+                    (closed.eclosed == Closed::kKept ? ": " + Difference(closed.snapshot, m_blocks[feature]) : ""));
+      else if (!a_step.blCancel && !Succeeded() && inForce == 1)
+        Fail(2, "a kept end" + how + " answered " + m_status + " with that edit in force");
       closed = ClosedEdit();
       return;
     }
-    // A stray end: nothing changes; a cancelled change end has no copy to
-    // put back.
-    const bool fails = a_step.blCancel && !add;
-    if (fails == Succeeded())
-      Fail(2, std::string("a ") + (a_step.blCancel ? "cancelled " : "kept ") + (add ? "add" : "change") +
-                  " end with no edit of its feature answered " + m_status);
+    // No edit to end: it changes nothing (as every command must leave a
+    // feature it does not touch), whatever it answers.
   }
 
   void SettingChanged(const sortwalk::Step& a_step) {
@@ -1084,6 +1135,33 @@ class Model {
     }
     for (const std::string& mark : MarksInSaved(a_outcome.saved))
       Fail(1, "the saved profile holds the refused value " + mark);
+    m_profile = saved;
+    m_profile.blKnown = saved.blValid;
+  }
+
+  // Whether the profile's modified state is the one the configuration in
+  // force gives: modified when a value differs from the profile, current
+  // when none does.  A value a report shows as hidden may or may not be
+  // kept by the profile: a difference only there allows either answer.
+  void ProfileState(const std::string* a_pafter, const std::string& a_state) {
+    bool allKnown = true;
+    bool mayDiffer = false;
+    for (int feature = 0; feature < kFeatures; feature++) {
+      if (!m_profile.known[feature]) {
+        allKnown = false;
+        continue;
+      }
+      const std::string& saved = m_profile.blocks[feature];
+      if (!Same(a_pafter[feature], saved)) {
+        if (a_state == "current")
+          Fail(4, std::string("the profile counts as current with ") + kNames[feature] +
+                      " other than the profile's: " + Difference(saved, a_pafter[feature]));
+        return;
+      }
+      mayDiffer = mayDiffer || Comparable(a_pafter[feature], {}) != Comparable(saved, {});
+    }
+    if (allKnown && !mayDiffer && a_state == "modified")
+      Fail(4, "the profile counts as modified with the configuration of the profile in force");
   }
 
   void Load(const sortwalk::Step& a_step) {
@@ -1099,12 +1177,16 @@ class Model {
       if (saved->second.known[feature] && !Same(saved->second.blocks[feature], After(feature)))
         Fail(4, std::string("a load answered success without the profile's ") + kNames[feature] + " in force: " +
                     Difference(saved->second.blocks[feature], After(feature)));
+    m_profile = saved->second;
+    m_profile.blKnown = true;
   }
 
   struct Saved {
     bool blValid = false;
     std::string blocks[kFeatures];
     bool known[kFeatures] = {false, false, false, false};
+    // As the profile the walk last saved or loaded (Saved of m_profile).
+    bool blKnown = false;
   };
 
   std::string m_blocks[kFeatures];
@@ -1112,6 +1194,8 @@ class Model {
   OpenEdit m_open;
   ClosedEdit m_closed[kFeatures][2];
   std::map<std::string, Saved> m_saved;
+  // What the current profile holds, once the walk saved or loaded one.
+  Saved m_profile;
   std::map<std::string, std::string> m_sets;
   // While a command is checked.
   Finding* m_pfinding = nullptr;
