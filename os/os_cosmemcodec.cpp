@@ -204,11 +204,21 @@ unsigned short COsMem::Checksum32(unsigned char* a_pu8Buffer, unsigned long a_u3
 unsigned short COsMem::ChecksumInternet(const void* a_pvBuffer, int a_iLength) {
   if (!a_pvBuffer || a_iLength < 1) return 0;
   const unsigned char* p = (const unsigned char*)a_pvBuffer;
-  uint64_t sum = 0;
+  // The device lists are summed whole on every write: eight bytes at a time,
+  // each carry out of the top added back in, folds to the same 16-bit sum as
+  // the words one by one.
+  uint64_t wide = 0;
   int i = 0;
+  for (; i + 8 <= a_iLength; i += 8) {
+    uint64_t word;
+    memcpy(&word, p + i, 8);  // in memory order
+    wide += word;
+    if (wide < word) ++wide;
+  }
+  uint64_t sum = (wide >> 32) + (wide & 0xFFFFFFFF);
   for (; i + 2 <= a_iLength; i += 2) {
     uint16_t word;
-    memcpy(&word, p + i, 2);  // in memory order
+    memcpy(&word, p + i, 2);
     sum += word;
   }
   if (i < a_iLength) {

@@ -197,6 +197,15 @@ TEST(Uri, PythonDecodesWhatWeWriteAndWeDecodeWhatItWrites) {
 
 TEST(Checksum, InternetChecksumMatchesRfc1071AsComputedByPython) {
   auto inputs = SampleInputs();
+  // Long runs of set bits carry out of every word; odd lengths leave a tail
+  // after the last whole eight bytes.
+  inputs.push_back(Bytes(4099, 0xFF));
+  std::mt19937 rng(1071);
+  for (size_t n : {1001u, 4096u, 32771u}) {
+    Bytes b(n);
+    for (auto& c : b) c = (unsigned char)(rng() | 0xC0);
+    inputs.push_back(b);
+  }
   std::vector<std::string> args;
   for (const auto& b : inputs) args.push_back(Hex(b));
   // RFC 1071 over the 16-bit words as they lie in this machine's memory.

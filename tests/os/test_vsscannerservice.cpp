@@ -640,7 +640,9 @@ class ServiceProgramNetwork : public ServiceProgram {
     for (int i = a_iFirst; i < a_iEnd; ++i) lines += Announcement(i);
     if (!WriteWithin(lines)) return false;
     const std::string last = "<serialnumber><![CDATA[" + Serial(a_iEnd - 1) + "]]></serialnumber>";
-    for (int waited = 0; waited < 300000; waited += 50) {
+    // The bound only keeps a program that stopped listing from holding the
+    // run: a thousand arrivals take minutes in the sanitizer build.
+    for (int waited = 0; waited < 900000; waited += 50) {
       if (testsupport::ReadFileText(m_lists + "/net.list").find(last) != std::string::npos) return true;
       usleep(50000);
     }
@@ -677,9 +679,9 @@ TEST_F(ServiceProgramNetwork, EachNetworkScannerCostsOnlyItsRecords) {
   if (!ToolsUsable()) GTEST_SKIP() << "no private mount namespace with overlays here (root needed)";
   // Every arrival rewrites net.list and the model's list whole, each of
   // which names every scanner: the program's time grows with the square of
-  // the count (2,000 scanners take two minutes in the sanitizer build).
-  // 500 show a descriptor or a buffer per scanner as plainly.
-  const int kDevices = 500;
+  // the count, and 2,000 scanners take about two minutes in the sanitizer
+  // build.  A link may well carry that many.
+  const int kDevices = 2000;
   // What one scanner rightly holds: its record in the browser's list and
   // in the connected list (6,200 bytes each), its cache entry and its text,
   // its entries in the texts of net.list and of the model's list kept to
