@@ -287,9 +287,7 @@ OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
   const TaskKind kind = KindOf(a_szTask);
   std::unique_lock<std::mutex> turn = TakeTurn(kind);
   if (kind.blPolls) AwaitOutputBesideTheTurn(&turn);
-  reply = DriverEntryOneAtATime(a_szTask);
-  t_szReply = reply ? reply : "";
-  return t_szReply.c_str();
+  return DrvThreadReply(&t_szReply, DriverEntryOneAtATime(a_szTask));
 }
 
 namespace {

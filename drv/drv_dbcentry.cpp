@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "drv/driverentry_shared.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -85,8 +86,7 @@ const char* DbcEntryOneAtATime(const char* a_szTask) {
 
 OS_EXTERN_C const char* DbcEntry(const char* a_szTask) {
   std::lock_guard<std::mutex> turn(s_mutexDbc);
-  t_szReply = DbcEntryOneAtATime(a_szTask);
-  return t_szReply.c_str();
+  return DrvThreadReply(&t_szReply, DbcEntryOneAtATime(a_szTask));
 }
 
 CDbc::CDbc() { memset(static_cast<void*>(this), 0, sizeof *this); }
