@@ -34,6 +34,11 @@
 //     that very name laid in the user's graphics folder: refused (by the
 //     create or by the report of the profile list) with one error line, or
 //     the profile's graphic is that file; nothing is copied in;
+//   - a profile already in the user's profile folder whose stored graphic
+//     is the name, the file of that very name in the graphics folder, when
+//     a DriverEntry session reports the profile list: no graphic, with one
+//     error line, or the graphic is that file; nothing read or copied from
+//     where a join of the name as a path would lead;
 //   - a file of a profile package imported through DataEntry: refused with
 //     one error line and nothing made, or unpacked under exactly that name.
 // The roads of the scanner service (a USB descriptor's serial number, a
@@ -51,6 +56,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <sstream>
@@ -168,7 +174,7 @@ std::vector<std::string> Lines(const std::string& a_file) {
 // ---------------------------------------------------------------------------
 // The roads.
 
-enum class Kind { Serial, Start, LegacyProfile, Graphic, Package };
+enum class Kind { Serial, Start, LegacyProfile, Graphic, StoredGraphic, Package };
 
 struct Road {
   const char* szName;
@@ -193,6 +199,7 @@ const Road kRoads[] = {
     {"OsServicesStart_uniquename", Kind::Start, "uniquename"},
     {"DriverEntry_legacyprofile", Kind::LegacyProfile, ""},
     {"DriverEntry_creategraphic", Kind::Graphic, ""},
+    {"DriverEntry_storedgraphic", Kind::StoredGraphic, ""},
     {"DataEntry_importpackage", Kind::Package, ""},
 };
 
@@ -537,6 +544,21 @@ std::string AsReplyWrites(const std::string& a_text) {
   return out;
 }
 
+// The graphic of the profile as the profile list through DriverEntry
+// reports it: the text of its CDATA sections ("" for a profile not
+// listed, and the list then given).
+std::string ListedGraphic(hostroad::Host* a_phost, const std::string& a_profile, std::string* a_pUnlisted = nullptr) {
+  const std::string list = a_phost->Driver("<get><id>profilelist</id></get>");
+  EXPECT_EQ("success", Status(list)) << list;
+  const size_t at = list.find("<value><![CDATA[" + a_profile + "]]></value>");
+  if (a_pUnlisted) *a_pUnlisted = at == std::string::npos ? list : "";
+  const std::string item = at == std::string::npos ? "" : list.substr(at, list.find("</profileitem>", at) - at);
+  std::string graphic = Element(item, "graphicfilename");
+  if (graphic.compare(0, 9, "<![CDATA[") == 0) graphic = graphic.substr(9, graphic.size() - 12);
+  for (size_t seam; (seam = graphic.find("]]]]><![CDATA[>")) != std::string::npos;) graphic.replace(seam, 15, "]]>");
+  return graphic;
+}
+
 // A create through DriverEntry that names as its graphic the file of that
 // very name in the user's graphics folder: the create refuses it, or the
 // report of the profile list does, with one error line, and the profile
@@ -565,14 +587,8 @@ void RunGraphicRows() {
       const std::string created =
           host.Driver("<create><id>profile</id><profileitem><text>" + profile + "</text><graphicfilename>" +
                       Cdata(graphics + "/" + name) + "</graphicfilename></profileitem></create>");
-      const std::string list = host.Driver("<get><id>profilelist</id></get>");
-      ASSERT_EQ("success", Status(list)) << list;
-      const size_t at = list.find("<value><![CDATA[" + profile + "]]></value>");
-      const std::string item = at == std::string::npos ? "" : list.substr(at, list.find("</profileitem>", at) - at);
-      std::string graphic = Element(item, "graphicfilename");
-      // The text of its CDATA sections.
-      if (graphic.compare(0, 9, "<![CDATA[") == 0) graphic = graphic.substr(9, graphic.size() - 12);
-      for (size_t seam; (seam = graphic.find("]]]]><![CDATA[>")) != std::string::npos;) graphic.replace(seam, 15, "]]>");
+      std::string graphic;
+      ASSERT_NO_FATAL_FAILURE(graphic = ListedGraphic(&host, profile));
       const std::vector<std::string> errors = NewErrorLines(errorsBefore, layout.root);
       if (graphic.empty()) {
         EXPECT_TRUE(Status(created) == "success" || Status(created) == "badvalue") << created;
@@ -584,6 +600,63 @@ void RunGraphicRows() {
       }
       EXPECT_EQ("", Differences(before, Snapshot(graphics, true))) << "the graphics folder changed";
     }
+    host.CheckReplies();
+  });
+  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
+      << "made outside the installation's root";
+}
+
+// A profile in the user's profile folder whose stored graphic is the name,
+// the file of that very name in the user's graphics folder, the files a
+// join of the name as a path would reach laid too (the graphics folder's
+// x and REAL1, and x two folders up, outside the profile folder): when the
+// interface opens and the profile list is reported through DriverEntry,
+// the profile has no graphic, with one error line, or its graphic is
+// exactly that file.  The graphics folder and the file outside hold what
+// they held.
+void RunStoredGraphicRow(const std::string& a_name) {
+  Layout layout;
+  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
+  RunChild(layout, [&] {
+    hostroad::Host host(layout.root, kModel);
+    ASSERT_NO_FATAL_FAILURE(host.Install());
+    ASSERT_NO_FATAL_FAILURE(host.Load());
+    const std::string profiles = ProfilesOf(layout.root);
+    const std::string graphics = profiles + "/graphics";
+    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", graphics}, nullptr));
+    WriteFileText(graphics + "/x", "another graphic");
+    WriteFileText(graphics + "/REAL1", "another graphic");
+    WriteFileText(graphics + "/" + a_name, "the graphic of that name");
+    const std::string climbed = profiles + "/../x";
+    WriteFileText(climbed, "a graphic outside the profile folder");
+    WriteFileText(profiles + "/drawn.profile",
+                  "<profile>\n\t<header>\n\t\t<id><![CDATA[Drawn]]></id>\n\t\t<profileid>d</profileid>\n"
+                  "\t\t<graphicfilename>" + Cdata(a_name) + "</graphicfilename>\n\t</header>\n"
+                  "\t<database>\n\t</database>\n</profile>\n");
+    const auto before = Snapshot(graphics, true);
+    const auto errorsBefore = ErrorLines(layout.root);
+    ASSERT_NO_FATAL_FAILURE(host.Open());
+    ASSERT_EQ("success", Status(host.Driver(hostroad::kSessionBegin)));
+    std::string graphic;
+    std::string unlisted;
+    ASSERT_NO_FATAL_FAILURE(graphic = ListedGraphic(&host, "Drawn", &unlisted));
+    EXPECT_EQ("", unlisted) << "the profile is not listed";
+    // Less the lines the session begin writes by design.
+    std::vector<std::string> errors;
+    for (const std::string& line : NewErrorLines(errorsBefore, layout.root)) {
+      bool asked = false;
+      for (const char* allowed : hostroad::kErrorLinesAsked) asked |= line.compare(0, strlen(allowed), allowed) == 0;
+      if (!asked) errors.push_back(line);
+    }
+    if (graphic.empty()) {
+      ASSERT_EQ(1u, errors.size()) << Joined(errors);
+      EXPECT_NE(std::string::npos, errors[0].find("graphicfilename refused")) << errors[0];
+    } else {
+      EXPECT_EQ(AsReplyWrites(graphics + "/" + a_name), graphic);
+      EXPECT_EQ("", Joined(errors));
+    }
+    EXPECT_EQ("", Differences(before, Snapshot(graphics, true))) << "the graphics folder changed";
+    EXPECT_EQ("a graphic outside the profile folder", ReadFileText(climbed));
     host.CheckReplies();
   });
   EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
@@ -662,6 +735,12 @@ TEST_P(ComponentNameRoad, ANameIsRefusedWithOneLineOrJoinedAsWritten) {
     }
     case Kind::Graphic:
       RunGraphicRows();
+      return;
+    case Kind::StoredGraphic:
+      for (const std::string& name : kNames) {
+        SCOPED_TRACE("stored graphic " + hostilenames::Shown(name));
+        RunStoredGraphicRow(name);
+      }
       return;
     case Kind::Package:
       for (const std::string& name : kNames) {
