@@ -40,7 +40,10 @@
 //     error line, or the graphic is that file; nothing read or copied from
 //     where a join of the name as a path would lead;
 //   - a file of a profile package imported through DataEntry: refused with
-//     one error line and nothing made, or unpacked under exactly that name.
+//     one error line and nothing made, and then, put in the user's folder
+//     by other means, it makes the export fail with one error line and no
+//     package; or unpacked under exactly that name, and an export imported
+//     again gives back the folder byte for byte.
 // The roads of the scanner service (a USB descriptor's serial number, a
 // network announcement's) run in the service program's own test, over the
 // same names (tests/support/hostile_names.h).
@@ -688,24 +691,48 @@ void RunPackageRow(const std::string& a_name) {
     WriteFileText(package, "*PROFILEPACKAGE*" + body + "<packagelist>\n" + item("directory", "d", "") +
                                item("file", a_name, place) + item("file", "d/" + a_name, place) + "</packagelist>\n" +
                                std::string(1, '\0'));
+    const std::string exported = layout.root + "/exported.pkg";
     const auto before = Snapshot(profiles, true);
-    const auto errorsBefore = ErrorLines(layout.root);
-    const std::string reply =
-        host.Data("<import><id>profilelist</id><filename>" + package + "</filename></import>");
+    std::vector<std::string> errorsBefore = ErrorLines(layout.root);
+    // The error lines since the last call, the dispatcher's own left out.
+    auto newErrors = [&] {
+      std::vector<std::string> errors;
+      for (const std::string& line : NewErrorLines(errorsBefore, layout.root))
+        if (line.compare(0, 33, "DispatchLoadAndDispatch failed...") != 0) errors.push_back(line);
+      errorsBefore = ErrorLines(layout.root);
+      return errors;
+    };
+    const std::string importTask = "<import><id>profilelist</id><filename>@</filename></import>";
+    const std::string exportTask = "<export><id>profilelist</id><filename>" + exported + "</filename></export>";
+    const std::string reply = host.Data(WithName(importTask, package, ""));
     const auto after = Snapshot(profiles, true);
-    std::vector<std::string> errors;
-    for (const std::string& line : NewErrorLines(errorsBefore, layout.root))
-      if (line.compare(0, 33, "DispatchLoadAndDispatch failed...") != 0) errors.push_back(line);
+    std::vector<std::string> errors = newErrors();
     if (Status(reply) == "success") {
       const std::map<std::string, std::string> unpacked = {
           {"/d", "folder"}, {"/d/" + a_name, "file: " + body}, {"/" + a_name, "file: " + body}};
       EXPECT_EQ("", Differences(unpacked, after));
       EXPECT_EQ("", Joined(errors));
+      // What the import took comes back from an export, byte for byte.
+      const std::string sent = host.Data(exportTask);
+      ASSERT_EQ("success", Status(sent)) << sent;
+      const std::string back = host.Data(WithName(importTask, exported, ""));
+      ASSERT_EQ("success", Status(back)) << back;
+      EXPECT_EQ("", Differences(after, Snapshot(profiles, true))) << "the export did not bring the name back";
+      EXPECT_EQ("", Joined(newErrors()));
     } else {
       EXPECT_EQ("fail", Status(reply)) << reply;
       EXPECT_EQ("", Differences(before, after)) << "the refused package changed the profile folder";
       ASSERT_EQ(1u, errors.size()) << Joined(errors);
       EXPECT_NE(std::string::npos, errors[0].find("package item refused")) << errors[0];
+      // Put in the user's folder by other means, the name makes the
+      // export fail with one line, and no package is made.
+      WriteFileText(profiles + "/" + a_name, body);
+      const std::string sent = host.Data(exportTask);
+      EXPECT_EQ("fail", Status(sent)) << sent;
+      EXPECT_FALSE(testsupport::FileExists(exported)) << "a package was made";
+      errors = newErrors();
+      ASSERT_EQ(1u, errors.size()) << Joined(errors);
+      EXPECT_NE(std::string::npos, errors[0].find("Export failed, a name the package cannot carry")) << errors[0];
     }
     host.CheckReplies();
   });
