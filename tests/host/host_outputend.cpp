@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -461,6 +462,24 @@ bool AwaitThreadGone(unsigned long long a_u64Tid) {
   return true;
 }
 
+// The handle the driver's log gives the device library at its last load
+// ("SharedLibrary: load <handle> <.../lib/device.so>"); empty when none.
+std::string DeviceLibraryHandle(const std::string& a_root) {
+  std::string found;
+  testsupport::RunProgram(
+      {"grep", "-rhoE", "SharedLibrary: load 0x[0-9a-f]+ <[^>]*/lib/device\\.so>", a_root + "/var"}, &found);
+  const size_t at = found.rfind("SharedLibrary: load ");
+  if (at == std::string::npos) return "";
+  const size_t from = at + strlen("SharedLibrary: load ");
+  return found.substr(from, found.find(' ', from) - from);
+}
+
+// How many times the driver's log tells that it unloaded the library of
+// the handle ("SharedLibrary: free <handle>").
+int LibraryFrees(const std::string& a_root, const std::string& a_handle) {
+  return hostroad::LogLinesFound(a_root, {"-Fw", "SharedLibrary: free " + a_handle});
+}
+
 // The scan history and the accumulators of the run's devices, as digests
 // of their files.
 std::string DeviceDataDigest(const std::string& a_root) {
@@ -494,7 +513,9 @@ const HeldEnd kHeldEnds[] = {
 
 // The held road in its child: the ending command (and the learning it cuts
 // short) answers within the end's bound and a margin although the device
-// never lets go; a begin meanwhile answers fail with one log line; once the
+// never lets go, and has not unloaded the device library the thread is
+// inside (a close leaves it loaded), as the driver's log of its unloads
+// tells; a begin meanwhile answers fail with one log line; once the
 // device lets go, the old thread ends without touching what was freed
 // (AddressSanitizer ends the child otherwise), and the next scan hands out
 // two sheets of its own, whole.
@@ -526,6 +547,9 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
   ASSERT_EQ(1, a_host.Device().pfnHeld()) << "the scan thread never asked the device for an image";
   const unsigned long long tid = LastScanThreadId(a_host.Root());
   ASSERT_NE(0u, tid) << "the log names no scan thread";
+  const std::string device = DeviceLibraryHandle(a_host.Root());
+  ASSERT_FALSE(device.empty()) << "the log names no load of the device library";
+  const int frees = LibraryFrees(a_host.Root(), device);
 
   const auto sent = std::chrono::steady_clock::now();
   Call end(&a_host, a_road.szEnd);
@@ -541,6 +565,8 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
   EXPECT_EQ("success", Status(ended)) << ended;
   EXPECT_EQ(1, a_host.Device().pfnHeld()) << "the device let the scan thread go before the end answered";
   EXPECT_GE(took, kEndBound) << "the end did not wait for the scan thread";
+  EXPECT_EQ(frees, LibraryFrees(a_host.Root(), device))
+      << "the device library was unloaded while the scan thread was still inside it";
 
   if (a_road.szRefused) {
     const int lines = hostroad::LogLinesFound(a_host.Root(), {"-F", kStillInside});
@@ -581,7 +607,12 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
   EXPECT_EQ(2 * a_host.GetModel().iImagesPerSheet, images) << "images of two sheets, " << a_host.GetModel().szSides;
   EXPECT_EQ("endofoutput", last);
   EXPECT_EQ("success", Status(a_host.Within("<scanend/>")));
+  // With no thread inside, the close unloads the device library, and the
+  // log tells it as above.
+  const std::string loaded = DeviceLibraryHandle(a_host.Root());
+  const int before = LibraryFrees(a_host.Root(), loaded);
   EXPECT_EQ("success", Status(a_host.Within("<interfaceclose/>")));
+  EXPECT_EQ(before + 1, LibraryFrees(a_host.Root(), loaded)) << "the close did not unload the device library " << loaded;
 }
 
 class HostEndHeldPastItsBoundThread : public ::testing::TestWithParam<Model> {};
