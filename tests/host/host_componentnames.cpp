@@ -244,6 +244,17 @@ void RunChild(const Layout& a_layout, const std::function<void()>& a_part) {
   });
 }
 
+// The part in a child whose host is installed, its library loaded and not
+// yet opened.
+void RunLoadedHostChild(const Layout& a_layout, const std::function<void(hostroad::Host&)>& a_part) {
+  RunChild(a_layout, [&] {
+    hostroad::Host host(a_layout.root, kModel);
+    ASSERT_NO_FATAL_FAILURE(host.Install());
+    ASSERT_NO_FATAL_FAILURE(host.Load());
+    a_part(host);
+  });
+}
+
 // A host of DataEntry, which needs no image-processing component.
 hostroad::HostOptions DataOptions() {
   hostroad::HostOptions options;
@@ -433,6 +444,13 @@ std::string Mismatch(const StartRun& a_reference, const StartRun& a_run) {
 
 std::string ProfilesOf(const std::string& a_root) { return a_root + "/var/velmora/" + kModel + "/profiles"; }
 
+// The user's profile folder, or a folder in it, made.
+std::string MadeProfilesFolder(const std::string& a_root, const std::string& a_sub = "") {
+  const std::string folder = ProfilesOf(a_root) + a_sub;
+  EXPECT_EQ(0, testsupport::RunProgram({"mkdir", "-p", folder}, nullptr)) << folder;
+  return folder;
+}
+
 // The error lines written since the ones given.
 std::vector<std::string> NewErrorLines(const std::vector<std::string>& a_before, const std::string& a_root) {
   std::multiset<std::string> earlier(a_before.begin(), a_before.end());
@@ -463,12 +481,8 @@ void RunLegacyProfileRow(const std::string& a_name, const std::set<std::string>*
   // The reference run's child reports what the open made in the file.
   Layout layout;
   const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
-  RunChild(layout, [&] {
-    hostroad::Host host(layout.root, kModel);
-    ASSERT_NO_FATAL_FAILURE(host.Install());
-    ASSERT_NO_FATAL_FAILURE(host.Load());
-    const std::string profiles = ProfilesOf(layout.root);
-    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", profiles}, nullptr));
+  RunLoadedHostChild(layout, [&](hostroad::Host& host) {
+    const std::string profiles = MadeProfilesFolder(layout.root);
     WriteFileText(profiles + "/mine.profile",
                   "<profile>\n\t<header>\n\t\t<id><![CDATA[Mine]]></id>\n\t\t<profileid>m</profileid>\n\t</header>\n"
                   "\t<database>\n\t</database>\n</profile>\n");
@@ -576,8 +590,7 @@ void RunGraphicRows() {
     hostroad::Host host(layout.root, kModel);
     ASSERT_NO_FATAL_FAILURE(host.Start());
     ASSERT_EQ("success", Status(host.Driver(hostroad::kSessionBegin)));
-    const std::string graphics = ProfilesOf(layout.root) + "/graphics";
-    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", graphics}, nullptr));
+    const std::string graphics = MadeProfilesFolder(layout.root, "/graphics");
     WriteFileText(graphics + "/x", "another graphic");
     WriteFileText(graphics + "/REAL1", "another graphic");
     int number = 0;
@@ -620,13 +633,9 @@ void RunGraphicRows() {
 void RunStoredGraphicRow(const std::string& a_name) {
   Layout layout;
   const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
-  RunChild(layout, [&] {
-    hostroad::Host host(layout.root, kModel);
-    ASSERT_NO_FATAL_FAILURE(host.Install());
-    ASSERT_NO_FATAL_FAILURE(host.Load());
+  RunLoadedHostChild(layout, [&](hostroad::Host& host) {
     const std::string profiles = ProfilesOf(layout.root);
-    const std::string graphics = profiles + "/graphics";
-    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", graphics}, nullptr));
+    const std::string graphics = MadeProfilesFolder(layout.root, "/graphics");
     WriteFileText(graphics + "/x", "another graphic");
     WriteFileText(graphics + "/REAL1", "another graphic");
     WriteFileText(graphics + "/" + a_name, "the graphic of that name");
@@ -676,8 +685,7 @@ void RunPackageRow(const std::string& a_name) {
   RunChild(layout, [&] {
     hostroad::Host host(layout.root, kModel, DataOptions());
     ASSERT_NO_FATAL_FAILURE(OpenDataSession(&host));
-    const std::string profiles = ProfilesOf(layout.root);
-    ASSERT_EQ(0, testsupport::RunProgram({"mkdir", "-p", profiles}, nullptr));
+    const std::string profiles = MadeProfilesFolder(layout.root);
     WriteFileText(profiles + "/kept.profile",
                   "<profile>\n\t<header>\n\t\t<id><![CDATA[Kept]]></id>\n\t</header>\n\t<database>\n\t</database>\n"
                   "</profile>\n");
