@@ -229,8 +229,10 @@ struct Layout {
 };
 
 // Runs the child's part with its standard error in the reports folder; the
-// child's exit status tells whether it had failures of its own.
+// child's exit status tells whether it had failures of its own.  Whatever
+// the part does, nothing may appear outside the installation's root.
 void RunChild(const Layout& a_layout, const std::function<void()>& a_part) {
+  const auto outsideBefore = Snapshot(a_layout.base.path(), false, a_layout.root);
   hostroad::RunInChildAt(a_layout.root, [&](const std::string& a_root) {
     const int err = open((a_layout.reports / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (err >= 0) dup2(err, 2);
@@ -242,6 +244,8 @@ void RunChild(const Layout& a_layout, const std::function<void()>& a_part) {
     unsetenv("VSQ_OSSERVICESARGUMENTS");
     a_part();
   });
+  EXPECT_EQ("", Differences(outsideBefore, Snapshot(a_layout.base.path(), false, a_layout.root)))
+      << "made outside the installation's root";
 }
 
 // The part in a child whose host is installed, its library loaded and not
@@ -275,7 +279,6 @@ void OpenDataSession(hostroad::Host* a_phost) {
 // line, and nothing in the layout changes.
 void RunSerialRow(const Road& a_road, const std::string& a_name) {
   Layout layout;
-  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunChild(layout, [&] {
     hostroad::Host host(layout.root, kModel, DataOptions());
     ASSERT_NO_FATAL_FAILURE(OpenDataSession(&host));
@@ -309,8 +312,6 @@ void RunSerialRow(const Road& a_road, const std::string& a_name) {
         << errors[0];
     host.CheckReplies();
   });
-  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
-      << "made outside the installation's root";
 }
 
 // A start road's child: the name handed to the library the road's way;
@@ -394,7 +395,6 @@ struct StartRun {
   std::map<std::string, std::string> entries;
   std::string strAnswer;
   size_t errorLines = 0;
-  std::string strOutside;  // what appeared outside the root
   std::string strPlanted;  // the planted files it changed
 };
 
@@ -402,12 +402,10 @@ StartRun RunStart(const Road& a_road, const std::string& a_name) {
   Layout layout;
   StartRun run;
   Plant(layout.root);
-  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunChild(layout, [&] { DriveStart(a_road, layout, a_name); });
   run.entries = Snapshot(layout.root, false);
   run.strAnswer = ReadFileText(layout.reports / "answer");
   run.errorLines = ErrorLines(layout.root).size() + Lines(layout.reports / "stderr").size();
-  run.strOutside = Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root));
   run.strPlanted = PlantedChanged(layout.root);
   return run;
 }
@@ -480,7 +478,6 @@ void RunLegacyProfileRow(const std::string& a_name, const std::set<std::string>*
                          std::set<std::string>* a_pmade) {
   // The reference run's child reports what the open made in the file.
   Layout layout;
-  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunLoadedHostChild(layout, [&](hostroad::Host& host) {
     const std::string profiles = MadeProfilesFolder(layout.root);
     WriteFileText(profiles + "/mine.profile",
@@ -535,8 +532,6 @@ void RunLegacyProfileRow(const std::string& a_name, const std::set<std::string>*
     }
     host.CheckReplies();
   });
-  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
-      << "made outside the installation's root";
   if (a_pmade)
     for (const std::string& name : Lines(layout.reports / "made")) a_pmade->insert(name);
 }
@@ -585,7 +580,6 @@ std::string ListedGraphic(hostroad::Host* a_phost, const std::string& a_profile,
 // session begin takes seconds.
 void RunGraphicRows() {
   Layout layout;
-  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunChild(layout, [&] {
     hostroad::Host host(layout.root, kModel);
     ASSERT_NO_FATAL_FAILURE(host.Start());
@@ -618,8 +612,6 @@ void RunGraphicRows() {
     }
     host.CheckReplies();
   });
-  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
-      << "made outside the installation's root";
 }
 
 // A profile in the user's profile folder whose stored graphic is the name,
@@ -632,7 +624,6 @@ void RunGraphicRows() {
 // they held.
 void RunStoredGraphicRow(const std::string& a_name) {
   Layout layout;
-  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunLoadedHostChild(layout, [&](hostroad::Host& host) {
     const std::string profiles = ProfilesOf(layout.root);
     const std::string graphics = MadeProfilesFolder(layout.root, "/graphics");
@@ -671,8 +662,6 @@ void RunStoredGraphicRow(const std::string& a_name) {
     EXPECT_EQ("a graphic outside the profile folder", ReadFileText(climbed));
     host.CheckReplies();
   });
-  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
-      << "made outside the installation's root";
 }
 
 // A package holding a folder and, in it and beside it, a file of that name,
@@ -681,7 +670,6 @@ void RunStoredGraphicRow(const std::string& a_name) {
 // exactly that name and nothing else.
 void RunPackageRow(const std::string& a_name) {
   Layout layout;
-  const auto outsideBefore = Snapshot(layout.base.path(), false, layout.root);
   RunChild(layout, [&] {
     hostroad::Host host(layout.root, kModel, DataOptions());
     ASSERT_NO_FATAL_FAILURE(OpenDataSession(&host));
@@ -744,8 +732,6 @@ void RunPackageRow(const std::string& a_name) {
     }
     host.CheckReplies();
   });
-  EXPECT_EQ("", Differences(outsideBefore, Snapshot(layout.base.path(), false, layout.root)))
-      << "made outside the installation's root";
 }
 
 class ComponentNameRoad : public ::testing::TestWithParam<Road> {};
@@ -787,16 +773,13 @@ TEST_P(ComponentNameRoad, ANameIsRefusedWithOneLineOrJoinedAsWritten) {
       break;
   }
   const StartRun refused = RunStart(road, kRefusedBefore);
-  EXPECT_EQ("", refused.strOutside);
   EXPECT_LE(1u, refused.errorLines) << "the name that holds markup was refused without a line";
   // A name that is taken is one plain folder name: its run is the run of a
   // plain name with the name in its place.
   const StartRun plain = RunStart(road, "hid");
-  EXPECT_EQ("", plain.strOutside);
   for (const std::string& name : kNames) {
     SCOPED_TRACE("name " + hostilenames::Shown(name));
     StartRun run = RunStart(road, name);
-    EXPECT_EQ("", run.strOutside) << "made outside the installation's root";
     EXPECT_EQ("", run.strPlanted) << "another process's log or another device's counts changed";
     StartRun renamed = run;
     renamed.entries = Renamed(run.entries, name, "hid");
