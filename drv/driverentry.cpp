@@ -143,12 +143,6 @@ bool PollBeside(const char* a_szTask, const char** a_pszReply) {
   return polled;
 }
 
-bool TaskHas(const char* a_szTask, int a_iCommand) {
-  CDrvTaskCommands commands;
-  commands.Scan(a_szTask);
-  return commands.Has(a_iCommand);
-}
-
 // How a task stands to the calls waiting for the scan's output.
 struct TaskKind {
   // It ends the scan or the session, or it stops the scan: the calls
@@ -158,6 +152,9 @@ struct TaskKind {
   // Its first command polls for the scan's output, and it neither ends nor
   // stops the scan: its poll may wait beside the turn.
   bool blPolls = false;
+  // It closes the interface: DataEntry leaves the driver's device data
+  // before the close takes it down.
+  bool blCloses = false;
 };
 
 void NoteFirstCommand(const char* a_szName, size_t a_u32Length, void* a_pvFirst) {
@@ -172,6 +169,7 @@ TaskKind KindOf(const char* a_szTask) {
   for (int command : {DRV_COMMAND_SCANEND, DRV_COMMAND_SESSIONEND, DRV_COMMAND_SESSIONBOUNCE,
                       DRV_COMMAND_INTERFACECLOSE})
     kind.blEnds |= commands.Has(command);
+  kind.blCloses = commands.Has(DRV_COMMAND_INTERFACECLOSE);
   kind.blStops = !kind.blEnds && commands.Has(DRV_COMMAND_SCANREQUESTSTOP);
   // A task that cannot be read is answered at once.
   std::string first;
@@ -242,7 +240,7 @@ struct HostTask {
   HostTask& operator=(const HostTask&) = delete;
 };
 
-const char* DriverEntryOneAtATime(const char* a_szTask) {
+const char* DriverEntryOneAtATime(const char* a_szTask, const TaskKind& a_kind) {
   if (!s_pdriver.load()) {
     const char* reply = nullptr;
     if (!DrvOpenClosedEntry(a_szTask, &reply)) return reply;
@@ -259,8 +257,7 @@ const char* DriverEntryOneAtATime(const char* a_szTask) {
     }
     s_pdriver = driver;
   }
-  // DataEntry leaves the device data before the close takes it down.
-  if (TaskHas(a_szTask, DRV_COMMAND_INTERFACECLOSE)) DrvDevDataWithdraw();
+  if (a_kind.blCloses) DrvDevDataWithdraw();
   const char* reply = nullptr;
   if (s_pdriver.load()->DriverEntry(a_szTask, &reply)) return DestroyDriver(reply, &s_pdriver);
   DrvDevDataLend(s_pdevdataDriverEntry);
@@ -287,7 +284,7 @@ OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
   const TaskKind kind = KindOf(a_szTask);
   std::unique_lock<std::mutex> turn = TakeTurn(kind);
   if (kind.blPolls) AwaitOutputBesideTheTurn(&turn);
-  return DrvThreadReply(&t_szReply, DriverEntryOneAtATime(a_szTask));
+  return DrvThreadReply(&t_szReply, DriverEntryOneAtATime(a_szTask, kind));
 }
 
 namespace {
