@@ -57,12 +57,12 @@ void SetArgumentsHeld(const char* a_szLogPath, const char* a_szModel, const char
                       const char* a_szArguments, const char* a_szRootPath, bool a_blFromInterfaceOpen,
                       bool a_blForceSetAccess);
 
-// A name that is not one safe path component is refused with one line: in
-// the log when it is up, else on standard error, as the log's own troubles
-// go before there is one.
 // What a refusal shows of a name longer than its field.
 const char kTooLong[] = "(longer than its field)";
 
+// A name that is not one safe path component is refused with one line: in
+// the log when it is up, else on standard error, as the log's own troubles
+// go before there is one.
 void RefuseName(const char* a_szElement, const char* a_szName) {
   const std::string shown = OsFileLogName(a_szName);
   if (g_poslog) {
