@@ -347,14 +347,12 @@ EOSSTS COsThreadImpl::Stop(bool a_blIgnoreSelf, unsigned long a_u32Milliseconds,
     OSLOGDBG(OS_LOG_TASK, "thr>>> wait for it to exit...");
     abandon = a_u32Milliseconds == 0 || !AwaitEnd(run, a_u32Milliseconds, false);
   }
-  if (abandon)
+  if (abandon) {
     // Never cancelled: it may hold a spin lock or the log's line lock.
     OSLOG(OS_LOG_ERROR,
           "thr>>> something is wrong, a thread we asked to stop isn't terminating, so we're leaving it "
           "detached...<%s> %d %d",
           run->name, run->state.load(), run->finished ? -1 : 0);
-
-  if (abandon) {
     Abandon(run);
   } else {
     if (m_blHasThread) {
