@@ -254,8 +254,9 @@ CDevImpl::DevOutputEmpty CDevImpl::OutputWhenEmpty(EDEVSTS* a_pedevsts) {
   // A host command that ends the scan or the session waits for this call:
   // it returns, so that it cannot take the next scan's entries.  A stop
   // lets the scan hand out what it holds: the call is told to ask again.
-  *a_pedevsts = DevOutputEndPending() ? DEV_STS_CANCEL : DEV_STS_NOIMAGEAVAILABLE;
-  if (DevOutputEndPending() || DevOutputStopPending()) return DEV_OUTPUT_ANSWER;
+  const bool ending = DevOutputEndPending();
+  *a_pedevsts = ending ? DEV_STS_CANCEL : DEV_STS_NOIMAGEAVAILABLE;
+  if (ending || DevOutputStopPending()) return DEV_OUTPUT_ANSWER;
   // A device told to stop that hands out nothing more within the bound
   // is given up on: the scan ends for its callers.
   if (StopQuietOver(scan)) {
