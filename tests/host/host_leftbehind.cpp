@@ -125,10 +125,15 @@ struct Road {
 
 const char kSessionBegin[] = "<sessionbegin><language>en_usa</language></sessionbegin>";
 const char kSaveLog[] = "<export><id>rulog</id><filename>@ROOT@/rulog.zip</filename></export>";
+// The driver's state machine enters diagnostics on a refused begin as on
+// any begin it answered, so that a run follows there; its end leaves it.
+const char kDiagnosticRun[] =
+    "<diagnosticrun><diagnostictype>diagimagetest</diagnostictype><diagnosticvalue>on</diagnosticvalue></diagnosticrun>";
+const char kDiagnosticEnd[] = "<diagnosticend/>";
 
 const Road kRoads[] = {
     {"scanend", Held::Scan, "<scanend/>", "success", kScanEndBound, false, false, false,
-     {"<scanbegin/>", "<calibratebegin/>", "<diagnosticbegin/>", kSaveLog}},
+     {"<scanbegin/>", "<calibratebegin/>", kSaveLog, "<diagnosticbegin/>", kDiagnosticRun, kDiagnosticEnd}},
     {"sessionend", Held::Scan, "<sessionend/>", "success", kScanEndBound, false, false, false, {kSessionBegin}},
     {"sessionbounce", Held::Scan, "<sessionbounce/>", "success", kScanEndBound, false, false, false, {kSessionBegin}},
     {"interfaceclose", Held::Scan, "<interfaceclose/>", "success", kScanEndBound, false, true, false, {}},
@@ -136,7 +141,8 @@ const Road kRoads[] = {
     // A second run stops the held one by the stop's bound and starts
     // nothing beside it; the end that follows finds no run going.
     {"calibraterun", Held::Calibration, "<calibraterun/>", "fail", kStopBound, false, false, false,
-     {"<calibrateend/>", "<scanbegin/>", "<calibratebegin/>", "<diagnosticbegin/>", kSaveLog}},
+     {"<calibrateend/>", "<scanbegin/>", "<calibratebegin/>", kSaveLog, "<diagnosticbegin/>", kDiagnosticRun,
+      kDiagnosticEnd}},
     {"calibrationreopen", Held::Calibration, "<interfaceclose/>", "success", kStopBound, false, true, true,
      {kSessionBegin}},
     {"calibrateend", Held::Calibration, "<calibrateend/>", "success", std::chrono::seconds(0), true, false, false, {}},
@@ -183,7 +189,9 @@ class Host : public hostroad::Host {
   // A batch of sheets laid in the feeder under the name.
   void Feed(int a_iSheets, const std::string& a_name) {
     const std::string pages = Root() + "/batch/" + a_name;
-    if (access(pages.c_str(), F_OK) != 0) ASSERT_EQ(0, mkdir(pages.c_str(), 0755)) << pages;
+    if (access(pages.c_str(), F_OK) != 0) {
+      ASSERT_EQ(0, mkdir(pages.c_str(), 0755)) << pages;
+    }
     Device().pfnScanBatch(a_iSheets, pages.c_str());
   }
 
@@ -340,8 +348,11 @@ void ExpectRefused(Host& a_host, const Road& a_road) {
     if (at != std::string::npos) body.replace(at, 6, a_host.Root());
     const int before = a_host.Refusals();
     const std::string reply = a_host.Within(body);
-    // A calibration's end is an end: it answers, and is no begin.
-    if (body == "<calibrateend/>") continue;
+    // The ends among them answer: they are no begins.
+    if (body == "<calibrateend/>" || body == kDiagnosticEnd) {
+      EXPECT_EQ("success", Status(reply)) << body << "\n" << reply;
+      continue;
+    }
     EXPECT_EQ("fail", Status(reply)) << "while the thread is inside: " << body << "\n" << reply;
     EXPECT_EQ(before + 1, a_host.Refusals()) << "the refusal's log line for " << body;
   }
@@ -352,16 +363,22 @@ void ExpectRefused(Host& a_host, const Road& a_road) {
 // then a scan of two sheets of its own, whole, and a close that unloads
 // the device library.
 void ExpectWholeAgain(Host& a_host, const Road& a_road) {
-  if (a_road.blCloses && !a_road.blOpensInside) ASSERT_NO_FATAL_FAILURE(a_host.Open());
+  if (a_road.blCloses && !a_road.blOpensInside) {
+    ASSERT_NO_FATAL_FAILURE(a_host.Open());
+  }
   const std::string ender = a_road.szEnd;
-  if (a_road.blCloses || ender == "<sessionend/>" || ender == "<sessionbounce/>")
+  if (a_road.blCloses || ender == "<sessionend/>" || ender == "<sessionbounce/>") {
     ASSERT_NO_FATAL_FAILURE(a_host.BeginSession());
+  }
   if (a_road.held == Held::Calibration) {
     ASSERT_NO_FATAL_FAILURE(a_host.Expect("<calibratebegin/>"));
     ASSERT_NO_FATAL_FAILURE(a_host.Expect("<calibraterun/>"));
-    std::string status = "busy";
     const auto deadline = Clock::now() + kPatience;
-    while (Status(status) == "busy" && Clock::now() < deadline) status = a_host.Within("<calibratestatus/>");
+    std::string status = a_host.Within("<calibratestatus/>");
+    while (Status(status) == "busy" && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      status = a_host.Within("<calibratestatus/>");
+    }
     EXPECT_EQ("success", Status(status)) << "the next calibration: " << status;
     ASSERT_NO_FATAL_FAILURE(a_host.Expect("<calibrateend/>"));
   }
@@ -404,13 +421,17 @@ void RunCell(Host& a_host, const Road& a_road, const Column& a_column) {
     EXPECT_EQ(1, a_host.Device().pfnHeld()) << "the device let the thread go before the end answered";
   }
   EXPECT_EQ(frees, a_host.LibraryFrees(device)) << "the device library was unloaded while the thread was inside it";
-  if (a_column.letgo == LetGo::NextScansPaper) ASSERT_NO_FATAL_FAILURE(a_host.Feed(2, "next"));
+  if (a_column.letgo == LetGo::NextScansPaper) {
+    ASSERT_NO_FATAL_FAILURE(a_host.Feed(2, "next"));
+  }
   ExpectRefused(a_host, a_road);
 
   const std::string kept = a_host.DeviceDataDigest();
   LetGoWith(a_host, a_road, a_column.letgo);
   // A calibration's end on a held run waits in its loop for the run.
-  if (a_road.blWaitsForRelease) EXPECT_FALSE(end.Answered()) << "the end answered while the run was held";
+  if (a_road.blWaitsForRelease) {
+    EXPECT_FALSE(end.Answered()) << "the end answered while the run was held";
+  }
   a_host.Device().pfnRelease();
   ASSERT_TRUE(AwaitThreadGone(tid)) << "the thread never ended after the device let go";
   if (a_road.blWaitsForRelease) {
