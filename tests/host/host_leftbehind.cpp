@@ -356,7 +356,8 @@ void ExpectRefused(Host& a_host, const Road& a_road) {
     EXPECT_EQ("fail", Status(reply)) << "while the thread is inside: " << body << "\n" << reply;
     EXPECT_EQ(before + 1, a_host.Refusals()) << "the refusal's log line for " << body;
   }
-  EXPECT_EQ(1, a_host.Device().pfnHeld()) << "the device let the thread go meanwhile";
+  EXPECT_EQ(1, a_host.Device().pfnHeld())
+      << "the device holds other than the one call: it let the thread go, or another call began beside it";
 }
 
 // After the thread has left: a whole calibration, when the road held one,
@@ -418,7 +419,9 @@ void RunCell(Host& a_host, const Road& a_road, const Column& a_column) {
     const auto took = Clock::now() - sent;
     EXPECT_EQ(a_road.szEndAnswer, Status(ended)) << ended;
     EXPECT_GE(took, a_road.bound) << "the end did not wait for the thread";
-    EXPECT_EQ(1, a_host.Device().pfnHeld()) << "the device let the thread go before the end answered";
+    EXPECT_EQ(1, a_host.Device().pfnHeld())
+        << "the device holds other than the one call: it let the thread go before the end answered, or another "
+           "call began beside it";
   }
   EXPECT_EQ(frees, a_host.LibraryFrees(device)) << "the device library was unloaded while the thread was inside it";
   if (a_column.letgo == LetGo::NextScansPaper) {
