@@ -469,6 +469,13 @@ void RunRoad(const Road& a_road) {
         Host host(root, a_road);
         host.Start();
         if (!::testing::Test::HasFailure()) RunCell(host, a_road, column);
+        // The tool's next call stops the services it kept, and their
+        // threads; it answers fail, the driver whose data it used having
+        // closed first.
+        if (a_road.blCloses) {
+          const std::string closed = host.Data("<interfaceclose/>");
+          EXPECT_EQ("fail", Status(closed)) << closed;
+        }
         host.CheckReplies();
       }
       bool failed = false;
