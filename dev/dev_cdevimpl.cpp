@@ -66,9 +66,8 @@ CDevImpl::~CDevImpl() {
   // state it worked on (a leak at close); it ends where the call returns.
   const bool inside = WorkerLeftInside();
   for (COsThread** thread : {&m_pstate->posthreadSaveLog, &m_pstate->posthreadDiagnostic,
-                             &m_pstate->posthreadCalibrate, &m_pstate->posthreadOpenDevice,
-                             &m_pstate->posthreadScanLeft})
-    DeleteThreadUnlessLeftBehind(thread);
+                             &m_pstate->posthreadCalibrate, &m_pstate->posthreadOpenDevice})
+    OsMemDelete(*thread);
   OsMemDelete(m_pstate->possyncEvent);
   OsMemDelete(m_pstate->posxmltaskReportInquiry);
   OsMemDelete(m_pstate->pimgqueueOutput);
@@ -81,7 +80,10 @@ CDevImpl::~CDevImpl() {
     if (m_pstate->ppdevdata && *m_pstate->ppdevdata == m_pstate->pdevdata) *m_pstate->ppdevdata = nullptr;
     OsMemDelete(m_pstate->pdevdata);
   }
-  if (!inside) delete m_pstate;
+  if (inside)
+    KeepForThreadsInside(nullptr, m_pstate);
+  else
+    delete m_pstate;
   m_pstate = nullptr;
 }
 
@@ -148,6 +150,7 @@ void CDevImpl::DevDeviceDelete() {
   // The link holds the task a thread still inside the device was given.
   if (WorkerLeftInside()) {
     OSLOG(OS_LOG_ERROR, "a thread is still inside the device library, its link is left...");
+    KeepForThreadsInside(m_pstate->pdevdevice, nullptr);
     m_pstate->pdevdevice = nullptr;
     return;
   }

@@ -347,13 +347,20 @@ class CDevImpl {
   void ScanOtherHalfNotification(bool a_blBegin);
   void ScanPush(EDEVSTS a_edevsts);
   // Threads an end or a stop left inside a call that never returned: the
-  // scan thread's object is kept until it has ended, and nothing begins
-  // meanwhile (the refusal is logged with what was refused); at the close,
-  // what such a thread may still use is left in place.
+  // process keeps their objects until they have ended, and nothing that
+  // would reach the device begins meanwhile, in this open or a later one
+  // (the refusal is logged with what was refused); at the close, what such
+  // a thread may still use is left in place.  SetAsideIfLeftBehind hands a
+  // thread object with a thread left inside to that record (the pointer is
+  // cleared) and tells whether it did; the scan thread's end sets its
+  // object aside or deletes it.
   void ScanThreadSetAside(COsThread* a_posthread);
-  bool RefuseWhileScanThreadInside(const char* a_szWhat);
+  bool SetAsideIfLeftBehind(COsThread** a_pposthread, const char* a_szWhat);
+  bool RefuseWhileThreadInside(const char* a_szWhat);
+  // Sets the body's worker objects aside as above; whether any thread of
+  // the process is still inside.
   bool WorkerLeftInside();
-  void DeleteThreadUnlessLeftBehind(COsThread** a_pposthread);
+  static void KeepForThreadsInside(CDevDevice* a_pdevdevice, DevImplState* a_pstate);
   // The caller side's steps.  What a caller is told without looking at the
   // queue (DEV_STS_SUCCESS when it looks): the final word of the scan it
   // came too late for, or of a stopped scan it gave up on.

@@ -54,7 +54,8 @@ bool CDevImpl::CalibrateWaitForPaper() {
 }
 
 EDEVSTS CDevImpl::CalibrateBegin() {
-  if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE || !m_pstate->pdevdevice) {
+  if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE || !m_pstate->pdevdevice ||
+      RefuseWhileThreadInside("CalibrateBegin")) {
     m_pstate->edevstsCalibrate = DEV_STS_FAIL;
     return DEV_STS_FAIL;
   }
@@ -81,11 +82,18 @@ EDEVSTS CDevImpl::CalibrateBegin() {
 
 EDEVSTS CDevImpl::CalibrateRun() {
   if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE) return DEV_STS_FAIL;
+  // A run before this one has ended by itself, and its thread is reclaimed;
+  // one its stop leaves inside the device is set aside, and no run starts
+  // beside it (nor beside any other thread left inside).
+  if (m_pstate->posthreadCalibrate) m_pstate->posthreadCalibrate->Stop(false, 70000);
+  SetAsideIfLeftBehind(&m_pstate->posthreadCalibrate, "calibration");
+  if (RefuseWhileThreadInside("CalibrateRun")) {
+    m_pstate->edevstsCalibrate = DEV_STS_FAIL;
+    return DEV_STS_FAIL;
+  }
   if (!m_pstate->posthreadCalibrate) m_pstate->posthreadCalibrate = OsMemNew(COsThread);
   COsThread* thread = m_pstate->posthreadCalibrate;
   if (!thread) return DEV_STS_FAIL;
-  // A run before this one has ended by itself; its thread is reclaimed.
-  thread->Stop(false, 70000);
   m_pstate->blCalibrateStarting = true;
   m_pstate->edevstsCalibrate = DEV_STS_BUSY;
   const bool started = thread->Start("DriverCalibrate", OsThreadProcCalibrate, this) == OS_STS_SUCCESS;
@@ -164,6 +172,7 @@ EDEVSTS CDevImpl::CalibrateEnd() {
     COsTime::Sleep(kEndPollMs, __FILE__, __LINE__);
   }
   if (thread) thread->Stop(false, 70000);
+  SetAsideIfLeftBehind(&m_pstate->posthreadCalibrate, "calibration");
   if (m_pstate->blCalibrateEndSent) return DEV_STS_SUCCESS;
   m_pstate->blCalibrateEndSent = true;
   return m_pstate->pdevdevice ? m_pstate->pdevdevice->CalibrateEnd() : DEV_STS_FAIL;

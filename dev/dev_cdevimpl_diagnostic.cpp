@@ -56,7 +56,9 @@ void CDevImpl::DiagnosticResetSettings() {
 }
 
 EDEVSTS CDevImpl::DiagnosticBegin(bool a_blFlag) {
-  if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE || !m_pstate->pdevdevice) return DEV_STS_FAIL;
+  if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE || !m_pstate->pdevdevice ||
+      RefuseWhileThreadInside("DiagnosticBegin"))
+    return DEV_STS_FAIL;
   CDatabase* database = m_pstate->pdatabase;
   database->ConfigSetNumber("diagruntimeout", 0, DB_CONFIG_TARGET_SCANNER);
   database->ConfigSetNumber("diagendtime", 0, DB_CONFIG_TARGET_SCANNER);
@@ -84,6 +86,7 @@ EDEVSTS CDevImpl::DiagnosticEnd() {
   if (m_pstate->iDiagnosticNesting == 0) return DEV_STS_SUCCESS;
   m_pstate->iDiagnosticNesting--;
   if (m_pstate->posthreadDiagnostic) m_pstate->posthreadDiagnostic->Stop(false, 70000);
+  SetAsideIfLeftBehind(&m_pstate->posthreadDiagnostic, "diagnostic");
   CDatabase* database = m_pstate->pdatabase;
   EDEVSTS sts = m_pstate->pdevdevice->DiagnosticEnd(DB_FIRMWARE_ADF);
   if (database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER))
@@ -139,7 +142,9 @@ void CDevImpl::DiagnosticRunCycle(EDBID a_edbid, int* a_piLast, long long* a_pi6
 }
 
 EDEVSTS CDevImpl::DiagnosticRun(const char* a_szType, const char* a_szValue) {
-  if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE || !m_pstate->pdevdevice) return DEV_STS_FAIL;
+  if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE || !m_pstate->pdevdevice ||
+      RefuseWhileThreadInside("DiagnosticRun"))
+    return DEV_STS_FAIL;
   CDevDevice* link = m_pstate->pdevdevice;
   const EDBID_FIRMWARE half = m_pstate->pdatabase->GetFirmware();
   link->DiagnosticBegin(half);
@@ -166,6 +171,7 @@ CDevImpl* CDevImpl::BodyOfThread(void* a_pvThread, COsThread** a_pposthread) {
   return body;
 }
 
+// A thread one of these stops leaves inside the device is set aside.
 void CDevImpl::StopMaintenanceThreads() {
   if (m_pstate->posthreadDiagnostic) m_pstate->posthreadDiagnostic->Stop(false, 70000);
   if (m_pstate->posthreadCalibrate) {
@@ -178,4 +184,5 @@ void CDevImpl::StopMaintenanceThreads() {
     COsSync::SpinUnlock(&m_pstate->pvLogPackageLock);
     m_pstate->posthreadSaveLog->Stop(false, 70000);
   }
+  WorkerLeftInside();
 }

@@ -3,63 +3,120 @@
 // comes back (COsThread::ExitIfLeftBehind), touching nothing more; until
 // then what it is inside of must stay: its object, the state it worked on
 // and the device library with the link that holds the task it was given.
-// No scan or session begins meanwhile, since the device is still busy with
-// the old scan's call.
+//
+// The record of such threads is the process's, not one open's: the device
+// is still busy with the old call, so nothing that would reach it begins
+// meanwhile, whether in the open that left the thread or in a later open
+// of the same process, whose body knows nothing of the old one.  A thread
+// that has come back is forgotten (its object deleted) by the next look,
+// and the begins go on.  The link and the state a close left in place for
+// such a thread stay with the record for the rest of the process: their
+// memory may belong to services that have since been stopped.
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "dev/dev_cdevimpl.h"
 #include "dev/dev_cdevimpl_state.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
-#include "os/os_cossync.h"
 #include "os/os_costhread.h"
 
-void CDevImpl::ScanThreadSetAside(COsThread* a_posthread) {
-  DevImplState* state = m_pstate;
-  if (!a_posthread->HasThreadLeftBehind()) {
-    OsMemDelete(a_posthread);
-    return;
+namespace {
+
+// A thread object whose thread a stop left inside a call, with what the
+// thread was doing (for the refusal's log line).
+struct LeftThread {
+  COsThread* posthread;
+  const char* szWhat;
+};
+
+// What a close left in place for threads still inside.
+struct KeptForThreads {
+  CDevDevice* pdevdevice;
+  DevImplState* pstate;
+};
+
+class LeftInside {
+ public:
+  void Keep(COsThread* a_posthread, const char* a_szWhat) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_threads.push_back({a_posthread, a_szWhat});
   }
-  COsSync::SpinLock(&state->scan.pvThreadLock);
-  COsThread* earlier = state->posthreadScanLeft;
-  state->posthreadScanLeft = a_posthread;
-  COsSync::SpinUnlock(&state->scan.pvThreadLock);
-  // No scan begins while one is left inside, so an earlier one has ended.
-  DeleteThreadUnlessLeftBehind(&earlier);
+
+  void KeepForThreads(CDevDevice* a_pdevdevice, DevImplState* a_pstate) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_kept.push_back({a_pdevdevice, a_pstate});
+  }
+
+  // What the first thread still inside was doing; null when none is.  The
+  // objects of threads that have come back are deleted.
+  const char* StillInside() {
+    std::vector<COsThread*> ended;
+    const char* inside = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if (it->posthread->HasThreadLeftBehind()) {
+          if (!inside) inside = it->szWhat;
+          ++it;
+          continue;
+        }
+        ended.push_back(it->posthread);
+        it = m_threads.erase(it);
+      }
+    }
+    for (COsThread* thread : ended) OsMemDelete(thread);
+    return inside;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<LeftThread> m_threads;
+  std::vector<KeptForThreads> m_kept;
+};
+
+// Never destroyed: a thread may come back while the process ends.  It
+// lives in the library's own storage, not on the heap.
+LeftInside& Record() {
+  alignas(LeftInside) static unsigned char s_storage[sizeof(LeftInside)];
+  static LeftInside* record = new (s_storage) LeftInside;
+  return *record;
 }
 
-bool CDevImpl::RefuseWhileScanThreadInside(const char* a_szWhat) {
-  DevImplState* state = m_pstate;
-  COsSync::SpinLock(&state->scan.pvThreadLock);
-  COsThread* left = state->posthreadScanLeft;
-  const bool inside = left && left->HasThreadLeftBehind();
-  if (!inside) state->posthreadScanLeft = nullptr;
-  COsSync::SpinUnlock(&state->scan.pvThreadLock);
-  if (inside) {
-    OSLOG(OS_LOG_ERROR, "%s: the last scan's thread is still inside a device call, so nothing begins until it returns...",
-          a_szWhat);
-    return true;
-  }
-  OsMemDelete(left);
-  return false;
+}  // namespace
+
+void CDevImpl::ScanThreadSetAside(COsThread* a_posthread) {
+  SetAsideIfLeftBehind(&a_posthread, "scan");
+  OsMemDelete(a_posthread);
+}
+
+bool CDevImpl::SetAsideIfLeftBehind(COsThread** a_pposthread, const char* a_szWhat) {
+  if (!*a_pposthread || !(*a_pposthread)->HasThreadLeftBehind()) return false;
+  OSLOG(OS_LOG_ERROR, "a %s thread is still inside a call that never returned, its object is left...%p", a_szWhat,
+        (void*)*a_pposthread);
+  Record().Keep(*a_pposthread, a_szWhat);
+  *a_pposthread = nullptr;
+  return true;
+}
+
+bool CDevImpl::RefuseWhileThreadInside(const char* a_szWhat) {
+  const char* inside = Record().StillInside();
+  if (!inside) return false;
+  OSLOG(OS_LOG_ERROR, "%s: the last %s's thread is still inside a device call, so nothing begins until it returns...",
+        a_szWhat, inside);
+  return true;
 }
 
 bool CDevImpl::WorkerLeftInside() {
   DevImplState* state = m_pstate;
-  COsSync::SpinLock(&state->scan.pvThreadLock);
-  bool inside = state->posthreadScanLeft && state->posthreadScanLeft->HasThreadLeftBehind();
-  COsSync::SpinUnlock(&state->scan.pvThreadLock);
-  for (COsThread* thread : {state->posthreadCalibrate, state->posthreadDiagnostic, state->posthreadSaveLog,
-                            state->posthreadOpenDevice})
-    inside |= thread && thread->HasThreadLeftBehind();
-  return inside;
+  SetAsideIfLeftBehind(&state->posthreadCalibrate, "calibration");
+  SetAsideIfLeftBehind(&state->posthreadDiagnostic, "diagnostic");
+  SetAsideIfLeftBehind(&state->posthreadSaveLog, "log package");
+  SetAsideIfLeftBehind(&state->posthreadOpenDevice, "device open");
+  return Record().StillInside() != nullptr;
 }
 
-// A thread left running keeps its object: its procedure was given it.
-void CDevImpl::DeleteThreadUnlessLeftBehind(COsThread** a_pposthread) {
-  if (*a_pposthread && (*a_pposthread)->HasThreadLeftBehind()) {
-    OSLOG(OS_LOG_ERROR, "a thread is still inside a call that never returned, its object is left...%p",
-          (void*)*a_pposthread);
-    *a_pposthread = nullptr;
-    return;
-  }
-  OsMemDelete(*a_pposthread);
+void CDevImpl::KeepForThreadsInside(CDevDevice* a_pdevdevice, DevImplState* a_pstate) {
+  Record().KeepForThreads(a_pdevdevice, a_pstate);
 }

@@ -104,13 +104,17 @@ EDEVSTS CDevImpl::SaveLogBegin(const char* a_szFile, const char* a_szText, bool 
     OSLOG(OS_LOG_ERROR, "Already creating a package");
     return DEV_STS_BUSY;
   }
+  // The previous job's thread has ended, and its resources are reclaimed;
+  // one its stop leaves inside the device is set aside, and no job begins
+  // beside it (nor beside any other thread left inside).
+  if (m_pstate->posthreadSaveLog) m_pstate->posthreadSaveLog->Stop(false, 70000);
+  SetAsideIfLeftBehind(&m_pstate->posthreadSaveLog, "log package");
+  if (RefuseWhileThreadInside("SaveLog")) return DEV_STS_FAIL;
   if (!m_pstate->posthreadSaveLog) m_pstate->posthreadSaveLog = OsMemNew(COsThread);
   if (!m_pstate->posthreadSaveLog) {
     OSLOG(OS_LOG_ERROR, "No memory for thread");
     return DEV_STS_FAIL;
   }
-  // The previous job's thread has ended; its resources are reclaimed.
-  m_pstate->posthreadSaveLog->Stop(false, 70000);
   memset(&job, 0, sizeof job);
   job.edevstsResult = DEV_STS_NOTCOMPLETE;
   job.blMakePackage = !a_blSkipCreation;

@@ -69,7 +69,7 @@ EDEVSTS CDevImpl::ScanBegin() {
   DevImplState* state = m_pstate;
   DevScanState& scan = state->scan;
   CDatabase* database = state->pdatabase;
-  if (RefuseWhileScanThreadInside("ScanBegin")) return DEV_STS_FAIL;
+  if (RefuseWhileThreadInside("ScanBegin")) return DEV_STS_FAIL;
 
   // A host's poll that arrived before this host scan began is answered
   // the word the scan before it ended on; a continuation of the same host

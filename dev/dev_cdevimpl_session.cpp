@@ -218,6 +218,9 @@ void CDevImpl::InterfaceClose() {
   if (state->pdevzibro) state->pdevzibro->Unload(DEV_FIRMWARE_BOTH);
   if (!state->pdevdevice) return;
   if (state->posthreadOpenDevice) state->posthreadOpenDevice->Stop(false, kOpenThreadStopMs);
+  // So do the calibration, diagnostic and log package threads, before the
+  // library they call goes: one held inside it is left behind.
+  StopMaintenanceThreads();
   // A thread still inside the device library returns into it: it stays
   // loaded (a leak at close).
   const bool inside = WorkerLeftInside();

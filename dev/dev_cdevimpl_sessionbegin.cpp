@@ -96,7 +96,7 @@ bool BelowMinimumSerialNumber(const char* a_szText, CDatabase* a_pdatabase) {
 
 EDEVSTS CDevImpl::SessionBegin(DevMessageProc a_pfnMessageProc, bool a_blFlag, COsThread* a_posthread) {
   DevImplState* state = m_pstate;
-  if (RefuseWhileScanThreadInside("SessionBegin")) return DEV_STS_FAIL;
+  if (RefuseWhileThreadInside("SessionBegin")) return DEV_STS_FAIL;
   state->pfnMessageProc = a_pfnMessageProc;
   CDevDevice* link = state->pdevdevice;
   if (!link || link->GetFirmware() == DB_FIRMWARE_NONE) return PnpRegisterWithoutFirmware();

@@ -178,10 +178,6 @@ struct DevImplState {
   COsThread* posthreadOpenDevice;
   COsThread* posthreadScan;
   COsThread* posthreadSaveLog;
-  // A scan thread whose end gave up waiting while a device call held it:
-  // its object stays until it has come back and ended (the scan thread's
-  // lock guards the pointer).
-  COsThread* posthreadScanLeft;
 
   // Driver events.
   COsSync* possyncEvent;
