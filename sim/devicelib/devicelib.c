@@ -918,9 +918,11 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
       if (!strcmp(word, "success")) s_blStopped = 1;
       break;
     case COMMAND_GETOUTPUT:
-      /* An image not ready at this one ask is ready right after it, and
-       * the device says so as it would. */
-      if (once && !strcmp(word, "noimageready")) Queue("imageavailable", "");
+      /* An image not ready at this one ask (nor handed out with a user
+       * action or an end of sheet in its place) is ready right after it,
+       * and the device says so as it would. */
+      if (once && (!strcmp(word, "noimageready") || !strcmp(word, "useraction") || !strcmp(word, "endofsheet")))
+        Queue("imageavailable", "");
       break;
     case COMMAND_USERINPUT:
       MultifeedUserInput(a_szTask);
