@@ -12,10 +12,11 @@
  *
  * A test steers a copy through the Devicelib* exports: the status word of
  * a command (busy, notcomplete, lampswarming, any unknown word, or no reply
- * at all), or of one later task of it (a getoutput answered noimageready
- * that way is followed by the imageavailable callback, as the image is
- * ready right after), an offline state, callbacks to deliver, and the tasks it
- * received (and how many of each command); it asks whether the device resource lock is held and how many
+ * at all), or of one later task of it (a getoutput answered noimageready,
+ * useraction or endofsheet that way is followed by the imageavailable
+ * callback, as the image is ready right after), an offline state, callbacks
+ * to deliver, and the tasks it received (and how many of each command); it
+ * asks whether the device resource lock is held and how many
  * tasks the device answered endofoutput (the ends of a job it said itself).  A callback
  * whose registration the device refused is never called.
  *

@@ -6,7 +6,8 @@
 // for a sheet the device keeps lets the tasks of other threads be
 // answered, answers only for the scan it arrived during, asks again when
 // a stop overtakes it, and a stopped scan whose device never ends the job
-// ends for the host all the same.  An ending command whose scan thread the
+// ends for the host all the same; a sheet such a device hands out once the
+// polls gave up on it is not made.  An ending command whose scan thread the
 // device holds past the end's bound answers by that bound, and the thread
 // left behind changes nothing once it comes back.  A bounce after a
 // begin the device did not complete lets go of the lock that begin holds,
