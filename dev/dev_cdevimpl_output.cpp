@@ -108,6 +108,19 @@ bool StopQuietOver(const DevScanState& a_scan) {
   return quietUntil != 0 && OsTimeMonotonicMs() >= quietUntil;
 }
 
+// The callers give up on a device told to stop, unless the scan thread
+// holds an image of it or an entry waits in the queue: such an image
+// reaches a caller, and one the device hands out after they gave up is not
+// processed (the thread looks under the same lock).  True once given up.
+bool GiveUpStoppedScan(DevScanState& a_scan, CImgQueue* a_pqueue) {
+  std::lock_guard<std::mutex> lock(a_scan.mtxStopGiveUp);
+  if (a_scan.blStopGivenUp) return true;
+  if (a_scan.blImageInHand || a_pqueue->PeekAtEdevsts() != DEV_STS_NOIMAGEAVAILABLE) return false;
+  a_scan.blStopGivenUp = true;
+  OSLOG(OS_LOG_ERROR, "GetOutput: the device did not end the job it was told to stop...");
+  return true;
+}
+
 // The start of any scan thread of the process is told here; each waiter
 // looks at its own scan's flag.
 std::mutex s_mtxThreadStarted;
@@ -258,10 +271,9 @@ CDevImpl::DevOutputEmpty CDevImpl::OutputWhenEmpty(EDEVSTS* a_pedevsts) {
   *a_pedevsts = ending ? DEV_STS_CANCEL : DEV_STS_NOIMAGEAVAILABLE;
   if (ending || DevOutputStopPending()) return DEV_OUTPUT_ANSWER;
   // A device told to stop that hands out nothing more within the bound
-  // is given up on: the scan ends for its callers.
-  if (StopQuietOver(scan)) {
-    if (!scan.blStopGivenUp.exchange(true))
-      OSLOG(OS_LOG_ERROR, "GetOutput: the device did not end the job it was told to stop...");
+  // is given up on: the scan ends for its callers.  An image the scan
+  // thread holds meanwhile is waited for as any entry.
+  if (StopQuietOver(scan) && GiveUpStoppedScan(scan, m_pstate->pimgqueueOutput)) {
     *a_pedevsts = DEV_STS_CANCEL;
     return DEV_OUTPUT_ANSWER;
   }

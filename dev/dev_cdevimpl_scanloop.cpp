@@ -78,6 +78,46 @@ EDEVSTS FinalWord(int a_iLastPushed) {
   }
 }
 
+// The scan thread's hold of one answer of the device that brings an entry
+// for the callers, from the answer until the entry is queued (a processing
+// pass included): the callers of a stopped scan do not give up meanwhile,
+// and once they have, the thread takes nothing more.
+class EntryInHand {
+ public:
+  explicit EntryInHand(DevScanState& a_scan) : m_scan(a_scan) {
+    std::lock_guard<std::mutex> lock(a_scan.mtxStopGiveUp);
+    m_blTaken = !a_scan.blStopGivenUp;
+    if (m_blTaken) a_scan.blImageInHand = true;
+  }
+  ~EntryInHand() {
+    if (!m_blTaken) return;
+    std::lock_guard<std::mutex> lock(m_scan.mtxStopGiveUp);
+    m_scan.blImageInHand = false;
+  }
+  EntryInHand(const EntryInHand&) = delete;
+  EntryInHand& operator=(const EntryInHand&) = delete;
+  bool Taken() const { return m_blTaken; }
+
+ private:
+  DevScanState& m_scan;
+  bool m_blTaken;
+};
+
+// A word the device repeats that brings nothing is logged once for the
+// run of it: the first of the run tells it, the next entry ends it.
+class RepeatedWord {
+ public:
+  bool First(EDEVSTS a_edevsts) {
+    const bool first = m_iWord != (int)a_edevsts;
+    m_iWord = (int)a_edevsts;
+    return first;
+  }
+  void End() { m_iWord = -1; }
+
+ private:
+  int m_iWord = -1;
+};
+
 }  // namespace
 
 void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed) {
@@ -104,6 +144,9 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
 
   int printerIndex = -1, printerIndexBefore = -1;
   bool baffle = false, userAction = false, fullLogged = false, stopSent = false;
+  // Whether the device ended a sheet and no image has come since.
+  bool sheetEnded = false;
+  RepeatedWord repeated;
   for (;;) {
     if (link->GetDeviceStatus() == DEV_DEVICESTATUS_NOTONLINE) {
       OSLOG(OS_LOG_INFO, "ScanThread: device off-line...");
@@ -164,7 +207,10 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
 
     OSLOGDBG(OS_LOG_INFO, "ScanThread: image begin...");
     edevsts = link->GetOutput(half, report, DEV_REPORT_SIZE);
-    bool missingReport = false;
+    // A thread its scan's end left behind inside the call takes nothing
+    // of what the call brought.
+    COsThread::ExitIfLeftBehind();
+    bool missingReport = false, nothingAfter = false;
     switch (edevsts) {
       case DEV_STS_SUCCESS:
         missingReport = !DevReportHas(report, "<reportimage>");
@@ -192,22 +238,40 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
         fullLogged = false;
         continue;
       case DEV_STS_ENDOFSHEET: {
+        // An end of sheet with no image since the last one ends no sheet:
+        // it is counted once, and waited on as "no image yet" is, so that
+        // a device that repeats it is not asked again at once.
+        if (sheetEnded) {
+          if (repeated.First(edevsts))
+            OSLOG(OS_LOG_INFO, "ScanThread: end of sheet again with no image since the last, waiting...");
+          a_posthread->WaitForEvent(s_iForever);
+          continue;
+        }
         bool goOn = true;
         ScanThreadEndOfSheet(&baffle, &userAction, a_piJob, &goOn);
         if (!goOn) return;
+        sheetEnded = true;
         continue;
       }
       case DEV_STS_USERACTION:
         if (DevReportHas(report, "<useraction>show")) {
           missingReport = !DevReportHas(report, "<reportimage>");
         } else {
-          OSLOG(OS_LOG_INFO, "ScanThread: useraction button...");
-          // A word that brings neither an image nor a user action has
-          // nothing for anybody.  Queued, it would pass for an image (a
-          // count, an image end with no file) and open a user-action
-          // episode that no user input closes, in which every later image
-          // is ended without reaching the caller.
-          if (!DevReportHas(report, "<reportimage>") && !DevReportHas(report, "<useraction>")) continue;
+          if (repeated.First(edevsts)) OSLOG(OS_LOG_INFO, "ScanThread: useraction button...");
+          // Without an image the device has nothing in hand: it waits for
+          // the user or calls back, so the thread waits as for "no image
+          // yet".  A word that brings no user action either has nothing
+          // for anybody.  Queued, it would pass for an image (a count, an
+          // image end with no file) and open a user-action episode that no
+          // user input closes, in which every later image is ended without
+          // reaching the caller.
+          if (!DevReportHas(report, "<reportimage>")) {
+            if (!DevReportHas(report, "<useraction>")) {
+              a_posthread->WaitForEvent(s_iForever);
+              continue;
+            }
+            nothingAfter = true;
+          }
         }
         userAction = true;
         break;
@@ -229,31 +293,50 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
       return;
     }
 
-    // One image report.
-    char index[32];
-    if (COsXml::GetContent(report, "<printerindex>", "</printerindex>", index, sizeof index, false)) {
-      SetPrinterIndex(atoi(index));
-      printerIndexBefore = printerIndex;
-      printerIndex = atoi(index);
+    {
+      // One entry for the callers.  Once they gave up on a stopped scan,
+      // its device's image is ended at the device and nothing is made of it.
+      EntryInHand inHand(scan);
+      const bool image = DevReportHas(report, "<reportimage>");
+      if (!inHand.Taken()) {
+        if (repeated.First(DEV_STS_CANCEL))
+          OSLOG(OS_LOG_INFO, "ScanThread: the callers gave up on the stopped scan, its images are not processed...");
+        if (image) ImageEnd(report, true, false);
+        continue;
+      }
+      if (image) {
+        sheetEnded = false;
+        repeated.End();
+      }
+
+      // One image report.
+      char index[32];
+      if (COsXml::GetContent(report, "<printerindex>", "</printerindex>", index, sizeof index, false)) {
+        SetPrinterIndex(atoi(index));
+        printerIndexBefore = printerIndex;
+        printerIndex = atoi(index);
+      }
+      // A multifed document is counted once per printer index.
+      if ((*a_piMultifeed == 0 || printerIndex != printerIndexBefore) &&
+          DevReportValueIs(report, "multifeed", "true"))
+        (*a_piMultifeed)++;
+      if (DevReportValueIs(report, "imagetype", "bafflebackground")) baffle = true;
+      if (zibro && DevReportHas(report, "<reportimage>")) {
+        scan.blFailurePushed = false;
+        const EDEVSTS processed = ProcessImage(a_posthread, edevsts, report);
+        if (processed == DEV_STS_SUCCESS) continue;
+        if (processed != DEV_STS_CANCEL) OSLOG(OS_LOG_ERROR, "ScanThread: ProcessImage failed...%d", (int)processed);
+        link->ScanRequestStop(half);
+        // A failure inside the pass was queued there already.
+        if (!scan.blFailurePushed) ScanPush(processed);
+        *a_piJob = processed;
+        return;
+      }
+      if (ScanDropDeviceImage(report)) continue;
+      ScanDeliverDeviceImage(edevsts, report);
     }
-    // A multifed document is counted once per printer index.
-    if ((*a_piMultifeed == 0 || printerIndex != printerIndexBefore) &&
-        DevReportValueIs(report, "multifeed", "true"))
-      (*a_piMultifeed)++;
-    if (DevReportValueIs(report, "imagetype", "bafflebackground")) baffle = true;
-    if (zibro && DevReportHas(report, "<reportimage>")) {
-      scan.blFailurePushed = false;
-      const EDEVSTS processed = ProcessImage(a_posthread, edevsts, report);
-      if (processed == DEV_STS_SUCCESS) continue;
-      if (processed != DEV_STS_CANCEL) OSLOG(OS_LOG_ERROR, "ScanThread: ProcessImage failed...%d", (int)processed);
-      link->ScanRequestStop(half);
-      // A failure inside the pass was queued there already.
-      if (!scan.blFailurePushed) ScanPush(processed);
-      *a_piJob = processed;
-      return;
-    }
-    if (ScanDropDeviceImage(report)) continue;
-    ScanDeliverDeviceImage(edevsts, report);
+    // A user action with no image leaves nothing in the device's hand.
+    if (nothingAfter) a_posthread->WaitForEvent(s_iForever);
   }
 }
 

@@ -76,6 +76,13 @@ struct DevScanState {
   // without a stop), and whether the callers gave up on the device.
   std::atomic<long long> i64StopQuietUntilMs;
   std::atomic<bool> blStopGivenUp;
+  // Whether the scan thread holds an image of the device between the
+  // device's answer and its entries' queueing.  The callers' giving up and
+  // the thread's taking of an image are decided under the lock, so that
+  // an image the thread processes reaches a caller, and one that comes
+  // after the callers gave up is not processed at all.
+  std::mutex mtxStopGiveUp;
+  std::atomic<bool> blImageInHand;
   std::atomic<bool> blBlankDiscarded;
   std::atomic<bool> blParkedSheet;
   std::atomic<bool> blSheetImage;

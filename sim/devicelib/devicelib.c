@@ -12,10 +12,11 @@
  *
  * A test steers a copy through the Devicelib* exports: the status word of
  * a command (busy, notcomplete, lampswarming, any unknown word, or no reply
- * at all), or of one later task of it (a getoutput answered noimageready
- * that way is followed by the imageavailable callback, as the image is
- * ready right after), an offline state, callbacks to deliver, and the tasks it
- * received; it asks whether the device resource lock is held and how many
+ * at all), or of one later task of it (a getoutput answered noimageready,
+ * useraction or endofsheet that way is followed by the imageavailable
+ * callback, as the image is ready right after), an offline state, callbacks
+ * to deliver, and the tasks it received (and how many of each command); it
+ * asks whether the device resource lock is held and how many
  * tasks the device answered endofoutput (the ends of a job it said itself).  A callback
  * whose registration the device refused is never called.
  *
@@ -137,6 +138,13 @@ static char s_szExtraReport[4096];
 static char s_szExtraCommand[64];
 static char s_szOwnReport[16384];
 static char s_szOwnCommand[64];
+/* The tasks received of each command, counted past the tasks kept. */
+enum { COMMANDS_COUNTED = 64 };
+static struct {
+  char szCommand[64];
+  int iCount;
+} s_counted[COMMANDS_COUNTED];
+static int s_countedCount;
 
 static int s_calls;
 static unsigned int s_lastRequest;
@@ -830,6 +838,19 @@ static void Record(const char* a_szTask) {
   pthread_mutex_unlock(&s_mutex);
 }
 
+static void CountCommand(const char* a_szCommand) {
+  pthread_mutex_lock(&s_mutex);
+  int at = 0;
+  while (at < s_countedCount && strcmp(s_counted[at].szCommand, a_szCommand) != 0) at++;
+  if (at == s_countedCount && at < COMMANDS_COUNTED) {
+    snprintf(s_counted[at].szCommand, sizeof s_counted[at].szCommand, "%s", a_szCommand);
+    s_counted[at].iCount = 0;
+    s_countedCount++;
+  }
+  if (at < s_countedCount) s_counted[at].iCount++;
+  pthread_mutex_unlock(&s_mutex);
+}
+
 /* The reports a test gave the command in place of its own; false when
  * it gave none. */
 static int ReplaceReports(struct Reply* a_preply, const char* a_szCommand) {
@@ -892,6 +913,7 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   Record(a_szTask);
   char command[64];
   CommandOf(a_szTask, command, sizeof command);
+  CountCommand(command);
   /* A command a test holds waits here: devicelib_hold.c. */
   HoldAwait(command);
   const enum Command ecommand = Classify(command);
@@ -918,9 +940,11 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
       if (!strcmp(word, "success")) s_blStopped = 1;
       break;
     case COMMAND_GETOUTPUT:
-      /* An image not ready at this one ask is ready right after it, and
-       * the device says so as it would. */
-      if (once && !strcmp(word, "noimageready")) Queue("imageavailable", "");
+      /* An image not ready at this one ask (nor handed out with a user
+       * action or an end of sheet in its place) is ready right after it,
+       * and the device says so as it would. */
+      if (once && (!strcmp(word, "noimageready") || !strcmp(word, "useraction") || !strcmp(word, "endofsheet")))
+        Queue("imageavailable", "");
       break;
     case COMMAND_USERINPUT:
       MultifeedUserInput(a_szTask);
@@ -1121,6 +1145,16 @@ DEVICELIB_EXPORT const char* DevicelibTask(int a_iIndex) {
   return task;
 }
 
+/* How many tasks of the command it received, also past the tasks kept. */
+DEVICELIB_EXPORT int DevicelibCommandCount(const char* a_szCommand) {
+  pthread_mutex_lock(&s_mutex);
+  int count = 0;
+  for (int i = 0; a_szCommand && i < s_countedCount; i++)
+    if (!strcmp(s_counted[i].szCommand, a_szCommand)) count = s_counted[i].iCount;
+  pthread_mutex_unlock(&s_mutex);
+  return count;
+}
+
 /* The batch the next scan feeds: sheets, and the folder its page images
  * are written to. */
 DEVICELIB_EXPORT void DevicelibScanBatch(int a_iSheets, const char* a_szFolder) {
@@ -1191,6 +1225,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   DevicePagesClose();
   for (int i = 0; i < s_taskCount && i < TASKS_KEPT; i++) free(s_tasks[i]);
   s_taskCount = 0;
+  s_countedCount = 0;
   s_answerCount = 0;
   s_laterCount = 0;
   s_callbackCount = 0;

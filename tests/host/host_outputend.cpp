@@ -6,7 +6,8 @@
 // for a sheet the device keeps lets the tasks of other threads be
 // answered, answers only for the scan it arrived during, asks again when
 // a stop overtakes it, and a stopped scan whose device never ends the job
-// ends for the host all the same.  An ending command whose scan thread the
+// ends for the host all the same; a sheet such a device hands out once the
+// polls gave up on it is not made.  An ending command whose scan thread the
 // device holds past the end's bound answers by that bound, and the thread
 // left behind changes nothing once it comes back.  A bounce after a
 // begin the device did not complete lets go of the lock that begin holds,
@@ -18,6 +19,7 @@
 // device-manager and image-processing stand-ins; every reply is read back
 // by xmllint and every image by tiffinfo.  The platform services start
 // once per process, so each road runs in a child process of its own.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -794,6 +797,83 @@ TEST_P(HostStopUnendedThread, APollAfterAStopTheDeviceNeverEndsIsAnsweredAFinalW
 }
 
 INSTANTIATE_TEST_SUITE_P(EachModel, HostStopUnendedThread, ::testing::ValuesIn(kModels), ModelName);
+
+// The image files the library made in a scan's folder: every one but the
+// device's own page images ("sheetNNNN_front.tif").
+std::set<std::string> MadeImages(const std::string& a_folder) {
+  std::set<std::string> made;
+  static const std::regex kDevicePage("sheet[0-9]+_(front|rear)\\.tif");
+  if (DIR* dir = opendir(a_folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name[0] != '.' && !std::regex_match(name, kDevicePage)) made.insert(a_folder + "/" + name);
+    }
+    closedir(dir);
+  }
+  return made;
+}
+
+// The models whose device keeps a sheet's rear in hand: the stop lets it
+// hand the rear out.
+const Model kRearModels[] = {kModels[0], {"simsort", "twosided", 2}};
+
+class HostStopGivenUpThread : public ::testing::TestWithParam<Model> {};
+
+// Three sheets, the rear of the second kept; a poll waits for it, the
+// device's next getoutput is held, and a stop overtakes the poll.  The next
+// poll answers cancel once the stopped device has handed out nothing for
+// the stop's bound (the minute is only the road's guard); the device then
+// lets go of the call with the kept rear.  The rear is
+// ended at the device and nothing is made of it: every image the library
+// made in the scan's folder was named to the host once, every later poll
+// answers cancel, and the next scan is whole.
+TEST_P(HostStopGivenUpThread, ASheetTheStoppedDeviceHandsOutAfterThePollsGaveUpIsNotMade) {
+  RunInChild(GetParam(), [&](Host& host) {
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    host.Device().pfnScanTrouble("holdrear", 2);
+    ASSERT_NO_FATAL_FAILURE(host.StartScan(3, "late"));
+    std::vector<std::string> named;
+    std::string end;
+    ASSERT_EQ(3, host.TakeImagesWithin(&end, 3, &named)) << "the scan ended on " << end;
+    std::unique_ptr<Call> poll = host.PollThatWaits();
+    ASSERT_TRUE(poll);
+    host.Device().pfnHold("getoutput");
+    host.StopOvertakes(poll.get());
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (host.Device().pfnHeld() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(1, host.Device().pfnHeld()) << "the scan thread never asked the stopped device again";
+
+    const std::string given = host.Within("<getoutput/>");
+    EXPECT_EQ("cancel", Status(given)) << given;
+    // Once the thread has done with the rear it asks the device again.
+    const size_t asked = host.DeviceTasks("getoutput");
+    host.Device().pfnRelease();
+    const auto released = std::chrono::steady_clock::now() + kBound;
+    while (host.DeviceTasks("getoutput") == asked && std::chrono::steady_clock::now() < released)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_LT(asked, host.DeviceTasks("getoutput")) << "the scan thread never asked the device again once it let go";
+    const std::string after = host.Within("<getoutput/>");
+    EXPECT_EQ("cancel", Status(after)) << "the final word changed: " << after;
+
+    const std::string folder = host.Root() + "/batch/late";
+    std::multiset<std::string> names(named.begin(), named.end());
+    for (const std::string& file : MadeImages(folder))
+      EXPECT_EQ(1u, names.count(file)) << "an image the library made was named " << names.count(file)
+                                       << " times to the host: " << file;
+    int rearEnds = 0;
+    for (const std::string& task : host.Device().Tasks())
+      rearEnds += task.find("<imageend>") != std::string::npos && task.find(folder + "/sheet0002_rear.tif") != std::string::npos;
+    EXPECT_EQ(1, rearEnds) << "the device was not told once to end the rear it handed out late";
+    // The stopped job waits for a caller at its end of sheet, so the device
+    // is not asked again before the scan's end: it keeps no sheet for the
+    // next scan.
+    host.Device().pfnScanTrouble("holdrear", 0);
+    host.EndAndScanAgain();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, HostStopGivenUpThread, ::testing::ValuesIn(kRearModels), ModelName);
 
 // ---------------------------------------------------------------------
 // A bounce after a begin the device did not complete.

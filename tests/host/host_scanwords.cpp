@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -122,6 +123,7 @@ struct ScanSeen {
   bool blEnded = false;            // the polls reached a final word
   bool blDeviceEnded = false;      // the device answered a task of the scan endofoutput
   int iFirstTask = 0;              // the device's first task of the scan
+  std::vector<int> sheetCounts;    // the sheet count of each image's reply
 };
 
 class Host : public hostroad::ModelHost {
@@ -227,6 +229,7 @@ class Host : public hostroad::ModelHost {
       if (status == "success") {
         const std::string file = Element(reply, "imagefilename");
         a_pseen->names.push_back(file);
+        a_pseen->sheetCounts.push_back(atoi(Element(reply, "outputsheetcount").c_str()));
         Driver("<imageend><imagefilename>" + file + "</imagefilename></imageend>");
         if (a_blStop && a_pseen->names.size() == 1) {
           EXPECT_EQ("success", Status(Driver("<scanrequeststop/>")));
@@ -318,6 +321,75 @@ class Host : public hostroad::ModelHost {
     }
   }
 
+  // The device's tasks of the command so far, counted by the stand-in past
+  // the tasks it keeps.
+  int DeviceCommands(const char* a_szCommand) {
+    if (!m_pfnCommandCount) {
+      const std::string library = Root() + "/opt/velmora/" + m_model.scan.szName + "/lib/device.so";
+      void* device = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+      if (device) {
+        m_pfnCommandCount = reinterpret_cast<int (*)(const char*)>(dlsym(device, "DevicelibCommandCount"));
+        dlclose(device);
+      }
+    }
+    EXPECT_NE(nullptr, m_pfnCommandCount) << "the stand-in counts no command";
+    return m_pfnCommandCount ? m_pfnCommandCount(a_szCommand) : 0;
+  }
+  int DeviceGetoutputs() { return DeviceCommands("getoutput"); }
+
+  // The device's image-available callback, delivered: one wake-up of the
+  // scan thread.
+  void WakeScanThread() {
+    Device().pfnCallback("imageavailable", "", 1);
+    ASSERT_EQ(0, Device().pfnWaitDelivered(60000)) << "the stand-in did not deliver its callback";
+  }
+
+  // Waits until the device has had the getoutput tasks given, or the
+  // scan's polls reach a word that does not ask again (given then); false
+  // when neither came within a minute.
+  bool AwaitAskedOrOver(int a_iGetoutputs, std::string* a_pFinal, std::vector<std::string>* a_pWords) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (DeviceGetoutputs() >= a_iGetoutputs) return true;
+      const std::string status = Status(Driver("<getoutput/>"));
+      a_pWords->push_back(status);
+      if (!AsksAgain(status)) {
+        *a_pFinal = status;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  // The sheet count the reply of an image gives.
+  static int SheetCount(const std::string& a_reply) { return atoi(Element(a_reply, "outputsheetcount").c_str()); }
+
+  // The images of a scan polled to its end, each ended: their replies, and
+  // the word the scan ended on.
+  std::vector<std::string> PollToTheEnd(std::string* a_pFinal) {
+    std::vector<std::string> images;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string reply = Driver("<getoutput/>");
+      const std::string status = Status(reply);
+      if (status == "success") {
+        images.push_back(reply);
+        Driver("<imageend><imagefilename>" + Element(reply, "imagefilename") + "</imagefilename></imageend>");
+        continue;
+      }
+      if (!AsksAgain(status)) {
+        *a_pFinal = status;
+        return images;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "the scan did not end within a minute";
+    return images;
+  }
+
+  const Model& GetScanModel() const { return m_model; }
+
  private:
   void Set(const std::string& a_body) {
     const std::string reply = Driver(a_body);
@@ -325,6 +397,7 @@ class Host : public hostroad::ModelHost {
   }
 
   const Model& m_model;
+  int (*m_pfnCommandCount)(const char*) = nullptr;
 };
 
 using Param = std::tuple<Model, std::string>;
@@ -385,6 +458,147 @@ TEST_P(HostScanWord, AWordAtAnyStepOfAScanLosesNoImageAndEndsOnAFinalWord) {
 
 INSTANTIATE_TEST_SUITE_P(EachWord, HostScanWord,
                          ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(DeviceWords())),
+                         ParamName);
+
+// ---------------------------------------------------------------------
+// A word the device repeats at every getoutput of a scan.
+
+// A user action that is not "show", with no image: the word's reports in
+// place of the stand-in's own.
+const char kUserActionNoImage[] = "useraction, no image";
+const char kUserActionReport[] = "\t<reportuseraction>\n\t\t<useraction>continue</useraction>\n\t</reportuseraction>\n";
+
+// The line the driver logs for a run of the word, when it logs one.
+const char* EpisodeLine(const std::string& a_word) {
+  if (a_word == "useraction" || a_word == kUserActionNoImage) return "ScanThread: useraction button...";
+  if (a_word == "endofsheet") return "ScanThread: end of sheet again with no image since the last";
+  return nullptr;
+}
+
+// Every word of the table, and the user action with no image.
+std::vector<std::string> RepeatedWords() {
+  std::vector<std::string> words = DeviceWords();
+  words.push_back(kUserActionNoImage);
+  return words;
+}
+
+// The words a device that repeats one hands out nothing with.
+const std::string kWaitedWords[] = {"endofsheet", "noimageready", "useraction", kUserActionNoImage};
+
+// One repeated word: a clean two-sheet scan for the counts, then a scan
+// whose device answers the word at every getoutput from its first.  The
+// scan thread asks the device once at its start and once more for every
+// wake-up it is given (the device's callback at the scan's begin, then the
+// test's, each delivered once the device had the ask before; the answer to
+// a user action, handed to the device): an end of sheet is counted once and asked
+// past at once, as the design's end of sheet is, and no ask more.  The host polls between the wake-ups and is
+// told to ask again, or the scan's final word.  The word's line is logged
+// once for the run.  Then the device answers as before: the scan hands out
+// its two sheets whole, their sheet counts follow the clean scan's by its
+// two sheets (and the end of sheet counted once), every image the library
+// made is named once, and the next session scans whole.
+void RunRepeatedWord(Host& a_host, const std::string& a_word) {
+  const std::string word = a_word == kUserActionNoImage ? "useraction" : a_word;
+  ASSERT_NO_FATAL_FAILURE(a_host.BeginSession());
+  ScanSeen clean;
+  ASSERT_NO_FATAL_FAILURE(a_host.Scan("clean", 2, false, &clean));
+  ASSERT_EQ("endofoutput", clean.final);
+  EXPECT_EQ("success", Status(a_host.Driver("<scanend/>")));
+  const std::string pages = a_host.Root() + "/batch/repeated";
+  ASSERT_EQ(0, mkdir(pages.c_str(), 0755));
+  a_host.Device().pfnScanBatch(2, pages.c_str());
+  a_host.Device().pfnAnswer("getoutput", word.c_str());
+  if (a_word == kUserActionNoImage) a_host.Device().pfnReplaceReport("getoutput", kUserActionReport);
+  const char* line = EpisodeLine(a_word);
+  const int lines = line ? hostroad::LogLinesFound(a_host.Root(), {"-F", line}) : 0;
+  const int before = a_host.DeviceGetoutputs();
+  const int answers = a_host.DeviceCommands("userinput");
+  const std::string begin = a_host.Driver("<scanbegin/>");
+  ASSERT_EQ("success", Status(begin)) << begin;
+  ASSERT_EQ(0, a_host.Device().pfnWaitDelivered(60000)) << "the stand-in did not deliver its scan begin's callback";
+
+  const int extra = word == "endofsheet" ? 1 : 0;
+  const int wakes = 4;
+  std::string final;
+  std::vector<std::string> heard;
+  for (int wake = 1; wake <= wakes && final.empty(); ++wake) {
+    if (wake > 1) {
+      ASSERT_NO_FATAL_FAILURE(a_host.WakeScanThread());
+    }
+    const int most = before + 1 + extra + wake;
+    ASSERT_TRUE(a_host.AwaitAskedOrOver(most, &final, &heard))
+        << "the scan thread did not ask the device again within a minute of wake-up " << wake;
+    if (final.empty()) heard.push_back(Status(a_host.Driver("<getoutput/>")));
+    // A user action is answered (by the driver's assistant when none
+    // shows, through the host's next poll), and the thread hands the
+    // answer to the device and asks it again.
+    const int answered = a_host.DeviceCommands("userinput") - answers;
+    EXPECT_GE(most + answered, a_host.DeviceGetoutputs())
+        << "the device was asked more than once for wake-up " << wake << ": " << a_host.DeviceGetoutputs() - before
+        << " asks, " << answered << " user actions answered";
+  }
+  for (const std::string& status : heard)
+    EXPECT_TRUE(AsksAgain(status) || status == final) << "a poll during the run heard " << status;
+  if (line) {
+    EXPECT_EQ(lines + 1, hostroad::LogLinesFound(a_host.Root(), {"-F", line})) << "the run's line, once: " << line;
+  }
+
+  a_host.Device().pfnAnswer(nullptr, nullptr);
+  a_host.Device().pfnReplaceReport(nullptr, nullptr);
+  ASSERT_NO_FATAL_FAILURE(a_host.WakeScanThread());
+  std::string end;
+  const std::vector<std::string> images = a_host.PollToTheEnd(&end);
+  std::multiset<std::string> named;
+  for (const std::string& reply : images) named.insert(Element(reply, "imagefilename"));
+  for (const std::string& file : a_host.MadeImages("repeated"))
+    EXPECT_EQ(1u, named.count(file)) << "an image the library made was named " << named.count(file)
+                                     << " times to the host: " << file;
+  const bool waited = std::find(std::begin(kWaitedWords), std::end(kWaitedWords), a_word) != std::end(kWaitedWords);
+  if (waited) {
+    EXPECT_EQ("endofoutput", end) << "the scan after the run";
+    ASSERT_EQ((size_t)(2 * a_host.GetScanModel().scan.iImagesPerSheet), images.size()) << "images of two sheets";
+    for (const std::string& reply : images) {
+      std::string info;
+      const std::string file = Element(reply, "imagefilename");
+      EXPECT_EQ(0, testsupport::RunProgram({"tiffinfo", file}, &info)) << file << "\n" << info;
+    }
+    ASSERT_FALSE(clean.sheetCounts.empty());
+    EXPECT_EQ(clean.sheetCounts.front() + 2 + extra, Host::SheetCount(images.front()))
+        << "the sheets counted before the first image of the scan";
+    EXPECT_EQ(1, Host::SheetCount(images.back()) - Host::SheetCount(images.front())) << "the sheets of the scan";
+  } else {
+    EXPECT_FALSE(AsksAgain(end)) << end;
+  }
+  EXPECT_EQ("success", Status(a_host.Driver("<scanend/>")));
+  a_host.Driver("<sessionend/>");
+  ASSERT_NO_FATAL_FAILURE(a_host.BeginSession());
+  ASSERT_NO_FATAL_FAILURE(a_host.ScanTwoSheetsWhole("after"));
+}
+
+class HostScanWordRepeatedThread : public ::testing::TestWithParam<Param> {};
+
+// The word at every getoutput of a scan: no spin, one line for the run,
+// the counters count what was scanned, the next scan is whole.
+TEST_P(HostScanWordRepeatedThread, AWordTheDeviceRepeatsIsAskedOncePerWakeUpAndCountedOnce) {
+  const Model& model = std::get<0>(GetParam());
+  const std::string word = std::get<1>(GetParam());
+  hostroad::RunInChild([&](const std::string& a_root) {
+    Host host(a_root, model);
+    ASSERT_NO_FATAL_FAILURE(host.StartQuiet());
+    RunRepeatedWord(host, word);
+    EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));
+    host.CheckReplies();
+  });
+}
+
+// Every word on the simplex model; the words that hand out nothing on the
+// others.
+INSTANTIATE_TEST_SUITE_P(EachWord, HostScanWordRepeatedThread,
+                         ::testing::Combine(::testing::Values(kModels[1]), ::testing::ValuesIn(RepeatedWords())),
+                         ParamName);
+INSTANTIATE_TEST_SUITE_P(WaitedWords, HostScanWordRepeatedThread,
+                         ::testing::Combine(::testing::Values(kModels[0], kModels[2]),
+                                            ::testing::ValuesIn(kWaitedWords)),
                          ParamName);
 
 }  // namespace
