@@ -165,7 +165,7 @@ void Record(Shared* a_pshared, const Texts& a_texts, const char* a_pData, long a
   if (a_lLength >= 0 && IsWhole(a_texts, a_pData, (size_t)a_lLength)) return;
   if (a_pshared->iBad++ == 0) {
     a_pshared->lBadLength = a_lLength;
-    a_pshared->iBadStep = a_iStep;
+    a_pshared->iBadStep = a_iStep + 1;
   }
 }
 
