@@ -229,8 +229,9 @@ void COsDeviceList::ClearUserPnpListFiles() {
     if (!OsFilePathJoin(data, sizeof data, a_papp->szAbsolutePath, "data")) return;
     std::string application = a_papp->szName;
     ForEachFolder(data, IsHidden, [&application](OsFileInfo* a_pserial) {
-      // Only an existing copy is emptied; it is kept.
-      WriteUserCopy(application.c_str(), a_pserial->szName, std::string(), false, -1);
+      // Only an existing copy is emptied; it is kept.  Its readers take
+      // the lock, as its writer does.
+      WriteUserCopy(application.c_str(), a_pserial->szName, std::string(), false, kLockTimeoutMs);
     });
   });
 }
@@ -270,7 +271,9 @@ void COsDeviceList::UpdateFile(const char* a_szName, COsDeviceList* a_poslist, O
 
   OSLOGDBG(OS_LOG_INFO, "usbpnp>>> COsDeviceList::UpdateFile: %s %s %d %s", a_szName, a_szCaller ? a_szCaller : "",
            a_iLine, text.c_str());
-  EOSSTS sts = COsFile::WriteFile(path, text.c_str(), false, false, kLockTimeoutMs, text.size());
+  // Only the service writes its lists: each is replaced whole, so that no
+  // reader, with the lock or without, finds it emptied or cut short.
+  EOSSTS sts = OsFileReplaceLocked(path, text.data(), text.size(), kLockTimeoutMs);
   if (sts != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "usbpnp>>> OsFileWriteFile failed...<%s> %d", path, (int)sts);
     return;
@@ -290,7 +293,7 @@ EOSSTS COsDeviceList::EmptyFile(const char* a_szName, int a_iLockMs) {
   if (!ListFilePath(a_szName, path, sizeof path)) return OS_STS_BAD_ARGUMENT;
   std::unique_lock<std::mutex> writing;
   if (slot) writing = std::unique_lock<std::mutex>(slot->mutexWrite);
-  EOSSTS sts = COsFile::WriteFile(path, "", false, false, a_iLockMs, 0);
+  EOSSTS sts = OsFileReplaceLocked(path, "", 0, a_iLockMs);
   // Remembered as empty even when the write failed: no list text is empty,
   // so the next write of one writes the file, whatever it holds now.
   if (slot) Remember(slot, std::string(), COsMem::ChecksumInternet("", 0));

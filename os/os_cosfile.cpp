@@ -532,7 +532,12 @@ EOSSTS COsFile::SetEndOfFile() {
 }
 
 // ---------------------------------------------------------------------------
-// Byte-range locks: the system's record locks, which exclude other processes.
+// Byte-range locks: the system's record locks, held by the open file rather
+// than by the process.  Two objects of one process then exclude each other
+// as two processes do (a reader on one thread is kept out while another
+// writes), and closing some other descriptor of the same file, which drops
+// every process lock on it, leaves them held.  They conflict with the
+// process locks of other programs all the same.
 
 namespace {
 
@@ -544,12 +549,12 @@ RangeAnswer AskForRange(int a_fd, unsigned long a_u64Offset, unsigned long a_u64
   fl.l_whence = SEEK_SET;
   fl.l_start = (off_t)a_u64Offset;
   fl.l_len = (off_t)a_u64Region;
-  int rc = fcntl(a_fd, F_SETLK, &fl);
+  int rc = fcntl(a_fd, F_OFD_SETLK, &fl);
   if (rc != 0 && errno == EBADF) {
     // Open for reading only: a read lock shares with readers and still
     // keeps a writer out.
     fl.l_type = F_RDLCK;
-    rc = fcntl(a_fd, F_SETLK, &fl);
+    rc = fcntl(a_fd, F_OFD_SETLK, &fl);
   }
   if (rc == 0) return RangeAnswer::kGranted;
   return (errno == EAGAIN || errno == EACCES) ? RangeAnswer::kHeld : RangeAnswer::kFailed;
@@ -616,7 +621,7 @@ EOSSTS COsFile::Unlock(unsigned long a_u64Offset, unsigned long a_u64Region) {
     fl.l_whence = SEEK_SET;
     fl.l_start = (off_t)a_u64Offset;
     fl.l_len = (off_t)a_u64Region;
-    fcntl(fileno(st->pfile), F_SETLK, &fl);
+    fcntl(fileno(st->pfile), F_OFD_SETLK, &fl);
     slot.u64Offset = 0;
     slot.u64Length = 0;
     break;

@@ -205,13 +205,16 @@ class COsFile {
   EOSSTS GetFilePointer64(unsigned long* a_pu64Bytes);
   EOSSTS GetFilePointer(unsigned long* a_psizetBytes);
   EOSSTS SetEndOfFile();
+  // A byte range held by this object's open file, not by the process: two
+  // objects of one process exclude each other as two processes do, and
+  // closing another descriptor of the file leaves the range held.  Asked
+  // in steps of 100 ms until the time-out; 4 while another holds it.
   EOSSTS Lock(unsigned long a_u64Offset, unsigned long a_u64Region, int a_iTimeoutMs, const char* a_szName,
               bool a_blLogWhenHeld);
   EOSSTS Unlock(unsigned long a_u64Offset, unsigned long a_u64Region);
   EOSSTS TestLock(unsigned long a_u64Offset, unsigned long a_u64Region);
-  // The same lock held by this object's open file instead of the process:
-  // two objects of one process exclude each other as two processes do, and
-  // closing one drops only its own locks.  Answers as Lock and Unlock.
+  // The same kind of lock as Lock, asked in steps of 10 ms and without the
+  // object's table of held ranges.  Answers as Lock and Unlock.
   EOSSTS LockOpenFile(unsigned long a_u64Offset, unsigned long a_u64Region, int a_iTimeoutMs, const char* a_szName,
                       bool a_blLogWhenHeld);
   EOSSTS UnlockOpenFile(unsigned long a_u64Offset, unsigned long a_u64Region);
@@ -370,6 +373,19 @@ int OsFileOpenRegular(const char* a_szName, int a_iFlags, unsigned int a_u32Mode
 // writes; false when the descriptor takes no more.  It logs nothing, so the
 // log may write its own lines with it.
 bool OsFileWriteAll(int a_iFd, const void* a_pvData, unsigned long a_u64Length);
+
+// Replaces a file that this process alone writes and that others read,
+// some under the byte-0 lock of ReadFile, some without a lock: the bytes
+// go whole to a new file of the same folder, renamed over the name (the
+// replace-whole writer of oscfgfiles) while byte 0 of the file it replaces
+// is held, so that every reader sees the old file or the new one whole,
+// never one emptied or half written.  A file that another writer writes in
+// place under the lock must not take this road: its writes would go to a
+// file no longer named.  0; the lock's status when byte 0 is not had
+// within the time-out (-1: no lock); 1 when the bytes were not written
+// whole, the name then as it was.
+EOSSTS OsFileReplaceLocked(const char* a_szFilename, const char* a_pData, unsigned long a_u64Length,
+                           int a_iLockTimeoutMs);
 
 // The handle value of SharedLibraryGetProc that means "this object's library".
 #define OS_FILE_THIS_LIBRARY ((void*)-1)

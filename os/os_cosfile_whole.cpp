@@ -95,6 +95,14 @@ ssize_t ReadSome(int a_fd, char* a_pBuffer, size_t a_count) {
   }
 }
 
+// The bytes the file object's stream still holds handed to the file; with
+// a_blDisk forced to disk as well.  False when either fails.
+bool FlushToFile(COsFile* a_posfile, bool a_blDisk) {
+  FILE* stream = a_posfile->Body()->m_pstate->pfile;
+  if (!stream || fflush(stream) != 0) return false;
+  return !a_blDisk || fsync(fileno(stream)) == 0;
+}
+
 }  // namespace
 
 bool OsFileWriteAll(int a_iFd, const void* a_pvData, unsigned long a_u64Length) {
@@ -206,7 +214,13 @@ EOSSTS COsFile::WriteFile(const char* a_szFilename, const char* a_szData, bool a
       result = OS_STS_FAIL;
     }
   }
-  if (result == OS_STS_SUCCESS && a_blFlush) file.p->Flush();
+  // The stream keeps the tail of the text until it is flushed: it must reach
+  // the file before the lock goes, or a reader that takes the lock next
+  // reads the text cut short, or the file empty.
+  if (result == OS_STS_SUCCESS && !FlushToFile(file.p, a_blFlush)) {
+    QUIETLOG(a_blQuiet, "Write failed...<%s>", a_szFilename);
+    result = OS_STS_FAIL;
+  }
   if (a_iLockTimeoutMs >= 0) file.p->Unlock(0, 1);
   file.p->Close();
   return result;

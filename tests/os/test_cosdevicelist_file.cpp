@@ -84,7 +84,11 @@ TEST_F(OsDeviceListFile, UnchangedListIsWrittenOnceAndADeletedFileAgain) {
   MakeFolders(lists);
   std::string events = m_dir / "events.txt";
   testsupport::ChildProcess watcher;
-  if (!watcher.Start({"inotifywait", "-m", "-e", "close_write", "-e", "delete", "--format", "%e %f", lists}, events))
+  // A list is replaced whole: written to a hidden file of the folder and
+  // renamed over its name.
+  if (!watcher.Start({"inotifywait", "-m", "-e", "close_write", "-e", "moved_to", "-e", "delete", "--exclude",
+                      "/[.]tmp", "--format", "%e %f", lists},
+                     events))
     GTEST_SKIP() << "inotifywait cannot be started (package inotify-tools)";
   ASSERT_TRUE(watcher.WaitForOutput(events, "Watches established", 5000));
 
@@ -107,8 +111,8 @@ TEST_F(OsDeviceListFile, UnchangedListIsWrittenOnceAndADeletedFileAgain) {
   std::string seen = testsupport::ReadFileText(events);
   size_t at = seen.find("Watches established.\n");
   ASSERT_NE(std::string::npos, at);
-  EXPECT_EQ("CLOSE_WRITE,CLOSE usb.list\nCLOSE_WRITE,CLOSE marker1\nCLOSE_WRITE,CLOSE marker2\n"
-            "DELETE usb.list\nCLOSE_WRITE,CLOSE usb.list\nCLOSE_WRITE,CLOSE marker3\n",
+  EXPECT_EQ("MOVED_TO usb.list\nCLOSE_WRITE,CLOSE marker1\nCLOSE_WRITE,CLOSE marker2\n"
+            "DELETE usb.list\nMOVED_TO usb.list\nCLOSE_WRITE,CLOSE marker3\n",
             seen.substr(at + strlen("Watches established.\n")));
   EXPECT_EQ(TextOf("1001"), testsupport::ReadFileText(lists + "/usb.list"));
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "os/os_cosfile.h"
+#include "os/os_cosmem.h"
 #include "os/os_cosmonitor.h"
 #include "os/os_cosmonitoronline.h"
 #include "tests/os/test_cosmonitorcache_support.h"
@@ -48,6 +49,31 @@ std::vector<std::string> ChildCommands(int a_iPid) {
   }
   closedir(dir);
   return commands;
+}
+
+// Whether one of the process's open files holds the write lock on byte 0
+// of the file.  The lock belongs to the open file, not to the process, so
+// the kernel tells its holder with the descriptor ("lock:" lines of
+// /proc/PID/fdinfo), the file named by its inode.
+bool HoldsWriteLockOnByteZero(int a_iPid, const std::string& a_path) {
+  struct stat st;
+  if (stat(a_path.c_str(), &st) != 0) return false;
+  const std::string file = ":" + std::to_string((unsigned long)st.st_ino) + " 0 0";
+  const std::string folder = "/proc/" + std::to_string(a_iPid) + "/fdinfo";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  bool held = false;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string info = testsupport::ReadFileText(folder + "/" + entry->d_name);
+    for (size_t at = info.find("lock:"); at != std::string::npos && !held; at = info.find("lock:", at + 1)) {
+      const std::string line = info.substr(at, info.find('\n', at) - at);
+      held = line.find(" WRITE ") != std::string::npos && line.size() >= file.size() &&
+             line.compare(line.size() - file.size(), file.size(), file) == 0;
+    }
+  }
+  closedir(dir);
+  return held;
 }
 
 // A client of the service in callback mode, as a driver process runs one:
@@ -161,6 +187,19 @@ class ServiceProgram : public MonitorTest {
     MonitorTest::TearDown();
   }
 
+  // A file of the service as its readers read it: whole, under the byte-0
+  // lock, waited for as long as they wait (10 s); empty when it cannot be
+  // read.
+  static std::string Locked(const std::string& a_path) {
+    char* text = nullptr;
+    unsigned long size = 0;
+    if (COsFile::ReadFile(a_path.c_str(), &text, true, 0, &size, 10000) != OS_STS_SUCCESS) return "";
+    std::string result(text, size);
+    OsMemFree(text);
+    return result;
+  }
+  std::string ListText(const std::string& a_name) { return Locked(m_lists + "/" + a_name); }
+
   std::string Output() { return m_dir / "service.out"; }
   std::string OutputText() { return testsupport::ReadFileText(Output()); }
   bool InLists(const std::string& a_name) { return testsupport::FileExists(m_lists + "/" + a_name); }
@@ -168,7 +207,7 @@ class ServiceProgram : public MonitorTest {
   // The scanner of the lsusb and udevadm stand-ins in the model's list.
   bool Listed() {
     return InLists("simduplex.pnp.list") &&
-           testsupport::ReadFileText(m_lists + "/simduplex.pnp.list").find("A0001234") != std::string::npos;
+           ListText("simduplex.pnp.list").find("A0001234") != std::string::npos;
   }
   void Stop(testsupport::ChildProcess* a_pchild) {
     kill(a_pchild->pid(), SIGTERM);
@@ -194,7 +233,7 @@ TEST_F(ServiceProgram, RunsTheMonitorFromStartToStop) {
   EXPECT_NE(std::string::npos, testsupport::ReadFileText(Output()).find("filterload success"));
 
   // The scanner lsusb lists, with its model folder merged in.
-  std::string usb = testsupport::ReadFileText(m_lists + "/usb.list");
+  std::string usb = ListText("usb.list");
   EXPECT_EQ(1u, testsupport::CountOf(usb, "<device>")) << usb;
   EXPECT_NE(std::string::npos, usb.find("<folder><![CDATA[simduplex]]></folder>"));
   std::string out;
@@ -202,10 +241,7 @@ TEST_F(ServiceProgram, RunsTheMonitorFromStartToStop) {
   EXPECT_TRUE(InLists("simduplex.pnp.list"));
 
   // Its write lock on byte 0 of the online file, as others see it.
-  std::string locks;
-  testsupport::RunProgram({"lslocks", "--noheadings", "--raw", "-o", "PID,MODE,START,END,PATH"}, &locks);
-  EXPECT_NE(std::string::npos, locks.find(std::to_string(service.pid()) + " WRITE 0 0 " + m_lists + "/online"))
-      << locks;
+  EXPECT_TRUE(HoldsWriteLockOnByteZero(service.pid(), m_lists + "/online"));
   testsupport::WriteFileText(m_dir / "try.py",
                              "import fcntl, os, sys\nfd = os.open(sys.argv[1], os.O_RDWR)\ntry:\n"
                              "    fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)\n    print('locked')\n"
@@ -471,12 +507,12 @@ class ServiceProgramSerial : public ServiceProgram {
   // While the program runs with the list written: a serial number the
   // check takes has its copy, and the other device's copy is as it was.
   void ExpectCopy(const std::string& a_serial) {
-    const std::string list = testsupport::ReadFileText(m_lists + "/simduplex.pnp.list");
+    const std::string list = ListText("simduplex.pnp.list");
     if (OsFileIsSerialName(a_serial.c_str())) {
-      EXPECT_TRUE(Eventually([&] { return testsupport::ReadFileText(Data() + "/" + a_serial + "/.pnp.list") == list; }))
+      EXPECT_TRUE(Eventually([&] { return Locked(Data() + "/" + a_serial + "/.pnp.list") == list; }))
           << "no copy of the list in the device's folder";
     }
-    EXPECT_EQ("", testsupport::ReadFileText(Data() + "/OTHER/.pnp.list")) << "another device's copy was written";
+    EXPECT_EQ("", Locked(Data() + "/OTHER/.pnp.list")) << "another device's copy was written";
   }
 
   // After the program has stopped: the data folder holds the other
@@ -486,7 +522,7 @@ class ServiceProgramSerial : public ServiceProgram {
     if (OsFileIsSerialName(a_serial.c_str())) expected.insert(a_serial);
     EXPECT_EQ(expected, replacedfile::Entries(Data()));
     EXPECT_EQ(std::set<std::string>{".pnp.list"}, replacedfile::Entries(Data() + "/OTHER"));
-    EXPECT_EQ("", testsupport::ReadFileText(Data() + "/OTHER/.pnp.list")) << "another device's copy was written";
+    EXPECT_EQ("", Locked(Data() + "/OTHER/.pnp.list")) << "another device's copy was written";
     ASSERT_EQ(0, testsupport::RunProgram({"rm", "-rf", Data()}, nullptr));
   }
 };
@@ -541,7 +577,7 @@ TEST_F(ServiceProgramSerial, ANetworkAnnouncementsSerialNumberNamesADataFolderOn
     Send("=;eth0;IPv4;Scan01;_scanner._tcp;local;scan01.local;192.168.1.20;80;\"vid=0x40\" \"pid=0x201\" \"sn=" +
          serial + "\" \"displayname=Desk\"\n");
     ASSERT_TRUE(Eventually([&] {
-      return testsupport::ReadFileText(m_lists + "/simduplex.pnp.list").find("192.168.1.20") != std::string::npos;
+      return ListText("simduplex.pnp.list").find("192.168.1.20") != std::string::npos;
     })) << OutputText();
     ExpectCopy(serial);
     Stop(&service);
@@ -643,7 +679,7 @@ class ServiceProgramNetwork : public ServiceProgram {
     // The bound only keeps a program that stopped listing from holding the
     // run: a thousand arrivals take minutes in the sanitizer build.
     for (int waited = 0; waited < 900000; waited += 50) {
-      if (testsupport::ReadFileText(m_lists + "/net.list").find(last) != std::string::npos) return true;
+      if (ListText("net.list").find(last) != std::string::npos) return true;
       usleep(50000);
     }
     return false;
@@ -715,7 +751,7 @@ TEST_F(ServiceProgramNetwork, EachNetworkScannerCostsOnlyItsRecords) {
 
   // The program still answers: both lists name every scanner and parse.
   for (const std::string& name : {std::string("net.list"), std::string("simduplex.pnp.list")}) {
-    std::string text = testsupport::ReadFileText(m_lists + "/" + name);
+    std::string text = ListText(name);
     EXPECT_EQ((size_t)kDevices, testsupport::CountOf(text, "<device>")) << name;
     std::string out;
     EXPECT_EQ(0, testsupport::RunProgram({"xmllint", "--noout", m_lists + "/" + name}, &out)) << name << out;
