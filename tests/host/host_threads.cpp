@@ -7,9 +7,11 @@
 // loops, two task loops; then the entries beside each other: DriverEntry
 // opening and closing while DataEntry works on the driver's device data and
 // while DeviceEvent opens and closes, LogCollector opening beside
-// DriverEntry's open, the services' own exports beside each other; and two
-// or three event-list pollers beside a scan while the device-manager
-// stand-in raises a known number of button events.  Every loop runs a
+// DriverEntry's open, the services' own exports beside each other and
+// beside every entry's open, task and close, LogCollector's close beside
+// DataEntry calls that hold nothing; and two or three event-list pollers
+// beside a scan while the device-manager stand-in raises a known number of
+// button events.  Every loop runs a
 // bounded number of rounds.  Each road: the process lives, every reply
 // parses (libxml2, xmllint's parser), the platform services start once and
 // stop once (their log lines counted), every event reaches exactly one
@@ -543,6 +545,35 @@ void HostServicesOnce(EntryHost& a_host, HostServices a_action, const char* a_sz
   }
 }
 
+// A road's calls that do not all return within the bound end the road's
+// process with a message, rather than leave it hanging: a call that waits
+// on the lock of an object freed under it never returns.
+class Watchdog {
+ public:
+  explicit Watchdog(const char* a_szRoad)
+      : m_thread([this, a_szRoad] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_cv.wait_for(lock, kBound, [this] { return m_blDone; })) return;
+          fprintf(stderr, "%s: the calls did not all return within a minute\n", a_szRoad);
+          fflush(stderr);
+          _exit(3);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_blDone = true;
+    }
+    m_cv.notify_all();
+    m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_blDone = false;
+  std::thread m_thread;
+};
+
 // The caller named by the services arguments published for children; "" when none.
 std::string PublishedCaller(EntryHost& a_host) {
   const char* published = getenv("VSQ_OSSERVICESARGUMENTS");
@@ -619,6 +650,7 @@ TEST_P(HostServicesThreads, TheServicesExportsBesideAnEntrysOpenTaskAndClose) {
       } while (!entryDone.load());
     };
     std::string opened, tasked, closed;
+    const Watchdog watchdog(row.szName);
     Together({[&] {
                 opened = host.Call(row.eEntry, open);
                 entryDone = true;
@@ -685,7 +717,10 @@ TEST(HostEntriesThreads, LogCollectorClosesBesideDataEntryCallsInProgress) {
         ++calls;
       }
     };
-    Together({collector, data});
+    {
+      const Watchdog watchdog("LogCollector beside DataEntry");
+      Together({collector, data});
+    }
     EXPECT_LT(0, calls.load());
   }, Services::kNotCounted);
 }
