@@ -725,6 +725,50 @@ TEST(HostEntriesThreads, LogCollectorClosesBesideDataEntryCallsInProgress) {
   }, Services::kNotCounted);
 }
 
+// The resource compiler's entry called beside DataEntry's open and tasks,
+// as a host that does not keep it apart would: it joins the services that
+// DataEntry holds instead of starting them again, stops nothing under
+// DataEntry's calls and leaves the host's description as it was.  The
+// services start once and stop once, at DataEntry's close.
+TEST(HostEntriesThreads, DbcEntryBesideAnOpenEntryJoinsItsServices) {
+  RunPrepared([](EntryHost& host) {
+    void* library = dlopen((host.Root() + "/opt/velmora/" + host.GetModel().szName + "/libdrv.so").c_str(),
+                           RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, library);
+    auto description = reinterpret_cast<const char**>(dlsym(library, "g_szOsXml"));
+    ASSERT_NE(nullptr, description);
+    const std::string described = *description;
+    ASSERT_EQ("success", Status(host.Call(kDataEntry, kDataOpen)));
+    const std::string compile = "<dbc><source>" + host.Root() + "</source><destination>" + host.Root() +
+                                "</destination><target>Component</target></dbc>";
+    const std::string list = "<export><id>devicelist</id><filename>" + host.Root() + "/list.xml</filename></export>";
+    const int kCompiles = 3;
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0}, tasksFailed{0}, tasks{0};
+    {
+      const Watchdog watchdog("DbcEntry beside DataEntry");
+      Together({[&] {
+                  for (int round = 0; round < kCompiles; ++round) {
+                    const char* reply = host.m_pfnDbcEntry(compile.c_str());
+                    const std::string text = reply ? reply : "";
+                    host.Tally(text, compile);
+                    if (text == "<status>fail</status>") ++refused;
+                  }
+                  done = true;
+                },
+                [&] {
+                  for (; !done.load(); ++tasks)
+                    if (Status(host.Call(kDataEntry, list)) != "success") ++tasksFailed;
+                }});
+    }
+    EXPECT_EQ(kCompiles, refused.load()) << "compiles answered with the refusal of the target";
+    EXPECT_EQ(0, tasksFailed.load()) << "DataEntry tasks beside the compiles failed, of " << tasks.load();
+    EXPECT_EQ("success", Status(host.Call(kDataEntry, list)));
+    EXPECT_EQ(described, *description) << "the host's services description";
+    EXPECT_EQ("success", Status(host.Call(kDataEntry, "<interfaceclose/>")));
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Event-list pollers beside a scan.
 
