@@ -52,8 +52,6 @@ bool DrvOsServicesStart(const char* a_szTask) {
   return true;
 }
 
-// True when the last reference went: the services stop now, or as the last
-// call in progress returns, unless another hold keeps them.
 bool DrvOsServicesStop() {
   OsServicesTurn turn;
   if (s_iOsReferenceCount >= 2) {

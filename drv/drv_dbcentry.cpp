@@ -19,7 +19,6 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosresource.h"
 #include "os/os_cosstring.h"
-#include "os/os_services.h"
 
 namespace {
 
