@@ -7,11 +7,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <string>
 #include <thread>
 
 #include "tests/dev/test_scan_support.h"
-#include "tests/support/support.h"
 
 namespace {
 
