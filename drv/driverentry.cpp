@@ -3,6 +3,9 @@
 // when it ends.  A host that calls an entry point from more than one thread
 // is served one call at a time all the same, each thread with its own copy
 // of its reply; the event-list polls of DriverEntry run beside its task.
+// Each call counts as in progress on the platform services from its arrival
+// to its return, so that a stop on another thread (a host's, or the last
+// reference of another entry) does not free them under it.
 // A poll for the scan's output that must wait for the scan's next entry
 // waits beside that turn, so that the other threads' tasks are served
 // meanwhile; a task that ends or stops the scan first makes such a poll
@@ -26,6 +29,7 @@
 #include "os/os_cosstring.h"
 #include "os/os_cosxmltask.h"
 #include "os/os_services.h"
+#include "os/os_servicesturn.h"
 
 bool g_blIsROZU = false;
 
@@ -276,6 +280,7 @@ const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvd
 }
 
 OS_EXTERN_C const char* DriverEntry(const char* a_szTask) {
+  const OsServicesCall call;
   errno = 0;
   if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
   const char* reply = nullptr;
@@ -308,6 +313,7 @@ const char* DeviceEventOneAtATime(const char* a_szTask) {
 }  // namespace
 
 OS_EXTERN_C const char* DeviceEvent(const char* a_szTask) {
+  const OsServicesCall call;
   errno = 0;
   if (!a_szTask) return DrvRefuseNullTask("a_szXmlTask is NULL...");
   std::lock_guard<std::mutex> turn(s_mutexDeviceEvent);

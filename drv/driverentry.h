@@ -18,7 +18,12 @@ OS_EXTERN_C const char* DeviceEvent(const char* a_szTask);
 OS_EXTERN_C const char* LogCollector(const char* a_szTask);
 OS_EXTERN_C void MagicLocalCfgFunction_NotUnique();
 
+// One reference on the services, starting them (or joining them when they
+// run already) on the first; false when the entries' services stopped once.
 bool DrvOsServicesStart(const char* a_szTask);
+// Gives one reference back; true when it was the last.  The services stop
+// then, or as the last entry's call in progress returns, unless a host's
+// start or another hold keeps them.
 bool DrvOsServicesStop();
 const char* DestroyDriver(const char* a_szReply, std::atomic<CDriver*>* a_ppdriver);
 const char* DestroyDeviceEvent(const char* a_szReply, CDrvDeviceEvent** a_ppdrvdeviceevent);

@@ -12,6 +12,7 @@
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosxmltask.h"
+#include "os/os_servicesturn.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ const char* DataEntryOneAtATime(const char* a_szTask, bool* a_pblInside) {
 }  // namespace
 
 OS_EXTERN_C const char* DataEntry(const char* a_szTask) {
+  // In progress on the services until the return: a stop meanwhile waits.
+  const OsServicesCall call;
   errno = 0;
   if (!a_szTask) return DrvRefuseNullTask("a_szTask is null");
   std::lock_guard<std::mutex> turn(s_mutexDataEntry);

@@ -17,6 +17,7 @@
 #include "os/os_cosstring.h"
 #include "os/os_cosxml_cdata.h"
 #include "os/os_cosxmltask.h"
+#include "os/os_servicesturn.h"
 
 namespace {
 
@@ -137,6 +138,9 @@ const char* LogCollectorOneAtATime(const char* a_szTask) {
 }  // namespace
 
 OS_EXTERN_C const char* LogCollector(const char* a_szTask) {
+  // In progress on the services until the return: its close's release
+  // stops them after the calls still in progress.
+  const OsServicesCall call;
   if (!a_szTask) return COsXmlTask::ReportStatusFail();
   std::lock_guard<std::mutex> turn(s_mutexLogCollector);
   return DrvThreadReply(&t_szReplyLogCollector, LogCollectorOneAtATime(a_szTask));

@@ -1,14 +1,16 @@
 // The platform services as the library's entries share them: the reference
 // count of DriverEntry, DataEntry and DeviceEvent, and the log collector's
-// hold beside it.  Every decision is taken under the services' own turn,
-// so that two entries opening at once neither both start them nor both
-// stop them, and none stops them under another that still uses them.  The
-// services start once per process, by whichever entry asks first; they
-// stop when the last of the count and the collector lets go.
+// and the resource compiler's holds beside it.  Every decision is taken
+// under the services' own turn, so that two entries opening at once neither
+// both start them nor both stop them.  The count, each hold and a host's
+// own start are holds on the services (os_servicesholds.cpp): they stop
+// when the last lets go and no entry's call is in progress, so that none
+// stops them under another that still uses them.  The count starts them
+// once per process, by whichever entry asks first, or joins them when they
+// run already.
 #include "drv/driverentry.h"
 #include "drv/driverentry_shared.h"
 #include "os/os_coscfg.h"
-#include "os/os_cosmem.h"
 #include "os/os_services.h"
 #include "os/os_servicesturn.h"
 
@@ -20,13 +22,6 @@ bool s_blEverStarted = false;
 // LogCollector holds the services from its interfaceopen to its
 // interfaceclose, outside the count.
 bool s_blCollectorHolds = false;
-// The collector started them itself, finding none running: an entry of
-// the count that opens meanwhile joins them instead of starting them again,
-// which would replace the objects the collector's threads use.
-bool s_blCollectorStarted = false;
-// The count fell to none while the collector held the services: the
-// collector's close stops them.
-bool s_blStopDeferred = false;
 
 // Started with the driver's configuration tables, whichever entry starts
 // them; with the host's interfaceopen task when an entry of the count does.
@@ -40,12 +35,6 @@ void StartServices(const char* a_szTask) {
   OsServicesStartInTurn(arguments);
 }
 
-void StopServices() {
-  OsServicesStopInTurn();
-  s_blCollectorStarted = false;
-  s_blStopDeferred = false;
-}
-
 }  // namespace
 
 bool DrvOsServicesStart(const char* a_szTask) {
@@ -56,7 +45,10 @@ bool DrvOsServicesStart(const char* a_szTask) {
     return false;
   }
   s_blEverStarted = true;
-  if (!s_blCollectorStarted) StartServices(a_szTask);
+  OsServicesHoldInTurn();
+  // Services that run already (the collector's, a host's own) are only
+  // joined: starting them again would replace the objects their users hold.
+  if (!OsServicesRunningInTurn()) StartServices(a_szTask);
   return true;
 }
 
@@ -66,12 +58,9 @@ bool DrvOsServicesStop() {
     --s_iOsReferenceCount;
     return false;
   }
+  if (s_iOsReferenceCount == 0) return false;
   s_iOsReferenceCount = 0;
-  if (s_blCollectorHolds) {
-    s_blStopDeferred = true;
-    return false;
-  }
-  StopServices();
+  OsServicesReleaseInTurn();
   return true;
 }
 
@@ -79,20 +68,33 @@ void DrvCollectorServicesHold() {
   OsServicesTurn turn;
   if (s_blCollectorHolds) return;
   s_blCollectorHolds = true;
+  OsServicesHoldInTurn();
   // Services that run already (an entry's, or a host's own start) are
   // only joined.
-  if (g_posmem) return;
+  if (OsServicesRunningInTurn()) return;
   // The collector's own start makes no layout folders.  Set only here,
   // where no services run: the environment is not changed under the
   // threads of running services, which read it.
   COsCfg::SetEnv("VSQ_NOLOGGING", "1");
   StartServices(nullptr);
-  s_blCollectorStarted = true;
 }
 
 void DrvCollectorServicesRelease() {
   OsServicesTurn turn;
   if (!s_blCollectorHolds) return;
   s_blCollectorHolds = false;
-  if (s_iOsReferenceCount == 0 && (s_blCollectorStarted || s_blStopDeferred)) StopServices();
+  OsServicesReleaseInTurn();
+}
+
+void DrvDbcServicesHold(const char* a_szDescription) {
+  OsServicesTurn turn;
+  OsServicesHoldInTurn();
+  if (OsServicesRunningInTurn()) return;
+  g_szOsXml = a_szDescription;
+  OsServicesStartInTurn(nullptr);
+}
+
+void DrvDbcServicesRelease() {
+  OsServicesTurn turn;
+  OsServicesReleaseInTurn();
 }

@@ -28,9 +28,14 @@ void DrvDevDataLeave();
 // The log collector's hold on the platform services, beside the count of
 // the other entries (driverentry_services.cpp): the hold starts the
 // services, making no layout folders, when none run; the release stops them
-// when the collector started them or the count fell to none meanwhile.
+// when nothing else holds them.
 void DrvCollectorServicesHold();
 void DrvCollectorServicesRelease();
+// The resource compiler's hold for one call: it starts the services with
+// its own description when none run, else joins them; the release stops
+// them when nothing else holds them.
+void DrvDbcServicesHold(const char* a_szDescription);
+void DrvDbcServicesRelease();
 
 // Each calling thread's copy of its last reply from one entry point: another
 // thread's call may overwrite what the entry itself keeps.

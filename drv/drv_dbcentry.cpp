@@ -2,8 +2,10 @@
 // services started and stopped around it; the task's parse, validation and
 // the fixed order of the compiles.  Calls from more than one thread run one
 // at a time, each thread with its own copy of its reply.  The build tools
-// call it alone: its start and stop are outside the other entries' count,
-// so it is not called beside them.
+// call it alone: its hold is outside the other entries' count.  Beside
+// services that run already (another entry's, a host's) it only joins
+// them, keeping their description, and its release stops nothing that
+// another still holds.
 #include "drv/drv_dbcentry.h"
 
 #include <cstring>
@@ -17,7 +19,6 @@
 #include "os/os_cosmem.h"
 #include "os/os_cosresource.h"
 #include "os/os_cosstring.h"
-#include "os/os_services.h"
 
 namespace {
 
@@ -63,22 +64,15 @@ bool LibraryHasResource(const char* a_szName) {
 }
 
 const char* DbcEntryOneAtATime(const char* a_szTask) {
-  g_szOsXml = kArguments;
-  OsServicesStart(nullptr);
   if (!a_szTask) {
     OSLOG(OS_LOG_PROGRAM, "a_szTask is null");
-    OsServicesStop();
     return kFail;
   }
   CDbc* dbc = OsMemNew(CDbc);
-  if (!dbc) {
-    OsServicesStop();
-    return kFail;
-  }
+  if (!dbc) return kFail;
   COsString::SStrCpy(s_szReply, sizeof s_szReply, dbc->DbcEntry(a_szTask));
   OSLOGDBG(OS_LOG_INFO, "mem>>> addr:%p delete-object", (void*)dbc);
   delete dbc;
-  OsServicesStop();
   return s_szReply;
 }
 
@@ -86,7 +80,10 @@ const char* DbcEntryOneAtATime(const char* a_szTask) {
 
 OS_EXTERN_C const char* DbcEntry(const char* a_szTask) {
   std::lock_guard<std::mutex> turn(s_mutexDbc);
-  return DrvThreadReply(&t_szReply, DbcEntryOneAtATime(a_szTask));
+  DrvDbcServicesHold(kArguments);
+  const char* reply = DbcEntryOneAtATime(a_szTask);
+  DrvDbcServicesRelease();
+  return DrvThreadReply(&t_szReply, reply);
 }
 
 CDbc::CDbc() { memset(static_cast<void*>(this), 0, sizeof *this); }

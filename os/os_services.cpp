@@ -273,9 +273,17 @@ OsServicesTurn::OsServicesTurn() { s_mutexServices.lock(); }
 
 OsServicesTurn::~OsServicesTurn() { s_mutexServices.unlock(); }
 
+// A host's start beside the library's own use of the services joins them:
+// a second start would replace the objects its calls use.
 OS_EXTERN_C void OsServicesStart(const char* a_szArguments) {
   OsServicesTurn turn;
+  if (OsServicesLibraryUsesInTurn()) {
+    OsServicesHostHoldsInTurn(true);
+    OSLOGDBG(OS_LOG_INFO, "OsServicesStart: the services run already, joined...");
+    return;
+  }
   OsServicesStartInTurn(a_szArguments);
+  OsServicesHostHoldsInTurn(OsServicesRunningInTurn());
 }
 
 void OsServicesStartInTurn(const char* a_szArguments) {
@@ -345,8 +353,16 @@ void OsServicesStartInTurn(const char* a_szArguments) {
   if (g_posmem) g_posmem->GlobalStart();
 }
 
+// A host's stop beside the library's own use of the services lets go of
+// the host's hold alone: the services stop when the last hold or call of
+// the library lets go.
 OS_EXTERN_C void OsServicesStop() {
   OsServicesTurn turn;
+  OsServicesHostHoldsInTurn(false);
+  if (OsServicesLibraryUsesInTurn()) {
+    OSLOG(OS_LOG_PROGRAM, "OsServicesStop: the library's entries still use the services, they stop after them...");
+    return;
+  }
   OsServicesStopInTurn();
 }
 
@@ -422,8 +438,14 @@ bool CallerLogPath(const char* a_szLogRoot, const char* a_szCompany, const char*
 
 }  // namespace
 
+// Meant before the start: beside the library's own use of the services it
+// would rewrite the arguments and the environment they read.
 OS_EXTERN_C void OsServicesProcessInterfaceOpen(const char* a_szTask, bool a_blClear) {
   OsServicesTurn turn;
+  if (OsServicesLibraryUsesInTurn()) {
+    OSLOG(OS_LOG_PROGRAM, "OsServicesProcessInterfaceOpen: the library's entries use the services, nothing changed...");
+    return;
+  }
   OsServicesProcessInterfaceOpenInTurn(a_szTask, a_blClear);
 }
 

@@ -2,16 +2,14 @@
 // taking the outputs and ending images, and another polling the driver
 // events while both produce them: run under ThreadSanitizer.
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
-#include <string>
 #include <thread>
 
 #include "tests/dev/test_scan_support.h"
-#include "tests/support/support.h"
 
 namespace {
 
@@ -82,9 +80,11 @@ TEST_F(ScanThread, AStopOrAnEndRightAfterTheBeginMeetsTheStartingThread) {
   }
 }
 
-// Where the thread of the id sleeps in the kernel ("0" when it runs).
-std::string Wchan(long a_lTid) {
-  return testsupport::ReadFileText("/proc/self/task/" + std::to_string(a_lTid) + "/wchan");
+// The CPU time a thread has used, in nanoseconds; -1 when it cannot be read.
+long long CpuNs(clockid_t a_clock) {
+  struct timespec used;
+  if (clock_gettime(a_clock, &used) != 0) return -1;
+  return (long long)used.tv_sec * 1000000000LL + used.tv_nsec;
 }
 
 // The scan end waits for a scan thread that the device holds; a second end
@@ -102,8 +102,8 @@ TEST_F(ScanThread, ASecondScanEndSleepsWhileTheFirstWaitsForAHeldThread) {
   while (m_feeder->pfnHeld() == 0 && std::chrono::steady_clock::now() < patience) COsTime::Sleep(1);
   ASSERT_EQ(1, m_feeder->pfnHeld()) << "the scan thread never asked the device for an image";
 
-  std::atomic<bool> firstDone{false}, secondDone{false};
-  std::atomic<long> secondTid{0};
+  std::atomic<bool> firstDone{false}, secondDone{false}, secondCalling{false};
+  clockid_t secondClock;
   std::thread first([&] {
     m_dev->ScanEnd();
     firstDone = true;
@@ -111,16 +111,27 @@ TEST_F(ScanThread, ASecondScanEndSleepsWhileTheFirstWaitsForAHeldThread) {
   // The first end has taken the thread once the scan no longer runs.
   while (m_impl->ScanIsScanning() && std::chrono::steady_clock::now() < patience) COsTime::Sleep(1);
   std::thread second([&] {
-    secondTid = (long)syscall(SYS_gettid);
+    pthread_getcpuclockid(pthread_self(), &secondClock);
+    secondCalling = true;
     m_dev->ScanEnd();
     secondDone = true;
   });
-  bool slept = false;
-  while (!slept && !secondDone && std::chrono::steady_clock::now() < patience) {
-    if (secondTid) slept = Wchan(secondTid).find("futex") != std::string::npos;
-    if (!slept) COsTime::Sleep(1);
+  // A thread asleep on a lock uses no CPU time at all, however long it is
+  // watched; one that spins on the lock uses some in every stretch it is
+  // given the processor.  The second end counts as asleep once its CPU time
+  // stood still over a hundred looks, 2 ms apart, while the first still
+  // waits: an end that spins for as long as the first waits never does.
+  while (!secondCalling && std::chrono::steady_clock::now() < patience) COsTime::Sleep(1);
+  const int kStillLooks = 100;
+  int still = 0;
+  long long last = -1;
+  while (still < kStillLooks && !secondDone && std::chrono::steady_clock::now() < patience) {
+    const long long used = CpuNs(secondClock);
+    still = used >= 0 && used == last ? still + 1 : 0;
+    last = used;
+    COsTime::Sleep(2);
   }
-  EXPECT_TRUE(slept) << "the second scan end never slept while the first waited for the scan thread";
+  EXPECT_EQ(kStillLooks, still) << "the second scan end kept using the CPU while the first waited for the scan thread";
   EXPECT_FALSE(firstDone) << "the first end did not wait for the held scan thread";
   m_feeder->pfnRelease();
   first.join();

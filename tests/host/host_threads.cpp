@@ -7,9 +7,11 @@
 // loops, two task loops; then the entries beside each other: DriverEntry
 // opening and closing while DataEntry works on the driver's device data and
 // while DeviceEvent opens and closes, LogCollector opening beside
-// DriverEntry's open, the services' own exports beside each other; and two
-// or three event-list pollers beside a scan while the device-manager
-// stand-in raises a known number of button events.  Every loop runs a
+// DriverEntry's open, the services' own exports beside each other and
+// beside every entry's open, task and close, LogCollector's close beside
+// DataEntry calls that hold nothing; and two or three event-list pollers
+// beside a scan while the device-manager stand-in raises a known number of
+// button events.  Every loop runs a
 // bounded number of rounds.  Each road: the process lives, every reply
 // parses (libxml2, xmllint's parser), the platform services start once and
 // stop once (their log lines counted), every event reaches exactly one
@@ -110,7 +112,9 @@ class EntryHost : public hostroad::ModelHost {
     m_pfnSetArguments = reinterpret_cast<SetArgumentsFn>(dlsym(library, "OsServicesSetArguments"));
     m_pfnInterfaceOpen = reinterpret_cast<void (*)(const char*, bool)>(dlsym(library, "OsServicesProcessInterfaceOpen"));
     m_pfnDbcEntry = reinterpret_cast<EntryFn>(dlsym(library, "DbcEntry"));
-    ASSERT_TRUE(m_pfnSetArguments && m_pfnInterfaceOpen && m_pfnDbcEntry);
+    m_pfnStart = reinterpret_cast<void (*)(const char*)>(dlsym(library, "OsServicesStart"));
+    m_pfnStop = reinterpret_cast<void (*)()>(dlsym(library, "OsServicesStop"));
+    ASSERT_TRUE(m_pfnSetArguments && m_pfnInterfaceOpen && m_pfnDbcEntry && m_pfnStart && m_pfnStop);
   }
 
   // The task sent to the entry in an envelope of its own number, which the
@@ -123,6 +127,14 @@ class EntryHost : public hostroad::ModelHost {
     const char* reply = m_apfnEntry[a_entry]((head + a_body + "</task>").c_str());
     const std::string text = reply ? reply : "";
     Tally(text, a_body);
+    return text;
+  }
+
+  // The task text handed to the entry as it is, null included; the reply.
+  std::string CallRaw(Entry a_entry, const char* a_szTask) {
+    const char* reply = m_apfnEntry[a_entry](a_szTask);
+    const std::string text = reply ? reply : "";
+    Tally(text, a_szTask ? a_szTask : "(null)");
     return text;
   }
 
@@ -160,6 +172,8 @@ class EntryHost : public hostroad::ModelHost {
   SetArgumentsFn m_pfnSetArguments = nullptr;
   void (*m_pfnInterfaceOpen)(const char*, bool) = nullptr;
   EntryFn m_pfnDbcEntry = nullptr;
+  void (*m_pfnStart)(const char*) = nullptr;
+  void (*m_pfnStop)() = nullptr;
 
  private:
   EntryFn m_apfnEntry[kEntries] = {};
@@ -499,6 +513,260 @@ TEST(HostEntriesThreads, DbcEntryCallsFromThreadsTakeTurns) {
     Together({compile, compile});
     EXPECT_EQ(24, refused.load()) << "calls answered with the refusal";
   }, Services::kNotCounted);
+}
+
+// ---------------------------------------------------------------------------
+// The services' own exports beside the entries' calls.
+
+// What a host's own thread does with the services' exports, over and over,
+// beside an entry's calls.
+enum class HostServices { kStop, kStartAndStop, kInterfaceOpenWithClear };
+
+// The callers a host's interface open names: never an entry's.
+const char kHostCaller[] = "hostcaller";
+const char kHostCallerWhileHeld[] = "hostcallerheld";
+
+void HostServicesOnce(EntryHost& a_host, HostServices a_action, const char* a_szCaller = kHostCaller) {
+  const std::string task =
+      std::string("<task bytes='00000000000000000000' id='00000000000000000001' reply='00000000000000000000'>"
+                  "<interfaceopen><callername>") +
+      a_szCaller + "</callername><inherit>false</inherit></interfaceopen></task>";
+  switch (a_action) {
+    case HostServices::kStop:
+      a_host.m_pfnStop();
+      break;
+    case HostServices::kStartAndStop:
+      a_host.m_pfnStart(nullptr);
+      a_host.m_pfnStop();
+      break;
+    case HostServices::kInterfaceOpenWithClear:
+      a_host.m_pfnInterfaceOpen(task.c_str(), true);
+      break;
+  }
+}
+
+// A road's calls that do not all return within the bound end the road's
+// process with a message, rather than leave it hanging: a call that waits
+// on the lock of an object freed under it never returns.
+class Watchdog {
+ public:
+  explicit Watchdog(const char* a_szRoad)
+      : m_thread([this, a_szRoad] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_cv.wait_for(lock, kBound, [this] { return m_blDone; })) return;
+          fprintf(stderr, "%s: the calls did not all return within a minute\n", a_szRoad);
+          fflush(stderr);
+          _exit(3);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_blDone = true;
+    }
+    m_cv.notify_all();
+    m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_blDone = false;
+  std::thread m_thread;
+};
+
+// The caller named by the services arguments published for children; "" when none.
+std::string PublishedCaller(EntryHost& a_host) {
+  const char* published = getenv("VSQ_OSSERVICESARGUMENTS");
+  if (!published) return "";
+  xmlDocPtr doc = a_host.Tally(published, "the published arguments", true);
+  if (!doc) return "";
+  const std::string caller = ChildText(xmlDocGetRootElement(doc), "callersuniquename");
+  xmlFreeDoc(doc);
+  return caller;
+}
+
+// One entry's open, task and close as a host's other thread meets them
+// with one of the services' exports.
+struct ServicesRow {
+  const char* szName;
+  Entry eEntry;
+  const char* szOpen;  // null: the driver's open of the model
+  const char* szTask;       // while the host's export comes once
+  const char* szTaskAfter;  // beside the host's loop, before the close
+  HostServices eAction;
+};
+
+void PrintTo(const ServicesRow& a_row, std::ostream* a_pstream) { *a_pstream << a_row.szName; }
+
+const char kSessionEnd[] = "<sessionend/>";
+const char kDataTask[] = "<export><id>devicelist</id><filename>@ROOT@/list.xml</filename></export>";
+
+const ServicesRow kServicesRows[] = {
+    {"DriverEntry_Stop", kDriverEntry, nullptr, hostroad::kSessionBegin, kSessionEnd, HostServices::kStop},
+    {"DriverEntry_StartAndStop", kDriverEntry, nullptr, hostroad::kSessionBegin, kSessionEnd,
+     HostServices::kStartAndStop},
+    {"DriverEntry_InterfaceOpenWithClear", kDriverEntry, nullptr, hostroad::kSessionBegin, kSessionEnd,
+     HostServices::kInterfaceOpenWithClear},
+    {"DataEntry_Stop", kDataEntry, kDataOpen, kDataTask, kDataTask, HostServices::kStop},
+    {"DataEntry_StartAndStop", kDataEntry, kDataOpen, kDataTask, kDataTask, HostServices::kStartAndStop},
+    {"DataEntry_InterfaceOpenWithClear", kDataEntry, kDataOpen, kDataTask, kDataTask,
+     HostServices::kInterfaceOpenWithClear},
+    {"DeviceEvent_Stop", kDeviceEvent, kEventOpen, "<notify/>", "<notify/>", HostServices::kStop},
+    {"DeviceEvent_StartAndStop", kDeviceEvent, kEventOpen, "<notify/>", "<notify/>", HostServices::kStartAndStop},
+    {"DeviceEvent_InterfaceOpenWithClear", kDeviceEvent, kEventOpen, "<notify/>", "<notify/>",
+     HostServices::kInterfaceOpenWithClear},
+    {"LogCollector_Stop", kLogCollector, kCollectorOpen, "<checkfiles/>", "<checkfiles/>", HostServices::kStop},
+    {"LogCollector_StartAndStop", kLogCollector, kCollectorOpen, "<checkfiles/>", "<checkfiles/>",
+     HostServices::kStartAndStop},
+    {"LogCollector_InterfaceOpenWithClear", kLogCollector, kCollectorOpen, "<checkfiles/>", "<checkfiles/>",
+     HostServices::kInterfaceOpenWithClear},
+};
+
+class HostServicesThreads : public ::testing::TestWithParam<ServicesRow> {};
+
+// A host's thread calls the services' export over and over while the
+// entry opens, then once more while the entry holds the services, then
+// over and over while the entry works and closes.  The process lives
+// (under AddressSanitizer: nothing of the services is freed under a call),
+// every reply parses, the entry answers its open, task and close with
+// success, and while the entry holds the services the host's export
+// changes nothing under it: a stop leaves them running with one line in
+// the log, an interface open publishes no arguments of its own.
+TEST_P(HostServicesThreads, TheServicesExportsBesideAnEntrysOpenTaskAndClose) {
+  const ServicesRow& row = GetParam();
+  RunPrepared([&](EntryHost& host) {
+    const std::string open = row.szOpen ? row.szOpen : host.OpenTask();
+    auto rooted = [&](std::string a_task) {
+      for (size_t at; (at = a_task.find("@ROOT@")) != std::string::npos;) a_task.replace(at, 6, host.Root());
+      return a_task;
+    };
+    const std::string task = rooted(row.szTask), taskAfter = rooted(row.szTaskAfter);
+    std::atomic<bool> entryDone{false};
+    std::atomic<int> rounds{0};
+    auto hostLoop = [&] {
+      do {
+        HostServicesOnce(host, row.eAction);
+        ++rounds;
+      } while (!entryDone.load());
+    };
+    std::string opened, tasked, closed;
+    const Watchdog watchdog(row.szName);
+    Together({[&] {
+                opened = host.Call(row.eEntry, open);
+                entryDone = true;
+              },
+              hostLoop});
+    ASSERT_EQ("success", Status(opened)) << opened;
+
+    // Once more while the entry holds the services, for certain.
+    const int stopsLeftBefore = hostroad::LogLinesFound(host.Root(), {"-F", "OsServicesStop: the library's entries"});
+    HostServicesOnce(host, row.eAction, kHostCallerWhileHeld);
+    if (row.eAction == HostServices::kInterfaceOpenWithClear) {
+      EXPECT_NE(kHostCallerWhileHeld, PublishedCaller(host))
+          << "the host's interface open replaced the arguments of the running services";
+    } else if (row.eEntry != kLogCollector) {
+      // The collector's own start writes no log file.
+      EXPECT_EQ(stopsLeftBefore + 1,
+                hostroad::LogLinesFound(host.Root(), {"-F", "OsServicesStop: the library's entries"}))
+          << "the host's stop beside the entry's hold logs one line";
+    }
+    const std::string held = host.Call(row.eEntry, task);
+    EXPECT_EQ("success", Status(held)) << "the entry's task after the host's " << row.szName << ": " << held;
+
+    entryDone = false;
+    Together({[&] {
+                tasked = host.Call(row.eEntry, taskAfter);
+                closed = host.Call(row.eEntry, "<interfaceclose/>");
+                entryDone = true;
+              },
+              hostLoop});
+    EXPECT_EQ("success", Status(tasked)) << tasked;
+    EXPECT_EQ("success", Status(closed)) << closed;
+    EXPECT_LT(1, rounds.load());
+    // The host lets go of whatever it still holds.
+    host.m_pfnStop();
+  }, Services::kNotCounted);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEntry, HostServicesThreads, ::testing::ValuesIn(kServicesRows),
+                         [](const ::testing::TestParamInfo<ServicesRow>& a_info) {
+                           return std::string(a_info.param.szName);
+                         });
+
+// LogCollector opens and closes, starting and stopping the services each
+// time, while DataEntry is called beside it with tasks that no open holds
+// the services for (a null task, logged; a task to the closed entry): the
+// close's stop waits for the calls in progress, so that none logs into a
+// freed log.  The process lives and every reply parses.
+TEST(HostEntriesThreads, LogCollectorClosesBesideDataEntryCallsInProgress) {
+  RunPrepared([](EntryHost& host) {
+    const int kRounds = 40;
+    std::atomic<bool> done{false};
+    std::atomic<int> calls{0};
+    auto collector = [&] {
+      for (int round = 0; round < kRounds; ++round) {
+        EXPECT_EQ("success", Status(host.Call(kLogCollector, kCollectorOpen)));
+        EXPECT_EQ("success", Status(host.Call(kLogCollector, "<interfaceclose/>")));
+      }
+      done = true;
+    };
+    auto data = [&] {
+      while (!done.load()) {
+        EXPECT_EQ("fail", Status(host.CallRaw(kDataEntry, nullptr)));
+        EXPECT_EQ("fail", Status(host.Call(kDataEntry, "<get><id>devicelist</id></get>")));
+        ++calls;
+      }
+    };
+    {
+      const Watchdog watchdog("LogCollector beside DataEntry");
+      Together({collector, data});
+    }
+    EXPECT_LT(0, calls.load());
+  }, Services::kNotCounted);
+}
+
+// The resource compiler's entry called beside DataEntry's open and tasks,
+// as a host that does not keep it apart would: it joins the services that
+// DataEntry holds instead of starting them again, stops nothing under
+// DataEntry's calls and leaves the host's description as it was.  The
+// services start once and stop once, at DataEntry's close.
+TEST(HostEntriesThreads, DbcEntryBesideAnOpenEntryJoinsItsServices) {
+  RunPrepared([](EntryHost& host) {
+    void* library = dlopen((host.Root() + "/opt/velmora/" + host.GetModel().szName + "/libdrv.so").c_str(),
+                           RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, library);
+    auto description = reinterpret_cast<const char**>(dlsym(library, "g_szOsXml"));
+    ASSERT_NE(nullptr, description);
+    const std::string described = *description;
+    ASSERT_EQ("success", Status(host.Call(kDataEntry, kDataOpen)));
+    const std::string compile = "<dbc><source>" + host.Root() + "</source><destination>" + host.Root() +
+                                "</destination><target>Component</target></dbc>";
+    const std::string list = "<export><id>devicelist</id><filename>" + host.Root() + "/list.xml</filename></export>";
+    const int kCompiles = 3;
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0}, tasksFailed{0}, tasks{0};
+    {
+      const Watchdog watchdog("DbcEntry beside DataEntry");
+      Together({[&] {
+                  for (int round = 0; round < kCompiles; ++round) {
+                    const char* reply = host.m_pfnDbcEntry(compile.c_str());
+                    const std::string text = reply ? reply : "";
+                    host.Tally(text, compile);
+                    if (text == "<status>fail</status>") ++refused;
+                  }
+                  done = true;
+                },
+                [&] {
+                  for (; !done.load(); ++tasks)
+                    if (Status(host.Call(kDataEntry, list)) != "success") ++tasksFailed;
+                }});
+    }
+    EXPECT_EQ(kCompiles, refused.load()) << "compiles answered with the refusal of the target";
+    EXPECT_EQ(0, tasksFailed.load()) << "DataEntry tasks beside the compiles failed, of " << tasks.load();
+    EXPECT_EQ("success", Status(host.Call(kDataEntry, list)));
+    EXPECT_EQ(described, *description) << "the host's services description";
+    EXPECT_EQ("success", Status(host.Call(kDataEntry, "<interfaceclose/>")));
+  });
 }
 
 // ---------------------------------------------------------------------------
