@@ -253,4 +253,54 @@ TEST(HostSerialBounds, TwoDevicesOfOneModelNeverShareData) {
   CheckThroughDataEntry(root, serials);
 }
 
+// The name as the driver's log shows a name from outside: printable ASCII
+// but the backslash as it is, every other byte as "\xNN".
+std::string LogShown(const std::string& a_name) {
+  std::string shown;
+  for (unsigned char c : a_name) {
+    if (c >= 0x20 && c <= 0x7e && c != '\\') {
+      shown += (char)c;
+    } else {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+TEST(HostDeviceListNames, AFolderNoSerialNumberNamesIsLeftOutAndTheListParses) {
+  hostroad::RunInChild([](const std::string& a_root) {
+    ASSERT_EQ(0, chdir(a_root.c_str()));
+    SerialHost host(a_root);
+    ASSERT_NO_FATAL_FAILURE(host.Install());
+    ASSERT_NO_FATAL_FAILURE(host.Load());
+    ASSERT_EQ("success", Status(host.Data("<interfaceopen><callername>tool</callername></interfaceopen>")));
+    const std::string real = host.Data(
+        "<setaccumulators><serialnumber>REAL1</serialnumber><accumulators><multifeedcount>1</multifeedcount>"
+        "</accumulators></setaccumulators>");
+    ASSERT_EQ("success", Status(real)) << real;
+    // Put there by hand, or by an earlier version.
+    for (const std::string& name : hostilenames::Names())
+      ASSERT_EQ(0, mkdir((host.DataFolder() + "/" + name).c_str(), 0755)) << hostilenames::Shown(name);
+    const std::string list = a_root + "/devicelist.xml";
+    const std::string exported = host.Data("<export><id>devicelist</id><filename>" + list + "</filename></export>");
+    ASSERT_EQ("success", Status(exported)) << exported;
+    std::string out;
+    EXPECT_EQ(0, RunProgram({"xmllint", "--noout", list}, &out)) << out << ReadFileText(list);
+    const std::string text = ReadFileText(list);
+    EXPECT_EQ(1u, testsupport::CountOf(text, "<device>")) << text;
+    EXPECT_EQ(1u, testsupport::CountOf(text, "<serialnumber>REAL1</serialnumber>")) << text;
+    for (const std::string& name : hostilenames::Names()) {
+      // A folder whose name begins with '.' is no device's, as before.
+      const int expected = name[0] == '.' ? 0 : 1;
+      EXPECT_EQ(expected, LinesLogged(a_root, "<devicelist> not a serial number, folder left out...<" +
+                                                  LogShown(name) + ">"))
+          << hostilenames::Shown(name);
+    }
+    host.Data("<interfaceclose/>");
+    host.CheckReplies();
+  });
+}
+
 }  // namespace
