@@ -10,10 +10,14 @@
 //     is also the report parser's and the device data records' 128 bytes
 //     less the terminator;
 //   - the USB and lists' fields: 255 characters.
-// For each bound, serials just under, at and over it, two devices of one
-// model each, whose serials differ in their last character only: each runs
-// a session with button monitoring and a three-sheet scan whose second
-// sheet is multifed, one device after the other in one root.  Then no
+// (The flatbed's key, 37 characters, has its table in the device data
+// tests.)  For each bound, the longest serial that fits it and the
+// shortest that does not, and one over the lists' fields: two devices of
+// one model each, whose serials differ in their last character only (a
+// cut serial number would name both).  Each device, in a process of its
+// own as the platform services ask, runs a session with button monitoring
+// and a three-sheet scan whose second sheet is multifed, one device after
+// the other in one root.  Then no
 // device's counters, history or device.xml carry another's: a device keeps
 // its own data under its whole serial number, or none, with one error line
 // that names its serial number; the model's shared data folder never gets
@@ -29,8 +33,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/driver_host.h"
