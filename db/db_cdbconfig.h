@@ -30,6 +30,12 @@ enum EDBID_FIRMWARE : unsigned int {
   DB_FIRMWARE_COUNT = 5,
 };
 
+// A unit's serial number whose key in the "serialnumber" value list would
+// be longer than an entry's name is kept whole as the text of this
+// identifier, with the unit's suffix: the device's data still goes by its
+// own serial number, and the entries keep their size.
+#define DB_CONFIG_WHOLESERIALNUMBER "serialnumberwhole"
+
 class CDbConfig {
  public:
   // Creates the store and merges the common section of DBCONFIG: the

@@ -337,7 +337,26 @@ void CDbConfigImpl::Delete(const char* a_szId, EDBCONFIGTARGET a_etarget) {
 void CDbConfigImpl::EnumAdd(const char* a_szId, const char* a_szEnum, EDBCONFIGTARGET a_etarget) {
   if (!CheckId(a_szId) || !CheckEnum(a_szEnum, "cfg>>> a_szEnum is null or empty...")) return;
   char key[DB_CONFIG_KEY];
-  if (MakeEnumKey(key, a_szId, a_szEnum, a_etarget)) AddKey(key);
+  const bool made = MakeEnumKey(key, a_szId, a_szEnum, a_etarget);
+  if (made && strlen(key) < (size_t)DB_CONFIG_NAME) {
+    AddKey(key);
+    return;
+  }
+  if (strcmp(a_szId, "serialnumber") == 0) {
+    KeepWholeSerialNumber(a_szEnum, a_etarget);
+    return;
+  }
+  if (made) AddKey(key);
+}
+
+// The first serial number of the unit that did not fit a value key stays
+// its serial number: a later one does not replace it, as a later value of
+// the list does not come first.
+void CDbConfigImpl::KeepWholeSerialNumber(const char* a_szSerialNumber, EDBCONFIGTARGET a_etarget) {
+  char key[DB_CONFIG_KEY];
+  if (!MakeKey(key, nullptr, DB_CONFIG_WHOLESERIALNUMBER, a_etarget, "") || Find(key)) return;
+  OSLOGDBG(OS_LOG_INFO, "cfg>>> serial number of %zu bytes kept whole...<%s>", strlen(a_szSerialNumber), key);
+  SetString(DB_CONFIG_WHOLESERIALNUMBER, a_szSerialNumber, a_etarget);
 }
 
 void CDbConfigImpl::EnumDelete(const char* a_szId, const char* a_szEnum, EDBCONFIGTARGET a_etarget) {

@@ -122,6 +122,9 @@ class CDbConfigImpl {
   bool CheckId(const char* a_szId);
   bool CheckEnum(const char* a_szEnum, const char* a_szMessage);
   bool CheckNotEmpty(const char* a_szId, const char* a_szEnum);
+  // A serial number too long for a value key, kept as a text (see
+  // DB_CONFIG_WHOLESERIALNUMBER).
+  void KeepWholeSerialNumber(const char* a_szSerialNumber, EDBCONFIGTARGET a_etarget);
 
   // The table.
   DbConfigEntry* Find(const char* a_szKey);

@@ -66,17 +66,19 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
   }
   EDBID_FIRMWARE previous = a_pdatabase->GetFirmware();
   a_pdatabase->SetCurrentLongFromId(DB_ID_FIRMWARE, a_edbidfirmware, false);
-  // One byte more than a serial name may have: a longer serial number stays
-  // too long for the check below once cut, instead of naming another folder.
-  char serial[OS_SERIAL_NAME_SIZE + 1];
-  devdatalog::CutCopy(serial, sizeof serial, a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER));
+  // Whole: a serial number too long for a folder name stays too long for
+  // the check below, instead of naming another folder once cut.
+  const char* setting = a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER);
+  std::string serial = setting ? setting : "";
   // The setting is fetched from the device only outside preview: while it
   // holds no text, the serial number the unit reported with its inquiry
   // names the folder, and nothing empty joins the unit's list.
-  if (serial[0])
-    a_pdatabase->ConfigEnumAdd("serialnumber", serial, TargetOf(a_edbidfirmware));
-  else
-    devdatalog::CutCopy(serial, sizeof serial, GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase));
+  if (!serial.empty()) {
+    a_pdatabase->ConfigEnumAdd("serialnumber", serial.c_str(), TargetOf(a_edbidfirmware));
+  } else {
+    const char* reported = GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase);
+    serial = reported ? reported : "";
+  }
   const char* model = a_edbidfirmware == DB_FIRMWARE_FLATBED
                           ? a_pdatabase->ConfigGetString("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER)
                           : OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL);
@@ -84,8 +86,13 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
                     ? strcmp(a_pdatabase->ConfigGetString("callername", DB_CONFIG_TARGET_SCANNER), "wia") == 0
                     : a_pdatabase->ConfigExists("monitorbuttonevents", DB_CONFIG_TARGET_SCANNER);
   // Both folder names came from the device: each must be one plain folder.
-  if (wanted && (!OsFileIsSafeComponent(model) || !OsFileIsSerialName(serial))) {
-    OSLOG(OS_LOG_ERROR, "not a folder name...<%s> <%s>", OsFileLogName(model).c_str(), OsFileLogName(serial).c_str());
+  if (wanted && !OsFileIsSafeComponent(model)) {
+    OSLOG(OS_LOG_ERROR, "not a folder name...<%s> <%s>", OsFileLogName(model).c_str(),
+          OsFileLogName(serial.c_str()).c_str());
+    wanted = false;
+  }
+  if (wanted && !OsFileIsSerialName(serial.c_str())) {
+    RefuseSerialNumber(serial, "not a folder name, the device keeps no data");
     wanted = false;
   }
   COsFile*& slot = m_aposfileOnline[a_edbidfirmware & 3];
@@ -94,7 +101,7 @@ void CDevData::CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pda
     COsFile::PathSet(path, sizeof path, OsCfgText(OS_CFGSECTION_MAIN, OS_CFGTAG_ROOTPATH));
     COsFile::PathAppend(path, sizeof path, model);
     COsFile::PathAppend(path, sizeof path, "data");
-    COsFile::PathAppend(path, sizeof path, serial);
+    COsFile::PathAppend(path, sizeof path, serial.c_str());
     COsFile::Create(path);
     COsFile::PathAppend(path, sizeof path, "online");
     slot = OsMemNew(COsFile);
@@ -129,10 +136,11 @@ static bool HoldsText(const char* a_szPath, const char* a_szText) {
 
 void CDevData::UpdateDeviceXml(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, CDev* a_pdev) {
   if (!IsConstructed()) return;
+  std::string serial;
+  if (!DeviceSerialNumber(a_edbidfirmware, a_pdatabase, &serial)) return;
   char path[OS_PATH_SIZE];
-  if (!m_pdevdataxml->DataDirectorySetAndLock(path, sizeof path, nullptr, 0,
-                                              GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase),
-                                              a_edbidfirmware, a_pdatabase, nullptr)) {
+  if (!m_pdevdataxml->DataDirectorySetAndLock(path, sizeof path, nullptr, 0, serial.c_str(), a_edbidfirmware,
+                                              a_pdatabase, nullptr)) {
     OSLOG(OS_LOG_ERROR, "DataLock failed...");
     return;
   }
@@ -161,10 +169,11 @@ bool CDevData::GetLog(EGLI_TYPE a_eglitype, DeviceLog* a_pdevicelog, EDBID_FIRMW
                       CDatabase* a_pdatabase, CDev* a_pdev) {
   OSLOGDBG(OS_LOG_TRACE, ">>> CDevData::GetLog(%d)", (int)a_eglitype);
   if (!IsConstructed() || !a_pdevicelog) return false;
+  std::string serial;
+  if (!DeviceSerialNumber(a_edbidfirmware, a_pdatabase, &serial)) return false;
   char path[OS_PATH_SIZE];
-  if (!m_pdevdataxml->DataDirectorySetAndLock(path, sizeof path, nullptr, 0,
-                                              GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase),
-                                              a_edbidfirmware, a_pdatabase, nullptr)) {
+  if (!m_pdevdataxml->DataDirectorySetAndLock(path, sizeof path, nullptr, 0, serial.c_str(), a_edbidfirmware,
+                                              a_pdatabase, nullptr)) {
     OSLOG(OS_LOG_ERROR, "DataLock failed...");
     return false;
   }
@@ -208,9 +217,12 @@ void CDevData::IncrementAccumulators(EDBID_FIRMWARE a_edbidfirmware, bool a_blMu
   if (!IsConstructed()) return;
   if (!(a_blMultifeed && a_u32Multifeed) && !(a_blPaperJam && a_u32PaperJam) && !(a_blOtherError && a_u32OtherError))
     return;
+  std::string serial;
+  if (!DeviceSerialNumber(a_edbidfirmware, a_pdatabase, &serial)) return;
   DevDataSetAccumulators accumulators = {};
-  devdatalog::CutCopy(accumulators.szSerialNumber, sizeof accumulators.szSerialNumber,
-                      GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase));
+  // A folder name fits the record whole.
+  static_assert(sizeof accumulators.szSerialNumber >= OS_SERIAL_NAME_SIZE, "a serial name fits the record");
+  devdatalog::CutCopy(accumulators.szSerialNumber, sizeof accumulators.szSerialNumber, serial.c_str());
   accumulators.blMultifeedCount = a_blMultifeed;
   accumulators.u32MultifeedCount = a_u32Multifeed;
   accumulators.blPaperJamCount = a_blPaperJam;
@@ -245,7 +257,34 @@ const char* CDevData::GetScannerConfigModel(EDBID_FIRMWARE a_edbidfirmware, CDat
       "model", a_edbidfirmware == DB_FIRMWARE_FLATBED && separate ? DB_CONFIG_TARGET_FLATBED : DB_CONFIG_TARGET_ADF);
 }
 
+// A serial number too long for the list's keys is kept whole beside it: it
+// is the device's serial number all the same, never the absence of one,
+// which would give the device the folder that holds every device's folder.
 const char* CDevData::GetScannerConfigSerialNumber(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase) {
   if (!a_pdatabase) return nullptr;
-  return a_pdatabase->ConfigEnumGetFirst("serialnumber", TargetOf(a_edbidfirmware));
+  const EDBCONFIGTARGET target = TargetOf(a_edbidfirmware);
+  if (const char* listed = a_pdatabase->ConfigEnumGetFirst("serialnumber", target)) return listed;
+  return a_pdatabase->ConfigExists(DB_CONFIG_WHOLESERIALNUMBER, target)
+             ? a_pdatabase->ConfigGetString(DB_CONFIG_WHOLESERIALNUMBER, target)
+             : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The serial number a device's data goes by.
+
+bool CDevData::DeviceSerialNumber(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, std::string* a_pserial) {
+  const char* serial = GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase);
+  *a_pserial = serial ? serial : "";
+  if (a_pserial->empty() || OsFileIsSerialName(a_pserial->c_str())) return true;
+  RefuseSerialNumber(*a_pserial, "not a folder name, the device keeps no data");
+  return false;
+}
+
+void CDevData::RefuseSerialNumber(const std::string& a_serial, const char* a_szWhy) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutexRefused);
+    if (!m_refused.insert(std::string(a_szWhy) + '\n' + a_serial).second) return;
+  }
+  OSLOG(OS_LOG_ERROR, "%s: serial number of %zu bytes...<%s>", a_szWhy, a_serial.size(),
+        OsFileLogName(a_serial.c_str()).c_str());
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "db/db_cdbconfig.h"
 #include "dev/dev_cdevdatalog.h"
@@ -340,11 +342,22 @@ class CDevData {
   EOSSTS GetFileSetScanIni(char* a_szFile, unsigned long a_u32Size);
   static const char* GetScannerConfigModel(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);
   static const char* GetScannerConfigSerialNumber(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);
+  // The serial number the half's data goes by, empty for a device that
+  // reported none; false (logged once per serial number) when it names no
+  // folder, and the device then keeps no data.
+  bool DeviceSerialNumber(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, std::string* a_pserial);
+  // One error line for each serial number and reason the device's data is
+  // refused for, however often it is refused.
+  void RefuseSerialNumber(const std::string& a_serial, const char* a_szWhy);
 
  private:
   CDevDataXml* m_pdevdataxml;
   void volatile* m_vpvLock;
   COsFile* m_aposfileOnline[4];
+  // The refusals logged: the scan thread and the host's thread both reach
+  // the device's data.
+  std::mutex m_mutexRefused;
+  std::set<std::string> m_refused;
 };
 
 #endif

@@ -332,8 +332,20 @@ void CDevData::CreateScanHistory(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pd
     *a_pcopy = a_szText;
     return a_pcopy->c_str();
   };
-  const char* serial = keep(GetScannerConfigSerialNumber(a_edbidfirmware, a_pdatabase), &serialText);
+  if (!DeviceSerialNumber(a_edbidfirmware, a_pdatabase, &serialText)) return;
+  const char* serial = serialText.empty() ? nullptr : serialText.c_str();
   const char* model = keep(GetScannerConfigModel(a_edbidfirmware, a_pdatabase), &modelText);
+  // The file's block holds a serial number of its field's size at most:
+  // a longer one would be cut there, and the history would name another
+  // device.  Such a device keeps no history; the format stays.
+  static_assert(kNameSize == 32, "the line below names the field's size");
+  const char* setting = a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER);
+  for (const char* named : {serial, setting}) {
+    if (named && strlen(named) > kNameSize) {
+      RefuseSerialNumber(named, "longer than the history's field of 32 bytes, the device keeps no scan history");
+      return;
+    }
+  }
   char path[OS_PATH_SIZE];
   if (!m_pdevdataxml->DataDirectorySetAndLock(path, sizeof path, nullptr, 0, serial, a_edbidfirmware, a_pdatabase,
                                               nullptr)) {

@@ -43,6 +43,10 @@ enum ELOGINFOVERSION : int {
 };
 
 const unsigned long LOGINFO_SHORT_SIZE = 33;
+// A serial number whole, as long as a device folder's name may be: the
+// device list and device.xml name the device, never a piece of its serial
+// number that another device's may begin with too.
+const unsigned long LOGINFO_SERIAL_SIZE = 128;
 const unsigned long LOGINFO_TEXT_SIZE = 65535;
 
 struct LogInfoScanner {
@@ -50,7 +54,7 @@ struct LogInfoScanner {
   char szCdVersion[LOGINFO_SHORT_SIZE];
   char szModel[256];
   char szConnection[LOGINFO_SHORT_SIZE];
-  char szSerialNumber[LOGINFO_SHORT_SIZE];
+  char szSerialNumber[LOGINFO_SERIAL_SIZE];
   char aszVersion[LOGINFO_VERSION_COUNT][LOGINFO_SHORT_SIZE];
 };
 

@@ -7,6 +7,7 @@
 #include "db/db_cdatabase.h"
 #include "db/db_cdbversion.h"
 #include "dev/dev_cdev.h"
+#include "dev/dev_cdevdata.h"
 #include "dev/dev_cdevdatalog.h"
 #include "dev/dev_cdevdatalog_text.h"
 #include "os/os_coscfg.h"
@@ -101,19 +102,19 @@ void CDevDataLog::GetModelAndConnection(LogInfo* a_plog) {
 void CDevDataLog::GetSerialNumber(LogInfo* a_plog, const char* a_szDataDirectory) {
   if (!ReadsDatabase(a_plog)) {
     const char* slash = a_szDataDirectory ? strrchr(a_szDataDirectory, '/') : nullptr;
-    MarkupSafe(a_plog->ascanner[0].szSerialNumber, LOGINFO_SHORT_SIZE,
+    MarkupSafe(a_plog->ascanner[0].szSerialNumber, sizeof a_plog->ascanner[0].szSerialNumber,
                slash ? slash + 1 : (a_szDataDirectory ? a_szDataDirectory : ""));
     return;
   }
   CDatabase* database = a_plog->pdatabase;
   if (!IsDeviceXml(a_plog) || a_plog->u32Half == DB_FIRMWARE_ADF) {
-    MarkupSafe(a_plog->ascanner[0].szSerialNumber, LOGINFO_SHORT_SIZE,
-               database->ConfigEnumGetFirst("serialnumber", DB_CONFIG_TARGET_ADF));
+    MarkupSafe(a_plog->ascanner[0].szSerialNumber, sizeof a_plog->ascanner[0].szSerialNumber,
+               CDevData::GetScannerConfigSerialNumber(DB_FIRMWARE_ADF, database));
     if (IsDeviceXml(a_plog)) return;
   }
   if (HaveFlatbed(a_plog, false))
-    MarkupSafe(a_plog->ascanner[1].szSerialNumber, LOGINFO_SHORT_SIZE,
-               database->ConfigEnumGetFirst("serialnumber", DB_CONFIG_TARGET_FLATBED));
+    MarkupSafe(a_plog->ascanner[1].szSerialNumber, sizeof a_plog->ascanner[1].szSerialNumber,
+               CDevData::GetScannerConfigSerialNumber(DB_FIRMWARE_FLATBED, database));
 }
 
 void CDevDataLog::GetAccessories(LogInfo* a_plog) {

@@ -250,6 +250,14 @@ bool CDevDataXml::DeviceList(const char* a_szFile, const char* a_szUserName, uns
   EOSSTS found = ok ? COsFile::FindFirst((std::string(folder) + "/*").c_str(), &info) : OS_STS_FAIL;
   for (; ok && found == OS_STS_SUCCESS; found = COsFile::FindNext(&info)) {
     if (info.eosfiletype != OS_FILETYPE_DIRECTORY || info.szName[0] == '.') continue;
+    // The name goes into the list as it is: a folder that no serial number
+    // names (made by hand, or by an earlier version) is no device of the
+    // list, and a name that XML cannot hold would spoil the whole file.
+    if (!OsFileIsSerialName(info.szName)) {
+      OSLOG(OS_LOG_ERROR, "<devicelist> not a serial number, folder left out...<%s>",
+            OsFileLogName(info.szName).c_str());
+      continue;
+    }
     const bool online = DeviceOnline(info.szName, info.szAbsolutePath, list);
     CDevDataLog::InitLogInfo(log);
     CDevDataLog::GatherInfo(log, GLI_TYPE_DEVICELIST, info.szAbsolutePath, DB_FIRMWARE_ADF);

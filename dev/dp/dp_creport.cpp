@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "db/db_cdatabase.h"
+#include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 
@@ -115,21 +117,20 @@ EOSSTS DpSerialNumber(OsXmlCallback* a_posxmlcallback) {
   CDatabase* database = DpDatabase(a_posxmlcallback);
   if (!database) return OS_STS_SUCCESS;
   const char* content = DpContent(a_posxmlcallback);
-  char serial[128] = "00000000";
+  // Whole, however long: a serial number cut to a buffer would name the
+  // device another whose serial number begins the same; the folder check
+  // refuses what is too long for a folder name.
+  std::string serial = "00000000";
   if (!IsSerialCharacter(content[0])) {
     OSLOG(OS_LOG_ERROR, "We got a weird serial number from the scanner, so we're setting it to '00000000'...<%s>",
-          content);
+          OsFileLogName(content).c_str());
   } else {
-    COsString::SStrNcpy(serial, sizeof serial, content, sizeof serial - 1);
-    serial[sizeof serial - 1] = 0;
     size_t good = 0;
-    while (serial[good] && IsSerialCharacter(serial[good])) good++;
-    if (serial[good]) {
-      OSLOG(OS_LOG_ERROR, "We had to truncate the serial number...<%s>", content);
-      serial[good] = 0;
-    }
+    while (content[good] && IsSerialCharacter(content[good])) good++;
+    if (content[good]) OSLOG(OS_LOG_ERROR, "We had to truncate the serial number...<%s>", OsFileLogName(content).c_str());
+    serial.assign(content, good);
   }
-  database->ConfigSetString("serialnumber", serial, DB_CONFIG_TARGET_SCANNER);
+  database->ConfigSetString("serialnumber", serial.c_str(), DB_CONFIG_TARGET_SCANNER);
   return OS_STS_SUCCESS;
 }
 

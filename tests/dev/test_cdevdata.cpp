@@ -246,7 +246,8 @@ TEST_F(DevData, TheOnlineMarkerIsMadeOnlyForWiaOrAButtonMonitor) {
   DeviceSerialNumber("../SN1001");
   data.CreateOnlineFile(DB_FIRMWARE_ADF, m_database.get());
   EXPECT_FALSE(FileExists(ModelData() + "/online"));
-  EXPECT_TRUE(Logged("not a folder name..."));
+  EXPECT_TRUE(Logged("not a folder name, the device keeps no data: serial number of 9 bytes...<../SN1001>"))
+      << LogText();
 }
 
 TEST_F(DevData, DeviceXmlOfADeviceThatIsNotOnlineStaysAsItWas) {

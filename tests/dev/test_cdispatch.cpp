@@ -214,6 +214,18 @@ TEST_F(Dispatch, SerialNumbersAreCutAtTheFirstOddCharacter) {
   EXPECT_STREQ("XY77", m_db->ConfigGetString("serialnumber", DB_CONFIG_TARGET_SCANNER));
 }
 
+// A serial number cut to a buffer would name the device another whose
+// serial number begins the same: it is stored whole, whatever its length.
+TEST_F(Dispatch, ASerialNumberIsStoredWholeHoweverLong) {
+  for (size_t length : {(size_t)127, (size_t)128, (size_t)255, (size_t)256, (size_t)1000}) {
+    const std::string serial = std::string(length - 1, 'P') + 'A';
+    Db("<reportserialnumber><serialnumber>" + serial + "</serialnumber></reportserialnumber>");
+    const char* stored = m_db->ConfigGetString("serialnumber", DB_CONFIG_TARGET_SCANNER);
+    EXPECT_EQ(serial, stored ? stored : "") << length << " characters";
+  }
+  EXPECT_FALSE(Logged("truncate")) << "a serial number was cut";
+}
+
 TEST_F(Dispatch, VersionNumbersBecomeDottedTextOfTheCurrentHalf) {
   struct Case {
     const char* szNumber;

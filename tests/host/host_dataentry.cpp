@@ -149,7 +149,7 @@ struct Row {
   std::function<std::string(const std::string& a_root)> task;
   std::string strAnswer;  // the status word expected, "" for no reply
   bool blRefused = true;  // a refused row changes nothing
-  // The devices the next device list holds (cut as the list cuts them).
+  // The devices the next device list holds, each by its whole serial number.
   std::vector<std::string> devices = {kReal};
   // A text the row writes into the logs exactly once ("" for none), and one
   // it must not write.
@@ -217,7 +217,7 @@ const Field kFields[] = {
     {"serialnumber", 128,
      "<setaccumulators><serialnumber>@</serialnumber><accumulators><multifeedcount>5</multifeedcount></accumulators>"
      "</setaccumulators>",
-     "success", false, {std::string(32, 'q'), kReal}},
+     "success", false, {std::string(127, 'q'), kReal}},
     {"id", 128, "<manageget><id>@</id><serialnumber>REAL1</serialnumber><filename>{root}/h.xml</filename></manageget>",
      "fail"},
     {"serialnumber", 128,
@@ -720,7 +720,7 @@ void RunRow(const Row& a_row) {
       namespace fs = std::filesystem;
       for (const auto& entry : fs::directory_iterator(DataFolder(a_root)))
         if (entry.is_directory() && entry.path().filename().string()[0] != '.')
-          serials.push_back(entry.path().filename().string().substr(0, 32));
+          serials.push_back(entry.path().filename().string());
     }
     std::vector<std::string> devices = a_row.devices;
     std::sort(serials.begin(), serials.end());
