@@ -143,7 +143,6 @@ TEST_P(ServicesHoldWalk, TheServicesRunExactlyWhileSomeoneHoldsThem) {
     host.Prepare();
     if (::testing::Test::HasFatalFailure()) return;
     const holdwalk::Finding finding = holdwalk::Walk(host.Runner(), steps);
-    if (getenv("SHOWWALK")) printf("%s\n", finding.listing.c_str());
     EXPECT_FALSE(finding.blFound) << holdwalk::Account("seed " + std::to_string(seed), finding, steps.size());
   });
 }
