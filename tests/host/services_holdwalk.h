@@ -11,7 +11,9 @@
 //   3. an open is answered as the holds say: fail once the entries' count
 //      has fallen to none (they start the services once per process), and
 //      DriverEntry's after DataEntry made device data of its own; every
-//      close success;
+//      close success, but DataEntry's call after the driver closed under
+//      the device data it works on, which fails and gives back its hold;
+//      a task on a closed entry fails;
 //   4. every reply parses (the caller's part: it reads every text).
 // Whether the services run is read from what the library shows a host:
 // the lines its log gets at every start ("### OsServicesStart...") and
