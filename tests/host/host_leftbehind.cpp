@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "tests/host/driver_host.h"
+#include "tests/host/host_call.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -58,51 +59,7 @@ const auto kPatience = std::chrono::seconds(60);
 // The text of the line a refused begin writes into the driver's log.
 const char kRefusal[] = "is still inside a device call, so nothing begins until it returns";
 
-// A task sent on a thread of its own, whose reply is awaited later.
-class Call {
- public:
-  Call(hostroad::Host* a_phost, const std::string& a_body) : m_state(std::make_shared<State>()) {
-    std::shared_ptr<State> state = m_state;
-    m_thread = std::thread([a_phost, a_body, state] {
-      const std::string text = a_phost->Driver(a_body);
-      std::lock_guard<std::mutex> lock(state->mutex);
-      state->reply = text;
-      state->answered = true;
-      state->done.notify_all();
-    });
-  }
-  ~Call() {
-    if (m_thread.joinable()) m_thread.join();
-  }
-
-  // The reply within the bound; a call that does not come back fails the
-  // cell, which ends there (its thread is still inside the library).
-  std::string Reply(const std::string& a_what, Clock::duration a_bound) {
-    std::unique_lock<std::mutex> lock(m_state->mutex);
-    if (!m_state->done.wait_for(lock, a_bound, [this] { return m_state->answered; })) {
-      ADD_FAILURE() << "no answer within "
-                    << std::chrono::duration_cast<std::chrono::seconds>(a_bound).count() << " s to " << a_what;
-      fflush(stdout);
-      _exit(1);
-    }
-    return m_state->reply;
-  }
-
-  bool Answered() {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->answered;
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool answered = false;
-    std::string reply;
-  };
-  std::shared_ptr<State> m_state;
-  std::thread m_thread;
-};
+using hostroad::Call;
 
 // What holds the thread inside the device.
 enum class Held { Scan, Calibration };

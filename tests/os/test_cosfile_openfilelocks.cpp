@@ -12,6 +12,7 @@
 
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosfile.h"
+#include "tests/os/test_cosfile_support.h"
 #include "tests/os/test_cosusb_support.h"
 
 namespace {
@@ -34,47 +35,18 @@ bool AnotherProgramLocks(const std::string& a_path, short a_type) {
 }
 
 // A program that holds a read lock on byte 0 of a file until the object
-// goes, as a reader of the lists does while it reads.
-class HeldByAnotherProgram {
- public:
-  explicit HeldByAnotherProgram(const std::string& a_path) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      close(ready[0]);
-      close(release[1]);
-      int fd = open(a_path.c_str(), O_RDONLY);
-      struct flock fl = {};
-      fl.l_type = F_RDLCK;
-      fl.l_whence = SEEK_SET;
-      fl.l_len = 1;
-      char held = fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0 ? 'y' : 'n';
-      if (write(ready[1], &held, 1) != 1) _exit(2);
-      char c;
-      while (read(release[0], &c, 1) < 0) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    m_release = release[1];
-    char held = 'n';
-    m_held = read(ready[0], &held, 1) == 1 && held == 'y';
-    close(ready[0]);
-  }
-  ~HeldByAnotherProgram() {
-    if (m_pid <= 0) return;
-    close(m_release);
-    waitpid(m_pid, nullptr, 0);
-  }
-  bool Held() const { return m_held; }
-
- private:
-  pid_t m_pid = -1;
-  int m_release = -1;
-  bool m_held = false;
-};
+// goes, as a reader of the lists does while it reads; its status is 0 once
+// it holds the lock.
+cosfiletest::OtherProcess HeldByAnotherProgram(const std::string& a_path) {
+  return cosfiletest::OtherProcess([a_path] {
+    int fd = open(a_path.c_str(), O_RDONLY);
+    struct flock fl = {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = 1;
+    return fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1;
+  });
+}
 
 class OpenFileLocks : public DeviceAccessTest {
  protected:
@@ -132,8 +104,8 @@ TEST_F(OpenFileLocks, AUserCopyIsNotEmptiedUnderAReadersLock) {
   testsupport::WriteFileText(copy, "<devicelist>one</devicelist>");
   testsupport::WriteFileText(other + "/tester.pnp.list", "<devicelist>two</devicelist>");
   {
-    HeldByAnotherProgram reader(copy);
-    ASSERT_TRUE(reader.Held());
+    cosfiletest::OtherProcess reader = HeldByAnotherProgram(copy);
+    ASSERT_EQ(0, reader.Status()) << "another program holds the copy's byte 0";
     COsDeviceList::ClearUserPnpListFiles();
     EXPECT_EQ("<devicelist>one</devicelist>", testsupport::ReadFileText(copy)) << "emptied under the reader's lock";
     EXPECT_EQ("", testsupport::ReadFileText(other + "/tester.pnp.list")) << "a copy nobody reads is emptied";
