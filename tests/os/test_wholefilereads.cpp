@@ -12,9 +12,11 @@
 // the reader, which waits until the writer holds the file's lock (or the
 // write is over) and then reads; without the lock it reads again and again
 // until the write is over.  The writer goes on once the reader has read, so
-// every write meets a read.  The other process runs at a real-time priority
-// on the writer's processor, where it can: woken by the release of the
-// lock, it runs at once, before the writer takes another step.
+// every write meets a read.  The other process runs on the writer's
+// processor and, while it waits for the writer's lock, at a real-time
+// priority where it can: woken by the release of the lock, it runs at once,
+// before the writer takes another step.  It never spins at that priority,
+// which would starve the writer on a busy machine.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -169,6 +171,19 @@ void Record(Shared* a_pshared, const Texts& a_texts, const char* a_pData, long a
   }
 }
 
+// Whether the other process runs on the writer's processor: it then waits
+// for the writer's lock at a real-time priority.
+bool s_blBesideTheWriter = false;
+
+// The other process's scheduling while it waits for the writer's lock and
+// reads; back to the ordinary one afterwards.
+void WaitAtRealTime(bool a_blRealTime) {
+  if (!s_blBesideTheWriter) return;
+  struct sched_param param = {};
+  param.sched_priority = a_blRealTime ? 1 : 0;
+  sched_setscheduler(0, a_blRealTime ? SCHED_FIFO : SCHED_OTHER, &param);
+}
+
 // How the reader reads: in the other process with its own record lock, as
 // any program does; on a thread with the library's own reader.
 struct ReaderRoad {
@@ -226,7 +241,10 @@ void ReadStep(const ReaderRoad& a_road, Shared* a_pshared, const Texts& a_texts,
   // The writer's lock is awaited (it may write without one: then the write
   // ends first), so that the read waits on it and follows its release.
   while (a_pshared->iWritten.load() <= a_iStep && !WriterHolds(fd, a_road.blThread)) Nap();
-  Record(a_pshared, a_texts, a_road.pBuffer, ReadLocked(a_road, fd), a_iStep);
+  WaitAtRealTime(true);
+  const long length = ReadLocked(a_road, fd);
+  WaitAtRealTime(false);
+  Record(a_pshared, a_texts, a_road.pBuffer, length, a_iStep);
   close(fd);
 }
 
@@ -246,17 +264,14 @@ void ReaderLoop(const ReaderRoad& a_road, Shared* a_pshared, const Texts& a_text
   }
 }
 
-// The other process reads at a real-time priority on the writer's processor
-// where that is allowed; elsewhere as it can.
+// The other process reads on the writer's processor where that is allowed;
+// elsewhere as it can.
 void RunBesideTheWriter(int a_iCpu) {
   if (a_iCpu < 0) return;
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(a_iCpu, &one);
-  if (sched_setaffinity(0, sizeof one, &one) != 0) return;
-  struct sched_param param = {};
-  param.sched_priority = 1;
-  sched_setscheduler(0, SCHED_FIFO, &param);
+  s_blBesideTheWriter = sched_setaffinity(0, sizeof one, &one) == 0;
 }
 
 class WholeFileReads : public DeviceAccessTest, public ::testing::WithParamInterface<Row> {
@@ -397,6 +412,13 @@ class WholeFileReads : public DeviceAccessTest, public ::testing::WithParamInter
     }
   }
 
+  // A writer that gave up mid-way leaves the reader waiting for a write
+  // that never comes: it is told that every write is over, so that it reads
+  // the end and the test ends with its failure.
+  void ReleaseTheReader() {
+    if (HasFailure()) m_shared->iWritten = 1 << 30;
+  }
+
   void Check(const Row& a_row, int a_iWrites) {
     EXPECT_GE(m_shared->iReads.load(), a_iWrites);
     EXPECT_EQ(0, m_shared->iBad.load())
@@ -436,6 +458,7 @@ class WholeFileReads : public DeviceAccessTest, public ::testing::WithParamInter
     close(go[0]);
     close(done[1]);
     if (child > 0) WriteBeside(a_row, a_iWrites, go[1], done[0]);
+    ReleaseTheReader();
     char end = 0;
     if (write(go[1], &end, 1) != 1) ADD_FAILURE() << "the reader is gone";
     close(go[1]);
@@ -459,6 +482,7 @@ class WholeFileReads : public DeviceAccessTest, public ::testing::WithParamInter
     ASSERT_EQ(0, pipe2(done, O_CLOEXEC));
     std::thread reader([&] { ReaderLoop(road, m_shared, m_texts, go[0], done[1]); });
     WriteBeside(a_row, a_iWrites, go[1], done[0]);
+    ReleaseTheReader();
     char end = 0;
     EXPECT_EQ(1, write(go[1], &end, 1));
     reader.join();
