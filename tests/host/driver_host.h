@@ -330,6 +330,40 @@ inline void RunInChild(const std::function<void(const std::string& a_root)>& a_r
   RunInChildAt(dir.path(), a_road);
 }
 
+// Runs one road per name, each in a child of its own rooted in a fresh
+// temporary folder, all at once, so that roads that wait out a bound take
+// it together.  Each child's exit status tells whether it had failures of
+// its own.
+inline void RunInChildrenAtOnce(const std::vector<std::string>& a_names,
+                                const std::function<void(size_t a_index, const std::string& a_root)>& a_road) {
+  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  const int earlier = result->total_part_count();
+  std::vector<std::unique_ptr<testsupport::TempDir>> roots;
+  std::vector<pid_t> children;
+  fflush(stdout);
+  fflush(stderr);
+  for (size_t i = 0; i < a_names.size(); i++) {
+    roots.push_back(std::make_unique<testsupport::TempDir>());
+    const std::string root = roots.back()->path();
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      a_road(i, root);
+      bool failed = false;
+      for (int j = earlier; j < result->total_part_count(); j++) failed |= result->GetTestPartResult(j).failed();
+      fflush(stdout);
+      _exit(failed ? 1 : 0);
+    }
+    children.push_back(child);
+  }
+  for (size_t i = 0; i < children.size(); i++) {
+    int status = 0;
+    ASSERT_EQ(children[i], waitpid(children[i], &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << a_names[i] << ": the road's process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status)) << a_names[i] << ": the road failed: see its lines above";
+  }
+}
+
 // Runs the road in a child on the opened interface of a host of the model;
 // every reply is read back by xmllint at its end.
 template <class HostOfModel>

@@ -411,45 +411,23 @@ void RunRoad(const Road& a_road) {
     columns.assign(std::begin(kScanColumns), std::end(kScanColumns));
   else
     columns.assign(std::begin(kCalibrationColumns), std::end(kCalibrationColumns));
-  std::vector<std::unique_ptr<testsupport::TempDir>> roots;
-  std::vector<std::pair<const Column*, pid_t>> children;
-  fflush(stdout);
-  fflush(stderr);
-  for (const Column& column : columns) {
-    roots.push_back(std::make_unique<testsupport::TempDir>());
-    const std::string root = roots.back()->path();
-    const pid_t child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-      const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-      {
-        Host host(root, a_road);
-        host.Start();
-        if (!::testing::Test::HasFailure()) RunCell(host, a_road, column);
-        // The tool's next call stops the services it kept, and their
-        // threads; it answers fail, the driver whose data it used having
-        // closed first.
-        if (a_road.blCloses) {
-          const std::string closed = host.Data("<interfaceclose/>");
-          EXPECT_EQ("fail", Status(closed)) << closed;
-        }
-        host.CheckReplies();
+  std::vector<std::string> names;
+  for (const Column& column : columns) names.push_back(std::string(a_road.szName) + " / " + column.szName);
+  hostroad::RunInChildrenAtOnce(names, [&](size_t a_index, const std::string& root) {
+    {
+      Host host(root, a_road);
+      host.Start();
+      if (!::testing::Test::HasFailure()) RunCell(host, a_road, columns[a_index]);
+      // The tool's next call stops the services it kept, and their
+      // threads; it answers fail, the driver whose data it used having
+      // closed first.
+      if (a_road.blCloses) {
+        const std::string closed = host.Data("<interfaceclose/>");
+        EXPECT_EQ("fail", Status(closed)) << closed;
       }
-      bool failed = false;
-      for (int i = 0; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
-      fflush(stdout);
-      _exit(failed ? 1 : 0);
+      host.CheckReplies();
     }
-    children.push_back({&column, child});
-  }
-  for (const auto& child : children) {
-    int status = 0;
-    ASSERT_EQ(child.second, waitpid(child.second, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status)) << child.first->szName << ": the cell's process ended by signal "
-                                   << WTERMSIG(status);
-    EXPECT_EQ(0, WEXITSTATUS(status)) << a_road.szName << " / " << child.first->szName
-                                      << ": the cell failed: see its lines above";
-  }
+  });
 }
 
 // gtest prints a parameter it cannot name by its bytes: a road by its name.

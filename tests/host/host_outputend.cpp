@@ -581,37 +581,17 @@ class HostEndHeldPastItsBoundThread : public ::testing::TestWithParam<Model> {};
 // Each road runs in a child of its own, all at once, so that the model's
 // roads take one end's bound together.
 TEST_P(HostEndHeldPastItsBoundThread, EveryEndingCommandAnswersByItsBoundAndTheNextScanIsWhole) {
-  std::vector<std::unique_ptr<testsupport::TempDir>> roots;
-  std::vector<std::pair<const HeldEnd*, pid_t>> children;
-  fflush(stdout);
-  fflush(stderr);
-  for (const HeldEnd& road : kHeldEnds) {
-    roots.push_back(std::make_unique<testsupport::TempDir>());
-    const std::string root = roots.back()->path();
-    const pid_t child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-      const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-      {
-        Host host(root, GetParam());
-        host.Start();
-        if (!::testing::Test::HasFailure()) RunHeldEnd(host, road);
-        host.CheckReplies();
-      }
-      bool failed = false;
-      for (int i = 0; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
-      fflush(stdout);
-      _exit(failed ? 1 : 0);
+  std::vector<std::string> names;
+  for (const HeldEnd& road : kHeldEnds) names.push_back(road.szName);
+  hostroad::RunInChildrenAtOnce(names, [&](size_t a_index, const std::string& root) {
+    const HeldEnd& road = kHeldEnds[a_index];
+    {
+      Host host(root, GetParam());
+      host.Start();
+      if (!::testing::Test::HasFailure()) RunHeldEnd(host, road);
+      host.CheckReplies();
     }
-    children.push_back({&road, child});
-  }
-  for (const auto& child : children) {
-    int status = 0;
-    ASSERT_EQ(child.second, waitpid(child.second, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status)) << child.first->szName << ": the road's process ended by signal "
-                                   << WTERMSIG(status);
-    EXPECT_EQ(0, WEXITSTATUS(status)) << child.first->szName << ": the road failed: see its lines above";
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(EachModel, HostEndHeldPastItsBoundThread, ::testing::ValuesIn(kModels),

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/walk_chooser.h"
+
 namespace holdwalk {
 
 enum class Op {
@@ -63,41 +65,9 @@ inline const char* Name(Op a_eop) {
   return kNames[(int)a_eop];
 }
 
-// Where the choices come from: a seed or the fuzzer's bytes.
-class Chooser {
- public:
-  virtual ~Chooser() {}
-  // A number from 0 to a_iCount - 1.
-  virtual int Pick(int a_iCount) = 0;
-  virtual bool More() const = 0;
-};
-
-class SeedChooser : public Chooser {
- public:
-  explicit SeedChooser(uint32_t a_uSeed) : m_generator(a_uSeed) {}
-  int Pick(int a_iCount) override { return a_iCount <= 1 ? 0 : (int)(m_generator() % (uint32_t)a_iCount); }
-  bool More() const override { return true; }
-
- private:
-  std::mt19937 m_generator;
-};
-
-class ByteChooser : public Chooser {
- public:
-  ByteChooser(const uint8_t* a_pdata, size_t a_size) : m_pdata(a_pdata), m_size(a_size) {}
-  int Pick(int a_iCount) override {
-    if (a_iCount <= 1) return 0;
-    const int byte = m_at < m_size ? m_pdata[m_at] : 0;
-    m_at++;
-    return byte % a_iCount;
-  }
-  bool More() const override { return m_at < m_size; }
-
- private:
-  const uint8_t* m_pdata;
-  size_t m_size;
-  size_t m_at = 0;
-};
+using walkchoice::ByteChooser;
+using walkchoice::Chooser;
+using walkchoice::SeedChooser;
 
 // Who holds the services, as the rule says, and what each step must be
 // answered.
