@@ -18,6 +18,7 @@
 
 #include "tests/drv/test_drv_hostsession.h"
 #include "tests/support/sort_editwalk.h"
+#include "tests/support/walk_chooser.h"
 #include "tests/support/xml_batch.h"
 
 using drvtest::Element;
@@ -62,16 +63,7 @@ std::string ProfileState(const std::string& a_reply) {
   return "";
 }
 
-std::vector<uint32_t> Seeds() {
-  const char* range = getenv("SORT_WALK_SEEDS");
-  if (!range || !*range) return std::vector<uint32_t>(std::begin(kSeeds), std::end(kSeeds));
-  char* end = nullptr;
-  const unsigned long first = strtoul(range, &end, 10);
-  const unsigned long last = end && *end == '-' ? strtoul(end + 1, nullptr, 10) : first;
-  std::vector<uint32_t> seeds;
-  for (unsigned long seed = first; seed <= last; seed++) seeds.push_back((uint32_t)seed);
-  return seeds;
-}
+std::vector<uint32_t> Seeds() { return walkchoice::Seeds("SORT_WALK_SEEDS", kSeeds); }
 
 class SortWalk : public drvtest::HostSessionTest, public testing::WithParamInterface<uint32_t> {
  protected:

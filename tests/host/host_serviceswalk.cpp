@@ -28,6 +28,7 @@
 
 #include "tests/host/driver_host.h"
 #include "tests/host/services_holdwalk.h"
+#include "tests/support/walk_chooser.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -118,16 +119,7 @@ class WalkHost : public hostroad::Host {
   int m_iTaskId = 0;
 };
 
-std::vector<uint32_t> Seeds() {
-  const char* range = getenv("SERVICES_WALK_SEEDS");
-  if (!range || !*range) return std::vector<uint32_t>(std::begin(kSeeds), std::end(kSeeds));
-  char* end = nullptr;
-  const unsigned long first = strtoul(range, &end, 10);
-  const unsigned long last = end && *end == '-' ? strtoul(end + 1, nullptr, 10) : first;
-  std::vector<uint32_t> seeds;
-  for (unsigned long seed = first; seed <= last; seed++) seeds.push_back((uint32_t)seed);
-  return seeds;
-}
+std::vector<uint32_t> Seeds() { return walkchoice::Seeds("SERVICES_WALK_SEEDS", kSeeds); }
 
 class ServicesHoldWalk : public ::testing::TestWithParam<uint32_t> {};
 

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <random>
+#include <vector>
 
 namespace walkchoice {
 
@@ -43,6 +46,20 @@ class ByteChooser : public Chooser {
   size_t m_size;
   size_t m_at = 0;
 };
+
+// The seeds a walk runs: a_kSeeds (CI's), or the range "first-last" (or a
+// single seed) that the environment variable a_szVariable names.
+template <size_t N>
+std::vector<uint32_t> Seeds(const char* a_szVariable, const uint32_t (&a_kSeeds)[N]) {
+  const char* range = getenv(a_szVariable);
+  if (!range || !*range) return std::vector<uint32_t>(std::begin(a_kSeeds), std::end(a_kSeeds));
+  char* end = nullptr;
+  const unsigned long first = strtoul(range, &end, 10);
+  const unsigned long last = end && *end == '-' ? strtoul(end + 1, nullptr, 10) : first;
+  std::vector<uint32_t> seeds;
+  for (unsigned long seed = first; seed <= last; seed++) seeds.push_back((uint32_t)seed);
+  return seeds;
+}
 
 }  // namespace walkchoice
 
