@@ -31,8 +31,13 @@ class Call {
       state->done.notify_all();
     });
   }
+  // A call still in flight when its road leaves is awaited with the same
+  // bound: a road that fails on its way must end, never wait for ever on a
+  // call that nothing will answer.
   ~Call() {
-    if (m_thread.joinable()) m_thread.join();
+    if (!m_thread.joinable()) return;
+    Reply("a call still in flight as its road left");
+    m_thread.join();
   }
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;

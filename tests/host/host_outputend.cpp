@@ -178,6 +178,21 @@ class Host : public hostroad::ModelHost {
   }
 };
 
+// The stand-in's holds let go on every way out of a road: a road that
+// fails while the device holds a call would return with calls in flight
+// that only the release ends.  Declared after the calls it frees, so that
+// it lets go before they are awaited.
+class HoldsReleasedOnExit {
+ public:
+  explicit HoldsReleasedOnExit(Host& a_host) : m_host(a_host) {}
+  ~HoldsReleasedOnExit() { m_host.Device().pfnRelease(); }
+  HoldsReleasedOnExit(const HoldsReleasedOnExit&) = delete;
+  HoldsReleasedOnExit& operator=(const HoldsReleasedOnExit&) = delete;
+
+ private:
+  Host& m_host;
+};
+
 std::string ModelName(const ::testing::TestParamInfo<Model>& a_info) { return a_info.param.szName; }
 
 template <class Param>
@@ -350,27 +365,29 @@ TEST_P(HostEndWhileWaitingThread, AnEndingCommandMakesAWaitingPollReturnFirst) {
   const Ender& ender = std::get<1>(GetParam());
   RunInChild(std::get<0>(GetParam()), [&](Host& host) {
     ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    std::unique_ptr<Call> poll, end;
+    const HoldsReleasedOnExit letGo(host);
     host.Device().pfnHold("getoutput");
-    host.StartScan(1, "held");
+    ASSERT_NO_FATAL_FAILURE(host.StartScan(1, "held"));
     // The scan waits for the host's poll before it asks the device (paper
     // on demand): once the device holds the scan thread's ask, the poll is
     // inside the driver, waiting for an entry that cannot come.
-    Call poll(&host, "<getoutput/>");
+    poll = std::make_unique<Call>(&host, "<getoutput/>");
     const auto deadline = std::chrono::steady_clock::now() + kBound;
     while (host.Device().pfnHeld() == 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(1, host.Device().pfnHeld()) << "the scan thread never asked the device for an image";
-    ASSERT_FALSE(poll.Answered()) << "the poll did not wait: " << poll.Reply("the poll");
+    ASSERT_FALSE(poll->Answered()) << "the poll did not wait: " << poll->Reply("the poll");
 
-    Call end(&host, ender.szBody);
-    const std::string polled = poll.Reply("the waiting poll");
+    end = std::make_unique<Call>(&host, ender.szBody);
+    const std::string polled = poll->Reply("the waiting poll");
     EXPECT_EQ("cancel", Status(polled)) << polled;
     if (ender.blEndsScan) {
       EXPECT_EQ(1, host.Device().pfnHeld()) << "the device let the scan thread go";
-      EXPECT_FALSE(end.Answered()) << "the end answered while the scan thread ran";
+      EXPECT_FALSE(end->Answered()) << "the end answered while the scan thread ran";
     }
     host.Device().pfnRelease();
-    const std::string ended = end.Reply(ender.szBody);
+    const std::string ended = end->Reply(ender.szBody);
     EXPECT_EQ("success", Status(ended)) << ended;
     EXPECT_LT(ReplyNumber(polled), ReplyNumber(ended)) << "the end answered before the poll\n"
                                                        << polled << "\n"
@@ -402,13 +419,27 @@ const auto kEndBound = std::chrono::seconds(30);
 // still inside the device writes into the log.
 const char kStillInside[] = "the last scan's thread is still inside a device call";
 
-// The kernel id of the last scan thread the log names ("thr>>> id:<id>
-// name:<time-ScanThread>"); 0 when none.
-unsigned long long LastScanThreadId(const std::string& a_root) {
-  std::string found;
-  testsupport::RunProgram({"grep", "-rhoE", "thr>>> id:[0-9]+ name:<[^>]*-ScanThread>", a_root + "/var"}, &found);
-  const size_t at = found.rfind("id:");
-  return at == std::string::npos ? 0 : strtoull(found.c_str() + at + 3, nullptr, 10);
+// The line that names a scan thread ("thr>>> id:<id> name:<time-ScanThread>").
+const char kScanThreadNamed[] = "thr>>> id:[0-9]+ name:<[^>]*-ScanThread>";
+
+// How many scan threads the log names.
+int ScanThreadsNamed(const std::string& a_root) { return hostroad::LogLinesFound(a_root, {"-E", kScanThreadNamed}); }
+
+// The kernel id of the last scan thread the log names, once it names more
+// than the count given, waited for up to the bound; 0 when it never does.
+// The thread that starts a scan thread writes the line only once the new
+// thread has begun, which may by then already be inside the device.
+unsigned long long AwaitScanThreadId(const std::string& a_root, int a_iNamedBefore) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  for (;;) {
+    std::string found;
+    testsupport::RunProgram({"grep", "-rhoE", kScanThreadNamed, a_root + "/var"}, &found);
+    const size_t at = found.rfind("id:");
+    if (testsupport::CountOf(found, "id:") > (size_t)a_iNamedBefore && at != std::string::npos)
+      return strtoull(found.c_str() + at + 3, nullptr, 10);
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 // Waits, up to the bound, until the thread of the id has ended; false when
@@ -487,7 +518,9 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
     const std::string set = a_host.Within("<set><id>autoscan</id><valuecurrent>false</valuecurrent></set>");
     ASSERT_EQ("success", Status(set)) << set;
   }
-  std::unique_ptr<Call> learning, poll;
+  std::unique_ptr<Call> learning, poll, end;
+  const HoldsReleasedOnExit letGo(a_host);
+  const int named = ScanThreadsNamed(a_host.Root());
   a_host.Device().pfnHold("getoutput");
   if (a_road.blLearning) {
     const std::string custom =
@@ -506,14 +539,14 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
   while (a_host.Device().pfnHeld() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_EQ(1, a_host.Device().pfnHeld()) << "the scan thread never asked the device for an image";
-  const unsigned long long tid = LastScanThreadId(a_host.Root());
-  ASSERT_NE(0u, tid) << "the log names no scan thread";
+  const unsigned long long tid = AwaitScanThreadId(a_host.Root(), named);
+  ASSERT_NE(0u, tid) << "the log named no scan thread within a minute of the device holding its call";
   const std::string device = DeviceLibraryHandle(a_host.Root());
   ASSERT_FALSE(device.empty()) << "the log names no load of the device library";
   const int frees = LibraryFrees(a_host.Root(), device);
 
   const auto sent = std::chrono::steady_clock::now();
-  Call end(&a_host, a_road.szEnd);
+  end = std::make_unique<Call>(&a_host, a_road.szEnd);
   if (poll) {
     EXPECT_EQ("cancel", Status(poll->Reply("the waiting poll")));
   }
@@ -521,7 +554,7 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
     const std::string learned = learning->Reply("the learning");
     EXPECT_EQ("fail", Status(learned)) << learned;
   }
-  const std::string ended = end.Reply(a_road.szEnd);
+  const std::string ended = end->Reply(a_road.szEnd);
   const auto took = std::chrono::steady_clock::now() - sent;
   EXPECT_EQ("success", Status(ended)) << ended;
   EXPECT_EQ(1, a_host.Device().pfnHeld()) << "the device let the scan thread go before the end answered";
@@ -775,6 +808,7 @@ TEST_P(HostStopGivenUpThread, ASheetTheStoppedDeviceHandsOutAfterThePollsGaveUpI
     ASSERT_EQ(3, host.TakeImagesWithin(&end, 3, &named)) << "the scan ended on " << end;
     std::unique_ptr<Call> poll = host.PollThatWaits();
     ASSERT_TRUE(poll);
+    const HoldsReleasedOnExit letGo(host);
     host.Device().pfnHold("getoutput");
     host.StopOvertakes(poll.get());
     const auto deadline = std::chrono::steady_clock::now() + kBound;
