@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -210,12 +211,38 @@ const ExportRow kRows[] = {
      "", CloseData},
 };
 
+// The resident memory's parts as the kernel counts them (anonymous,
+// file-backed, shared) and, under the address sanitizer, the heap it holds
+// live and in all, for the account printed beside the figures.
+std::string ResidentParts() {
+  std::FILE* file = std::fopen("/proc/self/status", "r");
+  if (!file) return "";
+  std::string parts;
+  char line[256];
+  while (std::fgets(line, sizeof line, file))
+    if (strncmp(line, "RssAnon:", 8) == 0 || strncmp(line, "RssFile:", 8) == 0 || strncmp(line, "RssShmem:", 9) == 0) {
+      std::string text = line;
+      text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+      std::replace(text.begin(), text.end(), '\t', ' ');
+      text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                 text.end());
+      parts += (parts.empty() ? "" : ", ") + text;
+    }
+  std::fclose(file);
+  if (auto fn = reinterpret_cast<size_t (*)()>(dlsym(RTLD_DEFAULT, "__sanitizer_get_current_allocated_bytes")))
+    parts += ", heap live " + std::to_string(fn());
+  if (auto fn = reinterpret_cast<size_t (*)()>(dlsym(RTLD_DEFAULT, "__sanitizer_get_heap_size")))
+    parts += ", heap " + std::to_string(fn());
+  return parts;
+}
+
 // Runs the row's call kCalls times, each call on a thread made by the
 // given runner; the resident memory after the first kFirstLook calls and
 // after the last.
 struct Growth {
   long lAfterFirst = 0;
   long lAfterLast = 0;
+  std::string partsFirst, partsLast;
   long PerCall() const { return (lAfterLast - lAfterFirst) / (kCalls - kFirstLook); }
 };
 
@@ -241,10 +268,11 @@ class RowRun {
     Growth growth;
     std::thread one([&] {
       for (int i = 0; i < kCalls; ++i) {
-        if (i == kFirstLook) growth.lAfterFirst = Resident();
+        if (i == kFirstLook) growth.lAfterFirst = Resident(), growth.partsFirst = ResidentParts();
         Once();
       }
       growth.lAfterLast = Resident();
+      growth.partsLast = ResidentParts();
     });
     one.join();
     return growth;
@@ -254,10 +282,11 @@ class RowRun {
   Growth ThreadPerCall() {
     Growth growth;
     for (int i = 0; i < kCalls; ++i) {
-      if (i == kFirstLook) growth.lAfterFirst = Resident();
+      if (i == kFirstLook) growth.lAfterFirst = Resident(), growth.partsFirst = ResidentParts();
       std::thread([this] { Once(); }).join();
     }
     growth.lAfterLast = Resident();
+    growth.partsLast = ResidentParts();
     return growth;
   }
 
@@ -281,6 +310,8 @@ class RowRun {
 void ExpectBounded(const char* a_szHow, const Growth& a_growth) {
   std::printf("%s: resident %ld KB after %d calls, %ld KB after %d: %ld bytes a call\n", a_szHow,
               a_growth.lAfterFirst / 1024, kFirstLook, a_growth.lAfterLast / 1024, kCalls, a_growth.PerCall());
+  std::printf("  after %d: %s\n  after %d: %s\n", kFirstLook, a_growth.partsFirst.c_str(), kCalls,
+              a_growth.partsLast.c_str());
   ASSERT_LT(0, a_growth.lAfterFirst) << "/proc/self/statm could not be read";
   EXPECT_LE(a_growth.PerCall(), kBytesPerCall)
       << a_szHow << ": the process grew from " << a_growth.lAfterFirst / 1024 << " KB after " << kFirstLook
