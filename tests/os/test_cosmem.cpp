@@ -244,18 +244,8 @@ TEST_F(MemTest, ThreadSafeFirstBufferOfAThreadCollectsThoseOfEndedThreads) {
   ASSERT_NE(nullptr, mine);
   strcpy(mine, "mine");
 
-  void* ended = nullptr;
-  unsigned long long endedThread = 0;
-  std::thread first([&] {
-    endedThread = COsThread::GetThreadId();
-    ended = m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM);
-  });
-  first.join();
-  ASSERT_NE(nullptr, ended);
-  ASSERT_TRUE(testsupport::AwaitThreadGone(endedThread)) << "the joined thread is still there after a minute";
-
-  // A thread alive beside the arrival keeps its buffer until it looks again.
-  std::promise<void> arrived;
+  // A thread alive throughout keeps its buffer until it looks again.
+  std::promise<void> looksAgain;
   std::promise<char*> heldOut;
   std::string seenAfter;
   void* heldAfter = nullptr;
@@ -263,29 +253,40 @@ TEST_F(MemTest, ThreadSafeFirstBufferOfAThreadCollectsThoseOfEndedThreads) {
     char* held = (char*)m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM);
     if (held) strcpy(held, "alive");
     heldOut.set_value(held);
-    arrived.get_future().wait();
+    looksAgain.get_future().wait();
     heldAfter = m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM);
     if (heldAfter) seenAfter = (const char*)heldAfter;
   });
   char* held = heldOut.get_future().get();
   ASSERT_NE(nullptr, held);
 
-  void* arrival = nullptr;
-  std::thread newcomer([&] { arrival = m_mem->ThreadSafeAlloc("other", 10, __FILE__, __LINE__, OS_LOG_MEM); });
-  newcomer.join();
-  arrived.set_value();
-  alive.join();
-  ASSERT_NE(nullptr, arrival);
+  unsigned long long endedThread = 0;
+  std::thread first([&] {
+    endedThread = COsThread::GetThreadId();
+    m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM);
+  });
+  first.join();
+  ASSERT_TRUE(testsupport::AwaitThreadGone(endedThread)) << "the joined thread is still there after a minute";
+  // The release line names the buffer's key (an address may be reused).
+  char released[64];
+  snprintf(released, sizeof released, "FN::scratch:%llx:", endedThread);
+  auto releasedLines = [&] {
+    size_t count = 0;
+    for (const std::string& line : LogLinesWith(released)) count += line.find(" m-") != std::string::npos;
+    return count;
+  };
+  ASSERT_EQ(0u, releasedLines()) << "the ended thread's buffer went before any thread arrived";
 
+  std::thread newcomer([&] { m_mem->ThreadSafeAlloc("other", 10, __FILE__, __LINE__, OS_LOG_MEM); });
+  newcomer.join();
+  EXPECT_EQ(1u, releasedLines()) << "the ended thread's buffer was not collected by the new thread's first buffer";
+
+  looksAgain.set_value();
+  alive.join();
   EXPECT_EQ((void*)held, heldAfter) << "a live thread's buffer moved";
   EXPECT_EQ("alive", seenAfter);
   EXPECT_EQ(mine, m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM));
   EXPECT_STREQ("mine", mine);
-  // The ended thread's buffer is no longer in the table.
-  char text[64];
-  snprintf(text, sizeof text, "Can't find managed item...%p", ended);
-  m_mem->Free(ended, __FILE__, __LINE__, OS_LOG_MEM);
-  EXPECT_TRUE(LogHas(text)) << "the ended thread's buffer was not collected by the new thread's first buffer";
   m_mem->ThreadSafeFree("scratch", __FILE__, __LINE__, OS_LOG_MEM);
   m_mem->ThreadSafeFree("other", __FILE__, __LINE__, OS_LOG_MEM);
 }
