@@ -63,8 +63,7 @@ void ReleaseKeyed(COsMem* a_posmem, COsMemImpl& a_m, OsMemInfo* a_pentry, const 
 // Releases the buffers of the threads that no longer run; the caller holds
 // the table lock.  A buffer is only ever used by its own thread (what a
 // thread hands on is a copy), so none of these is in use.
-void CollectEndedThreads(COsMem* a_posmem, COsMemImpl& a_m, const char* a_szFile, int a_iLine,
-                         unsigned int a_eKind) {
+void CollectEndedThreads(COsMem* a_posmem, COsMemImpl& a_m, const char* a_szFile, int a_iLine, unsigned int a_eKind) {
   for (size_t i = 0; i < a_m.EntryCount(); i++) {
     OsMemInfo& e = a_m.EntryAt(i);
     if (!e.pvMem || e.eosmemtype == OS_MEMTYPE_MEMORYMAP || e.szName[0] != ':') continue;

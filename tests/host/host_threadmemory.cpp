@@ -2,15 +2,15 @@
 // called, as a host that serves each request on a thread of its own calls
 // it, 500 times, each time from a new thread that ends after its call.
 // One row per export and the builder its task reaches: DriverEntry's
-// setting <get> (the driver's reply task) and its event-list poll (the
-// event-reply builder, a block per calling thread), DataEntry's
+// setting <get> in a session (the driver's reply task) and its event-list
+// poll (the event-reply builder, a block per calling thread), DataEntry's
 // <debuginquiry/> (its reply builder, a block per calling thread) on its own
 // device data and on the driver's, DeviceEvent's <notify/>, LogCollector's
-// <checkfiles/>, DbcEntry's compile, and the host's own OsServicesStart and
-// OsServicesStop with the interface open and the arguments set before.
-// The process's resident memory after 500 calls stays within 8 KB a call
-// of what it was after 50; the same calls from one thread are the control.
-// Every reply parses.
+// open, DbcEntry beside DataEntry's services, and the host's own
+// OsServicesProcessInterfaceOpen, OsServicesSetArguments, OsServicesStart
+// and OsServicesStop there too.  The process's resident memory after 500
+// calls stays within 8 KB a call of what it was after 50; the same calls
+// from one thread are the control.  Every reply parses.
 //
 // Each row runs in a process of its own, this program started afresh for
 // the one row: the platform services start once per process, and the
@@ -19,8 +19,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,10 +159,10 @@ const ExportRow kRows[] = {
      [](ExportHost& h) {
        OpenDriver(h);
        ASSERT_EQ("success", Status(h.Driver(hostroad::kSessionBegin)));
-     }, [](ExportHost& h) { return h.Call(h.pfnDriverEntry, "<get><id>contrast</id></get>"); },
-     "success", CloseDriver},
-    {"DriverEntry_EventList", OpenDriver, [](ExportHost& h) { return h.Call(h.pfnDriverEntry, "<get><id>eventlist</id></get>"); },
-     "", CloseDriver},
+     },
+     [](ExportHost& h) { return h.Call(h.pfnDriverEntry, "<get><id>contrast</id></get>"); }, "success", CloseDriver},
+    {"DriverEntry_EventList", OpenDriver,
+     [](ExportHost& h) { return h.Call(h.pfnDriverEntry, "<get><id>eventlist</id></get>"); }, "", CloseDriver},
     {"DataEntry_Own", OpenData, [](ExportHost& h) { return h.Call(h.pfnDataEntry, "<debuginquiry/>"); }, "success",
      CloseData},
     {"DataEntry_OnTheDriversData",
@@ -175,16 +175,14 @@ const ExportRow kRows[] = {
        CloseData(h);
        CloseDriver(h);
      }},
-    {"DeviceEvent",
-     [](ExportHost& h) { ASSERT_EQ("success", Status(h.Call(h.pfnDeviceEvent, kEventOpen))); },
+    {"DeviceEvent", [](ExportHost& h) { ASSERT_EQ("success", Status(h.Call(h.pfnDeviceEvent, kEventOpen))); },
      [](ExportHost& h) { return h.Call(h.pfnDeviceEvent, "<notify/>"); }, "",
      [](ExportHost& h) { EXPECT_EQ("success", Status(h.Call(h.pfnDeviceEvent, "<interfaceclose/>"))); }},
     // Its open, again and again: the collector's hold is taken once, and
     // every reply is the calling thread's copy.  (Its <checkfiles/> reads
     // the descriptors of every process of the machine, far too slow a call
     // for a thousand of them.)
-    {"LogCollector",
-     [](ExportHost& h) { ASSERT_EQ("success", Status(h.Call(h.pfnLogCollector, "<interfaceopen/>"))); },
+    {"LogCollector", [](ExportHost& h) { ASSERT_EQ("success", Status(h.Call(h.pfnLogCollector, "<interfaceopen/>"))); },
      [](ExportHost& h) { return h.Call(h.pfnLogCollector, "<interfaceopen/>"); }, "success",
      [](ExportHost& h) { EXPECT_EQ("success", Status(h.Call(h.pfnLogCollector, "<interfaceclose/>"))); }},
     // Beside DataEntry's open, which holds the services, which the call
@@ -315,8 +313,8 @@ void ExpectBounded(const char* a_szHow, const Growth& a_growth) {
   ASSERT_LT(0, a_growth.lAfterFirst) << "/proc/self/statm could not be read";
   EXPECT_LE(a_growth.PerCall(), kBytesPerCall)
       << a_szHow << ": the process grew from " << a_growth.lAfterFirst / 1024 << " KB after " << kFirstLook
-      << " calls to " << a_growth.lAfterLast / 1024 << " KB after " << kCalls << ", "
-      << a_growth.PerCall() << " bytes a call";
+      << " calls to " << a_growth.lAfterLast / 1024 << " KB after " << kCalls << ", " << a_growth.PerCall()
+      << " bytes a call";
 }
 
 // The row in this process, started afresh for it.
