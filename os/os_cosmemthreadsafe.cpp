@@ -1,5 +1,8 @@
 // Thread-safe memory: per-thread named scratch buffers that grow on demand,
-// collected once their thread has ended.
+// collected once their thread has ended: at any ThreadSafeFree, and
+// whenever a thread fetches a buffer it has none of yet, so that memory
+// follows the threads alive and not every thread that ever called, also
+// while the builders that fetch them live on.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +60,18 @@ void ReleaseKeyed(COsMem* a_posmem, COsMemImpl& a_m, OsMemInfo* a_pentry, const 
   a_posmem->Free(a_pentry->pvMem, a_szFile, a_iLine, a_eKind, false);
 }
 
+// Releases the buffers of the threads that no longer run; the caller holds
+// the table lock.  A buffer is only ever used by its own thread (what a
+// thread hands on is a copy), so none of these is in use.
+void CollectEndedThreads(COsMem* a_posmem, COsMemImpl& a_m, const char* a_szFile, int a_iLine, unsigned int a_eKind) {
+  for (size_t i = 0; i < a_m.EntryCount(); i++) {
+    OsMemInfo& e = a_m.EntryAt(i);
+    if (!e.pvMem || e.eosmemtype == OS_MEMTYPE_MEMORYMAP || e.szName[0] != ':') continue;
+    unsigned long long tid = KeyThread(e.szName);
+    if (tid && !COsThread::IsThreadRunning(tid)) ReleaseKeyed(a_posmem, a_m, &e, a_szFile, a_iLine, a_eKind);
+  }
+}
+
 }  // namespace
 
 void* COsMem::ThreadSafeAlloc(const char* a_szName, unsigned long a_u64Size, const char* a_szFile, int a_iLine,
@@ -91,6 +106,11 @@ void* COsMem::ThreadSafeAlloc(const char* a_szName, unsigned long a_u64Size, con
   std::lock_guard<std::recursive_mutex> guard(m.m_tableLock);
   OsMemInfo* old = FindKey(m, key);
   if (old && old->u64Size >= (unsigned long long)a_u64Size + kOsMemHeapExtra) return old->pvMem;
+  // A thread's first buffer of a name: the moment a new thread arrives is
+  // when ended ones may have left theirs behind.  The walk costs a thread
+  // that keeps its buffers nothing, and the search that missed has just
+  // walked the table anyway.
+  if (!old) CollectEndedThreads(this, m, a_szFile, a_iLine, a_eKind);
   void* oldBlock = old ? old->pvMem : nullptr;
   unsigned long long oldSize = old ? old->u64Size : 0;
 
@@ -137,10 +157,5 @@ void COsMem::ThreadSafeFree(const char* a_szName, const char* a_szFile, int a_iL
   }
 
   // Collect the buffers of threads that have ended, whoever asks.
-  for (size_t i = 0; i < m.EntryCount(); i++) {
-    OsMemInfo& e = m.EntryAt(i);
-    if (!e.pvMem || e.eosmemtype == OS_MEMTYPE_MEMORYMAP || e.szName[0] != ':') continue;
-    unsigned long long tid = KeyThread(e.szName);
-    if (tid && !COsThread::IsThreadRunning(tid)) ReleaseKeyed(this, m, &e, a_szFile, a_iLine, a_eKind);
-  }
+  CollectEndedThreads(this, m, a_szFile, a_iLine, a_eKind);
 }

@@ -2,6 +2,12 @@
 # Runs every libFuzzer program of a build folder for a short time, each on a
 # scratch copy of its seed corpus (the committed corpus is not changed).
 #   tools/fuzz.sh <build-dir> [seconds-per-target]
+# Longer runs take the usual flags, fork mode included (-fork=1
+# -ignore_crashes=1).  fuzz_serviceholds runs each input in a fresh process
+# of its own program (started, never forked from the fuzzing process, so
+# fork mode and -timeout are safe); its DeviceEvent steps load the
+# device-event stand-in beside the program: when only that target is built,
+# build the devnotify target with it.
 set -euo pipefail
 dir=$(cd "$1" && pwd)
 seconds=${2:-60}

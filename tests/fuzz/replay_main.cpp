@@ -14,6 +14,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size);
+// Called first when the target has one, as libFuzzer does.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* a_piArgc, char*** a_pargv);
 
 static int ReplayFile(const std::string& a_path) {
   std::ifstream in(a_path, std::ios::binary);
@@ -51,6 +53,7 @@ static int ReplayPath(const std::string& a_path, int* a_pCount) {
 static int RemoveEntry(const char* a_path, const struct stat*, int, struct FTW*) { return remove(a_path); }
 
 int main(int argc, char** argv) {
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   // The targets keep their services, and the private folder they make under
   // TMPDIR, for the whole process, as under libFuzzer: the replay gives them
   // a folder of its own and removes it when it is done.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <future>
 #include <map>
 #include <random>
 #include <regex>
@@ -233,6 +234,61 @@ TEST_F(MemTest, ThreadSafeBuffersGrowKeepTheirContentsAndArePerThread) {
   ASSERT_NE(nullptr, c);
   EXPECT_STREQ("", c);
   m_mem->ThreadSafeFree("scratch", __FILE__, __LINE__, OS_LOG_MEM);
+}
+
+// A thread's first buffer collects the buffers of the threads that have
+// ended, with no release asked for (a builder that lives on fetches only
+// this way); the buffers of threads still alive stay as they were.
+TEST_F(MemTest, ThreadSafeFirstBufferOfAThreadCollectsThoseOfEndedThreads) {
+  char* mine = (char*)m_mem->ThreadSafeAlloc("scratch", 100, __FILE__, __LINE__, OS_LOG_MEM);
+  ASSERT_NE(nullptr, mine);
+  strcpy(mine, "mine");
+
+  // A thread alive throughout keeps its buffer until it looks again.
+  std::promise<void> looksAgain;
+  std::promise<char*> heldOut;
+  std::string seenAfter;
+  void* heldAfter = nullptr;
+  std::thread alive([&] {
+    char* held = (char*)m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM);
+    if (held) strcpy(held, "alive");
+    heldOut.set_value(held);
+    looksAgain.get_future().wait();
+    heldAfter = m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM);
+    if (heldAfter) seenAfter = (const char*)heldAfter;
+  });
+  char* held = heldOut.get_future().get();
+  ASSERT_NE(nullptr, held);
+
+  unsigned long long endedThread = 0;
+  std::thread first([&] {
+    endedThread = COsThread::GetThreadId();
+    m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM);
+  });
+  first.join();
+  ASSERT_TRUE(testsupport::AwaitThreadGone(endedThread)) << "the joined thread is still there after a minute";
+  // The release line names the buffer's key (an address may be reused).
+  char released[64];
+  snprintf(released, sizeof released, "FN::scratch:%llx:", endedThread);
+  auto releasedLines = [&] {
+    size_t count = 0;
+    for (const std::string& line : LogLinesWith(released)) count += line.find(" m-") != std::string::npos;
+    return count;
+  };
+  ASSERT_EQ(0u, releasedLines()) << "the ended thread's buffer went before any thread arrived";
+
+  std::thread newcomer([&] { m_mem->ThreadSafeAlloc("other", 10, __FILE__, __LINE__, OS_LOG_MEM); });
+  newcomer.join();
+  EXPECT_EQ(1u, releasedLines()) << "the ended thread's buffer was not collected by the new thread's first buffer";
+
+  looksAgain.set_value();
+  alive.join();
+  EXPECT_EQ((void*)held, heldAfter) << "a live thread's buffer moved";
+  EXPECT_EQ("alive", seenAfter);
+  EXPECT_EQ(mine, m_mem->ThreadSafeAlloc("scratch", 10, __FILE__, __LINE__, OS_LOG_MEM));
+  EXPECT_STREQ("mine", mine);
+  m_mem->ThreadSafeFree("scratch", __FILE__, __LINE__, OS_LOG_MEM);
+  m_mem->ThreadSafeFree("other", __FILE__, __LINE__, OS_LOG_MEM);
 }
 
 // A buffer released behind the thread-safe calls' back is not handed out
