@@ -352,7 +352,8 @@ class CDevImpl {
   // process keeps their objects until they have ended, and nothing that
   // would reach the device begins meanwhile, in this open or a later one
   // (the refusal is logged with what was refused); at the close, what such
-  // a thread may still use is left in place.  SetAsideIfLeftBehind hands a
+  // a thread may still use is left in place until every thread inside at
+  // the close has ended (KeepForThreadsInside).  SetAsideIfLeftBehind hands a
   // thread object with a thread left inside to that record (the pointer is
   // cleared) and tells whether it did; the scan thread's end sets its
   // object aside or deletes it.
