@@ -63,7 +63,7 @@ CDevImpl::~CDevImpl() {
   OsMemDelete(m_pstate->pdevzibro);
   if (m_pstate->possyncEvent) m_pstate->possyncEvent->SimpleEventClose();
   // A thread left inside a device call keeps what it was given and the
-  // state it worked on (a leak at close); it ends where the call returns.
+  // state it worked on until it has ended; it ends where the call returns.
   const bool inside = WorkerLeftInside();
   for (COsThread** thread : {&m_pstate->posthreadSaveLog, &m_pstate->posthreadDiagnostic,
                              &m_pstate->posthreadCalibrate, &m_pstate->posthreadOpenDevice})

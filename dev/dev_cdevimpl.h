@@ -17,6 +17,7 @@ class CDriver;
 class COsFile;
 class COsThread;
 class COsXmlTask;
+class DevWorkerCalls;
 struct DbEcdoCustomHeader;
 struct DbEcdoHeader;
 struct OsFilePackageProgress;
@@ -74,8 +75,9 @@ class CDevImpl {
   // it), DEV_STS_NOTCOMPLETE when the flatbed completes later, else
   // success.
   EDEVSTS CompleteOpen(bool a_blFromLibrary);
-  // The host ends the session: an open the device has not completed gives
-  // up what its begin holds.
+  // The host ends the session (or the device bounces it): an open the
+  // device has not completed gives up what its begin holds, and the
+  // calibration and the diagnostics call the device no more.
   void SessionEnd();
   // The completion the device-manager library calls, with the body.
   static EOSSTS CompleteOpenCallback(void* a_pvArg);
@@ -350,13 +352,22 @@ class CDevImpl {
   // process keeps their objects until they have ended, and nothing that
   // would reach the device begins meanwhile, in this open or a later one
   // (the refusal is logged with what was refused); at the close, what such
-  // a thread may still use is left in place.  SetAsideIfLeftBehind hands a
+  // a thread may still use is left in place until every thread inside at
+  // the close has ended (KeepForThreadsInside).  SetAsideIfLeftBehind hands a
   // thread object with a thread left inside to that record (the pointer is
   // cleared) and tells whether it did; the scan thread's end sets its
   // object aside or deletes it.
   void ScanThreadSetAside(COsThread* a_posthread);
   bool SetAsideIfLeftBehind(COsThread** a_pposthread, const char* a_szWhat);
+  // The calibration and diagnostic threads of the process inside a device
+  // call refuse the begins too, whether or not a stop left them there.
   bool RefuseWhileThreadInside(const char* a_szWhat);
+  // The refusal's log line, naming what was refused and what is inside.
+  static void LogRefusal(const char* a_szWhat, const char* a_szInside);
+  // Stops a calibration's or the diagnostics' thread with the owners'
+  // bound; one inside a call for a session that is over is left behind at
+  // once, as nothing it does when the call comes back is waited for.
+  static void StopWorker(COsThread* a_posthread, DevWorkerCalls* a_pcalls);
   // Sets the body's worker objects aside as above; whether any thread of
   // the process is still inside.
   bool WorkerLeftInside();
@@ -386,6 +397,7 @@ class CDevImpl {
   // The threads of calibration, diagnostics and the log package stopped
   // before the body goes.
   void StopMaintenanceThreads();
+  void EndWorkersSession();
   // The body a maintenance thread runs for, from the thread its procedure
   // is given; null (logged) when there is none.
   static CDevImpl* BodyOfThread(void* a_pvThread, COsThread** a_pposthread);
@@ -416,6 +428,7 @@ class CDevImpl {
   void DiagnosticRunCycle(COsThread* a_posthread);
   void DiagnosticRunCycle(EDBID a_edbid, int* a_piLast, long long* a_pi64Next, int a_iPeriod);
   void DiagnosticResetSettings();
+  void DiagnosticStartCycling();
 
   DevImplState* m_pstate;
 };

@@ -82,10 +82,17 @@ EDEVSTS CDevImpl::CalibrateBegin() {
 
 EDEVSTS CDevImpl::CalibrateRun() {
   if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE) return DEV_STS_FAIL;
-  // A run before this one has ended by itself, and its thread is reclaimed;
-  // one its stop leaves inside the device is set aside, and no run starts
-  // beside it (nor beside any other thread left inside).
-  if (m_pstate->posthreadCalibrate) m_pstate->posthreadCalibrate->Stop(false, 70000);
+  // A run before this one whose thread is inside the device still is
+  // refused at once, its status left to that run: the device is busy with
+  // it, and a stop would only wait for it.  Otherwise the earlier thread
+  // calls nothing more; it is reclaimed, or set aside when its stop leaves
+  // it inside (a call it was making for a session that is over), and no
+  // run starts beside any thread left inside.
+  if (!m_pstate->calibratecalls.SealUnlessInside()) {
+    LogRefusal("CalibrateRun", "calibration");
+    return DEV_STS_FAIL;
+  }
+  StopWorker(m_pstate->posthreadCalibrate, &m_pstate->calibratecalls);
   SetAsideIfLeftBehind(&m_pstate->posthreadCalibrate, "calibration");
   if (RefuseWhileThreadInside("CalibrateRun")) {
     m_pstate->edevstsCalibrate = DEV_STS_FAIL;
@@ -96,6 +103,7 @@ EDEVSTS CDevImpl::CalibrateRun() {
   if (!thread) return DEV_STS_FAIL;
   m_pstate->blCalibrateStarting = true;
   m_pstate->edevstsCalibrate = DEV_STS_BUSY;
+  m_pstate->calibratecalls.Open("calibration");
   const bool started = thread->Start("DriverCalibrate", OsThreadProcCalibrate, this) == OS_STS_SUCCESS;
   if (!started) m_pstate->edevstsCalibrate = DEV_STS_FAIL;
   m_pstate->blCalibrateStarting = false;
@@ -117,6 +125,8 @@ void CDevImpl::CalibrateRunThread(COsThread* a_posthread) {
     MessageProc(DEV_DLG_CALIBRATE, DEV_MSG_LAMPSWARMINGUP, nullptr, (int)remaining, DEV_BUTTONS_NONE);
   while ((long long)COsTime::GetTimeStamp() < state->i64LampReady) {
     const int command = (int)a_posthread->GetCommand();
+    // After its session's end the run has no one to tell.
+    if (state->calibratecalls.Sealed()) return;
     if (command == OS_THREADCMD_HALT || command == kThreadCommandEnd) {
       state->edevstsCalibrate = DEV_STS_CANCEL;
       return;
@@ -132,7 +142,14 @@ void CDevImpl::CalibrateRunThread(COsThread* a_posthread) {
   const bool test = database->GetCurrentLongFromId(DB_ID_CALIBRATIONTYPE) == kCalibrationMagnificationTest;
   MessageProc(DEV_DLG_CALIBRATE, test ? DEV_MSG_TESTING : DEV_MSG_CALIBRATING, nullptr, 0, DEV_BUTTONS_NONE);
   CDevDevice* link = state->pdevdevice;
+  if (!state->calibratecalls.Enter()) return;
   const EDEVSTS run = link ? link->CalibrateRun() : DEV_STS_FAIL;
+  // Back from a run whose session ended meanwhile: its calibrateend would
+  // reach whatever the device does next, and its outcome is no one's.
+  if (state->calibratecalls.Sealed()) {
+    state->calibratecalls.Leave();
+    return;
+  }
   state->blCalibrateEndSent = true;
   const EDEVSTS end = link ? link->CalibrateEnd() : DEV_STS_FAIL;
   EDEVSTS outcome = DEV_STS_SUCCESS;
@@ -149,6 +166,7 @@ void CDevImpl::CalibrateRunThread(COsThread* a_posthread) {
   }
   MessageProc(DEV_DLG_CALIBRATE, message, nullptr, 0, DEV_BUTTONS_NONE);
   state->edevstsCalibrate = outcome;
+  state->calibratecalls.Leave();
 }
 
 EDEVSTS CDevImpl::CalibrateEnd() {
@@ -171,7 +189,7 @@ EDEVSTS CDevImpl::CalibrateEnd() {
     }
     COsTime::Sleep(kEndPollMs, __FILE__, __LINE__);
   }
-  if (thread) thread->Stop(false, 70000);
+  StopWorker(thread, &m_pstate->calibratecalls);
   SetAsideIfLeftBehind(&m_pstate->posthreadCalibrate, "calibration");
   if (m_pstate->blCalibrateEndSent) return DEV_STS_SUCCESS;
   m_pstate->blCalibrateEndSent = true;

@@ -211,4 +211,7 @@ void CDevImpl::GiveUpPendingOpen() {
   ReleaseSessionLock();
 }
 
-void CDevImpl::SessionEnd() { GiveUpPendingOpen(); }
+void CDevImpl::SessionEnd() {
+  GiveUpPendingOpen();
+  EndWorkersSession();
+}

@@ -56,15 +56,18 @@ void CDevImpl::DiagnosticResetSettings() {
 }
 
 EDEVSTS CDevImpl::DiagnosticBegin(bool a_blFlag) {
-  if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE || !m_pstate->pdevdevice ||
-      RefuseWhileThreadInside("DiagnosticBegin"))
-    return DEV_STS_FAIL;
+  if (GetDeviceStatus() != DEV_DEVICESTATUS_ONLINE || !m_pstate->pdevdevice) return DEV_STS_FAIL;
+  // A nested begin reaches the device only to cycle its parts again when
+  // a session's end stopped the cycling of diagnostics still open.
+  const bool restart = m_pstate->iDiagnosticNesting > 0 && m_pstate->diagnosticcalls.Sealed();
+  if ((m_pstate->iDiagnosticNesting == 0 || restart) && RefuseWhileThreadInside("DiagnosticBegin")) return DEV_STS_FAIL;
   CDatabase* database = m_pstate->pdatabase;
   database->ConfigSetNumber("diagruntimeout", 0, DB_CONFIG_TARGET_SCANNER);
   database->ConfigSetNumber("diagendtime", 0, DB_CONFIG_TARGET_SCANNER);
   if (!a_blFlag) database->SetDbState(DB_STATE_DIAGNOSTIC);
   if (m_pstate->iDiagnosticNesting > 0) {
     m_pstate->iDiagnosticNesting++;
+    if (restart) DiagnosticStartCycling();
     return DEV_STS_SUCCESS;
   }
   m_pstate->iDiagnosticNesting++;
@@ -72,9 +75,19 @@ EDEVSTS CDevImpl::DiagnosticBegin(bool a_blFlag) {
   EDEVSTS sts = m_pstate->pdevdevice->DiagnosticBegin(DB_FIRMWARE_ADF);
   if (database->ConfigExists("modeldirectoryflatbed", DB_CONFIG_TARGET_SCANNER))
     sts = m_pstate->pdevdevice->DiagnosticBegin(DB_FIRMWARE_FLATBED);
-  if (!m_pstate->posthreadDiagnostic) m_pstate->posthreadDiagnostic = OsMemNew(COsThread);
-  if (m_pstate->posthreadDiagnostic) m_pstate->posthreadDiagnostic->Start("FwDiagnostic", OsThreadProcDiagnostic, this);
+  DiagnosticStartCycling();
   return sts;
+}
+
+// The thread that cycles the parts, started anew (its start result is
+// not used); one that ended at a session's end is reclaimed first.
+void CDevImpl::DiagnosticStartCycling() {
+  StopWorker(m_pstate->posthreadDiagnostic, &m_pstate->diagnosticcalls);
+  SetAsideIfLeftBehind(&m_pstate->posthreadDiagnostic, "diagnostic");
+  if (!m_pstate->posthreadDiagnostic) m_pstate->posthreadDiagnostic = OsMemNew(COsThread);
+  if (!m_pstate->posthreadDiagnostic) return;
+  m_pstate->diagnosticcalls.Open("diagnostic");
+  m_pstate->posthreadDiagnostic->Start("FwDiagnostic", OsThreadProcDiagnostic, this);
 }
 
 EDEVSTS CDevImpl::DiagnosticEnd() {
@@ -85,7 +98,7 @@ EDEVSTS CDevImpl::DiagnosticEnd() {
   }
   if (m_pstate->iDiagnosticNesting == 0) return DEV_STS_SUCCESS;
   m_pstate->iDiagnosticNesting--;
-  if (m_pstate->posthreadDiagnostic) m_pstate->posthreadDiagnostic->Stop(false, 70000);
+  StopWorker(m_pstate->posthreadDiagnostic, &m_pstate->diagnosticcalls);
   SetAsideIfLeftBehind(&m_pstate->posthreadDiagnostic, "diagnostic");
   CDatabase* database = m_pstate->pdatabase;
   EDEVSTS sts = m_pstate->pdevdevice->DiagnosticEnd(DB_FIRMWARE_ADF);
@@ -117,6 +130,8 @@ void CDevImpl::DiagnosticRunCycle(COsThread* a_posthread) {
       OSLOG(OS_LOG_ERROR, "Unrecognized eosthreadcmd...%d", command);
       break;
     }
+    // The session it cycled for has ended: it sends nothing more.
+    if (m_pstate->diagnosticcalls.Sealed()) break;
     for (int i = 0; i < kCycledCount; i++) DiagnosticRunCycle(kCycled[i].edbid, &last[i], &next[i], kCycled[i].iPeriod);
     a_posthread->WaitForEvent(kPassPauseMs, __FILE__, __LINE__);
   }
@@ -136,7 +151,9 @@ void CDevImpl::DiagnosticRunCycle(EDBID a_edbid, int* a_piLast, long long* a_pi6
   }
   if (now < *a_pi64Next) return;
   const int value = *a_piLast == 1 ? (flatbed ? 3 : 2) : 1;
-  if (m_pstate->pdevdevice) m_pstate->pdevdevice->DiagnosticRun(a_edbid, value);
+  if (!m_pstate->pdevdevice || !m_pstate->diagnosticcalls.Enter()) return;
+  m_pstate->pdevdevice->DiagnosticRun(a_edbid, value);
+  m_pstate->diagnosticcalls.Leave();
   *a_piLast = value;
   *a_pi64Next = now + a_iPeriod;
 }
@@ -171,12 +188,13 @@ CDevImpl* CDevImpl::BodyOfThread(void* a_pvThread, COsThread** a_pposthread) {
   return body;
 }
 
-// A thread one of these stops leaves inside the device is set aside.
+// A thread one of these stops leaves inside the device is set aside.  The
+// log package's thread is the caller's to poll: a session's end leaves it.
 void CDevImpl::StopMaintenanceThreads() {
-  if (m_pstate->posthreadDiagnostic) m_pstate->posthreadDiagnostic->Stop(false, 70000);
+  StopWorker(m_pstate->posthreadDiagnostic, &m_pstate->diagnosticcalls);
   if (m_pstate->posthreadCalibrate) {
     m_pstate->posthreadCalibrate->SetCommand((EOSTHREADCMD)kThreadCommandEnd, true);
-    m_pstate->posthreadCalibrate->Stop(false, 70000);
+    StopWorker(m_pstate->posthreadCalibrate, &m_pstate->calibratecalls);
   }
   if (m_pstate->posthreadSaveLog) {
     COsSync::SpinLock(&m_pstate->pvLogPackageLock);
@@ -185,4 +203,16 @@ void CDevImpl::StopMaintenanceThreads() {
     m_pstate->posthreadSaveLog->Stop(false, 70000);
   }
   WorkerLeftInside();
+}
+
+// The calibration and the diagnostics of a session that ends call the
+// device no more: a thread in its lamps' wait or between two cycles ends,
+// one inside a call ends when the call comes back, changing nothing.  None
+// is waited for: while one is inside, nothing that would reach the device
+// begins (RefuseWhileThreadInside), and a stop does not wait for it.
+void CDevImpl::EndWorkersSession() {
+  m_pstate->calibratecalls.Seal();
+  m_pstate->diagnosticcalls.Seal();
+  if (m_pstate->posthreadCalibrate) m_pstate->posthreadCalibrate->SetCommand((EOSTHREADCMD)kThreadCommandEnd, true);
+  if (m_pstate->posthreadDiagnostic) m_pstate->posthreadDiagnostic->SetCommand((EOSTHREADCMD)kThreadCommandEnd, true);
 }

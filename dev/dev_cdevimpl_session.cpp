@@ -222,7 +222,7 @@ void CDevImpl::InterfaceClose() {
   // library they call goes: one held inside it is left behind.
   StopMaintenanceThreads();
   // A thread still inside the device library returns into it: it stays
-  // loaded (a leak at close).
+  // loaded, until the link kept for the thread goes once it has ended.
   const bool inside = WorkerLeftInside();
   if (inside) OSLOG(OS_LOG_ERROR, "InterfaceClose: a thread is still inside the device library, it stays loaded...");
   state->pdevdevice->Unload(DEV_FIRMWARE_BOTH, state->pdevdata, inside);

@@ -12,6 +12,7 @@
 #include "db/db_def.h"
 #include "dev/dev_scanstatistics.h"
 #include "dev/dev_types.h"
+#include "dev/dev_workercalls.h"
 
 class CDatabase;
 class CDev;
@@ -225,9 +226,13 @@ struct DevImplState {
   std::atomic<bool> blCalibrateEndSent;
   std::atomic<bool> blCalibrateStarting;
   long long i64LampReady;
+  // The calibration thread's calls into the device.
+  DevWorkerCalls calibratecalls;
 
-  // Diagnostics: the nesting of begins and ends.
+  // Diagnostics: the nesting of begins and ends, and the calls of the
+  // thread that cycles the scanner's parts.
   int iDiagnosticNesting;
+  DevWorkerCalls diagnosticcalls;
 
   // The log package and its lock.
   DevLogPackage logpackage;

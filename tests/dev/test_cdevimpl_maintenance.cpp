@@ -4,6 +4,9 @@
 // simulated simplex model.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <string>
 
 #include "db/db_cdatabase.h"
@@ -12,6 +15,7 @@
 #include "os/os_costime.h"
 #include "os/os_cosxmltask.h"
 #include "tests/dev/test_session_support.h"
+#include "os/os_costhreadimpl.h"
 #include "tests/support/thread_ends.h"
 
 namespace {
@@ -170,6 +174,69 @@ TEST_F(Maintenance, ACycledSettingTogglesOncePerPassWithAPauseBetweenPasses) {
   for (const std::string& task : m_feeder->Tasks())
     if (task.find("<diagnosticrun>") != std::string::npos) values += devtest::Element(task, "diagnosticvalue") + " ";
   EXPECT_EQ(0u, values.find("end home end ")) << values;
+}
+
+// The kernel id of the latest thread "FwDiagnostic" started while it is
+// in scope.
+class CyclingThreads {
+ public:
+  CyclingThreads() { g_pfnOsThreadBeforeStart = &Started; }
+  ~CyclingThreads() { g_pfnOsThreadBeforeStart = nullptr; }
+  CyclingThreads(const CyclingThreads&) = delete;
+  CyclingThreads& operator=(const CyclingThreads&) = delete;
+  static unsigned long long Latest() { return Id().load(); }
+  // Waits, up to a generous bound, until the thread of the id has ended.
+  static bool AwaitEnded(unsigned long long a_u64Tid) {
+    const std::string task = "/proc/self/task/" + std::to_string(a_u64Tid);
+    const long long deadline = OsTimeMonotonicMs() + 60000;
+    while (access(task.c_str(), F_OK) == 0) {
+      if (OsTimeMonotonicMs() >= deadline) return false;
+      COsTime::Sleep(2);
+    }
+    return true;
+  }
+
+ private:
+  static std::atomic<unsigned long long>& Id() {
+    static std::atomic<unsigned long long> s_id{0};
+    return s_id;
+  }
+  static void Started(const char* a_szName) {
+    const std::string name = a_szName ? a_szName : "";
+    const std::string given = "-FwDiagnostic";
+    if (name.size() >= given.size() && name.compare(name.size() - given.size(), given.size(), given) == 0)
+      Id() = COsThread::GetThreadId();
+  }
+};
+
+// A session's end leaves diagnostics open but stops their cycling: the
+// thread ends by itself and toggles nothing more for a session that is
+// over.  A begin in the next session cycles again, and the device still
+// has one diagnosticbegin and, at the last end, one diagnosticend.
+TEST_F(Maintenance, ASessionsEndStopsTheCyclingAndTheNextBeginCyclesAgain) {
+  Open();
+  if (HasFatalFailure()) return;
+  CyclingThreads threads;
+  Allow(DB_ID_DIAGFLATBED, {1, 2, 3, 4}, 1);
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->DiagnosticBegin(true));
+  const unsigned long long first = threads.Latest();
+  ASSERT_NE(0u, first);
+  m_database->ForceCurrentLongFromId(DB_ID_DIAGFLATBED, 4);
+  const long long deadline = OsTimeMonotonicMs() + 60000;
+  while (Count("diagnosticrun") < 1 && OsTimeMonotonicMs() < deadline) COsTime::Sleep(10);
+  ASSERT_LE(1, Count("diagnosticrun")) << "the flatbed never cycled";
+  m_dev->SessionEnd();
+  ASSERT_TRUE(CyclingThreads::AwaitEnded(first)) << "the cycling went on after the session's end";
+  const int ended = Count("diagnosticrun");
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->DiagnosticBegin(true));
+  const unsigned long long second = threads.Latest();
+  EXPECT_NE(first, second) << "the next begin did not cycle again";
+  while (Count("diagnosticrun") <= ended && OsTimeMonotonicMs() < deadline + 60000) COsTime::Sleep(10);
+  EXPECT_LT(ended, Count("diagnosticrun")) << "the next begin's cycling sent nothing";
+  EXPECT_EQ(DEV_STS_SUCCESS, m_dev->DiagnosticEnd());
+  EXPECT_EQ(DEV_STS_SUCCESS, m_dev->DiagnosticEnd());
+  EXPECT_EQ(1, Count("diagnosticbegin"));
+  EXPECT_EQ(1, Count("diagnosticend"));
 }
 
 // The package of the driver's own device reads the model's logs: the files

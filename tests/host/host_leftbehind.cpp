@@ -2,19 +2,21 @@
 // after its callers stopped waiting, through the exported entry points
 // alone: one table of the roads by which such a thread outlives its callers
 // (the scan end's bound, a session's end or bounce, the interface's close,
-// a close and an open again in the same process, a second calibration run
-// and a close during a calibration, the calibration's end) by what the
-// device hands the thread when it lets go (an image, the job's end, a
-// sheet's end that would count a page, the paper of the host's next scan).
-// In every cell: the ending command answers by its bound (a calibration's
-// end on a held run waits, as its busy loop does); the device library is
-// not unloaded while the thread is inside it; every begin or run that
-// would reach the device answers fail with one log line while it is
-// inside, in the same open and after an open again; once the device lets
-// go the thread ends and changes nothing the device data keeps; then the
-// begins work again, the next calibration and scan are whole (tiffinfo),
-// and every image the library made in a scan's folder was named to that
-// scan's host once.  Each cell runs in a child process of its own (the
+// a close and an open again in the same process, a second calibration run,
+// a session's end or bounce and a close during a calibration, the
+// calibration's end) by what the device hands the thread when it lets go
+// (an image, the job's end, a sheet's end that would count a page, the
+// paper of the host's next scan).  In every cell: the ending command
+// answers by its bound (a calibration's end on a held run waits, as its
+// busy loop does; what waits for nothing answers at once); the device
+// library is not unloaded while the thread is inside it; every begin or
+// run that would reach the device answers fail at once with one log line
+// while it is inside, in the same open and after an open again; once the
+// device lets go the thread ends, changes nothing the device data keeps
+// and sends the device nothing for a session that is over; what a close
+// kept for it is freed once it has ended; then the begins work again, the
+// next calibration and scan are whole (tiffinfo), and every image the
+// library made in a scan's folder was named to that scan's host once.  Each cell runs in a child process of its own (the
 // platform services start once per process), the cells of a road all at
 // once, so that a road takes its bound once.  Every call that may wait
 // runs on a thread of its own with a bound.
@@ -31,6 +33,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,9 +58,15 @@ const auto kMargin = std::chrono::seconds(30);
 // A call that waits for nothing of the device, and the wait for an event
 // the road expects.
 const auto kPatience = std::chrono::seconds(60);
+// What a call that waits for nothing (a refusal, an end that leaves a
+// calibration inside) answers within, far below any thread's bound.
+const auto kPromptly = std::chrono::seconds(5);
 
 // The text of the line a refused begin writes into the driver's log.
 const char kRefusal[] = "is still inside a device call, so nothing begins until it returns";
+// The text of the line that frees what a close kept for such a thread,
+// before the count of what it keeps still.
+const char kKeptFreed[] = "what a close kept for threads left inside is freed, now they have ended...";
 
 using hostroad::Call;
 
@@ -74,10 +83,12 @@ struct Road {
   const char* szEnd;
   const char* szEndAnswer;
   Clock::duration bound;     // the end waits for the thread this long, then answers
+  Clock::duration within;    // and answers before this
   bool blWaitsForRelease;    // the end answers only once the device lets go
   bool blCloses;             // the end closes the interface
   bool blOpensInside;        // the host opens the interface again while the thread is inside
   std::vector<const char*> begins;
+  const char* szAfterRelease;  // what the host sends once the thread has ended, if anything
 };
 
 const char kSessionBegin[] = "<sessionbegin><language>en_usa</language></sessionbegin>";
@@ -88,21 +99,33 @@ const char kDiagnosticRun[] =
     "<diagnosticrun><diagnostictype>diagimagetest</diagnostictype><diagnosticvalue>on</diagnosticvalue></diagnosticrun>";
 const char kDiagnosticEnd[] = "<diagnosticend/>";
 
+const auto kScanEndWithin = kScanEndBound + kMargin;
 const Road kRoads[] = {
-    {"scanend", Held::Scan, "<scanend/>", "success", kScanEndBound, false, false, false,
-     {"<scanbegin/>", "<calibratebegin/>", kSaveLog, "<diagnosticbegin/>", kDiagnosticRun, kDiagnosticEnd}},
-    {"sessionend", Held::Scan, "<sessionend/>", "success", kScanEndBound, false, false, false, {kSessionBegin}},
-    {"sessionbounce", Held::Scan, "<sessionbounce/>", "success", kScanEndBound, false, false, false, {kSessionBegin}},
-    {"interfaceclose", Held::Scan, "<interfaceclose/>", "success", kScanEndBound, false, true, false, {}},
-    {"reopen", Held::Scan, "<interfaceclose/>", "success", kScanEndBound, false, true, true, {kSessionBegin}},
-    // A second run stops the held one by the stop's bound and starts
-    // nothing beside it; the end that follows finds no run going.
-    {"calibraterun", Held::Calibration, "<calibraterun/>", "fail", kStopBound, false, false, false,
-     {"<calibrateend/>", "<scanbegin/>", "<calibratebegin/>", kSaveLog, "<diagnosticbegin/>", kDiagnosticRun,
-      kDiagnosticEnd}},
-    {"calibrationreopen", Held::Calibration, "<interfaceclose/>", "success", kStopBound, false, true, true,
-     {kSessionBegin}},
-    {"calibrateend", Held::Calibration, "<calibrateend/>", "success", std::chrono::seconds(0), true, false, false, {}},
+    {"scanend", Held::Scan, "<scanend/>", "success", kScanEndBound, kScanEndWithin, false, false, false,
+     {"<scanbegin/>", "<calibratebegin/>", kSaveLog, "<diagnosticbegin/>", kDiagnosticRun, kDiagnosticEnd}, nullptr},
+    {"sessionend", Held::Scan, "<sessionend/>", "success", kScanEndBound, kScanEndWithin, false, false, false,
+     {kSessionBegin}, nullptr},
+    {"sessionbounce", Held::Scan, "<sessionbounce/>", "success", kScanEndBound, kScanEndWithin, false, false, false,
+     {kSessionBegin}, nullptr},
+    {"interfaceclose", Held::Scan, "<interfaceclose/>", "success", kScanEndBound, kScanEndWithin, false, true, false,
+     {}, nullptr},
+    {"reopen", Held::Scan, "<interfaceclose/>", "success", kScanEndBound, kScanEndWithin, false, true, true,
+     {kSessionBegin}, nullptr},
+    // A second run beside the held one is refused at once and stops
+    // nothing; the calibration goes on, and its end once the device lets
+    // go finds the first run's outcome.
+    {"calibraterun", Held::Calibration, "<calibraterun/>", "fail", std::chrono::seconds(0), kPromptly, false, false,
+     false, {"<calibraterun/>"}, "<calibrateend/>"},
+    // A session's end leaves the calibration's thread inside, stops
+    // nothing and waits for nothing; no session begins beside it.
+    {"calibrationsessionend", Held::Calibration, "<sessionend/>", "success", std::chrono::seconds(0), kPromptly, false,
+     false, false, {kSessionBegin}, nullptr},
+    {"calibrationsessionbounce", Held::Calibration, "<sessionbounce/>", "success", std::chrono::seconds(0), kPromptly,
+     false, false, false, {kSessionBegin}, nullptr},
+    {"calibrationreopen", Held::Calibration, "<interfaceclose/>", "success", kStopBound, kStopBound + kMargin, false,
+     true, true, {kSessionBegin}, nullptr},
+    {"calibrateend", Held::Calibration, "<calibrateend/>", "success", std::chrono::seconds(0), kPatience, true, false,
+     false, {}, nullptr},
 };
 
 // What the device hands the held thread when it lets go.
@@ -153,6 +176,25 @@ class Host : public hostroad::Host {
   }
 
   int Refusals() { return hostroad::LogLinesFound(Root(), {"-F", kRefusal}); }
+
+  // The lines of what a close kept for threads left inside being freed,
+  // and how many things it still keeps by the last of them (-1 without).
+  int KeptFrees(int* a_piKeptStill) {
+    std::string found;
+    testsupport::RunProgram({"grep", "-rhoE", std::string(kKeptFreed) + "[0-9]+ kept still", Root() + "/var"}, &found);
+    int lines = 0;
+    *a_piKeptStill = -1;
+    std::istringstream text(found);
+    for (std::string line; std::getline(text, line); lines++)
+      *a_piKeptStill = atoi(line.c_str() + strlen(kKeptFreed));
+    return lines;
+  }
+
+  size_t DeviceTasks(const std::string& a_command) {
+    size_t count = 0;
+    for (const std::string& task : Device().Tasks()) count += task.find("<" + a_command + ">") != std::string::npos;
+    return count;
+  }
 
   // The kernel id of the last thread of the name the log gives ("thr>>>
   // id:<id> name:<time-name>"); 0 when none.
@@ -304,7 +346,9 @@ void ExpectRefused(Host& a_host, const Road& a_road) {
     const size_t at = body.find("@ROOT@");
     if (at != std::string::npos) body.replace(at, 6, a_host.Root());
     const int before = a_host.Refusals();
+    const auto sent = Clock::now();
     const std::string reply = a_host.Within(body);
+    const auto took = Clock::now() - sent;
     // The ends among them answer: they are no begins.
     if (body == "<calibrateend/>" || body == kDiagnosticEnd) {
       EXPECT_EQ("success", Status(reply)) << body << "\n" << reply;
@@ -312,6 +356,7 @@ void ExpectRefused(Host& a_host, const Road& a_road) {
     }
     EXPECT_EQ("fail", Status(reply)) << "while the thread is inside: " << body << "\n" << reply;
     EXPECT_EQ(before + 1, a_host.Refusals()) << "the refusal's log line for " << body;
+    EXPECT_LT(took, kPromptly) << "a refusal waited for the thread: " << body;
   }
   EXPECT_EQ(1, a_host.Device().pfnHeld())
       << "the device holds other than the one call: it let the thread go, or another call began beside it";
@@ -372,10 +417,11 @@ void RunCell(Host& a_host, const Road& a_road, const Column& a_column) {
   const auto sent = Clock::now();
   Call end(&a_host, a_road.szEnd);
   if (!a_road.blWaitsForRelease) {
-    const std::string ended = end.Reply(a_road.szEnd, a_road.bound + kMargin);
+    const std::string ended = end.Reply(a_road.szEnd, a_road.within);
     const auto took = Clock::now() - sent;
     EXPECT_EQ(a_road.szEndAnswer, Status(ended)) << ended;
     EXPECT_GE(took, a_road.bound) << "the end did not wait for the thread";
+    EXPECT_LT(took, a_road.within) << "the end waited beyond its bound";
     EXPECT_EQ(1, a_host.Device().pfnHeld())
         << "the device holds other than the one call: it let the thread go before the end answered, or another "
            "call began beside it";
@@ -387,6 +433,13 @@ void RunCell(Host& a_host, const Road& a_road, const Column& a_column) {
   ExpectRefused(a_host, a_road);
 
   const std::string kept = a_host.DeviceDataDigest();
+  int keptStill = 0;
+  EXPECT_EQ(0, a_host.KeptFrees(&keptStill)) << "what a close kept was freed while the thread was inside";
+  // The old session's calibration sends its device no end of its own once
+  // that session is over.
+  const std::string ender = a_road.szEnd;
+  const bool sessionOver = a_road.blCloses || ender == "<sessionend/>" || ender == "<sessionbounce/>";
+  const size_t calibrateEnds = a_host.DeviceTasks("calibrateend");
   LetGoWith(a_host, a_road, a_column.letgo);
   // A calibration's end on a held run waits in its loop for the run.
   if (a_road.blWaitsForRelease) {
@@ -398,10 +451,23 @@ void RunCell(Host& a_host, const Road& a_road, const Column& a_column) {
     const std::string ended = end.Reply(a_road.szEnd, kPatience);
     EXPECT_EQ(a_road.szEndAnswer, Status(ended)) << ended;
   }
+  if (a_road.szAfterRelease) {
+    ASSERT_NO_FATAL_FAILURE(a_host.Expect(a_road.szAfterRelease));
+  }
+  if (a_road.held == Held::Calibration) {
+    EXPECT_EQ(calibrateEnds + (sessionOver ? 0 : 1), a_host.DeviceTasks("calibrateend"))
+        << "the calibrateend the device had from the thread once the device let it go";
+  }
   EXPECT_EQ(kept, a_host.DeviceDataDigest()) << "the old thread changed the device data after it was left";
   // The held scan's host was named no image: the library made none there.
   ExpectEachNamedOnce(a_host.Root() + "/batch/held", {});
   ExpectWholeAgain(a_host, a_road);
+  // What the close kept for the thread went at the first look after the
+  // thread had ended, all of it.
+  if (a_road.blCloses) {
+    EXPECT_LE(1, a_host.KeptFrees(&keptStill)) << "what the close kept for the thread was never freed";
+    EXPECT_EQ(0, keptStill) << "what the close kept for the thread is kept still";
+  }
 }
 
 // A road's cells, each in a child of its own, all at once.
