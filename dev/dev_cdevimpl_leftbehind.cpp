@@ -144,7 +144,7 @@ class LeftInside {
     const bool allocatorLives = a_pkept->allocator && a_pkept->allocator->blAlive;
     if (a_pkept->pdevdevice && allocatorLives) OsMemDelete(a_pkept->pdevdevice);
     delete a_pkept->pstate;
-    if (a_pkept->pdevdevice)
+    if (a_pkept->pdevdevice && !allocatorLives)
       OSLOG(OS_LOG_ERROR, "the link a close kept for a thread left inside stays: the services that made it have stopped...%p",
             (void*)a_pkept->pdevdevice);
     OSLOGDBG(OS_LOG_INFO, "what a close kept for threads left inside is freed, now they have ended...%zu kept still",
