@@ -346,6 +346,7 @@ class CDevImpl {
   void ScanDeliverDeviceImage(EDEVSTS a_edevsts, const char* a_szReport);
   void ScanOtherHalfNotification(bool a_blBegin);
   void ScanPush(EDEVSTS a_edevsts);
+  bool ScanQueueEntry(EDEVSTS a_edevsts, const char* a_szText1, const char* a_szText2, const int a_aiCounters[4]);
   // Threads an end or a stop left inside a call that never returned: the
   // process keeps their objects until they have ended, and nothing that
   // would reach the device begins meanwhile, in this open or a later one
