@@ -715,4 +715,47 @@ INSTANTIATE_TEST_SUITE_P(EachRoad, HostScanWordOnceThread,
                                             ::testing::Bool()),
                          OnceName);
 
+// A user action with no image that the device repeats while the host does
+// not poll: handed out once, so one user input reaches the device once the
+// host polls, not one per ask.  The device asks until it has the answer,
+// then feeds its sheets.
+class HostScanWordUserActionOnce : public ::testing::TestWithParam<Model> {};
+
+TEST_P(HostScanWordUserActionOnce, AUserActionRepeatedBeforeItsAnswerIsHandedOutOnce) {
+  const Model& model = GetParam();
+  hostroad::RunInChild([&](const std::string& a_root) {
+    Host host(a_root, model);
+    ASSERT_NO_FATAL_FAILURE(host.StartQuiet());
+    ASSERT_NE(nullptr, host.Device().pfnAnswerUntil) << "the stand-in does not wait for a user input";
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    host.SetAutoScan(false);
+    const std::string pages = a_root + "/batch/asked";
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0755)) << pages;
+    host.Device().pfnScanBatch(2, pages.c_str());
+    host.Device().pfnAnswerUntil("getoutput", "useraction", kUserActionReport, "userinput");
+    const int before = host.DeviceGetoutputs();
+    const int answers = host.DeviceCommands("userinput");
+    ASSERT_EQ("success", Status(host.Driver("<scanbegin/>")));
+    // Five asks, the host silent: the thread has taken four answers in.
+    const int kAsks = 5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (host.DeviceGetoutputs() < before + kAsks && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_LE(before + kAsks, host.DeviceGetoutputs()) << "the scan thread did not ask the device again in a minute";
+    std::string end;
+    const std::vector<std::string> images = host.PollToTheEnd(&end);
+    EXPECT_EQ("endofoutput", end);
+    EXPECT_EQ((size_t)(2 * model.scan.iImagesPerSheet), images.size()) << "images of two sheets";
+    EXPECT_EQ(1, host.DeviceCommands("userinput") - answers)
+        << "user inputs the device had for its one question, asked " << kAsks << " times before the host polled";
+    EXPECT_EQ("success", Status(host.Driver("<scanend/>")));
+    host.Driver("<sessionend/>");
+    EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));
+    host.CheckReplies();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, HostScanWordUserActionOnce, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& a_info) { return a_info.param.scan.szName; });
+
 }  // namespace
