@@ -57,10 +57,12 @@ TEST_F(ScanThread, AFullOutputQueueHoldsTheScanUntilTheHostTakesItsEntries) {
   const int kSheets = 60;  // 120 images and 60 ends of sheet: more than the queue's 96 slots
   m_feeder->pfnScanBatch(kSheets, m_images.c_str());
   ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  // The host polls once the thread waits for room, or once the device has
+  // handed out its whole batch.
   const char kFull[] = "ScanThread: the output queue is full, waiting for the caller to take an entry...";
   const long long deadline = OsTimeMonotonicMs() + 60000;
-  while (!Logged(kFull) && OsTimeMonotonicMs() < deadline) COsTime::Sleep(5);
-  ASSERT_TRUE(Logged(kFull)) << "the scan thread never waited for room in a minute:\n" << LogText().substr(LogText().size() > 4000 ? LogText().size() - 4000 : 0);
+  while (!Logged(kFull) && m_feeder->pfnJobEnds() == 0 && OsTimeMonotonicMs() < deadline) COsTime::Sleep(5);
+  ASSERT_TRUE(Logged(kFull) || m_feeder->pfnJobEnds() > 0) << "the scan went neither on nor waited in a minute";
   const std::vector<devtest::Output> outputs = Drain();
   m_dev->ScanEnd();
   ASSERT_FALSE(outputs.empty());
@@ -68,6 +70,7 @@ TEST_F(ScanThread, AFullOutputQueueHoldsTheScanUntilTheHostTakesItsEntries) {
   int images = 0;
   for (const devtest::Output& output : outputs) images += output.edevsts == DEV_STS_SUCCESS;
   EXPECT_EQ(2 * kSheets, images) << "images the host was handed";
+  EXPECT_TRUE(Logged(kFull));
   EXPECT_FALSE(Logged("imgqueue: is full...")) << "a push met a full queue";
   EXPECT_FALSE(Logged("it is lost for the caller"));
 }
