@@ -337,7 +337,7 @@ class CDevImpl {
   void ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed);
   void ScanThreadEnd(int a_iJob, bool a_blDialog, int a_iStartImages, int a_iStartPages, int a_iMultifeed,
                      const OsTimeRecord& a_ostimerecordStart);
-  bool ScanThreadUserInput(int* a_piJob);
+  bool ScanThreadUserInput(int* a_piJob, bool* a_pblSent);
   void ScanThreadImageEnds();
   void ScanThreadEndOfSheet(bool* a_pblBaffle, bool* a_pblUserAction, int* a_piJob, bool* a_pblGoOn);
   // Drops a device image delivered without image processing when a rule

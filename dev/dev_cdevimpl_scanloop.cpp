@@ -238,9 +238,9 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
     }
     // The device's answer to a user action it asked for: a later one is a
     // new question, handed out again.
-    CImgQueue* inputs = state->pimgqueueDeviceManagerScanThread;
-    if (inputs && inputs->PeekAtEdevsts() != DEV_STS_NOIMAGEAVAILABLE) nothing.UserInputSent();
-    if (!ScanThreadUserInput(a_piJob)) return;
+    bool inputSent = false;
+    if (!ScanThreadUserInput(a_piJob, &inputSent)) return;
+    if (inputSent) nothing.UserInputSent();
     if (scan.blPaperOnDemand) {
       OSLOG(OS_LOG_INFO, "ScanThread: Wait for getoutput from caller on paperondemand mode");
       a_posthread->WaitForEvent(s_iForever);
@@ -446,8 +446,9 @@ void CDevImpl::ScanThreadEndOfSheet(bool* a_pblBaffle, bool* a_pblUserAction, in
   *a_pblUserAction = false;
 }
 
-// Forwards the user input queued for the device-manager library.
-bool CDevImpl::ScanThreadUserInput(int* a_piJob) {
+// Forwards the user input queued for the device-manager library; tells
+// whether any was sent.
+bool CDevImpl::ScanThreadUserInput(int* a_piJob, bool* a_pblSent) {
   DevImplState* state = m_pstate;
   CImgQueue* queue = state->pimgqueueDeviceManagerScanThread;
   char* text = state->scan.szZibroOutput;
@@ -464,6 +465,7 @@ bool CDevImpl::ScanThreadUserInput(int* a_piJob) {
       sent = reply && strstr(reply, "<status>success</status>");
       OsMemDelete(task);
     }
+    *a_pblSent = true;
     if (!sent) {
       OSLOG(OS_LOG_ERROR, "ScanThread: m_pimgqueueDeviceManagerScanThread failed %d...", 1);
       ScanPush(DEV_STS_FAIL);
