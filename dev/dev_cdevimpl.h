@@ -339,7 +339,7 @@ class CDevImpl {
   void ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed);
   void ScanThreadEnd(int a_iJob, bool a_blDialog, int a_iStartImages, int a_iStartPages, int a_iMultifeed,
                      const OsTimeRecord& a_ostimerecordStart);
-  bool ScanThreadUserInput(int* a_piJob);
+  bool ScanThreadUserInput(int* a_piJob, bool* a_pblSent);
   void ScanThreadImageEnds();
   void ScanThreadEndOfSheet(bool* a_pblBaffle, bool* a_pblUserAction, int* a_piJob, bool* a_pblGoOn);
   // Drops a device image delivered without image processing when a rule
@@ -348,6 +348,7 @@ class CDevImpl {
   void ScanDeliverDeviceImage(EDEVSTS a_edevsts, const char* a_szReport);
   void ScanOtherHalfNotification(bool a_blBegin);
   void ScanPush(EDEVSTS a_edevsts);
+  bool ScanQueueEntry(EDEVSTS a_edevsts, const char* a_szText1, const char* a_szText2, const int a_aiCounters[4]);
   // Threads an end or a stop left inside a call that never returned: the
   // process keeps their objects until they have ended, and nothing that
   // would reach the device begins meanwhile, in this open or a later one

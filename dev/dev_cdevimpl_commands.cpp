@@ -167,6 +167,10 @@ EDEVSTS CDevImpl::ImageQueuePush(bool a_blFlag, EDEVSTS a_edevsts, const char* a
   CImgQueue* queue = a_blFlag ? state->pimgqueueOutput : state->pimgqueueImageEndScanThread;
   if (!queue) return DEV_STS_FAIL;
   const EDEVSTS edevsts = queue->Push(a_edevsts, a_szText, a_blFlag ? nullptr : a_szText, 0, 0, 0, 0, false, false);
+  // The assistant's callers go on whatever the result: a refusal is told here.
+  if (edevsts != DEV_STS_SUCCESS)
+    OSLOG(OS_LOG_ERROR, "ImageQueuePush: the %s queue took no entry of status %d...<%s>",
+          a_blFlag ? "output" : "image-end", (int)a_edevsts, a_szText ? a_szText : "");
   if (!a_blFlag) ScanThreadSetEvent();
   if (!a_blFlag || a_edevsts == DEV_STS_USERINPUT) {
     if (state->pdev)

@@ -183,7 +183,8 @@ EDEVSTS CDevImpl::ProcessImage(COsThread* a_posthread, EDEVSTS a_edevsts, const 
     if (edevsts != DEV_STS_SUCCESS) return ProcessImageError(edevsts, "ScanThread: ZibroGetOutput failed...%d");
     if (!userAction && DiscardBlankImage(output)) {
       scan.blBlankDiscarded = true;
-      state->pimgqueueOutput->Push(DEV_STS_BLANKIMAGE, nullptr, nullptr, 0, 0, 0, 0, false, true);
+      const int none[4] = {0, 0, 0, 0};
+      ScanQueueEntry(DEV_STS_BLANKIMAGE, nullptr, nullptr, none);
       if (DevReportValueIs(a_szReport, "paperdestination", "parked"))
         scan.blParkedSheet = true;
       else if (EndBlankOutputsAtOnce())
@@ -191,8 +192,13 @@ EDEVSTS CDevImpl::ProcessImage(COsThread* a_posthread, EDEVSTS a_edevsts, const 
       continue;
     }
     OSLOGDBG(OS_LOG_INFO, "imgqueue: ScanThread (Scan)...");
-    state->pimgqueueOutput->Push(a_edevsts, output, DevReportHas(a_szReport, "<useraction>show") ? a_szReport : nullptr,
-                                 counters.iImage, counters.iPage, counters.iPageImage, counters.iPageSide, false, true);
+    const int numbers[4] = {counters.iImage, counters.iPage, counters.iPageImage, counters.iPageSide};
+    if (!ScanQueueEntry(a_edevsts, output, DevReportHas(a_szReport, "<useraction>show") ? a_szReport : nullptr,
+                        numbers)) {
+      // Never handed out: the component is not left waiting for its end.
+      ImageEnd(output, false, true);
+      continue;
+    }
     if (!userAction) {
       OSLOGDBG(OS_LOG_INFO, "imgqueue: ScanThread (ImageEnd)...");
       state->pimgqueueImageEnd->Push(DEV_STS_ENDOFOUTPUT, output, a_szReport, 0, 0, 0, 0, false, true);

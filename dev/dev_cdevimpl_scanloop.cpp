@@ -1,6 +1,7 @@
 // The scan thread's scanning cycles and its ending: image reports from the
 // device side, ends of sheet and of job, user input and image ends handed
 // over by other threads, then events, accumulators and history.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,6 +119,59 @@ class RepeatedWord {
   int m_iWord = -1;
 };
 
+// A run of device answers that hand out nothing (a user action with neither
+// image nor report, an end of sheet with no image since the last, a user
+// action with no image), whatever the word: the first is asked past at
+// once, as the device's word asks; while they go on, the device is asked
+// again after a bounded wait that grows to about a second, which any
+// wake-up (the device's callback, an image end, a user input, a stop) cuts
+// short.  A device alternating such words is paced as one repeating a
+// word.  Each word's line is logged once for the run, and a user action
+// with no image is handed out once, not again until the device has had a
+// user input.  An image ends the run.
+class NothingRun {
+ public:
+  // The wait before the next ask, in milliseconds; 0: ask at once.
+  int Next() {
+    if (m_iAnswers++ == 0) return 0;
+    const int wait = m_iWaitMs;
+    m_iWaitMs = std::min(2 * m_iWaitMs, kLongestMs);
+    return wait;
+  }
+  // Whether the word's line is yet to be logged in this run.
+  bool FirstOf(EDEVSTS a_edevsts) {
+    for (int i = 0; i < m_iWords; i++)
+      if (m_aiWords[i] == (int)a_edevsts) return false;
+    if (m_iWords < kWordsKept) m_aiWords[m_iWords++] = (int)a_edevsts;
+    return true;
+  }
+  // Whether a user action with no image is to be handed out; it is
+  // handed out once until the device has had a user input.
+  bool HandOutUserAction() {
+    const bool handOut = !m_blUserActionOut;
+    m_blUserActionOut = true;
+    return handOut;
+  }
+  void UserInputSent() { m_blUserActionOut = false; }
+  void End() { *this = NothingRun(); }
+
+ private:
+  static constexpr int kShortestMs = 100;
+  static constexpr int kLongestMs = 1000;
+  static constexpr int kWordsKept = 4;
+  int m_iAnswers = 0;
+  int m_iWaitMs = kShortestMs;
+  int m_aiWords[kWordsKept] = {0, 0, 0, 0};
+  int m_iWords = 0;
+  bool m_blUserActionOut = false;
+};
+
+// Waits, after an answer that handed out nothing, as the run says.
+void AwaitNextAsk(COsThread* a_posthread, NothingRun* a_prun) {
+  const int wait = a_prun->Next();
+  if (wait > 0) a_posthread->WaitForEvent(wait);
+}
+
 }  // namespace
 
 void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_piJob, int* a_piMultifeed) {
@@ -147,6 +201,7 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
   // Whether the device ended a sheet and no image has come since.
   bool sheetEnded = false;
   RepeatedWord repeated;
+  NothingRun nothing;
   for (;;) {
     if (link->GetDeviceStatus() == DEV_DEVICESTATUS_NOTONLINE) {
       OSLOG(OS_LOG_INFO, "ScanThread: device off-line...");
@@ -181,7 +236,11 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
       }
       stopSent = true;
     }
-    if (!ScanThreadUserInput(a_piJob)) return;
+    // The device's answer to a user action it asked for: a later one is a
+    // new question, handed out again.
+    bool inputSent = false;
+    if (!ScanThreadUserInput(a_piJob, &inputSent)) return;
+    if (inputSent) nothing.UserInputSent();
     if (scan.blPaperOnDemand) {
       OSLOG(OS_LOG_INFO, "ScanThread: Wait for getoutput from caller on paperondemand mode");
       a_posthread->WaitForEvent(s_iForever);
@@ -239,12 +298,11 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
         continue;
       case DEV_STS_ENDOFSHEET: {
         // An end of sheet with no image since the last one ends no sheet:
-        // it is counted once, and waited on as "no image yet" is, so that
-        // a device that repeats it is not asked again at once.
+        // it is counted once, and hands out nothing.
         if (sheetEnded) {
-          if (repeated.First(edevsts))
-            OSLOG(OS_LOG_INFO, "ScanThread: end of sheet again with no image since the last, waiting...");
-          a_posthread->WaitForEvent(s_iForever);
+          if (nothing.FirstOf(edevsts))
+            OSLOG(OS_LOG_INFO, "ScanThread: end of sheet again with no image since the last, asking again...");
+          AwaitNextAsk(a_posthread, &nothing);
           continue;
         }
         bool goOn = true;
@@ -257,17 +315,18 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
         if (DevReportHas(report, "<useraction>show")) {
           missingReport = !DevReportHas(report, "<reportimage>");
         } else {
-          if (repeated.First(edevsts)) OSLOG(OS_LOG_INFO, "ScanThread: useraction button...");
-          // Without an image the device has nothing in hand: it waits for
-          // the user or calls back, so the thread waits as for "no image
-          // yet".  A word that brings no user action either has nothing
-          // for anybody.  Queued, it would pass for an image (a count, an
-          // image end with no file) and open a user-action episode that no
-          // user input closes, in which every later image is ended without
-          // reaching the caller.
+          if (nothing.FirstOf(edevsts)) OSLOG(OS_LOG_INFO, "ScanThread: useraction button...");
+          // Without an image the device hands out nothing, and nothing
+          // promises a callback: it is asked again.  A word that brings no
+          // user action either has nothing for anybody.  Queued, it would
+          // pass for an image (a count, an image end with no file) and open
+          // a user-action episode that no user input closes, in which every
+          // later image is ended without reaching the caller.  A user action
+          // with no image is handed out once until the device has had a user
+          // input: repeated at every ask, it would fill the caller's queue.
           if (!DevReportHas(report, "<reportimage>")) {
-            if (!DevReportHas(report, "<useraction>")) {
-              a_posthread->WaitForEvent(s_iForever);
+            if (!DevReportHas(report, "<useraction>") || !nothing.HandOutUserAction()) {
+              AwaitNextAsk(a_posthread, &nothing);
               continue;
             }
             nothingAfter = true;
@@ -307,6 +366,7 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
       if (image) {
         sheetEnded = false;
         repeated.End();
+        nothing.End();
       }
 
       // One image report.
@@ -335,8 +395,8 @@ void CDevImpl::ScanThreadLoop(COsThread* a_posthread, bool a_blDialog, int* a_pi
       if (ScanDropDeviceImage(report)) continue;
       ScanDeliverDeviceImage(edevsts, report);
     }
-    // A user action with no image leaves nothing in the device's hand.
-    if (nothingAfter) a_posthread->WaitForEvent(s_iForever);
+    // A user action with no image hands out no image either.
+    if (nothingAfter) AwaitNextAsk(a_posthread, &nothing);
   }
 }
 
@@ -386,8 +446,9 @@ void CDevImpl::ScanThreadEndOfSheet(bool* a_pblBaffle, bool* a_pblUserAction, in
   *a_pblUserAction = false;
 }
 
-// Forwards the user input queued for the device-manager library.
-bool CDevImpl::ScanThreadUserInput(int* a_piJob) {
+// Forwards the user input queued for the device-manager library; tells
+// whether any was sent.
+bool CDevImpl::ScanThreadUserInput(int* a_piJob, bool* a_pblSent) {
   DevImplState* state = m_pstate;
   CImgQueue* queue = state->pimgqueueDeviceManagerScanThread;
   char* text = state->scan.szZibroOutput;
@@ -404,6 +465,7 @@ bool CDevImpl::ScanThreadUserInput(int* a_piJob) {
       sent = reply && strstr(reply, "<status>success</status>");
       OsMemDelete(task);
     }
+    *a_pblSent = true;
     if (!sent) {
       OSLOG(OS_LOG_ERROR, "ScanThread: m_pimgqueueDeviceManagerScanThread failed %d...", 1);
       ScanPush(DEV_STS_FAIL);
@@ -435,9 +497,13 @@ void CDevImpl::ScanDeliverDeviceImage(EDEVSTS a_edevsts, const char* a_szReport)
   DevScanState& scan = state->scan;
   DevScanCounters& counters = state->devicecounters;
   const bool userAction = DevReportHas(a_szReport, "<useraction>");
+  const int numbers[4] = {counters.iImage, counters.iPage, counters.iPageImage, counters.iPageSide};
+  if (!ScanQueueEntry(a_edevsts, a_szReport, nullptr, numbers)) {
+    // Never handed out: the device is not left waiting for its end.
+    if (DevReportHas(a_szReport, "<reportimage>")) ImageEnd(a_szReport, true, false);
+    return;
+  }
   scan.blImagesOutput = true;
-  state->pimgqueueOutput->Push(a_edevsts, a_szReport, nullptr, counters.iImage, counters.iPage, counters.iPageImage,
-                               counters.iPageSide, false, true);
   if (!userAction)
     state->pimgqueueImageEnd->Push(DEV_STS_ENDOFOUTPUT, a_szReport, a_szReport, 0, 0, 0, 0, false, true);
   OSLOGDBG(OS_LOG_INFO, "ScanThread: image end (success)...");

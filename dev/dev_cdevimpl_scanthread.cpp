@@ -33,6 +33,8 @@ const int s_iPaperPollMs = 250;
 // The wait between two asks while the lamps warm for a time the device
 // gives as negative.
 const int kWarmupPollMs = 1000;
+// A step of the wait for room in a full output queue.
+const int s_iQueueRoomWaitMs = 100;
 const EOSTHREADCMD s_eosthreadcmdEnd = (EOSTHREADCMD)5;
 
 bool IsStopCommand(EOSTHREADCMD a_eosthreadcmd) {
@@ -78,7 +80,38 @@ void CDevImpl::ScanPush(EDEVSTS a_edevsts) {
   // A thread its scan's end left behind pushes nothing into a later scan.
   COsThread::ExitIfLeftBehind();
   m_pstate->scan.iLastPushed = a_edevsts;
-  if (m_pstate->pimgqueueOutput) m_pstate->pimgqueueOutput->Push(a_edevsts, nullptr, nullptr, 0, 0, 0, 0, false, true);
+  const int counters[4] = {0, 0, 0, 0};
+  ScanQueueEntry(a_edevsts, nullptr, nullptr, counters);
+}
+
+// Queues an entry for the callers.  A full queue is waited on in bounded
+// steps, as long as the scan goes on: the callers' polls make room, and the
+// thread's wake-ups cut a step short.  An entry that still finds no room,
+// or that the queue refuses for another reason, is told in the log: the
+// caller must not lose an image unseen.  True when queued or taken.
+bool CDevImpl::ScanQueueEntry(EDEVSTS a_edevsts, const char* a_szText1, const char* a_szText2,
+                              const int a_aiCounters[4]) {
+  DevScanState& scan = m_pstate->scan;
+  CImgQueue* queue = m_pstate->pimgqueueOutput;
+  if (!queue) return false;
+  bool waited = false;
+  for (;;) {
+    const bool stopping = !scan.posthreadSelf || scan.posthreadSelf->GetCommand() != OS_THREADCMD_NONE;
+    if (stopping || queue->HasFreeSlot()) {
+      if (queue->Push(a_edevsts, a_szText1, a_szText2, a_aiCounters[0], a_aiCounters[1], a_aiCounters[2],
+                      a_aiCounters[3], false, true) == DEV_STS_SUCCESS)
+        return true;
+      if (stopping || queue->HasFreeSlot()) break;
+    }
+    if (!waited) OSLOG(OS_LOG_INFO, "ScanThread: the output queue is full, waiting for the caller to take an entry...");
+    waited = true;
+    scan.posthreadSelf->WaitForEvent(s_iQueueRoomWaitMs);
+  }
+  char name[DEV_TEXT_SIZE] = "";
+  if (a_szText1) COsXml::GetContent(a_szText1, "<imagefilename>", "</imagefilename>", name, sizeof name, false);
+  OSLOG(OS_LOG_ERROR, "ScanThread: the output queue took no entry of status %d, it is lost for the caller...%s",
+        (int)a_edevsts, name);
+  return false;
 }
 
 void CDevImpl::ScanCallImageAvailable() {
@@ -136,6 +169,7 @@ void CDevImpl::ScanThread(COsThread* a_posthread) {
   COsTime::GetSystemTime(&start, nullptr);
   scan.blImagesOutput = false;
   scan.iLastPushed = DEV_STS_FAIL;
+  scan.posthreadSelf = a_posthread;
   state->blImageAvailablePending = false;
   ScanThreadMarkStarted();
 

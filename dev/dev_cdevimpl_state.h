@@ -88,6 +88,9 @@ struct DevScanState {
   std::atomic<bool> blParkedSheet;
   std::atomic<bool> blSheetImage;
   std::atomic<bool> blImagesOutput;
+  // The scan thread's own object, for its waits for room in the output
+  // queue; read and written by that thread alone.
+  COsThread* posthreadSelf;
   // The image-processing pass queued its failure itself.
   bool blFailurePushed;
   // The status of the scan thread's latest status entry (its last one

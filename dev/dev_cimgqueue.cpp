@@ -231,6 +231,20 @@ void CImgQueue::ClearSlot(ImgQueueEntry* a_pentry) {
   a_pentry->pNext = nullptr;
 }
 
+// Every slot below the hint is in use.
+bool CImgQueue::HasFreeSlotLocked() const {
+  for (int i = m_iFreeHint; i < m_iSlots; i++)
+    if (!m_aentry[i].blInUse) return true;
+  return false;
+}
+
+bool CImgQueue::HasFreeSlot() {
+  COsSync::SpinLock(&m_vpvLock);
+  const bool free = HasFreeSlotLocked();
+  COsSync::SpinUnlock(&m_vpvLock);
+  return free;
+}
+
 void CImgQueue::FreeSlot(ImgQueueEntry* a_pentry) {
   ClearSlot(a_pentry);
   int index = (int)(a_pentry - m_aentry);
@@ -247,6 +261,13 @@ EDEVSTS CImgQueue::Push(EDEVSTS a_edevsts, const char* a_szText1, const char* a_
   if (a_blDuplicateEnd && a_edevsts == DEV_STS_ENDOFOUTPUT && m_pentryTail &&
       m_pentryTail->edevsts == DEV_STS_ENDOFOUTPUT) {
     OSLOGDBG(OS_LOG_INFO, "imgqueue: discarding extra DEV_STS_ZIBENDOUTPUT...");
+  } else if (m_pdrvassistant && a_edevsts != DEV_STS_USERINPUT && !HasFreeSlotLocked()) {
+    // A full queue refuses before the offer: what the assistant pushes back
+    // in the entry's place (the user input it answers with) would find no
+    // slot and be lost, where the refused entry is offered again.
+    OSLOG(OS_LOG_PROGRAM, "imgqueue: is full...");
+    DumpInternal(IMGQ_DUMP_ALL);
+    result = DEV_STS_LOWMEMORY;
   } else if (m_pdrvassistant && a_edevsts != DEV_STS_USERINPUT &&
              OfferToAssistant(a_edevsts, a_szText1, a_szText2)) {
     // Taken: nothing to queue.

@@ -66,6 +66,9 @@ class CImgQueue {
               int* a_piPageSideCount, char* a_szText2, int a_iSize2, bool a_blDump);
   // Whether the entries other than end-of-sheet markers fill the depth.
   bool IsFull(unsigned int a_u32Depth);
+  // Whether a slot is free: a push refused while one is has failed for
+  // another reason than a full queue.
+  bool HasFreeSlot();
   EDEVSTS PeekAtEdevsts();
   // Whether an entry of a status other than those given waits.
   bool HoldsOtherThan(const EDEVSTS* a_aedevsts, int a_iCount);
@@ -87,6 +90,7 @@ class CImgQueue {
   void DumpInternal(EIMGQDUMP a_eimgqdump);
   bool OfferToAssistant(EDEVSTS a_edevsts, const char* a_szText1, const char* a_szText2);
   ImgQueueEntry* FindFreeSlot();
+  bool HasFreeSlotLocked() const;
   bool StoreTexts(ImgQueueEntry* a_pentry, EDEVSTS a_edevsts, const char* a_szText1, const char* a_szText2,
                   const int a_aiCounters[4]);
   void Append(ImgQueueEntry* a_pentry);

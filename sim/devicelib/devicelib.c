@@ -12,9 +12,10 @@
  *
  * A test steers a copy through the Devicelib* exports: the status word of
  * a command (busy, notcomplete, lampswarming, any unknown word, or no reply
- * at all), or of one later task of it (a getoutput answered noimageready,
- * useraction or endofsheet that way is followed by the imageavailable
- * callback, as the image is ready right after), an offline state, callbacks
+ * at all), or of one later task of it (a getoutput answered noimageready
+ * that way is followed by the imageavailable callback, as the image is
+ * ready right after; any other such answer by the callback and with the
+ * reports the test gives), an offline state, callbacks
  * to deliver, and the tasks it received (and how many of each command); it
  * asks whether the device resource lock is held and how many
  * tasks the device answered endofoutput (the ends of a job it said itself).  A callback
@@ -87,10 +88,13 @@ struct Answer {
 };
 
 /* A word for one later task of a command: the task that brings iLeft to
- * zero is answered with it. */
+ * zero is answered with it, with the reports given in place of its own
+ * (none given: its own), and followed by the callback named (none: none). */
 struct LaterAnswer {
   char szCommand[64];
   char szWord[64];
+  char szReport[1024];
+  char szCallback[64];
   int iLeft;
 };
 
@@ -123,6 +127,14 @@ static struct Answer s_answers[ANSWERS];
 static int s_answerCount;
 static struct LaterAnswer s_later[ANSWERS];
 static int s_laterCount;
+/* A word a command answers until the device receives a task of another
+ * (DevicelibAnswerUntil): szWord empty when none. */
+static struct {
+  char szCommand[64];
+  char szWord[64];
+  char szReport[1024];
+  char szUntil[64];
+} s_until;
 static struct Registered s_callbacks[CALLBACKS];
 static int s_callbackCount;
 static struct Pending s_pending[PENDING];
@@ -865,8 +877,10 @@ static int ReplaceReports(struct Reply* a_preply, const char* a_szCommand) {
  * of it (DevicelibAnswerAt), else the one set for it, or for every command
  * ("*"), or for a registercallback of one callback
  * ("registercallback/<callbackname>"); disconnected while offline; else
- * success.  *a_pblOnce tells whether the word was set for this task. */
-static const char* WordFor(const char* a_szCommand, const char* a_szTask, int* a_pblOnce) {
+ * success.  *a_pblOnce tells whether the word was set for this task, and
+ * *a_plater then holds what was set with it. */
+static const char* WordFor(const char* a_szCommand, const char* a_szTask, int* a_pblOnce,
+                           struct LaterAnswer* a_plater) {
   static __thread char word[64];
   char keyed[160] = "";
   if (!strcmp(a_szCommand, "registercallback")) {
@@ -883,11 +897,20 @@ static const char* WordFor(const char* a_szCommand, const char* a_szTask, int* a
       snprintf(word, sizeof word, "%s", s_answers[i].szWord);
       chosen = word;
     }
+  if (s_until.szWord[0] && !strcmp(s_until.szUntil, a_szCommand)) s_until.szWord[0] = 0;
+  if (s_until.szWord[0] && !strcmp(s_until.szCommand, a_szCommand)) {
+    snprintf(word, sizeof word, "%s", s_until.szWord);
+    chosen = word;
+    *a_pblOnce = 1;
+    memset(a_plater, 0, sizeof *a_plater);
+    snprintf(a_plater->szReport, sizeof a_plater->szReport, "%s", s_until.szReport);
+  }
   for (int i = 0; i < s_laterCount; i++)
     if (s_later[i].iLeft > 0 && !strcmp(s_later[i].szCommand, a_szCommand) && --s_later[i].iLeft == 0) {
       snprintf(word, sizeof word, "%s", s_later[i].szWord);
       chosen = word;
       *a_pblOnce = 1;
+      *a_plater = s_later[i];
     }
   pthread_mutex_unlock(&s_mutex);
   return chosen;
@@ -918,7 +941,8 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
   HoldAwait(command);
   const enum Command ecommand = Classify(command);
   int once = 0;
-  const char* word = WordFor(command, a_szTask, &once);
+  static __thread struct LaterAnswer later;
+  const char* word = WordFor(command, a_szTask, &once, &later);
   /* The scanner service's button monitoring: devicelib_monitor.c. */
   const char* monitorWord = MonitorObserve(command, a_szTask);
   if (monitorWord) word = monitorWord;
@@ -940,10 +964,12 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
       if (!strcmp(word, "success")) s_blStopped = 1;
       break;
     case COMMAND_GETOUTPUT:
-      /* An image not ready at this one ask (nor handed out with a user
-       * action or an end of sheet in its place) is ready right after it,
-       * and the device says so as it would. */
-      if (once && (!strcmp(word, "noimageready") || !strcmp(word, "useraction") || !strcmp(word, "endofsheet")))
+      /* An image not ready at this one ask is ready right after it, and
+       * the device says so, as it promises.  After any other word it calls
+       * back only when the test asked it to: a device need not. */
+      if (once && later.szCallback[0])
+        Queue(later.szCallback, "");
+      else if (once && !strcmp(word, "noimageready"))
         Queue("imageavailable", "");
       break;
     case COMMAND_USERINPUT:
@@ -969,6 +995,7 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
     id[i] = 0;
   }
   struct Reply reply = {s_reply, 0};
+  const int ownReport = once && later.szReport[0];
   if ((ecommand == COMMAND_GETOUTPUT || ecommand == COMMAND_SCANBEGIN) && !strcmp(word, "success")) {
     /* The status line carries the scan's own word. */
     static __thread char body[REPLY_SIZE];
@@ -987,7 +1014,10 @@ DEVICELIB_EXPORT char* ScannerEntry(char* a_szTask) {
     s_iJobEnds++;
     pthread_mutex_unlock(&s_mutex);
   }
-  if (!ReplaceReports(&reply, command)) PutReports(&reply, ecommand, command, a_szTask);
+  if (ownReport)
+    PutText(&reply, later.szReport);
+  else if (!ReplaceReports(&reply, command))
+    PutReports(&reply, ecommand, command, a_szTask);
   if (s_szExtraReport[0] && (!s_szExtraCommand[0] || !strcmp(s_szExtraCommand, command)))
     PutText(&reply, s_szExtraReport);
   PUT_LITERAL(&reply, "</task>\n");
@@ -1034,15 +1064,47 @@ DEVICELIB_EXPORT void DevicelibAnswer(const char* a_szCommand, const char* a_szW
  * (1: the next) is answered with it, once, ahead of the words set with
  * DevicelibAnswer; the tasks before and after it are answered as
  * before.  A null command forgets every such word. */
+DEVICELIB_EXPORT void DevicelibAnswerAtWith(const char* a_szCommand, int a_iTask, const char* a_szWord,
+                                            const char* a_szReport, const char* a_szCallback);
 DEVICELIB_EXPORT void DevicelibAnswerAt(const char* a_szCommand, int a_iTask, const char* a_szWord) {
+  DevicelibAnswerAtWith(a_szCommand, a_iTask, a_szWord, NULL, NULL);
+}
+
+/* DevicelibAnswerAt with that one answer's reports in place of its own
+ * (null: its own) and the callback of the name delivered after it (null:
+ * none, but for noimageready, after which the device calls back
+ * imageavailable as it promises). */
+DEVICELIB_EXPORT void DevicelibAnswerAtWith(const char* a_szCommand, int a_iTask, const char* a_szWord,
+                                            const char* a_szReport, const char* a_szCallback) {
   pthread_mutex_lock(&s_mutex);
   if (!a_szCommand || !a_szWord) {
     s_laterCount = 0;
   } else if (s_laterCount < ANSWERS && a_iTask > 0) {
-    snprintf(s_later[s_laterCount].szCommand, sizeof s_later[0].szCommand, "%s", a_szCommand);
-    snprintf(s_later[s_laterCount].szWord, sizeof s_later[0].szWord, "%s", a_szWord);
-    s_later[s_laterCount].iLeft = a_iTask;
+    struct LaterAnswer* later = &s_later[s_laterCount];
+    snprintf(later->szCommand, sizeof later->szCommand, "%s", a_szCommand);
+    snprintf(later->szWord, sizeof later->szWord, "%s", a_szWord);
+    snprintf(later->szReport, sizeof later->szReport, "%s", a_szReport ? a_szReport : "");
+    snprintf(later->szCallback, sizeof later->szCallback, "%s", a_szCallback ? a_szCallback : "");
+    later->iLeft = a_iTask;
     s_laterCount++;
+  }
+  pthread_mutex_unlock(&s_mutex);
+}
+
+/* The command is answered with the word (and the reports, when given, in
+ * place of its own) until the device receives a task of the other command,
+ * then as before: a device that asks the user and waits for the answer
+ * (the word for getoutput, "userinput" the other).  This word comes before
+ * those set with DevicelibAnswer.  A null command forgets it. */
+DEVICELIB_EXPORT void DevicelibAnswerUntil(const char* a_szCommand, const char* a_szWord, const char* a_szReport,
+                                           const char* a_szUntil) {
+  pthread_mutex_lock(&s_mutex);
+  memset(&s_until, 0, sizeof s_until);
+  if (a_szCommand && a_szWord && a_szUntil) {
+    snprintf(s_until.szCommand, sizeof s_until.szCommand, "%s", a_szCommand);
+    snprintf(s_until.szWord, sizeof s_until.szWord, "%s", a_szWord);
+    snprintf(s_until.szReport, sizeof s_until.szReport, "%s", a_szReport ? a_szReport : "");
+    snprintf(s_until.szUntil, sizeof s_until.szUntil, "%s", a_szUntil);
   }
   pthread_mutex_unlock(&s_mutex);
 }
@@ -1228,6 +1290,7 @@ DEVICELIB_EXPORT void DevicelibReset(void) {
   s_countedCount = 0;
   s_answerCount = 0;
   s_laterCount = 0;
+  memset(&s_until, 0, sizeof s_until);
   s_callbackCount = 0;
   s_offline = 0;
   s_locked = 0;

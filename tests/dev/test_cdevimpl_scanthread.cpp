@@ -45,6 +45,36 @@ TEST_F(ScanThread, HostPollsOutputsAndEventsWhileTheScanThreadProduces) {
   EXPECT_GT(lists.load(), 0);
 }
 
+// A device that hands out more entries than the output queue holds while
+// the host does not poll: the scan thread waits for room instead of
+// dropping what does not fit, and the host then takes every image.
+// (Without the image-processing component, whose pass keeps the queue to
+// the cache's depth.)
+TEST_F(ScanThread, AFullOutputQueueHoldsTheScanUntilTheHostTakesItsEntries) {
+  Open("simduplex", false);
+  Cameras({DB_BIN_BITONAL_FRONT, DB_BIN_BITONAL_REAR}, 4, true);
+  SendConfiguration();
+  const int kSheets = 60;  // 120 images and 60 ends of sheet: more than the queue's 96 slots
+  m_feeder->pfnScanBatch(kSheets, m_images.c_str());
+  ASSERT_EQ(DEV_STS_SUCCESS, m_dev->ScanBegin());
+  // The host polls once the thread waits for room, or once the device has
+  // handed out its whole batch.
+  const char kFull[] = "ScanThread: the output queue is full, waiting for the caller to take an entry...";
+  const long long deadline = OsTimeMonotonicMs() + 60000;
+  while (!Logged(kFull) && m_feeder->pfnJobEnds() == 0 && OsTimeMonotonicMs() < deadline) COsTime::Sleep(5);
+  ASSERT_TRUE(Logged(kFull) || m_feeder->pfnJobEnds() > 0) << "the scan went neither on nor waited in a minute";
+  const std::vector<devtest::Output> outputs = Drain();
+  m_dev->ScanEnd();
+  ASSERT_FALSE(outputs.empty());
+  EXPECT_EQ(DEV_STS_ENDOFJOB, outputs.back().edevsts);
+  int images = 0;
+  for (const devtest::Output& output : outputs) images += output.edevsts == DEV_STS_SUCCESS;
+  EXPECT_EQ(2 * kSheets, images) << "images the host was handed";
+  EXPECT_TRUE(Logged(kFull));
+  EXPECT_FALSE(Logged("imgqueue: is full...")) << "a push met a full queue";
+  EXPECT_FALSE(Logged("it is lost for the caller"));
+}
+
 // A stop or a scan end that comes right after the begin meets a scan thread
 // that may not have started yet: the caller waits for its start, then the
 // scan ends as asked.

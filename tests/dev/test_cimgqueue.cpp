@@ -261,6 +261,35 @@ TEST_F(ImgQueue, TheAssistantPushesFromInsideItsOffer) {
   EXPECT_EQ(DEV_STS_SUCCESS, PopText(&queue, &text));
 }
 
+// A full queue refuses an entry before offering it: the assistant's user
+// input pushed back in its place would find no slot and be lost.  Offered
+// once there is room, the entry is taken and the input queued.
+TEST_F(ImgQueue, AFullQueueRefusesBeforeTheOfferSoTheAssistantsInputIsNotLost) {
+  CDrvAssistant assistant(nullptr, nullptr);
+  CImgQueue queue(8, &assistant);
+  int offers = 0;
+  g_offer = [&](CDrvAssistantAction* a_paction) {
+    if (a_paction->u32Status != DEV_STS_USERACTION) return 0;
+    offers++;
+    EXPECT_EQ(DEV_STS_SUCCESS, queue.Push(DEV_STS_USERINPUT, "continue", nullptr, 0, 0, 0, 0, false, false))
+        << "the user input the assistant answers with was refused";
+    return DRV_ASSISTANT_TAKEN;
+  };
+  for (int i = 1; i <= 8; i++) ASSERT_EQ(DEV_STS_SUCCESS, PushImage(&queue, i, Report(i))) << i;
+  EXPECT_EQ(DEV_STS_LOWMEMORY, queue.Push(DEV_STS_USERACTION, "<request/>", nullptr, 0, 0, 0, 0, false, false));
+  EXPECT_EQ(0, offers) << "offered to the assistant with no slot for its answer";
+  EXPECT_TRUE(Logged("imgqueue: is full..."));
+  std::string text;
+  ASSERT_EQ(DEV_STS_SUCCESS, PopText(&queue, &text));
+  EXPECT_TRUE(queue.HasFreeSlot());
+  EXPECT_EQ(DEV_STS_SUCCESS, queue.Push(DEV_STS_USERACTION, "<request/>", nullptr, 0, 0, 0, 0, false, false));
+  EXPECT_EQ(1, offers);
+  EXPECT_FALSE(queue.HasFreeSlot());
+  for (int i = 2; i <= 8; i++) ASSERT_EQ(DEV_STS_SUCCESS, PopText(&queue, &text)) << i;
+  EXPECT_EQ(DEV_STS_USERINPUT, PopText(&queue, &text));
+  EXPECT_EQ("continue", text);
+}
+
 // A scan thread pushes images (every tenth one also has the assistant push
 // a user-input entry from inside the offer) while the host's thread pops.
 TEST_F(ImgQueue, PusherAndPopperThreadsWithANestedPush) {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "tests/host/driver_host.h"
+#include "tests/host/host_call.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -390,6 +391,10 @@ class Host : public hostroad::ModelHost {
 
   const Model& GetScanModel() const { return m_model; }
 
+  void SetAutoScan(bool a_blAuto) {
+    Set(std::string("<set><id>autoscan</id><valuecurrent>") + (a_blAuto ? "true" : "false") + "</valuecurrent></set>");
+  }
+
  private:
   void Set(const std::string& a_body) {
     const std::string reply = Driver(a_body);
@@ -482,18 +487,24 @@ std::vector<std::string> RepeatedWords() {
   return words;
 }
 
+// The scan thread's shortest bounded wait between two asks of a run of
+// answers that hand out nothing.
+const std::chrono::milliseconds kShortestWait(100);
+
 // The words a device that repeats one hands out nothing with.
 const std::string kWaitedWords[] = {"endofsheet", "noimageready", "useraction", kUserActionNoImage};
 
 // One repeated word: a clean two-sheet scan for the counts, then a scan
 // whose device answers the word at every getoutput from its first.  The
-// scan thread asks the device once at its start and once more for every
-// wake-up it is given (the device's callback at the scan's begin, then the
-// test's, each delivered once the device had the ask before; the answer to
-// a user action, handed to the device): an end of sheet is counted once and asked
-// past at once, as the design's end of sheet is, and no ask more.  The host polls between the wake-ups and is
-// told to ask again, or the scan's final word.  The word's line is logged
-// once for the run.  Then the device answers as before: the scan hands out
+// scan thread asks the device at its start, once more for every wake-up
+// it is given (the device's callback at the scan's begin, then the test's,
+// each delivered once the device had the ask before; the answer to a user
+// action, handed to the device), and otherwise after a bounded wait: an
+// end of sheet is counted once and asked past at once, as the design's end
+// of sheet is, and so is the run's first word.  The host polls between the
+// wake-ups and is told to ask again, or the scan's final word.  The word's
+// line is logged once for the run.  Then the device answers as before (a
+// device that asked the user, once it has the answer): the scan hands out
 // its two sheets whole, their sheet counts follow the clean scan's by its
 // two sheets (and the end of sheet counted once), every image the library
 // made is named once, and the next session scans whole.
@@ -513,6 +524,7 @@ void RunRepeatedWord(Host& a_host, const std::string& a_word) {
   const int lines = line ? hostroad::LogLinesFound(a_host.Root(), {"-F", line}) : 0;
   const int before = a_host.DeviceGetoutputs();
   const int answers = a_host.DeviceCommands("userinput");
+  const auto started = std::chrono::steady_clock::now();
   const std::string begin = a_host.Driver("<scanbegin/>");
   ASSERT_EQ("success", Status(begin)) << begin;
   ASSERT_EQ(0, a_host.Device().pfnWaitDelivered(60000)) << "the stand-in did not deliver its scan begin's callback";
@@ -525,17 +537,22 @@ void RunRepeatedWord(Host& a_host, const std::string& a_word) {
     if (wake > 1) {
       ASSERT_NO_FATAL_FAILURE(a_host.WakeScanThread());
     }
-    const int most = before + 1 + extra + wake;
-    ASSERT_TRUE(a_host.AwaitAskedOrOver(most, &final, &heard))
+    ASSERT_TRUE(a_host.AwaitAskedOrOver(before + 1 + extra + wake, &final, &heard))
         << "the scan thread did not ask the device again within a minute of wake-up " << wake;
     if (final.empty()) heard.push_back(Status(a_host.Driver("<getoutput/>")));
-    // A user action is answered (by the driver's assistant when none
-    // shows, through the host's next poll), and the thread hands the
-    // answer to the device and asks it again.
+    // The asks so far: the first, the end of sheet asked past at once,
+    // one per wake-up and per user input handed to the device (a user
+    // action is answered by the driver's assistant when none shows,
+    // through the host's next poll), one per shortest bounded wait
+    // elapsed, and the ask at once after the run's first word.  Load can
+    // only lower the count; the time is read after the asks.
+    const int asks = a_host.DeviceGetoutputs() - before;
     const int answered = a_host.DeviceCommands("userinput") - answers;
-    EXPECT_GE(most + answered, a_host.DeviceGetoutputs())
-        << "the device was asked more than once for wake-up " << wake << ": " << a_host.DeviceGetoutputs() - before
-        << " asks, " << answered << " user actions answered";
+    const long long waits = (std::chrono::steady_clock::now() - started) / kShortestWait;
+    EXPECT_GE(1 + extra + wake + answered + waits + 1, asks)
+        << "the device was asked more than wake-ups, user inputs and bounded waits allow, at wake-up " << wake
+        << ": " << asks << " asks, " << answered << " user actions answered, " << waits << " waits of "
+        << kShortestWait.count() << " ms elapsed";
   }
   for (const std::string& status : heard)
     EXPECT_TRUE(AsksAgain(status) || status == final) << "a poll during the run heard " << status;
@@ -543,6 +560,11 @@ void RunRepeatedWord(Host& a_host, const std::string& a_word) {
     EXPECT_EQ(lines + 1, hostroad::LogLinesFound(a_host.Root(), {"-F", line})) << "the run's line, once: " << line;
   }
 
+  // A device that asked the user goes on once it has the answer, as the
+  // interactive devices do: an image it handed out before would be offered
+  // inside the user-action episode, which the driver ends unseen.
+  if (a_word == kUserActionNoImage)
+    a_host.Device().pfnAnswerUntil("getoutput", "useraction", kUserActionReport, "userinput");
   a_host.Device().pfnAnswer(nullptr, nullptr);
   a_host.Device().pfnReplaceReport(nullptr, nullptr);
   ASSERT_NO_FATAL_FAILURE(a_host.WakeScanThread());
@@ -579,7 +601,7 @@ class HostScanWordRepeatedThread : public ::testing::TestWithParam<Param> {};
 
 // The word at every getoutput of a scan: no spin, one line for the run,
 // the counters count what was scanned, the next scan is whole.
-TEST_P(HostScanWordRepeatedThread, AWordTheDeviceRepeatsIsAskedOncePerWakeUpAndCountedOnce) {
+TEST_P(HostScanWordRepeatedThread, AWordTheDeviceRepeatsIsAskedOncePerWakeUpOrBoundedWaitAndCountedOnce) {
   const Model& model = std::get<0>(GetParam());
   const std::string word = std::get<1>(GetParam());
   hostroad::RunInChild([&](const std::string& a_root) {
@@ -600,5 +622,140 @@ INSTANTIATE_TEST_SUITE_P(WaitedWords, HostScanWordRepeatedThread,
                          ::testing::Combine(::testing::Values(kModels[0], kModels[2]),
                                             ::testing::ValuesIn(kWaitedWords)),
                          ParamName);
+
+// ---------------------------------------------------------------------
+// A word that hands out nothing, said once by a device that does not call
+// back after it: the scan thread asks it again on its own.
+
+// What the device answers the scan's first getoutputs with.
+struct OnceRoad {
+  const char* szName;
+  std::vector<const char*> words;  // the words of the first getoutputs, in order, each once
+  bool blAsksUser;                 // the device asks the user (a user action, no image) until it has the answer
+};
+
+const OnceRoad kOnceRoads[] = {
+    {"useraction_no_report", {"useraction"}, false},
+    {"useraction_no_image", {}, true},
+    {"endofsheet_twice", {"endofsheet", "endofsheet"}, false},
+    {"alternating", {"useraction", "endofsheet", "useraction", "endofsheet", "useraction"}, false},
+};
+
+using OnceParam = std::tuple<Model, OnceRoad, bool>;
+
+void PrintTo(const OnceRoad& a_road, std::ostream* a_pstream) { *a_pstream << a_road.szName; }
+
+std::string OnceName(const ::testing::TestParamInfo<OnceParam>& a_info) {
+  return std::string(std::get<0>(a_info.param).scan.szName) + "_" + std::get<1>(a_info.param).szName +
+         (std::get<2>(a_info.param) ? "_auto" : "_plain");
+}
+
+class HostScanWordOnceThread : public ::testing::TestWithParam<OnceParam> {};
+
+// The words at the scan's first asks, then the device's own answers: the
+// host only polls (an auto scan's poll waits for an entry) and ends each
+// image.  Every poll answers within a minute, every sheet of the batch is
+// read, and the scan ends on the end of output.
+TEST_P(HostScanWordOnceThread, AWordSaidOnceIsAskedPastAndEverySheetIsRead) {
+  const Model& model = std::get<0>(GetParam());
+  const OnceRoad& road = std::get<1>(GetParam());
+  const bool autoScan = std::get<2>(GetParam());
+  hostroad::RunInChild([&](const std::string& a_root) {
+    Host host(a_root, model);
+    ASSERT_NO_FATAL_FAILURE(host.StartQuiet());
+    ASSERT_NE(nullptr, host.Device().pfnAnswerAtWith) << "the stand-in sets no answer's callback";
+    ASSERT_NE(nullptr, host.Device().pfnAnswerUntil) << "the stand-in does not wait for a user input";
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    host.SetAutoScan(autoScan);
+    const std::string pages = a_root + "/batch/once";
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0755)) << pages;
+    host.Device().pfnScanBatch(2, pages.c_str());
+    for (size_t at = 0; at < road.words.size(); ++at)
+      host.Device().pfnAnswerAtWith("getoutput", (int)at + 1, road.words[at], nullptr, nullptr);
+    if (road.blAsksUser) host.Device().pfnAnswerUntil("getoutput", "useraction", kUserActionReport, "userinput");
+    const std::string begin = host.Driver("<scanbegin/>");
+    ASSERT_EQ("success", Status(begin)) << begin;
+
+    std::vector<std::string> names;
+    std::string final;
+    int polls = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (final.empty() && std::chrono::steady_clock::now() < deadline) {
+      hostroad::Call poll(&host, "<getoutput/>");
+      const std::string reply = poll.Reply("getoutput #" + std::to_string(++polls));
+      const std::string status = Status(reply);
+      if (status == "success") {
+        names.push_back(Element(reply, "imagefilename"));
+        host.Driver("<imageend><imagefilename>" + names.back() + "</imagefilename></imageend>");
+      } else if (AsksAgain(status)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      } else {
+        final = status;
+      }
+    }
+    ASSERT_FALSE(final.empty()) << "the scan did not end within a minute: " << polls << " polls, " << names.size()
+                                << " images";
+    EXPECT_EQ("endofoutput", final);
+    EXPECT_EQ((size_t)(2 * model.scan.iImagesPerSheet), names.size()) << "images of two sheets, " << model.scan.szSides;
+    std::multiset<std::string> named(names.begin(), names.end());
+    for (const std::string& file : host.MadeImages("once"))
+      EXPECT_EQ(1u, named.count(file)) << "an image the library made was named " << named.count(file)
+                                       << " times to the host: " << file;
+    host.Device().pfnAnswerAt(nullptr, 0, nullptr);
+    host.Device().pfnAnswerUntil(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ("success", Status(host.Driver("<scanend/>")));
+    host.Driver("<sessionend/>");
+    EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));
+    host.CheckReplies();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRoad, HostScanWordOnceThread,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kOnceRoads),
+                                            ::testing::Bool()),
+                         OnceName);
+
+// A user action with no image that the device repeats while the host does
+// not poll: handed out once, so one user input reaches the device once the
+// host polls, not one per ask.  The device asks until it has the answer,
+// then feeds its sheets.
+class HostScanWordUserActionOnce : public ::testing::TestWithParam<Model> {};
+
+TEST_P(HostScanWordUserActionOnce, AUserActionRepeatedBeforeItsAnswerIsHandedOutOnce) {
+  const Model& model = GetParam();
+  hostroad::RunInChild([&](const std::string& a_root) {
+    Host host(a_root, model);
+    ASSERT_NO_FATAL_FAILURE(host.StartQuiet());
+    ASSERT_NE(nullptr, host.Device().pfnAnswerUntil) << "the stand-in does not wait for a user input";
+    ASSERT_NO_FATAL_FAILURE(host.BeginSession());
+    host.SetAutoScan(false);
+    const std::string pages = a_root + "/batch/asked";
+    ASSERT_EQ(0, mkdir(pages.c_str(), 0755)) << pages;
+    host.Device().pfnScanBatch(2, pages.c_str());
+    host.Device().pfnAnswerUntil("getoutput", "useraction", kUserActionReport, "userinput");
+    const int before = host.DeviceGetoutputs();
+    const int answers = host.DeviceCommands("userinput");
+    ASSERT_EQ("success", Status(host.Driver("<scanbegin/>")));
+    // Five asks, the host silent: the thread has taken four answers in.
+    const int kAsks = 5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (host.DeviceGetoutputs() < before + kAsks && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_LE(before + kAsks, host.DeviceGetoutputs()) << "the scan thread did not ask the device again in a minute";
+    std::string end;
+    const std::vector<std::string> images = host.PollToTheEnd(&end);
+    EXPECT_EQ("endofoutput", end);
+    EXPECT_EQ((size_t)(2 * model.scan.iImagesPerSheet), images.size()) << "images of two sheets";
+    EXPECT_EQ(1, host.DeviceCommands("userinput") - answers)
+        << "user inputs the device had for its one question, asked " << kAsks << " times before the host polled";
+    EXPECT_EQ("success", Status(host.Driver("<scanend/>")));
+    host.Driver("<sessionend/>");
+    EXPECT_EQ("success", Status(host.Driver("<interfaceclose/>")));
+    host.CheckReplies();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, HostScanWordUserActionOnce, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& a_info) { return a_info.param.scan.szName; });
 
 }  // namespace

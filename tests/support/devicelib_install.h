@@ -84,6 +84,8 @@ class DeviceLibrary {
     if (!m_handle) return;
     Bind(pfnAnswer, "DevicelibAnswer");
     Bind(pfnAnswerAt, "DevicelibAnswerAt");
+    Bind(pfnAnswerAtWith, "DevicelibAnswerAtWith");
+    Bind(pfnAnswerUntil, "DevicelibAnswerUntil");
     Bind(pfnJobEnds, "DevicelibJobEnds");
     Bind(pfnExtraReport, "DevicelibExtraReport");
     Bind(pfnCallback, "DevicelibCallback");
@@ -127,6 +129,14 @@ class DeviceLibrary {
   // The word of one later task of a command: its n-th from now (1: the
   // next); a null command forgets every such word.
   void (*pfnAnswerAt)(const char*, int, const char*) = nullptr;
+  // The same, with that answer's reports in place of its own (null: its
+  // own) and the callback of the name delivered after it (null: none, but
+  // for noimageready, which is followed by imageavailable).
+  void (*pfnAnswerAtWith)(const char*, int, const char*, const char*, const char*) = nullptr;
+  // The command answered with the word (and the reports, when given) until
+  // the device receives a task of the other command: a device that asks
+  // the user and waits for the answer.  A null command forgets it.
+  void (*pfnAnswerUntil)(const char*, const char*, const char*, const char*) = nullptr;
   // How many tasks it answered endofoutput: the ends of a job it said
   // itself.
   int (*pfnJobEnds)() = nullptr;
