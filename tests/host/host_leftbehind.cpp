@@ -16,11 +16,12 @@
 // and sends the device nothing for a session that is over; what a close
 // kept for it is freed once it has ended; then the begins work again, the
 // next calibration and scan are whole (tiffinfo), and every image the
-// library made in a scan's folder was named to that scan's host once.  Each cell runs in a child process of its own (the
-// platform services start once per process), the cells of a road all at
-// once, so that a road takes its bound once.  Every call that may wait
-// runs on a thread of its own with a bound, and the device lets go on
-// every way out of a cell, so that a failure ends the cell at once.
+// library made in a scan's folder was named to that scan's host once.
+// Each cell runs in a child process of its own (the platform services
+// start once per process), the cells of a road all at once, so that a road
+// takes its bound once.  Every call that may wait runs on a thread of its
+// own with a bound, and the device lets go on every way out of a cell, so
+// that a failure ends the cell at once.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -44,8 +44,8 @@
 namespace {
 
 using hostroad::Element;
-using hostroad::Status;
 using hostroad::HoldsReleasedOnExit;
+using hostroad::Status;
 
 using Model = hostroad::ScanModel;
 const auto& kModels = hostroad::kScanModels;
