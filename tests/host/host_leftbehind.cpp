@@ -16,10 +16,12 @@
 // and sends the device nothing for a session that is over; what a close
 // kept for it is freed once it has ended; then the begins work again, the
 // next calibration and scan are whole (tiffinfo), and every image the
-// library made in a scan's folder was named to that scan's host once.  Each cell runs in a child process of its own (the
-// platform services start once per process), the cells of a road all at
-// once, so that a road takes its bound once.  Every call that may wait
-// runs on a thread of its own with a bound.
+// library made in a scan's folder was named to that scan's host once.
+// Each cell runs in a child process of its own (the platform services
+// start once per process), the cells of a road all at once, so that a road
+// takes its bound once.  Every call that may wait runs on a thread of its
+// own with a bound, and the device lets go on every way out of a cell, so
+// that a failure ends the cell at once.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -40,6 +42,7 @@
 
 #include "tests/host/driver_host.h"
 #include "tests/host/host_call.h"
+#include "tests/host/host_heldthread.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -69,6 +72,7 @@ const char kRefusal[] = "is still inside a device call, so nothing begins until 
 const char kKeptFreed[] = "what a close kept for threads left inside is freed, now they have ended...";
 
 using hostroad::Call;
+using hostroad::HoldsReleasedOnExit;
 
 // What holds the thread inside the device.
 enum class Held { Scan, Calibration };
@@ -196,15 +200,6 @@ class Host : public hostroad::Host {
     return count;
   }
 
-  // The kernel id of the last thread of the name the log gives ("thr>>>
-  // id:<id> name:<time-name>"); 0 when none.
-  unsigned long long LastThreadId(const std::string& a_name) {
-    std::string found;
-    testsupport::RunProgram({"grep", "-rhoE", "thr>>> id:[0-9]+ name:<[^>]*-" + a_name + ">", Root() + "/var"}, &found);
-    const size_t at = found.rfind("id:");
-    return at == std::string::npos ? 0 : strtoull(found.c_str() + at + 3, nullptr, 10);
-  }
-
   // The handle the log gives the device library at its last load.
   std::string DeviceLibraryHandle() {
     std::string found;
@@ -304,9 +299,16 @@ void ExpectEachNamedOnce(const std::string& a_folder, const std::vector<std::str
     EXPECT_EQ(1u, times.count(made)) << made << " was made in the scan's folder and never named to its host";
 }
 
+// The name the driver gives the held thread in its log.
+const char* HeldThreadName(const Road& a_road) {
+  return a_road.held == Held::Scan ? "ScanThread" : "DriverCalibrate";
+}
+
 // The thread held inside the device: a scan's in its getoutput, a
-// calibration's in its calibraterun.  Gives the kernel id of the thread.
+// calibration's in its calibraterun.  Gives the kernel id of the thread,
+// once the log names it (0 on failure).
 unsigned long long HoldThread(Host& a_host, const Road& a_road) {
+  const int named = hostroad::ThreadsNamed(a_host.Root(), HeldThreadName(a_road));
   if (a_road.held == Held::Scan) {
     a_host.Device().pfnHold("getoutput");
     a_host.Feed(1, "held");
@@ -321,8 +323,9 @@ unsigned long long HoldThread(Host& a_host, const Road& a_road) {
     ADD_FAILURE() << "the device never held the thread";
     return 0;
   }
-  const unsigned long long tid = a_host.LastThreadId(a_road.held == Held::Scan ? "ScanThread" : "DriverCalibrate");
-  EXPECT_NE(0u, tid) << "the log names no such thread";
+  const unsigned long long tid = hostroad::AwaitThreadId(a_host.Root(), HeldThreadName(a_road), named, kPatience);
+  EXPECT_NE(0u, tid) << "the log named no new " << HeldThreadName(a_road)
+                     << " thread within a minute of the device holding its call";
   return tid;
 }
 
@@ -408,16 +411,20 @@ void RunCell(Host& a_host, const Road& a_road, const Column& a_column) {
     ASSERT_EQ("success", Status(data)) << data;
   }
   ASSERT_NO_FATAL_FAILURE(a_host.BeginSession());
+  // The ending command in flight, and after it the guard that lets the
+  // device go on every way out, before the call is awaited.
+  std::unique_ptr<Call> end;
+  const HoldsReleasedOnExit letGo(a_host);
   const unsigned long long tid = HoldThread(a_host, a_road);
-  ASSERT_NE(0u, tid);
+  ASSERT_NE(0u, tid) << "no thread held inside the device";
   const std::string device = a_host.DeviceLibraryHandle();
   ASSERT_FALSE(device.empty()) << "the log names no load of the device library";
   const int frees = a_host.LibraryFrees(device);
 
   const auto sent = Clock::now();
-  Call end(&a_host, a_road.szEnd);
+  end = std::make_unique<Call>(&a_host, a_road.szEnd);
   if (!a_road.blWaitsForRelease) {
-    const std::string ended = end.Reply(a_road.szEnd, a_road.within);
+    const std::string ended = end->Reply(a_road.szEnd, a_road.within);
     const auto took = Clock::now() - sent;
     EXPECT_EQ(a_road.szEndAnswer, Status(ended)) << ended;
     EXPECT_GE(took, a_road.bound) << "the end did not wait for the thread";
@@ -430,7 +437,7 @@ void RunCell(Host& a_host, const Road& a_road, const Column& a_column) {
   if (a_column.letgo == LetGo::NextScansPaper) {
     ASSERT_NO_FATAL_FAILURE(a_host.Feed(2, "next"));
   }
-  ExpectRefused(a_host, a_road);
+  ASSERT_NO_FATAL_FAILURE(ExpectRefused(a_host, a_road));
 
   const std::string kept = a_host.DeviceDataDigest();
   int keptStill = 0;
@@ -443,12 +450,12 @@ void RunCell(Host& a_host, const Road& a_road, const Column& a_column) {
   LetGoWith(a_host, a_road, a_column.letgo);
   // A calibration's end on a held run waits in its loop for the run.
   if (a_road.blWaitsForRelease) {
-    EXPECT_FALSE(end.Answered()) << "the end answered while the run was held";
+    EXPECT_FALSE(end->Answered()) << "the end answered while the run was held";
   }
   a_host.Device().pfnRelease();
   ASSERT_TRUE(AwaitThreadGone(tid)) << "the thread never ended after the device let go";
   if (a_road.blWaitsForRelease) {
-    const std::string ended = end.Reply(a_road.szEnd, kPatience);
+    const std::string ended = end->Reply(a_road.szEnd, kPatience);
     EXPECT_EQ(a_road.szEndAnswer, Status(ended)) << ended;
   }
   if (a_road.szAfterRelease) {

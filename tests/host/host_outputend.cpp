@@ -38,11 +38,13 @@
 
 #include "tests/host/driver_host.h"
 #include "tests/host/host_call.h"
+#include "tests/host/host_heldthread.h"
 #include "tests/support/support.h"
 
 namespace {
 
 using hostroad::Element;
+using hostroad::HoldsReleasedOnExit;
 using hostroad::Status;
 
 using Model = hostroad::ScanModel;
@@ -176,21 +178,6 @@ class Host : public hostroad::ModelHost {
     ScanTwoSheets("after");
     EXPECT_EQ("success", Status(Within("<interfaceclose/>")));
   }
-};
-
-// The stand-in's holds let go on every way out of a road: a road that
-// fails while the device holds a call would return with calls in flight
-// that only the release ends.  Declared after the calls it frees, so that
-// it lets go before they are awaited.
-class HoldsReleasedOnExit {
- public:
-  explicit HoldsReleasedOnExit(Host& a_host) : m_host(a_host) {}
-  ~HoldsReleasedOnExit() { m_host.Device().pfnRelease(); }
-  HoldsReleasedOnExit(const HoldsReleasedOnExit&) = delete;
-  HoldsReleasedOnExit& operator=(const HoldsReleasedOnExit&) = delete;
-
- private:
-  Host& m_host;
 };
 
 std::string ModelName(const ::testing::TestParamInfo<Model>& a_info) { return a_info.param.szName; }
@@ -419,28 +406,8 @@ const auto kEndBound = std::chrono::seconds(30);
 // still inside the device writes into the log.
 const char kStillInside[] = "the last scan's thread is still inside a device call";
 
-// The line that names a scan thread ("thr>>> id:<id> name:<time-ScanThread>").
-const char kScanThreadNamed[] = "thr>>> id:[0-9]+ name:<[^>]*-ScanThread>";
-
-// How many scan threads the log names.
-int ScanThreadsNamed(const std::string& a_root) { return hostroad::LogLinesFound(a_root, {"-E", kScanThreadNamed}); }
-
-// The kernel id of the last scan thread the log names, once it names more
-// than the count given, waited for up to the bound; 0 when it never does.
-// The thread that starts a scan thread writes the line only once the new
-// thread has begun, which may by then already be inside the device.
-unsigned long long AwaitScanThreadId(const std::string& a_root, int a_iNamedBefore) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  for (;;) {
-    std::string found;
-    testsupport::RunProgram({"grep", "-rhoE", kScanThreadNamed, a_root + "/var"}, &found);
-    const size_t at = found.rfind("id:");
-    if (testsupport::CountOf(found, "id:") > (size_t)a_iNamedBefore && at != std::string::npos)
-      return strtoull(found.c_str() + at + 3, nullptr, 10);
-    if (std::chrono::steady_clock::now() >= deadline) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
+// The name the driver gives its scan threads in the log.
+const char kScanThread[] = "ScanThread";
 
 // Waits, up to the bound, until the thread of the id has ended; false when
 // it never did.
@@ -520,7 +487,7 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
   }
   std::unique_ptr<Call> learning, poll, end;
   const HoldsReleasedOnExit letGo(a_host);
-  const int named = ScanThreadsNamed(a_host.Root());
+  const int named = hostroad::ThreadsNamed(a_host.Root(), kScanThread);
   a_host.Device().pfnHold("getoutput");
   if (a_road.blLearning) {
     const std::string custom =
@@ -539,7 +506,7 @@ void RunHeldEnd(Host& a_host, const HeldEnd& a_road) {
   while (a_host.Device().pfnHeld() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_EQ(1, a_host.Device().pfnHeld()) << "the scan thread never asked the device for an image";
-  const unsigned long long tid = AwaitScanThreadId(a_host.Root(), named);
+  const unsigned long long tid = hostroad::AwaitThreadId(a_host.Root(), kScanThread, named, kBound);
   ASSERT_NE(0u, tid) << "the log named no scan thread within a minute of the device holding its call";
   const std::string device = DeviceLibraryHandle(a_host.Root());
   ASSERT_FALSE(device.empty()) << "the log names no load of the device library";
