@@ -186,8 +186,8 @@ int WalkInChild(const std::string& a_root, const wordwalk::Plan& a_plan) {
   runner.root = a_root;
   runner.iImagesPerSheet = kImagesPerSheet[a_plan.iModel];
 
-  auto onHang = [&](const std::string& a_what) {
-    std::fprintf(stderr, "%s", wordwalk::Account("the input", a_plan, kModelNames, {true, a_what, -1}).c_str());
+  auto onHang = [&](const wordwalk::Finding& a_finding) {
+    std::fprintf(stderr, "%s", wordwalk::Account("the input", a_plan, kModelNames, a_finding).c_str());
   };
   const std::string open = runner.driver(
       "<interfaceopen><callername>demo</callername><simulate><simulation>on</simulation><simmodel>" + model +

@@ -30,8 +30,10 @@
 namespace {
 
 // The seeds CI walks: between them every word, with and without its
-// callback, plain and automatic scans, every model.
-const uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6};
+// callback where the device may give one, plain scans (5, 13, 26) and
+// automatic ones (2, 6, 12), every model; 2, 6, 12 and 26 each meet a
+// once-word that a thread waiting on its event for ever never asks past.
+const uint32_t kSeeds[] = {2, 5, 6, 12, 13, 26};
 
 const hostroad::ScanModel kModels[wordwalk::kModels] = {
     {"simsimplex", "onesidedfront", 1}, {"simduplex", "twosided", 2}, {"simsort", "twosided", 2}};
@@ -145,8 +147,8 @@ TEST_P(ScanWordWalk, EveryAnswerMixIsAskedPastAndTheBatchIsReadWhole) {
     WalkHost host(a_root, plan.iModel);
     host.Prepare();
     if (::testing::Test::HasFatalFailure()) return;
-    const wordwalk::Finding finding = wordwalk::Walk(host.Runner(), plan, [&](const std::string& a_what) {
-      ADD_FAILURE() << wordwalk::Account(origin, plan, kModelNames, {true, a_what, -1});
+    const wordwalk::Finding finding = wordwalk::Walk(host.Runner(), plan, [&](const wordwalk::Finding& a_finding) {
+      ADD_FAILURE() << wordwalk::Account(origin, plan, kModelNames, a_finding);
     });
     EXPECT_FALSE(finding.blFound) << wordwalk::Account(origin, plan, kModelNames, finding);
     host.Driver("<sessionend/>");

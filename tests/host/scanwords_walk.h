@@ -199,7 +199,7 @@ struct Scanned {
 // One scan of the batch polled to its end; the rules 1 and 2 after every
 // poll.  a_pplan: the walk's answers, or none for a clean scan.
 inline Finding Scan(const Runner& a_runner, const Plan* a_pplan, int a_iSheets, bool a_blAuto, const std::string& a_name,
-                    Scanned* a_pscanned, const std::function<void(const std::string&)>& a_onHang) {
+                    Scanned* a_pscanned, const std::function<void(const Finding&)>& a_onHang) {
   Finding finding;
   const std::string folder = a_runner.root + "/batch/" + a_name;
   if (!a_runner.makeFolder(folder)) return {true, "cannot make " + folder, 0};
@@ -241,7 +241,10 @@ inline Finding Scan(const Runner& a_runner, const Plan* a_pplan, int a_iSheets, 
   const auto deadline = started + std::chrono::seconds(120);
   int polls = 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string reply = BoundedCall(a_runner, "<getoutput/>", "getoutput #" + std::to_string(++polls), a_onHang);
+    // A poll that never answers is reported with the asks the device had.
+    const std::string reply =
+        BoundedCall(a_runner, "<getoutput/>", "getoutput #" + std::to_string(++polls),
+                    [&](const std::string& a_what) { a_onHang({true, a_what, a_runner.commands("getoutput") - asksBefore}); });
     const std::string status = a_runner.status(reply);
     finding.iReached = a_runner.commands("getoutput") - asksBefore;
     if (status.empty()) {
@@ -309,7 +312,7 @@ inline Finding Scan(const Runner& a_runner, const Plan* a_pplan, int a_iSheets, 
 
 // The walk in a session of its own: a clean scan of the batch for the
 // asks it takes, the walk's scan, the next scan.  The session has begun.
-inline Finding Walk(const Runner& a_runner, const Plan& a_plan, const std::function<void(const std::string&)>& a_onHang) {
+inline Finding Walk(const Runner& a_runner, const Plan& a_plan, const std::function<void(const Finding&)>& a_onHang) {
   Scanned clean;
   Finding finding = Scan(a_runner, nullptr, a_plan.iSheets, a_plan.blAuto, "clean", &clean, a_onHang);
   if (finding.blFound) {
