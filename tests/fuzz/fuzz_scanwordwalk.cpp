@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "tests/host/scanwords_walk.h"
+#include "tests/fuzz/walk_child.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -50,15 +51,6 @@ const char* const kCameras[wordwalk::kModels] = {"front", "frontrear", "frontrea
 const int kImagesPerSheet[wordwalk::kModels] = {1, 2, 2};
 
 using EntryFn = const char* (*)(const char*);
-
-std::string ParsedStatus(const std::string& a_text) {
-  xmlDocPtr doc = xmlReadMemory(a_text.data(), (int)a_text.size(), "reply.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (!doc) return "";
-  xmlFreeDoc(doc);
-  const std::string status = testsupport::Status(a_text);
-  return status.empty() ? "(no status)" : status;
-}
 
 // The folder of this program's file.
 std::string OwnFolder() {
@@ -163,7 +155,7 @@ int WalkInChild(const std::string& a_root, const wordwalk::Plan& a_plan) {
     const char* reply = s_installed.pfnDriver((head + a_body + "</task>").c_str());
     return std::string(reply ? reply : "");
   };
-  runner.status = ParsedStatus;
+  runner.status = walkchild::ParsedStatus;
   runner.element = [](const std::string& a_reply, const char* a_szName) {
     return testsupport::Element(a_reply, a_szName);
   };
@@ -198,13 +190,13 @@ int WalkInChild(const std::string& a_root, const wordwalk::Plan& a_plan) {
   for (const char* id : {"imagewidth", "imageheight"})
     setup.push_back(std::string("<set><id>") + id + "</id><cameratype>" + kCameras[a_plan.iModel] +
                     "</cameratype><windowtype>bitonal</windowtype><valuecurrent>1200</valuecurrent></set>");
-  if (ParsedStatus(open) != "success") {
+  if (walkchild::ParsedStatus(open) != "success") {
     std::fprintf(stderr, "the walk's set-up: interfaceopen: %s\n", open.substr(0, 400).c_str());
     return 2;
   }
   for (const std::string& body : setup) {
     const std::string reply = runner.driver(body);
-    if (ParsedStatus(reply) != "success") {
+    if (walkchild::ParsedStatus(reply) != "success") {
       std::fprintf(stderr, "the walk's set-up: %s: %s\n", body.c_str(), reply.substr(0, 400).c_str());
       return 2;
     }
@@ -212,7 +204,7 @@ int WalkInChild(const std::string& a_root, const wordwalk::Plan& a_plan) {
   const wordwalk::Finding finding = wordwalk::Walk(runner, a_plan, onHang);
   runner.driver("<sessionend/>");
   const std::string close = runner.driver("<interfaceclose/>");
-  if (!finding.blFound && ParsedStatus(close) == "success") return 0;
+  if (!finding.blFound && walkchild::ParsedStatus(close) == "success") return 0;
   std::fprintf(stderr, "%s",
                finding.blFound ? wordwalk::Account("the input", a_plan, kModelNames, finding).c_str()
                                : ("interfaceclose: " + close.substr(0, 400) + "\n").c_str());
@@ -220,79 +212,17 @@ int WalkInChild(const std::string& a_root, const wordwalk::Plan& a_plan) {
   return 1;
 }
 
-int RemoveEntry(const char* a_szPath, const struct stat*, int, struct FTW*) { return remove(a_szPath); }
-
-// The variables that tell a started child to walk: the input in
-// hexadecimal, and the private folder it walks in.
-const char kInputVariable[] = "SCANWORDWALK_INPUT";
-const char kRootVariable[] = "SCANWORDWALK_ROOT";
-const size_t kMaxInput = 64;
-
-std::string Hex(const uint8_t* a_data, size_t a_size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < a_size; ++i) {
-    text += kDigits[a_data[i] >> 4];
-    text += kDigits[a_data[i] & 15];
-  }
-  return text;
-}
-
-bool Unhex(const char* a_szText, std::vector<uint8_t>* a_pbytes) {
-  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-  for (const char* at = a_szText; *at; at += 2) {
-    const int high = digit(at[0]), low = at[1] ? digit(at[1]) : -1;
-    if (high < 0 || low < 0) return false;
-    a_pbytes->push_back((uint8_t)(high * 16 + low));
-  }
-  return a_pbytes->size() <= kMaxInput;
-}
-
-// This program started afresh with the walk's variables beside the
-// fuzzer's environment; its process id, or -1.
-pid_t StartWalk(const uint8_t* a_data, size_t a_size, const std::string& a_root) {
-  std::vector<std::string> variables;
-  for (char** at = environ; *at; ++at)
-    if (strncmp(*at, kInputVariable, sizeof kInputVariable - 1) != 0 &&
-        strncmp(*at, kRootVariable, sizeof kRootVariable - 1) != 0)
-      variables.push_back(*at);
-  variables.push_back(std::string(kInputVariable) + "=" + Hex(a_data, a_size));
-  variables.push_back(std::string(kRootVariable) + "=" + a_root);
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(&variable[0]);
-  envp.push_back(nullptr);
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return -1;
-  self[length] = 0;
-  char* argv[] = {self, nullptr};
-  pid_t child = -1;
-  return posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()) == 0 ? child : -1;
-}
-
-// The walk's end; libFuzzer's alarm interrupts the wait every half time-out.
-bool AwaitWalk(pid_t a_child, int* a_piStatus) {
-  for (;;) {
-    const pid_t waited = waitpid(a_child, a_piStatus, 0);
-    if (waited == a_child) return true;
-    if (waited < 0 && errno == EINTR) continue;
-    return false;
-  }
-}
+// The variables that tell a started child to walk.
+const walkchild::Variables kWalk = {"SCANWORDWALK_INPUT", "SCANWORDWALK_ROOT", 64};
 
 }  // namespace
 
 // In a started child: the walk of the input its environment holds, and the
 // process's end with the walk's status.  Otherwise nothing.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* input = getenv(kInputVariable);
-  const char* root = getenv(kRootVariable);
-  if (!input || !root) return 0;
   std::vector<uint8_t> bytes;
-  if (!Unhex(input, &bytes)) _exit(2);
-  const std::string folder = root;
-  unsetenv(kInputVariable);
-  unsetenv(kRootVariable);
+  std::string folder;
+  if (!walkchild::TakeInput(kWalk, &bytes, &folder)) return 0;
   wordwalk::ByteChooser chooser(bytes.data(), bytes.size());
   const wordwalk::Plan plan = wordwalk::MakePlan(&chooser);
   std::fflush(stdout);
@@ -300,24 +230,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  if (a_size > kMaxInput) return 0;
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/scanwordwalk.XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back(0);
-  if (!mkdtemp(folder.data())) abort();
-  const std::string root = folder.data();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t child = StartWalk(a_data, a_size, root);
-  if (child < 0) abort();
-  int status = 0;
-  const bool waited = AwaitWalk(child, &status);
-  nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the walk's process %s %d\n", waited && WIFSIGNALED(status) ? "ended by signal" : "exited",
-                 waited && WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-    abort();
-  }
-  return 0;
+  return walkchild::RunInput(kWalk, "scanwordwalk", a_data, a_size);
 }

@@ -40,6 +40,7 @@
 #include "drv/driverentry.h"
 #include "os/os_services.h"
 #include "tests/host/services_holdwalk.h"
+#include "tests/fuzz/walk_child.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -54,15 +55,6 @@ const holdwalk::Op kOffered[] = {holdwalk::Op::kHostStart,      holdwalk::Op::kH
 
 const char kDescription[] =
     "<arguments><uniquename>drv</uniquename><entity>driver</entity><loglevel>1</loglevel></arguments>";
-
-std::string ParsedStatus(const std::string& a_text) {
-  xmlDocPtr doc = xmlReadMemory(a_text.data(), (int)a_text.size(), "reply.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  if (!doc) return "";
-  xmlFreeDoc(doc);
-  const std::string status = testsupport::Status(a_text);
-  return status.empty() ? "(no status)" : status;
-}
 
 std::string Call(holdwalk::Op a_eop, const std::string& a_body) {
   static int s_iTaskId = 0;
@@ -102,7 +94,7 @@ int WalkInChild(const std::string& a_root, const std::vector<holdwalk::Op>& a_st
   runner.call = Call;
   runner.start = [] { OsServicesStart(nullptr); };
   runner.stop = [] { OsServicesStop(); };
-  runner.status = ParsedStatus;
+  runner.status = walkchild::ParsedStatus;
   runner.lines = [a_root] { return holdwalk::CountLines(a_root); };
   runner.driverTask = "<get><id>contrast</id></get>";
   runner.dataOpen = "<interfaceopen><callername>tool</callername></interfaceopen>";
@@ -115,13 +107,8 @@ int WalkInChild(const std::string& a_root, const std::vector<holdwalk::Op>& a_st
   return 1;
 }
 
-int RemoveEntry(const char* a_szPath, const struct stat*, int, struct FTW*) { return remove(a_szPath); }
-
-// The variables that tell a started child to walk: the input in
-// hexadecimal, and the private folder it walks in.
-const char kInputVariable[] = "SERVICEHOLDS_WALK_INPUT";
-const char kRootVariable[] = "SERVICEHOLDS_WALK_ROOT";
-const size_t kMaxInput = 256;
+// The variables that tell a started child to walk.
+const walkchild::Variables kWalk = {"SERVICEHOLDS_WALK_INPUT", "SERVICEHOLDS_WALK_ROOT", 256};
 
 std::vector<holdwalk::Op> StepsOf(const uint8_t* a_data, size_t a_size) {
   holdwalk::ByteChooser chooser(a_data, a_size);
@@ -129,96 +116,18 @@ std::vector<holdwalk::Op> StepsOf(const uint8_t* a_data, size_t a_size) {
                             kMaxSteps);
 }
 
-std::string Hex(const uint8_t* a_data, size_t a_size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < a_size; ++i) {
-    text += kDigits[a_data[i] >> 4];
-    text += kDigits[a_data[i] & 15];
-  }
-  return text;
-}
-
-bool Unhex(const char* a_szText, std::vector<uint8_t>* a_pbytes) {
-  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-  for (const char* at = a_szText; *at; at += 2) {
-    const int high = digit(at[0]), low = at[1] ? digit(at[1]) : -1;
-    if (high < 0 || low < 0) return false;
-    a_pbytes->push_back((uint8_t)(high * 16 + low));
-  }
-  return a_pbytes->size() <= kMaxInput;
-}
-
-// This program started afresh with the walk's variables beside the
-// fuzzer's environment; its process id, or -1.
-pid_t StartWalk(const uint8_t* a_data, size_t a_size, const std::string& a_root) {
-  std::vector<std::string> variables;
-  for (char** at = environ; *at; ++at)
-    if (strncmp(*at, kInputVariable, sizeof kInputVariable - 1) != 0 &&
-        strncmp(*at, kRootVariable, sizeof kRootVariable - 1) != 0)
-      variables.push_back(*at);
-  variables.push_back(std::string(kInputVariable) + "=" + Hex(a_data, a_size));
-  variables.push_back(std::string(kRootVariable) + "=" + a_root);
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(&variable[0]);
-  envp.push_back(nullptr);
-  // By its own path, not /proc/self/exe: the library finds the files it
-  // loads beside the program's file by the name it was started by.
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return -1;
-  self[length] = 0;
-  char* argv[] = {self, nullptr};
-  pid_t child = -1;
-  return posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()) == 0 ? child : -1;
-}
-
-// The walk's end; libFuzzer's alarm interrupts the wait every half time-out.
-bool AwaitWalk(pid_t a_child, int* a_piStatus) {
-  for (;;) {
-    const pid_t waited = waitpid(a_child, a_piStatus, 0);
-    if (waited == a_child) return true;
-    if (waited < 0 && errno == EINTR) continue;
-    return false;
-  }
-}
-
 }  // namespace
 
 // In a started child: the walk of the input its environment holds, and the
 // process's end with the walk's status.  Otherwise nothing.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* input = getenv(kInputVariable);
-  const char* root = getenv(kRootVariable);
-  if (!input || !root) return 0;
   std::vector<uint8_t> bytes;
-  if (!Unhex(input, &bytes)) _exit(2);
-  const std::string folder = root;
-  unsetenv(kInputVariable);
-  unsetenv(kRootVariable);
+  std::string folder;
+  if (!walkchild::TakeInput(kWalk, &bytes, &folder)) return 0;
   std::fflush(stdout);
   _exit(WalkInChild(folder, StepsOf(bytes.data(), bytes.size())));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size) {
-  if (a_size > kMaxInput) return 0;
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/serviceholds.XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back(0);
-  if (!mkdtemp(folder.data())) abort();
-  const std::string root = folder.data();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t child = StartWalk(a_data, a_size, root);
-  if (child < 0) abort();
-  int status = 0;
-  const bool waited = AwaitWalk(child, &status);
-  nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the walk's process %s %d\n", waited && WIFSIGNALED(status) ? "ended by signal" : "exited",
-                 waited && WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-    abort();
-  }
-  return 0;
+  return walkchild::RunInput(kWalk, "serviceholds", a_data, a_size);
 }
