@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
 
@@ -95,41 +96,69 @@ mode_t ReplacementMode(const char* a_szPath, mode_t a_newMode) {
 }
 
 // The temporary file in the name's own folder (the path up to its last
-// '/', as the rename reads it); -1 when it cannot be made.
+// '/', as the rename reads it), held until it is closed so that a sweep
+// never takes it; -1 when it cannot be made.
 static int OpenReplacement(const char* a_szPath, std::string* a_ptemporary) {
   const char* slash = strrchr(a_szPath, '/');
   try {
     a_ptemporary->assign(a_szPath, slash ? (size_t)(slash - a_szPath + 1) : 0);
-    a_ptemporary->append(".tmpXXXXXX");
+    a_ptemporary->append(OS_FILE_TEMPORARY_PREFIX "XXXXXX");
   } catch (...) {
     return -1;
   }
-  return mkostemp(&(*a_ptemporary)[0], O_CLOEXEC);
+  return OsFileMakeHeldTemporary(&(*a_ptemporary)[0], 0);
 }
 
-WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::function<bool(int a_fd)>& a_write) {
+bool SyncFolderOf(const char* a_szPath) {
+  std::string folder;
+  const char* slash = strrchr(a_szPath, '/');
+  try {
+    folder = slash ? std::string(a_szPath, slash == a_szPath ? 1 : (size_t)(slash - a_szPath)) : std::string(".");
+  } catch (...) {
+    return false;
+  }
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Some file systems cannot sync a folder: their renames are as durable
+  // as they make them.
+  bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  close(fd);
+  return synced;
+}
+
+WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::function<bool(int a_fd)>& a_write,
+                             bool a_blSyncFolder) {
   std::string temporary;
   const int fd = OpenReplacement(a_szPath, &temporary);
   if (fd < 0) return kNoTemporary;
-  bool written = a_write(fd) && fchmod(fd, ReplacementMode(a_szPath, a_newMode)) == 0 && fsync(fd) == 0;
-  if (close(fd) != 0) written = false;
+  OsFileStep("replace: temporary made");
+  const bool written = a_write(fd) && fchmod(fd, ReplacementMode(a_szPath, a_newMode)) == 0 && fsync(fd) == 0;
   if (!written) {
     unlink(temporary.c_str());
+    close(fd);
     return kShortWrite;
   }
+  OsFileStep("replace: written");
+  // The temporary stays held until the rename has given it the name.
   if (rename(temporary.c_str(), a_szPath) != 0) {
     unlink(temporary.c_str());
+    close(fd);
     return kNotRenamed;
   }
+  close(fd);
+  OsFileStep("replace: renamed");
+  if (a_blSyncFolder) SyncFolderOf(a_szPath);
   return kWritten;
 }
 
-WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode) {
-  return WriteWholeFile(a_szPath, a_text.data(), a_text.size(), a_newMode);
+WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode, bool a_blSyncFolder) {
+  return WriteWholeFile(a_szPath, a_text.data(), a_text.size(), a_newMode, a_blSyncFolder);
 }
 
-WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_newMode) {
-  return ReplaceWholeFile(a_szPath, a_newMode, [=](int a_fd) { return WriteAll(a_fd, a_pData, a_length); });
+WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_newMode,
+                           bool a_blSyncFolder) {
+  return ReplaceWholeFile(
+      a_szPath, a_newMode, [=](int a_fd) { return WriteAll(a_fd, a_pData, a_length); }, a_blSyncFolder);
 }
 
 bool ModificationTime(const char* a_szPath, struct timespec* a_ptime) {

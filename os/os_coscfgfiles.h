@@ -46,11 +46,21 @@ mode_t ReplacementMode(const char* a_szPath, mode_t a_newMode);
 // file is removed and the name is as it was.  A file in a folder the
 // process may not write cannot be replaced (kNoTemporary): a rename needs
 // the folder.  COsFile::WriteFile rewrites a file in place, which a reader
-// could see half written.
-WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::function<bool(int a_fd)>& a_write);
+// could see half written.  The temporary is held (OsFileHold) from its
+// creation to its rename, so that a sweep of the folder removes it only
+// once its writer has died.  With a_blSyncFolder the folder is synced
+// after the rename, so that a write acknowledged to a host outlasts a
+// power cut (a file system that cannot sync a folder is taken as it is).
+WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::function<bool(int a_fd)>& a_write,
+                             bool a_blSyncFolder = false);
 // ReplaceWholeFile with the bytes given.
-WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode);
-WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_newMode);
+WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode,
+                           bool a_blSyncFolder = false);
+WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_newMode,
+                           bool a_blSyncFolder = false);
+// The folder of a path synced, so that a rename into it outlasts a power
+// cut; true also where the file system cannot sync a folder.
+bool SyncFolderOf(const char* a_szPath);
 // The file's modification time, by name; false when it cannot be had.
 // Every read of a cached INI file asks it: the file layer's times need the
 // file opened on an object first.

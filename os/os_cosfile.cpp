@@ -272,7 +272,9 @@ EOSSTS COsFile::OpenTemp(const char* a_szFolder, const char* a_szPrefix, char* a
     FILELOG(OS_LOG_ERROR, "a_szName is too small...%lu <%s>", a_u32Size, path);
     return OS_STS_BUFFER_TOO_SMALL;
   }
-  int fd = mkostemp(path, O_CLOEXEC);
+  // Held while it is open, so that a sweep of what dead writers left
+  // never takes it.
+  int fd = OsFileMakeHeldTemporary(path, 0);
   if (fd < 0) {
     FILELOG(OS_LOG_ERROR, "mkstemp failed...<%s>", path);
     return osfile::StatusFromErrno(errno);

@@ -387,6 +387,32 @@ bool OsFileWriteAll(int a_iFd, const void* a_pvData, unsigned long a_u64Length);
 EOSSTS OsFileReplaceLocked(const char* a_szFilename, const char* a_pData, unsigned long a_u64Length,
                            int a_iLockTimeoutMs);
 
+// The name every temporary of the replace-whole writer begins with (then
+// six random characters), in the folder of the file it replaces.
+#define OS_FILE_TEMPORARY_PREFIX ".tmp"
+
+// Holds a file of ours that a killed process must not leave for good (a
+// temporary until its rename, a named object's shared record while it is
+// used): an open-file-description lock on its hold byte, exclusive for a
+// writer's temporary, shared for a record that several users hold.  The
+// lock lasts until the descriptor is closed.  False when the lock is not
+// had, or the path no longer leads to the descriptor's file (a sweep took
+// it first).
+bool OsFileHold(int a_iFd, const char* a_szPath, bool a_blShared);
+
+// mkostemp (close-on-exec, with the flags given) whose file is held from
+// the moment it exists; the template's last six characters are "XXXXXX"
+// and are replaced.  -1 (errno set) when no file could be made and held.
+int OsFileMakeHeldTemporary(char* a_szTemplate, int a_iFlags);
+
+// Removes the regular files of one folder whose names match one of the
+// patterns (fnmatch, no flags: "rdf*", ".tmp??????") and that nobody holds: left by a writer that died.  A held file
+// is never removed; symbolic links are never followed and subfolders never
+// entered.  The count removed.
+int OsFileSweepLeftBehind(const char* a_szFolder, const char* const* a_pszPatterns, unsigned long a_u32Count);
+// The same for the replace-whole writer's temporaries.
+int OsFileSweepTemporaries(const char* a_szFolder);
+
 // The handle value of SharedLibraryGetProc that means "this object's library".
 #define OS_FILE_THIS_LIBRARY ((void*)-1)
 

@@ -1,0 +1,186 @@
+// A writer killed at one of its steps, as a process may die at any
+// instant: the work runs in a forked child whose step hook (OsFileStep)
+// kills it with SIGKILL on its n-th arrival at the step, or lets one write
+// there put fewer bytes, as a full disk would.  The steps a piece of work
+// reaches are read from the work itself, so that a table of writers
+// covers every step the code has, not a list that could fall behind it.
+// The child ends with _exit: nothing of the test program's own runs there.
+#ifndef TESTS_SUPPORT_KILLED_WRITER_H
+#define TESTS_SUPPORT_KILLED_WRITER_H
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os/os_cosfile_steps.h"
+
+namespace killedwriter {
+
+enum class Outcome { kKilledAtStep, kCutAtStep, kFinished, kFailed };
+
+inline const char* OutcomeName(Outcome a_outcome) {
+  switch (a_outcome) {
+    case Outcome::kKilledAtStep: return "killed at the step";
+    case Outcome::kCutAtStep: return "cut at the step";
+    case Outcome::kFinished: return "finished before the step";
+    default: return "ended otherwise";
+  }
+}
+
+namespace detail {
+
+// The child's own copy of what its hook does (set after the fork).
+struct ChildPlan {
+  int iStepsFd = -1;        // records every step here when >= 0
+  char szStep[128] = "";    // the step to act at
+  int iOccurrence = 0;      // its arrival to act at, from 1
+  int iArrivals = 0;
+  bool blCut = false;       // cut the write instead of dying
+  unsigned long u64Keep = 0;
+  int iReportFd = -1;       // tells the parent a cut was made
+};
+
+inline ChildPlan& Plan() {
+  static ChildPlan s_plan;
+  return s_plan;
+}
+
+inline void WriteAllOf(int a_fd, const char* a_pData, size_t a_length) {
+  while (a_length) {
+    ssize_t n = write(a_fd, a_pData, a_length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    a_pData += n;
+    a_length -= (size_t)n;
+  }
+}
+
+inline unsigned long Hook(const char* a_szStep, unsigned long a_u64Bytes) {
+  ChildPlan& plan = Plan();
+  if (plan.iStepsFd >= 0) {
+    WriteAllOf(plan.iStepsFd, a_szStep, strlen(a_szStep));
+    WriteAllOf(plan.iStepsFd, "\n", 1);
+  }
+  if (!plan.szStep[0] || strcmp(plan.szStep, a_szStep) != 0) return a_u64Bytes;
+  if (++plan.iArrivals != plan.iOccurrence) return a_u64Bytes;
+  if (!plan.blCut) raise(SIGKILL);
+  if (plan.iReportFd >= 0) WriteAllOf(plan.iReportFd, "c", 1);
+  return plan.u64Keep < a_u64Bytes ? plan.u64Keep : a_u64Bytes;
+}
+
+inline std::string ReadToEnd(int a_fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(a_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, (size_t)n);
+  }
+  return text;
+}
+
+inline int WaitFor(pid_t a_pid) {
+  int status = 0;
+  while (waitpid(a_pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Runs the work in a child with the plan; what the child wrote to its
+// pipe, and how it ended.
+inline int RunChild(const ChildPlan& a_plan, bool a_blRecord, const std::function<void()>& a_work, std::string* a_ptext) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    Plan() = a_plan;
+    if (a_blRecord) Plan().iStepsFd = fds[1];
+    else Plan().iReportFd = fds[1];
+    OsFileSetStepHook(&Hook);
+    a_work();
+    OsFileSetStepHook(nullptr);
+    _exit(0);
+  }
+  close(fds[1]);
+  *a_ptext = ReadToEnd(fds[0]);
+  close(fds[0]);
+  return WaitFor(pid);
+}
+
+}  // namespace detail
+
+// The steps the work reaches, in the order it reaches them (one entry per
+// arrival); empty when the child did not end normally.
+inline std::vector<std::string> StepsOf(const std::function<void()>& a_work) {
+  std::string text;
+  int status = detail::RunChild(detail::ChildPlan(), true, a_work, &text);
+  std::vector<std::string> steps;
+  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return steps;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    steps.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return steps;
+}
+
+// Runs the work in a child killed by SIGKILL at its a_iOccurrence-th
+// arrival (from 1) at the step.
+inline Outcome RunKilledAt(const std::string& a_step, int a_iOccurrence, const std::function<void()>& a_work) {
+  detail::ChildPlan plan;
+  snprintf(plan.szStep, sizeof plan.szStep, "%s", a_step.c_str());
+  plan.iOccurrence = a_iOccurrence;
+  std::string text;
+  int status = detail::RunChild(plan, false, a_work, &text);
+  if (status < 0) return Outcome::kFailed;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return Outcome::kKilledAtStep;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Outcome::kFinished;
+  return Outcome::kFailed;
+}
+
+// Runs the work in a child whose write at the step's a_iOccurrence-th
+// arrival puts only a_u64Keep bytes; the child then goes on to its end.
+inline Outcome RunCutAt(const std::string& a_step, int a_iOccurrence, unsigned long a_u64Keep,
+                        const std::function<void()>& a_work) {
+  detail::ChildPlan plan;
+  snprintf(plan.szStep, sizeof plan.szStep, "%s", a_step.c_str());
+  plan.iOccurrence = a_iOccurrence;
+  plan.blCut = true;
+  plan.u64Keep = a_u64Keep;
+  std::string text;
+  int status = detail::RunChild(plan, false, a_work, &text);
+  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return Outcome::kFailed;
+  return text.empty() ? Outcome::kFinished : Outcome::kCutAtStep;
+}
+
+// Every (step, arrival) pair of a list of steps, in order: the kills a
+// table makes of one writer.
+inline std::vector<std::pair<std::string, int>> Arrivals(const std::vector<std::string>& a_steps) {
+  std::vector<std::pair<std::string, int>> arrivals;
+  for (size_t i = 0; i < a_steps.size(); i++) {
+    int occurrence = 0;
+    for (size_t j = 0; j <= i; j++)
+      if (a_steps[j] == a_steps[i]) occurrence++;
+    arrivals.emplace_back(a_steps[i], occurrence);
+  }
+  return arrivals;
+}
+
+}  // namespace killedwriter
+
+#endif
