@@ -139,13 +139,23 @@ WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::
     return kShortWrite;
   }
   OsFileStep("replace: written");
-  // The temporary stays held until the rename has given it the name.
+  // The temporary stays held until the rename has given it the name, but
+  // by a descriptor that reads only: the writing one is closed before the
+  // rename, so that a folder watcher sees the file's one write end under
+  // the temporary's name, never a second one under the name it replaces.
+  int hold = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (hold >= 0 && OsFileHold(hold, temporary.c_str(), true)) {
+    close(fd);
+  } else {
+    if (hold >= 0) close(hold);
+    hold = fd;
+  }
   if (rename(temporary.c_str(), a_szPath) != 0) {
     unlink(temporary.c_str());
-    close(fd);
+    close(hold);
     return kNotRenamed;
   }
-  close(fd);
+  close(hold);
   OsFileStep("replace: renamed");
   if (a_blSyncFolder) SyncFolderOf(a_szPath);
   return kWritten;

@@ -393,15 +393,16 @@ EOSSTS OsFileReplaceLocked(const char* a_szFilename, const char* a_pData, unsign
 
 // Holds a file of ours that a killed process must not leave for good (a
 // temporary until its rename, a named object's shared record while it is
-// used): an open-file-description lock on its hold byte, exclusive for a
-// writer's temporary, shared for a record that several users hold.  The
-// lock lasts until the descriptor is closed.  False when the lock is not
+// used): an open-file-description lock on its hold byte; a shared one is
+// enough, as a sweep asks for an exclusive one, and lets the holder hold
+// the file by more than one descriptor.  The lock lasts until the
+// descriptor is closed.  False when the lock is not
 // had, or the path no longer leads to the descriptor's file (a sweep took
 // it first).
 bool OsFileHold(int a_iFd, const char* a_szPath, bool a_blShared);
 
-// mkostemp (close-on-exec, with the flags given) whose file is held from
-// the moment it exists; the template's last six characters are "XXXXXX"
+// mkostemp (close-on-exec, with the flags given) whose file is held
+// (shared) from the moment it exists; the template's last six characters are "XXXXXX"
 // and are replaced.  -1 (errno set) when no file could be made and held.
 int OsFileMakeHeldTemporary(char* a_szTemplate, int a_iFlags);
 

@@ -81,7 +81,8 @@ int OsFileMakeHeldTemporary(char* a_szTemplate, int a_iFlags) {
     memcpy(a_szTemplate + length - 6, "XXXXXX", 6);
     int fd = mkostemp(a_szTemplate, a_iFlags | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (OsFileHold(fd, a_szTemplate, false)) return fd;
+    // Shared, so that the writer may hold it by a second descriptor too.
+    if (OsFileHold(fd, a_szTemplate, true)) return fd;
     close(fd);
   }
   errno = EBUSY;
