@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct Road {
   int iFiles;  // user profile files laid before the load
   void (ProfileRepliesTest::*pfnRun)();
 };
+
+// A case is named by its road, also where gtest prints its parameter.
+void PrintTo(const Road& a_road, std::ostream* a_pos) { *a_pos << a_road.szName; }
 
 class ProfileRepliesTest : public GuiTest, public ::testing::WithParamInterface<Road> {
  protected:
