@@ -40,6 +40,19 @@ bool WriterRoom(CDrvTaskMgr* a_pwriter, size_t a_u64Size) {
   return true;
 }
 
+// A buffer grown for a long task goes back to its first size once the task
+// is written (the mailbox still full, so no sender touches it): the memory
+// follows the task in the mailbox, not the longest one ever sent.
+void WriterRoomBack(CDrvTaskMgr* a_pwriter) {
+  if (a_pwriter->u64BufferSize <= DRV_TASKMGR_BUFFER) return;
+  char* buffer = static_cast<char*>(OsMemAlloc(DRV_TASKMGR_BUFFER));
+  if (!buffer) return;
+  buffer[0] = 0;
+  OsMemFree(a_pwriter->szBuffer);
+  a_pwriter->szBuffer = buffer;
+  a_pwriter->u64BufferSize = DRV_TASKMGR_BUFFER;
+}
+
 }  // namespace
 
 EOSSTS CDrvGuiImpl::SendToGui(const char* a_szTask, const char* a_szFile, int a_iLine) {
@@ -145,6 +158,7 @@ bool CDrvGuiImpl::WriterSend(CDrvTaskMgr* a_pwriter, long long* a_pi64Id) {
     return false;
   }
   a_pwriter->szBuffer[0] = 0;
+  WriterRoomBack(a_pwriter);
   MailboxChange(DRV_MAILBOX_EMPTY, true);
   return true;
 }
