@@ -49,6 +49,7 @@ bool CDatabase::Build() {
     return false;
   }
   body->posxmltask = OsMemNew(COsXmlTask, nullptr, DB_REPLY_TASK_SIZE);
+  if (body->posxmltask) body->posxmltask->SetGrowthLimit(DB_REPLY_TASK_MOST);
   body->pdbversion = OsMemNew(CDbVersion);
   memset(CDbDatum::ms_pdatumcommon->apdbdatum, 0, sizeof CDbDatum::ms_pdatumcommon->apdbdatum);
   CDbDatum::SetDatabase(this);
@@ -256,4 +257,5 @@ EDBSTS CDatabase::SetEncryptionProfile(const char* a_szName) {
 
 const char* CDatabase::GetEncryptionProfile() { return m_pdatabasebody->szEncryptionProfile; }
 bool CDatabase::GetSetAlwaysStores() { return m_pdatabasebody->blSetAlwaysStores; }
-unsigned int CDatabase::SorterGetMaxBufferSize() { return DB_REPLY_TASK_SIZE; }
+// The sort manager's buffers keep their own size: the reply task grows.
+unsigned int CDatabase::SorterGetMaxBufferSize() { return DB_SORTER_REPLY_SIZE; }

@@ -20,7 +20,14 @@ class CDbProfileList;
 class CDbSorter;
 class COsXmlTask;
 
+// The reply task starts at 384 KiB and grows with its reply: a host's list
+// is never cut for its length, and a change is never answered fail because
+// its report is long.  The largest reply the design allows (the profile
+// list of every slot at the longest texts, some 10 MiB at worst, with the
+// change report of every setting) stays far below the limit, which only a
+// runaway reaches.
 const unsigned int DB_REPLY_TASK_SIZE = 0x60000;
+const unsigned int DB_REPLY_TASK_MOST = 64u * 1024u * 1024u;
 const int DB_ENCRYPTION_PROFILE_SIZE = 2048;
 const int DB_LAST_ERROR_SIZE = 1024;
 

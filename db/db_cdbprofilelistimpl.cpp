@@ -21,7 +21,15 @@
 
 namespace {
 
+// The report builder starts at 256 KiB, which holds some hundreds of
+// profiles, and grows to what a report of every slot takes at the longest
+// texts an item holds: its name and display name, its id and its graphic's
+// path, each byte written as five at worst (a "]]>" split across two CDATA
+// sections), with the lines around them.  A list is never cut.
 const unsigned int kReportSize = 0x40000;
+const unsigned int kItemMost =
+    5 * (2 * (DB_PROFILE_NAME_SIZE - 1) + 31 + (DB_PROFILE_PATH_SIZE - 1)) + 512;
+const unsigned int kReportMost = DB_PROFILE_SLOTS * kItemMost + 512;
 
 // The profile folders under VSQ_PROFILESDIR, by model, in search order.
 const struct {
@@ -74,6 +82,7 @@ CDbProfileListImpl::CDbProfileListImpl(CDatabase* a_pdatabase, unsigned int a_u3
   m_pbody->pdatabase = a_pdatabase;
   m_pbody->u32Count = a_u32Count;
   m_pbody->posxmltaskReport = OsMemNew(COsXmlTask, nullptr, kReportSize);
+  if (m_pbody->posxmltaskReport) m_pbody->posxmltaskReport->SetGrowthLimit(kReportMost);
   if (a_u32Count > DB_PROFILE_SLOTS - 1) {
     OSLOG(OS_LOG_PROGRAM, "Increase the size of m_apdbprofilelist...");
     m_pbody->u32Count = DB_PROFILE_SLOTS;

@@ -7,6 +7,22 @@
 #include "os/os_coslog.h"
 #include "os/os_cosxmltask.h"
 
+namespace {
+
+// The report as built, or null when the builder could not hold all of it:
+// a cut report would reach a host as a reply that does not parse.
+const char* WholeText(COsXmlTask* a_posxmltask, const char* a_szFailure) {
+  const char* text = a_posxmltask->GetTaskBuffer();
+  if (a_posxmltask->IsError() || !text || !text[0]) {
+    OSLOG(OS_LOG_ERROR, "%s", a_szFailure);
+    a_posxmltask->Clear();
+    return nullptr;
+  }
+  return text;
+}
+
+}  // namespace
+
 void CDbProfileListImpl::Free() {
   if (m_pbody && m_pbody->posxmltaskReport) m_pbody->posxmltaskReport->Clear();
 }
@@ -27,7 +43,7 @@ const char* CDbProfileListImpl::ReportProfileList() {
   for (unsigned int slot = 0; slot < DB_PROFILE_SLOTS && slots[slot]; slot++)
     if (!slots[slot]->IsProfileHidden()) slots[slot]->ProfileItem(slot == m_pbody->u32Current, 2, false);
   task->FinalizeNonTask("reportprofilelist");
-  return task->GetTaskBuffer();
+  return WholeText(task, "ReportProfileList failed...");
 }
 
 const char* CDbProfileListImpl::ProfileItem(int a_iDepth) {
@@ -41,7 +57,7 @@ const char* CDbProfileListImpl::ProfileItem(int a_iDepth) {
   } else {
     current->ProfileItem(true, a_iDepth, true);
   }
-  return task->GetTaskBuffer();
+  return WholeText(task, "ProfileItem failed...");
 }
 
 const char* CDbProfileListImpl::ReportProfileItem(int a_iDepth) {
@@ -52,12 +68,7 @@ const char* CDbProfileListImpl::ReportProfileItem(int a_iDepth) {
   task->StartNonTask("reportprofileitem", (unsigned int)a_iDepth);
   if (!current->IsProfileHidden()) current->ProfileItem(true, a_iDepth + 1, false);
   task->FinalizeNonTask("reportprofileitem");
-  const char* text = task->GetTaskBuffer();
-  if (task->IsError() || !text || !text[0]) {
-    OSLOG(OS_LOG_ERROR, "ReportProfileItem failed...");
-    return nullptr;
-  }
-  return text;
+  return WholeText(task, "ReportProfileItem failed...");
 }
 
 const char* CDbProfileListImpl::ReportDataFile(const char* a_szGroup) {

@@ -95,10 +95,17 @@ void CDrvGuiImpl::CmdReportProfile(DrvGuiReply* a_preply) {
   // locked until it is copied and released, so that another thread's
   // report cannot replace it meanwhile.
   DbLock lock(db);
-  if (st->blReportProfileList.exchange(false))
-    a_preply->Add(db->ProfileReportProfileList());
-  else
+  if (st->blReportProfileList.exchange(false)) {
+    // A list the profile list could not make whole leaves the reply short
+    // of it: the GUI hears fail rather than success without its profiles.
+    const char* list = db->ProfileReportProfileList();
+    if (list)
+      a_preply->Add(list);
+    else
+      a_preply->Refuse();
+  } else {
     a_preply->Add(db->ProfileReportProfileItem(1));
+  }
   db->ProfileFree();
 }
 

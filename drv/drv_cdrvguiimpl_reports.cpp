@@ -13,6 +13,7 @@
 #include "db/db_cdblookup.h"
 #include "dev/dev_cdev.h"
 #include "drv/drv_cdriver.h"
+#include "drv/drv_cdrvguiframing.h"
 #include "drv/drv_cdrvguiimpl.h"
 #include "drv/drv_cdrvguireply.h"
 #include "os/os_coslog.h"
@@ -499,6 +500,8 @@ EOSSTS CDrvGuiImpl::TaskGetValues(long long a_i64TaskId) {
   return SendReply(reply);
 }
 
-DrvGuiReply CDrvGuiImpl::Reply() { return DrvGuiReply(m_pstate->szReply, sizeof m_pstate->szReply); }
+// The reply grows with the counts the design lets grow (every profile with
+// the full report), up to the largest message the GUI takes.
+DrvGuiReply CDrvGuiImpl::Reply() { return DrvGuiReply(m_pstate->szReply, sizeof m_pstate->szReply, DRV_GUIFRAME_MAX); }
 
 EOSSTS CDrvGuiImpl::SendReply(const DrvGuiReply& a_reply) { return SendToGui(a_reply.Text(), __FILE__, __LINE__); }

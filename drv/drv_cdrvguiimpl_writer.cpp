@@ -1,5 +1,6 @@
 // The driver-to-GUI channel: the one-slot mailbox every sender queues its
 // task in, and the "Drv2Gui" writer thread that frames and writes it.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,33 @@ const long long kGoWaitMs = 60000;
 // take it.
 std::mutex s_mutexMailbox;
 
+// The writer's buffer holds a_u64Size bytes, grown to at least twice its
+// size when it is smaller; false, the buffer as it was, when no memory can
+// be had.
+bool WriterRoom(CDrvTaskMgr* a_pwriter, size_t a_u64Size) {
+  if (a_u64Size <= a_pwriter->u64BufferSize) return true;
+  const size_t size = std::max<size_t>(a_u64Size, 2 * a_pwriter->u64BufferSize);
+  char* buffer = static_cast<char*>(OsMemAlloc(size));
+  if (!buffer) return false;
+  OsMemFree(a_pwriter->szBuffer);
+  a_pwriter->szBuffer = buffer;
+  a_pwriter->u64BufferSize = size;
+  return true;
+}
+
+// A buffer grown for a long task goes back to its first size once the task
+// is written (the mailbox still full, so no sender touches it): the memory
+// follows the task in the mailbox, not the longest one ever sent.
+void WriterRoomBack(CDrvTaskMgr* a_pwriter) {
+  if (a_pwriter->u64BufferSize <= DRV_TASKMGR_BUFFER) return;
+  char* buffer = static_cast<char*>(OsMemAlloc(DRV_TASKMGR_BUFFER));
+  if (!buffer) return;
+  buffer[0] = 0;
+  OsMemFree(a_pwriter->szBuffer);
+  a_pwriter->szBuffer = buffer;
+  a_pwriter->u64BufferSize = DRV_TASKMGR_BUFFER;
+}
+
 }  // namespace
 
 EOSSTS CDrvGuiImpl::SendToGui(const char* a_szTask, const char* a_szFile, int a_iLine) {
@@ -44,9 +72,11 @@ EOSSTS CDrvGuiImpl::SendToGui(const char* a_szTask, const char* a_szFile, int a_
     OSLOG(OS_LOG_PROGRAM, "Empty command from %s at %d", file, a_iLine);
     return OS_STS_SUCCESS;
   }
-  // A cut task would reach the GUI as a broken message.
-  if (strlen(a_szTask) >= DRV_TASKMGR_BUFFER) {
-    OSLOG(OS_LOG_ERROR, "Task too long for the GUI from %s at %d...%zu", file, a_iLine, strlen(a_szTask));
+  // A cut task would reach the GUI as a broken message, and the GUI takes
+  // none longer than a frame.
+  const size_t length = strlen(a_szTask);
+  if (length >= DRV_GUIFRAME_MAX) {
+    OSLOG(OS_LOG_ERROR, "Task too long for the GUI from %s at %d...%zu", file, a_iLine, length);
     return OS_STS_FAIL;
   }
   std::lock_guard<std::mutex> lock(s_mutexMailbox);
@@ -67,8 +97,14 @@ EOSSTS CDrvGuiImpl::SendToGui(const char* a_szTask, const char* a_szFile, int a_
     }
     // Filled while the empty mailbox is still held: a writer that ends
     // meanwhile marks it lost only after, and a full mailbox over its mark
-    // would keep the next sender waiting for a writer that is gone.
-    memcpy(writer->szBuffer, a_szTask, strlen(a_szTask) + 1);
+    // would keep the next sender waiting for a writer that is gone.  The
+    // writer reads its buffer only while the mailbox is full, so it grows
+    // here for a task longer than it.
+    if (!WriterRoom(writer, length + 1)) {
+      OSLOG(OS_LOG_ERROR, "OsMemAlloc failed...%s at %d %zu", file, a_iLine, length);
+      return OS_STS_FAIL;
+    }
+    memcpy(writer->szBuffer, a_szTask, length + 1);
     writer->szSourceFile = file;
     writer->iSourceLine = a_iLine;
     writer->u32Mailbox = DRV_MAILBOX_FULL;
@@ -122,6 +158,7 @@ bool CDrvGuiImpl::WriterSend(CDrvTaskMgr* a_pwriter, long long* a_pi64Id) {
     return false;
   }
   a_pwriter->szBuffer[0] = 0;
+  WriterRoomBack(a_pwriter);
   MailboxChange(DRV_MAILBOX_EMPTY, true);
   return true;
 }

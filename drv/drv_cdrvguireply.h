@@ -1,7 +1,11 @@
 // A reply task to the GUI built in a bounded buffer that keeps its own
 // length, so that a report of hundreds of settings costs one pass.  A piece
-// is appended whole or not at all: a reply that would not fit loses whole
-// pieces, never the start of its envelope.
+// is appended whole or not at all.  A reply given a limit moves into memory
+// of its own when a piece does not fit its buffer, at least doubling, so
+// that it holds every profile and every setting the design allows; only a
+// piece past the limit, or past the buffer of a reply without one, is
+// refused.  A reply that lost a piece is not sent as if whole: End makes it
+// a fail answer to its task, or empties it when not even that fits.
 #ifndef DRV_CDRVGUIREPLY_H
 #define DRV_CDRVGUIREPLY_H
 
@@ -15,6 +19,12 @@
 class DrvGuiReply {
  public:
   DrvGuiReply(char* a_szBuffer, size_t a_u64Size);
+  // Starts in the buffer and grows while its text stays below a_u64Limit
+  // bytes.
+  DrvGuiReply(char* a_szBuffer, size_t a_u64Size, size_t a_u64Limit);
+  ~DrvGuiReply();
+  DrvGuiReply(const DrvGuiReply&) = delete;
+  DrvGuiReply& operator=(const DrvGuiReply&) = delete;
 
   // Starts the envelope answering the task (0 for a task of our own).
   void Begin(long long a_i64TaskId);
@@ -22,6 +32,10 @@ class DrvGuiReply {
   void End();
   // Begin, status and end.
   void StatusOnly(long long a_i64TaskId, EDRVSTS a_edrvsts);
+  // No piece was refused since Begin.
+  bool Whole() const { return !m_blRefused; }
+  // A piece its caller could not make: the reply is not whole either.
+  void Refuse() { m_blRefused = true; }
 
   bool Add(const char* a_szPiece);
   bool Add(const char* a_szPiece, size_t a_u64Length);
@@ -72,6 +86,10 @@ class DrvGuiReply {
   static size_t Tabs(int a_iDepth) { return (size_t)(a_iDepth < 0 ? 0 : a_iDepth > 8 ? 8 : a_iDepth); }
   // The free room, a NUL's room kept; 0 when there is none.
   size_t Room() const { return m_sz && m_u64Length < m_u64Size ? m_u64Size - m_u64Length - 1 : 0; }
+  // Room for a_u64Count more characters, grown when the reply may grow;
+  // false, the reply marked refused, when there is none.
+  bool Fit(size_t a_u64Count) { return (m_sz && a_u64Count <= Room()) || Grow(a_u64Count); }
+  bool Grow(size_t a_u64Count);
   // Ends the text after a_u64Added more characters.
   void Commit(size_t a_u64Added) {
     m_u64Length += a_u64Added;
@@ -84,7 +102,7 @@ class DrvGuiReply {
     const size_t tabs = Tabs(a_iDepth), name = N - 1;
     const size_t wrap = a_blCdata ? sizeof kOpen + sizeof kClose - 2 : 0;
     const size_t need = tabs + 2 * name + a_u64Value + wrap + 6;
-    if (need > Room()) return false;
+    if (!Fit(need)) return false;
     char* at = m_sz + m_u64Length;
     for (size_t i = 0; i < tabs; ++i) *at++ = '\t';
     *at++ = '<';
@@ -108,7 +126,7 @@ class DrvGuiReply {
   bool TagLine(int a_iDepth, const char (&a_szName)[N], bool a_blClosing) {
     const size_t tabs = Tabs(a_iDepth), name = N - 1;
     const size_t need = tabs + name + (a_blClosing ? 4 : 3);
-    if (need > Room()) return false;
+    if (!Fit(need)) return false;
     char* at = m_sz + m_u64Length;
     for (size_t i = 0; i < tabs; ++i) *at++ = '\t';
     *at++ = '<';
@@ -128,6 +146,10 @@ class DrvGuiReply {
   char* m_sz;
   size_t m_u64Size;
   size_t m_u64Length = 0;
+  size_t m_u64Limit = 0;       // 0: the reply keeps its buffer
+  bool m_blOwned = false;      // m_sz is memory of the reply's own
+  bool m_blRefused = false;    // a piece was left out since Begin
+  long long m_i64TaskId = -1;  // the task answered; -1 before Begin
 };
 
 #endif

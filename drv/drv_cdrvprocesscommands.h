@@ -77,9 +77,11 @@ class CDrvProcessCommands {
 
   // Replies built in steps: the envelope with its status word, the report
   // elements, then the end.  A reply that outgrew the reply task is
-  // answered fail instead.
+  // answered fail instead, or, after a change that was made
+  // (a_blChangeMade), a bare success: the change stands whether or not its
+  // report could be written.
   void StartReply(const char* a_szStatus);
-  void FinishReply();
+  void FinishReply(bool a_blChangeMade = false);
 
   // Get and its reports.  A nested report only appends its elements to a
   // reply its caller started and finishes.

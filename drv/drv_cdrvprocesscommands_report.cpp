@@ -68,12 +68,12 @@ void CDrvProcessCommands::StartReply(const char* a_szStatus) {
   m_pbody->pdatabase->CreateTaskReportStatus(a_szStatus, nullptr, false);
 }
 
-void CDrvProcessCommands::FinishReply() {
+void CDrvProcessCommands::FinishReply(bool a_blChangeMade) {
   COsXmlTask* task = m_pbody->pdatabase->GetXmlTask();
   task->FinalizeTask();
   if (task->IsError(true)) {
     OSLOG(OS_LOG_ERROR, "The reply does not fit its task...");
-    ReplyStatus("fail");
+    ReplyStatus(a_blChangeMade ? "success" : "fail");
   }
 }
 
@@ -173,7 +173,8 @@ EOSSTS CDrvProcessCommands::CreateTaskReportChanges(bool a_blNested, bool a_blCu
       return OS_STS_FAIL;
     }
   }
-  if (!a_blNested) FinishReply();
+  // The report follows a change that was made.
+  if (!a_blNested) FinishReply(true);
   return OS_STS_SUCCESS;
 }
 

@@ -130,6 +130,7 @@ int CDrvProcessCommands::SetProfileItem() {
     database->ProfileFree();
   }
   CreateTaskReportGetSet(nullptr, true, true);
-  FinishReply();
+  // The profile is current now, whatever its reports take.
+  FinishReply(true);
   return DB_STS_SUCCESS;
 }

@@ -196,8 +196,36 @@ class COsXmlTaskImpl {
   unsigned long m_u64Dirty = 0;
   // The block fetched by the write in progress (Reserve, then Commit).
   char* m_pszCurrent = nullptr;
+  // The capacity the builder was made with, and the most its own buffer may
+  // grow to (at most that capacity: it never grows).
+  unsigned int m_u32Base = 0;
+  unsigned int m_u32Limit = 0;
 
   bool IsNamed() const { return m_szName[0] != 0; }
+
+  // Moves the text into an own buffer of the new capacity; false (nothing
+  // changed) when it cannot be had.
+  bool Resize(unsigned int a_u32Capacity) {
+    char* buffer = static_cast<char*>(OsMemAlloc(a_u32Capacity));
+    if (!buffer) return false;
+    const unsigned long kept = std::min<unsigned long>(m_u64Dirty, std::min(m_u32Capacity, a_u32Capacity));
+    memcpy(buffer, m_pszBuffer, kept);
+    memset(buffer + kept, 0, a_u32Capacity - kept);
+    OsMemFree(m_pszBuffer);
+    m_pszBuffer = buffer;
+    m_u32Capacity = a_u32Capacity;
+    m_u64Dirty = kept;
+    return true;
+  }
+
+  // Room for a_u64Count more characters and a terminator: the own buffer at
+  // least doubles, so that a long text is copied a few times only.
+  bool Grow(unsigned long a_u64Count) {
+    const unsigned long needed = m_u64Length + a_u64Count + 1;
+    if (IsNamed() || !m_pszBuffer || needed > m_u32Limit) return false;
+    const unsigned long doubled = 2UL * m_u32Capacity;
+    return Resize((unsigned int)std::min<unsigned long>(std::max(doubled, needed), m_u32Limit));
+  }
 
   // Named: the calling thread's block of the tracked allocator's
   // thread-safe memory, made or grown to the capacity on first use.
@@ -221,6 +249,7 @@ COsXmlTask::COsXmlTask(const char* a_szName, unsigned int a_u32Size) : m_posxmlt
            "COsXmlTaskImpl");
   m_posxmltaskimpl = impl;
   impl->m_u32Capacity = a_u32Size > kMinimumCapacity ? a_u32Size : kMinimumCapacity;
+  impl->m_u32Base = impl->m_u32Limit = impl->m_u32Capacity;
   if (a_szName && a_szName[0]) {
     // The thread-safe allocator keys its blocks with ':' around the name.
     if (strlen(a_szName) >= kNameSize || strchr(a_szName, ':')) {
@@ -273,13 +302,22 @@ char* COsXmlTask::Reserve(unsigned long a_u64Count, const char* a_szOverflowMess
     return nullptr;
   }
   if (a_u64Count >= impl->m_u32Capacity - impl->m_u64Length) {
-    if (a_szOverflowMessage)
-      SetError(a_szOverflowMessage);
-    else
-      impl->m_blError = true;
-    return nullptr;
+    if (!impl->Grow(a_u64Count)) {
+      if (a_szOverflowMessage)
+        SetError(a_szOverflowMessage);
+      else
+        impl->m_blError = true;
+      return nullptr;
+    }
+    impl->m_pszCurrent = impl->m_pszBuffer;
   }
   return impl->m_pszCurrent + impl->m_u64Length;
+}
+
+void COsXmlTask::SetGrowthLimit(unsigned int a_u32Limit) {
+  if (!CheckBody()) return;
+  COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  impl->m_u32Limit = std::max(a_u32Limit, impl->m_u32Base);
 }
 
 void COsXmlTask::Commit(unsigned long a_u64Count) {
@@ -323,6 +361,14 @@ void COsXmlTask::WriteField(unsigned long a_u64Position, unsigned long a_u64Valu
 void COsXmlTask::Clear() {
   if (!CheckBody()) return;
   COsXmlTaskImpl* impl = m_posxmltaskimpl;
+  // A grown buffer is given back with its text: the memory follows the
+  // message being written, not the longest one ever written.  Kept when a
+  // smaller one cannot be had.
+  if (impl->m_u32Capacity > impl->m_u32Base && !impl->IsNamed()) {
+    const unsigned long dirty = impl->m_u64Dirty;
+    impl->m_u64Dirty = 0;  // none of the text goes along
+    if (!impl->Resize(impl->m_u32Base)) impl->m_u64Dirty = dirty;
+  }
   char* buffer = impl->Buffer();
   if (buffer) memset(buffer, 0, std::min<unsigned long>(impl->m_u64Dirty, impl->m_u32Capacity));
   // Named blocks of other threads may still hold text up to the mark.

@@ -1,8 +1,9 @@
 // The task-message builder: every task and reply of the system is written
 // here, in order, into one fixed buffer inside the task envelope
 //   <task bytes='%020d' id='%020d' reply='%020d'>\n ... </task>\n
-// The builder never reallocates; a message that does not fit marks the
-// builder in error, and callers then test IsError or send a prepared reply.
+// The builder reallocates only where its owner let it grow (SetGrowthLimit);
+// a message that does not fit marks the builder in error, and callers then
+// test IsError or send a prepared reply.
 #ifndef OS_COSXMLTASK_H
 #define OS_COSXMLTASK_H
 
@@ -19,6 +20,16 @@ class COsXmlTask {
   ~COsXmlTask();
   COsXmlTask(const COsXmlTask&) = delete;
   COsXmlTask& operator=(const COsXmlTask&) = delete;
+
+  // Lets a builder with its own buffer grow while it writes: a write that
+  // does not fit at least doubles the buffer, up to a_u32Limit bytes, and
+  // only past that is the builder in error.  Clear gives a grown buffer
+  // back, down to the size the builder was made with.  A named builder
+  // never grows; a text taken with GetTaskBuffer moves when it grows, so it
+  // is read before the next write.  For the texts whose length follows counts the design
+  // lets grow (every profile of a list), where a fixed buffer sized for the
+  // largest would hold megabytes for replies that are mostly short.
+  void SetGrowthLimit(unsigned int a_u32Limit);
 
   void Clear();
 

@@ -13,7 +13,9 @@
 
 #include "db/db_cdbdatum.h"
 #include "os/os_coslocale.h"
+#include "drv/drv_cdrvguiframing.h"
 #include "drv/drv_cdrvguiimpl.h"
+#include "drv/drv_cdrvtaskmgr.h"
 #include "tests/drv/test_drv_gui_support.h"
 
 namespace {
@@ -352,18 +354,25 @@ TEST_F(GuiPanelTest, UiTimeoutReachesThePanelOnlyWhenSet) {
 
 namespace {
 
-// A task longer than the writer's buffer is refused whole, never cut.
-TEST_F(GuiPanelTest, ATaskTooLongForTheMailboxIsRefused) {
+// A task longer than the writer's first buffer reaches the GUI whole, the
+// buffer grown for it; one longer than any frame the GUI takes is refused
+// whole, never cut, and the next task still goes.
+TEST_F(GuiPanelTest, ATaskLongerThanTheWritersBufferGoesWhole) {
   Script({"send \t<uiready/>"});
   CDrvGuiImpl gui(m_database.get(), m_dev.get(), nullptr, DRV_SCANPANEL_PATH);
   ASSERT_TRUE(gui.IsConstructed());
   ASSERT_EQ(OS_STS_SUCCESS, gui.Action(DRV_GUIACTION_START, nullptr));
   ASSERT_TRUE(gui.IsGuiRunning()) << LogText();
-  std::string task = "<task id='@1111111111111111111' reply='00000000000000000000' bytes='@2222222222222222222'>";
-  task += std::string(0x60000, 'x') + "</task>";
-  EXPECT_EQ(OS_STS_FAIL, gui.SendToGui(task.c_str(), __FILE__, __LINE__));
-  const std::string shortTask =
-      "<task id='@1111111111111111111' reply='00000000000000000000' bytes='@2222222222222222222'>\n\t<x/>\n</task>";
+  const std::string head = "<task id='@1111111111111111111' reply='00000000000000000000' bytes='@2222222222222222222'>";
+  const std::string longTask = head + "<long>" + std::string(2 * DRV_TASKMGR_BUFFER, 'x') + "</long></task>";
+  EXPECT_EQ(OS_STS_SUCCESS, gui.SendToGui(longTask.c_str(), __FILE__, __LINE__));
+  ASSERT_TRUE(PanelGot("</long>"));
+  for (const std::string& text : Received())
+    if (text.find("<long>") != std::string::npos) EXPECT_EQ(longTask.size(), text.size());
+  const std::string tooLong = head + std::string(DRV_GUIFRAME_MAX, 'x') + "</task>";
+  EXPECT_EQ(OS_STS_FAIL, gui.SendToGui(tooLong.c_str(), __FILE__, __LINE__));
+  EXPECT_TRUE(Logged("Task too long for the GUI"));
+  const std::string shortTask = head + "\n\t<x/>\n</task>";
   EXPECT_EQ(OS_STS_SUCCESS, gui.SendToGui(shortTask.c_str(), __FILE__, __LINE__));
   EXPECT_TRUE(PanelGot("<x/>"));
   gui.Action(DRV_GUIACTION_STOP, nullptr);

@@ -1,6 +1,7 @@
 // The GUI reply builder's lines: their exact text, and a line that does not
 // fit the buffer is left out whole, the text before it kept and nothing
-// written past the buffer.
+// written past the buffer.  A reply given a limit grows past its buffer
+// instead; a reply that lost a piece ends as a fail answer to its task.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "drv/drv_cdrvguireply.h"
+#include "tests/support/platform_test.h"
 
 namespace {
 
@@ -87,6 +89,68 @@ TEST(DrvGuiReplyLines, ABufferWithNoRoomTakesNothing) {
     DrvGuiReply tiny(one, sizeof one);
     EXPECT_FALSE(line.add(tiny));
     EXPECT_EQ('\0', one[0]);
+  }
+}
+
+// The whole reply of a task with a status and every line, each many times.
+void WriteAll(DrvGuiReply& a_reply, int a_iTimes) {
+  a_reply.Begin(5);
+  a_reply.Status(DRV_STS_SUCCESS);
+  for (int i = 0; i < a_iTimes; ++i)
+    for (const LineCase& line : Lines()) line.add(a_reply);
+  a_reply.End();
+}
+
+// A grown reply's memory is the tracked allocator's, as in the driver.
+class DrvGuiReplyGrowth : public testsupport::PlatformTest {
+ protected:
+  DrvGuiReplyGrowth() : PlatformTest({"guireply", "test.log", 0, "", true, false}) {}
+};
+
+TEST_F(DrvGuiReplyGrowth, AReplyWithALimitGrowsPastItsBufferWhole) {
+  const char kGuard = '#';
+  std::vector<char> large(1 << 16);
+  DrvGuiReply reference(large.data(), large.size());
+  WriteAll(reference, 40);
+  ASSERT_TRUE(reference.Whole());
+  std::vector<char> first(64 + 16, kGuard);
+  DrvGuiReply grown(first.data(), 64, 1 << 16);
+  WriteAll(grown, 40);
+  EXPECT_TRUE(grown.Whole());
+  EXPECT_EQ(std::string(reference.Text()), std::string(grown.Text()));
+  EXPECT_EQ(reference.Length(), grown.Length());
+  for (size_t i = 64; i < first.size(); ++i) ASSERT_EQ(kGuard, first[i]) << "written past the buffer at " << i;
+}
+
+// Past its limit, or its buffer without one, or where its caller could not
+// make a piece, the reply is not whole, and End answers the task fail; a
+// reply too small even for that ends empty, never cut.
+TEST_F(DrvGuiReplyGrowth, AReplyThatLostAPieceEndsAsAFailAnswer) {
+  std::vector<char> failBuffer(1024);
+  DrvGuiReply fail(failBuffer.data(), failBuffer.size());
+  fail.StatusOnly(5, DRV_STS_FAIL);
+  const struct {
+    const char* szWhat;
+    size_t u64Size, u64Limit;
+    bool blRefuse;
+    std::string expected;
+  } cases[] = {{"past its limit", 256, 4096, false, fail.Text()},
+               {"past its buffer", 4096, 0, false, fail.Text()},
+               {"a piece its caller could not make", 1 << 16, 0, true, fail.Text()},
+               {"too small for a fail answer", 64, 0, false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    std::vector<char> buffer(c.u64Size);
+    DrvGuiReply reply(buffer.data(), buffer.size(), c.u64Limit);
+    reply.Begin(5);
+    reply.Status(DRV_STS_SUCCESS);
+    for (int i = 0; i < 40; ++i)
+      for (const LineCase& line : Lines()) line.add(reply);
+    if (c.blRefuse) reply.Refuse();
+    EXPECT_FALSE(reply.Whole());
+    reply.End();
+    EXPECT_EQ(c.expected, std::string(reply.Text()));
+    EXPECT_EQ(c.expected.size(), reply.Length());
   }
 }
 

@@ -404,6 +404,65 @@ TEST_F(XmlTaskTest, OverflowNeverWritesPastTheBuffer) {
   EXPECT_TRUE(Logged("buffer overflow...65536"));
 }
 
+// A builder let grow writes past its first buffer, through every road
+// (plain, number and CDATA arguments, the status block, pass-throughs, tag
+// lines), exactly what a builder made large enough writes, also after a
+// Clear has given its memory back; past its limit it is in error as any builder, nothing
+// written past the text.  A named builder does not grow.
+TEST_F(XmlTaskTest, ABuilderLetGrowWritesWholeUpToItsLimit) {
+  const unsigned int limit = 1u << 20;
+  auto write = [](COsXmlTask& a_task) {
+    a_task.StartTask(7, 3, "success");
+    a_task.StartCommand("reportprofilelist", 1);
+    for (int i = 0; i < 2000; ++i) {
+      a_task.StartCommand("profileitem", 2);
+      a_task.AddArgument("value", ("P" + std::to_string(i)).c_str());
+      a_task.AddArgumentSafe("text", "a]]>b");
+      a_task.AddArgument("n", i);
+      a_task.FinalizeCommand("profileitem");
+      if (i % 500 == 0) a_task.AddPassThrough("\t\t<x/>\n", 0, 0);
+    }
+    a_task.FinalizeCommand("reportprofilelist");
+    a_task.FinalizeTask();
+  };
+  COsXmlTask grown(nullptr, 65536), large(nullptr, limit);
+  grown.SetGrowthLimit(limit);
+  write(grown);
+  write(large);
+  ASSERT_FALSE(grown.IsError());
+  ASSERT_FALSE(large.IsError());
+  EXPECT_GT(grown.Size(), 3u * 65536);
+  EXPECT_EQ(std::string(large.GetTaskBuffer()), std::string(grown.GetTaskBuffer()));
+  ExpectWellFormed(grown.GetTaskBuffer());
+  // Cleared, it starts again from its first size and grows again.
+  grown.Clear();
+  EXPECT_EQ(0u, grown.Size());
+  write(grown);
+  EXPECT_FALSE(grown.IsError());
+  EXPECT_EQ(std::string(large.GetTaskBuffer()), std::string(grown.GetTaskBuffer()));
+
+  grown.StartTask(0, 0, nullptr);
+  grown.StartCommand("cmd", 1);
+  const std::string value(100000, 'v');
+  unsigned long lastSize = 0;
+  for (int i = 0; i < 20 && !grown.IsError(); ++i) {
+    lastSize = grown.Size();
+    grown.AddArgument("a", value.c_str());
+  }
+  ASSERT_TRUE(grown.IsError());
+  EXPECT_TRUE(Logged("xmltask>>> overflow..."));
+  EXPECT_EQ(lastSize, grown.Size());
+  EXPECT_GT(lastSize, limit - value.size() - 16);
+  EXPECT_EQ(grown.Size(), strlen(grown.GetTaskBuffer()));
+
+  COsXmlTask named("growsnot", 65536);
+  named.SetGrowthLimit(limit);
+  named.StartTask(0, 0, nullptr);
+  named.AddPassThrough(value.c_str(), 0, 0);
+  EXPECT_TRUE(named.IsError());
+  EXPECT_EQ(91u, named.Size());
+}
+
 // The status block reads the same as the command and argument it stands
 // for, whatever the word, wherever the builder stands and however little
 // room is left.
