@@ -3,8 +3,9 @@
 // (interface lock, device lock, parse, state check, handlers, reply): a
 // <get> of one setting beside pugixml parsing the same task text, one
 // <set>, a <setmany> of 50 sets, tasks of 1, 4 and 16 MB repeating one
-// <get>, and a task after a declaration of 80,000 properties (0.87 MB), each
-// beside pugixml parsing the same text.  The model's device-manager and
+// <get> or made of elements the grammar does not describe, and a task after
+// a declaration of 80,000 properties (0.87 MB), each beside pugixml parsing
+// the same text.  The model's device-manager and
 // image-processing stand-ins run from a private folder, as a host's
 // installation holds them.
 #include <benchmark/benchmark.h>
@@ -163,6 +164,13 @@ std::string ManyGetsTask(int a_iMegabytes) {
   return Task(13, BenchRepeated("<get><id>contrast</id></get>", ((size_t)a_iMegabytes << 20) - 128));
 }
 
+// One task of elements the grammar does not describe, to the size in MB,
+// before one <get>.
+std::string ManyUnknownTask(int a_iMegabytes) {
+  return Task(15, BenchRepeated("<nosuchcommand/>", ((size_t)a_iMegabytes << 20) - 160) +
+                      "<get><id>contrast</id></get>");
+}
+
 // A one-<get> task after a declaration of 80,000 properties.
 std::string DeclaredTask() { return BenchDeclaration(SIZE_MAX, 80000) + Task(14, "<get><id>contrast</id></get>"); }
 
@@ -189,6 +197,15 @@ void BM_ManyGets_PugixmlParse(benchmark::State& a_state) {
   PugiParseTask(a_state, ManyGetsTask((int)a_state.range(0)));
 }
 BENCHMARK(BM_ManyGets_PugixmlParse)->Apply(BenchLargeSizes);
+
+void BM_ManyUnknown_DriverEntry(benchmark::State& a_state) {
+  RunOnce(a_state, ManyUnknownTask((int)a_state.range(0)));
+}
+BENCHMARK(BM_ManyUnknown_DriverEntry)->Apply(BenchLargeSizes)->Iterations(1);
+void BM_ManyUnknown_PugixmlParse(benchmark::State& a_state) {
+  PugiParseTask(a_state, ManyUnknownTask((int)a_state.range(0)));
+}
+BENCHMARK(BM_ManyUnknown_PugixmlParse)->Apply(BenchLargeSizes);
 
 void BM_Declared80000_DriverEntry(benchmark::State& a_state) { RunOnce(a_state, DeclaredTask()); }
 BENCHMARK(BM_Declared80000_DriverEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
