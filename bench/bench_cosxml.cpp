@@ -2,8 +2,9 @@
 // callback templates, beside pugixml parsing the same texts (alone, and
 // followed by a walk over its tree); and the load of texts of 1, 4 and 16 MB
 // made of many small elements or of one processing instruction with many
-// properties, each into a fresh document, beside pugixml parsing the same
-// text into a fresh document: their times grow as their sizes do.
+// properties, each into a fresh document (and into one document again and
+// again), beside pugixml parsing the same text into a fresh document: their
+// times grow as their sizes do.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -205,6 +206,10 @@ void PugiFreshParse(benchmark::State& a_state, const std::string& a_text) {
 
 void BM_ManyElements_OurLoad(benchmark::State& s) { OurFreshLoad(s, Large(ManyElements, (int)s.range(0))); }
 void BM_ManyElements_Pugixml(benchmark::State& s) { PugiFreshParse(s, Large(ManyElements, (int)s.range(0))); }
+// The same texts into one document loaded again and again: its arrays have
+// grown once, as a reader's do after its first large task.
+void BM_ManyElements_OurLoadReused(benchmark::State& s) { OurLoad(s, Large(ManyElements, (int)s.range(0))); }
+void BM_ManyProperties_OurLoadReused(benchmark::State& s) { OurLoad(s, Large(ManyProperties, (int)s.range(0))); }
 void BM_ManyProperties_OurLoad(benchmark::State& s) { OurFreshLoad(s, Large(ManyProperties, (int)s.range(0))); }
 void BM_ManyProperties_Pugixml(benchmark::State& s) { PugiFreshParse(s, Large(ManyProperties, (int)s.range(0))); }
 
@@ -236,6 +241,8 @@ BENCHMARK(BM_ManyElements_OurLoad)->Apply(BenchLargeSizes);
 BENCHMARK(BM_ManyElements_Pugixml)->Apply(BenchLargeSizes);
 BENCHMARK(BM_ManyProperties_OurLoad)->Apply(BenchLargeSizes);
 BENCHMARK(BM_ManyProperties_Pugixml)->Apply(BenchLargeSizes);
+BENCHMARK(BM_ManyElements_OurLoadReused)->Apply(BenchLargeSizes);
+BENCHMARK(BM_ManyProperties_OurLoadReused)->Apply(BenchLargeSizes);
 
 }  // namespace
 
