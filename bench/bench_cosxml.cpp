@@ -1,12 +1,19 @@
 // Load and dispatch of a 2 KB task and a 60 KB device report through the
 // callback templates, beside pugixml parsing the same texts (alone, and
-// followed by a walk over its tree).
+// followed by a walk over its tree); and the load of texts of 1, 4 and 16 MB
+// made of many small elements or of one processing instruction with many
+// properties, each into a fresh document (and into one document again and
+// again), beside pugixml parsing the same text into a fresh document: their
+// times grow as their sizes do.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <climits>
 #include <cstdio>
+#include <map>
 #include <string>
 
+#include "bench/bench_largetext.h"
 #include "bench/bench_pugi.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosxml.h"
@@ -150,6 +157,62 @@ void PugiParse(benchmark::State& a_state, const std::string& a_text) {
   a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
 }
 
+// The large texts, by size in MB: a task of many <get> commands (two atoms
+// each), and a declaration of many properties before a one-element
+// document.  Made once per size.
+std::string ManyElements(int a_iMegabytes) {
+  return Envelope(BenchRepeated("<get><id>contrast</id></get>", ((size_t)a_iMegabytes << 20) - 128));
+}
+
+std::string ManyProperties(int a_iMegabytes) {
+  return BenchDeclaration((size_t)a_iMegabytes << 20, INT_MAX) + "<a/>";
+}
+
+const std::string& Large(std::string (*a_pfnMake)(int), int a_iMegabytes) {
+  static std::map<std::pair<std::string (*)(int), int>, std::string> s_texts;
+  std::string& text = s_texts[{a_pfnMake, a_iMegabytes}];
+  if (text.empty()) text = a_pfnMake(a_iMegabytes);
+  return text;
+}
+
+// Each load starts from a fresh document, so the arrays grow every time,
+// as they do for the first large task a reader meets.
+void OurFreshLoad(benchmark::State& a_state, const std::string& a_text) {
+  for (auto _ : a_state) {
+    COsXml xml;
+    if (xml.DocumentLoad(a_text.c_str(), (int)a_text.size()) != OS_STS_SUCCESS) {
+      a_state.SkipWithError("not loaded");
+      return;
+    }
+    a_state.counters["atoms"] = xml.GetAtomsInuse();
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
+// The declaration's properties are attributes to pugixml only when it is
+// asked to keep the declaration.
+void PugiFreshParse(benchmark::State& a_state, const std::string& a_text) {
+  for (auto _ : a_state) {
+    pugi::xml_document document;
+    pugi::xml_parse_result result =
+        document.load_buffer(a_text.data(), a_text.size(), pugi::parse_default | pugi::parse_declaration);
+    if (!result) {
+      a_state.SkipWithError("pugixml refused the text");
+      return;
+    }
+  }
+  a_state.SetBytesProcessed((int64_t)a_state.iterations() * (int64_t)a_text.size());
+}
+
+void BM_ManyElements_OurLoad(benchmark::State& s) { OurFreshLoad(s, Large(ManyElements, (int)s.range(0))); }
+void BM_ManyElements_Pugixml(benchmark::State& s) { PugiFreshParse(s, Large(ManyElements, (int)s.range(0))); }
+// The same texts into one document loaded again and again: its arrays have
+// grown once, as a reader's do after its first large task.
+void BM_ManyElements_OurLoadReused(benchmark::State& s) { OurLoad(s, Large(ManyElements, (int)s.range(0))); }
+void BM_ManyProperties_OurLoadReused(benchmark::State& s) { OurLoad(s, Large(ManyProperties, (int)s.range(0))); }
+void BM_ManyProperties_OurLoad(benchmark::State& s) { OurFreshLoad(s, Large(ManyProperties, (int)s.range(0))); }
+void BM_ManyProperties_Pugixml(benchmark::State& s) { PugiFreshParse(s, Large(ManyProperties, (int)s.range(0))); }
+
 const std::string s_task = Task();
 const std::string s_report = Report();
 
@@ -174,6 +237,12 @@ BENCHMARK(BM_Report60K_OurLoad);
 BENCHMARK(BM_Report60K_OurDispatch);
 BENCHMARK(BM_Report60K_Pugixml);
 BENCHMARK(BM_Report60K_PugixmlAndWalk);
+BENCHMARK(BM_ManyElements_OurLoad)->Apply(BenchLargeSizes);
+BENCHMARK(BM_ManyElements_Pugixml)->Apply(BenchLargeSizes);
+BENCHMARK(BM_ManyProperties_OurLoad)->Apply(BenchLargeSizes);
+BENCHMARK(BM_ManyProperties_Pugixml)->Apply(BenchLargeSizes);
+BENCHMARK(BM_ManyElements_OurLoadReused)->Apply(BenchLargeSizes);
+BENCHMARK(BM_ManyProperties_OurLoadReused)->Apply(BenchLargeSizes);
 
 }  // namespace
 

@@ -2,7 +2,10 @@
 // object's DriverEntry with a session open on the simulated duplex model
 // (interface lock, device lock, parse, state check, handlers, reply): a
 // <get> of one setting beside pugixml parsing the same task text, one
-// <set>, and a <setmany> of 50 sets.  The model's device-manager and
+// <set>, a <setmany> of 50 sets, tasks of 1, 4 and 16 MB repeating one
+// <get> or made of elements the grammar does not describe, and a task after
+// a declaration of 80,000 properties (0.87 MB), each beside pugixml parsing
+// the same text.  The model's device-manager and
 // image-processing stand-ins run from a private folder, as a host's
 // installation holds them.
 #include <benchmark/benchmark.h>
@@ -10,12 +13,14 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_largetext.h"
 #include "bench/bench_pugi.h"
 #include "drv/driverentry.h"
 #include "drv/drv_cdriver.h"
@@ -153,6 +158,66 @@ void BM_SetMany50_DriverEntry(benchmark::State& a_state) { RunTasks(a_state, Set
 BENCHMARK(BM_SetMany50_DriverEntry);
 void BM_SetMany50_PugixmlParse(benchmark::State& a_state) { PugiParseTask(a_state, SetManyTask(0)); }
 BENCHMARK(BM_SetMany50_PugixmlParse);
+
+// One task repeating a <get> to the size in MB.
+std::string ManyGetsTask(int a_iMegabytes) {
+  return Task(13, BenchRepeated("<get><id>contrast</id></get>", ((size_t)a_iMegabytes << 20) - 128));
+}
+
+// One task of elements the grammar does not describe, to the size in MB,
+// before one <get>.
+std::string ManyUnknownTask(int a_iMegabytes) {
+  return Task(15, BenchRepeated("<nosuchcommand/>", ((size_t)a_iMegabytes << 20) - 160) +
+                      "<get><id>contrast</id></get>");
+}
+
+// A one-<get> task after a declaration of 80,000 properties.
+std::string DeclaredTask() { return BenchDeclaration(SIZE_MAX, 80000) + Task(14, "<get><id>contrast</id></get>"); }
+
+// Each size runs once: in a program of its own (--benchmark_filter), that
+// once is the first large task the driver meets, whose arrays grow.
+void RunOnce(benchmark::State& a_state, const std::string& a_task) {
+  Session& session = Shared();
+  if (!session.Ready()) {
+    a_state.SkipWithError("no session");
+    return;
+  }
+  for (auto _ : a_state) {
+    if (!session.Succeeds(a_task)) {
+      a_state.SkipWithError("the task did not succeed");
+      return;
+    }
+  }
+  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)a_task.size());
+}
+
+void BM_ManyGets_DriverEntry(benchmark::State& a_state) { RunOnce(a_state, ManyGetsTask((int)a_state.range(0))); }
+BENCHMARK(BM_ManyGets_DriverEntry)->Apply(BenchLargeSizes)->Iterations(1);
+void BM_ManyGets_PugixmlParse(benchmark::State& a_state) {
+  PugiParseTask(a_state, ManyGetsTask((int)a_state.range(0)));
+}
+BENCHMARK(BM_ManyGets_PugixmlParse)->Apply(BenchLargeSizes);
+
+void BM_ManyUnknown_DriverEntry(benchmark::State& a_state) {
+  RunOnce(a_state, ManyUnknownTask((int)a_state.range(0)));
+}
+BENCHMARK(BM_ManyUnknown_DriverEntry)->Apply(BenchLargeSizes)->Iterations(1);
+void BM_ManyUnknown_PugixmlParse(benchmark::State& a_state) {
+  PugiParseTask(a_state, ManyUnknownTask((int)a_state.range(0)));
+}
+BENCHMARK(BM_ManyUnknown_PugixmlParse)->Apply(BenchLargeSizes);
+
+void BM_Declared80000_DriverEntry(benchmark::State& a_state) { RunOnce(a_state, DeclaredTask()); }
+BENCHMARK(BM_Declared80000_DriverEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_Declared80000_PugixmlParse(benchmark::State& a_state) {
+  const std::string task = DeclaredTask();
+  for (auto _ : a_state) {
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(document.load_string(task.c_str(), pugi::parse_default | pugi::parse_declaration));
+  }
+  a_state.SetBytesProcessed(a_state.iterations() * (int64_t)task.size());
+}
+BENCHMARK(BM_Declared80000_PugixmlParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -43,6 +43,9 @@ void CDrvTaskMgr::DeleteThreadAndEndpoint() {
 
 namespace {
 
+// The reader's buffer grows once less than this is left, by at least the
+// step and at least its own size, so that reading a long message copies
+// what it holds a number of times that follows the logarithm of its length.
 const unsigned long long kGrowAt = 32768;
 const unsigned long long kGrowBy = 0x80000;
 
@@ -60,7 +63,7 @@ bool CDrvTaskMgr::WaitSlotFree(unsigned a_uSlot, COsThread* a_posthread, int a_i
 
 bool CDrvTaskMgr::MakeRoom(size_t a_u64Held, const char* a_szTag) {
   if (u64BufferSize - a_u64Held > kGrowAt) return true;
-  const unsigned long long size = u64BufferSize + kGrowBy;
+  const unsigned long long size = u64BufferSize + (u64BufferSize > kGrowBy ? u64BufferSize : kGrowBy);
   char* grown = static_cast<char*>(OsMemAlloc(size));
   if (!grown) {
     OSLOG(OS_LOG_ERROR, "%s>>> OsMemAlloc failed...", a_szTag);

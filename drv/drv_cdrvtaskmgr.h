@@ -46,8 +46,9 @@ class CDrvTaskMgr {
   // The reader's side of the ring: waits until the slot is free again,
   // false on a stop of the thread.
   bool WaitSlotFree(unsigned a_uSlot, COsThread* a_posthread, int a_iStepMs);
-  // Room for the reader's next read: the buffer grows once little is left;
-  // false (with the failure logged under the tag) when it cannot.
+  // Room for the reader's next read: the buffer grows (doubling, from a
+  // step of 512 KB) once little is left; false (with the failure logged
+  // under the tag) when it cannot.
   bool MakeRoom(size_t a_u64Held, const char* a_szTag);
 
   std::atomic<uint32_t> u32Ready{0};

@@ -130,6 +130,10 @@ class COsXml {
   EOSXMLSTATE DocumentGetState();
   void DocumentSetStateSkip();
   EOSSTS DocumentGetProperty(const char* a_szProperty, char* a_szValue, int a_lValue);
+  // The increment (at least 256) is the atom array's first block and the
+  // spare room of the text copy; the array doubles from there, so a caller
+  // that expects large texts raises it only to skip the first few growths.
+  // The dispatch increment is the template document's.
   int SetAtomIncrement(int a_lIncrement);
   int SetDispatchAtomIncrement(int a_lIncrement);
   int GetAtomsInuse();

@@ -14,8 +14,8 @@ class COsFile;
 
 enum : int {
   OS_XML_MAX_DEPTH = 64,            // nesting levels of a document, and cursor stack entries
-  OS_XML_DEFAULT_INCREMENT = 256,   // atoms added per growth step, and spare room of the text copy
-  OS_XML_PROPERTY_INCREMENT = 8,    // processing-instruction properties added per growth step
+  OS_XML_DEFAULT_INCREMENT = 256,   // the atom array's first block, and spare room of the text copy
+  OS_XML_PROPERTY_INCREMENT = 8,    // the processing-instruction property list's first block
   OS_XML_DISPATCH_MAP_STEP = 256,   // object-map entries added per growth step
   OS_XML_BINDING_VALUE_SIZE = 128,  // a template attribute value must be shorter than this
   OS_XML_SYMBOL_SIZE = 512,         // a handler's symbol name, terminator included
@@ -91,8 +91,7 @@ class COsXmlImpl {
  private:
   // Parser steps (os_cosxml_load.cpp).
   EOSSTS Abort(int a_lPreviousInUse);
-  bool GrowAtoms();
-  bool GrowProperties();
+  static bool GrowArray(OsXmlAtom** a_paArray, int* a_plAllocated, int a_lInUse, int a_lFirstBlock);
   void ClearCursor();
 
   // Dispatcher steps (os_cosxml_dispatch.cpp).

@@ -271,30 +271,23 @@ EOSSTS COsXmlImpl::Abort(int a_lPreviousInUse) {
   return OS_STS_FAIL;
 }
 
-// The array always keeps one zeroed slot beyond its capacity, so looking at
-// the atom after the last one is safe.
-bool COsXmlImpl::GrowAtoms() {
-  long capacity = (long)m_lAllocatedAtoms + m_lAtomIncrement;
-  if (capacity >= INT_MAX) return false;
-  OsXmlAtom* atoms = static_cast<OsXmlAtom*>(OsMemAlloc(sizeof(OsXmlAtom) * (capacity + 1)));
-  if (!atoms) return false;
-  if (m_lAtomsInUse > 0) memcpy(atoms, m_aAtoms, sizeof(OsXmlAtom) * m_lAtomsInUse);
-  memset(atoms + m_lAtomsInUse, 0, sizeof(OsXmlAtom) * (capacity + 1 - m_lAtomsInUse));
-  OsMemFree(m_aAtoms);
-  m_aAtoms = atoms;
-  m_lAllocatedAtoms = (int)capacity;
-  return true;
-}
-
-bool COsXmlImpl::GrowProperties() {
-  long capacity = (long)m_lAllocatedProperties + OS_XML_PROPERTY_INCREMENT;
-  OsXmlAtom* properties = static_cast<OsXmlAtom*>(OsMemAlloc(sizeof(OsXmlAtom) * (capacity + 1)));
-  if (!properties) return false;
-  if (m_lPropertiesInUse > 0) memcpy(properties, m_aProperties, sizeof(OsXmlAtom) * m_lPropertiesInUse);
-  memset(properties + m_lPropertiesInUse, 0, sizeof(OsXmlAtom) * (capacity + 1 - m_lPropertiesInUse));
-  OsMemFree(m_aProperties);
-  m_aProperties = properties;
-  m_lAllocatedProperties = (int)capacity;
+// The atom and property arrays double when full (starting from the first
+// block given), so that the copies of a load add up to less than the atoms
+// it makes and its time stays linear in its size however many elements or
+// properties a text holds.  An array always keeps one zeroed slot beyond its
+// capacity, so looking at the atom after the last one is safe; the
+// allocator hands out zeroed blocks, so only the atoms in use are copied.
+bool COsXmlImpl::GrowArray(OsXmlAtom** a_paArray, int* a_plAllocated, int a_lInUse, int a_lFirstBlock) {
+  long capacity = 2L * *a_plAllocated;
+  if (capacity < a_lFirstBlock) capacity = a_lFirstBlock;
+  if (capacity >= INT_MAX) capacity = INT_MAX - 1;
+  if (capacity <= *a_plAllocated) return false;
+  OsXmlAtom* array = static_cast<OsXmlAtom*>(OsMemAlloc(sizeof(OsXmlAtom) * (capacity + 1)));
+  if (!array) return false;
+  if (a_lInUse > 0) memcpy(array, *a_paArray, sizeof(OsXmlAtom) * a_lInUse);
+  OsMemFree(*a_paArray);
+  *a_paArray = array;
+  *a_plAllocated = (int)capacity;
   return true;
 }
 
@@ -348,7 +341,7 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
   int allocated = m_lAllocatedAtoms;
   auto grow = [&]() {
     m_lAtomsInUse = inUse;
-    if (!GrowAtoms()) return false;
+    if (!GrowArray(&m_aAtoms, &m_lAllocatedAtoms, inUse, m_lAtomIncrement)) return false;
     atoms = m_aAtoms;
     allocated = m_lAllocatedAtoms;
     return true;
@@ -414,7 +407,8 @@ EOSSTS COsXmlImpl::Load(const char* a_szDocument, int a_lDocumentLength) {
         const int ve = FindEither(s, v, n, '\'', '\'');
         if (ve >= n || ve == v)
           XML_PARSE_ABORT("XML abort...didn't find ending single quote in property. pos=<%d>", v);
-        if (m_lPropertiesInUse >= m_lAllocatedProperties && !GrowProperties())
+        if (m_lPropertiesInUse >= m_lAllocatedProperties &&
+            !GrowArray(&m_aProperties, &m_lAllocatedProperties, m_lPropertiesInUse, OS_XML_PROPERTY_INCREMENT))
           XML_PARSE_ABORT("XML abort...out of memory. pos=<%d>", i);
         m_aProperties[m_lPropertiesInUse] = {OS_XML_TYPE_PROPERTY, 0, m_lPropertiesInUse, i, eq - i, v, ve - v,
                                              nullptr};

@@ -1,5 +1,6 @@
 // The wire form of the GUI channels: where a message ends, its id, its
-// first command, and the placeholders the writer fills in.
+// first command, the placeholders the writer fills in, and the reader's
+// buffer that a long message grows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "drv/drv_cdrvguiframing.h"
+#include "drv/drv_cdrvtaskmgr.h"
+#include "os/os_cosmem.h"
 
 namespace {
 
@@ -99,6 +102,30 @@ TEST(GuiFraming, TheWriterFillsTheIdAndTheLengthInPlace) {
   size_t length = 0;
   EXPECT_EQ(DRV_GUIFRAME_WHOLE, DrvGuiFrameFind(text, before, &length));
   EXPECT_EQ(before, length);
+}
+
+// A message of 16 MB read as the reader reads, up to 64 KB at a time into
+// the room left: the buffer keeps every byte read and grows a number of
+// times that follows the logarithm of the length.
+TEST(GuiFraming, TheReadersBufferGrowsALogarithmicNumberOfTimes) {
+  COsMem mem(OS_MEM_METHOD_MALLOC, 1);
+  CDrvTaskMgr reader;
+  reader.u64BufferSize = DRV_TASKMGR_BUFFER;
+  reader.szBuffer = static_cast<char*>(OsMemAlloc(DRV_TASKMGR_BUFFER));
+  ASSERT_NE(nullptr, reader.szBuffer);
+  const size_t kPiece = 65536, kLength = 16u << 20;
+  int growths = 0;
+  for (size_t held = 0; held < kLength;) {
+    const unsigned long long before = reader.u64BufferSize;
+    ASSERT_TRUE(reader.MakeRoom(held, "test"));
+    growths += reader.u64BufferSize != before;
+    const size_t room = reader.u64BufferSize - held - 1;
+    for (size_t count = room < kPiece ? room : kPiece; count > 0; --count, ++held)
+      reader.szBuffer[held] = (char)('a' + held % 26);
+  }
+  EXPECT_LE(growths, 7) << "from 384 KB to 16 MB";
+  for (size_t held = 0; held < kLength; ++held)
+    if (reader.szBuffer[held] != (char)('a' + held % 26)) FAIL() << "byte " << held << " lost";
 }
 
 }  // namespace

@@ -166,4 +166,23 @@ TEST_F(GetTest, TheProfileReportsPassTheProfileListsText) {
   EXPECT_EQ(std::string::npos, reply.find("<reportprofilelist>"));
 }
 
+// A task of 4 MB made of 150,000 <get> commands: each is answered in turn
+// and the task answers with the last one's report, whole, as a task of one
+// <get> does.  The log is quiet, as a host's driver usually runs.
+TEST_F(GetTest, AFourMegabyteTaskOfGetsAnswersWithAReplyThatParses) {
+  const std::string one = Get("contrast");
+  ASSERT_EQ("success", Status(one)) << one;
+  m_log->SetDebugLevel(0);
+  const std::string get = "<get><id>contrast</id></get>";
+  std::string body;
+  while (body.size() + get.size() <= (4u << 20)) body += get;
+  EOSSTS sts = OS_STS_FAIL;
+  const std::string reply = Command(body, &sts);
+  EXPECT_EQ(OS_STS_SUCCESS, sts);
+  EXPECT_EQ("success", Status(reply));
+  const std::string report = one.substr(one.find("<report"));
+  EXPECT_EQ(report, reply.substr(reply.find("<report"))) << reply;
+  EXPECT_TRUE(drvtest::WellFormed(m_dir, reply)) << reply;
+}
+
 }  // namespace

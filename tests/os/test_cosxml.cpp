@@ -2,7 +2,9 @@
 // the readers of names, contents and attributes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +59,30 @@ std::string Nested(int a_iLevels) {
   text += "x";
   for (int i = 0; i < a_iLevels; ++i) text += "</e>";
   return text;
+}
+
+// The n-th name of a long list, of one width so that no name begins another
+// (a stored name answers every name it begins).
+std::string NameOf(char a_cPrefix, int a_iIndex) {
+  char name[16];
+  snprintf(name, sizeof name, "%c%06d", a_cPrefix, a_iIndex);
+  return name;
+}
+
+// The blocks the loader took from the tracked allocator, by the lines the
+// allocator writes for them at debug level.
+int LoaderBlocks(const XmlTestServices& a_services) {
+  std::istringstream in(a_services.LogText());
+  int blocks = 0;
+  for (std::string line; std::getline(in, line);)
+    blocks += line.find("mem>>> m+") != std::string::npos && line.find("os_cosxml_load") != std::string::npos;
+  return blocks;
+}
+
+int Log2Ceiling(int a_iCount) {
+  int bits = 0;
+  while ((1 << bits) < a_iCount) ++bits;
+  return bits;
 }
 
 }  // namespace
@@ -334,6 +360,64 @@ TEST(XmlDocument, FreeAndSkipChangeTheState) {
   EXPECT_EQ(2001, xml.GetAtomsInuse());
   ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad("<small>s</small>"));
   EXPECT_EQ("s", Content(xml));
+}
+
+// Many elements, attributes or processing-instruction properties, in a
+// document or in a callback template: the loader's arrays grow a number of
+// times that follows the logarithm of the count, so that its copies stay
+// linear in the text; the text copy is one block more.
+TEST(XmlDocument, ArraysGrowALogarithmicNumberOfTimes) {
+  enum Kind { kElements, kAttributes, kProperties, kTemplate };
+  struct Case {
+    Kind kind;
+    int count;
+  };
+  const std::vector<Case> cases = {{kElements, 4096},   {kElements, 65536},   {kAttributes, 4096}, {kAttributes, 65536},
+                                   {kProperties, 4096}, {kProperties, 65536}, {kTemplate, 65536}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " x " + std::to_string(c.count));
+    XmlTestServices services(1);
+    // The template's root carries a binding of its own (a user value), so
+    // that its table has room for every element.
+    const char* const opening[] = {"<r>", "<r", "<?xml", "<r user='0x1'>"};
+    const char* const closing[] = {"</r>", "/>", "?><a/>", "</r>"};
+    std::string text = opening[c.kind];
+    for (int i = 0; i < c.count; ++i) {
+      if (c.kind == kAttributes) text += " " + NameOf('a', i) + "='" + std::to_string(i) + "'";
+      if (c.kind == kProperties) text += " " + NameOf('p', i) + "='" + std::to_string(i) + "'";
+      if (c.kind == kElements || c.kind == kTemplate) text += "<" + NameOf('e', i) + "/>";
+    }
+    text += closing[c.kind];
+
+    COsXml xml;
+    ASSERT_EQ(LoaderBlocks(services), 0);
+    if (c.kind == kTemplate) {
+      ASSERT_EQ(OS_STS_SUCCESS, xml.DispatchLoad(text.c_str()));
+    } else {
+      ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentLoad(text.c_str()));
+    }
+    EXPECT_LE(LoaderBlocks(services), 3 + Log2Ceiling(c.count));
+
+    // Everything loaded is there, up to the last.
+    char value[16] = "";
+    const std::string last = std::to_string(c.count - 1);
+    if (c.kind == kElements) {
+      EXPECT_EQ(c.count + 1, xml.GetAtomsInuse());
+      ASSERT_EQ(OS_STS_SUCCESS, xml.NodeChild());
+      while (xml.NodeSibling() == OS_STS_SUCCESS) {
+      }
+      EXPECT_EQ(NameOf('e', c.count - 1), Name(xml));
+    } else if (c.kind == kAttributes) {
+      EXPECT_EQ(c.count + 1, xml.GetAtomsInuse());
+      ASSERT_EQ(OS_STS_SUCCESS, xml.NodeGetProperty(NameOf('a', c.count - 1).c_str(), value, sizeof value));
+      EXPECT_EQ(last, value);
+    } else if (c.kind == kProperties) {
+      ASSERT_EQ(OS_STS_SUCCESS, xml.DocumentGetProperty(NameOf('p', c.count - 1).c_str(), value, sizeof value));
+      EXPECT_EQ(last, value);
+    } else {
+      EXPECT_FALSE(services.Logged("we overflowed our callback array"));
+    }
+  }
 }
 
 TEST(XmlDocument, AtomIncrementsIgnoreSmallValues) {
