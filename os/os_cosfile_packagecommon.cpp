@@ -11,6 +11,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_impl.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
 
@@ -64,8 +65,10 @@ bool OpenCopy(COsFile* a_posfile, const char* a_szSource, osfile::PackagingTempo
     return false;
   }
   if (HoldTemporary(a_posfile, a_ptemporary) && COsFile::Copy(a_szSource, a_ptemporary->szPath) == OS_STS_SUCCESS &&
-      a_posfile->SetFilePointer64(OS_FILEPOINTER_BEGIN, 0) == OS_STS_SUCCESS)
+      a_posfile->SetFilePointer64(OS_FILEPOINTER_BEGIN, 0) == OS_STS_SUCCESS) {
+    OsFileStep("package: copy made");
     return true;
+  }
   a_posfile->Close();
   a_ptemporary->Remove();
   FILELOG(OS_LOG_ERROR, "Unable to copy file's contents...<%s>", a_szSource);
@@ -101,7 +104,9 @@ EOSSTS OpenProxy(COsFile* a_posfile, EOSSTS a_stsOpen, osfile::PackagingTemporar
   if (sts != OS_STS_SUCCESS) {
     a_posfile->Close();
     a_ptemporary->Remove();
+    return sts;
   }
+  OsFileStep("package: proxy made");
   return sts;
 }
 
@@ -208,6 +213,7 @@ EOSSTS OpenWithRetry(COsFile* a_posfile, const char* a_szSource) {
 }
 
 void PackagingTemporary::Remove() {
+  if (szPath[0]) OsFileStep("package: temporary done");
   if (szPath[0]) COsFile::Delete(szPath, OS_FILETYPE_FILE, false, false);
   szPath[0] = 0;
   if (iHold >= 0) close(iHold);
