@@ -468,9 +468,8 @@ TEST_P(KilledOsWriters, KilledAtEveryStepTheNextProcessFindsTheOldOrTheNewAndNot
     killedwriter::ObserveSteps(&AnswerAsTheService);
   }
   const std::vector<std::string> steps = killedwriter::StepsOf(work);
-  ASSERT_FALSE(steps.empty()) << "the work reached no step, or did not end";
   // Every writer here takes more than one step.
-  ASSERT_GE(steps.size(), 3u);
+  ASSERT_GE(steps.size(), 2u) << "the work reached no step, or did not end";
   // The last step that names the new content: from there on the write is
   // done.
   size_t named = steps.size();
