@@ -24,8 +24,8 @@
 
 #include <dirent.h>
 
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +92,8 @@ void AnswerAsTheService(const char* a_szStep) {
   const std::string filter = testsupport::ReadFileText(s_filter);
   if (filter == kEmptyFilter) testsupport::WriteFileText(s_pnpList, "");
   if (filter.find("<device>") != std::string::npos)
-    testsupport::WriteFileText(s_pnpList, "<devicelist>\n\t<device>" + std::string(80, ' ') + "</device>\n</devicelist>");
+    testsupport::WriteFileText(s_pnpList,
+                               "<devicelist>\n\t<device>" + std::string(80, ' ') + "</device>\n</devicelist>");
 }
 
 // The names of a folder that match one of the patterns.
@@ -401,8 +402,8 @@ class OsWritersTest : public MonitorTest {
       // lists apart.
       if (parses && (a_writer == Writer::kServiceList || a_writer == Writer::kEmptiedPnpList)) {
         int scanners = 0;
-        for (OsUsbFind* r = list.LinkGetFirstAndLock(__FUNCTION__, __FILE__, __LINE__, true); r; r = list.LinkGetNext(r))
-          ++scanners;
+        OsUsbFind* record = list.LinkGetFirstAndLock(__FUNCTION__, __FILE__, __LINE__, true);
+        for (; record; record = list.LinkGetNext(record)) ++scanners;
         list.LinkUnlock();
         return scanners == 3 ? "old" : scanners == 7 ? "new" : "a list of " + std::to_string(scanners);
       }
