@@ -504,5 +504,8 @@ void COsCfgImpl::CreateDirectories() {
   // This run's own log folder is private to it.
   if (m_eososstsCreateLogDirectory == OS_STS_NOT_ATTEMPTED)
     m_eososstsCreateLogDirectory = COsFile::Create(m_szLogDirectory);
+  // What a process killed while it packaged or decompressed left there is
+  // taken now; what a live process of the folder is writing is held.
+  OsFileSweepLogTemporaries(m_szLogDirectory);
   if (COsCfg::GetEnvLong("VSQ_DEBUG", 0) != 0) Dump(nullptr);
 }

@@ -414,6 +414,18 @@ int OsFileSweepLeftBehind(const char* a_szFolder, const char* const* a_pszPatter
 // The same for the replace-whole writer's temporaries.
 int OsFileSweepTemporaries(const char* a_szFolder);
 
+// The temporaries made in the log folder (then six random characters): the
+// copy of a file in use that a package takes, the proxy text packaged in
+// its place, and a decompressed image's rows.  Each is held by its writer
+// from its making until it is removed.
+#define OS_FILE_PACKAGE_COPY "copy.tmp."
+#define OS_FILE_PACKAGE_PROXY "package.proxy."
+#define OS_FILE_DECOMPRESSED_IMAGE "osi"
+// The same for the log folder's temporaries, swept as the folder starts
+// (configuration loading): a process killed while it packaged or
+// decompressed left them.
+int OsFileSweepLogTemporaries(const char* a_szLogFolder);
+
 // The handle value of SharedLibraryGetProc that means "this object's library".
 #define OS_FILE_THIS_LIBRARY ((void*)-1)
 

@@ -181,13 +181,27 @@ bool SkippedImage(const char* a_szNameLower, const char* a_szAbsolutePath, bool 
 // and the reader its dump; null when none is configured, and then nothing
 // of the kind is written anywhere else.
 const char* PackageLogFolder();
+// A copy or proxy that packaging made: its path (empty when none) and a
+// descriptor that holds it (OsFileHold) from its making until Remove, so
+// that a sweep of the log folder never takes it while it is packaged, and
+// takes it once its writer has died.  Removed when it goes.
+struct PackagingTemporary {
+  char szPath[OS_PATH_SIZE] = "";
+  int iHold = -1;
+  PackagingTemporary() = default;
+  PackagingTemporary(const PackagingTemporary&) = delete;
+  PackagingTemporary& operator=(const PackagingTemporary&) = delete;
+  ~PackagingTemporary() { Remove(); }
+  // The file removed while it is still held, then let go.
+  void Remove();
+};
 // Opens a file that is to be packaged on a_posfile: the file itself (a file
 // in use is tried twice, 100 ms apart, unless its name says it stays in
 // use), else a copy of it, else a proxy holding the text "Unable to package
 // file: eossts=0x%x".  A copy or proxy is a private temporary file in the
-// log folder, named in a_szTemporary (empty when the file itself is open);
-// the caller deletes it after use.
-EOSSTS OpenForPackaging(COsFile* a_posfile, const char* a_szSource, char* a_szTemporary, unsigned long a_u32Size);
+// log folder, named and held by a_ptemporary (empty when the file itself is
+// open), which goes once the caller has packaged it.
+EOSSTS OpenForPackaging(COsFile* a_posfile, const char* a_szSource, PackagingTemporary* a_ptemporary);
 // Opens the file itself, with the retry of a file in use.
 EOSSTS OpenWithRetry(COsFile* a_posfile, const char* a_szSource);
 // The size that packaging a file counts for it: its size, or the length of

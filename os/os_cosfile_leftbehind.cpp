@@ -119,3 +119,9 @@ int OsFileSweepTemporaries(const char* a_szFolder) {
   static const char* const s_aszPattern[] = {OS_FILE_TEMPORARY_PREFIX "??????"};
   return OsFileSweepLeftBehind(a_szFolder, s_aszPattern, 1);
 }
+
+int OsFileSweepLogTemporaries(const char* a_szLogFolder) {
+  static const char* const s_aszPatterns[] = {OS_FILE_PACKAGE_COPY "??????", OS_FILE_PACKAGE_PROXY "??????",
+                                              OS_FILE_DECOMPRESSED_IMAGE "??????"};
+  return OsFileSweepLeftBehind(a_szLogFolder, s_aszPatterns, sizeof s_aszPatterns / sizeof s_aszPatterns[0]);
+}

@@ -13,6 +13,7 @@
 #include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_impl.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
@@ -60,8 +61,8 @@ class COsFilePackageData {
   EOSSTS AddFolderItem(const OsFileInfo& a_info);
   EOSSTS Write(const char* a_szPackage, bool a_blReplace);
   EOSSTS WriteItem(const PackageItem& a_item);
-  EOSSTS PrepareFileEntry(const PackageItem& a_item, osfile::PackageEntry* a_pentry, char* a_szTemporary,
-                          bool* a_pblListed);
+  EOSSTS PrepareFileEntry(const PackageItem& a_item, osfile::PackageEntry* a_pentry,
+                          osfile::PackagingTemporary* a_ptemporary, bool* a_pblListed);
   EOSSTS Progress(unsigned int a_u32Items, unsigned long long a_u64Bytes);
   void DeleteMarkedSources();
 
@@ -298,9 +299,9 @@ EOSSTS COsFilePackageData::Progress(unsigned int a_u32Items, unsigned long long 
 // Fills a file item's entry from what can be opened of it; *a_pblListed
 // false leaves the item out.
 EOSSTS COsFilePackageData::PrepareFileEntry(const PackageItem& a_item, osfile::PackageEntry* a_pentry,
-                                            char* a_szTemporary, bool* a_pblListed) {
+                                            osfile::PackagingTemporary* a_ptemporary, bool* a_pblListed) {
   *a_pblListed = true;
-  if (osfile::OpenForPackaging(m_posfileSource, a_item.szSource, a_szTemporary, OS_PATH_SIZE) != OS_STS_SUCCESS) {
+  if (osfile::OpenForPackaging(m_posfileSource, a_item.szSource, a_ptemporary) != OS_STS_SUCCESS) {
     FILELOG(OS_LOG_ERROR, "Cannot get file contents...<%s>", a_item.szSource);
     COsTime::GetLocalTime(&a_pentry->ostrModified, 0, nullptr);
     a_pentry->ostrAccessed = a_pentry->ostrModified;
@@ -338,9 +339,9 @@ EOSSTS COsFilePackageData::WriteItem(const PackageItem& a_item) {
   }
   COsString::SStrCpy(entry.szFilename, sizeof entry.szFilename, a_item.szName);
   bool listed = true;
-  char temporary[OS_PATH_SIZE] = "";
+  osfile::PackagingTemporary temporary;
   if (a_item.eosfiletype == OS_FILETYPE_FILE) {
-    PrepareFileEntry(a_item, &entry, temporary, &listed);
+    PrepareFileEntry(a_item, &entry, &temporary, &listed);
   } else if (a_item.szSource[0]) {
     OsFileInfo info = {};
     if (COsFile::FindFirst(a_item.szSource, &info) == OS_STS_SUCCESS) {
@@ -365,7 +366,7 @@ EOSSTS COsFilePackageData::WriteItem(const PackageItem& a_item) {
   } else if (a_item.eosfiletype == OS_FILETYPE_FILE && entry.u64Size) {
     unsigned long written = 0;
     unsigned long toReport = a_item.u64Size;
-    const char* from = temporary[0] ? temporary : a_item.szSource;
+    const char* from = temporary.szPath[0] ? temporary.szPath : a_item.szSource;
     sts = COsFileImpl::Compress(m_posfilePackage, &written, from, OS_FILECOMPRESSION_AUTOMATIC, m_pfnCallback,
                                 &m_progress, &toReport);
     if (sts == OS_STS_CANCELLED) FILELOGDBG(OS_LOG_INFO, "Compress cancelled...<%s>", a_item.szSource);
@@ -382,7 +383,6 @@ EOSSTS COsFilePackageData::WriteItem(const PackageItem& a_item) {
   } else {
     sts = Progress(1, a_item.u64Size);
   }
-  if (temporary[0]) COsFile::Delete(temporary, OS_FILETYPE_FILE, false, false);
   return sts;
 }
 
@@ -404,6 +404,7 @@ EOSSTS COsFilePackageData::Write(const char* a_szPackage, bool a_blReplace) {
     FILELOG(OS_LOG_ERROR, "Open failed...<%s>", a_szPackage);
     return sts;
   }
+  OsFileStep("package: temporary made");
   sts = osfile::WritePackageHeader(m_posfilePackage, 0, a_szPackage);
   for (int b = 0; b < m_iBlocks && sts == OS_STS_SUCCESS; ++b) {
     const PackageItemBlock* block = m_apblock[b];
@@ -411,15 +412,18 @@ EOSSTS COsFilePackageData::Write(const char* a_szPackage, bool a_blReplace) {
     if (sts == OS_STS_SUCCESS) sts = Progress(0, 0);
   }
   if (m_posfilePackage->Flush() != OS_STS_SUCCESS && sts == OS_STS_SUCCESS) sts = OS_STS_FAIL;
-  m_posfilePackage->Close();
   // The new file is made private; the package gets the bits of the file it
-  // replaces, or those a new file has.
+  // replaces, or those a new file has.  It stays open, and so held, until
+  // it has its name: a sweep of its folder never takes a live writer's.
   if (sts == OS_STS_SUCCESS) chmod(temporary, oscfgfiles::ReplacementMode(a_szPackage, 0644));
+  if (sts == OS_STS_SUCCESS) OsFileStep("package: written");
   if (sts == OS_STS_SUCCESS && (a_blReplace ? rename(temporary, a_szPackage) : link(temporary, a_szPackage)) != 0) {
     FILELOG(OS_LOG_ERROR, "Open failed...<%s>", a_szPackage);
     sts = errno == EEXIST ? OS_STS_ALREADY_EXISTS : OS_STS_FAIL;
   }
   if (sts != OS_STS_SUCCESS || !a_blReplace) unlink(temporary);
+  m_posfilePackage->Close();
+  if (sts == OS_STS_SUCCESS) OsFileStep("package: named");
   return sts;
 }
 

@@ -298,9 +298,8 @@ EOSSTS PackageWriter::WriteFile(const OsFileInfo& a_info) {
   PackageEntry entry = {};
   EOSSTS sts = SetEntryName(&entry, m_szDestination, a_info.szName);
   if (sts != OS_STS_SUCCESS) return sts;
-  char temporary[OS_PATH_SIZE];
-  if ((sts = osfile::OpenForPackaging(m_source, a_info.szAbsolutePath, temporary, sizeof temporary)) != OS_STS_SUCCESS)
-    return sts;
+  osfile::PackagingTemporary temporary;
+  if ((sts = osfile::OpenForPackaging(m_source, a_info.szAbsolutePath, &temporary)) != OS_STS_SUCCESS) return sts;
   unsigned long size = 0;
   sts = m_source->Size64(&size);
   m_source->Close();
@@ -313,7 +312,7 @@ EOSSTS PackageWriter::WriteFile(const OsFileInfo& a_info) {
   if (sts == OS_STS_SUCCESS) sts = WriteEntryAtEnd(entry, &position);
   if (sts == OS_STS_SUCCESS && size) {
     unsigned long written = 0;
-    const char* from = temporary[0] ? temporary : a_info.szAbsolutePath;
+    const char* from = temporary.szPath[0] ? temporary.szPath : a_info.szAbsolutePath;
     sts = COsFileImpl::Compress(m_pkg, &written, from, m_eMethod, nullptr, nullptr, nullptr);
     if (sts != OS_STS_SUCCESS) FILELOG(OS_LOG_ERROR, "Compress failed...<%s>", a_info.szAbsolutePath);
     unsigned char field[8];
@@ -325,7 +324,6 @@ EOSSTS PackageWriter::WriteFile(const OsFileInfo& a_info) {
       sts = OS_STS_FAIL;
     }
   }
-  if (temporary[0]) COsFile::Delete(temporary, OS_FILETYPE_FILE, false, false);
   return sts;
 }
 

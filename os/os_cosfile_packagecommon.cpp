@@ -1,12 +1,17 @@
 // What the package writers and the reader share: the little-endian fields
 // and entry headers of the VSQPKG01 format, the files that never go into a
 // package, and opening a file to be packaged even when it is in use.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_impl.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
 
@@ -42,51 +47,66 @@ bool StaysInUse(const char* a_szSource) {
          strstr(a_szSource, "online");
 }
 
+// The temporary just made on a_posfile held beyond the file object's own
+// open, for as long as it is packaged.
+bool HoldTemporary(COsFile* a_posfile, osfile::PackagingTemporary* a_ptemporary) {
+  FILE* stream = a_posfile->Body()->m_pstate->pfile;
+  a_ptemporary->iHold = stream ? fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0) : -1;
+  return a_ptemporary->iHold >= 0;
+}
+
 // A copy of the source in a fresh private file of the log folder, opened.
-bool OpenCopy(COsFile* a_posfile, const char* a_szSource, char* a_szTemporary, unsigned long a_u32Size) {
+// The file is made (and held) first and the copy written into it by name.
+bool OpenCopy(COsFile* a_posfile, const char* a_szSource, osfile::PackagingTemporary* a_ptemporary) {
   const char* folder = osfile::PackageLogFolder();
-  if (!folder || COsFile::GetTempName(folder, a_szTemporary, "copy.tmp.", a_u32Size) != OS_STS_SUCCESS) {
-    a_szTemporary[0] = 0;
+  if (!folder || a_posfile->OpenTemp(folder, OS_FILE_PACKAGE_COPY, a_ptemporary->szPath,
+                                     sizeof a_ptemporary->szPath) != OS_STS_SUCCESS) {
+    a_ptemporary->szPath[0] = 0;
     return false;
   }
-  if (COsFile::Copy(a_szSource, a_szTemporary) == OS_STS_SUCCESS &&
-      a_posfile->Open(a_szTemporary, OS_FILEOPEN_EXISTING, OS_FILEACCESS_READ, OS_FILESHARE_READ) == OS_STS_SUCCESS)
+  if (HoldTemporary(a_posfile, a_ptemporary) && COsFile::Copy(a_szSource, a_ptemporary->szPath) == OS_STS_SUCCESS &&
+      a_posfile->SetFilePointer64(OS_FILEPOINTER_BEGIN, 0) == OS_STS_SUCCESS) {
+    OsFileStep("package: copy made");
     return true;
-  COsFile::Delete(a_szTemporary, OS_FILETYPE_FILE, false, false);
-  a_szTemporary[0] = 0;
+  }
+  a_posfile->Close();
+  a_ptemporary->Remove();
   FILELOG(OS_LOG_ERROR, "Unable to copy file's contents...<%s>", a_szSource);
   return false;
 }
 
 // The proxy text in a fresh private file of the log folder, kept open on
 // the descriptor that made it and rewound for reading.
-EOSSTS OpenProxy(COsFile* a_posfile, EOSSTS a_stsOpen, char* a_szTemporary, unsigned long a_u32Size) {
+EOSSTS OpenProxy(COsFile* a_posfile, EOSSTS a_stsOpen, osfile::PackagingTemporary* a_ptemporary) {
   const char* folder = osfile::PackageLogFolder();
   if (!folder) {
-    a_szTemporary[0] = 0;
     FILELOG(OS_LOG_ERROR, "Open failed...<%s>", "package.proxy");
     return OS_STS_FAIL;
   }
-  EOSSTS sts = a_posfile->OpenTemp(folder, "package.proxy.", a_szTemporary, a_u32Size);
+  EOSSTS sts = a_posfile->OpenTemp(folder, OS_FILE_PACKAGE_PROXY, a_ptemporary->szPath, sizeof a_ptemporary->szPath);
   if (sts != OS_STS_SUCCESS) {
     FILELOG(OS_LOG_ERROR, "Open failed...<%s>", folder);
-    a_szTemporary[0] = 0;
+    a_ptemporary->szPath[0] = 0;
     return sts;
   }
   char text[64];
   int length = COsString::SStrPrintf(text, sizeof text, kProxyFormat, (unsigned)a_stsOpen);
-  if (length <= 0 || !osfile::WriteExact(a_posfile, text, (unsigned long)length)) {
-    FILELOG(OS_LOG_ERROR, "Write failed...<%s>", a_szTemporary);
+  if (!HoldTemporary(a_posfile, a_ptemporary)) {
+    FILELOG(OS_LOG_ERROR, "Open failed...<%s>", a_ptemporary->szPath);
+    sts = OS_STS_FAIL;
+  } else if (length <= 0 || !osfile::WriteExact(a_posfile, text, (unsigned long)length)) {
+    FILELOG(OS_LOG_ERROR, "Write failed...<%s>", a_ptemporary->szPath);
     sts = OS_STS_FAIL;
   } else if (a_posfile->SetFilePointer64(OS_FILEPOINTER_BEGIN, 0) != OS_STS_SUCCESS) {
-    FILELOG(OS_LOG_ERROR, "SetFilePointer64 failed...<%s>", a_szTemporary);
+    FILELOG(OS_LOG_ERROR, "SetFilePointer64 failed...<%s>", a_ptemporary->szPath);
     sts = OS_STS_FAIL;
   }
   if (sts != OS_STS_SUCCESS) {
     a_posfile->Close();
-    COsFile::Delete(a_szTemporary, OS_FILETYPE_FILE, false, false);
-    a_szTemporary[0] = 0;
+    a_ptemporary->Remove();
+    return sts;
   }
+  OsFileStep("package: proxy made");
   return sts;
 }
 
@@ -192,12 +212,20 @@ EOSSTS OpenWithRetry(COsFile* a_posfile, const char* a_szSource) {
   return sts;
 }
 
-EOSSTS OpenForPackaging(COsFile* a_posfile, const char* a_szSource, char* a_szTemporary, unsigned long a_u32Size) {
-  a_szTemporary[0] = 0;
+void PackagingTemporary::Remove() {
+  if (szPath[0]) OsFileStep("package: temporary done");
+  if (szPath[0]) COsFile::Delete(szPath, OS_FILETYPE_FILE, false, false);
+  szPath[0] = 0;
+  if (iHold >= 0) close(iHold);
+  iHold = -1;
+}
+
+EOSSTS OpenForPackaging(COsFile* a_posfile, const char* a_szSource, PackagingTemporary* a_ptemporary) {
+  a_ptemporary->Remove();
   EOSSTS sts = OpenWithRetry(a_posfile, a_szSource);
   if (sts == OS_STS_SUCCESS) return OS_STS_SUCCESS;
-  if (OpenCopy(a_posfile, a_szSource, a_szTemporary, a_u32Size)) return OS_STS_SUCCESS;
-  return OpenProxy(a_posfile, sts, a_szTemporary, a_u32Size);
+  if (OpenCopy(a_posfile, a_szSource, a_ptemporary)) return OS_STS_SUCCESS;
+  return OpenProxy(a_posfile, sts, a_ptemporary);
 }
 
 EOSSTS PackagedSize(COsFile* a_posfile, const char* a_szSource, unsigned long* a_pu64Size) {

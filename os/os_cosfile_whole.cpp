@@ -13,6 +13,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_impl.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_costhread.h"
@@ -206,6 +207,11 @@ EOSSTS COsFile::WriteFile(const char* a_szFilename, const char* a_szData, bool a
   }
   file.p->SetFilePointer64(OS_FILEPOINTER_BEGIN, 0);
   file.p->SetEndOfFile();
+  // A death from here to the write's end leaves the file emptied or cut:
+  // only files that may be so (removed at every start, living only while
+  // one call runs, or written in place by another writer too) take this
+  // road.
+  OsFileStep("in place: emptied");
   EOSSTS result = OS_STS_SUCCESS;
   if (a_u64Length) {
     unsigned long put = 0;
@@ -223,6 +229,7 @@ EOSSTS COsFile::WriteFile(const char* a_szFilename, const char* a_szData, bool a
   }
   if (a_iLockTimeoutMs >= 0) file.p->Unlock(0, 1);
   file.p->Close();
+  if (result == OS_STS_SUCCESS) OsFileStep("in place: written");
   return result;
 }
 

@@ -82,7 +82,8 @@ EOSSTS COsImageImpl::Decompress(COsFile* a_posfile, char* a_szName, unsigned lon
   // The rows land in a file made for them alone (0600, a fresh name) and are
   // read back through the descriptor it was made with.
   const char* folder = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : nullptr;
-  if (!folder || folder[0] != '/' || a_posfile->OpenTemp(folder, "osi", a_szName, a_u32Size) != OS_STS_SUCCESS) {
+  if (!folder || folder[0] != '/' ||
+      a_posfile->OpenTemp(folder, OS_FILE_DECOMPRESSED_IMAGE, a_szName, a_u32Size) != OS_STS_SUCCESS) {
     IMGLOG(OS_LOG_PROGRAM, "decompression function failed...");
     return OS_STS_FAIL;
   }
@@ -94,8 +95,9 @@ EOSSTS COsImageImpl::Decompress(COsFile* a_posfile, char* a_szName, unsigned lon
     sts = OS_STS_FAIL;
   if (sts != OS_STS_SUCCESS) {
     IMGLOG(OS_LOG_PROGRAM, "decompression function failed...");
-    a_posfile->Close();
+    // Removed while its file object still holds it.
     COsFile::Delete(a_szName, OS_FILETYPE_FILE, false, false);
+    a_posfile->Close();
     return sts;
   }
   m_u32ImageSize = size;
@@ -137,8 +139,10 @@ EOSSTS COsImageImpl::CreateBitmap(const char* a_szFilename, bool a_blBottomUp, b
   EOSSTS sts = WriteBitmap(a_szFilename, a_blBottomUp, a_blTemporary, a_blKeepMapped, a_blNoFileHeader, rows,
                            decompressedName[0] ? &decompressed : nullptr);
   if (decompressedName[0]) {
-    decompressed.Close();
+    // The rows' file goes while it is still held: a sweep of the log folder
+    // takes only what a killed writer left.
     COsFile::Delete(decompressedName, OS_FILETYPE_FILE, false, false);
+    decompressed.Close();
   }
   return sts;
 }

@@ -99,12 +99,25 @@ void UnlinkIfSame(const char* a_szName, int a_iFd) {
     unlink(a_szName);
 }
 
+// What collectors killed while they published left: their temporaries,
+// held by a live collector until the rename, so that only dead ones go.
+void SweepRendezvousTemporaries(const char* a_szName) {
+  char folder[600], pattern[128];
+  const char* slash = strrchr(a_szName, '/');
+  if (!slash || COsString::SStrPrintf(folder, sizeof folder, "%.*s", (int)(slash - a_szName), a_szName) < 0 ||
+      COsString::SStrPrintf(pattern, sizeof pattern, "%s.??????", slash + 1) < 0)
+    return;
+  const char* patterns[] = {pattern};
+  OsFileSweepLeftBehind(folder[0] ? folder : "/", patterns, 1);
+}
+
 // Writes and locks the rendezvous file under a temporary name and renames
 // it into place, so that no client ever sees it unlocked.  The descriptor
 // that holds the lock, or -1; a live collector's file is left alone.  The
 // shared folder is open to other users: what stands at the name is looked
 // at only when it is a regular file, and anything else is replaced.
 int PublishRendezvous(const char* a_szName, const char* a_szText) {
+  SweepRendezvousTemporaries(a_szName);
   int existing = OsFileOpenRegular(a_szName, O_RDONLY, 0);
   if (existing < 0 && (errno == ENXIO || errno == EISDIR))
     OSLOG(OS_LOG_ERROR, "rendezvous file is no regular file...<%s>", a_szName);
@@ -119,7 +132,7 @@ int PublishRendezvous(const char* a_szName, const char* a_szText) {
   }
   char temporary[600];
   if (COsString::SStrPrintf(temporary, sizeof temporary, "%s.XXXXXX", a_szName) < 0) return -1;
-  int fd = mkostemp(temporary, O_CLOEXEC);
+  int fd = OsFileMakeHeldTemporary(temporary, 0);
   if (fd < 0) {
     OSLOG(OS_LOG_ERROR, "rendezvous file cannot be made...<%s>", a_szName);
     return -1;

@@ -109,7 +109,33 @@ bool COsMonitor::ConstructFilterClient(const char* a_szDeviceList) {
   return true;
 }
 
+// What writers killed at any instant left in the folders the service and
+// its clients write: the temporaries of the files replaced whole (the
+// lists, the filters, user.list, the status file) and of the PC id.  Each
+// is held by its writer until it is renamed or removed, so a live one, of a
+// client writing its filter now, is never taken.
+void COsMonitor::SweepServiceFolders() const {
+  static const char* const s_aszLeftBehind[] = {OS_FILE_TEMPORARY_PREFIX "??????", OS_USBHTTP_PCID_TEMPORARY "??????"};
+  const struct {
+    unsigned int u32Root;
+    const char* szLeaf;
+  } folders[] = {{OS_CFGTAG_ROOTCOMMONDIRECTORY, "lists"},
+                 {OS_CFGTAG_ROOTCOMMONDIRECTORY, "filters"},
+                 {OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, "lists"},
+                 {OS_CFGTAG_ROOTCOMMONDIRECTORYSHARED, "filters"}};
+  char swept[5][512] = {};
+  COsString::SStrCpy(swept[0], sizeof swept[0], m_szFilters);
+  for (size_t i = 0; i < sizeof folders / sizeof folders[0]; ++i)
+    OsUsbServiceFolder(swept[i + 1], sizeof swept[i + 1], folders[i].u32Root, folders[i].szLeaf);
+  for (size_t i = 0; i < sizeof swept / sizeof swept[0]; ++i) {
+    bool seen = !swept[i][0];
+    for (size_t j = 0; j < i && !seen; ++j) seen = !strcmp(swept[i], swept[j]);
+    if (!seen) OsFileSweepLeftBehind(swept[i], s_aszLeftBehind, sizeof s_aszLeftBehind / sizeof s_aszLeftBehind[0]);
+  }
+}
+
 bool COsMonitor::ConstructService(char* a_szStatus, size_t a_sizeStatus, bool a_blSkipStale) {
+  SweepServiceFolders();
   m_u32WireMask = InitialWireMask();
   m_poslistSupported = new (std::nothrow) COsDeviceList();
   if (!m_poslistSupported || m_poslistSupported->Load(true, nullptr) != OS_STS_SUCCESS) {

@@ -169,6 +169,7 @@ class COsMonitor {
   bool StartService();
   bool StartClient();
   void DeleteServiceFiles(bool a_blPnpLists);
+  void SweepServiceFolders() const;
   void RecordFolder(const char* a_szFolder);
   bool LoadFilterFile(const char* a_szName, const char* a_szPath, COsFile* a_posfileLibrary);
   void DeleteStaleFilter(const char* a_szName, const char* a_szPath);
@@ -246,6 +247,18 @@ class COsMonitor {
 // name that is one plain path component, without pattern characters, may
 // build one, or a file named "*.filter" would reach every model's files.
 bool OsMonitorIsPlainName(const char* a_szName);
+
+// Writes a model's filter file: the text goes whole to a new file of the
+// filters folder, renamed over the name while byte 0 of the file it
+// replaces is held, so that the service, FilterGet and the snapshots (who
+// read it under that lock) see the old filter or the new one, and a writer
+// killed at any instant leaves one of them, never a filter emptied or cut
+// across restarts.  Every writer of a filter file, in the clients (the
+// handshake) and in the service (the event channel), writes it here: one
+// that wrote in place would write into a file no longer named.  0; the
+// lock's status when byte 0 is not had in time; 1 when the text was not
+// written whole, the filter then as it was.
+EOSSTS OsMonitorWriteFilter(const char* a_szPath, const char* a_szText, int a_iLockTimeoutMs);
 
 // A pairing id's addresses: up to eight tokens separated by blanks, a token
 // of exactly eight hexadecimal digits (O, L and I read as 0, 1 and 1) read

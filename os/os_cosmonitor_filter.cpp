@@ -66,6 +66,11 @@ bool OsMonitorIsPlainName(const char* a_szName) {
   return OsFileIsSafeComponent(a_szName) && !strpbrk(a_szName, "*?[");
 }
 
+EOSSTS OsMonitorWriteFilter(const char* a_szPath, const char* a_szText, int a_iLockTimeoutMs) {
+  if (!a_szPath || !a_szText) return OS_STS_FAIL;
+  return OsFileReplaceLocked(a_szPath, a_szText, strlen(a_szText), a_iLockTimeoutMs);
+}
+
 const char* COsMonitor::FiltersFolder() const { return m_szFilters; }
 
 const char* COsMonitor::Folder(int a_iIndex) const {

@@ -176,10 +176,10 @@ EOSSTS COsMonitor::FilterSetCallerText(const char* a_szFilter, const std::string
   } else {
     EmptyContent(&text, "adapterindex");
   }
-  COsFile::WriteFile(a_filter.c_str(), kEmptyFilter, false, false, 1000, 0);
+  OsMonitorWriteFilter(a_filter.c_str(), kEmptyFilter, 1000);
   bool updated = Emptied(a_pnpList, 30000);
   if (updated) {
-    COsFile::WriteFile(a_filter.c_str(), text.c_str(), false, false, 1000, 0);
+    OsMonitorWriteFilter(a_filter.c_str(), text.c_str(), 1000);
     updated = Filled(a_pnpList, 30000);
   }
   if (updated) return OS_STS_SUCCESS;
@@ -236,7 +236,7 @@ EOSSTS COsMonitor::FilterSetDevices(const char* a_szPairingId, const char* a_szN
   } else {
     OSLOG(OS_LOG_INFO, "event>>> COsMonitor::FilterSet: bounce 1 of 2 (net)...");
     Delete(a_inquiry);
-    COsFile::WriteFile(a_filter.c_str(), kEmptyFilter, false, false, 1000, 0);
+    OsMonitorWriteFilter(a_filter.c_str(), kEmptyFilter, 1000);
     if (!Emptied(a_pnpList, 30000)) {
       OSLOG(OS_LOG_ERROR, "event>>> COsMonitor::FilterSet: .pnp.list file never got updated...");
       return OS_STS_TIMEOUT;
@@ -287,16 +287,16 @@ EOSSTS COsMonitor::FilterSetUsb(const char* a_szNoWait, char** a_pszReply, const
     if (*a_pszReply) memcpy(*a_pszReply, text.c_str(), text.size() + 1);
   };
   if (a_szNoWait && !strcmp(a_szNoWait, "true")) {
-    COsFile::WriteFile(a_filter.c_str(), text.c_str(), false, true, 5000, 0);
+    OsMonitorWriteFilter(a_filter.c_str(), text.c_str(), 5000);
     reply();
     return OS_STS_SUCCESS;
   }
   network = network && (text.find("<ether>") != std::string::npos || text.find("<wifi>") != std::string::npos ||
                         text.find("<staticip>") != std::string::npos);
   if (!network) {
-    COsFile::WriteFile(a_filter.c_str(), kEmptyFilter, false, false, 1000, 0);
+    OsMonitorWriteFilter(a_filter.c_str(), kEmptyFilter, 1000);
     bool updated = Emptied(a_pnpList, 20000);
-    if (updated && COsFile::WriteFile(a_filter.c_str(), text.c_str(), false, true, 5000, 0) != OS_STS_SUCCESS) {
+    if (updated && OsMonitorWriteFilter(a_filter.c_str(), text.c_str(), 5000) != OS_STS_SUCCESS) {
       OSLOG(OS_LOG_ERROR, "event>>> COsMonitor::FilterSet: OsFileWriteFile failed...<%s>", a_filter.c_str());
       return OS_STS_FAIL;
     }
@@ -310,13 +310,13 @@ EOSSTS COsMonitor::FilterSetUsb(const char* a_szNoWait, char** a_pszReply, const
   if (a_model == "vsq_ovikwn") return OS_STS_SUCCESS;
   OSLOG(OS_LOG_INFO, "event>>> COsMonitor::FilterSet: bounce 1 of 2 (usb)...");
   Delete(a_inquiry);
-  COsFile::WriteFile(a_filter.c_str(), kEmptyFilter, false, false, 1000, 0);
+  OsMonitorWriteFilter(a_filter.c_str(), kEmptyFilter, 1000);
   if (!Emptied(a_pnpList, 20000, 49)) {
     OSLOG(OS_LOG_ERROR, "event>>> COsMonitor::FilterSet: .pnp.list file never got updated...");
     return OS_STS_TIMEOUT;
   }
   OSLOG(OS_LOG_INFO, "event>>> COsMonitor::FilterSet: write the filter file...");
-  COsFile::WriteFile(a_filter.c_str(), text.c_str(), false, false, 1000, 0);
+  OsMonitorWriteFilter(a_filter.c_str(), text.c_str(), 1000);
   OSLOG(OS_LOG_INFO, "event>>> COsMonitor::FilterSet: wait for .inquiry...");
   char* inquiry = nullptr;
   if (COsFile::WaitForFile(a_inquiry.c_str(), 20000, 500, &inquiry, nullptr, ">", 10, nullptr) != OS_STS_SUCCESS) {
@@ -383,7 +383,7 @@ EOSSTS COsMonitor::FilterSetBounce2(const WebApiData& a_webapidata, OsUsbFind* a
     return OS_STS_FAIL;
   }
   OSLOG(OS_LOG_INFO, "event>>> COsMonitor::FilterSet: bounce 2 of 2 (usb/net)...");
-  COsFile::WriteFile(a_filter.c_str(), text, false, false, 1000, 0);
+  OsMonitorWriteFilter(a_filter.c_str(), text, 1000);
   OsMemFree(text);
   if (!Filled(a_pnpList, 30000)) {
     OSLOG(OS_LOG_ERROR, "event>>> COsMonitor::FilterSet: .pnp.list file never got updated...");

@@ -356,7 +356,10 @@ void COsMonitorCache::TellUser() {
   if (!COsFile::Exists(folder)) COsFile::Create(folder);
   OsMonitorCacheListsPath(path, sizeof path, "user.list");
   std::string lines = loggedIn + "\n" + sessionId + "\n" + userName;
-  COsFile::WriteFile(path, lines.c_str(), true, false, 5000, 0);
+  // Only the service writes it and clients read it without the lock, from
+  // one start of the service to the next: replaced whole, never seen
+  // emptied, nor left cut by a death.
+  OsFileReplaceLocked(path, lines.data(), lines.size(), 5000);
   if (!b->blMonitoring) return;
   OsMonitorCacheTask task("userchanged");
   task.Leaf("loggedin", loggedIn == "true" ? "true" : "false")

@@ -12,9 +12,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_coslog.h"
 #include "os/os_cossyncimpl.h"
 #include "os/os_costhread.h"
@@ -28,11 +30,14 @@ const unsigned long kRecordSize = sizeof(OsSyncGroup);
 // may initialise a record's mutex again (a creator joining a record whose
 // users all died) against the registration of other joiners and openers.
 // Open file description locks, so that two objects of one process exclude
-// each other as well.
+// each other as well.  The gate is byte 0 alone: the users' holds lie on a
+// byte far beyond it (OsFileHold), and a gate over the whole file would
+// wait on them, or take a user's own hold with it when it is let go.
 void GateLock(int a_iFd, bool a_blExclusive) {
   struct flock fl = {};
   fl.l_type = a_blExclusive ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
+  fl.l_len = 1;
   while (fcntl(a_iFd, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
   }
 }
@@ -41,6 +46,7 @@ void GateUnlock(int a_iFd) {
   struct flock fl = {};
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;
+  fl.l_len = 1;
   fcntl(a_iFd, F_OFD_SETLK, &fl);
 }
 
@@ -58,6 +64,27 @@ bool SameFile(int a_iFd, const char* a_szPath) {
 
 const char* PrefixOf(EOSSYNCTYPE a_eType) { return a_eType == OS_SYNCTYPE_MUTEX ? "mutex_" : "event_"; }
 
+// A new record is made complete under this name, then linked into place.
+#define OS_SYNC_RECORD_TEMPORARY ".sync."
+
+// The shared folder is swept once a process first uses it: a record whose
+// users were all killed stays there for good otherwise, as nobody opens
+// its name again.  Every user holds its record (OsFileHold, shared) from
+// the moment the record has its name to its close, so the sweep takes only
+// records that nobody uses now, in whatever process or namespace; the
+// pid-based cleanup of the registry knows nothing of the name.  The folder
+// last swept is remembered, so that a process whose configuration moves
+// the folder sweeps the new one.
+void SweepOnFirstUse(const char* a_szRoot) {
+  static std::mutex s_mutex;
+  static char s_szSwept[OS_SYNC_PATH_SIZE] = "";
+  static const char* const s_aszLeftBehind[] = {"event_*", "mutex_*", "group_*", OS_SYNC_RECORD_TEMPORARY "??????"};
+  std::lock_guard<std::mutex> guard(s_mutex);
+  if (!strcmp(s_szSwept, a_szRoot)) return;
+  OsFileSweepLeftBehind(a_szRoot, s_aszLeftBehind, sizeof s_aszLeftBehind / sizeof s_aszLeftBehind[0]);
+  COsString::SStrCpy(s_szSwept, sizeof s_szSwept, a_szRoot);
+}
+
 }  // namespace
 
 EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szPrefix, const char* a_szName) {
@@ -70,6 +97,7 @@ EOSSTS OsSyncMakePath(char* a_szPath, unsigned long a_u32Size, const char* a_szP
     return OS_STS_FAIL;
   }
   COsFile::Create(root);
+  SweepOnFirstUse(root);
   char file[OS_SYNC_NAME_SIZE];
   if (COsString::SStrPrintf(file, sizeof file, "%s%s", a_szPrefix, a_szName) < 0 ||
       !OsFilePathJoin(a_szPath, a_u32Size, root, file)) {
@@ -248,22 +276,31 @@ EOSSTS COsSyncImpl::MapRecord() {
 
 // Creates a new record file complete (size, mode, initialised mutex and
 // condition variable) under a temporary name and links it into place, so
-// that no other process ever sees a half-made record.  Gives the file's
+// that no other process ever sees a half-made record.  The file is held
+// (shared, as every user holds it) from its making, so that it reaches its
+// name held and no sweep takes it from its creator.  Gives the file's
 // descriptor, or -1 with errno EEXIST when the name is already taken.
 static int CreateRecordFile(const char* a_szPath, const pthread_mutexattr_t* a_pmutexattr,
                             const pthread_condattr_t* a_pcondattr, bool* a_pblFailed) {
   *a_pblFailed = false;
   char temp[OS_SYNC_PATH_SIZE];
   const char* slash = strrchr(a_szPath, '/');
-  if (COsString::SStrPrintf(temp, sizeof temp, "%.*s.sync.XXXXXX", (int)(slash - a_szPath + 1), a_szPath) < 0) {
+  if (COsString::SStrPrintf(temp, sizeof temp, "%.*s" OS_SYNC_RECORD_TEMPORARY "XXXXXX", (int)(slash - a_szPath + 1),
+                            a_szPath) < 0) {
     *a_pblFailed = true;
     return -1;
   }
-  int fd = mkostemp(temp, O_CLOEXEC);
+  int fd = OsFileMakeHeldTemporary(temp, 0);
+  if (fd >= 0 && !OsFileHold(fd, temp, true)) {
+    unlink(temp);
+    close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     *a_pblFailed = true;
     return -1;
   }
+  OsFileStep("sync: record made");
   // Shared with processes of other users by design: readable and writable
   // by everybody, set on the descriptor so the umask stays untouched.
   bool ok = fchmod(fd, 0666) == 0 && ftruncate(fd, kRecordSize) == 0;
@@ -278,6 +315,7 @@ static int CreateRecordFile(const char* a_szPath, const pthread_mutexattr_t* a_p
   }
   int linked = ok ? link(temp, a_szPath) : -1;
   int linkErrno = errno;
+  if (linked == 0) OsFileStep("sync: record named");
   unlink(temp);
   if (linked == 0) return fd;
   close(fd);
@@ -316,6 +354,12 @@ EOSSTS COsSyncImpl::CreateGnu(EOSSYNCSTRUCT a_eStruct, const char* a_szName, boo
       if (errno == ENOENT) continue;
       break;
     }
+    // A record that a sweep took between the open and the hold had no
+    // user left: it is made afresh.
+    if (!made && !OsFileHold(fd, m_szPath, true)) {
+      close(fd);
+      continue;
+    }
     GateLock(fd, true);
     if (made || SameFile(fd, m_szPath)) {
       m_iFd = fd;
@@ -347,6 +391,7 @@ EOSSTS COsSyncImpl::CreateGnu(EOSSYNCSTRUCT a_eStruct, const char* a_szName, boo
   EOSSTS sts = RegisterObject(OS_SYNCMODE_CREATE, m_eossynctype, m_szName);
   if (sts != OS_STS_SUCCESS) OSLOG(OS_LOG_ERROR, "sync>>> RegisterObject failed...");
   Unlock();
+  if (sts == OS_STS_SUCCESS) OsFileStep("sync: registered");
   return sts;
 }
 
@@ -360,6 +405,7 @@ EOSSTS COsSyncImpl::CreateGnuLink() {
     return OS_STS_FAIL;
   }
   m_blMadeLink = true;
+  OsFileStep("sync: member named");
   return OS_STS_SUCCESS;
 }
 
@@ -395,7 +441,14 @@ EOSSTS COsSyncImpl::OpenGnu(bool) {
   if (OsSyncMakePath(m_szPath, sizeof m_szPath, PrefixOf(m_eossynctype), m_szName) != OS_STS_SUCCESS)
     return OS_STS_FAIL;
   OSLOGDBG(OS_LOG_INFO, "sync>>> opening %s", m_szPath);
-  m_iFd = open(m_szPath, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  // Held for the object's life; a record that a sweep took between the
+  // open and the hold had no user left, and its name is looked for again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    m_iFd = open(m_szPath, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (m_iFd < 0 || OsFileHold(m_iFd, m_szPath, true)) break;
+    close(m_iFd);
+    m_iFd = -1;
+  }
   if (m_iFd < 0) {
     OSLOG(OS_LOG_ERROR, "sync>>> fopen failed...<%s>", m_szPath);
     return OS_STS_FAIL;

@@ -25,6 +25,9 @@ bool OsUsbIsServiceProcess();
 void OsUsbServiceFolder(char* a_szPath, unsigned long a_u32Size, unsigned int a_u32RootTag, const char* a_szLeaf);
 // The lists folder under RootCommonDirectoryShared.
 void OsUsbListsFolder(char* a_szPath, unsigned long a_u32Size);
+// The PC id file is made complete under this name (then six random
+// characters) in its folder, then linked into place.
+#define OS_USBHTTP_PCID_TEMPORARY ".pcid."
 
 // A model folder's device library: SystemDirectory/<folder>/lib/device
 // with the platform's library suffix.

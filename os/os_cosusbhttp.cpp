@@ -48,17 +48,19 @@ bool IsGuidText(const char* a_szText) {
 
 // The PC id file is made once for every process of the computer: a new id
 // is written to a private file that is then linked into place, so that of
-// two processes starting at once only one id survives and both use it.
+// two processes starting at once only one id survives and both use it.  The
+// private file is held until it is removed, so that the service's sweep of
+// what killed writers left never takes it from a live one.
 bool CreatePcIdFile(const char* a_szPath, const char* a_szFolder, const char* a_szId) {
-  std::string temporary = std::string(a_szFolder) + "/.pcid.XXXXXX";
-  int fd = mkostemp(&temporary[0], O_CLOEXEC);
+  std::string temporary = std::string(a_szFolder) + "/" OS_USBHTTP_PCID_TEMPORARY "XXXXXX";
+  int fd = OsFileMakeHeldTemporary(&temporary[0], 0);
   if (fd < 0) return false;
   size_t length = strlen(a_szId);
   bool written = write(fd, a_szId, length) == (ssize_t)length;
   fchmod(fd, 0644);
-  close(fd);
   bool linked = written && (link(temporary.c_str(), a_szPath) == 0 || errno == EEXIST);
   unlink(temporary.c_str());
+  close(fd);
   return linked;
 }
 

@@ -9,6 +9,7 @@
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosmonitor.h"
 #include "os/os_cosstring.h"
 #include "os/os_cosusb_impl.h"
 #include "os/os_cosusbhttp.h"
@@ -88,7 +89,7 @@ EOSSTS COsUsbHttp::FilterUpdate(const WebApiData* a_pmerged) {
     result = OS_STS_SUCCESS;
   } else {
     OSLOG(OS_LOG_INFO, "event>>> COsMonitor::FilterSet: <%s> <%s>", m_p->szFilterPath, text);
-    result = COsFile::WriteFile(m_p->szFilterPath, text, false, true, 10000, 0);
+    result = OsMonitorWriteFilter(m_p->szFilterPath, text, 10000);
     if (result == OS_STS_SUCCESS)
       result = OS_STS_USBHTTP_UPDATE;
     else
@@ -130,7 +131,7 @@ bool COsUsbHttp::PrimeFilterFile() {
       });
     OsMemFree(present);
     text += "\r\n</devicelist>";
-    done = COsFile::WriteFile(path.c_str(), text.c_str(), false, false, 5000, 0) == OS_STS_SUCCESS;
+    done = OsMonitorWriteFilter(path.c_str(), text.c_str(), 5000) == OS_STS_SUCCESS;
     if (!done) OSLOG(OS_LOG_ERROR, "OsFileWriteFile failed...");
   }
   OsServicesStop();

@@ -141,7 +141,10 @@ EOSSTS COsUsbHttp::ExchangeSettings(bool a_blUnregisterFirst, WebApiData* a_ppre
     OSLOG(OS_LOG_ERROR, "event>>> OsMemAlloc failed...");
     return OS_STS_FAIL;
   }
-  EOSSTS sts = COsFile::WriteFile(inquiry.c_str(), status, false, true, 10000, 0);
+  // The channel is its only writer and it outlives the service's restarts:
+  // replaced whole, so that a death mid-write never leaves a text that
+  // does not parse, which would end every later exchange here.
+  EOSSTS sts = OsFileReplaceLocked(inquiry.c_str(), status, strlen(status), 10000);
   OsMemFree(status);
   if (sts != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "event>>> OsFileWriteFile failed...<%s>", inquiry.c_str());

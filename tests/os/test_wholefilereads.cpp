@@ -1,6 +1,8 @@
 // Every file that one process writes while others read it: the service's
-// lists and their per-user copies, the device data, and every caller that
-// rewrites a file under the byte-0 lock (the rows are the code's writers).
+// lists and their per-user copies, the device data, the filters, user.list
+// and the scanner's status file (replaced whole under the byte-0 lock), and
+// every caller that rewrites a file in place under that lock (the rows are
+// the code's writers).
 // Each row's file is written many times, alternately with two texts of
 // different lengths over 4,096 bytes, while a reader reads it: in another
 // process and on another thread of the writer's own, with the lock (every
@@ -39,6 +41,7 @@
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosmonitor.h"
 #include "os/os_cosstring.h"
 #include "tests/os/test_cosusb_support.h"
 
@@ -52,6 +55,8 @@ enum class Writer {
   kClearUserCopies,  // ClearUserPnpListFiles, then the copy again
   kWriteFile,        // COsFile::WriteFile as the row's caller calls it
   kWholeFile,        // oscfgfiles::WriteWholeFile, the device data
+  kFilter,           // OsMonitorWriteFilter, every writer of a filter file
+  kReplaceLocked,    // OsFileReplaceLocked as the row's caller calls it
 };
 
 struct Row {
@@ -63,7 +68,8 @@ struct Row {
   int iLockMs;
   // Files replaced whole are read without the lock too.
   bool ReplacedWhole() const {
-    return writer == Writer::kUpdateFile || writer == Writer::kEmptyFile || writer == Writer::kWholeFile;
+    return writer == Writer::kUpdateFile || writer == Writer::kEmptyFile || writer == Writer::kWholeFile ||
+           writer == Writer::kFilter || writer == Writer::kReplaceLocked;
   }
 };
 
@@ -82,23 +88,24 @@ const Row kRows[] = {
     {"WriteNicList_niclist", Writer::kWriteFile, "nic.list", false, false, 10000},
     {"WriteNetRequest", Writer::kWriteFile, "model1.net", false, false, 10000},
     // The per-device caches: user.list, the monitoring event, the buttons.
-    {"TellUser_userlist", Writer::kWriteFile, "user.list", true, false, 5000},
+    {"TellUser_userlist", Writer::kReplaceLocked, "user.list", true, false, 5000},
     {"WriteMonitoringEvent_events", Writer::kWriteFile, "model1.events", true, false, 1000},
     {"OcpReview_buttons", Writer::kWriteFile, "model1.buttons", true, false, 10000},
     {"ButtonEvent_events", Writer::kWriteFile, "model1.events", true, true, 10000},
     {"ButtonConfig_buttons", Writer::kWriteFile, "model1.buttons", false, true, 10000},
-    // The filter handshake: the filter (emptied, then the text, with and
-    // without flush), the display string and the pairing request.
-    {"FilterSet_emptyfilter", Writer::kWriteFile, "model1.filter", false, false, 1000},
-    {"FilterSet_filter", Writer::kWriteFile, "model1.filter", false, true, 5000},
+    // The filter handshake: the filter (emptied, then the text, with the
+    // lock time-outs of its two callers), the display string and the
+    // pairing request.
+    {"FilterSet_emptyfilter", Writer::kFilter, "model1.filter", false, false, 1000},
+    {"FilterSet_filter", Writer::kFilter, "model1.filter", false, true, 5000},
     {"FilterSet_displaystring", Writer::kWriteFile, "tester.displaystring", false, false, 5000},
     {"FilterSet_pi", Writer::kWriteFile, "model1.pi", false, true, 5000},
     // The HTTP event channel: its filter, its events, the inquiry status and
     // the pairing answer.
-    {"UsbHttpFilter_filter", Writer::kWriteFile, "model1.filter", false, true, 10000},
-    {"UsbHttpFilter_pairedfilter", Writer::kWriteFile, "model2.filter", false, false, 5000},
+    {"UsbHttpFilter_filter", Writer::kFilter, "model1.filter", false, true, 10000},
+    {"UsbHttpFilter_pairedfilter", Writer::kFilter, "model2.filter", false, false, 5000},
     {"UsbHttpEvent_events", Writer::kWriteFile, "model1.events", false, true, 10000},
-    {"UsbHttpSettings_inquiry", Writer::kWriteFile, "model1.inquiry", false, true, 10000},
+    {"UsbHttpSettings_inquiry", Writer::kReplaceLocked, "model1.inquiry", false, true, 10000},
     {"UsbHttpRegister_pistatus", Writer::kWriteFile, "model1.pistatus", false, true, 1000},
     // A device log written with a lock time-out of 0.
     {"DeviceLog_log", Writer::kWriteFile, "device.log", false, true, 0},
@@ -374,13 +381,18 @@ class WholeFileReads : public DeviceAccessTest, public ::testing::WithParamInter
       }
       case Writer::kWholeFile:
         return oscfgfiles::WriteWholeFile(PathOf(a_row).c_str(), text, 0644) == oscfgfiles::kWritten;
+      case Writer::kFilter:
+        return OsMonitorWriteFilter(PathOf(a_row).c_str(), text.c_str(), a_row.iLockMs) == OS_STS_SUCCESS;
+      case Writer::kReplaceLocked:
+        return OsFileReplaceLocked(PathOf(a_row).c_str(), text.data(), text.size(), a_row.iLockMs) == OS_STS_SUCCESS;
     }
     return false;
   }
 
   // The row's two texts, each written once and read back.
   void MakeTexts(const Row& a_row) {
-    if (a_row.writer == Writer::kWriteFile || a_row.writer == Writer::kWholeFile) {
+    if (a_row.writer == Writer::kWriteFile || a_row.writer == Writer::kWholeFile || a_row.writer == Writer::kFilter ||
+        a_row.writer == Writer::kReplaceLocked) {
       m_texts.a = "<a>" + std::string(6001, 'a') + "</a>\n";
       m_texts.b = "<b>" + std::string(13001, 'b') + "</b>\n";
       ASSERT_TRUE(Write(a_row, 0));

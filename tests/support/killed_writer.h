@@ -51,6 +51,19 @@ inline ChildPlan& Plan() {
   return s_plan;
 }
 
+// What answers the writer at its steps, as its peer would (a service that
+// takes a file the writer has just put in place), before the plan acts.
+using StepObserver = void (*)(const char* a_szStep);
+inline StepObserver& Observer() {
+  static StepObserver s_pfnObserver = nullptr;
+  return s_pfnObserver;
+}
+
+inline unsigned long ObserverHook(const char* a_szStep, unsigned long a_u64Bytes) {
+  if (Observer()) Observer()(a_szStep);
+  return a_u64Bytes;
+}
+
 inline void WriteAllOf(int a_fd, const char* a_pData, size_t a_length) {
   while (a_length) {
     ssize_t n = write(a_fd, a_pData, a_length);
@@ -62,6 +75,7 @@ inline void WriteAllOf(int a_fd, const char* a_pData, size_t a_length) {
 }
 
 inline unsigned long Hook(const char* a_szStep, unsigned long a_u64Bytes) {
+  if (Observer()) Observer()(a_szStep);
   ChildPlan& plan = Plan();
   if (plan.iStepsFd >= 0) {
     WriteAllOf(plan.iStepsFd, a_szStep, strlen(a_szStep));
@@ -166,6 +180,15 @@ inline Outcome RunCutAt(const std::string& a_step, int a_iOccurrence, unsigned l
   int status = detail::RunChild(plan, false, a_work, &text);
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return Outcome::kFailed;
   return text.empty() ? Outcome::kFinished : Outcome::kCutAtStep;
+}
+
+// Makes the observer answer the writer at every step it reaches, in the
+// children the functions above run and, for work run in this process, here
+// too (null: no observer, and no hook here).  The peer's answer then comes
+// at the instant the writer's step is done, not after a poll.
+inline void ObserveSteps(detail::StepObserver a_pfnObserver) {
+  detail::Observer() = a_pfnObserver;
+  OsFileSetStepHook(a_pfnObserver ? &detail::ObserverHook : nullptr);
 }
 
 // Every (step, arrival) pair of a list of steps, in order: the kills a
