@@ -85,8 +85,7 @@ TEST_F(OsDeviceListFile, UnchangedListIsWrittenOnceAndADeletedFileAgain) {
   std::string events = m_dir / "events.txt";
   testsupport::ChildProcess watcher;
   // A list is replaced whole: written to a hidden file of the folder and
-  // renamed over its name.  The writer holds that file until the rename
-  // and closes it after, which the folder sees as a close of the list.
+  // renamed over its name.
   if (!watcher.Start({"inotifywait", "-m", "-e", "close_write", "-e", "moved_to", "-e", "delete", "--exclude",
                       "/[.]tmp", "--format", "%e %f", lists},
                      events))
@@ -112,8 +111,8 @@ TEST_F(OsDeviceListFile, UnchangedListIsWrittenOnceAndADeletedFileAgain) {
   std::string seen = testsupport::ReadFileText(events);
   size_t at = seen.find("Watches established.\n");
   ASSERT_NE(std::string::npos, at);
-  EXPECT_EQ("MOVED_TO usb.list\nCLOSE_WRITE,CLOSE usb.list\nCLOSE_WRITE,CLOSE marker1\nCLOSE_WRITE,CLOSE marker2\n"
-            "DELETE usb.list\nMOVED_TO usb.list\nCLOSE_WRITE,CLOSE usb.list\nCLOSE_WRITE,CLOSE marker3\n",
+  EXPECT_EQ("MOVED_TO usb.list\nCLOSE_WRITE,CLOSE marker1\nCLOSE_WRITE,CLOSE marker2\n"
+            "DELETE usb.list\nMOVED_TO usb.list\nCLOSE_WRITE,CLOSE marker3\n",
             seen.substr(at + strlen("Watches established.\n")));
   EXPECT_EQ(TextOf("1001"), testsupport::ReadFileText(lists + "/usb.list"));
 }
