@@ -69,6 +69,10 @@ class CDbProfileListImpl {
   unsigned int SlotOf(CDbProfileItem* a_pdbprofileitem);
   unsigned int FirstVisible();
 
+  // What writers that died left, put right before a load or an export.
+  void RepairAfterImport();
+  void SweepLeftBehind(bool a_blLogFolder);
+
   // The steps of a load.
   CDbProfileItem* LoadProfileFile(const char* a_szPath, bool a_blUser, EDBSTS* a_pedbsts);
   EDBSTS LoadInstalled(unsigned int* a_pu32Used);
@@ -95,7 +99,6 @@ class CDbProfileListImpl {
   EDBSTS ExportBodies(int a_iPackageFd);
   EDBSTS ExportFooter(int a_iPackageFd);
   EDBSTS ImportUnpack(int a_iPackageFd, const char* a_szStaging);
-  EDBSTS ImportSwap(const char* a_szStaging);
   EDBSTS ImportApply();
 
   // Applying the current profile and what follows it.

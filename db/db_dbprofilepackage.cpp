@@ -4,6 +4,7 @@
 #include "db/db_dbprofilepackage.h"
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,11 @@ bool DbPackageIsCarriedName(const char* a_szName) {
   if (!OsFileIsSafeComponent(a_szName) || strchr(a_szName, '\r')) return false;
   const size_t length = strlen(a_szName);
   return OsXmlCharsCleanLength(a_szName, length) == length;
+}
+
+bool DbPackageIsOurTemporary(const char* a_szPath) {
+  const char* slash = strrchr(a_szPath, '/');
+  return fnmatch(OS_FILE_TEMPORARY_PREFIX "??????", slash ? slash + 1 : a_szPath, 0) == 0;
 }
 
 bool DbPackageIsSafePath(const char* a_szPath) {
