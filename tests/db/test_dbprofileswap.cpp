@@ -2,9 +2,9 @@
 // by the next start: every state its steps can leave (a backup beside no
 // folder, beside one a save made empty, beside one that holds profiles of
 // its own; a backup the new folder had replaced; a staging folder) and what
-// the list's load makes of it.  The road through the two renames:
-// killed between them, the next start lists every profile as before the
-// import, and the next import keeps what its package says.  And a start in
+// the list's load makes of it.  An import through the two renames killed
+// between them: the next start lists every profile as before the import,
+// and the next import keeps what its package says.  And a start in
 // another process never repairs across an import under way: it waits for
 // the import's lock, seen as an event, not after a sleep.
 #include <gtest/gtest.h>

@@ -103,7 +103,7 @@ class KilledProfileWriters : public ProfileListTest {
     WriteFileText(m_user + "/mine.profile", ProfileText("Mine", "mine", ""));
   }
 
-  // The issue of a lost profile: IMP1 exported, KEEPME made afterwards.
+  // A package of IMP1, and KEEPME made after it was exported.
   void Exported() {
     WriteFileText(m_user + "/imp1.profile", ProfileText("IMP1", "imp1", ""));
     {
@@ -373,7 +373,7 @@ class KilledProfileWriters : public ProfileListTest {
   // The next start: the list loads, every profile file of the user folder
   // is in it, every entry is old or new, and the next write works.
   void NextStart(const Writer& a_writer, const Tree& a_old, const Tree& a_new) {
-    EXPECT_TRUE(InChild([&] {
+    const bool passed = InChild([&] {
       std::unique_ptr<CDbProfileListImpl> list = Start();
       ExpectOldOrNew(Read(), a_old, a_new, a_writer.blWhole);
       const std::string report = list->ReportProfileList();
@@ -390,7 +390,8 @@ class KilledProfileWriters : public ProfileListTest {
       ASSERT_EQ(DB_STS_SUCCESS, list->Create("Next", nullptr, nullptr, false, false, true));
       EXPECT_NE(std::string::npos,
                 ReadFileText(list->GetCurrentProfile()->GetFilename()).find("<id><![CDATA[Next]]></id>"));
-    })) << "the next start after " << a_writer.szName;
+    });
+    EXPECT_TRUE(passed) << "the next start after " << a_writer.szName << " failed: see its lines above";
   }
 };
 
