@@ -405,7 +405,9 @@ TEST_F(KilledProfileWriters, EachWriterKilledAtEachStepLeavesOldOrNewAndTheNextS
     Restore();
     std::unique_ptr<CDbProfileListImpl> list;
     if (!writer.blStarts) list = Start();
-    if (writer.prepare) ASSERT_NO_FATAL_FAILURE(writer.prepare(list.get()));
+    if (writer.prepare) {
+      ASSERT_NO_FATAL_FAILURE(writer.prepare(list.get()));
+    }
     auto work = [&] { writer.work(list.get()); };
     const std::vector<std::string> steps = killedwriter::StepsOf(work, writer.szRefuse);
     ASSERT_FALSE(steps.empty()) << "the work reached no step";
