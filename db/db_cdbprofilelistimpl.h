@@ -9,6 +9,7 @@
 
 class CDatabase;
 class CDbProfileItem;
+class COsXml;
 class COsXmlTask;
 struct DbProfileListBody;
 
@@ -98,7 +99,8 @@ class CDbProfileListImpl {
   EDBSTS ExportWrite(const char* a_szPackage);
   EDBSTS ExportBodies(int a_iPackageFd);
   EDBSTS ExportFooter(int a_iPackageFd);
-  EDBSTS ImportUnpack(int a_iPackageFd, const char* a_szStaging);
+  EDBSTS ImportFooter(int a_iPackageFd, COsXml** a_pposxml, unsigned long* a_pu64Footer);
+  EDBSTS ImportUnpack(int a_iPackageFd, COsXml* a_posxml, unsigned long a_u64Footer, const char* a_szStaging);
   EDBSTS ImportApply();
 
   // Applying the current profile and what follows it.

@@ -212,26 +212,34 @@ EDBSTS CDbProfileListImpl::Import(const char* a_szPackage, bool a_blKeepList, co
     OSLOGDBG(OS_LOG_INFO, "OsMemSharedAllocReadonly failed...");
     return DB_STS_FAIL;
   }
-  EDBSTS sts = DB_STS_FAIL;
-  {
+  COsXml* document = nullptr;
+  unsigned long footerAt = 0;
+  EDBSTS sts = ImportFooter(fd, &document, &footerAt);
+  if (sts == DB_STS_SUCCESS) {
     // One import at a time across processes, and none while another
     // process repairs what a dead one left; released before the reload,
-    // whose own repair takes it again.
+    // whose own repair takes it again.  A file that is no package has
+    // been refused before: it changes nothing, not even the lock file.
     DbProfileSwapLock lock;
+    sts = DB_STS_FAIL;
     if (lock.Take(paths, DB_PROFILE_SWAP_WAIT_MS)) {
       DbProfileSwapRepair(paths, &lock);
-      sts = ImportUnpack(fd, paths.szStaging);
+      sts = ImportUnpack(fd, document, footerAt, paths.szStaging);
       if (sts == DB_STS_SUCCESS) sts = DbProfileSwapIn(paths, &lock);
     }
+  }
+  if (document) {
+    document->DocumentFree();
+    OsMemDelete(document);
   }
   close(fd);
   if (sts != DB_STS_SUCCESS || a_blKeepList) return sts;
   return ImportApply();
 }
 
-// The package into a fresh staging folder; on failure the staging folder
-// goes and the user profile folder is untouched.
-EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStaging) {
+// The package's footer, found and parsed into a new document (the
+// caller's to free).
+EDBSTS CDbProfileListImpl::ImportFooter(int a_iPackageFd, COsXml** a_pposxml, unsigned long* a_pu64Footer) {
   struct stat st;
   if (fstat(a_iPackageFd, &st) != 0 || !S_ISREG(st.st_mode)) {
     OSLOGDBG(OS_LOG_INFO, "OsMemSharedAllocReadonly failed...");
@@ -267,13 +275,24 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
     OSLOGDBG(OS_LOG_INFO, "OsMemNew failed...");
     return DB_STS_FAIL;
   }
-  EDBSTS sts = DB_STS_SUCCESS;
   if (!ReadAt(a_iPackageFd, footerAt, &footer[0], footerSize) ||
       document->DocumentLoad(footer.c_str(), (int)strnlen(footer.c_str(), footerSize)) != OS_STS_SUCCESS) {
     OSLOGDBG(OS_LOG_INFO, "Failed to load the footer...");
-    sts = DB_STS_FAIL;
+    document->DocumentFree();
+    OsMemDelete(document);
+    return DB_STS_FAIL;
   }
-  if (sts == DB_STS_SUCCESS && COsFile::Exists(a_szStaging)) {
+  *a_pposxml = document;
+  *a_pu64Footer = footerAt;
+  return DB_STS_SUCCESS;
+}
+
+// The package into a fresh staging folder; on failure the staging folder
+// goes and the user profile folder is untouched.
+EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, COsXml* a_posxml, unsigned long a_u64Footer,
+                                        const char* a_szStaging) {
+  EDBSTS sts = DB_STS_SUCCESS;
+  if (COsFile::Exists(a_szStaging)) {
     if (DeleteTree(a_szStaging) != DB_STS_SUCCESS) {
       OSLOGDBG(OS_LOG_INFO, "OsFileDelete failed...<%s>", a_szStaging);
       sts = DB_STS_FAIL;
@@ -292,14 +311,15 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
       sts = DB_STS_FAIL;
     }
   }
-  for (EOSSTS more = sts == DB_STS_SUCCESS ? document->NodeChild() : OS_STS_FAIL; more == OS_STS_SUCCESS;
-       more = document->NodeSibling()) {
-    if (!DbProfileNodeIs(document, "packageitem")) continue;
-    PackageItem item = ReadItem(document);
+  for (EOSSTS more = sts == DB_STS_SUCCESS ? a_posxml->NodeChild() : OS_STS_FAIL; more == OS_STS_SUCCESS;
+       more = a_posxml->NodeSibling()) {
+    if (!DbProfileNodeIs(a_posxml, "packageitem")) continue;
+    PackageItem item = ReadItem(a_posxml);
     // A temporary of our writers in a package (one made elsewhere, or
     // before exports passed over them) holds no one's file.
     if (item.iType == OS_FILETYPE_FILE && DbPackageIsOurTemporary(item.szPath)) continue;
-    if (item.iType && !UnpackItem(item, a_iPackageFd, footerAt, stagingFd, strlen(m_pbody->szUserDir), &folders)) {
+    if (item.iType &&
+        !UnpackItem(item, a_iPackageFd, a_u64Footer, stagingFd, strlen(m_pbody->szUserDir), &folders)) {
       sts = DB_STS_FAIL;
       break;
     }
@@ -310,8 +330,6 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
   }
   if (stagingFd >= 0) close(stagingFd);
   if (sts != DB_STS_SUCCESS && stagingFd >= 0) DeleteTree(a_szStaging);
-  document->DocumentFree();
-  OsMemDelete(document);
   return sts;
 }
 
