@@ -6,7 +6,9 @@
 // (NFS, CIFS, vfat, many FUSE file systems; overlayfs answers EXDEV), the
 // old folder waits under the backup name while the staging folder is
 // renamed into place, and is the only copy of the profiles for that while:
-// nothing deletes a backup, the repair brings it back or moves it aside.
+// the lock file's stage tells the repair when it is no longer, and nothing
+// deletes a backup that may be; the repair brings it back or moves it
+// aside.
 #include "db/db_dbprofileswap.h"
 
 #include <dirent.h>
