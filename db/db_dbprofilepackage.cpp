@@ -68,7 +68,7 @@ int OpenFolderAt(int a_iDirFd, const char* a_szName) {
 // The descriptor of the folder that holds the last component, with the
 // folders on the way made when asked; the last component goes to a_leaf.
 int OpenParent(int a_iRootFd, const char* a_szPath, bool a_blMake, std::string* a_pleaf) {
-  int fd = dup(a_iRootFd);
+  int fd = fcntl(a_iRootFd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return -1;
   bool ok = ForEachComponent(a_szPath, [&](const std::string& a_name, bool a_blLast) {
     if (a_blLast) {

@@ -75,7 +75,7 @@ bool DeleteTree(const char* a_szPath) {
 // descriptor is the caller's); false ends the walk.
 template <class Visit>
 bool ForEachEntry(int a_iFolderFd, Visit a_visit) {
-  int scan = dup(a_iFolderFd);
+  int scan = fcntl(a_iFolderFd, F_DUPFD_CLOEXEC, 0);
   DIR* dir = scan >= 0 ? fdopendir(scan) : nullptr;
   if (!dir) {
     if (scan >= 0) close(scan);
