@@ -136,19 +136,18 @@ const char* const g_aszDbProfileDataFiles[3] = {"rdf??????", "gdf??????", "ini??
 EDBSTS DbProfileWriteTemp(const char* a_szFolder, const char* a_szPrefix, const char* a_pData, unsigned long a_u64Size,
                           char* a_szName, unsigned long a_u32NameSize, int* a_piHeld) {
   *a_piHeld = -1;
-  std::string pattern;
-  if (a_szFolder && a_szFolder[0]) {
-    pattern = a_szFolder;
-    if (pattern.back() != '/') pattern += '/';
-  }
-  pattern += std::string(a_szPrefix) + "XXXXXX";
-  const int fd = pattern.size() < a_u32NameSize && a_szFolder && a_szFolder[0] ? OsFileMakeHeldTemporary(&pattern[0], 0) : -1;
+  char path[DB_PROFILE_PATH_SIZE] = "";
+  const size_t length = a_szFolder ? strlen(a_szFolder) : 0;
+  const bool fits = length && COsString::SStrPrintf(path, sizeof path, "%s%s%sXXXXXX", a_szFolder,
+                                                    a_szFolder[length - 1] == '/' ? "" : "/", a_szPrefix) > 0 &&
+                    strlen(path) < a_u32NameSize;
+  const int fd = fits ? OsFileMakeHeldTemporary(path, 0) : -1;
   if (fd < 0) {
     OSLOG(OS_LOG_ERROR, "temporary file failed...<%s> <%s>", a_szFolder ? a_szFolder : "", a_szPrefix);
     if (a_u32NameSize) a_szName[0] = 0;
     return DB_STS_FAIL;
   }
-  COsString::SStrCpy(a_szName, a_u32NameSize, pattern.c_str());
+  COsString::SStrCpy(a_szName, a_u32NameSize, path);
   OsFileStep("data file: made");
   if (!OsFileWriteAll(fd, a_pData, a_u64Size)) {
     OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szName);

@@ -273,7 +273,8 @@ void DbProfileSwapRepair(const DbProfileSwapPaths& a_paths, DbProfileSwapLock* a
       BringBack(a_paths);
     }
   }
-  if (a_plock->Read() != DbProfileSwapLock::kIdle && !IsFolder(a_paths.szBackup)) a_plock->Mark(DbProfileSwapLock::kIdle);
+  if (a_plock->Read() != DbProfileSwapLock::kIdle && !IsFolder(a_paths.szBackup))
+    a_plock->Mark(DbProfileSwapLock::kIdle);
 }
 
 EDBSTS DbProfileSwapIn(const DbProfileSwapPaths& a_paths, DbProfileSwapLock* a_plock) {
