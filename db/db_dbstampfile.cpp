@@ -76,13 +76,16 @@ EDBSTS Publish(int a_iSource, const char* a_szFolder, const char* a_szDestinatio
     return DB_STS_FAIL;
   }
   OsFileStep("stamp: temporary made");
-  const bool copied = CopyContent(a_iSource, &temporary) && temporary.Flush() == OS_STS_SUCCESS;
+  // The buffered writes reach the file at the flush, and only a file of
+  // the source's length is published: a full disk cuts none.
+  struct stat from, to;
+  const bool copied = CopyContent(a_iSource, &temporary) && temporary.Flush() == OS_STS_SUCCESS &&
+                      fstat(a_iSource, &from) == 0 && stat(name, &to) == 0 && from.st_size == to.st_size;
   const bool linked = copied && link(name, a_szDestination) == 0;
   if (linked) OsFileStep("stamp: linked");
   unlink(name);
-  const bool closed = temporary.Close() == OS_STS_SUCCESS;
-  if (linked && !closed) unlink(a_szDestination);
-  if (!linked || !closed) {
+  temporary.Close();
+  if (!linked) {
     OSLOG(OS_LOG_ERROR, "Error - Cannot add StampGraphic. Copy failed...<%s>", a_szDestination);
     return DB_STS_FAIL;
   }
