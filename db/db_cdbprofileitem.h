@@ -166,6 +166,7 @@ class CDbProfileItem {
   EDBSTS ConvertedPath(const char* a_szPath, char* a_szTarget);
   bool IsIniConverted(const char* a_szPath, const char* a_szTarget);
   void IniHeader(const char* a_szPath, std::string* a_ptext);
+  EDBSTS ConvertIniText(const char* a_szPath, std::string* a_ptext);
   EDBSTS WriteConverted(const char* a_szPath, const char* a_szTarget, const std::string& a_text,
                         char* a_szXmlFilename, unsigned int a_u32XmlFilenameSize);
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "db/db_cdatabase.h"
 #include "db/db_cdbdatum.h"
@@ -29,19 +30,6 @@ bool FindChild(COsXml* a_posxml, const char* a_szName) {
     if (DbProfileNodeIs(a_posxml, a_szName)) return true;
   return false;
 }
-
-// The converted form of a legacy INI text lives only as long as the
-// application: it is removed on every way out.
-class ConvertedFile {
- public:
-  ~ConvertedFile() {
-    if (m_szName[0]) unlink(m_szName);
-  }
-  char* Name() { return m_szName; }
-
- private:
-  char m_szName[DB_PROFILE_PATH_SIZE] = "";
-};
 
 }  // namespace
 
@@ -93,29 +81,27 @@ EDBSTS CDbProfileItem::SetCurrent(CDbProfileItem* a_pdbprofileitemShare, const c
   return sts;
 }
 
-// A legacy INI text is converted first, through a private file of the log
-// directory; the converted file goes when the application ends.
+// A legacy INI text is converted first: the INI reader reads it from a
+// private file of the log directory, held from its making until it is
+// removed, and the converted text is parsed as it is made, never written.
 EDBSTS CDbProfileItem::ApplyText(const char* a_szText, unsigned long a_u64Size, COsXml* a_posxml,
                                  bool* a_pblParsed) {
   DumpProfile("SetCurrent", a_szText, (unsigned int)a_u64Size);
-  DbProfileText converted;
-  ConvertedFile convertedName;
+  std::string converted;
   const char* xml = DbProfileXmlStart(a_szText, a_u64Size);
   unsigned long size = xml ? a_u64Size - (unsigned long)(xml - a_szText) : 0;
   if (!xml) {
     char ini[DB_PROFILE_PATH_SIZE];
-    if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "ini", a_szText, a_u64Size, ini, sizeof ini) != DB_STS_SUCCESS)
+    int held = -1;
+    if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "ini", a_szText, a_u64Size, ini, sizeof ini,
+                           &held) != DB_STS_SUCCESS)
       return DB_STS_FAIL;
-    EDBSTS sts = ConvertIni2Xml(ini, false, convertedName.Name(), DB_PROFILE_PATH_SIZE);
+    EDBSTS sts = ConvertIniText(ini, &converted);
     unlink(ini);
+    close(held);
     if (sts != DB_STS_SUCCESS) return DB_STS_FAIL;
-    if (converted.Read(convertedName.Name(), 0) != DB_STS_SUCCESS) {
-      OSLOG(OS_LOG_ERROR, "Failed to open profile...<%s>", convertedName.Name());
-      return DB_STS_FAIL;
-    }
-    xml = DbProfileXmlStart(converted.Text(), converted.Size());
-    if (!xml) xml = converted.Text();
-    size = converted.Size() - (unsigned long)(xml - converted.Text());
+    xml = converted.c_str();
+    size = (unsigned long)converted.size();
   }
   if (a_posxml->DocumentLoad(xml, (int)size) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Load failed...");

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,9 @@
 #include "db/db_cdbprofileitembody.h"
 #include "db/db_dbprofileini.h"
 #include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 #include "os/os_costime.h"
@@ -89,6 +92,31 @@ bool SameTime(const struct stat& a_a, const struct stat& a_b) {
   return a_a.st_mtim.tv_sec == a_b.st_mtim.tv_sec && a_a.st_mtim.tv_nsec == a_b.st_mtim.tv_nsec;
 }
 
+// The INI file's ".bck" name becomes a second name of the INI file (an
+// older ".bck" file goes first), or, where the file system refuses a link,
+// a whole copy with its permission bits.
+bool KeepIniBeside(const char* a_szPath) {
+  const std::string backup = std::string(a_szPath) + kBackup;
+  if (unlink(backup.c_str()) != 0 && errno != ENOENT) {
+    OSLOG(OS_LOG_ERROR, "OsFileDelete failed...<%s>", backup.c_str());
+    return false;
+  }
+  bool kept = link(a_szPath, backup.c_str()) == 0;
+  if (!kept && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV || errno == ENOSYS)) {
+    struct stat st;
+    DbProfileText ini;
+    kept = stat(a_szPath, &st) == 0 && ini.Read(a_szPath, 0) == DB_STS_SUCCESS &&
+           oscfgfiles::WriteWholeFile(backup.c_str(), ini.Text(), ini.Size(), st.st_mode & 0777, true) ==
+               oscfgfiles::kWritten;
+  }
+  if (!kept) {
+    OSLOG(OS_LOG_ERROR, "OsFileMove failed...<%s> to <%s>", a_szPath, backup.c_str());
+    return false;
+  }
+  OsFileStep("ini: kept beside");
+  return true;
+}
+
 }  // namespace
 
 const char* CDbProfileItem::LookupIni(const char* a_szName, const char* const* a_pszTable) {
@@ -106,22 +134,30 @@ EDBSTS CDbProfileItem::ConvertIni2Xml(const char* a_szFilename, bool a_blReplace
   if (placed != DB_STS_SUCCESS) return placed;
   if (a_blReplace && IsIniConverted(a_szFilename, target)) return DB_STS_SUCCESS;
   std::string text;
+  EDBSTS sts = ConvertIniText(a_szFilename, &text);
+  if (sts != DB_STS_SUCCESS) return sts;
+  return WriteConverted(a_szFilename, target, text, a_szXmlFilename, a_u32XmlFilenameSize);
+}
+
+// The XML text of the INI file at the path.
+EDBSTS CDbProfileItem::ConvertIniText(const char* a_szPath, std::string* a_ptext) {
+  std::string& text = *a_ptext;
   try {
     text.reserve(kLargestConverted);
     text = "<profile>\n\t<header>\n";
-    IniHeader(a_szFilename, &text);
+    IniHeader(a_szPath, &text);
     text += "\t</header>\n";
-    DbProfileIniDatabase(a_szFilename, &text);
+    DbProfileIniDatabase(a_szPath, &text);
     text += "</profile>";
   } catch (...) {
     OSLOG(OS_LOG_PROGRAM, "OsMemAlloc failed...");
     return DB_STS_FAIL;
   }
   if (text.size() > kLargestConverted) {
-    OSLOG(OS_LOG_ERROR, "converted profile does not fit...%u <%s>", (unsigned)text.size(), a_szFilename);
+    OSLOG(OS_LOG_ERROR, "converted profile does not fit...%u <%s>", (unsigned)text.size(), a_szPath);
     return DB_STS_FAIL;
   }
-  return WriteConverted(a_szFilename, target, text, a_szXmlFilename, a_u32XmlFilenameSize);
+  return DB_STS_SUCCESS;
 }
 
 // The converted file takes the INI file's own name in the user profile
@@ -207,36 +243,39 @@ void CDbProfileItem::IniHeader(const char* a_szPath, std::string* a_ptext) {
   AddCdata(a_ptext, "graphicfilename", "default.png");
 }
 
-// An INI file of the user profile folder itself is kept beside the XML
-// file under its name with ".bck"; it comes back when the XML file cannot
-// be written.
+// The converted text replaces the target whole, with the INI file's time
+// when it comes from elsewhere (the up-to-date test compares the two).  An
+// INI file of the user profile folder itself is kept beside under its name
+// with ".bck": linked there once the XML text is written and before that
+// text is renamed over the name, so that the name holds the INI text or
+// the XML text at every instant, and the ".bck" copy is there before the
+// INI text leaves the name.
 EDBSTS CDbProfileItem::WriteConverted(const char* a_szPath, const char* a_szTarget, const std::string& a_text,
                                       char* a_szXmlFilename, unsigned int a_u32XmlFilenameSize) {
-  const char* target = a_szTarget;
-  const bool inPlace = strcmp(target, a_szPath) == 0;
-  const std::string backup = std::string(a_szPath) + kBackup;
-  if (inPlace && rename(a_szPath, backup.c_str()) != 0) {
-    OSLOG(OS_LOG_ERROR, "OsFileMove failed...<%s> to <%s>", a_szPath, backup.c_str());
-    return DB_STS_FAIL;
-  }
-  if (DbProfileWriteFile(target, a_text.data(), a_text.size()) != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_ERROR, "Write failed...<%s>", target);
-    if (inPlace && rename(backup.c_str(), a_szPath) != 0)
-      OSLOG(OS_LOG_ERROR, "OsFileMove failed...<%s> to <%s>", backup.c_str(), a_szPath);
-    return DB_STS_FAIL;
-  }
-  // The up-to-date test compares the copy's time with the INI file's.
+  const bool inPlace = strcmp(a_szTarget, a_szPath) == 0;
   struct stat source;
-  if (stat(a_szPath, &source) == 0) {
-    const struct timespec times[2] = {source.st_mtim, source.st_mtim};
-    utimensat(AT_FDCWD, target, times, 0);
+  const bool timed = !inPlace && stat(a_szPath, &source) == 0;
+  const oscfgfiles::WriteResult written = oscfgfiles::ReplaceWholeFile(
+      a_szTarget, 0644,
+      [&](int a_fd) {
+        if (!OsFileWriteAll(a_fd, a_text.data(), a_text.size())) return false;
+        if (timed) {
+          const struct timespec times[2] = {source.st_mtim, source.st_mtim};
+          futimens(a_fd, times);
+        }
+        return !inPlace || KeepIniBeside(a_szPath);
+      },
+      true);
+  if (written != oscfgfiles::kWritten) {
+    OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szTarget);
+    return DB_STS_FAIL;
   }
   if (a_szXmlFilename) {
-    if (strlen(target) >= a_u32XmlFilenameSize) {
-      OSLOG(OS_LOG_ERROR, "converted profile's name does not fit...<%s>", target);
+    if (strlen(a_szTarget) >= a_u32XmlFilenameSize) {
+      OSLOG(OS_LOG_ERROR, "converted profile's name does not fit...<%s>", a_szTarget);
       return DB_STS_FAIL;
     }
-    COsString::SStrCpy(a_szXmlFilename, a_u32XmlFilenameSize, target);
+    COsString::SStrCpy(a_szXmlFilename, a_u32XmlFilenameSize, a_szTarget);
   }
   return DB_STS_SUCCESS;
 }

@@ -63,7 +63,8 @@ void CDbProfileItem::ProfileItem(bool a_blCurrent, int a_iDepth, bool a_blRoot) 
     task->FinalizeCommand("profileitem");
 }
 
-// The data file stays for the host, which reads it and may hand it back.
+// The data file stays for the host, which reads it and may hand it back;
+// it is held while this process lives (DbProfileKeepHeld).
 const char* CDbProfileItem::ReportDataFile(const char* a_szGroup) {
   if (!a_szGroup) {
     OSLOG(OS_LOG_PROGRAM, "a_szGroup is null...");
@@ -77,12 +78,14 @@ const char* CDbProfileItem::ReportDataFile(const char* a_szGroup) {
   }
   char filename[DB_PROFILE_PATH_SIZE];
   const unsigned long size = task->Size();
-  if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "rdf", task->GetTaskBuffer(), size, filename, sizeof filename) !=
-      DB_STS_SUCCESS) {
+  int held = -1;
+  if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "rdf", task->GetTaskBuffer(), size, filename,
+                         sizeof filename, &held) != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Write failed...");
     task->Clear();
     return nullptr;
   }
+  DbProfileKeepHeld(held);
   task->Clear();
   task->StartNonTask("reportdatafile", 1);
   task->AddArgument("id", a_szGroup);

@@ -13,6 +13,7 @@
 #include "db/db_cdbprofileitembody.h"
 #include "db/db_dbprofilepackage.h"
 #include "os/os_coscfg.h"
+#include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -32,7 +33,8 @@ bool LiesIn(const char* a_szPath, const char* a_szFolder) {
 
 // A graphic named from outside is copied only when it is a regular file
 // (a device or a pipe is never read), into a new file that gives no one
-// more access than the source does.  The target must not exist.
+// more access than the source does, whole or not at all.  The target must
+// not exist.
 bool CopyGraphic(const char* a_szSource, const char* a_szTarget) {
   const int in = open(a_szSource, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (in < 0) return false;
@@ -41,18 +43,15 @@ bool CopyGraphic(const char* a_szSource, const char* a_szTarget) {
     close(in);
     return false;
   }
-  const int out = open(a_szTarget, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0644);
-  if (out < 0) {
-    close(in);
-    return false;
-  }
-  unsigned long done = 0;
-  bool copied = DbPackageCopy(in, 0, out, (unsigned long)st.st_size, &done);
-  // A delayed write error can surface only when the file is closed.
-  copied = close(out) == 0 && copied;
+  const oscfgfiles::WriteResult written = oscfgfiles::ReplaceWholeFile(
+      a_szTarget, st.st_mode & 0644,
+      [&](int a_fd) {
+        unsigned long done = 0;
+        return DbPackageCopy(in, 0, a_fd, (unsigned long)st.st_size, &done) && done == (unsigned long)st.st_size;
+      },
+      true);
   close(in);
-  if (!copied) unlink(a_szTarget);
-  return copied;
+  return written == oscfgfiles::kWritten;
 }
 
 }  // namespace
@@ -148,14 +147,17 @@ EDBSTS CDbProfileItem::Save(const char* a_szGroup, char* a_szFilename, unsigned 
     return DB_STS_FAIL;
   }
   EDBSTS sts = Generate(a_szGroup, task);
+  int held = -1;
   if (sts != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Generate failed...");
-  } else if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "gdf", task->GetTaskBuffer(), task->Size(), a_szFilename,
-                                a_u32FilenameSize) != DB_STS_SUCCESS) {
+  } else if (DbProfileWriteTemp(DbProfileConfig(OS_CFGTAG_LOGDIRECTORY), "gdf", task->GetTaskBuffer(), task->Size(),
+                                a_szFilename, a_u32FilenameSize, &held) != DB_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szFilename);
     sts = DB_STS_FAIL;
-  } else if (a_pu32Bytes) {
-    *a_pu32Bytes = (unsigned int)task->Size();
+  } else {
+    // The data file stays for its reader while this process lives.
+    DbProfileKeepHeld(held);
+    if (a_pu32Bytes) *a_pu32Bytes = (unsigned int)task->Size();
   }
   OsMemDelete(task);
   return sts;

@@ -171,7 +171,7 @@ EDBSTS CDbProfileItem::SaveShare() {
     return DB_STS_FAIL;
   }
   if (allDefaults) {
-    if (COsFile::Exists(path)) COsFile::Delete(path, OS_FILETYPE_FILE, 0, false);
+    if (COsFile::Exists(path)) DbProfileRemoveFile(path);
     return DB_STS_SUCCESS;
   }
   return WriteGenerated("profileshare", path);

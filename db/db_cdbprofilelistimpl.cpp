@@ -180,9 +180,12 @@ CDbProfileItem* CDbProfileListImpl::GetDatabaseResourceProfile() {
 }
 
 // The list does not apply the current profile: the settings database does
-// so afterwards through the choice by name.
+// so afterwards through the choice by name.  What writers that died left is
+// put right before anything is read.
 EDBSTS CDbProfileListImpl::Load(bool a_blHeaderOnly) {
   if (!m_pbody) return DB_STS_FAIL;
+  RepairAfterImport();
+  SweepLeftBehind(true);
   m_pbody->u32Current = 0;
   DeleteItems();
   CDbProfileItem* resource = NewItem(nullptr, nullptr, false);

@@ -9,6 +9,7 @@
 
 class CDatabase;
 class CDbProfileItem;
+class COsXml;
 class COsXmlTask;
 struct DbProfileListBody;
 
@@ -69,6 +70,10 @@ class CDbProfileListImpl {
   unsigned int SlotOf(CDbProfileItem* a_pdbprofileitem);
   unsigned int FirstVisible();
 
+  // What writers that died left, put right before a load or an export.
+  void RepairAfterImport();
+  void SweepLeftBehind(bool a_blLogFolder);
+
   // The steps of a load.
   CDbProfileItem* LoadProfileFile(const char* a_szPath, bool a_blUser, EDBSTS* a_pedbsts);
   EDBSTS LoadInstalled(unsigned int* a_pu32Used);
@@ -94,8 +99,8 @@ class CDbProfileListImpl {
   EDBSTS ExportWrite(const char* a_szPackage);
   EDBSTS ExportBodies(int a_iPackageFd);
   EDBSTS ExportFooter(int a_iPackageFd);
-  EDBSTS ImportUnpack(int a_iPackageFd, const char* a_szStaging);
-  EDBSTS ImportSwap(const char* a_szStaging);
+  EDBSTS ImportFooter(int a_iPackageFd, COsXml** a_pposxml, unsigned long* a_pu64Footer);
+  EDBSTS ImportUnpack(int a_iPackageFd, COsXml* a_posxml, unsigned long a_u64Footer, const char* a_szStaging);
   EDBSTS ImportApply();
 
   // Applying the current profile and what follows it.

@@ -366,7 +366,7 @@ EDBSTS CDbProfileListImpl::Delete(const char* a_szNextName) {
   EDBSTS result = DB_STS_SUCCESS;
   if (!deleted->IsProfileInstalled()) {
     RemoveSlot(current);
-    if (COsFile::Delete(deleted->GetFilename(), OS_FILETYPE_FILE, 0, false) != OS_STS_SUCCESS) {
+    if (DbProfileRemoveFile(deleted->GetFilename()) != DB_STS_SUCCESS) {
       OSLOG(OS_LOG_PROGRAM, "failed to delete file...<%s>", deleted->GetFilename());
       result = DB_STS_FAIL;
     }
@@ -413,7 +413,7 @@ EDBSTS CDbProfileListImpl::RestoreInstalledProfiles(bool a_blDropShare) {
   for (unsigned int slot = 0; slot < DB_PROFILE_SLOTS && slots[slot];) {
     CDbProfileItem* item = slots[slot];
     if (item->IsProfileUser() && item->IsProfileInstalled()) {
-      COsFile::Delete(item->GetFilename(), OS_FILETYPE_FILE, 0, false);
+      DbProfileRemoveFile(item->GetFilename());
       RemoveSlot(slot);
       OsMemDelete(item);
       continue;
@@ -426,7 +426,7 @@ EDBSTS CDbProfileListImpl::RestoreInstalledProfiles(bool a_blDropShare) {
   if (a_blDropShare) {
     char path[DB_PROFILE_PATH_SIZE];
     if (OsFilePathJoin(path, sizeof path, m_pbody->szUserDir, "profile.share") && COsFile::Exists(path) &&
-        COsFile::Delete(path, OS_FILETYPE_FILE, 0, false) != OS_STS_SUCCESS)
+        DbProfileRemoveFile(path) != DB_STS_SUCCESS)
       OSLOG(OS_LOG_ERROR, "OsFileDelete failed...<%s>", path);
     if (resource->LoadShare(true) != DB_STS_SUCCESS) {
       OSLOG(OS_LOG_PROGRAM, "LoadShare failed...");

@@ -3,6 +3,7 @@
 // folder and file with its place in the package.  The package is written
 // to a new file beside the named one and renamed over it when whole, so a
 // failed export leaves neither a partial package nor a changed old file.
+// Temporaries of our writers in the folder are never packed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,6 +63,10 @@ EDBSTS CDbProfileListImpl::Export(const char* a_szPackage, const char* a_szDirec
     return DB_STS_NOTAVAILABLE;
   }
   if (a_iDepth > 0) return ExportWalk(a_szDirectory, a_iDepth);
+  // A user folder an import that died left under the backup name comes
+  // back before it is packed.
+  RepairAfterImport();
+  SweepLeftBehind(false);
   m_pbody->exportchain.clear();
   EDBSTS sts = ExportWalk(m_pbody->szUserDir, 0);
   if (sts == DB_STS_SUCCESS) sts = ExportWrite(a_szPackage);
@@ -83,7 +88,8 @@ EDBSTS CDbProfileListImpl::ExportWalk(const char* a_szDirectory, int a_iDepth) {
   }
   EDBSTS sts = DB_STS_SUCCESS;
   while (struct dirent* found = readdir(dir)) {
-    if (IsDotOrDotDot(found->d_name)) continue;
+    // A temporary of a writer, live or dead, is no one's file.
+    if (IsDotOrDotDot(found->d_name) || DbPackageIsOurTemporary(found->d_name)) continue;
     const int kind = KindOf(dirfd(dir), found->d_name);
     if (!kind) continue;
     // The footer would hold another name than the entry's, or the import

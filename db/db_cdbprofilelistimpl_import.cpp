@@ -1,8 +1,9 @@
 // Importing a profile package: its footer found at the end, every folder
 // and file it lists made in a fresh staging folder beside the user profile
-// folder, the staging folder swapped in place of the user's (the old one
-// kept until the swap has succeeded), the list reloaded and the default
-// profile applied.  A package comes from outside: its paths stay below the
+// folder, the staging folder swapped in place of the user's in one step
+// (db_dbprofileswap), the list reloaded and the default profile applied.
+// The unpacking and the swap hold the lock that keeps another process's
+// import, or its repair of what a dead import left, away.  A package comes from outside: its paths stay below the
 // staging folder and its items inside the package's bodies.
 #include <fcntl.h>
 #include <pwd.h>
@@ -20,6 +21,7 @@
 #include "db/db_cdbprofileitem.h"
 #include "db/db_cdbprofilelistbody.h"
 #include "db/db_dbprofilepackage.h"
+#include "db/db_dbprofileswap.h"
 #include "os/os_cosfile.h"
 #include "os/os_cosfile_hostfile.h"
 #include "os/os_coslog.h"
@@ -131,15 +133,24 @@ PackageItem ReadItem(COsXml* a_posxml) {
 // A file's bytes must lie between the cookie and the footer.  Its path,
 // once the staging folder is the user profile folder, must fit the path
 // buffer the export walks that folder with: the next export carries back
-// every item taken.
+// every item taken.  A folder made goes to a_pfolders, whose entries are
+// synced once every file is written.
 bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64Footer, int a_iStagingFd,
-                size_t a_userFolderLength) {
+                size_t a_userFolderLength, std::vector<std::string>* a_pfolders) {
   if (a_item.blBad || !DbPackageIsSafePath(a_item.szPath) ||
       a_userFolderLength + 1 + strlen(a_item.szPath) >= DB_PROFILE_PATH_SIZE) {
     OSLOG(OS_LOG_ERROR, "package item refused...<%s>", OsFileLogName(a_item.szPath).c_str());
     return false;
   }
-  if (a_item.iType == OS_FILETYPE_DIRECTORY) return DbPackageMakeDirectory(a_iStagingFd, a_item.szPath);
+  if (a_item.iType == OS_FILETYPE_DIRECTORY) {
+    if (!DbPackageMakeDirectory(a_iStagingFd, a_item.szPath)) return false;
+    try {
+      a_pfolders->push_back(a_item.szPath);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
   if (a_item.u64Bytes &&
       (a_item.u64Offset < kDbPackageCookieSize || a_item.u64Offset > a_u64Footer ||
        a_item.u64Bytes > a_u64Footer - a_item.u64Offset)) {
@@ -150,14 +161,21 @@ bool UnpackItem(const PackageItem& a_item, int a_iPackageFd, unsigned long a_u64
   int fd = DbPackageCreateFile(a_iStagingFd, a_item.szPath);
   if (fd < 0) return false;
   unsigned long copied = 0;
-  bool ok = DbPackageCopy(a_iPackageFd, a_item.u64Offset, fd, a_item.u64Bytes, &copied) && copied == a_item.u64Bytes;
+  bool ok = DbPackageCopy(a_iPackageFd, a_item.u64Offset, fd, a_item.u64Bytes, &copied) &&
+            copied == a_item.u64Bytes && fsync(fd) == 0;
   return close(fd) == 0 && ok;
 }
 
-// A folder beside the user profile folder: its path with the suffix.
-bool Beside(char* a_szPath, const char* a_szFolder, const char* a_szSuffix) {
-  return a_szFolder[0] && COsString::SStrPrintf(a_szPath, DB_PROFILE_PATH_SIZE, "%s%s", a_szFolder, a_szSuffix) > 0 &&
-         strlen(a_szPath) == strlen(a_szFolder) + strlen(a_szSuffix);
+// The import is acknowledged once the folders are swapped: every file
+// unpacked was synced as it was written, and here every folder's entries.
+bool SyncFolders(int a_iStagingFd, const std::vector<std::string>& a_folders) {
+  bool synced = fsync(a_iStagingFd) == 0;
+  for (const std::string& folder : a_folders) {
+    int fd = openat(a_iStagingFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    synced = fd >= 0 && fsync(fd) == 0 && synced;
+    if (fd >= 0) close(fd);
+  }
+  return synced;
 }
 
 // Recursive, and never through a link.
@@ -185,8 +203,8 @@ EDBSTS CDbProfileListImpl::Import(const char* a_szPackage, bool a_blKeepList, co
     OSLOG(OS_LOG_ERROR, "Import failed, file not found...");
     return DB_STS_BADVALUE;
   }
-  char staging[DB_PROFILE_PATH_SIZE];
-  if (!Beside(staging, m_pbody->szUserDir, ".import")) return DB_STS_FAIL;
+  DbProfileSwapPaths paths;
+  if (!DbProfileSwapPathsOf(m_pbody->szUserDir, &paths)) return DB_STS_FAIL;
   // A FIFO in the package's place would hold the open until a writer
   // came: only a regular file is opened, without waiting.
   int fd = OsFileOpenRegularForRead(a_szPackage);
@@ -194,16 +212,34 @@ EDBSTS CDbProfileListImpl::Import(const char* a_szPackage, bool a_blKeepList, co
     OSLOGDBG(OS_LOG_INFO, "OsMemSharedAllocReadonly failed...");
     return DB_STS_FAIL;
   }
-  EDBSTS sts = ImportUnpack(fd, staging);
+  COsXml* document = nullptr;
+  unsigned long footerAt = 0;
+  EDBSTS sts = ImportFooter(fd, &document, &footerAt);
+  if (sts == DB_STS_SUCCESS) {
+    // One import at a time across processes, and none while another
+    // process repairs what a dead one left; released before the reload,
+    // whose own repair takes it again.  A file that is no package has
+    // been refused before: it changes nothing, not even the lock file.
+    DbProfileSwapLock lock;
+    sts = DB_STS_FAIL;
+    if (lock.Take(paths, DB_PROFILE_SWAP_WAIT_MS)) {
+      DbProfileSwapRepair(paths, &lock);
+      sts = ImportUnpack(fd, document, footerAt, paths.szStaging);
+      if (sts == DB_STS_SUCCESS) sts = DbProfileSwapIn(paths, &lock);
+    }
+  }
+  if (document) {
+    document->DocumentFree();
+    OsMemDelete(document);
+  }
   close(fd);
-  if (sts == DB_STS_SUCCESS) sts = ImportSwap(staging);
   if (sts != DB_STS_SUCCESS || a_blKeepList) return sts;
   return ImportApply();
 }
 
-// The package into a fresh staging folder; on failure the staging folder
-// goes and the user profile folder is untouched.
-EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStaging) {
+// The package's footer, found and parsed into a new document (the
+// caller's to free).
+EDBSTS CDbProfileListImpl::ImportFooter(int a_iPackageFd, COsXml** a_pposxml, unsigned long* a_pu64Footer) {
   struct stat st;
   if (fstat(a_iPackageFd, &st) != 0 || !S_ISREG(st.st_mode)) {
     OSLOGDBG(OS_LOG_INFO, "OsMemSharedAllocReadonly failed...");
@@ -239,13 +275,24 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
     OSLOGDBG(OS_LOG_INFO, "OsMemNew failed...");
     return DB_STS_FAIL;
   }
-  EDBSTS sts = DB_STS_SUCCESS;
   if (!ReadAt(a_iPackageFd, footerAt, &footer[0], footerSize) ||
       document->DocumentLoad(footer.c_str(), (int)strnlen(footer.c_str(), footerSize)) != OS_STS_SUCCESS) {
     OSLOGDBG(OS_LOG_INFO, "Failed to load the footer...");
-    sts = DB_STS_FAIL;
+    document->DocumentFree();
+    OsMemDelete(document);
+    return DB_STS_FAIL;
   }
-  if (sts == DB_STS_SUCCESS && COsFile::Exists(a_szStaging)) {
+  *a_pposxml = document;
+  *a_pu64Footer = footerAt;
+  return DB_STS_SUCCESS;
+}
+
+// The package into a fresh staging folder; on failure the staging folder
+// goes and the user profile folder is untouched.
+EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, COsXml* a_posxml, unsigned long a_u64Footer,
+                                        const char* a_szStaging) {
+  EDBSTS sts = DB_STS_SUCCESS;
+  if (COsFile::Exists(a_szStaging)) {
     if (DeleteTree(a_szStaging) != DB_STS_SUCCESS) {
       OSLOGDBG(OS_LOG_INFO, "OsFileDelete failed...<%s>", a_szStaging);
       sts = DB_STS_FAIL;
@@ -256,6 +303,7 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
     }
   }
   int stagingFd = -1;
+  std::vector<std::string> folders;
   if (sts == DB_STS_SUCCESS) {
     if (mkdir(a_szStaging, 0755) != 0 ||
         (stagingFd = open(a_szStaging, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
@@ -263,46 +311,26 @@ EDBSTS CDbProfileListImpl::ImportUnpack(int a_iPackageFd, const char* a_szStagin
       sts = DB_STS_FAIL;
     }
   }
-  for (EOSSTS more = sts == DB_STS_SUCCESS ? document->NodeChild() : OS_STS_FAIL; more == OS_STS_SUCCESS;
-       more = document->NodeSibling()) {
-    if (!DbProfileNodeIs(document, "packageitem")) continue;
-    PackageItem item = ReadItem(document);
-    if (item.iType && !UnpackItem(item, a_iPackageFd, footerAt, stagingFd, strlen(m_pbody->szUserDir))) {
+  for (EOSSTS more = sts == DB_STS_SUCCESS ? a_posxml->NodeChild() : OS_STS_FAIL; more == OS_STS_SUCCESS;
+       more = a_posxml->NodeSibling()) {
+    if (!DbProfileNodeIs(a_posxml, "packageitem")) continue;
+    PackageItem item = ReadItem(a_posxml);
+    // A temporary of our writers in a package (one made elsewhere, or
+    // before exports passed over them) holds no one's file.
+    if (item.iType == OS_FILETYPE_FILE && DbPackageIsOurTemporary(item.szPath)) continue;
+    if (item.iType &&
+        !UnpackItem(item, a_iPackageFd, a_u64Footer, stagingFd, strlen(m_pbody->szUserDir), &folders)) {
       sts = DB_STS_FAIL;
       break;
     }
   }
+  if (sts == DB_STS_SUCCESS && !SyncFolders(stagingFd, folders)) {
+    OSLOG(OS_LOG_ERROR, "the unpacked profiles cannot be synced...%d <%s>", errno, a_szStaging);
+    sts = DB_STS_FAIL;
+  }
   if (stagingFd >= 0) close(stagingFd);
   if (sts != DB_STS_SUCCESS && stagingFd >= 0) DeleteTree(a_szStaging);
-  document->DocumentFree();
-  OsMemDelete(document);
   return sts;
-}
-
-// The staging folder takes the user profile folder's place; the old one
-// waits under the backup name until it has, and comes back when it has not.
-EDBSTS CDbProfileListImpl::ImportSwap(const char* a_szStaging) {
-  const char* user = m_pbody->szUserDir;
-  char backup[DB_PROFILE_PATH_SIZE];
-  if (!Beside(backup, user, ".backup")) return DB_STS_FAIL;
-  if (COsFile::Exists(backup) && DeleteTree(backup) != DB_STS_SUCCESS) {
-    OSLOG(OS_LOG_PROGRAM, "OsFileDelete failed...<%s>", backup);
-    return DB_STS_FAIL;
-  }
-  // A user without profiles yet has no folder to keep.
-  const bool existed = COsFile::Exists(user);
-  if (existed && rename(user, backup) != 0) {
-    OSLOG(OS_LOG_PROGRAM, "OsFileMove failed...<%s> to <%s>", user, backup);
-    return DB_STS_FAIL;
-  }
-  if (rename(a_szStaging, user) != 0) {
-    OSLOG(OS_LOG_PROGRAM, "OsFileMove failed...<%s> to <%s>", a_szStaging, user);
-    if (existed && rename(backup, user) != 0) OSLOG(OS_LOG_PROGRAM, "OsFileMove failed...<%s> to <%s>", backup, user);
-    DeleteTree(a_szStaging);
-    return DB_STS_FAIL;
-  }
-  if (existed && DeleteTree(backup) != DB_STS_SUCCESS) OSLOG(OS_LOG_PROGRAM, "OsFileDelete failed...<%s>", backup);
-  return DB_STS_SUCCESS;
 }
 
 // The list anew from the new folder, the settings keeping their values

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "db/db_cdatabase.h"
@@ -12,8 +14,10 @@
 #include "os/os_coscfg.h"
 #include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
+#include "os/os_cosstring.h"
 #include "os/os_cosxml.h"
 
 CDbDatum* DbProfileCell(int a_iWindow, int a_edbid, int a_edbbin) {
@@ -127,24 +131,80 @@ const char* DbProfileXmlStart(const char* a_szText, unsigned long a_u64Size) {
   return ((unsigned char)a_szText[0] == 0xEF && a_u64Size >= 3) ? a_szText + 3 : a_szText;
 }
 
+const char* const g_aszDbProfileDataFiles[3] = {"rdf??????", "gdf??????", "ini??????"};
+
 EDBSTS DbProfileWriteTemp(const char* a_szFolder, const char* a_szPrefix, const char* a_pData, unsigned long a_u64Size,
-                          char* a_szName, unsigned long a_u32NameSize) {
-  COsFile file;
-  if (file.OpenTemp(a_szFolder, a_szPrefix, a_szName, a_u32NameSize) != OS_STS_SUCCESS) {
+                          char* a_szName, unsigned long a_u32NameSize, int* a_piHeld) {
+  *a_piHeld = -1;
+  char path[DB_PROFILE_PATH_SIZE] = "";
+  const size_t length = a_szFolder ? strlen(a_szFolder) : 0;
+  const bool fits = length && COsString::SStrPrintf(path, sizeof path, "%s%s%sXXXXXX", a_szFolder,
+                                                    a_szFolder[length - 1] == '/' ? "" : "/", a_szPrefix) > 0 &&
+                    strlen(path) < a_u32NameSize;
+  const int fd = fits ? OsFileMakeHeldTemporary(path, 0) : -1;
+  if (fd < 0) {
     OSLOG(OS_LOG_ERROR, "temporary file failed...<%s> <%s>", a_szFolder ? a_szFolder : "", a_szPrefix);
+    if (a_u32NameSize) a_szName[0] = 0;
     return DB_STS_FAIL;
   }
-  unsigned long written = 0;
-  bool ok = file.Write(a_pData, a_u64Size, &written) == OS_STS_SUCCESS && written == a_u64Size &&
-            file.Flush() == OS_STS_SUCCESS;
-  file.Close();
-  if (ok) return DB_STS_SUCCESS;
-  OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szName);
-  unlink(a_szName);
-  return DB_STS_FAIL;
+  COsString::SStrCpy(a_szName, a_u32NameSize, path);
+  OsFileStep("data file: made");
+  if (!OsFileWriteAll(fd, a_pData, a_u64Size)) {
+    OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szName);
+    unlink(a_szName);
+    close(fd);
+    return DB_STS_FAIL;
+  }
+  OsFileStep("data file: written");
+  *a_piHeld = fd;
+  return DB_STS_SUCCESS;
+}
+
+namespace {
+
+// The data files of this process a host may still read.
+const size_t kKeptHeld = 16;
+
+struct KeptHeld {
+  std::mutex mutex;
+  int aiFd[kKeptHeld];
+  size_t next = 0;
+  KeptHeld() {
+    for (int& fd : aiFd) fd = -1;
+  }
+  ~KeptHeld() {
+    for (int fd : aiFd)
+      if (fd >= 0) close(fd);
+  }
+};
+
+KeptHeld& Kept() {
+  static KeptHeld s_kept;
+  return s_kept;
+}
+
+}  // namespace
+
+void DbProfileKeepHeld(int a_iFd) {
+  if (a_iFd < 0) return;
+  KeptHeld& kept = Kept();
+  std::lock_guard<std::mutex> guard(kept.mutex);
+  int& slot = kept.aiFd[kept.next];
+  if (slot >= 0) close(slot);
+  slot = a_iFd;
+  kept.next = (kept.next + 1) % kKeptHeld;
 }
 
 EDBSTS DbProfileWriteFile(const char* a_szPath, const char* a_pData, unsigned long a_u64Size) {
-  return oscfgfiles::WriteWholeFile(a_szPath, a_pData, (size_t)a_u64Size, 0644) == oscfgfiles::kWritten ? DB_STS_SUCCESS
-                                                                                                      : DB_STS_FAIL;
+  return oscfgfiles::WriteWholeFile(a_szPath, a_pData, (size_t)a_u64Size, 0644, true) == oscfgfiles::kWritten
+             ? DB_STS_SUCCESS
+             : DB_STS_FAIL;
+}
+
+EDBSTS DbProfileRemoveFile(const char* a_szPath) {
+  if (!a_szPath || !a_szPath[0]) return DB_STS_FAIL;
+  if (unlink(a_szPath) != 0 && errno != ENOENT) return DB_STS_FAIL;
+  OsFileStep("profile: removed");
+  oscfgfiles::SyncFolderOf(a_szPath);
+  return DB_STS_SUCCESS;
 }

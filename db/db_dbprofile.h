@@ -90,13 +90,35 @@ const char* DbProfileXmlStart(const char* a_szText, unsigned long a_u64Size);
 
 // Writes the bytes to a new file of the folder made with the prefix and six
 // unique characters (created exclusively, written through its descriptor);
-// its path goes to a_szName.  0, or 1 (logged) when it cannot be made or
-// written whole; a file that could not be written whole is removed.
+// its path goes to a_szName.  The file is held (OsFileHold) from its
+// making: *a_piHeld is the descriptor that holds it, which the caller
+// closes once the file is removed, or hands to DbProfileKeepHeld when the
+// file stays for the host.  A start's sweep of the folder then never takes
+// it while it is held, and takes it once its writer has died.  0, or 1
+// (logged; *a_piHeld -1) when it cannot be made or written whole; a file
+// that could not be written whole is removed.
 EDBSTS DbProfileWriteTemp(const char* a_szFolder, const char* a_szPrefix, const char* a_pData, unsigned long a_u64Size,
-                          char* a_szName, unsigned long a_u32NameSize);
+                          char* a_szName, unsigned long a_u32NameSize, int* a_piHeld);
+
+// A data file handed to the host stays held while this process lives: the
+// descriptor is kept with those of the newest data files (a bounded number;
+// the oldest is let go when a newer one comes, so that a host that asks
+// for data files for ever holds no more descriptors).
+void DbProfileKeepHeld(int a_iFd);
+
+// The prefixes of the data files of the log folder: "rdf" (a report's data
+// file), "gdf" (a group's data file), "ini" (a host's legacy INI text while
+// it is converted).
+extern const char* const g_aszDbProfileDataFiles[3];
 
 // Replaces a profile file whole: written to a temporary file of the same
-// folder and renamed over it, so a failed write leaves the old file.
+// folder and renamed over it, so a failed write leaves the old file.  The
+// folder is synced after the rename: a profile written is acknowledged to
+// a host.
 EDBSTS DbProfileWriteFile(const char* a_szPath, const char* a_pData, unsigned long a_u64Size);
+
+// Removes a profile file and syncs its folder, for the same reason.  0, or
+// 1 when it exists and cannot be removed.
+EDBSTS DbProfileRemoveFile(const char* a_szPath);
 
 #endif

@@ -4,6 +4,7 @@
 #include "db/db_dbprofilepackage.h"
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +68,7 @@ int OpenFolderAt(int a_iDirFd, const char* a_szName) {
 // The descriptor of the folder that holds the last component, with the
 // folders on the way made when asked; the last component goes to a_leaf.
 int OpenParent(int a_iRootFd, const char* a_szPath, bool a_blMake, std::string* a_pleaf) {
-  int fd = dup(a_iRootFd);
+  int fd = fcntl(a_iRootFd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return -1;
   bool ok = ForEachComponent(a_szPath, [&](const std::string& a_name, bool a_blLast) {
     if (a_blLast) {
@@ -108,6 +109,11 @@ bool DbPackageIsCarriedName(const char* a_szName) {
   if (!OsFileIsSafeComponent(a_szName) || strchr(a_szName, '\r')) return false;
   const size_t length = strlen(a_szName);
   return OsXmlCharsCleanLength(a_szName, length) == length;
+}
+
+bool DbPackageIsOurTemporary(const char* a_szPath) {
+  const char* slash = strrchr(a_szPath, '/');
+  return fnmatch(OS_FILE_TEMPORARY_PREFIX "??????", slash ? slash + 1 : a_szPath, 0) == 0;
 }
 
 bool DbPackageIsSafePath(const char* a_szPath) {

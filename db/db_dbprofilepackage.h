@@ -27,6 +27,12 @@ bool DbPackageCopy(int a_iFrom, unsigned long a_u64Offset, int a_iTo, unsigned l
 // for byte from the next export.
 bool DbPackageIsCarriedName(const char* a_szName);
 
+// Whether the last component of the path is a name our writers give their
+// temporaries in the user profile folder and below (the replace-whole
+// writer's, the stamp copy's): never packed, never unpacked, whether a
+// live writer holds it or a dead one left it.
+bool DbPackageIsOurTemporary(const char* a_szPath);
+
 // A path of a package: relative, '/' between its components, each of them
 // a name a package carries (so none is empty, "." or "..", and no '\').
 bool DbPackageIsSafePath(const char* a_szPath);

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "os/os_coscfgfiles.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_coslog.h"
 #include "os/os_cosstring.h"
 
@@ -63,22 +65,31 @@ bool CopyContent(int a_iSource, COsFile* a_pfile) {
 }
 
 // Links a finished temporary file under its final name, never replacing a
-// file of that name.
+// file of that name.  The temporary is the replace-whole writer's kind:
+// held while it is open, which lasts until its name is gone, so that a
+// sweep of the folder takes it only once a writer died with it.
 EDBSTS Publish(int a_iSource, const char* a_szFolder, const char* a_szDestination) {
   COsFile temporary;
   char name[OS_PATH_SIZE];
-  if (temporary.OpenTemp(a_szFolder, ".st", name, sizeof name) != OS_STS_SUCCESS) {
+  if (temporary.OpenTemp(a_szFolder, OS_FILE_TEMPORARY_PREFIX, name, sizeof name) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Error - Cannot add StampGraphic. No temporary file in...<%s>", a_szFolder);
     return DB_STS_FAIL;
   }
-  const bool copied = CopyContent(a_iSource, &temporary);
-  const bool closed = temporary.Close() == OS_STS_SUCCESS;
-  const bool linked = copied && closed && link(name, a_szDestination) == 0;
+  OsFileStep("stamp: temporary made");
+  // The buffered writes reach the file at the flush, and only a file of
+  // the source's length is published: a full disk cuts none.
+  struct stat from, to;
+  const bool copied = CopyContent(a_iSource, &temporary) && temporary.Flush() == OS_STS_SUCCESS &&
+                      fstat(a_iSource, &from) == 0 && stat(name, &to) == 0 && from.st_size == to.st_size;
+  const bool linked = copied && link(name, a_szDestination) == 0;
+  if (linked) OsFileStep("stamp: linked");
   unlink(name);
+  temporary.Close();
   if (!linked) {
     OSLOG(OS_LOG_ERROR, "Error - Cannot add StampGraphic. Copy failed...<%s>", a_szDestination);
     return DB_STS_FAIL;
   }
+  oscfgfiles::SyncFolderOf(a_szDestination);
   return DB_STS_SUCCESS;
 }
 

@@ -481,4 +481,41 @@ TEST_F(ProfilePackage, AHugeFooterIsRefusedWithoutBeingRead) {
   EXPECT_FALSE(FileExists(Staging()));
 }
 
+// Temporaries of our writers never travel: the export passes over them in
+// every folder, a live writer's (held, here by this process) as a dead
+// one's, which the export's sweep removes first; an import passes over
+// those a package carries.
+TEST_F(ProfilePackage, TemporariesOfWritersAreNeitherPackedNorUnpacked) {
+  MakeTree();
+  mkdir((m_user + "/stamps").c_str(), 0755);
+  std::vector<int> held;
+  for (const char* folder : {"", "/graphics", "/stamps"}) {
+    std::string live = m_user + folder + "/" OS_FILE_TEMPORARY_PREFIX "XXXXXX";
+    const int fd = OsFileMakeHeldTemporary(&live[0], 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(OsFileWriteAll(fd, "live", 4));
+    held.push_back(fd);
+    WriteFileText(m_user + folder + "/" OS_FILE_TEMPORARY_PREFIX "DEADXX", "dead");
+  }
+  CDbProfileListImpl* list = LoadList();
+  WriteFileText(m_user + "/" OS_FILE_TEMPORARY_PREFIX "LATERX", "dead after the load");
+  const std::string package = m_dir / "tree.pkg";
+  ASSERT_EQ(DB_STS_SUCCESS, list->Export(package.c_str(), nullptr, 0));
+  const std::string listing = Read(package);
+  EXPECT_EQ(std::string::npos, listing.find(OS_FILE_TEMPORARY_PREFIX)) << listing;
+  EXPECT_NE(std::string::npos, listing.find("file a.profile "));
+  EXPECT_FALSE(FileExists(m_user + "/" OS_FILE_TEMPORARY_PREFIX "LATERX")) << "the export swept nothing";
+  std::string left;
+  RunProgram({"find", m_user, "-name", OS_FILE_TEMPORARY_PREFIX "*"}, &left);
+  EXPECT_EQ(3, (int)testsupport::CountOf(left, "\n")) << left;
+  for (int fd : held) close(fd);
+
+  const std::string crafted = m_dir / "crafted.pkg";
+  WriteFileText(crafted, Package("bodyevil", PackageItem("file", "kept.txt", 16, 4) +
+                                                 PackageItem("file", OS_FILE_TEMPORARY_PREFIX "ABCDEF", 20, 4)));
+  ASSERT_EQ(DB_STS_SUCCESS, list->Import(crafted.c_str(), true, nullptr));
+  EXPECT_EQ("body", ReadFileText(m_user + "/kept.txt"));
+  EXPECT_FALSE(FileExists(m_user + "/" OS_FILE_TEMPORARY_PREFIX "ABCDEF"));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #ifndef TESTS_SUPPORT_KILLED_WRITER_H
 #define TESTS_SUPPORT_KILLED_WRITER_H
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ struct ChildPlan {
   bool blCut = false;       // cut the write instead of dying
   unsigned long u64Keep = 0;
   int iReportFd = -1;       // tells the parent a cut was made
+  char szRefuse[128] = "";  // a step whose every write is refused (0 bytes), as a file system that cannot
 };
 
 inline ChildPlan& Plan() {
@@ -81,8 +83,9 @@ inline unsigned long Hook(const char* a_szStep, unsigned long a_u64Bytes) {
     WriteAllOf(plan.iStepsFd, a_szStep, strlen(a_szStep));
     WriteAllOf(plan.iStepsFd, "\n", 1);
   }
-  if (!plan.szStep[0] || strcmp(plan.szStep, a_szStep) != 0) return a_u64Bytes;
-  if (++plan.iArrivals != plan.iOccurrence) return a_u64Bytes;
+  const unsigned long allowed = plan.szRefuse[0] && strcmp(plan.szRefuse, a_szStep) == 0 ? 0 : a_u64Bytes;
+  if (!plan.szStep[0] || strcmp(plan.szStep, a_szStep) != 0) return allowed;
+  if (++plan.iArrivals != plan.iOccurrence) return allowed;
   if (!plan.blCut) raise(SIGKILL);
   if (plan.iReportFd >= 0) WriteAllOf(plan.iReportFd, "c", 1);
   return plan.u64Keep < a_u64Bytes ? plan.u64Keep : a_u64Bytes;
@@ -137,10 +140,14 @@ inline int RunChild(const ChildPlan& a_plan, bool a_blRecord, const std::functio
 }  // namespace detail
 
 // The steps the work reaches, in the order it reaches them (one entry per
-// arrival); empty when the child did not end normally.
-inline std::vector<std::string> StepsOf(const std::function<void()>& a_work) {
+// arrival); empty when the child did not end normally.  With a_refuse,
+// every write at that step is refused (the hook answers 0 bytes), as on a
+// file system that cannot do what the step asks.
+inline std::vector<std::string> StepsOf(const std::function<void()>& a_work, const std::string& a_refuse = "") {
+  detail::ChildPlan plan;
+  snprintf(plan.szRefuse, sizeof plan.szRefuse, "%s", a_refuse.c_str());
   std::string text;
-  int status = detail::RunChild(detail::ChildPlan(), true, a_work, &text);
+  int status = detail::RunChild(plan, true, a_work, &text);
   std::vector<std::string> steps;
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return steps;
   size_t at = 0;
@@ -154,10 +161,12 @@ inline std::vector<std::string> StepsOf(const std::function<void()>& a_work) {
 }
 
 // Runs the work in a child killed by SIGKILL at its a_iOccurrence-th
-// arrival (from 1) at the step.
-inline Outcome RunKilledAt(const std::string& a_step, int a_iOccurrence, const std::function<void()>& a_work) {
+// arrival (from 1) at the step; a_refuse as for StepsOf.
+inline Outcome RunKilledAt(const std::string& a_step, int a_iOccurrence, const std::function<void()>& a_work,
+                           const std::string& a_refuse = "") {
   detail::ChildPlan plan;
   snprintf(plan.szStep, sizeof plan.szStep, "%s", a_step.c_str());
+  snprintf(plan.szRefuse, sizeof plan.szRefuse, "%s", a_refuse.c_str());
   plan.iOccurrence = a_iOccurrence;
   std::string text;
   int status = detail::RunChild(plan, false, a_work, &text);
