@@ -93,7 +93,7 @@ int OsFileSweepLeftBehind(const char* a_szFolder, const char* const* a_pszPatter
   if (!a_szFolder || !a_pszPatterns) return 0;
   int folderFd = open(a_szFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folderFd < 0) return 0;
-  int scanFd = dup(folderFd);
+  int scanFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   DIR* dir = scanFd >= 0 ? fdopendir(scanFd) : nullptr;
   if (!dir) {
     if (scanFd >= 0) close(scanFd);
