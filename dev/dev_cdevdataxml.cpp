@@ -163,6 +163,7 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
 // a host that never closed) goes with the handler.
 CDevDataXml::~CDevDataXml() {
   while (m_u64DataLockOwner.load() == COsThread::GetThreadId()) DataUnlock();
+  ReleaseExportHolds(true);
   DevDelete();
   DatabaseDelete();
   OsMemDelete(m_posxmltask);
@@ -376,7 +377,8 @@ EOSSTS CDevDataXml::SetAccumulators(DevDataSetAccumulators* a_paccumulators, boo
   COsFile::PathAppend(shared, sizeof shared, "accumulators.xml");
   for (const char* file : {(const char*)path, (const char*)shared}) {
     if (file == shared && strcmp(path, shared) == 0) break;
-    if (oscfgfiles::WriteWholeFile(file, body, 0644) != oscfgfiles::kWritten) {
+    // A value a task set is acknowledged to the host: its rename is synced.
+    if (oscfgfiles::WriteWholeFile(file, std::string(body), 0644, !a_blIncrement) != oscfgfiles::kWritten) {
       OSLOG(OS_LOG_ERROR, "Open failed...<%s>", file);
       result = OS_STS_IO_ERROR;
       break;
