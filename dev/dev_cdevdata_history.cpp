@@ -112,6 +112,10 @@ bool CutAt(COsFile* a_posfile, unsigned long a_u64Offset) {
 bool Append(COsFile* a_posfile, unsigned long a_u64Offset, const std::string& a_bytes, const char* a_szStep) {
   const unsigned long allowed = OsFileStep(a_szStep, a_bytes.size());
   if (WriteAt(a_posfile, a_u64Offset, a_bytes.data(), allowed) && allowed == a_bytes.size()) return true;
+  // What went is in the file: a death from here on leaves it cut, for the
+  // next writer to take away.
+  a_posfile->Flush();
+  OsFileStep("history: append fell short");
   if (!CutAt(a_posfile, a_u64Offset)) OSLOG(OS_LOG_ERROR, "the cut append could not be taken away...");
   return false;
 }
@@ -161,6 +165,23 @@ bool ReadGlobalBlock(const std::string& a_content, GlobalState* a_pstate) {
     }
   }
   return false;
+}
+
+// The first bytes of a global block as this writer writes it, cut before
+// its end: its items' tags at their places, as far as the bytes go.
+bool IsCutGlobalBlock(const std::string& a_content) {
+  static const struct {
+    size_t u64Offset;
+    unsigned char u8Tag;
+  } kTags[] = {{0, kTagSerialNumber},
+               {kOffsetModel - 1, kTagModel},
+               {kOffsetLastSnapshot - 1, kTagLastSnapshot},
+               {kOffsetApplications - 1, kTagApplications},
+               {kOffsetLastVersion - 1, kTagLastVersion}};
+  if (a_content.size() >= kGlobalBlockSize) return false;
+  for (const auto& item : kTags)
+    if (item.u64Offset < a_content.size() && (unsigned char)a_content[item.u64Offset] != item.u8Tag) return false;
+  return true;
 }
 
 // The last snapshot of the whole part; one longer than any the writer
@@ -322,6 +343,21 @@ bool PrepareFile(COsFile* a_posfile, const char* a_szPath, const std::string& a_
     OSLOG(OS_LOG_PROGRAM, "Read failed...<%s>", a_szPath);
     return false;
   }
+  if (!content.empty() && !ReadGlobalBlock(content, a_pstate)) {
+    if (!IsCutGlobalBlock(content)) {
+      PutAside(a_posfile, a_szPath);
+      return false;
+    }
+    // The new file's first write did not all go: it holds no record, and
+    // starts again.
+    OSLOG(OS_LOG_ERROR, "History cut at 0 of %zu bytes, the cut is taken away...<%s>", content.size(), a_szPath);
+    if (!CutAt(a_posfile, 0)) {
+      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+      return false;
+    }
+    OsFileStep("history: cut taken away");
+    content.clear();
+  }
   a_pstate->blNew = content.empty();
   if (a_pstate->blNew) {
     if (!Append(a_posfile, 0, a_block, "history: global block")) {
@@ -329,10 +365,7 @@ bool PrepareFile(COsFile* a_posfile, const char* a_szPath, const std::string& a_
       return false;
     }
     content = a_block;
-  }
-  if (!ReadGlobalBlock(content, a_pstate)) {
-    PutAside(a_posfile, a_szPath);
-    return false;
+    ReadGlobalBlock(content, a_pstate);
   }
   FindWholePart((const unsigned char*)content.data(), content.size(), a_pwhole);
   if (a_pwhole->u64Size < content.size()) {

@@ -330,9 +330,13 @@ TEST_F(DevHistory, ADriverUpdateRewritesTheVersionAndAddsAHeader) {
   EXPECT_EQ(2u, testsupport::CountOf(xml, "<scan>"));
 }
 
+// A block cut short by its first write is started again (the table of
+// killed writers shows it); one that is not this writer's is put aside.
 TEST_F(DevHistory, AFileWithABrokenGlobalBlockIsPutAside) {
   Run({1, 1, 0, DEV_STS_ENDOFJOB});
-  WriteFileText(History(), ReadFileText(History()).substr(0, 100));
+  std::string broken = ReadFileText(History()).substr(0, 100);
+  broken[33] = 'x';
+  WriteFileText(History(), broken);
   Run({1, 1, 0, DEV_STS_ENDOFJOB});
   EXPECT_FALSE(FileExists(History())) << "the record is not written";
   EXPECT_TRUE(Logged("Bad history file..."));
