@@ -195,7 +195,9 @@ class KilledDevDataWriters : public devtest::DeviceLayerTest {
     g_poscfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_APPLICATION, a_szApplication);
     for (int bin = DB_BIN_BITONAL_FRONT; bin <= DB_BIN_COLOR_REAR; bin++)
       CDbDatum::DbDatumFindQuick(0, DB_ID_BRIGHTNESS, bin)->SetCurrentLong(a_iBrightness);
-    time_t now = time(nullptr) - 5;
+    // Started in another year: the end time is stored whole, so that every
+    // record of a job has one size whatever the clock says.
+    time_t now = time(nullptr) - 400L * 24 * 3600;
     OsTimeRecord start = {};
     COsTime::ConvertTimetToSystem(&now, &start);
     m_data->CreateScanHistory(DB_FIRMWARE_ADF, m_database.get(), DEV_STS_ENDOFJOB, &start, 0, a_u32Images, 1);
@@ -253,7 +255,8 @@ class KilledDevDataWriters : public devtest::DeviceLayerTest {
     if (appended && seen.size() > before.size()) {
       a_pf->Check(seen.back().find("<totalimagecount>" + std::to_string(kKilledImages) + "<") != std::string::npos &&
                       seen.back().find(Brightness(a_iWorkBrightness)) != std::string::npos,
-                  "the killed job's record: " + seen.back());
+                  "the killed job's record: brightness " +
+                      testsupport::Element(seen.back(), "colorbrightness.rc00"));
     }
     Job(kNextImages, kOldBrightness);
     const std::string after = ManageGet(&next, &word);
@@ -263,7 +266,10 @@ class KilledDevDataWriters : public devtest::DeviceLayerTest {
     if (!scans.empty())
       a_pf->Check(scans.back().find("<totalimagecount>" + std::to_string(kNextImages) + "<") != std::string::npos &&
                       scans.back().find(Brightness(kOldBrightness)) != std::string::npos,
-                  "the next job's record carries other settings: " + scans.back());
+                  "the last record read is not the next job's: images " +
+                      testsupport::Element(scans.back(), "totalimagecount") + ", brightness " +
+                      testsupport::Element(scans.back(), "colorbrightness.rc00") + " for " +
+                      std::to_string(kNextImages) + ", " + std::to_string(kOldBrightness));
     const std::string file = ReadFileText(History());
     devhistory::WholePart whole;
     devhistory::FindWholePart((const unsigned char*)file.data(), file.size(), &whole);
@@ -280,10 +286,11 @@ class KilledDevDataWriters : public devtest::DeviceLayerTest {
     fs::copy_file(History(), m_dir / ("final/" + std::to_string(m_u32Final) + ".hst"), ignored);
   }
 
-  // The accumulators: each file old or new, new exactly once its rename
-  // was passed; then the next value set reads back.
+  // The accumulators, files in the order written: each old or new, new
+  // exactly once its rename was passed; then the next value set, or the
+  // next job's increment, reads back in both, and no count went back.
   void CheckAccumulators(Findings* a_pf, const Kill& a_kill, const std::vector<std::string>& a_files,
-                         const std::string& a_old, const std::string& a_new) {
+                         const std::string& a_old, const std::string& a_new, bool a_blIncrement) {
     CDevData next(nullptr, nullptr);
     a_pf->Check(Status(OpenStore(&next)) == "success", "the store's open");
     NothingLeftBehind(a_pf);
@@ -298,11 +305,22 @@ class KilledDevDataWriters : public devtest::DeviceLayerTest {
                   "the library reads other values from " + a_files[i]);
       CDevDataLog::FreeLogInfo(&log);
     }
-    const char* reply = nullptr;
-    next.DataEntry(SetAccumulatorsTask(7, 8, 9).c_str(), &reply);
-    a_pf->Check(reply && Status(reply) == "success", "the next setaccumulators");
+    std::string expected = Body(7, 8, 9);
+    if (a_blIncrement) {
+      // The next job adds to the copy the first file is.
+      expected = ReadFileText(a_files[0]) == a_new ? Body(32, 43, 54) : Body(4, 6, 8);
+      for (const std::string& file : a_files)
+        a_pf->Check(ReadFileText(file) != a_new || expected == Body(32, 43, 54),
+                    "the next job takes the count in " + file + " back");
+      m_data->IncrementAccumulators(DB_FIRMWARE_ADF, true, 1, true, 2, true, 3, m_database.get());
+    } else {
+      const char* reply = nullptr;
+      next.DataEntry(SetAccumulatorsTask(7, 8, 9).c_str(), &reply);
+      a_pf->Check(reply && Status(reply) == "success", "the next setaccumulators");
+    }
     for (const std::string& file : a_files)
-      a_pf->Check(ReadFileText(file) == Body(7, 8, 9), "the next value set is not read back from " + file);
+      a_pf->Check(ReadFileText(file) == expected, "the next write is not read back from " + file + ": " +
+                                                      ReadFileText(file));
   }
 
   std::vector<Writer> Writers();
@@ -330,11 +348,11 @@ std::vector<KilledDevDataWriters::Writer> KilledDevDataWriters::Writers() {
   };
   writers.push_back({"setaccumulators", setOld, setNew,
                      [=](Findings* a_pf, const Kill& a_kill) {
-                       CheckAccumulators(a_pf, a_kill, {Device() + "/accumulators.xml"}, oldBody, newBody);
+                       CheckAccumulators(a_pf, a_kill, {Device() + "/accumulators.xml"}, oldBody, newBody, false);
                      },
                      nullptr});
   // The scan job's increment reads the copy under the second data root and
-  // writes both, the device's own first.
+  // writes both, that copy first.
   writers.push_back({"a scan job's accumulators, second data root apart",
                      [=] {
                        Cfg(OS_CFGTAG_LEGACYROOTPATH, m_state + "/second");
@@ -344,8 +362,8 @@ std::vector<KilledDevDataWriters::Writer> KilledDevDataWriters::Writers() {
                        m_data->IncrementAccumulators(DB_FIRMWARE_ADF, true, 28, true, 37, true, 46, m_database.get());
                      },
                      [=](Findings* a_pf, const Kill& a_kill) {
-                       CheckAccumulators(a_pf, a_kill, {Device() + "/accumulators.xml", Second() + "/accumulators.xml"},
-                                         oldBody, newBody);
+                       CheckAccumulators(a_pf, a_kill, {Second() + "/accumulators.xml", Device() + "/accumulators.xml"},
+                                         oldBody, newBody, true);
                      },
                      nullptr});
   // device.xml as the device file update writes it: the data lock, then
@@ -507,31 +525,37 @@ void KilledDevDataWriters::RunWriter(const Writer& a_writer) {
   // The append's bytes: those of the global block for a new file.
   const unsigned long size = std::string(a_writer.szCutStep) == "history: global block" ? 273 : grown;
   ASSERT_GT(size, 2u);
-  for (unsigned long keep : {0ul, 1ul, size / 2, size - 1}) {
-    for (bool killed : {false, true}) {
-      SCOPED_TRACE(std::string(killed ? "cut then killed" : "cut") + " at " + a_writer.szCutStep + " after " +
-                   std::to_string(keep) + " of " + std::to_string(size) + " bytes");
-      Restore();
-      const std::string before = FileExists(History()) ? ReadFileText(History()) : std::string();
-      if (killed) {
-        ASSERT_EQ(Outcome::kKilledAtStep, killedwriter::RunCutThenKilledAt(a_writer.szCutStep, 1, keep,
-                                                                           "history: append fell short", a_writer.work));
-        EXPECT_EQ(before.size() + keep, FileExists(History()) ? ReadFileText(History()).size() : 0)
-            << "the cut bytes are in the file";
-      } else {
-        ASSERT_EQ(Outcome::kCutAtStep, killedwriter::RunCutAt(a_writer.szCutStep, 1, keep, a_writer.work));
-        // The application table may name the new program: a slot no
-        // record names yet.
-        std::string after = FileExists(History()) ? ReadFileText(History()) : std::string();
-        if (after.size() == before.size() && after.size() >= devhistory::kGlobalBlockSize)
-          after.replace(devhistory::kOffsetApplications, devhistory::kApplicationTableSize,
-                        before.substr(devhistory::kOffsetApplications, devhistory::kApplicationTableSize));
-        EXPECT_TRUE(after == before) << "a short append is cut back to the file as it was: " << after.size() << " bytes, "
-                                     << before.size() << " before";
-      }
-      m_u32Final++;
-      EXPECT_EQ("", InNextStart([&](Findings* a_pf) { a_writer.check(a_pf, {steps, steps.size(), true}); }));
+  // A short write of nothing, of half, of all but the last byte; a death
+  // inside the write after its first byte, half of it, all but its last.
+  const struct {
+    unsigned long u64Keep;
+    bool blKilled;
+  } cuts[] = {{0, false}, {size / 2, false}, {size - 1, false}, {1, true}, {size / 2, true}, {size - 1, true}};
+  for (const auto& cut : cuts) {
+    const unsigned long keep = cut.u64Keep;
+    const bool killed = cut.blKilled;
+    SCOPED_TRACE(std::string(killed ? "cut then killed" : "cut") + " at " + a_writer.szCutStep + " after " +
+                 std::to_string(keep) + " of " + std::to_string(size) + " bytes");
+    Restore();
+    const std::string before = FileExists(History()) ? ReadFileText(History()) : std::string();
+    if (killed) {
+      ASSERT_EQ(Outcome::kKilledAtStep, killedwriter::RunCutThenKilledAt(a_writer.szCutStep, 1, keep,
+                                                                         "history: append fell short", a_writer.work));
+      EXPECT_EQ(before.size() + keep, FileExists(History()) ? ReadFileText(History()).size() : 0)
+          << "the cut bytes are in the file";
+    } else {
+      ASSERT_EQ(Outcome::kCutAtStep, killedwriter::RunCutAt(a_writer.szCutStep, 1, keep, a_writer.work));
+      // The application table may name the new program: a slot no
+      // record names yet.
+      std::string after = FileExists(History()) ? ReadFileText(History()) : std::string();
+      if (after.size() == before.size() && after.size() >= devhistory::kGlobalBlockSize)
+        after.replace(devhistory::kOffsetApplications, devhistory::kApplicationTableSize,
+                      before.substr(devhistory::kOffsetApplications, devhistory::kApplicationTableSize));
+      EXPECT_TRUE(after == before) << "a short append is cut back to the file as it was: " << after.size() << " bytes, "
+                                   << before.size() << " before";
     }
+    m_u32Final++;
+    EXPECT_EQ("", InNextStart([&](Findings* a_pf) { a_writer.check(a_pf, {steps, steps.size(), true}); }));
   }
 }
 
