@@ -135,8 +135,8 @@ class KilledDevDataWriters : public devtest::DeviceLayerTest {
     std::function<void()> prepare;                       // the old state, here
     std::function<void()> work;                          // in the killed child
     std::function<void(Findings*, const Kill&)> check;   // in the next start
-    // The history's append is also cut at these sizes (a full disk), and
-    // cut then killed (a power cut inside it), at its step.
+    // The write cut short at this step (a full disk), and cut then killed
+    // (a death or a power cut inside it); none for a writer without.
     const char* szCutStep;
   };
 
@@ -160,11 +160,11 @@ class KilledDevDataWriters : public devtest::DeviceLayerTest {
       Allow(DB_ID_BRIGHTNESS, {-1000, 1000, 1}, kOldBrightness, bin);
     m_data = std::make_unique<CDevData>(m_database.get(), nullptr);
     ASSERT_TRUE(m_data->IsConstructed());
-    // What every next start does, done once here first: a history read
-    // through a store of its own.  The allocator's shared blocks are
-    // shared with forked children too, and a child that is first to open a
-    // dictionary from a history's bytes leaves this process's database
-    // with a table it can no longer free.
+    // Every next start reads a history through a store of its own; this
+    // process reads one first.  Blocks of the allocator's shared kind are
+    // mapped shared, so a forked child writes through to them: a child
+    // that is first to open a dictionary from a history's bytes leaves this
+    // process's settings dictionary with a table it can no longer free.
     fs::create_directories(Device());
     Job(1, kOldBrightness);
     CDevData warm(m_database.get(), nullptr);
@@ -284,6 +284,7 @@ class KilledDevDataWriters : public devtest::DeviceLayerTest {
     }
     std::error_code ignored;
     fs::copy_file(History(), m_dir / ("final/" + std::to_string(m_u32Final) + ".hst"), ignored);
+    WriteFileText(m_dir / ("final/" + std::to_string(m_u32Final) + ".xml"), after);
   }
 
   // The accumulators, files in the order written: each old or new, new
@@ -566,7 +567,8 @@ TEST_F(KilledDevDataWriters, EachWriterKilledAtEachStepLeavesItsFilesWholeAndThe
     Cfg(OS_CFGTAG_LEGACYROOTPATH, m_state + "/root");
     Cfg(OS_CFGTAG_LEGACYDEVICEDIRECTORY, m_state + "/shared");
   }
-  // The independent reader takes every history the table ended with.
+  // The independent readers take every history the table ended with, and
+  // every document extracted from one.
   std::vector<std::string> args = {"python3", "-c",
                                    "import sys\n"
                                    "sys.dont_write_bytecode=True\n"
@@ -576,15 +578,22 @@ TEST_F(KilledDevDataWriters, EachWriterKilledAtEachStepLeavesItsFilesWholeAndThe
                                    "  h=hstread.read_history(open(f,'rb').read())\n"
                                    "  print(len(h['records']))\n",
                                    std::string(DRV_SOURCE_DIR) + "/tools"};
+  std::vector<std::string> lint = {"xmllint", "--noout"};
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(m_dir / "final")) {
+    if (entry.path().extension() == ".xml") {
+      lint.push_back(entry.path().string());
+      continue;
+    }
     args.push_back(entry.path().string());
     files++;
   }
   ASSERT_GT(files, 10u);
+  EXPECT_EQ(files + 2, lint.size());
   std::string out;
   EXPECT_EQ(0, testsupport::RunProgram(args, &out)) << out;
   EXPECT_EQ(files, testsupport::CountOf(out, "\n")) << out;
+  EXPECT_EQ(0, testsupport::RunProgram(lint, &out)) << out;
 }
 
 }  // namespace
