@@ -120,11 +120,10 @@ bool Append(COsFile* a_posfile, unsigned long a_u64Offset, const std::string& a_
   return false;
 }
 
-bool ReadWholeFile(COsFile* a_posfile, std::string* a_pcontent) {
-  unsigned long size = 0;
-  if (a_posfile->Size(&size) != OS_STS_SUCCESS) return false;
-  a_pcontent->assign(size, '\0');
-  return !size || ReadAt(a_posfile, 0, &(*a_pcontent)[0], size);
+// The file's bytes from a_u64From to its size.
+bool ReadFrom(COsFile* a_posfile, unsigned long a_u64From, unsigned long a_u64Size, std::string* a_pcontent) {
+  a_pcontent->assign(a_u64Size - a_u64From, '\0');
+  return a_u64From == a_u64Size || ReadAt(a_posfile, a_u64From, &(*a_pcontent)[0], a_u64Size - a_u64From);
 }
 
 // Reads the global block of an existing file as its items say; false for
@@ -186,9 +185,10 @@ bool IsCutGlobalBlock(const std::string& a_content) {
 
 // The last snapshot of the whole part; one longer than any the writer
 // makes is not taken, and the next snapshot is then written in full.
-void TakeLastSnapshot(const std::string& a_content, const WholePart& a_whole, GlobalState* a_pstate) {
+void TakeLastSnapshot(const std::string& a_content, unsigned long a_u64Base, const WholePart& a_whole,
+                      GlobalState* a_pstate) {
   if (!a_whole.blSnapshot || a_whole.u64SnapshotLength > kSnapshotMax) return;
-  a_pstate->last = a_content.substr(a_whole.u64SnapshotOffset, a_whole.u64SnapshotLength);
+  a_pstate->last = a_content.substr(a_whole.u64SnapshotOffset - a_u64Base, a_whole.u64SnapshotLength);
   a_pstate->u32LastOffset = (uint32_t)a_whole.u64SnapshotOffset;
   a_pstate->u32LastLength = (uint32_t)a_whole.u64SnapshotLength;
 }
@@ -326,11 +326,73 @@ std::string HistoryFileName(const char* a_szModel, const char* a_szSerialNumber)
   return safe + "_" + (a_szSerialNumber ? a_szSerialNumber : "") + ".hst";
 }
 
-// A header is due for a new file, after a driver update, and where the
-// whole part holds no header of this driver (its header was cut away).
+// A header is due for a new file, after a driver update, and where a walk
+// from the start found no header of this driver (its header was cut away).
 bool HeaderDue(const GlobalState& a_state, const WholePart& a_whole, uint32_t a_u32Version) {
-  return a_state.blNew || a_state.u32StoredVersion != a_u32Version || !a_whole.blHeader ||
-         a_whole.u32HeaderVersion != a_u32Version;
+  return a_state.blNew || a_state.u32StoredVersion != a_u32Version ||
+         (a_whole.blHeader ? a_whole.u32HeaderVersion != a_u32Version : a_whole.blFromStart);
+}
+
+// The global block of an existing file, from its first bytes (from all of
+// them for a block with items this writer does not write): false for a
+// bad file, put aside.  A new file's block that its first write did not
+// finish holds no record: it is taken away, and the file starts again.
+bool ReadExistingBlock(COsFile* a_posfile, const char* a_szPath, unsigned long* a_pu64Size, GlobalState* a_pstate) {
+  const unsigned long kHeadBytes = 4096;
+  std::string head;
+  if (!ReadFrom(a_posfile, 0, *a_pu64Size < kHeadBytes ? *a_pu64Size : kHeadBytes, &head) ||
+      (!ReadGlobalBlock(head, a_pstate) && head.size() < *a_pu64Size && !ReadFrom(a_posfile, 0, *a_pu64Size, &head))) {
+    OSLOG(OS_LOG_PROGRAM, "Read failed...<%s>", a_szPath);
+    return false;
+  }
+  if (ReadGlobalBlock(head, a_pstate)) return true;
+  if (!IsCutGlobalBlock(head)) {
+    PutAside(a_posfile, a_szPath);
+    return false;
+  }
+  OSLOG(OS_LOG_ERROR, "History cut at 0 of %lu bytes, the cut is taken away...<%s>", *a_pu64Size, a_szPath);
+  if (!CutAt(a_posfile, 0)) {
+    OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+    return false;
+  }
+  OsFileStep("history: cut taken away");
+  *a_pu64Size = 0;
+  return true;
+}
+
+// The whole part of the file, walked from the end of the last snapshot the
+// block names where that place holds one, else from the start; a cut is
+// taken away only as the walk from the start finds it.  The content is
+// the file from its base on.
+bool WalkFile(COsFile* a_posfile, const char* a_szPath, unsigned long a_u64Size, const GlobalState& a_state,
+              WholePart* a_pwhole, std::string* a_pcontent, unsigned long* a_pu64Base) {
+  const unsigned long kItemHead = 5;  // a snapshot's tag and its longest length
+  const unsigned long offset = a_state.u32PlaceOffset, length = a_state.u32PlaceLength;
+  bool walked = false;
+  if (length && length <= kSnapshotMax && offset >= kItemHead && offset <= a_u64Size && length <= a_u64Size - offset) {
+    *a_pu64Base = offset - kItemHead;
+    walked = ReadFrom(a_posfile, *a_pu64Base, a_u64Size, a_pcontent) &&
+             FindWholePartAfter((const unsigned char*)a_pcontent->data(), a_pcontent->size(), *a_pu64Base, offset,
+                                length, a_pwhole) &&
+             a_pwhole->u64Size == a_u64Size;
+  }
+  if (!walked) {
+    *a_pu64Base = 0;
+    if (!ReadFrom(a_posfile, 0, a_u64Size, a_pcontent)) {
+      OSLOG(OS_LOG_PROGRAM, "Read failed...<%s>", a_szPath);
+      return false;
+    }
+    FindWholePart((const unsigned char*)a_pcontent->data(), a_pcontent->size(), a_pwhole);
+  }
+  if (a_pwhole->u64Size == a_u64Size) return true;
+  OSLOG(OS_LOG_ERROR, "History cut at %zu of %lu bytes, the cut is taken away...<%s>", a_pwhole->u64Size, a_u64Size,
+        a_szPath);
+  if (!CutAt(a_posfile, a_pwhole->u64Size)) {
+    OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+    return false;
+  }
+  OsFileStep("history: cut taken away");
+  return true;
 }
 
 // The file as it is before the append: a new one begins with its global
@@ -338,46 +400,27 @@ bool HeaderDue(const GlobalState& a_state, const WholePart& a_whole, uint32_t a_
 // taken away.  False for a file no record may be appended to.
 bool PrepareFile(COsFile* a_posfile, const char* a_szPath, const std::string& a_block, GlobalState* a_pstate,
                  WholePart* a_pwhole) {
-  std::string content;
-  if (!ReadWholeFile(a_posfile, &content)) {
-    OSLOG(OS_LOG_PROGRAM, "Read failed...<%s>", a_szPath);
+  unsigned long size = 0;
+  if (a_posfile->Size(&size) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_PROGRAM, "Size failed...<%s>", a_szPath);
     return false;
   }
-  if (!content.empty() && !ReadGlobalBlock(content, a_pstate)) {
-    if (!IsCutGlobalBlock(content)) {
-      PutAside(a_posfile, a_szPath);
-      return false;
-    }
-    // The new file's first write did not all go: it holds no record, and
-    // starts again.
-    OSLOG(OS_LOG_ERROR, "History cut at 0 of %zu bytes, the cut is taken away...<%s>", content.size(), a_szPath);
-    if (!CutAt(a_posfile, 0)) {
-      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
-      return false;
-    }
-    OsFileStep("history: cut taken away");
-    content.clear();
-  }
-  a_pstate->blNew = content.empty();
+  if (size && !ReadExistingBlock(a_posfile, a_szPath, &size, a_pstate)) return false;
+  a_pstate->blNew = size == 0;
   if (a_pstate->blNew) {
     if (!Append(a_posfile, 0, a_block, "history: global block")) {
       OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
       return false;
     }
-    content = a_block;
-    ReadGlobalBlock(content, a_pstate);
+    *a_pstate = GlobalState();
+    a_pstate->blNew = true;
+    ReadGlobalBlock(a_block, a_pstate);
+    size = a_block.size();
   }
-  FindWholePart((const unsigned char*)content.data(), content.size(), a_pwhole);
-  if (a_pwhole->u64Size < content.size()) {
-    OSLOG(OS_LOG_ERROR, "History cut at %zu of %zu bytes, the cut is taken away...<%s>", a_pwhole->u64Size,
-          content.size(), a_szPath);
-    if (!CutAt(a_posfile, a_pwhole->u64Size)) {
-      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
-      return false;
-    }
-    OsFileStep("history: cut taken away");
-  }
-  TakeLastSnapshot(content, *a_pwhole, a_pstate);
+  std::string content;
+  unsigned long base = 0;
+  if (!WalkFile(a_posfile, a_szPath, size, *a_pstate, a_pwhole, &content, &base)) return false;
+  TakeLastSnapshot(content, base, *a_pwhole, a_pstate);
   return true;
 }
 

@@ -50,7 +50,8 @@ struct Unit {
   uint32_t u32Version;
 };
 
-void Take(const unsigned char* a_pu8Data, size_t a_u64Offset, Unit* a_punit) {
+// The item at a_u64Offset of the data, which begins at a_u64Base of the file.
+void Take(const unsigned char* a_pu8Data, size_t a_u64Base, size_t a_u64Offset, Unit* a_punit) {
   const unsigned char tag = a_pu8Data[a_u64Offset];
   const unsigned char* value = a_pu8Data + a_u64Offset + 1;
   if (tag == kTagLastVersion && a_punit->ekind == Unit::kGlobal) a_punit->blComplete = true;
@@ -60,7 +61,7 @@ void Take(const unsigned char* a_pu8Data, size_t a_u64Offset, Unit* a_punit) {
   if (IsSnapshotTag(tag)) {
     const size_t width = SnapshotWidth(tag);
     a_punit->blSnapshot = true;
-    a_punit->u64SnapshotOffset = a_u64Offset + 1 + width;
+    a_punit->u64SnapshotOffset = a_u64Base + a_u64Offset + 1 + width;
     a_punit->u64SnapshotLength = GetValue(value, width);
   }
 }
@@ -100,25 +101,62 @@ bool ItemEnd(const unsigned char* a_pu8Data, size_t a_u64Size, size_t a_u64Offse
   return true;
 }
 
-void FindWholePart(const unsigned char* a_pu8Data, size_t a_u64Size, WholePart* a_pwhole) {
-  *a_pwhole = WholePart();
-  Unit unit = {Unit::kGlobal, false, false, 0, 0, 0};
-  size_t offset = 0;
+namespace {
+
+// The walk from a_u64Offset of the data (which begins at a_u64Base of the
+// file) in the unit given, on top of what the whole part holds so far.
+void Walk(const unsigned char* a_pu8Data, size_t a_u64Size, size_t a_u64Base, size_t a_u64Offset, Unit a_unit,
+          WholePart* a_pwhole) {
+  Unit unit = a_unit;
+  size_t offset = a_u64Offset;
   while (offset < a_u64Size) {
     const unsigned char tag = a_pu8Data[offset];
     const bool record = tag >= kTagTimeFirst && tag <= kTagTimeLast;
     if (record || tag == kTagHeaderVersion) {
       // A unit that the next one follows is kept as it is, as a reader
       // takes it; only the last one can be cut.
-      Commit(unit, offset, a_pwhole);
+      Commit(unit, a_u64Base + offset, a_pwhole);
       unit = {record ? Unit::kRecord : Unit::kHeader, false, false, 0, 0, 0};
     }
     size_t end = 0;
     if (!ItemEnd(a_pu8Data, a_u64Size, offset, &end)) return;
-    Take(a_pu8Data, offset, &unit);
+    Take(a_pu8Data, a_u64Base, offset, &unit);
     offset = end;
   }
-  if (unit.blComplete) Commit(unit, a_u64Size, a_pwhole);
+  if (unit.blComplete) Commit(unit, a_u64Base + a_u64Size, a_pwhole);
+}
+
+// Whether the bytes before the place are a snapshot item's tag and a
+// length that names the place's length.
+bool IsSnapshotPlace(const unsigned char* a_pu8Data, size_t a_u64At, size_t a_u64Length) {
+  for (size_t width = 1; width <= 4; width *= 2) {
+    if (a_u64At < width + 1) return false;
+    const unsigned char* item = a_pu8Data + a_u64At - width - 1;
+    if (item[0] == kTagSnapshot + (width == 1 ? 0 : width == 2 ? 1 : 2) && GetValue(item + 1, width) == a_u64Length)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FindWholePart(const unsigned char* a_pu8Data, size_t a_u64Size, WholePart* a_pwhole) {
+  *a_pwhole = WholePart();
+  a_pwhole->blFromStart = true;
+  Walk(a_pu8Data, a_u64Size, 0, 0, {Unit::kGlobal, false, false, 0, 0, 0}, a_pwhole);
+}
+
+bool FindWholePartAfter(const unsigned char* a_pu8Data, size_t a_u64Size, size_t a_u64Base, size_t a_u64SnapshotOffset,
+                        size_t a_u64SnapshotLength, WholePart* a_pwhole) {
+  *a_pwhole = WholePart();
+  if (a_u64SnapshotOffset < a_u64Base) return false;
+  const size_t at = a_u64SnapshotOffset - a_u64Base;
+  if (at > a_u64Size || a_u64SnapshotLength > a_u64Size - at || !IsSnapshotPlace(a_pu8Data, at, a_u64SnapshotLength))
+    return false;
+  const Unit record = {Unit::kRecord, true, true, a_u64SnapshotOffset, a_u64SnapshotLength, 0};
+  Commit(record, a_u64SnapshotOffset + a_u64SnapshotLength, a_pwhole);
+  Walk(a_pu8Data, a_u64Size, a_u64Base, at + a_u64SnapshotLength, record, a_pwhole);
+  return true;
 }
 
 }  // namespace devhistory

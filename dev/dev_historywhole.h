@@ -27,7 +27,7 @@ bool ItemEnd(const unsigned char* a_pu8Data, size_t a_u64Size, size_t a_u64Offse
 
 // What the whole part holds that a writer needs: its size, the last
 // snapshot in it (the one a same-snapshot item repeats when read) and the
-// driver version of its last whole header.
+// driver version of its last whole header, where the walk met one.
 struct WholePart {
   size_t u64Size;
   bool blSnapshot;
@@ -35,8 +35,17 @@ struct WholePart {
   size_t u64SnapshotLength;
   bool blHeader;
   uint32_t u32HeaderVersion;
+  bool blFromStart;          // the walk began at the start of the file
 };
 void FindWholePart(const unsigned char* a_pu8Data, size_t a_u64Size, WholePart* a_pwhole);
+// The same, walked only from the end of a snapshot whose record is known
+// whole (the place the global block records: it is written only after its
+// record), so that a writer need not read the file from its start.  The
+// data holds the file from a_u64Base on; offsets are the file's.  False,
+// and nothing walked, when the place holds no snapshot item of that
+// length: the file is then walked from its start.
+bool FindWholePartAfter(const unsigned char* a_pu8Data, size_t a_u64Size, size_t a_u64Base, size_t a_u64SnapshotOffset,
+                        size_t a_u64SnapshotLength, WholePart* a_pwhole);
 
 }  // namespace devhistory
 
