@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "db/db_cdatabase.h"
 #include "dev/dev_cdevdata.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
