@@ -56,6 +56,12 @@ bool CDevData::DataEntry(const char* a_szTask, const char** a_pszReply) {
   return destroy;
 }
 
+void CDevData::SweepLeftBehind(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase) {
+  if (!IsConstructed()) return;
+  const char* model = CDevDataLog::GetModelDir(a_edbidfirmware, a_pdatabase, false);
+  if (model) m_pdevdataxml->SweepLeftBehind(model, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // The online marker.
 

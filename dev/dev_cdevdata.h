@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "db/db_cdbconfig.h"
 #include "dev/dev_cdevdatalog.h"
@@ -188,6 +189,13 @@ class CDevDataXml {
   // The ROZU driver name of the library's configuration, looked up once.
   EOSSTS GetRozuName(char* a_szName, unsigned long a_u32Size);
 
+  // What writers that died left (dev_cdevdataxml_leftbehind.cpp): their
+  // temporaries in the model's data folder (the user's, for a user name),
+  // its device folders and their twins under the second data root, and the
+  // export names reserved in the log folder's "tmp" that no product
+  // replaced.  What a live writer holds stays.
+  void SweepLeftBehind(const char* a_szModel, const char* a_szUserName);
+
   // Scan histories (dev_cdevdataxml_history.cpp): one device's history
   // extracted to the record's file, or deleted; every history below the
   // source converted.  Each answers its status word.
@@ -257,8 +265,14 @@ class CDevDataXml {
   // The model data directory locked for a command; false (logged) when the
   // lock could not be had.
   bool LockModelData(const char* a_szUserName);
-  // A new file in the log directory's "tmp" folder.
+  // A new file in the log directory's "tmp" folder, reserved empty and
+  // held by this store until it goes; DropExportFile takes back one that
+  // no product replaced, ReleaseExportHolds lets go of the holds whose
+  // name a product took (of all, with a_blAll).
+  static void ExportFolder(char* a_szFolder, unsigned long a_u32Size);
   bool DefaultExportFile(char* a_szFile, unsigned long a_u32Size);
+  void DropExportFile(const char* a_szFile);
+  void ReleaseExportHolds(bool a_blAll);
   bool ProfileListReady();
   EOSSTS ExportDeviceList();
   EOSSTS ExportRulog(bool a_blProgress);
@@ -305,6 +319,12 @@ class CDevDataXml {
   std::atomic<unsigned long long> m_u64DataLockOwner;
   int m_iDataLockDepth;
   int m_iDataLockWaiters;
+  // The export names reserved and still held.
+  struct HeldExport {
+    int iFd;
+    std::string name;
+  };
+  std::vector<HeldExport> m_heldexports;
 };
 
 class CDevData {
@@ -322,6 +342,9 @@ class CDevData {
   // One task; true tells the caller to destroy this object.
   bool DataEntry(const char* a_szTask, const char** a_pszReply);
 
+  // At a session's open of the half's data: what writers of the half's
+  // data that died left goes (CDevDataXml::SweepLeftBehind).
+  void SweepLeftBehind(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);
   void CreateOnlineFile(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase);
   void DestroyOnlineFile(EDBID_FIRMWARE a_edbidfirmware);
   void UpdateDeviceXml(EDBID_FIRMWARE a_edbidfirmware, CDatabase* a_pdatabase, CDev* a_pdev);

@@ -2,7 +2,10 @@
 // appended to the half's history file in its data directory.  A new file
 // starts with the global block; a header follows whenever the file is new
 // or the driver was updated since the last record, so that every record is
-// read with the tables of the driver that wrote it.
+// read with the tables of the driver that wrote it.  A process may die at
+// any instant of an append: the header and the record go in one write,
+// the global block is updated only after them, and a cut that a dead or
+// failed writer left at the end is taken away before the next record.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,8 +14,10 @@
 #include "dev/dev_cdevdata.h"
 #include "dev/dev_historyformat.h"
 #include "dev/dev_historysnapshot.h"
+#include "dev/dev_historywhole.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_coslog.h"
 #include "os/os_cosresource.h"
 #include "os/os_costime.h"
@@ -42,13 +47,21 @@ struct JobRecord {
   uint32_t u32Multifeeds;
 };
 
-// What the global block of an existing file tells the writer.
+// What the global block of an existing file tells the writer.  The last
+// snapshot is the one in the file's whole part, which a same-snapshot item
+// repeats when read: the place the block records may lag behind it, when
+// a writer died between its record and the block.
 struct GlobalState {
   bool blNew;
-  bool blVersionChanged;
-  uint32_t u32LastOffset;
+  uint32_t u32StoredVersion;
+  uint32_t u32PlaceOffset;  // the last snapshot's place as the block records it
+  uint32_t u32PlaceLength;
+  size_t u64PlaceAt;        // where the block holds that place, its table and version
+  size_t u64ApplicationsAt;
+  size_t u64VersionAt;
+  std::string last;         // the last snapshot's bytes
+  uint32_t u32LastOffset;   // and its place, as it is once the record is written
   uint32_t u32LastLength;
-  std::string last;  // the last snapshot's bytes
   char aszApplications[kApplicationSlots][kNameSize];
 };
 
@@ -88,45 +101,96 @@ bool WriteAt(COsFile* a_posfile, unsigned long a_u64Offset, const void* a_pvBuff
          a_posfile->Write(a_pvBuffer, a_u64Count, &done) == OS_STS_SUCCESS && done == a_u64Count;
 }
 
-// Reads the global block of an existing file; false for a bad file.  A
-// last snapshot longer than any the writer makes is not read: the next
-// snapshot is then written in full.
-bool ReadGlobalBlock(COsFile* a_posfile, uint32_t a_u32Version, GlobalState* a_pstate) {
-  unsigned long offset = 0;
-  for (;;) {
-    unsigned char tag = 0;
-    if (!ReadAt(a_posfile, offset, &tag, 1)) return false;
-    offset++;
+bool CutAt(COsFile* a_posfile, unsigned long a_u64Offset) {
+  return a_posfile->SetFilePointer(OS_FILEPOINTER_BEGIN, a_u64Offset) == OS_STS_SUCCESS &&
+         a_posfile->SetEndOfFile() == OS_STS_SUCCESS;
+}
+
+// Bytes added at the end of the file, which holds a_u64Offset bytes: all of
+// them, or none, the file cut back to its size when they did not all go
+// (a full disk), so that nothing is ever appended behind a cut.
+bool Append(COsFile* a_posfile, unsigned long a_u64Offset, const std::string& a_bytes, const char* a_szStep) {
+  const unsigned long allowed = OsFileStep(a_szStep, a_bytes.size());
+  if (WriteAt(a_posfile, a_u64Offset, a_bytes.data(), allowed) && allowed == a_bytes.size()) return true;
+  // What went is in the file: a death from here on leaves it cut, for the
+  // next writer to take away.
+  a_posfile->Flush();
+  OsFileStep("history: append fell short");
+  if (!CutAt(a_posfile, a_u64Offset)) OSLOG(OS_LOG_ERROR, "the cut append could not be taken away...");
+  return false;
+}
+
+// The file's bytes from a_u64From to its size.
+bool ReadFrom(COsFile* a_posfile, unsigned long a_u64From, unsigned long a_u64Size, std::string* a_pcontent) {
+  a_pcontent->assign(a_u64Size - a_u64From, '\0');
+  return a_u64From == a_u64Size || ReadAt(a_posfile, a_u64From, &(*a_pcontent)[0], a_u64Size - a_u64From);
+}
+
+// Reads the global block of an existing file as its items say; false for
+// a bad file.
+bool ReadGlobalBlock(const std::string& a_content, GlobalState* a_pstate) {
+  const unsigned char* data = (const unsigned char*)a_content.data();
+  const size_t size = a_content.size();
+  size_t offset = 0;
+  while (offset < size) {
+    const unsigned char tag = data[offset++];
+    size_t count = 0;
     if (tag == kTagSerialNumber || tag == kTagModel) {
-      offset += kNameSize;
+      count = kNameSize;
     } else if (tag == kTagLastSnapshot) {
-      unsigned char location[8];
-      if (!ReadAt(a_posfile, offset, location, sizeof location)) return false;
-      a_pstate->u32LastOffset = GetValue(location, 4);
-      a_pstate->u32LastLength = GetValue(location + 4, 4);
-      if (a_pstate->u32LastLength > kSnapshotMax) a_pstate->u32LastLength = 0;
-      a_pstate->last.assign(a_pstate->u32LastLength, '\0');
-      if (a_pstate->u32LastLength &&
-          !ReadAt(a_posfile, a_pstate->u32LastOffset, &a_pstate->last[0], a_pstate->u32LastLength))
-        return false;
-      offset += sizeof location;
+      count = 8;
     } else if (tag == kTagApplications) {
-      if (!ReadAt(a_posfile, offset, a_pstate->aszApplications, kApplicationTableSize)) return false;
-      offset += kApplicationTableSize;
+      count = kApplicationTableSize;
     } else if (tag == kTagLastVersion) {
-      unsigned char stored[4];
-      if (!ReadAt(a_posfile, offset, stored, sizeof stored)) return false;
-      if (GetValue(stored, 4) == a_u32Version) return true;
-      a_pstate->blVersionChanged = true;
-      std::string current;
-      PutU32(&current, a_u32Version);
-      return WriteAt(a_posfile, offset, current.data(), current.size());
+      count = 4;
     } else {
-      unsigned char length[4];
-      if (!ReadAt(a_posfile, offset, length, sizeof length)) return false;
-      offset += sizeof length + GetValue(length, 4);
+      if (size - offset < 4) return false;
+      count = 4 + (size_t)GetValue(data + offset, 4);
+    }
+    if (count > size - offset) return false;
+    const unsigned char* value = data + offset;
+    offset += count;
+    if (tag == kTagLastSnapshot) {
+      a_pstate->u64PlaceAt = (size_t)(value - data);
+      a_pstate->u32PlaceOffset = GetValue(value, 4);
+      a_pstate->u32PlaceLength = GetValue(value + 4, 4);
+    } else if (tag == kTagApplications) {
+      a_pstate->u64ApplicationsAt = (size_t)(value - data);
+      memcpy(a_pstate->aszApplications, value, kApplicationTableSize);
+    } else if (tag == kTagLastVersion) {
+      a_pstate->u64VersionAt = (size_t)(value - data);
+      a_pstate->u32StoredVersion = GetValue(value, 4);
+      return true;
     }
   }
+  return false;
+}
+
+// The first bytes of a global block as this writer writes it, cut before
+// its end: its items' tags at their places, as far as the bytes go.
+bool IsCutGlobalBlock(const std::string& a_content) {
+  static const struct {
+    size_t u64Offset;
+    unsigned char u8Tag;
+  } kTags[] = {{0, kTagSerialNumber},
+               {kOffsetModel - 1, kTagModel},
+               {kOffsetLastSnapshot - 1, kTagLastSnapshot},
+               {kOffsetApplications - 1, kTagApplications},
+               {kOffsetLastVersion - 1, kTagLastVersion}};
+  if (a_content.size() >= kGlobalBlockSize) return false;
+  for (const auto& item : kTags)
+    if (item.u64Offset < a_content.size() && (unsigned char)a_content[item.u64Offset] != item.u8Tag) return false;
+  return true;
+}
+
+// The last snapshot of the whole part; one longer than any the writer
+// makes is not taken, and the next snapshot is then written in full.
+void TakeLastSnapshot(const std::string& a_content, unsigned long a_u64Base, const WholePart& a_whole,
+                      GlobalState* a_pstate) {
+  if (!a_whole.blSnapshot || a_whole.u64SnapshotLength > kSnapshotMax) return;
+  a_pstate->last = a_content.substr(a_whole.u64SnapshotOffset - a_u64Base, a_whole.u64SnapshotLength);
+  a_pstate->u32LastOffset = (uint32_t)a_whole.u64SnapshotOffset;
+  a_pstate->u32LastLength = (uint32_t)a_whole.u64SnapshotLength;
 }
 
 void PutLengthItem(std::string* a_pbytes, unsigned char a_u8Tag, const std::string& a_value) {
@@ -190,8 +254,11 @@ void PutApplication(std::string* a_pbytes, COsFile* a_posfile, GlobalState* a_ps
     char* entry = a_pstate->aszApplications[slot];
     if (!entry[0]) {
       memcpy(entry, cut, kNameSize);
-      if (!WriteAt(a_posfile, kOffsetApplications, a_pstate->aszApplications, kApplicationTableSize))
+      // Before the record that names the slot: a name in the table that
+      // no record names yet does no harm.
+      if (!WriteAt(a_posfile, a_pstate->u64ApplicationsAt, a_pstate->aszApplications, kApplicationTableSize))
         OSLOG(OS_LOG_ERROR, "Write failed...<application table>");
+      OsFileStep("history: application table written");
     }
     if (strncmp(entry, cut, kNameSize) == 0) {
       PutU8(a_pbytes, kTagApplicationSlotFirst + slot);
@@ -202,11 +269,11 @@ void PutApplication(std::string* a_pbytes, COsFile* a_posfile, GlobalState* a_ps
   a_pbytes->append(name.c_str(), name.size() + 1);
 }
 
-// The snapshot item: one byte when it equals the last one written, else
-// the snapshot, whose place the global block then records.  A snapshot too
-// large for the format is left out of the record.
+// The snapshot item: one byte when it equals the last one in the file,
+// else the snapshot, whose place the global block then records.  A
+// snapshot too large for the format is left out of the record.
 void PutSnapshot(std::string* a_pbytes, unsigned long a_u64RecordOffset, CDatabase* a_pdatabase,
-                 const Attributes& a_attributes, GlobalState* a_pstate, bool* a_pblMoved) {
+                 const Attributes& a_attributes, GlobalState* a_pstate) {
   std::string snapshot;
   if (!BuildSnapshot(a_pdatabase, a_attributes, &snapshot)) {
     OSLOG(OS_LOG_ERROR, "Snapshot too large...");
@@ -222,7 +289,6 @@ void PutSnapshot(std::string* a_pbytes, unsigned long a_u64RecordOffset, CDataba
   a_pstate->u32LastOffset = (uint32_t)(a_u64RecordOffset + a_pbytes->size());
   a_pstate->u32LastLength = (uint32_t)snapshot.size();
   *a_pbytes += snapshot;
-  *a_pblMoved = true;
 }
 
 // A file whose global block cannot be read is put aside under its own name
@@ -238,11 +304,18 @@ void PutAside(COsFile* a_posfile, const char* a_szPath) {
   COsFile::Move(a_szPath, aside.c_str());
 }
 
+// Each file of the copy is a step of the work: a death between two leaves
+// the copy part new, part old, and the next record's copy makes it whole.
+EOSSTS CopyStep(OsFileCopyDirectoryInfo* a_pinfo) {
+  if (a_pinfo && a_pinfo->szName) OsFileStep("history: shared folder file copied");
+  return OS_STS_SUCCESS;
+}
+
 void CopySharedDeviceDirectory() {
   const char* shared = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_DEVICEDIRECTORYSHARED) : nullptr;
   const char* legacy = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LEGACYDEVICEDIRECTORY) : nullptr;
   if (shared && legacy && shared[0] && legacy[0] && strcmp(shared, legacy) != 0)
-    COsFile::CopyDirectory(shared, legacy, true, nullptr, nullptr);
+    COsFile::CopyDirectory(shared, legacy, true, CopyStep, nullptr);
 }
 
 std::string HistoryFileName(const char* a_szModel, const char* a_szSerialNumber) {
@@ -253,40 +326,151 @@ std::string HistoryFileName(const char* a_szModel, const char* a_szSerialNumber)
   return safe + "_" + (a_szSerialNumber ? a_szSerialNumber : "") + ".hst";
 }
 
+// A header is due for a new file, after a driver update, and where a walk
+// from the start found no header of this driver (its header was cut away).
+bool HeaderDue(const GlobalState& a_state, const WholePart& a_whole, uint32_t a_u32Version) {
+  return a_state.blNew || a_state.u32StoredVersion != a_u32Version ||
+         (a_whole.blHeader ? a_whole.u32HeaderVersion != a_u32Version : a_whole.blFromStart);
+}
+
+// The global block of an existing file, from its first bytes (from all of
+// them for a block with items this writer does not write): false for a
+// bad file, put aside.  A new file's block that its first write did not
+// finish holds no record: it is taken away, and the file starts again.
+bool ReadExistingBlock(COsFile* a_posfile, const char* a_szPath, unsigned long* a_pu64Size, GlobalState* a_pstate) {
+  const unsigned long kHeadBytes = 4096;
+  std::string head;
+  if (!ReadFrom(a_posfile, 0, *a_pu64Size < kHeadBytes ? *a_pu64Size : kHeadBytes, &head) ||
+      (!ReadGlobalBlock(head, a_pstate) && head.size() < *a_pu64Size && !ReadFrom(a_posfile, 0, *a_pu64Size, &head))) {
+    OSLOG(OS_LOG_PROGRAM, "Read failed...<%s>", a_szPath);
+    return false;
+  }
+  if (ReadGlobalBlock(head, a_pstate)) return true;
+  if (!IsCutGlobalBlock(head)) {
+    PutAside(a_posfile, a_szPath);
+    return false;
+  }
+  OSLOG(OS_LOG_ERROR, "History cut at 0 of %lu bytes, the cut is taken away...<%s>", *a_pu64Size, a_szPath);
+  if (!CutAt(a_posfile, 0)) {
+    OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+    return false;
+  }
+  OsFileStep("history: cut taken away");
+  *a_pu64Size = 0;
+  return true;
+}
+
+// The whole part of the file, walked from the end of the last snapshot the
+// block names where that place holds one, else from the start; a cut is
+// taken away only as the walk from the start finds it.  The content is
+// the file from its base on.
+bool WalkFile(COsFile* a_posfile, const char* a_szPath, unsigned long a_u64Size, const GlobalState& a_state,
+              WholePart* a_pwhole, std::string* a_pcontent, unsigned long* a_pu64Base) {
+  const unsigned long kItemHead = 5;  // a snapshot's tag and its longest length
+  const unsigned long offset = a_state.u32PlaceOffset, length = a_state.u32PlaceLength;
+  bool walked = false;
+  if (length && length <= kSnapshotMax && offset >= kItemHead && offset <= a_u64Size && length <= a_u64Size - offset) {
+    *a_pu64Base = offset - kItemHead;
+    walked = ReadFrom(a_posfile, *a_pu64Base, a_u64Size, a_pcontent) &&
+             FindWholePartAfter((const unsigned char*)a_pcontent->data(), a_pcontent->size(), *a_pu64Base, offset,
+                                length, a_pwhole) &&
+             a_pwhole->u64Size == a_u64Size;
+  }
+  if (!walked) {
+    *a_pu64Base = 0;
+    if (!ReadFrom(a_posfile, 0, a_u64Size, a_pcontent)) {
+      OSLOG(OS_LOG_PROGRAM, "Read failed...<%s>", a_szPath);
+      return false;
+    }
+    FindWholePart((const unsigned char*)a_pcontent->data(), a_pcontent->size(), a_pwhole);
+  }
+  if (a_pwhole->u64Size == a_u64Size) return true;
+  OSLOG(OS_LOG_ERROR, "History cut at %zu of %lu bytes, the cut is taken away...<%s>", a_pwhole->u64Size, a_u64Size,
+        a_szPath);
+  if (!CutAt(a_posfile, a_pwhole->u64Size)) {
+    OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+    return false;
+  }
+  OsFileStep("history: cut taken away");
+  return true;
+}
+
+// The file as it is before the append: a new one begins with its global
+// block, and a cut that a writer left at the end of an existing one is
+// taken away.  False for a file no record may be appended to.
+bool PrepareFile(COsFile* a_posfile, const char* a_szPath, const std::string& a_block, GlobalState* a_pstate,
+                 WholePart* a_pwhole) {
+  unsigned long size = 0;
+  if (a_posfile->Size(&size) != OS_STS_SUCCESS) {
+    OSLOG(OS_LOG_PROGRAM, "Size failed...<%s>", a_szPath);
+    return false;
+  }
+  if (size && !ReadExistingBlock(a_posfile, a_szPath, &size, a_pstate)) return false;
+  a_pstate->blNew = size == 0;
+  if (a_pstate->blNew) {
+    if (!Append(a_posfile, 0, a_block, "history: global block")) {
+      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+      return false;
+    }
+    *a_pstate = GlobalState();
+    a_pstate->blNew = true;
+    ReadGlobalBlock(a_block, a_pstate);
+    size = a_block.size();
+  }
+  std::string content;
+  unsigned long base = 0;
+  if (!WalkFile(a_posfile, a_szPath, size, *a_pstate, a_pwhole, &content, &base)) return false;
+  TakeLastSnapshot(content, base, *a_pwhole, a_pstate);
+  return true;
+}
+
+// After the record, in this order, so that a death at any instant leaves
+// nothing a reader or the next writer takes wrongly: the global block's
+// place of the last snapshot, then its driver version.
+void UpdateGlobalBlock(COsFile* a_posfile, const char* a_szPath, const GlobalState& a_state, uint32_t a_u32Version) {
+  if (a_state.u32LastOffset != a_state.u32PlaceOffset || a_state.u32LastLength != a_state.u32PlaceLength) {
+    std::string place;
+    PutU32(&place, a_state.u32LastOffset);
+    PutU32(&place, a_state.u32LastLength);
+    if (!WriteAt(a_posfile, a_state.u64PlaceAt, place.data(), place.size()))
+      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+    OsFileStep("history: snapshot place written");
+  }
+  if (!a_state.blNew && a_state.u32StoredVersion != a_u32Version) {
+    std::string version;
+    PutU32(&version, a_u32Version);
+    if (!WriteAt(a_posfile, a_state.u64VersionAt, version.data(), version.size()))
+      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
+    OsFileStep("history: version written");
+  }
+}
+
 // Appends the job's record (after a header when one is due) to the file,
 // starting the file when it is new; false when no record was written.
+// The header and the record go in one write, cut back when it does not
+// all go; the global block is updated only once they are in the file.
 bool AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_szModel, const char* a_szUnitSerial,
                   uint32_t a_u32Version, const JobRecord& a_job) {
-  GlobalState state = {};
-  state.blNew = !COsFile::Exists(a_szPath);
   COsFile file;
   if (file.Open(a_szPath, OS_FILEOPEN_ALWAYS, OS_FILEACCESS_READWRITE, OS_FILESHARE_EXCLUSIVE) != OS_STS_SUCCESS) {
     OSLOG(OS_LOG_PROGRAM, "Open failed...<%s>", a_szPath);
     return false;
   }
-  if (state.blNew) {
-    // The setting is read from the device only outside preview and
-    // scans: while it holds no text, the serial number the unit reported
-    // (the one the file is named after) goes into the block.
-    const char* setting = a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER);
-    std::string block = GlobalBlock(setting && setting[0] ? setting : a_szUnitSerial, a_szModel, a_u32Version);
-    if (!WriteAt(&file, 0, block.data(), block.size())) {
-      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
-      return false;
-    }
-  } else if (!ReadGlobalBlock(&file, a_u32Version, &state)) {
-    PutAside(&file, a_szPath);
+  // The setting is read from the device only outside preview and scans:
+  // while it holds no text, the serial number the unit reported (the one
+  // the file is named after) goes into the block.
+  const char* setting = a_pdatabase->GetCurrentStringFromId(DB_ID_SERIALNUMBER);
+  GlobalState state = {};
+  WholePart whole;
+  if (!PrepareFile(&file, a_szPath, GlobalBlock(setting && setting[0] ? setting : a_szUnitSerial, a_szModel,
+                                                a_u32Version),
+                   &state, &whole))
     return false;
-  }
   Attributes attributes;
   ComputeAttributes(a_pdatabase, &attributes);
-  unsigned long size = 0;
-  if (file.Size(&size) != OS_STS_SUCCESS) {
-    OSLOG(OS_LOG_PROGRAM, "Size failed...<%s>", a_szPath);
-    return false;
-  }
+  const unsigned long size = whole.u64Size;
   std::string bytes;
-  if (state.blNew || state.blVersionChanged) PutHeader(&bytes, a_u32Version, attributes);
+  if (HeaderDue(state, whole, a_u32Version)) PutHeader(&bytes, a_u32Version, attributes);
   PutTime(&bytes, a_job.ostimerecordStart, a_job.ostimerecordEnd);
   PutApplication(&bytes, &file, &state);
   PutCounter(&bytes, kTagImages, a_job.u32Images);
@@ -294,19 +478,15 @@ bool AppendRecord(const char* a_szPath, CDatabase* a_pdatabase, const char* a_sz
   PutCounter(&bytes, kTagMultifeeds, a_job.u32Multifeeds);
   PutU8(&bytes, kTagStatus);
   PutU8(&bytes, (uint32_t)a_job.edevsts);
-  bool moved = false;
-  PutSnapshot(&bytes, size, a_pdatabase, attributes, &state, &moved);
-  if (!WriteAt(&file, size, bytes.data(), bytes.size())) {
+  PutSnapshot(&bytes, size, a_pdatabase, attributes, &state);
+  if (!Append(&file, size, bytes, "history: append")) {
     OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
     return false;
   }
-  if (moved) {
-    std::string location;
-    PutU32(&location, state.u32LastOffset);
-    PutU32(&location, state.u32LastLength);
-    if (!WriteAt(&file, kOffsetLastSnapshot, location.data(), location.size()))
-      OSLOG(OS_LOG_PROGRAM, "Write failed...<%s>", a_szPath);
-  }
+  // On the disk before the global block names what it holds.
+  file.Flush();
+  OsFileStep("history: appended");
+  UpdateGlobalBlock(&file, a_szPath, state, a_u32Version);
   file.Flush();
   return true;
 }

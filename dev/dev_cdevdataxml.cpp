@@ -163,6 +163,7 @@ CDevDataXml::CDevDataXml(CDevData* a_pdevdata, CDatabase* a_pdatabase, CDev* a_p
 // a host that never closed) goes with the handler.
 CDevDataXml::~CDevDataXml() {
   while (m_u64DataLockOwner.load() == COsThread::GetThreadId()) DataUnlock();
+  ReleaseExportHolds(true);
   DevDelete();
   DatabaseDelete();
   OsMemDelete(m_posxmltask);
@@ -370,13 +371,17 @@ EOSSTS CDevDataXml::SetAccumulators(DevDataSetAccumulators* a_paccumulators, boo
   CDevDataLog::FormatAccumulators(log, body, sizeof body);
   CDevDataLog::FreeLogInfo(&log);
   // Each file is replaced whole, so that a shorter body leaves nothing of
-  // the old one behind.
+  // the old one behind.  The shared copy, which an increment reads, goes
+  // first: a death between the two leaves the device's own file behind,
+  // for the next increment to bring up, never ahead of the count the next
+  // one starts from (which would take it back).
   EOSSTS result = OS_STS_SUCCESS;
   COsFile::PathAppend(path, sizeof path, "accumulators.xml");
   COsFile::PathAppend(shared, sizeof shared, "accumulators.xml");
-  for (const char* file : {(const char*)path, (const char*)shared}) {
-    if (file == shared && strcmp(path, shared) == 0) break;
-    if (oscfgfiles::WriteWholeFile(file, body, 0644) != oscfgfiles::kWritten) {
+  for (const char* file : {(const char*)shared, (const char*)path}) {
+    if (file == path && strcmp(path, shared) == 0) break;
+    // A value a task set is acknowledged to the host: its rename is synced.
+    if (oscfgfiles::WriteWholeFile(file, std::string(body), 0644, !a_blIncrement) != oscfgfiles::kWritten) {
       OSLOG(OS_LOG_ERROR, "Open failed...<%s>", file);
       result = OS_STS_IO_ERROR;
       break;

@@ -179,6 +179,8 @@ EOSSTS CDevDataXml::ExitTaskInterfaceopen(OsXmlCallback*) {
     Answer("busy");
     return OS_STS_BUSY;
   }
+  // The store's open: what writers of this data that died left goes.
+  SweepLeftBehind(CDevDataLog::GetModelDir(DB_FIRMWARE_NONE, nullptr, false), m_szUserName);
   bool failed = false;
   if (open.blDebug) {
     if (!open.blLogging) {

@@ -82,14 +82,6 @@ void CDevDataXml::AnswerDataFile(const char* a_szId, const char* a_szFileName, u
   m_posxmltask->FinalizeTask();
 }
 
-bool CDevDataXml::DefaultExportFile(char* a_szFile, unsigned long a_u32Size) {
-  char folder[OS_PATH_SIZE];
-  COsFile::PathSet(folder, sizeof folder, g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY) : "");
-  COsFile::PathAppend(folder, sizeof folder, "tmp");
-  COsFile::Create(folder);
-  return COsFile::GetTempName(folder, a_szFile, "exp", a_u32Size) == OS_STS_SUCCESS && a_szFile[0];
-}
-
 EOSSTS CDevDataXml::ExitTaskExport(OsXmlCallback*) {
   DevDataExport& record = m_command.exportrecord;
   const char* id = record.szId;
@@ -143,6 +135,7 @@ EOSSTS CDevDataXml::ExportDeviceList() {
     return OS_STS_SUCCESS;
   }
   if (!DeviceList(record.szFileName, record.szUserName, &record.u64Size)) {
+    DropExportFile(record.szFileName);
     Answer("fail");
     return OS_STS_SUCCESS;
   }
@@ -179,6 +172,7 @@ EOSSTS CDevDataXml::ExportRulog(bool a_blProgress) {
                                       record.szModelDir, record.blSkipCreation);
   if (sts != DEV_STS_SUCCESS) {
     OSLOG(OS_LOG_ERROR, "Fail to save rulog %d <%s>...", (int)sts, record.szFileName);
+    DropExportFile(record.szFileName);
     Answer("fail");
     return OS_STS_SUCCESS;
   }

@@ -107,7 +107,8 @@ EOSSTS DevDataRozuConfigSettings(const char* a_szFile, const char* a_szDriver, D
     file.replace(inFile.start, inFile.end - inFile.start, config);
   else
     file += "<config>\n" + config + "</config>\n";
-  if (oscfgfiles::WriteWholeFile(a_szFile, file, 0644) != oscfgfiles::kWritten) {
+  // Acknowledged to the host with the debugset's answer: the rename is synced.
+  if (oscfgfiles::WriteWholeFile(a_szFile, file, 0644, true) != oscfgfiles::kWritten) {
     OSLOG(OS_LOG_ERROR, "Unable to write file contents...<%s>", a_szFile);
     return OS_STS_FAIL;
   }

@@ -165,10 +165,12 @@ void CDevImpl::WriteSessionFiles() {
   DevImplState* state = m_pstate;
   if (!state->pdevdata) return;
   if (FeedsFromAdf(state->pdatabase)) {
+    state->pdevdata->SweepLeftBehind(DB_FIRMWARE_ADF, state->pdatabase);
     state->pdevdata->CreateOnlineFile(DB_FIRMWARE_ADF, state->pdatabase);
     state->pdevdata->UpdateDeviceXml(DB_FIRMWARE_ADF, state->pdatabase, state->pdev);
   }
   if (HasFlatbed(state->pdatabase)) {
+    state->pdevdata->SweepLeftBehind(DB_FIRMWARE_FLATBED, state->pdatabase);
     state->pdevdata->CreateOnlineFile(DB_FIRMWARE_FLATBED, state->pdatabase);
     state->pdevdata->UpdateDeviceXml(DB_FIRMWARE_FLATBED, state->pdatabase, state->pdev);
   }

@@ -12,6 +12,7 @@
 #include "db/db_cdblookup.h"
 #include "db/db_def.h"
 #include "db/db_dbxmltext.h"
+#include "dev/dev_historywhole.h"
 #include "os/os_cosdevicelist_impl.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
@@ -111,6 +112,15 @@ EOSSTS CDevHistoryReader::Unpack(const unsigned char* a_pu8Data, size_t a_u64Siz
   m_pu8Data = a_pu8Data;
   m_u64Size = a_pu8Data ? a_u64Size : 0;
   m_u64Offset = 0;
+  // A record cut by a writer that could not finish it (a full disk, a
+  // power cut) ends what can be read; the whole records before it are.
+  WholePart whole;
+  FindWholePart(m_pu8Data, m_u64Size, &whole);
+  if (whole.u64Size < m_u64Size) {
+    OSLOG(OS_LOG_ERROR, "History cut at %zu of %zu bytes, the whole records before it are read...<%s>", whole.u64Size,
+          m_u64Size, m_szHistoryPath);
+    m_u64Size = whole.u64Size;
+  }
   while (m_u64Offset < m_u64Size) {
     unsigned char tag = m_pu8Data[m_u64Offset++];
     if (!Item(tag)) return OS_STS_FAIL;

@@ -26,7 +26,8 @@ class CDevHistoryReader {
 
   // Appends the document for the data to the text: 0 when a scan was
   // written, 14 when none, 1 when the data is not a sound history (the text
-  // is then incomplete).
+  // is then incomplete).  Data cut inside its last record or header is read
+  // up to that unit, with a log line.
   EOSSTS Unpack(const unsigned char* a_pu8Data, size_t a_u64Size, std::string* a_pxml);
 
  private:

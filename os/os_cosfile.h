@@ -413,6 +413,11 @@ int OsFileMakeHeldTemporary(char* a_szTemplate, int a_iFlags);
 int OsFileSweepLeftBehind(const char* a_szFolder, const char* const* a_pszPatterns, unsigned long a_u32Count);
 // The same for the replace-whole writer's temporaries.
 int OsFileSweepTemporaries(const char* a_szFolder);
+// The same for names a writer reserves as empty files, held until its
+// product is renamed over them (a name handed out once the product is
+// whole): only an empty one, which no product replaced, is removed; a
+// product under the name is never taken.
+int OsFileSweepUnfilled(const char* a_szFolder, const char* const* a_pszPatterns, unsigned long a_u32Count);
 
 // The temporaries made in the log folder (then six random characters): the
 // copy of a file in use that a package takes, the proxy text packaged in

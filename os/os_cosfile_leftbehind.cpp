@@ -46,13 +46,15 @@ bool MatchesOne(const char* a_szName, const char* const* a_pszPatterns, unsigned
 
 // Removes one entry when nobody holds it: its hold byte locked without
 // waiting, then the name checked to lead to the locked file still, so
-// that a file put under the name meanwhile is left alone.
-bool RemoveUnheld(int a_iFolderFd, const char* a_szName) {
+// that a file put under the name meanwhile is left alone.  With
+// a_blOnlyEmpty a file with bytes in it stays.
+bool RemoveUnheld(int a_iFolderFd, const char* a_szName, bool a_blOnlyEmpty) {
   int fd = openat(a_iFolderFd, a_szName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   bool removed = false;
   struct stat held, named;
-  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && LockHoldByte(fd, F_WRLCK) == 0 &&
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && (!a_blOnlyEmpty || held.st_size == 0) &&
+      LockHoldByte(fd, F_WRLCK) == 0 &&
       fstatat(a_iFolderFd, a_szName, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
     removed = unlinkat(a_iFolderFd, a_szName, 0) == 0;
   close(fd);
@@ -89,7 +91,9 @@ int OsFileMakeHeldTemporary(char* a_szTemplate, int a_iFlags) {
   return -1;
 }
 
-int OsFileSweepLeftBehind(const char* a_szFolder, const char* const* a_pszPatterns, unsigned long a_u32Count) {
+namespace {
+
+int Sweep(const char* a_szFolder, const char* const* a_pszPatterns, unsigned long a_u32Count, bool a_blOnlyEmpty) {
   if (!a_szFolder || !a_pszPatterns) return 0;
   int folderFd = open(a_szFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folderFd < 0) return 0;
@@ -104,7 +108,7 @@ int OsFileSweepLeftBehind(const char* a_szFolder, const char* const* a_pszPatter
   while (struct dirent* entry = readdir(dir)) {
     if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
     if (!MatchesOne(entry->d_name, a_pszPatterns, a_u32Count)) continue;
-    if (RemoveUnheld(folderFd, entry->d_name)) {
+    if (RemoveUnheld(folderFd, entry->d_name, a_blOnlyEmpty)) {
       removed++;
       FILELOGDBG(OS_LOG_INFO, "removed what a writer that died left...<%s/%s>", a_szFolder,
                  OsFileLogName(entry->d_name).c_str());
@@ -113,6 +117,18 @@ int OsFileSweepLeftBehind(const char* a_szFolder, const char* const* a_pszPatter
   closedir(dir);
   close(folderFd);
   return removed;
+}
+
+}  // namespace
+
+int OsFileSweepLeftBehind(const char* a_szFolder, const char* const* a_pszPatterns, unsigned long a_u32Count) {
+  return Sweep(a_szFolder, a_pszPatterns, a_u32Count, false);
+}
+
+// A reserved file is emptied by nobody: once it has bytes, a rename has put
+// its writer's product under the name, which stays.
+int OsFileSweepUnfilled(const char* a_szFolder, const char* const* a_pszPatterns, unsigned long a_u32Count) {
+  return Sweep(a_szFolder, a_pszPatterns, a_u32Count, true);
 }
 
 int OsFileSweepTemporaries(const char* a_szFolder) {

@@ -330,9 +330,13 @@ TEST_F(DevHistory, ADriverUpdateRewritesTheVersionAndAddsAHeader) {
   EXPECT_EQ(2u, testsupport::CountOf(xml, "<scan>"));
 }
 
+// A block cut short by its first write is started again (the table of
+// killed writers shows it); one that is not this writer's is put aside.
 TEST_F(DevHistory, AFileWithABrokenGlobalBlockIsPutAside) {
   Run({1, 1, 0, DEV_STS_ENDOFJOB});
-  WriteFileText(History(), ReadFileText(History()).substr(0, 100));
+  std::string broken = ReadFileText(History()).substr(0, 100);
+  broken[33] = 'x';
+  WriteFileText(History(), broken);
   Run({1, 1, 0, DEV_STS_ENDOFJOB});
   EXPECT_FALSE(FileExists(History())) << "the record is not written";
   EXPECT_TRUE(Logged("Bad history file..."));
@@ -352,10 +356,10 @@ TEST_F(DevHistory, AStoredSnapshotLengthBeyondAnySnapshotIsNotRead) {
   file.replace(devhistory::kOffsetLastSnapshot, 8, location);
   WriteFileText(History(), file);
   Run({2, 1, 0, DEV_STS_ENDOFJOB});
-  EXPECT_EQ((std::vector<std::string>{"[false, false]", "true"}),
+  EXPECT_EQ((std::vector<std::string>{"[false, true]", "true"}),
             PythonRead(History(), {"[r.get('same', False) for r in h['records']]",
-                                   "h['lastsnapshot'][0] == h['records'][1]['snapshotoffset']"}))
-      << "the snapshot is written in full and its place recorded";
+                                   "h['lastsnapshot'][0] == h['records'][0]['snapshotoffset']"}))
+      << "the last snapshot is the file's, and its place is recorded again";
 }
 
 TEST_F(DevHistory, ATooLargeSnapshotIsLeftOutOfTheRecord) {
@@ -390,38 +394,45 @@ TEST_F(DevHistory, TheConversionStartsAfterTheGivenTime) {
   EXPECT_EQ("the host's own", xml) << "no history file: the name as it was";
 }
 
-// Damaged and crafted files: each is refused with no XML file left, or read
-// with its odd values held within the reader's tables.
+// Damaged and crafted files: each is refused with no XML file left, read up
+// to a unit cut at its end, or read with its odd values held within the
+// reader's tables.
 TEST_F(DevHistory, DamagedAndCraftedFilesAreHandledSafely) {
   Run({3, 2, 1, DEV_STS_ENDOFJOB});
   const std::string good = ReadFileText(History());
   const size_t lexicon = good.find('c', devhistory::kGlobalBlockSize);
   const std::string bad = m_dir / "bad.hst";
   std::string xml;
+  // Cut in the global block, the header or the only record: no scan to
+  // show, and no file written.
   for (size_t cut : {(size_t)10, (size_t)200, lexicon + 3, lexicon + 5000, good.size() - 1}) {
     WriteFileText(bad, good.substr(0, cut));
-    EXPECT_EQ(OS_STS_FAIL, Convert(bad, &xml)) << "cut at " << cut;
+    EXPECT_EQ(OS_STS_NOT_FOUND, Convert(bad, &xml)) << "cut at " << cut;
     EXPECT_FALSE(FileExists(m_dir / "history.xml")) << cut;
-    EXPECT_FALSE(PythonAccepts(bad)) << "the independent reader refuses it too: " << cut;
+    EXPECT_FALSE(PythonAccepts(bad)) << "the independent reader refuses it: " << cut;
   }
-  EXPECT_TRUE(Logged("Overflow...<" + bad + ">"));
+  EXPECT_TRUE(Logged("History cut at 0 of 10 bytes, the whole records before it are read...<" + bad + ">"));
+  EXPECT_TRUE(Logged("History cut at 273 of " + std::to_string(lexicon + 3) + " bytes"));
   WriteFileText(bad, good);
   EXPECT_EQ(OS_STS_FAIL, m_data->UnpackScanHistory(bad.c_str(), bad.c_str(), nullptr));
   EXPECT_EQ(good, ReadFileText(bad)) << "an XML file named as the history leaves the history alone";
   // A record appended by hand: its status beyond the table, a snapshot longer
-  // than any the writer makes, an unknown tag skipped by its length.
+  // than any the writer makes, an unknown tag skipped by its length, a
+  // record cut in its name (it goes, the one before stays), the last
+  // record cut in its snapshot (it goes).
   struct {
     std::string tail;
     EOSSTS sts;
     const char* szSeen;
   } crafted[] = {
       {std::string("A\x7E\x0C\x0F\x0A\x00\x00\x01W\xC8", 10), OS_STS_SUCCESS, "<status>200</status>"},
-      {std::string("A\x7E\x0C\x0F\x0A\x00\x00\x01Z\x01\x10\x00\x00", 13) + std::string(4097, '\0'), OS_STS_FAIL,
-       nullptr},
-      {std::string("q\x02\x00\x00\x00zzA\x7E\x0C\x0F\x0A\x00\x00\x01N\x05", 17), OS_STS_SUCCESS,
+      {std::string("A\x7E\x0C\x0F\x0A\x00\x00\x01W\x00Z\x01\x10\x00\x00", 15) + std::string(4097, '\0'),
+       OS_STS_FAIL, nullptr},
+      {std::string("q\x02\x00\x00\x00zzA\x7E\x0C\x0F\x0A\x00\x00\x01N\x05W\x00", 19), OS_STS_SUCCESS,
        "<totalimagecount>5</totalimagecount>"},
-      {std::string("A\x7E\x0C\x0F\x0A\x00\x00\x01Gno end", 15), OS_STS_FAIL, nullptr},
-      {std::string("X\x03\x00\xFF", 4), OS_STS_FAIL, nullptr},
+      {std::string("A\x7E\x0C\x0F\x0A\x00\x00\x01Gno end", 15), OS_STS_SUCCESS,
+       "<totalimagecount>3</totalimagecount>\n\t\t<totalsheetcount>2</totalsheetcount>"},
+      {std::string("X\x03\x00\xFF", 4), OS_STS_NOT_FOUND, nullptr},
       {std::string("c\x03\x00\x00\x00" "abc", 8), OS_STS_FAIL, nullptr},
       {std::string("d\x07\x00\x00\x00<db><i>", 12), OS_STS_FAIL, nullptr},
   };

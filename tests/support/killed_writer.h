@@ -44,8 +44,12 @@ struct ChildPlan {
   int iArrivals = 0;
   bool blCut = false;       // cut the write instead of dying
   unsigned long u64Keep = 0;
+  char szThenKill[128] = "";  // after the cut, die at the first arrival here
+  bool blCutDone = false;
   int iReportFd = -1;       // tells the parent a cut was made
-  char szRefuse[128] = "";  // a step whose every write is refused (0 bytes), as a file system that cannot
+  // A step whose every write is refused (0 bytes), as a file system that
+  // cannot do it refuses it.
+  char szRefuse[128] = "";
 };
 
 inline ChildPlan& Plan() {
@@ -83,11 +87,13 @@ inline unsigned long Hook(const char* a_szStep, unsigned long a_u64Bytes) {
     WriteAllOf(plan.iStepsFd, a_szStep, strlen(a_szStep));
     WriteAllOf(plan.iStepsFd, "\n", 1);
   }
+  if (plan.blCutDone && plan.szThenKill[0] && strcmp(plan.szThenKill, a_szStep) == 0) raise(SIGKILL);
   const unsigned long allowed = plan.szRefuse[0] && strcmp(plan.szRefuse, a_szStep) == 0 ? 0 : a_u64Bytes;
   if (!plan.szStep[0] || strcmp(plan.szStep, a_szStep) != 0) return allowed;
   if (++plan.iArrivals != plan.iOccurrence) return allowed;
   if (!plan.blCut) raise(SIGKILL);
   if (plan.iReportFd >= 0) WriteAllOf(plan.iReportFd, "c", 1);
+  plan.blCutDone = true;
   return plan.u64Keep < a_u64Bytes ? plan.u64Keep : a_u64Bytes;
 }
 
@@ -198,6 +204,25 @@ inline Outcome RunCutAt(const std::string& a_step, int a_iOccurrence, unsigned l
 inline void ObserveSteps(detail::StepObserver a_pfnObserver) {
   detail::Observer() = a_pfnObserver;
   OsFileSetStepHook(a_pfnObserver ? &detail::ObserverHook : nullptr);
+}
+
+// As RunCutAt, then killed by SIGKILL at the work's first arrival at
+// a_thenKill after the cut: a write that a death or a power cut stopped
+// inside it, its first bytes in the file.
+inline Outcome RunCutThenKilledAt(const std::string& a_step, int a_iOccurrence, unsigned long a_u64Keep,
+                                  const std::string& a_thenKill, const std::function<void()>& a_work) {
+  detail::ChildPlan plan;
+  snprintf(plan.szStep, sizeof plan.szStep, "%s", a_step.c_str());
+  snprintf(plan.szThenKill, sizeof plan.szThenKill, "%s", a_thenKill.c_str());
+  plan.iOccurrence = a_iOccurrence;
+  plan.blCut = true;
+  plan.u64Keep = a_u64Keep;
+  std::string text;
+  int status = detail::RunChild(plan, false, a_work, &text);
+  if (status < 0) return Outcome::kFailed;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && !text.empty()) return Outcome::kKilledAtStep;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return text.empty() ? Outcome::kFinished : Outcome::kCutAtStep;
+  return Outcome::kFailed;
 }
 
 // Every (step, arrival) pair of a list of steps, in order: the kills a
