@@ -46,7 +46,9 @@ bool ByHand(const std::string& a_path, bool a_blSyncFolder) {
 void Writer(benchmark::State& a_state, bool a_blSyncFolder) {
   const std::string path = Folder() + "/written.xml";
   for (auto _ : a_state)
-    if (oscfgfiles::WriteWholeFile(path.c_str(), Text(), 0644, a_blSyncFolder) != oscfgfiles::kWritten)
+    if (oscfgfiles::WriteWholeFile(path.c_str(), Text(), 0644,
+                                   a_blSyncFolder ? oscfgfiles::FolderSync::kYes : oscfgfiles::FolderSync::kNo) !=
+        oscfgfiles::kWritten)
       a_state.SkipWithError("the write failed");
 }
 

@@ -106,7 +106,7 @@ bool KeepIniBeside(const char* a_szPath) {
     struct stat st;
     DbProfileText ini;
     kept = stat(a_szPath, &st) == 0 && ini.Read(a_szPath, 0) == DB_STS_SUCCESS &&
-           oscfgfiles::WriteWholeFile(backup.c_str(), ini.Text(), ini.Size(), st.st_mode & 0777, true) ==
+           oscfgfiles::WriteWholeFile(backup.c_str(), ini.Text(), ini.Size(), st.st_mode & 0777, oscfgfiles::FolderSync::kYes) ==
                oscfgfiles::kWritten;
   }
   if (!kept) {

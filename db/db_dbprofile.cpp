@@ -196,7 +196,7 @@ void DbProfileKeepHeld(int a_iFd) {
 }
 
 EDBSTS DbProfileWriteFile(const char* a_szPath, const char* a_pData, unsigned long a_u64Size) {
-  return oscfgfiles::WriteWholeFile(a_szPath, a_pData, (size_t)a_u64Size, 0644, true) == oscfgfiles::kWritten
+  return oscfgfiles::WriteWholeFile(a_szPath, a_pData, (size_t)a_u64Size, 0644, oscfgfiles::FolderSync::kYes) == oscfgfiles::kWritten
              ? DB_STS_SUCCESS
              : DB_STS_FAIL;
 }

@@ -381,7 +381,8 @@ EOSSTS CDevDataXml::SetAccumulators(DevDataSetAccumulators* a_paccumulators, boo
   for (const char* file : {(const char*)shared, (const char*)path}) {
     if (file == path && strcmp(path, shared) == 0) break;
     // A value a task set is acknowledged to the host: its rename is synced.
-    if (oscfgfiles::WriteWholeFile(file, std::string(body), 0644, !a_blIncrement) != oscfgfiles::kWritten) {
+    const oscfgfiles::FolderSync sync = a_blIncrement ? oscfgfiles::FolderSync::kNo : oscfgfiles::FolderSync::kYes;
+    if (oscfgfiles::WriteWholeFile(file, body, 0644, sync) != oscfgfiles::kWritten) {
       OSLOG(OS_LOG_ERROR, "Open failed...<%s>", file);
       result = OS_STS_IO_ERROR;
       break;

@@ -108,7 +108,7 @@ EOSSTS DevDataRozuConfigSettings(const char* a_szFile, const char* a_szDriver, D
   else
     file += "<config>\n" + config + "</config>\n";
   // Acknowledged to the host with the debugset's answer: the rename is synced.
-  if (oscfgfiles::WriteWholeFile(a_szFile, file, 0644, true) != oscfgfiles::kWritten) {
+  if (oscfgfiles::WriteWholeFile(a_szFile, file, 0644, oscfgfiles::FolderSync::kYes) != oscfgfiles::kWritten) {
     OSLOG(OS_LOG_ERROR, "Unable to write file contents...<%s>", a_szFile);
     return OS_STS_FAIL;
   }

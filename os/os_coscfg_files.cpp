@@ -127,7 +127,7 @@ bool SyncFolderOf(const char* a_szPath) {
 }
 
 WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::function<bool(int a_fd)>& a_write,
-                             bool a_blSyncFolder) {
+                             FolderSync a_sync) {
   std::string temporary;
   const int fd = OpenReplacement(a_szPath, &temporary);
   if (fd < 0) return kNoTemporary;
@@ -157,18 +157,18 @@ WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::
   }
   close(hold);
   OsFileStep("replace: renamed");
-  if (a_blSyncFolder) SyncFolderOf(a_szPath);
+  if (a_sync == FolderSync::kYes) SyncFolderOf(a_szPath);
   return kWritten;
 }
 
-WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode, bool a_blSyncFolder) {
-  return WriteWholeFile(a_szPath, a_text.data(), a_text.size(), a_newMode, a_blSyncFolder);
+WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode, FolderSync a_sync) {
+  return WriteWholeFile(a_szPath, a_text.data(), a_text.size(), a_newMode, a_sync);
 }
 
 WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_newMode,
-                           bool a_blSyncFolder) {
+                           FolderSync a_sync) {
   return ReplaceWholeFile(
-      a_szPath, a_newMode, [=](int a_fd) { return WriteAll(a_fd, a_pData, a_length); }, a_blSyncFolder);
+      a_szPath, a_newMode, [=](int a_fd) { return WriteAll(a_fd, a_pData, a_length); }, a_sync);
 }
 
 bool ModificationTime(const char* a_szPath, struct timespec* a_ptime) {

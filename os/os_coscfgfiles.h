@@ -37,6 +37,10 @@ enum WriteResult { kWritten = 0, kNoTemporary = 1, kShortWrite = 2, kNotRenamed 
 // leads to): a_newMode within the process's umask.  The owner and group
 // cannot be kept: the new file belongs to the process that writes it.
 mode_t ReplacementMode(const char* a_szPath, mode_t a_newMode);
+// Whether the folder is synced after the rename.  Its own type, so that no
+// number or truth value given where a length or a mode was meant can
+// choose it, or another overload, in silence.
+enum class FolderSync { kNo, kYes };
 // Replaces a file whole: a_write fills a temporary file of the same folder
 // (".tmp" and six random characters, so that a name of any length the
 // folder takes is taken, and so that the folder scans, which pass over
@@ -48,16 +52,16 @@ mode_t ReplacementMode(const char* a_szPath, mode_t a_newMode);
 // the folder.  COsFile::WriteFile rewrites a file in place, which a reader
 // could see half written.  The temporary is held (OsFileHold) from its
 // creation to its rename, so that a sweep of the folder removes it only
-// once its writer has died.  With a_blSyncFolder the folder is synced
+// once its writer has died.  With FolderSync::kYes the folder is synced
 // after the rename, so that a write acknowledged to a host outlasts a
 // power cut (a file system that cannot sync a folder is taken as it is).
 WriteResult ReplaceWholeFile(const char* a_szPath, mode_t a_newMode, const std::function<bool(int a_fd)>& a_write,
-                             bool a_blSyncFolder = false);
+                             FolderSync a_sync = FolderSync::kNo);
 // ReplaceWholeFile with the bytes given.
 WriteResult WriteWholeFile(const char* a_szPath, const std::string& a_text, mode_t a_newMode,
-                           bool a_blSyncFolder = false);
+                           FolderSync a_sync = FolderSync::kNo);
 WriteResult WriteWholeFile(const char* a_szPath, const char* a_pData, size_t a_length, mode_t a_newMode,
-                           bool a_blSyncFolder = false);
+                           FolderSync a_sync = FolderSync::kNo);
 // The folder of a path synced, so that a rename into it outlasts a power
 // cut; true also where the file system cannot sync a folder.
 bool SyncFolderOf(const char* a_szPath);

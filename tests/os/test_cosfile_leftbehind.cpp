@@ -49,7 +49,7 @@ class LeftBehind : public testsupport::PlatformTest {
 TEST_F(LeftBehind, AWriterKilledAtEachStepLeavesTheOldOrTheNewTextAndTheSweepTakesItsTemporary) {
   const std::string file = m_folder + "/counters.xml";
   const std::string oldText(5000, 'o'), newText(7000, 'n');
-  auto write = [&] { oscfgfiles::WriteWholeFile(file.c_str(), newText, 0644, true); };
+  auto write = [&] { oscfgfiles::WriteWholeFile(file.c_str(), newText, 0644, oscfgfiles::FolderSync::kYes); };
   testsupport::WriteFileText(file, oldText);
   const std::vector<std::string> steps = killedwriter::StepsOf(write);
   ASSERT_EQ((std::vector<std::string>{"replace: temporary made", "replace: written", "replace: renamed"}), steps);
