@@ -265,7 +265,7 @@ EDBSTS CDbProfileItem::WriteConverted(const char* a_szPath, const char* a_szTarg
         }
         return !inPlace || KeepIniBeside(a_szPath);
       },
-      true);
+      oscfgfiles::FolderSync::kYes);
   if (written != oscfgfiles::kWritten) {
     OSLOG(OS_LOG_ERROR, "Write failed...<%s>", a_szTarget);
     return DB_STS_FAIL;

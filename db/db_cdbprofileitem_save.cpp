@@ -49,7 +49,7 @@ bool CopyGraphic(const char* a_szSource, const char* a_szTarget) {
         unsigned long done = 0;
         return DbPackageCopy(in, 0, a_fd, (unsigned long)st.st_size, &done) && done == (unsigned long)st.st_size;
       },
-      true);
+      oscfgfiles::FolderSync::kYes);
   close(in);
   return written == oscfgfiles::kWritten;
 }

@@ -368,7 +368,9 @@ TEST_F(GuiPanelTest, ATaskLongerThanTheWritersBufferGoesWhole) {
   EXPECT_EQ(OS_STS_SUCCESS, gui.SendToGui(longTask.c_str(), __FILE__, __LINE__));
   ASSERT_TRUE(PanelGot("</long>"));
   for (const std::string& text : Received()) {
-    if (text.find("<long>") != std::string::npos) EXPECT_EQ(longTask.size(), text.size());
+    if (text.find("<long>") != std::string::npos) {
+      EXPECT_EQ(longTask.size(), text.size());
+    }
   }
   const std::string tooLong = head + std::string(DRV_GUIFRAME_MAX, 'x') + "</task>";
   EXPECT_EQ(OS_STS_FAIL, gui.SendToGui(tooLong.c_str(), __FILE__, __LINE__));
