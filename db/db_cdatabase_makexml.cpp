@@ -129,10 +129,11 @@ COsXmlTask* Task() {
 EOSSTS Send(DbSendProc a_pfnSend, void* a_pvContext) { return a_pfnSend ? a_pfnSend(a_pvContext) : OS_STS_SUCCESS; }
 
 // Ends the document; false (logged) when it is not one the device side can
-// read, in which case the series stops before sending it.
+// read, or not all of it (a piece the builder had no room for), in which
+// case the series stops before sending it.
 bool FinishDocument(COsXmlTask* a_posxmltask, const char* a_szCommand) {
   a_posxmltask->FinalizeTask();
-  if (DbXmlDocumentIsWellFormed(a_posxmltask->GetTaskBuffer())) return true;
+  if (!a_posxmltask->IsError(true) && DbXmlDocumentIsWellFormed(a_posxmltask->GetTaskBuffer())) return true;
   OSLOG(OS_LOG_ERROR, "%s is not well-formed XML...", a_szCommand);
   return false;
 }

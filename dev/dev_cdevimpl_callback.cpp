@@ -13,6 +13,7 @@
 #include "dev/dev_status.h"
 #include "os/os_coscfg.h"
 #include "os/os_coslog.h"
+#include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
 #include "os/os_cossync.h"
 #include "os/os_cosxmlrelay.h"
@@ -53,6 +54,38 @@ void WriteFail(COsXmlTask* a_posxmltask) {
 void WritePnpList(COsXmlTask* a_posxmltask, const char* a_szList) {
   COsXmlRelay list("the pnp event's list");
   if (list.Read(a_szList)) list.Write(a_posxmltask, 3);
+}
+
+// The tags around an item's folder and value, and around the list.
+const unsigned long kItemFrame = 256;
+const unsigned long kListFrame = 256;
+// Every slot's item fits the list with a value of plain text, so that one
+// poll hears every event; a value whose characters must be replaced or
+// split may need more room, and its event then waits for the next poll.
+static_assert(DEV_EVENT_LIST_REPLY_SIZE >= kListFrame + DEV_EVENT_SLOTS * (DEV_EVENT_VALUE_SIZE + OS_PATH_SIZE + kItemFrame) +
+                                               DEV_REPORT_INQUIRY_SIZE,
+              "the event list holds every slot and the report inquiry");
+// One item alone, whatever its value: a text of CDATA sections split at
+// every "]]>", or a PnP list of the deepest elements a relay carries.
+const unsigned int kItemSize = 0x20000;
+
+// The items' builder of one list, deleted with it.
+struct ItemBuilder {
+  COsXmlTask* p = nullptr;
+  ~ItemBuilder() { OsMemDelete(p); }
+};
+
+// One event's item, written apart so that the list takes it whole or not
+// at all; the text, or null when even alone it cannot be written.
+const char* EventItem(COsXmlTask* a_pitem, EDEVEVENT a_edevevent, const char* a_szFolder, const char* a_szValue) {
+  const bool pnp = a_edevevent == DEV_EVENT_PNPCHANGE;
+  a_pitem->StartNonTask("eventitem", 2);
+  a_pitem->AddArgument("event", DevEventWord(a_edevevent));
+  a_pitem->AddArgumentSafe("folder", a_szFolder);
+  a_pitem->AddArgumentSafe("value", pnp ? "" : a_szValue);
+  if (pnp) WritePnpList(a_pitem, a_szValue);
+  a_pitem->FinalizeNonTask("eventitem");
+  return a_pitem->IsError(true) ? nullptr : a_pitem->GetTaskBuffer();
 }
 
 // The body a callback text names, held for the callback.
@@ -97,9 +130,18 @@ EOSSTS CDevImpl::SetDriverEvent(EDEVEVENT a_edevevent, const char* a_szValue) {
 EOSSTS CDevImpl::GetDriverEvent(COsXmlTask* a_posxmltask) {
   DevImplState* state = m_pstate;
   if (!a_posxmltask) return OS_STS_FAIL;
-  EventTableLock lock;
   const DevEventSlot* slots = state->aeventslot;
-  if (slots[0].edevevent == DEV_EVENT_UNDEFINED) {
+  bool any;
+  {
+    EventTableLock lock;
+    any = slots[0].edevevent != DEV_EVENT_UNDEFINED;
+  }
+  // The items' builder is made only for a list, and outside the lock; a
+  // full table that emptied itself meanwhile lists nothing.
+  ItemBuilder item;
+  if (any) item.p = OsMemNew(COsXmlTask, nullptr, kItemSize);
+  EventTableLock lock;
+  if (!item.p || slots[0].edevevent == DEV_EVENT_UNDEFINED) {
     OSLOG(OS_LOG_INFO, "No event in the queue");
     WriteFail(a_posxmltask);
     return OS_STS_FAIL;
@@ -110,35 +152,42 @@ EOSSTS CDevImpl::GetDriverEvent(COsXmlTask* a_posxmltask) {
     offline |= slots[pending++].edevevent == DEV_EVENT_DEVICEOFFLINE;
 
   const char* folder = g_poscfg ? g_poscfg->Get(OS_CFGSECTION_MAIN, OS_CFGTAG_MODELDIRECTORYREAL) : "";
+  const char* inquiry = state->posxmltaskReportInquiry ? state->posxmltaskReportInquiry->GetTaskBuffer() : nullptr;
+  // Room kept for the list's end and the report inquiry, which may follow.
+  const unsigned long tail = kListFrame + (inquiry ? strlen(inquiry) : 0);
   a_posxmltask->StartTask(0, 0, "success");
   a_posxmltask->StartCommand("reporteventlist", 1);
   bool openComplete = false;
-  for (int i = 0; i < pending; i++) {
-    const EDEVEVENT edevevent = slots[i].edevevent;
+  int taken = 0;
+  for (; taken < pending; taken++) {
+    const EDEVEVENT edevevent = slots[taken].edevevent;
     if (!IsKnownEvent(edevevent)) {
       OSLOG(OS_LOG_PROGRAM, "Unrecognized the event %d...", (int)edevevent);
       WriteFail(a_posxmltask);
       return OS_STS_FAIL;
     }
     if (offline && edevevent == DEV_EVENT_IMAGEAVAILABLE) continue;
+    const char* text = EventItem(item.p, edevevent, folder ? folder : "", slots[taken].szValue);
+    if (!text) {
+      OSLOG(OS_LOG_ERROR, "Event %d cannot be listed...", (int)edevevent);
+      continue;
+    }
+    const unsigned long length = strlen(text);
+    // The list holds whole items: what has no room stays for the next poll.
+    if (a_posxmltask->Size() + length + tail >= a_posxmltask->Capacity()) break;
+    a_posxmltask->AddPassThrough(text, length, 0);
     openComplete |= edevevent == DEV_EVENT_OPENCOMPLETE;
-    const bool pnp = edevevent == DEV_EVENT_PNPCHANGE;
-    a_posxmltask->StartCommand("eventitem", 2);
-    a_posxmltask->AddArgument("event", DevEventWord(edevevent));
-    a_posxmltask->AddArgumentSafe("folder", folder ? folder : "");
-    a_posxmltask->AddArgumentSafe("value", pnp ? "" : slots[i].szValue);
-    if (pnp) WritePnpList(a_posxmltask, slots[i].szValue);
-    a_posxmltask->FinalizeCommand("eventitem");
   }
   a_posxmltask->FinalizeCommand("reporteventlist");
-  if (openComplete && state->posxmltaskReportInquiry)
-    a_posxmltask->AddPassThrough(state->posxmltaskReportInquiry->GetTaskBuffer(), 0, 1);
+  if (openComplete && inquiry) a_posxmltask->AddPassThrough(inquiry, 0, 1);
   a_posxmltask->FinalizeTask();
   // Events queued meanwhile could not be: the table is locked.  The listed
-  // ones are removed and the rest keep their order.
+  // ones are removed and the rest keep their order; events left for the
+  // next poll keep the host's event set, so that it asks again.
   DevEventSlot* table = state->aeventslot;
-  memmove(table, table + pending, sizeof(DevEventSlot) * (DEV_EVENT_SLOTS - pending));
-  for (int i = DEV_EVENT_SLOTS - pending; i < DEV_EVENT_SLOTS; i++) table[i].edevevent = DEV_EVENT_UNDEFINED;
+  memmove(table, table + taken, sizeof(DevEventSlot) * (DEV_EVENT_SLOTS - taken));
+  for (int i = DEV_EVENT_SLOTS - taken; i < DEV_EVENT_SLOTS; i++) table[i].edevevent = DEV_EVENT_UNDEFINED;
+  if (taken < pending && state->possyncEvent) state->possyncEvent->SimpleEventSet();
   return OS_STS_SUCCESS;
 }
 

@@ -30,7 +30,6 @@ const int kOutputSlots = 96;
 const int kImageEndSlots = 96;
 const int kImageEndWorkSlots = 96;
 const int kUserInputSlots = 8;
-const unsigned int kReportInquirySize = 0x10000;
 const unsigned long kOpenThreadStopMs = 70000;
 const char kFlatbedKey[] = "modeldirectoryflatbed";
 
@@ -134,7 +133,7 @@ void CDevImpl::CreateSessionObjects(CDev* a_pdev) {
   DEV_CREATE_ONCE(state->posthreadDiagnostic, COsThread);
   DEV_CREATE_ONCE(state->posthreadCalibrate, COsThread);
   DEV_CREATE_ONCE(state->possyncEvent, COsSync);
-  DEV_CREATE_ONCE(state->posxmltaskReportInquiry, COsXmlTask, nullptr, kReportInquirySize);
+  DEV_CREATE_ONCE(state->posxmltaskReportInquiry, COsXmlTask, nullptr, DEV_REPORT_INQUIRY_SIZE);
   DEV_CREATE_ONCE(state->pimgqueueOutput, CImgQueue, kOutputSlots, DriverAssistant(state->pdriver));
   DEV_CREATE_ONCE(state->pimgqueueImageEnd, CImgQueue, kImageEndSlots, nullptr);
   DEV_CREATE_ONCE(state->pimgqueueImageEndScanThread, CImgQueue, kImageEndWorkSlots, nullptr);

@@ -38,6 +38,7 @@ struct DevEventSlot {
 };
 
 const int DEV_REPORT_SIZE = 65536;
+const unsigned int DEV_REPORT_INQUIRY_SIZE = 0x10000;
 const int DEV_TEXT_SIZE = 512;
 const int DEV_LABEL_SIZE = 64;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "db/db_cdatabase.h"
+#include "dev/dev_cdevimpl_state.h"
 #include "dev/dev_cpassthroughquorin.h"
 #include "dev/dev_creportimage.h"
 #include "os/os_coscfg.h"
@@ -19,7 +20,10 @@
 
 namespace {
 
-const unsigned int kTaskSize = 0x10000;
+// A task carries at most one image report, the longest the scan's report
+// buffer holds, each of its lines indented one tab more (at most one tab a
+// character), in the envelope of its command.
+const unsigned int kTaskSize = 2 * DEV_REPORT_SIZE + 0x1000;
 
 // The component's log folder: the log directory without a last "driver"
 // component, then "zibro", with a separator at the end.

@@ -62,9 +62,14 @@ void CDevZibro::StartCommand(const char* a_szCommand) {
   m_posxmltask->StartCommand(a_szCommand, 1);
 }
 
+// A command the task could not hold whole is never sent: it fails.
 const char* CDevZibro::FinishAndSend(EDBID_FIRMWARE a_edbidfirmware, const char* a_szCommand) {
   m_posxmltask->FinalizeCommand(a_szCommand);
   m_posxmltask->FinalizeTask();
+  if (m_posxmltask->IsError(true)) {
+    OSLOG(OS_LOG_ERROR, "Zibro <%s> does not fit its task...", a_szCommand);
+    return COsXmlTask::ReportStatusFail();
+  }
   return ZibEntry(a_edbidfirmware, m_posxmltask);
 }
 

@@ -148,5 +148,10 @@ const char* CDevZibro::ZibPassThrough(EDBID_FIRMWARE a_edbidfirmware, const char
   m_posxmltask->StartTask(0, 0, nullptr);
   m_posxmltask->AddPassThrough(a_szXml ? a_szXml : "", 0, 1);
   m_posxmltask->FinalizeTask();
+  // Cut, the text would be another one: it is not sent.
+  if (m_posxmltask->IsError(true)) {
+    OSLOG(OS_LOG_ERROR, "Zibro passthrough does not fit its task...");
+    return COsXmlTask::ReportStatusFail();
+  }
   return ZibEntry(a_edbidfirmware, m_posxmltask);
 }

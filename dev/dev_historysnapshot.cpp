@@ -162,23 +162,37 @@ void PutSetting(std::string* a_psnapshot, CDatabase* a_pdatabase, EDBID a_edbid,
   }
 }
 
-// The sorter configuration in its packed form; empty when there is none.
-bool PackedSorter(CDatabase* a_pdatabase, std::string* a_ppacked) {
-  a_ppacked->clear();
+// The sorter configuration in its packed form; empty when there is none
+// or it cannot be packed, so that the settings are stored without it.
+std::string PackedSorter(CDatabase* a_pdatabase) {
   CDbSorter* sorter = a_pdatabase->GetDbSorter();
   char* all = sorter ? sorter->GetAll(DB_SORTER_DATATYPE_CURRENT, false) : nullptr;
   if (!all || !all[0]) {
     OsMemFree(all);
-    return true;
+    return std::string();
   }
   std::string xml = std::string("<sortmgr>") + all + "</sortmgr>";
   OsMemFree(all);
   unsigned char* packed = nullptr;
   unsigned long length = 0;
-  if (!COsXml::Pack(&packed, &length, xml.c_str(), SorterDictionary().c_str())) return false;
-  a_ppacked->assign((const char*)packed, length);
+  if (!COsXml::Pack(&packed, &length, xml.c_str(), SorterDictionary().c_str())) {
+    OSLOG(OS_LOG_ERROR, "Pack failed...<sortmgr>");
+    return std::string();
+  }
+  std::string text((const char*)packed, length);
   OsMemFree(packed);
-  return true;
+  return text;
+}
+
+// The settings' part of a snapshot; the walk stops once it has passed the
+// room a snapshot has, since such a part is never stored.
+std::string SettingsPart(CDatabase* a_pdatabase, const Attributes& a_attributes, bool a_blSidesShared) {
+  std::string settings;
+  for (unsigned int id = 1; id <= kHighestId && settings.size() < kSnapshotMax; id++) {
+    if (!a_attributes.au8[id] || !a_pdatabase->IsIdSupported((EDBID)id)) continue;
+    PutSetting(&settings, a_pdatabase, (EDBID)id, a_attributes.au8[id], a_blSidesShared);
+  }
+  return settings;
 }
 
 }  // namespace
@@ -204,22 +218,24 @@ std::string AttributesTableText(const Attributes& a_attributes) {
 
 bool BuildSnapshot(CDatabase* a_pdatabase, const Attributes& a_attributes, std::string* a_psnapshot) {
   a_psnapshot->clear();
-  std::string sorter;
-  if (!PackedSorter(a_pdatabase, &sorter) || sorter.size() > 0xFFFF) return false;
   const bool sidesShared = a_pdatabase->GetCurrentLongFromId(DB_ID_SIDESDIFFERENT) == DB_ID_SIDESDIFFERENT_ENUM_FALSE;
-  unsigned char flags = (sidesShared ? kSnapshotSidesShared : 0) | (sorter.empty() ? 0 : kSnapshotHasSorter);
-  PutU8(a_psnapshot, flags);
+  const std::string settings = SettingsPart(a_pdatabase, a_attributes, sidesShared);
+  if (1 + settings.size() > kSnapshotMax) return false;
+  // A large sort configuration must not cost the job its settings: what
+  // does not fit beside them is the sorter's part, which is then left out
+  // and its flag left clear, so a reader finds a snapshot without one.
+  std::string sorter = PackedSorter(a_pdatabase);
+  if (!sorter.empty() && 1 + 2 + sorter.size() + settings.size() > kSnapshotMax) {
+    OSLOG(OS_LOG_ERROR, "Sorter left out of the snapshot...<%zu>", sorter.size());
+    sorter.clear();
+  }
+  PutU8(a_psnapshot, (sidesShared ? kSnapshotSidesShared : 0) | (sorter.empty() ? 0 : kSnapshotHasSorter));
   if (!sorter.empty()) {
     PutU16(a_psnapshot, (uint32_t)sorter.size());
     *a_psnapshot += sorter;
   }
-  for (unsigned int id = 1; id <= kHighestId && a_psnapshot->size() <= kSnapshotMax; id++) {
-    if (!a_attributes.au8[id] || !a_pdatabase->IsIdSupported((EDBID)id)) continue;
-    PutSetting(a_psnapshot, a_pdatabase, (EDBID)id, a_attributes.au8[id], sidesShared);
-  }
-  if (a_psnapshot->size() <= kSnapshotMax) return true;
-  a_psnapshot->clear();
-  return false;
+  *a_psnapshot += settings;
+  return true;
 }
 
 }  // namespace devhistory

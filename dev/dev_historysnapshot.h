@@ -25,8 +25,9 @@ void ComputeAttributes(CDatabase* a_pdatabase, Attributes* a_pattributes);
 // attribute byte, "</db>".
 std::string AttributesTableText(const Attributes& a_attributes);
 
-// The snapshot of the current values.  False, with the snapshot empty, when
-// it would be longer than kSnapshotMax bytes.
+// The snapshot of the current values, with the sorter's part when it fits
+// beside them in kSnapshotMax bytes (else without it, its flag clear).
+// False, with the snapshot empty, when the settings alone do not fit.
 bool BuildSnapshot(CDatabase* a_pdatabase, const Attributes& a_attributes, std::string* a_psnapshot);
 
 }  // namespace devhistory

@@ -65,6 +65,11 @@ enum EDEVEVENT : unsigned int {
   DEV_EVENT_LAST = 12,
 };
 
+// The room the event list needs: every one of the 32 slots listed with its
+// value and folder whole, and the report inquiry an open completion brings
+// along; the reply builder that answers the host's poll has this capacity.
+const unsigned int DEV_EVENT_LIST_REPLY_SIZE = 0x40000;
+
 // The dialog argument of the message procedure.  The device layer hands the
 // codes on and never interprets them; the GUI bridge turns them into dialogs.
 enum EDEVDLG : unsigned int {

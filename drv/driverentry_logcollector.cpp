@@ -8,50 +8,28 @@
 
 #include "drv/driverentry.h"
 #include "drv/driverentry_shared.h"
+#include "drv/drv_checkfilesreply.h"
 #include "drv/drv_cdrvtaskcommands.h"
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
 #include "os/os_coslog.h"
 #include "os/os_coslogcollector.h"
 #include "os/os_cosmem.h"
-#include "os/os_cosstring.h"
-#include "os/os_cosxml_cdata.h"
 #include "os/os_cosxmltask.h"
 #include "os/os_servicesturn.h"
 
 namespace {
 
-const unsigned long kCheckFilesSize = 65536;
-
 std::mutex s_mutexLogCollector;
 thread_local std::string t_szReplyLogCollector;
 COsLogCollector* s_poslogcollector = nullptr;
-char s_szReply[kCheckFilesSize];
+std::string s_reply;
 
 const char* const kProductFiles[] = {"/opt/velmora", "/usr/local/lib/twain/velmora", "/usr/local/lib/libopenusb.so",
                                      "/usr/local/lib/libtwaindsm.so", nullptr};
 
-// Appends a text as a CDATA section, any "]]>" in it split; false when
-// the reply has no room left.
-bool CatCdata(char* a_szReply, unsigned long a_u32Size, const char* a_szText) {
-  bool fits = true;
-  OsXmlCdataPieces(a_szText, [&](const char* a_szPiece, size_t a_length) {
-    if (fits) fits = COsString::SStrCatf(a_szReply, a_u32Size, "%.*s", (int)a_length, a_szPiece) >= 0;
-  });
-  return fits;
-}
-
-bool CatInUse(char* a_szReply, unsigned long a_u32Size, const OsFileAndProcess& a_entry) {
-  return COsString::SStrCatf(a_szReply, a_u32Size, "\t<inuse>\n\t\t<program>") >= 0 &&
-         CatCdata(a_szReply, a_u32Size, a_entry.szCommand) &&
-         COsString::SStrCatf(a_szReply, a_u32Size, "</program>\n\t\t<pid>%llu</pid>\n\t\t<service>%s</service>\n\t\t<displayname>",
-                             a_entry.u64Pid, a_entry.u64Service ? "true" : "false") >= 0 &&
-         CatCdata(a_szReply, a_u32Size, a_entry.szDisplay) &&
-         COsString::SStrCatf(a_szReply, a_u32Size, "</displayname>\n\t</inuse>\n") >= 0;
-}
-
-// The programs that hold the product's files, one <inuse> each.  A list
-// that does not fit the reply is answered fail rather than cut.
+// The programs that hold the product's files, one <inuse> each, all of
+// them whatever their number.
 const char* CheckFiles() {
   OsFileAndProcess* list = nullptr;
   const EOSSTS sts = COsFile::FilesInUse(const_cast<const char**>(kProductFiles), &list, true);
@@ -59,20 +37,9 @@ const char* CheckFiles() {
     OsMemFree(list);
     return COsXmlTask::ReportStatusSuccess();
   }
-  memset(s_szReply, 0, sizeof s_szReply);
-  bool fits = COsString::SStrCatf(s_szReply, sizeof s_szReply,
-                                  "<task bytes='00000000000000000000' id='00000000000000000000' "
-                                  "reply='00000000000000000000'>\n\t<reportstatus>\n\t\t<status>success</status>\n\t"
-                                  "</reportstatus>\n") >= 0;
-  for (const OsFileAndProcess* entry = list; fits && entry->u64Pid != 0; ++entry)
-    fits = CatInUse(s_szReply, sizeof s_szReply, *entry);
-  fits = fits && COsString::SStrCatf(s_szReply, sizeof s_szReply, "</task>") >= 0;
+  s_reply = DrvCheckFilesReply(list);
   OsMemFree(list);
-  if (!fits) {
-    OSLOG(OS_LOG_ERROR, "checkfiles reply does not fit...");
-    return COsXmlTask::ReportStatusFail();
-  }
-  return s_szReply;
+  return s_reply.c_str();
 }
 
 void StopCollector() { OsMemDelete(s_poslogcollector); }

@@ -34,7 +34,7 @@ struct DriverMetadataState {
 
 // Room of the driver's reply task and of its event-list reply.
 const unsigned int DRV_REPLY_TASK_SIZE = 0x60000;
-const unsigned int DRV_EVENT_REPLY_TASK_SIZE = 0x10000;
+const unsigned int DRV_EVENT_REPLY_TASK_SIZE = DEV_EVENT_LIST_REPLY_SIZE;
 
 struct DriverState {
   COsXmlTask* posxmltaskReply;

@@ -17,9 +17,6 @@
 
 namespace {
 
-const unsigned long kTaskSize = 0x10000;
-// A composed task holds at most 65,534 characters.
-const unsigned long kComposeSize = 0x10000 - 1;
 const long kReadyWaitMs = 60000;
 
 const char kShowBegin[] =
@@ -34,6 +31,13 @@ const char kShowEnd[] =
 const char kUserInput[] =
     "<task bytes='@2222222222222222222' id='@1111111111111111111' reply='00000000000000000000'>\n\t<userinput>\n"
     "\t\t<useraction>%s</useraction>\n\t</userinput>\n</task>";
+
+// An image report's longest text, as the scan hands it on: a show task
+// holds it whole in its envelope, so that the assistant sees every image
+// the host gets.
+const unsigned long kImageReportSize = 65536;
+const unsigned long kTaskSize = kImageReportSize + sizeof kShowImage;
+const unsigned long kComposeSize = kTaskSize - 1;
 
 // A text buffer of the task size that frees itself.
 struct WorkText {

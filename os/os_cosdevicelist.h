@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 #include "os/os_cosusb.h"
 #include "os/os_cosxml.h"
@@ -73,7 +74,10 @@ class COsDeviceList {
 
   // The devicelist and pnplist documents.  With a list, every record; without
   // one, the single record as one entry.  Without a buffer the text is a
-  // tracked block of 131,072 bytes that the caller frees with OsMemFree.
+  // tracked block of 131,072 bytes that the caller frees with OsMemFree.  A
+  // text that does not fit is never handed on cut: the buffer is left empty.
+  // One record's entry, as long as it comes.
+  static std::string EntryText(OsUsbFind* a_posusbfind, bool a_blPnpList);
   static char* CreateDeviceList(COsDeviceList* a_poslist, bool a_blPnpList, OsUsbFind* a_posusbfind, char* a_szBuffer,
                                 int a_iSize, OsUsbFind* a_posusbfindFilter, bool a_blSkipFirstFolder,
                                 bool a_blHostnameMode, COsDnsResolver* a_posdnsresolver, bool a_blStoredAddress,

@@ -379,6 +379,14 @@ void OsDeviceListWrite(OsDeviceListSink* a_psink, COsDeviceList* a_poslist, bool
   }
 }
 
+std::string COsDeviceList::EntryText(OsUsbFind* a_posusbfind, bool a_blPnpList) {
+  std::string text;
+  OsDeviceListSink sink;
+  sink.pText = &text;
+  OsDeviceListWrite(&sink, nullptr, a_blPnpList, a_posusbfind, nullptr, false, false, nullptr, false, false);
+  return text;
+}
+
 char* COsDeviceList::CreateDeviceList(COsDeviceList* a_poslist, bool a_blPnpList, OsUsbFind* a_posusbfind,
                                       char* a_szBuffer, int a_iSize, OsUsbFind* a_posusbfindFilter,
                                       bool a_blSkipFirstFolder, bool a_blHostnameMode,
@@ -400,5 +408,9 @@ char* COsDeviceList::CreateDeviceList(COsDeviceList* a_poslist, bool a_blPnpList
   sink.u32Size = (unsigned long)a_iSize;
   OsDeviceListWrite(&sink, a_poslist, a_blPnpList, a_posusbfind, a_posusbfindFilter, a_blSkipFirstFolder,
                     a_blHostnameMode, a_posdnsresolver, a_blStoredAddress, a_blProcessId);
+  if (sink.blOverflow) {
+    OSLOG(OS_LOG_ERROR, "usbpnp>>> the device list does not fit its buffer...%d", a_iSize);
+    memset(a_szBuffer, 0, (size_t)a_iSize);
+  }
   return a_szBuffer;
 }

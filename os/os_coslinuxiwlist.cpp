@@ -13,6 +13,7 @@ const unsigned long kLineSize = 524;
 const size_t kNameSize = 256;
 const int kConnectedMs = 100;
 const int kScanLineMs = 1000;
+const unsigned int kElementSize = 0x10000;
 
 // Starts a tool under stdbuf with line-buffered output on a pipe.
 bool SpawnTool(COsThread* a_posthread, const char* a_szTool, const char* a_szInterface, bool a_blScan) {
@@ -36,15 +37,23 @@ void ConnectedName(const char* a_szIwgetid, const char* a_szInterface, int a_iMs
   child.SpawnStop(0);
 }
 
-void AppendSsid(COsXmlTask* a_posxmltask, const char* a_szName, const char* a_szConnected) {
+// One network's element, written apart first so that the list takes it
+// whole; false when the list has no room left for it.
+bool AppendSsid(COsXmlTask* a_posxmltask, COsXmlTask* a_pelement, const char* a_szName, const char* a_szConnected,
+                unsigned long a_u64Reserve) {
   char hex[2 * kNameSize];
   OsSsidHex(a_szName, hex, sizeof hex);
-  a_posxmltask->StartCommand("ssid", 2);
-  a_posxmltask->AddArgumentSafe("ssidname", a_szName);
-  a_posxmltask->AddArgumentSafe("ssidnamehex", hex);
-  a_posxmltask->AddArgumentSafe("ssidprofile", a_szName);
-  a_posxmltask->AddArgument("connected", strcmp(a_szName, a_szConnected) ? "false" : "true");
-  a_posxmltask->FinalizeCommand("ssid");
+  a_pelement->StartNonTask("ssid", 2);
+  a_pelement->AddArgumentSafe("ssidname", a_szName);
+  a_pelement->AddArgumentSafe("ssidnamehex", hex);
+  a_pelement->AddArgumentSafe("ssidprofile", a_szName);
+  a_pelement->AddArgument("connected", strcmp(a_szName, a_szConnected) ? "false" : "true");
+  a_pelement->FinalizeNonTask("ssid");
+  const char* text = a_pelement->IsError(true) ? nullptr : a_pelement->GetTaskBuffer();
+  const unsigned long length = text ? strlen(text) : 0;
+  if (!text || a_posxmltask->Size() + length + a_u64Reserve >= a_posxmltask->Capacity()) return false;
+  a_posxmltask->AddPassThrough(text, length, 0);
+  return true;
 }
 
 }  // namespace
@@ -79,14 +88,18 @@ bool OsSsidHex(const char* a_szName, char* a_szHex, size_t a_size) {
   return true;
 }
 
-void LinuxIwlistSsidScan(const char* a_szInterface, COsXmlTask* a_posxmltask) {
+void LinuxIwlistSsidScan(const char* a_szInterface, COsXmlTask* a_posxmltask, unsigned long a_u64Reserve) {
   // A silent iwgetid must not hold up the list: it has a tenth of a second.
-  LinuxIwlistSsidScanWith("/sbin/iwgetid", "/sbin/iwlist", a_szInterface, a_posxmltask, kConnectedMs, kScanLineMs);
+  LinuxIwlistSsidScanWith("/sbin/iwgetid", "/sbin/iwlist", a_szInterface, a_posxmltask, kConnectedMs, kScanLineMs,
+                          a_u64Reserve);
 }
 
 void LinuxIwlistSsidScanWith(const char* a_szIwgetid, const char* a_szIwlist, const char* a_szInterface,
-                             COsXmlTask* a_posxmltask, int a_iConnectedMs, int a_iScanLineMs) {
+                             COsXmlTask* a_posxmltask, int a_iConnectedMs, int a_iScanLineMs,
+                             unsigned long a_u64Reserve) {
   if (!a_szInterface || !a_posxmltask) return;
+  // One element of the longest name, each character split in CDATA.
+  COsXmlTask element(nullptr, kElementSize);
   char connected[kNameSize];
   ConnectedName(a_szIwgetid, a_szInterface, a_iConnectedMs, connected, sizeof connected);
   COsThread child;
@@ -94,8 +107,10 @@ void LinuxIwlistSsidScanWith(const char* a_szIwgetid, const char* a_szIwlist, co
   char line[kLineSize];
   char name[kNameSize];
   unsigned long read = 0;
-  while (child.SpawnReadLine(line, sizeof line, &read, a_iScanLineMs) == OS_STS_SUCCESS) {
-    if (OsIwlistEssid(line, name, sizeof name)) AppendSsid(a_posxmltask, name, connected);
+  bool room = true;
+  while (room && child.SpawnReadLine(line, sizeof line, &read, a_iScanLineMs) == OS_STS_SUCCESS) {
+    if (OsIwlistEssid(line, name, sizeof name)) room = AppendSsid(a_posxmltask, &element, name, connected, a_u64Reserve);
   }
+  if (!room) OSLOG(OS_LOG_ERROR, "usbpnp>>> no room for more networks of %s...", a_szInterface);
   child.SpawnStop(0);
 }

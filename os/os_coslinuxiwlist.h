@@ -8,14 +8,21 @@
 
 class COsXmlTask;
 
+// The room the lines closing the adapter and the list take.
+const unsigned long OS_SSID_LIST_END = 64;
+
 // Appends one "ssid" element (at depth 2) per network that the latest scan
 // of the interface lists, to a builder that has the interface's "nic"
-// element open.  Every failure only shortens the list.
-void LinuxIwlistSsidScan(const char* a_szInterface, COsXmlTask* a_posxmltask);
+// element open.  Every failure only shortens the list: an element goes in
+// whole or not at all, and none goes in once the builder would keep less
+// than a_u64Reserve characters free for what the list still needs.
+void LinuxIwlistSsidScan(const char* a_szInterface, COsXmlTask* a_posxmltask,
+                         unsigned long a_u64Reserve = OS_SSID_LIST_END);
 // The same with the two tools at other paths, and other bounds for the
 // connected network's line and for each line of the scan.
 void LinuxIwlistSsidScanWith(const char* a_szIwgetid, const char* a_szIwlist, const char* a_szInterface,
-                             COsXmlTask* a_posxmltask, int a_iConnectedMs, int a_iScanLineMs);
+                             COsXmlTask* a_posxmltask, int a_iConnectedMs, int a_iScanLineMs,
+                             unsigned long a_u64Reserve = OS_SSID_LIST_END);
 
 // The network name of a tool's line that holds ESSID:"...": what follows
 // the opening double quote up to the line's last double quote, bounded to

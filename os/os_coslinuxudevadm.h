@@ -52,8 +52,10 @@ class COsLinuxUdevadm {
   virtual EOSSTS SpawnUdevadm(COsThread* a_posthreadChild);
   // The lister of the devices attached at the start.
   virtual COsLinuxLsUsb* NewLsUsb(COsDeviceList* a_poslistSupported);
-  // Appends the wireless networks of a Wi-Fi adapter to the adapter list.
+  // Appends the wireless networks of a Wi-Fi adapter to the adapter list,
+  // keeping SsidReserve() characters free for the rest of the list.
   virtual void ScanSsids(const char* a_szInterface, COsXmlTask* a_posxmltask);
+  unsigned long SsidReserve() const { return m_u64SsidReserve; }
 
  private:
   void EnumerateAttached();
@@ -95,6 +97,8 @@ class COsLinuxUdevadm {
   // written (compared whole: two lists can share a checksum).
   COsDeviceList* m_poslistNics = nullptr;
   std::string m_strNicList;
+  // The room the adapter list keeps past the networks being scanned.
+  unsigned long m_u64SsidReserve = 0;
 };
 
 #endif

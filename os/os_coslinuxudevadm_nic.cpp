@@ -23,7 +23,12 @@
 namespace {
 
 const unsigned long kLineSize = 512;
-const unsigned int kNicListSize = 65536;
+// The list holds 127 adapters with every text of theirs at its longest,
+// beside their wireless networks; each adapter keeps its room, and the
+// networks take what is left.
+const unsigned int kNicListSize = 0x40000;
+// An adapter's own lines at their longest, each character split in CDATA.
+const unsigned long kNicRoom = 2048;
 const int kFileLockMs = 10000;
 
 EOSUSBWIRE WireOfInterface(const char* a_szName) {
@@ -59,7 +64,7 @@ void* COsLinuxUdevadm::MonitorUdevadmNicLaunchpad(void* a_pvThread) {
 }
 
 void COsLinuxUdevadm::ScanSsids(const char* a_szInterface, COsXmlTask* a_posxmltask) {
-  LinuxIwlistSsidScan(a_szInterface, a_posxmltask);
+  LinuxIwlistSsidScan(a_szInterface, a_posxmltask, SsidReserve());
 }
 
 void COsLinuxUdevadm::MonitorUdevadmNic(COsThread*) {
@@ -101,11 +106,19 @@ void COsLinuxUdevadm::ApplyNicEvent(OsUsbFind* a_posusbfind, COsXmlTask* a_posxm
   Report(a_posusbfind);
 }
 
+// The list is shortened, never cut: an adapter is listed only with room
+// for its lines and for those of every adapter after it.
 void COsLinuxUdevadm::BuildNicList(COsXmlTask* a_posxmltask) {
   a_posxmltask->Clear();
   a_posxmltask->StartNonTask("niclist", 0);
-  OsUsbFind* nic = m_poslistNics->LinkGetFirstAndLock(__FUNCTION__, __FILE__, __LINE__, true);
-  for (; nic; nic = m_poslistNics->LinkGetNext(nic)) {
+  OsUsbFind* first = m_poslistNics->LinkGetFirstAndLock(__FUNCTION__, __FILE__, __LINE__, true);
+  unsigned long remaining = 0;
+  for (OsUsbFind* nic = first; nic; nic = m_poslistNics->LinkGetNext(nic)) remaining++;
+  for (OsUsbFind* nic = first; nic; nic = m_poslistNics->LinkGetNext(nic), remaining--) {
+    if (a_posxmltask->Size() + kNicRoom * remaining + OS_SSID_LIST_END >= a_posxmltask->Capacity()) {
+      OSLOG(OS_LOG_ERROR, "usbpnp>>> no room for %lu more adapters in nic.list...", remaining);
+      break;
+    }
     a_posxmltask->StartCommand("nic", 1);
     a_posxmltask->AddArgumentSafe("nicfriendlyname", nic->szNicFriendlyName);
     a_posxmltask->AddArgumentSafe("nicdescription", nic->szDescription);
@@ -116,6 +129,7 @@ void COsLinuxUdevadm::BuildNicList(COsXmlTask* a_posxmltask) {
     } else if (nic->eosusbwire == OS_USBWIRE_WIFI) {
       a_posxmltask->AddArgument("iftype", 71);
       a_posxmltask->AddArgument("wifi", "true");
+      m_u64SsidReserve = kNicRoom * (remaining - 1) + OS_SSID_LIST_END;
       ScanSsids(nic->szNicFriendlyName, a_posxmltask);
     } else {
       a_posxmltask->AddArgument("iftype", 999);

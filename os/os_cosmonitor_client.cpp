@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "os/os_coscfg.h"
 #include "os/os_cosdevicelist.h"
@@ -305,11 +306,10 @@ void COsMonitor::NewPnpListChange() {
 void COsMonitor::NewPnpListRecord(OsUsbFind* a_posusbfind) {
   OsUsbFind copy = *a_posusbfind;
   copy.blComplete = true;
-  char list[2048];
-  COsDeviceList::CreateDeviceList(nullptr, false, &copy, list, sizeof list, nullptr, false, false, nullptr, false,
-                                  false);
-  char device[2048];
-  if (!OsUsbElement(list, "device", device, sizeof device, false) || !device[0]) return;
+  const std::string list = COsDeviceList::EntryText(&copy, false);
+  std::vector<char> element(list.size() + 1);
+  const char* device = element.data();
+  if (!OsUsbElement(list.c_str(), "device", element.data(), element.size(), false) || !device[0]) return;
   bool added = a_posusbfind->eosusbmonitoraction == OS_USBMONITORACTION_ADDED;
   if (added) {
     m_blNotOwner = false;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "os/os_coscfg.h"
 #include "os/os_cosdevicelist.h"
@@ -25,16 +26,11 @@
 
 namespace {
 
-const size_t kEntrySize = 4096;
-
 // One "<device>" element of the pnplist form; empty for a record the list
 // files leave out.
 std::string EntryOf(const OsUsbFind& a_record) {
   OsUsbFind copy = a_record;
-  char entry[kEntrySize];
-  BuildPnpListEntry(entry, sizeof entry, &copy, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                    nullptr);
-  return entry;
+  return COsDeviceList::EntryText(&copy, true);
 }
 
 std::string EventText(const char* a_szEvent, const std::string& a_entry) {
@@ -327,11 +323,12 @@ int COsMonitor::EventConnected(const char* a_szText) {
 
 int COsMonitor::EventDisconnected(const char* a_szText) {
   OSLOGDBG(OS_LOG_INFO, "usbpnp>>> EventDisconnect <%s>", a_szText);
-  char device[kEntrySize];
-  OsUsbElement(a_szText, "device", device, sizeof device, false);
+  // The element is at most the text it is in.
+  std::vector<char> device(strlen(a_szText ? a_szText : "") + 1);
+  OsUsbElement(a_szText, "device", device.data(), device.size(), false);
   // Found and unlinked under one hold, so two removals of one scanner
   // cannot both destroy its cache.
-  if (m_poscachemgr) m_poscachemgr->DeleteMatching(device);
+  if (m_poscachemgr) m_poscachemgr->DeleteMatching(device.data());
   return 0;
 }
 

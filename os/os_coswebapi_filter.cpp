@@ -73,12 +73,7 @@ void RemoveLines(std::string* a_ptext, std::initializer_list<const char*> a_elem
   for (const char* element : a_elements) RemoveLine(a_ptext, element);
 }
 
-std::string DeviceElement(OsUsbFind* a_precord) {
-  char buffer[4096];
-  COsDeviceList::CreateDeviceList(nullptr, false, a_precord, buffer, sizeof buffer, nullptr, false, false, nullptr,
-                                  false, false);
-  return buffer;
-}
+std::string DeviceElement(OsUsbFind* a_precord) { return COsDeviceList::EntryText(a_precord, false); }
 
 void Append(std::string* a_ptext, const std::string& a_element) {
   if (a_element.empty()) return;

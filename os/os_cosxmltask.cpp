@@ -423,6 +423,11 @@ unsigned long COsXmlTask::Size() {
   return m_posxmltaskimpl->m_u64Length;
 }
 
+unsigned long COsXmlTask::Capacity() {
+  if (!CheckBody()) return 0;
+  return m_posxmltaskimpl->m_u32Capacity;
+}
+
 bool COsXmlTask::IsError(bool a_blReset) {
   if (!CheckBody()) return false;
   const bool error = m_posxmltaskimpl->m_blError;

@@ -74,6 +74,9 @@ class COsXmlTask {
   char* GetTaskBuffer();
   EOSSTS SetTaskBuffer(const char* a_szTask);
   unsigned long Size();
+  // The characters the buffer holds, its terminator included: a writer that
+  // must keep whole pieces together measures its room with it.
+  unsigned long Capacity();
   bool IsError(bool a_blReset = false);
   int GetTaskId(const char* a_szTask);
 

@@ -16,8 +16,10 @@
 #include "db/db_cdbdatum.h"
 #include "dev/dev_historyformat.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosmem.h"
 #include "os/os_costime.h"
 #include "dev/dev_cdevdata.h"
+#include "tests/db/test_sortinquiry.h"
 #include "tests/dev/test_dev_support.h"
 #include "tests/dev/test_history_support.h"
 #include "tests/support/replaced_file.h"
@@ -50,7 +52,7 @@ class DevHistory : public devtest::DeviceLayerTest {
   void SetUp() override {
     DeviceLayerTest::SetUp();
     Cfg(OS_CFGTAG_APPLICATION, "/usr/bin/scanapp");
-    ASSERT_TRUE(BuildModelDatabase("simduplex"));
+    ASSERT_TRUE(BuildModelDatabase("simduplex", m_inquiry));
     m_database->ConfigSetString("model", "Ovik 2600", DB_CONFIG_TARGET_ADF);
     m_database->ConfigEnumAdd("serialnumber", "SN1001", DB_CONFIG_TARGET_ADF);
     Allow(DB_ID_SERIALNUMBER, {}, 0);
@@ -105,6 +107,35 @@ class DevHistory : public devtest::DeviceLayerTest {
   }
 
   std::unique_ptr<CDevData> m_data;
+  std::string m_inquiry;  // the sorting blocks of the device's inquiry
+};
+
+// A site whose scanner sorts by barcode, in as many rule groups and rules
+// as a scanner may report.
+class DevHistoryOfASortingSite : public DevHistory {
+ protected:
+  DevHistoryOfASortingSite() { m_inquiry = sortertest::kBarcodeInquiry; }
+  // The configuration as the host sets it: switched on, with groups of as
+  // many rules each, every compare text at its longest.
+  void SortBy(int a_iGroups, int a_iRules) {
+    std::string rule = "<sortbarcoderule><sortbarcodecomparemode>string</sortbarcodecomparemode>"
+                       "<sortbarcodecomparestring>" + std::string(32, 's') + "</sortbarcodecomparestring>"
+                       "</sortbarcoderule>", groups;
+    for (int group = 0; group < a_iGroups; group++) {
+      groups += "<sortbarcoderulegroup>";
+      for (int i = 0; i < a_iRules; i++) groups += rule;
+      groups += "</sortbarcoderulegroup>";
+    }
+    const std::string command = "<sortmgrset><sortbarcodeconfig><sortbarcodeenable>true</sortbarcodeenable>" +
+                                groups + "</sortbarcodeconfig></sortmgrset>";
+    char* reply = m_database->GetDbSorter()->ProcessSortmgrSend(command.c_str());
+    ASSERT_NE(nullptr, reply) << a_iGroups << " x " << a_iRules;
+    OsMemFree(reply);
+    char* all = m_database->GetDbSorter()->GetAll(DB_SORTER_DATATYPE_CURRENT, false);
+    ASSERT_NE(nullptr, all);
+    EXPECT_EQ((size_t)(a_iGroups * a_iRules), testsupport::CountOf(all, "<sortbarcoderule>")) << all;
+    OsMemFree(all);
+  }
 };
 
 // Before the serial number setting was read from the device (it is not
@@ -374,6 +405,39 @@ TEST_F(DevHistory, ATooLargeSnapshotIsLeftOutOfTheRecord) {
   EXPECT_TRUE(Logged("Snapshot too large..."));
   EXPECT_EQ((std::vector<std::string>{"[4, false]", "[0, 0]"}),
             PythonRead(History(), {"[h['records'][0]['images'], 'snapshot' in h['records'][0]]", "h['lastsnapshot']"}));
+}
+
+// The sorter's part rides with the settings while it fits beside them; a
+// configuration too large for that is left out alone, and the job keeps
+// its settings, read alike by both readers.
+TEST_F(DevHistoryOfASortingSite, ASortConfigurationTooLargeForTheSnapshotLeavesTheSettingsInIt) {
+  AllowSettings();
+  const struct {
+    int iGroups, iRules;
+    bool blSorterStored;
+  } jobs[] = {{1, 1, true}, {2, 4, false}, {8, 4, false}};
+  for (const auto& job : jobs) {
+    SortBy(job.iGroups, job.iRules);
+    Run({1, 1, 0, DEV_STS_ENDOFJOB});
+  }
+  EXPECT_TRUE(Logged("Sorter left out of the snapshot..."));
+  EXPECT_FALSE(Logged("Snapshot too large..."));
+  std::vector<std::string> read =
+      PythonRead(History(), {"['snapshot' in r for r in h['records']]",
+                             "[r.get('snapshot', {}).get('sorter') is not None for r in h['records']]",
+                             "[r.get('snapshot', {}).get('flags') for r in h['records']]",
+                             "all(r['snapshot']['values'] == h['records'][0]['snapshot']['values'] "
+                             "for r in h['records'] if 'snapshot' in r)",
+                             "len(h['records'][0]['snapshot']['values']) > 3"});
+  std::string stored;
+  for (const auto& job : jobs) stored += std::string(stored.empty() ? "" : ", ") + (job.blSorterStored ? "true" : "false");
+  EXPECT_EQ((std::vector<std::string>{"[true, true, true]", "[" + stored + "]", "[2, 0, 0]", "true", "true"}), read)
+      << "every job keeps its settings, the sorter's part only where it fits";
+  std::string xml;
+  ASSERT_EQ(OS_STS_SUCCESS, Convert(History(), &xml));
+  EXPECT_EQ(3u, testsupport::CountOf(xml, "<colorbrightness.fb00>102</colorbrightness.fb00>")) << xml;
+  EXPECT_EQ(3u, testsupport::CountOf(xml, "<adftimeoutresponse>waitforpaper</adftimeoutresponse>")) << xml;
+  EXPECT_EQ(1u, testsupport::CountOf(xml, "<sortbarcoderule>")) << xml;
 }
 
 TEST_F(DevHistory, TheConversionStartsAfterTheGivenTime) {

@@ -4,6 +4,8 @@
 // and their statuses, versions, a helper that never connects, one killed
 // mid-session, a reply past the buffer, and who may connect as the helper.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +172,31 @@ TEST_F(ZibroLink, ImageReportsWithoutTheirEndTagAreNotSent) {
   EXPECT_EQ(OS_STS_SUCCESS, link->SetInput(whole));
   EXPECT_EQ(OS_STS_SUCCESS, link->SetToggle(whole));
   EXPECT_EQ((std::vector<std::string>{"setinput", "settoggle"}), ZibroTasks(lib));
+}
+
+// An image report of the longest text the scan's report buffer holds, of
+// lines as short as they come, reaches the component whole, in process
+// and through the helper.
+TEST_F(ZibroLink, TheLongestImageReportIsSentWhole) {
+  const std::string last = "<imagefilename>last.tif</imagefilename>\n</reportimage>";
+  std::string report = "<reportimage>\n";
+  while (report.size() + 5 + last.size() <= 65535) report += "<a/>\n";
+  report += last;
+  size_t sent = 0;
+  for (bool quorin : {false, true}) {
+    SCOPED_TRACE(quorin);
+    std::string lib = Install(quorin);
+    std::remove((lib + "/zibro.tasks").c_str());
+    CDevZibro* link = Link();
+    ASSERT_EQ(OS_STS_SUCCESS, link->Load(DB_FIRMWARE_ADF));
+    EXPECT_EQ(OS_STS_SUCCESS, link->SetInput(report.c_str()));
+    EXPECT_EQ((std::vector<std::string>{"setinput"}), ZibroTasks(lib));
+    // The task as it went, in the log: its last line and the command's end.
+    EXPECT_EQ(++sent, CountOf(LogText(), "\t<imagefilename>last.tif</imagefilename>\n\t</setinput>"));
+    m_link->Unload(DEV_FIRMWARE_BOTH);
+    m_link.reset();
+  }
+  EXPECT_FALSE(Logged("does not fit its task"));
 }
 
 TEST_F(ZibroLink, StatusWordsOfTheReplies) {

@@ -212,6 +212,19 @@ TEST_F(AssistantImplTest, ASheetEndsTheShowAndAnotherEndIsAStateError) {
   EXPECT_NE(std::string::npos, m_assistant->ReceivedWith("showimage")[1].find("<imagefilename>rear.tif"));
 }
 
+// An image report of the longest text a scan hands on goes to the
+// assistant whole, as the host gets it.
+TEST_F(AssistantImplTest, TheLongestImageReportIsShownWhole) {
+  Start({"imageend never", "decision wait"});
+  const std::string shortest = ImageReport("");
+  const std::string name(65535 - shortest.size(), 'n');
+  const std::string report = ImageReport(name);
+  ASSERT_EQ(65535u, report.size());
+  EXPECT_EQ(DRV_ASSISTANT_TAKEN, Offer(DEV_STS_SUCCESS, report, Request("show").c_str()));
+  ASSERT_TRUE(guitest::WaitUntil([&] { return !m_assistant->ReceivedWith("showimage").empty(); })) << LogText();
+  EXPECT_NE(std::string::npos, m_assistant->ReceivedWith("showimage")[0].find("<imagefilename>" + name + "</imagefilename>"));
+}
+
 // Once the sheet has ended the assistant may decide before it is asked.  A
 // decision that comes while the scanner's request is on its way to the
 // body (forced through the body's hook, where the request has found the

@@ -11,6 +11,7 @@
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosstring.h"
+#include "os/os_cosusbpnplist.h"
 #include "tests/os/test_cosusb_support.h"
 
 namespace {
@@ -263,14 +264,60 @@ TEST_F(OsDeviceListXml, WriterForms) {
   EXPECT_NE(std::string::npos, entry.find("<directory><![CDATA[" + m_logDir + "]]></directory>"));
   EXPECT_TRUE(WellFormed(entry));
 
-  // A buffer too small cuts the text and never runs past its end.
+  // A buffer too small is left empty: the text is never handed on cut, and
+  // nothing runs past the buffer's end.
   char small[64];
   memset(small, 'x', sizeof small);
   COsDeviceList one;
   ASSERT_TRUE(one.LinkCreate(&usb));
   COsDeviceList::CreateDeviceList(&one, false, nullptr, small, 48, nullptr, false, false, nullptr, false, false);
-  EXPECT_EQ(47u, strlen(small));
+  EXPECT_EQ(0u, strlen(small));
   EXPECT_EQ('x', small[48]);
+}
+
+// One device's entry with every field of its record at its longest, of
+// plain characters and of characters that each need a CDATA split: the
+// entry as it comes is whole and reads back; written into the fixed
+// buffers of the device information (8,192 bytes) and of a PnP list entry
+// (4,096), it is whole or not there at all, never cut.
+TEST_F(OsDeviceListXml, AnEntryAtEveryFieldsLongestIsWholeOrNotThereAtAll) {
+  for (const char* unit : {"x", "]]>"})
+    for (EOSUSBWIRE wire : {OS_USBWIRE_USB, OS_USBWIRE_ETHER, OS_USBWIRE_WIFI}) {
+      SCOPED_TRACE(std::string(unit) + " " + std::to_string((int)wire));
+      auto longest = [unit](size_t a_size) {
+        std::string text;
+        while (text.size() + strlen(unit) < a_size) text += unit;
+        return text;
+      };
+      OsUsbFind r = Base(wire, "1");
+      for (auto* field : {r.szModelName, r.szDeviceFileName, r.szFolder, r.szResourceModelName,
+                          r.szResourceDeviceFileName, r.szIpv4})
+        COsString::SStrCpy(field, 32, longest(32).c_str());
+      for (auto* field : {r.szSerialNumber, r.szMfg, r.szMdl, r.szIpDns, r.szMdnsName})
+        COsString::SStrCpy(field, 256, longest(256).c_str());
+      Set(r.szDeviceFriendlyName, longest(sizeof r.szDeviceFriendlyName));
+      Set(r.szNicFriendlyName, longest(sizeof r.szNicFriendlyName));
+      Set(r.ossidname.szName, longest(sizeof r.ossidname.szName));
+      Set(r.szMinimumSerialNumber, std::string(255, 'm'));
+      Set(r.szMaximumSerialNumber, std::string(255, 'n'));
+      for (bool pnp : {false, true}) {
+        const std::string entry = COsDeviceList::EntryText(&r, pnp);
+        ASSERT_TRUE(WellFormed(entry)) << entry;
+        EXPECT_EQ("</device>\n", entry.substr(entry.size() - 10)) << entry;
+        char buffer[8192];
+        if (pnp)
+          BuildPnpListEntry(buffer, 4096, &r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        else
+          COsDeviceList::CreateDeviceList(nullptr, false, &r, buffer, sizeof buffer, nullptr, false, false, nullptr,
+                                          false, false);
+        EXPECT_TRUE(buffer[0] == 0 || buffer == entry) << pnp << "\n" << buffer;
+      }
+      OsUsbFind back = {};
+      ASSERT_TRUE(ReadOne("<devicelist>" + COsDeviceList::EntryText(&r, false) + "</devicelist>", &back));
+      EXPECT_STREQ(r.szMfg, back.szMfg);
+      EXPECT_STREQ(r.szSerialNumber, back.szSerialNumber);
+      EXPECT_STREQ(r.szDeviceFriendlyName, back.szDeviceFriendlyName);
+    }
 }
 
 TEST(OsDeviceListExports, EveryReaderHandlerHasAnExportedEntryPoint) {

@@ -29,7 +29,8 @@ class StandInNicUdevadm : public StandInUdevadm {
  protected:
   void ScanSsids(const char* a_szInterface, COsXmlTask* a_posxmltask) override {
     std::string iwgetid = MonitorTool("sbin/iwgetid"), iwlist = MonitorTool("sbin/iwlist");
-    LinuxIwlistSsidScanWith(iwgetid.c_str(), iwlist.c_str(), a_szInterface, a_posxmltask, kToolMs, kToolMs);
+    LinuxIwlistSsidScanWith(iwgetid.c_str(), iwlist.c_str(), a_szInterface, a_posxmltask, kToolMs, kToolMs,
+                            SsidReserve());
   }
 };
 
@@ -228,6 +229,33 @@ class SsidScan : public NicReader {
   }
   std::string m_iw;
 };
+
+// More networks than the list has room for, each of the longest name and
+// every character of it split in CDATA: the networks are cut short, each
+// one listed whole, and the adapter after the Wi-Fi one keeps its place.
+TEST_F(SsidScan, NetworksPastTheListsRoomShortenItAndEveryAdapterStays) {
+  std::string name;
+  while (name.size() + 3 <= 255) name += "]]>";
+  std::string scan = "wlan0     Scan completed :\n";
+  for (int cell = 0; cell < 400; cell++) scan += "          Cell - Address: 02:00:00:00:00:01\n          ESSID:\"" + name + "\"\n";
+  testsupport::WriteFileText(m_iw + "/wlan0.iwlist", scan);
+  Reports reports;
+  StandInNicUdevadm udevadm(nullptr);
+  ASSERT_TRUE(udevadm.MonitorStart(OS_USBWIRE_WIFI, nullptr, &Reports::Callback, &reports));
+  Send(UdevBlock("net/wlan0 (net)"));
+  ASSERT_TRUE(reports.WaitFor(1));
+  Send(EtherBlock("add", "eth1", "m"));
+  ASSERT_TRUE(reports.WaitFor(2));
+  udevadm.MonitorStop();
+  const std::string list = NicList();
+  ExpectWellFormed();
+  const size_t networks = testsupport::CountOf(list, "<ssid>");
+  EXPECT_GT(networks, 0u);
+  EXPECT_LT(networks, 400u);
+  EXPECT_EQ(networks, testsupport::CountOf(list, "</ssid>"));
+  EXPECT_NE(std::string::npos, list.find(EtherNic("eth1", "m"))) << list.size();
+  EXPECT_TRUE(Logged("no room for more networks of wlan0"));
+}
 
 TEST_F(SsidScan, NamesStayReadableInCdataAndTheirHexIsTwoDigitsPerByte) {
   Record("a<b", {"a<b", "x]]>y", "abc", "caf\xc3\xa9"});
