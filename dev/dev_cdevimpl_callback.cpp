@@ -185,9 +185,17 @@ EOSSTS CDevImpl::GetDriverEvent(COsXmlTask* a_posxmltask) {
   // ones are removed and the rest keep their order; events left for the
   // next poll keep the host's event set, so that it asks again.
   DevEventSlot* table = state->aeventslot;
-  memmove(table, table + taken, sizeof(DevEventSlot) * (DEV_EVENT_SLOTS - taken));
-  for (int i = DEV_EVENT_SLOTS - taken; i < DEV_EVENT_SLOTS; i++) table[i].edevevent = DEV_EVENT_UNDEFINED;
-  if (taken < pending && state->possyncEvent) state->possyncEvent->SimpleEventSet();
+  int kept = 0, left = 0;
+  for (int i = taken; i < DEV_EVENT_SLOTS; i++) {
+    // A device that went offline has no image to announce: the image events
+    // of this poll that had no room go as those it passed over did.
+    if (offline && i < pending && table[i].edevevent == DEV_EVENT_IMAGEAVAILABLE) continue;
+    if (i < pending) left++;
+    if (kept != i) table[kept] = table[i];
+    kept++;
+  }
+  for (int i = kept; i < DEV_EVENT_SLOTS; i++) table[i].edevevent = DEV_EVENT_UNDEFINED;
+  if (left && state->possyncEvent) state->possyncEvent->SimpleEventSet();
   return OS_STS_SUCCESS;
 }
 

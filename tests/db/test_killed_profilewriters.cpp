@@ -32,6 +32,7 @@
 #include "db/db_dbstampfile.h"
 #include "os/os_cosfile.h"
 #include "tests/db/test_dbprofile_support.h"
+#include "tests/support/checks_in_child.h"
 #include "tests/support/killed_writer.h"
 
 namespace {
@@ -276,20 +277,7 @@ class KilledProfileWriters : public ProfileListTest {
 
   // Runs the checks in a child, as a next start runs; false when one of
   // them failed there (its lines are printed there).
-  bool InChild(const std::function<void()>& a_checks) {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    const int earlier = result->total_part_count();
-    fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      a_checks();
-      bool failed = false;
-      for (int i = earlier; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
-      fflush(stdout);
-      _exit(failed ? 1 : 0);
-    }
-    return child > 0 && killedwriter::detail::WaitFor(child) == 0;
-  }
+  bool InChild(const std::function<void()>& a_checks) { return testsupport::RunChecksInChild(a_checks) == 0; }
 
   // What the next start leaves, after the state that stands now.
   Tree Settled() {

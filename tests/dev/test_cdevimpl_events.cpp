@@ -2,6 +2,7 @@
 // event list empties, and the callbacks of the device-manager library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -133,6 +134,33 @@ TEST_F(DriverEvents, EveryEventOfAFullTableIsListedWholeInOrder) {
     EXPECT_TRUE(Poll(&reply).empty()) << reply;
   }
   named.SimpleEventClose();
+}
+
+// A device that went offline announces no image: the image events queued
+// with the offline event are not listed, also those a poll had no room for
+// and left behind its stop.
+TEST_F(DriverEvents, ImageEventsQueuedWithAnOfflineEventAreNotListedWhereverThePollStops) {
+  std::string split;
+  while (split.size() + 3 <= 4095) split += "]]>";
+  m_impl->AllowNotifyImageAvailable(true);
+  ASSERT_EQ(OS_STS_SUCCESS, m_impl->SetDriverEvent(DEV_EVENT_DEVICEOFFLINE, "off"));
+  for (int slot = 1; slot < 32; slot++) {
+    const bool image = slot % 5 == 0;
+    ASSERT_EQ(OS_STS_SUCCESS,
+              m_impl->SetDriverEvent(image ? DEV_EVENT_IMAGEAVAILABLE : DEV_EVENT_DEVICEBUTTON, image ? "i" : split.c_str()));
+  }
+  std::vector<std::string> words;
+  int polls = 0;
+  std::string reply;
+  for (std::vector<std::pair<std::string, std::string>> events; polls <= 32; polls++) {
+    events = Poll(&reply);
+    if (events.empty()) break;
+    for (const auto& event : events) words.push_back(event.first);
+  }
+  EXPECT_LT(1, polls) << "the buttons' values fit one poll: nothing was left behind its stop";
+  EXPECT_EQ(0, std::count(words.begin(), words.end(), "imageavailable"));
+  EXPECT_EQ(1, std::count(words.begin(), words.end(), "deviceoffline"));
+  EXPECT_EQ(25, std::count(words.begin(), words.end(), "devicebutton"));
 }
 
 // A list at its fullest with PnP changes and the report inquiry that an

@@ -426,8 +426,8 @@ class Run {
   }
 
   // The listed items against the table: the queued events in order, each
-  // once; image events skipped while an offline event is in the table; the
-  // rest left where the list stopped.
+  // once; image events of the poll dropped while an offline event is in the
+  // table; the rest left where the list stopped.
   void Check(const std::string& a_reply, const std::vector<Listed>& a_listed) {
     bool offline = false;
     for (const Event& event : m_table) offline |= event.kind == DEV_EVENT_DEVICEOFFLINE;
@@ -453,6 +453,11 @@ class Run {
       m_table.pop_front();
     }
     if (next != a_listed.size()) Broken("a list holds no event that was not queued", a_reply);
+    // The image events of this poll that had no room go too.
+    if (offline)
+      m_table.erase(std::remove_if(m_table.begin(), m_table.end(),
+                                   [](const Event& a_event) { return a_event.kind == DEV_EVENT_IMAGEAVAILABLE; }),
+                    m_table.end());
     m_blHeadWaited = !m_table.empty();
     m_u64StoppedAt = a_listed.back().u64End;
   }

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/checks_in_child.h"
 #include "tests/support/devicelib_install.h"
 #include "tests/support/support.h"
 #include "tests/support/zibro_standin.h"
@@ -306,23 +307,7 @@ class ModelHost : public Host {
 // it had any of its own (a test may run a table of roads, one child each,
 // and a child does not fail by the failures of the roads before it).
 inline void RunInChildAt(const std::string& a_root, const std::function<void(const std::string& a_root)>& a_road) {
-  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-  const int earlier = result->total_part_count();
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    a_road(a_root);
-    bool failed = false;
-    for (int i = earlier; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
-    fflush(stdout);
-    _exit(failed ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status)) << "the road's process ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "the road failed: see its lines above";
+  testsupport::ExpectChecksPassed(testsupport::RunChecksInChild([&] { a_road(a_root); }), "the road");
 }
 
 inline void RunInChild(const std::function<void(const std::string& a_root)>& a_road) {
@@ -336,32 +321,17 @@ inline void RunInChild(const std::function<void(const std::string& a_root)>& a_r
 // its own.
 inline void RunInChildrenAtOnce(const std::vector<std::string>& a_names,
                                 const std::function<void(size_t a_index, const std::string& a_root)>& a_road) {
-  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-  const int earlier = result->total_part_count();
   std::vector<std::unique_ptr<testsupport::TempDir>> roots;
   std::vector<pid_t> children;
-  fflush(stdout);
-  fflush(stderr);
   for (size_t i = 0; i < a_names.size(); i++) {
     roots.push_back(std::make_unique<testsupport::TempDir>());
     const std::string root = roots.back()->path();
-    const pid_t child = fork();
+    const pid_t child = testsupport::ForkChecks([&] { a_road(i, root); });
     ASSERT_NE(-1, child);
-    if (child == 0) {
-      a_road(i, root);
-      bool failed = false;
-      for (int j = earlier; j < result->total_part_count(); j++) failed |= result->GetTestPartResult(j).failed();
-      fflush(stdout);
-      _exit(failed ? 1 : 0);
-    }
     children.push_back(child);
   }
-  for (size_t i = 0; i < children.size(); i++) {
-    int status = 0;
-    ASSERT_EQ(children[i], waitpid(children[i], &status, 0));
-    ASSERT_TRUE(WIFEXITED(status)) << a_names[i] << ": the road's process ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(0, WEXITSTATUS(status)) << a_names[i] << ": the road failed: see its lines above";
-  }
+  for (size_t i = 0; i < children.size(); i++)
+    testsupport::ExpectChecksPassed(testsupport::WaitForChecks(children[i]), (a_names[i] + ": the road").c_str());
 }
 
 // Runs the road in a child on the opened interface of a host of the model;

@@ -38,6 +38,7 @@
 #include "os/os_cossync.h"
 #include "os/os_coswebapi.h"
 #include "tests/os/test_cosmonitorcache_support.h"
+#include "tests/support/checks_in_child.h"
 #include "tests/support/killed_writer.h"
 
 namespace {
@@ -126,22 +127,7 @@ bool ReadLocked(const std::string& a_path, std::string* a_ptext) {
 // failures are reported there and its exit status tells whether it had
 // any.
 void RunAsNextProcess(const std::function<void()>& a_checks) {
-  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-  const int earlier = result->total_part_count();
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    a_checks();
-    bool failed = false;
-    for (int i = earlier; i < result->total_part_count(); i++) failed |= result->GetTestPartResult(i).failed();
-    fflush(stdout);
-    _exit(failed ? 1 : 0);
-  }
-  const int status = killedwriter::detail::WaitFor(child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the next process ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "the next process found faults: see its lines above";
+  testsupport::ExpectChecksPassed(testsupport::RunChecksInChild(a_checks), "the next process");
 }
 
 // The writers' world: the service's folders, the named objects' folder, a

@@ -143,6 +143,17 @@ inline int RunChild(const ChildPlan& a_plan, bool a_blRecord, const std::functio
   return WaitFor(pid);
 }
 
+// The plan of a child whose write at the step's n-th arrival keeps only
+// the bytes given.
+inline ChildPlan CutPlan(const std::string& a_step, int a_iOccurrence, unsigned long a_u64Keep) {
+  ChildPlan plan;
+  snprintf(plan.szStep, sizeof plan.szStep, "%s", a_step.c_str());
+  plan.iOccurrence = a_iOccurrence;
+  plan.blCut = true;
+  plan.u64Keep = a_u64Keep;
+  return plan;
+}
+
 }  // namespace detail
 
 // The steps the work reaches, in the order it reaches them (one entry per
@@ -186,11 +197,7 @@ inline Outcome RunKilledAt(const std::string& a_step, int a_iOccurrence, const s
 // arrival puts only a_u64Keep bytes; the child then goes on to its end.
 inline Outcome RunCutAt(const std::string& a_step, int a_iOccurrence, unsigned long a_u64Keep,
                         const std::function<void()>& a_work) {
-  detail::ChildPlan plan;
-  snprintf(plan.szStep, sizeof plan.szStep, "%s", a_step.c_str());
-  plan.iOccurrence = a_iOccurrence;
-  plan.blCut = true;
-  plan.u64Keep = a_u64Keep;
+  const detail::ChildPlan plan = detail::CutPlan(a_step, a_iOccurrence, a_u64Keep);
   std::string text;
   int status = detail::RunChild(plan, false, a_work, &text);
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return Outcome::kFailed;
@@ -211,12 +218,8 @@ inline void ObserveSteps(detail::StepObserver a_pfnObserver) {
 // inside it, its first bytes in the file.
 inline Outcome RunCutThenKilledAt(const std::string& a_step, int a_iOccurrence, unsigned long a_u64Keep,
                                   const std::string& a_thenKill, const std::function<void()>& a_work) {
-  detail::ChildPlan plan;
-  snprintf(plan.szStep, sizeof plan.szStep, "%s", a_step.c_str());
+  detail::ChildPlan plan = detail::CutPlan(a_step, a_iOccurrence, a_u64Keep);
   snprintf(plan.szThenKill, sizeof plan.szThenKill, "%s", a_thenKill.c_str());
-  plan.iOccurrence = a_iOccurrence;
-  plan.blCut = true;
-  plan.u64Keep = a_u64Keep;
   std::string text;
   int status = detail::RunChild(plan, false, a_work, &text);
   if (status < 0) return Outcome::kFailed;
