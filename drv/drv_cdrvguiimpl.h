@@ -337,6 +337,7 @@ class CDrvGuiImpl {
   // The reply buffer of the dispatcher's handlers, and its sending.
   DrvGuiReply Reply();
   EOSSTS SendReply(const DrvGuiReply& a_reply);
+  void RequestPreviewRescan();
 
  private:
   void MakeParts();

@@ -333,17 +333,25 @@ EOSSTS CDrvGuiImpl::SetValueWrite(CDbDatum* a_pdbdatum, long long a_i64TaskId, c
     return CreateUiTaskReportStatus(a_i64TaskId, DRV_STS_FAIL);
   }
   if (id == DB_ID_WINDOWBIN) {
-    DrvGuiReply reply(buffer, kChangeReportSize);
+    // The full report carries every profile and grows with them, as the
+    // GUI's other replies do.
+    DrvGuiReply reply(buffer, kChangeReportSize, DRV_GUIFRAME_MAX);
     BuildTaskGet(&reply, a_i64TaskId);
-  } else {
-    SendDispatcherSetValueReportsToGui(a_i64TaskId, DRV_REPORT_CHANGES, target, buffer, kChangeReportSize);
+    RequestPreviewRescan();
+    SendReply(reply);
+    return OS_STS_SUCCESS;
   }
-  if (st->blPreviewRescan) {
-    DispatcherRequestPreview(nullptr, 0);
-    st->blPreviewRescan = false;
-  }
+  SendDispatcherSetValueReportsToGui(a_i64TaskId, DRV_REPORT_CHANGES, target, buffer, kChangeReportSize);
+  RequestPreviewRescan();
   SendToGui(buffer, __FILE__, __LINE__);
   return OS_STS_SUCCESS;
+}
+
+// A rescan the preview asked for while the value was set goes once.
+void CDrvGuiImpl::RequestPreviewRescan() {
+  if (!m_pstate->blPreviewRescan) return;
+  DispatcherRequestPreview(nullptr, 0);
+  m_pstate->blPreviewRescan = false;
 }
 
 EOSSTS CDrvGuiImpl::DispatchSetValueSubCommand(const char* a_szLexicon, COsXml* a_posxml) {
