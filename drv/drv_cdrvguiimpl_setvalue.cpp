@@ -14,6 +14,7 @@
 #include "dev/dev_cdev.h"
 #include "drv/drv_cdrvguiimpl.h"
 #include "drv/drv_cdrvguiindicators.h"
+#include "drv/drv_cdrvguiframing.h"
 #include "drv/drv_cdrvguireply.h"
 #include "drv/drv_cstamp.h"
 #include "os/os_coslog.h"
