@@ -4,10 +4,11 @@
 // section holds only split in two).  The profiles are files made from one
 // template in the test's own user folder, not 2,047 creates.  One case per
 // road, one load of the database each: the host's profile list, the host's
-// switch of profile (checked with a get after its answer), and the GUI's
-// profile report after create, destroy and reset.  Every reply is read
-// whole by xmllint and answers success only when it is whole and true; each
-// is longer than the fixed buffer that used to hold it.
+// switch of profile (checked with a get after its answer), the GUI's
+// profile report after create, destroy and reset, and the GUI's full report
+// after a window bin set over a shown preview.  Every reply is read whole
+// by xmllint and answers success only when it is whole and true; each is
+// longer than the fixed buffer that used to hold it.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -31,6 +32,9 @@ const int kUserProfiles = (int)DB_PROFILE_SLOTS - 1;
 // The fixed buffers the replies outgrew: the profile list's report builder
 // and the host's and the GUI's reply tasks.
 const size_t kOldList = 0x40000, kOldReply = 0x60000;
+// The GUI's change report, which held the full report after a window bin set
+// with the preview shown.
+const size_t kOldChangeReport = 0xA0000;
 
 // The n-th profile's name: "P" and the number, filled with "]]>" to the 60
 // characters a name may have.
@@ -188,6 +192,41 @@ class ProfileRepliesTest : public GuiTest, public ::testing::WithParamInterface<
     EXPECT_EQ(OS_STS_SUCCESS, Act(DRV_GUIACTION_STOP));
   }
 
+  // With the preview shown, the GUI registers the window bin and moves it to
+  // another bin: the answer is the full report, with the whole list the
+  // registration asks for and the new bin.  The question whether to scan a
+  // new preview, which only a change over a shown preview asks (the model
+  // has no automatic update), marks the road; the user declines it.
+  void GuiWindowBin() {
+    m_database->SetCurrentLongFromId(DB_ID_PREVIEWMODE, DB_ID_PREVIEWMODE_ENUM_TRUE, false);
+    ASSERT_EQ(DB_ID_WINDOWBIN_ENUM_BASE_BITONAL_FRONT, m_database->GetCurrentLongFromId(DB_ID_WINDOWBIN));
+    DbLookup2* record = m_database->LookupEdbid(DB_ID_WINDOWBIN);
+    const std::string word = record->szLexicon;
+    const std::string bin = m_database->LookupDbEnum(record, DB_ID_WINDOWBIN_ENUM_BASE_COLOR_FRONT)->szLexicon;
+    Script({"send \t<uiready/>", "send \t<register><id>" + word + "</id></register>",
+            "send \t<setvalue><id>" + word + "</id><value>" + bin + "</value></setvalue>", "answer no"});
+    UsePanel();
+    StartPanel();
+    ASSERT_TRUE(PanelGot("reply='00000000000000000003'")) << LogText();
+    const std::vector<std::string> received = Received();
+    size_t asked = received.size(), answer = received.size();
+    for (size_t i = 0; i < received.size(); ++i) {
+      if (received[i].find("<messagetype>exclamation</messagetype>") != std::string::npos) asked = i;
+      if (received[i].find("reply='00000000000000000003'") != std::string::npos) answer = i;
+    }
+    ASSERT_LT(answer, received.size());
+    EXPECT_LT(asked, answer) << "no preview question before the answer";
+    const std::string& text = received[answer];
+    ExpectWholeList("window bin", text, DB_PROFILE_SLOTS, kOldChangeReport);
+    // The full report's parts around the profiles, the new bin its value.
+    for (const char* part : {"</reportenum>", "</reportvalues>", "</reportaccesses>", "</reportdebug>"})
+      EXPECT_EQ(1u, CountOf(text, part)) << part;
+    EXPECT_EQ(1u, CountOf(text, "<reportvalues>\n\t\t<id>" + word + "</id>\n\t\t<value>" + bin + "</value>"))
+        << text.substr(text.find("</reportprofilelist>") == std::string::npos ? 0 : text.find("</reportprofilelist>"));
+    EXPECT_EQ(OS_STS_SUCCESS, Act(DRV_GUIACTION_STOP));
+    EXPECT_EQ(DB_ID_WINDOWBIN_ENUM_BASE_COLOR_FRONT, m_database->GetCurrentLongFromId(DB_ID_WINDOWBIN));
+  }
+
  protected:
   std::string m_system, m_user, m_logs, m_profiles;
   std::unique_ptr<CDrvCommandFsm> m_fsm;
@@ -201,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, ProfileRepliesTest,
                          ::testing::Values(Road{"HostProfileList", kUserProfiles, &ProfileRepliesTest::HostList},
                                            Road{"HostSetProfile", kUserProfiles, &ProfileRepliesTest::HostSetProfile},
                                            Road{"GuiCreateDestroyReset", kUserProfiles - 1,
-                                                &ProfileRepliesTest::GuiReports}),
+                                                &ProfileRepliesTest::GuiReports},
+                                           Road{"GuiWindowBinWithPreview", kUserProfiles,
+                                                &ProfileRepliesTest::GuiWindowBin}),
                          [](const ::testing::TestParamInfo<Road>& a_info) { return a_info.param.szName; });
 
 }  // namespace
