@@ -14,6 +14,7 @@
 #include "os/os_coscfg.h"
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_coslog.h"
 #include "os/os_cosmem.h"
 #include "os/os_cossocket.h"
@@ -58,7 +59,9 @@ bool CreatePcIdFile(const char* a_szPath, const char* a_szFolder, const char* a_
   size_t length = strlen(a_szId);
   bool written = write(fd, a_szId, length) == (ssize_t)length;
   fchmod(fd, 0644);
+  OsFileStep("pcid: written");
   bool linked = written && (link(temporary.c_str(), a_szPath) == 0 || errno == EEXIST);
+  if (linked) OsFileStep("pcid: linked");
   unlink(temporary.c_str());
   close(fd);
   return linked;

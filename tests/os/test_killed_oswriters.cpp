@@ -2,7 +2,8 @@
 // as a process may die at any instant: each writer of the table (the
 // service's lists under their byte-0 lock, the filter files and the filter
 // handshake, user.list, the scanner's status file, the named objects'
-// shared records, the log package) runs in a forked child that dies by
+// shared records, the log package, the PC id file, the rows an image
+// decompresses into) runs in a forked child that dies by
 // SIGKILL at one arrival at one of its steps (the steps are read from the
 // work itself), for every arrival.  A second fork on the same temporary
 // root is the next process: every kept file holds its old or its new
@@ -32,10 +33,15 @@
 
 #include "os/os_cosdevicelist.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosimageimpl.h"
 #include "os/os_cosmem.h"
 #include "os/os_cosmonitor.h"
 #include "os/os_cosmonitorcache.h"
 #include "os/os_cossync.h"
+#include "os/os_cosfile_steps.h"
+#include "os/os_cosusb_impl.h"
+#include "os/os_cosusbhttp.h"
+#include "os/os_cosusbhttp_impl.h"
 #include "os/os_coswebapi.h"
 #include "tests/os/test_cosmonitorcache_support.h"
 #include "tests/support/checks_in_child.h"
@@ -56,6 +62,8 @@ enum class Writer {
   kDriverEvent,     // COsSync::SimpleEventOpen(name, create): the driver's named event
   kGroupMember,     // COsSync::EventCreate with a group: a group's file and its member's link
   kLogPackage,      // COsFile::PackageCreate: the package and the proxy of a file gone
+  kPcId,            // the PC id file, made by the first COsUsbHttp of the computer
+  kImageRows,       // COsImage's decompressed rows, in the log folder while they are made
 };
 
 // The start that takes what a dead writer of the row left.
@@ -79,6 +87,8 @@ const Row kRows[] = {
     {"SimpleEventOpen_driverevent", Writer::kDriverEvent, Start::kNamedObjects},
     {"EventCreate_groupmember", Writer::kGroupMember, Start::kNamedObjects},
     {"PackageCreate_logpackage", Writer::kLogPackage, Start::kLogFolder},
+    {"CreatePcIdFile_pcid", Writer::kPcId, Start::kService},
+    {"Decompress_imagerows", Writer::kImageRows, Start::kLogFolder},
 };
 
 const char kEmptyFilter[] = "<devicelist></devicelist>";
@@ -95,6 +105,25 @@ void AnswerAsTheService(const char* a_szStep) {
   if (filter.find("<device>") != std::string::npos)
     testsupport::WriteFileText(s_pnpList,
                                "<devicelist>\n\t<device>" + std::string(80, ' ') + "</device>\n</devicelist>");
+}
+
+// The image's rows as the image-processing component writes them into the
+// file it is given: a death may come at any instant of that, the longest
+// part of an image's conversion.
+const unsigned char kImageRows[] = {0x0F, 0xF0, 0x5A, 0xA5, 0x3C, 0xC3, 0x81, 0x18, 0x24, 0x42, 0x99, 0x66};
+const unsigned kImageRowCount = 4;
+
+EOSSTS DecompressBySteps(void*, const char*, unsigned int, EOSIMAGECOMPRESSION, EOSIMAGEFORMAT, unsigned int,
+                         unsigned int, const char* a_szOutput, unsigned int* a_pu32Size) {
+  FILE* out = fopen(a_szOutput, "r+b");
+  if (!out) return OS_STS_FAIL;
+  OsFileStep("decompress: begun");
+  for (unsigned row = 0; row < kImageRowCount; ++row) fwrite(kImageRows, 1, sizeof kImageRows, out);
+  fflush(out);
+  OsFileStep("decompress: rows written");
+  fclose(out);
+  *a_pu32Size = kImageRowCount * sizeof kImageRows;
+  return OS_STS_SUCCESS;
 }
 
 // The names of a folder that match one of the patterns.
@@ -183,6 +212,8 @@ class OsWritersTest : public MonitorTest {
       case Writer::kUserList: return CommonLists() + "/user.list";
       case Writer::kStatusFile: return Filters() + "/model1.inquiry";
       case Writer::kLogPackage: return Package();
+      case Writer::kPcId: return Filters() + "/pcid.txt";
+      case Writer::kImageRows: return Host() + "/page.bmp";
       default: return "";
     }
   }
@@ -195,6 +226,8 @@ class OsWritersTest : public MonitorTest {
       case Writer::kGroupMember: return {{Common(), {"group_killed", "event_killedmember", ".sync.*"}}};
       case Writer::kLogPackage:
         return {{LogFolder(), {OS_FILE_PACKAGE_COPY "*", OS_FILE_PACKAGE_PROXY "*"}}};
+      case Writer::kPcId: return {{Filters(), {OS_USBHTTP_PCID_TEMPORARY "*"}}};
+      case Writer::kImageRows: return {{LogFolder(), {OS_FILE_DECOMPRESSED_IMAGE "*"}}};
       case Writer::kFilter:
       case Writer::kFilterSet:
       case Writer::kStatusFile: return {{Filters(), temporaries}};
@@ -259,9 +292,17 @@ class OsWritersTest : public MonitorTest {
     // What a run before left in the host's folder is not this run's.
     for (const std::string& name : Matching(Host(), {".package*"})) unlink((Host() + "/" + name).c_str());
     if (KeptFile(a_writer).empty()) return;
+    // The files made once have no old content: they are not there yet.
+    if (MadeOnce(a_writer)) {
+      unlink(KeptFile(a_writer).c_str());
+      return;
+    }
     testsupport::WriteFileText(KeptFile(a_writer), m_old);
     if (a_writer == Writer::kFilterSet) unlink(PnpList().c_str());
   }
+
+  // The files a writer makes where none was, and never rewrites.
+  static bool MadeOnce(Writer a_writer) { return a_writer == Writer::kPcId || a_writer == Writer::kImageRows; }
 
   // The model's list the handshake waits on (the service writes it).
   std::string PnpList() const { return Lists() + "/model1.pnp.list"; }
@@ -304,7 +345,31 @@ class OsWritersTest : public MonitorTest {
       case Writer::kLogPackage:
         LogPackage();
         break;
+      case Writer::kPcId: {
+        char id[64] = "";
+        COsUsbHttp http(9, nullptr, nullptr, false, id, sizeof id);
+        break;
+      }
+      case Writer::kImageRows:
+        ImageFromCompressedRows();
+        break;
     }
+  }
+
+  // A bitonal page the device sent compressed, written as a bitmap: its
+  // rows are decompressed into a file of their own first.
+  void ImageFromCompressedRows() {
+    const std::string input = m_dir / "page.g4";
+    testsupport::WriteFileText(input, "g4");
+    // 96 dots by 4 at 300 dpi; the device's sizes are in 1/1200 inch.
+    const std::string report =
+        "<reportimage><compressionmode>group4</compressionmode><imagefilename>" + input +
+        "</imagefilename><imageformat>bw</imageformat><imagewidth>384</imagewidth><imageheight>16</imageheight>"
+        "<imagesize>2</imagesize><imageresolutionx>300_dpi</imageresolutionx></reportimage>";
+    COsImageImpl image;
+    image.RegisterDecompressionFunction(nullptr, DecompressBySteps);
+    image.Create(KeptFile(Writer::kImageRows).c_str(), report.c_str(), false, false, OS_IMAGEFILEFORMAT_BMPDEVICEORDER,
+                 OS_IMAGEMULTIPAGE_NONE, false, false, 0, nullptr, nullptr, nullptr, false);
   }
 
   // The caller's filter set, the service answering at its steps.
@@ -365,6 +430,20 @@ class OsWritersTest : public MonitorTest {
   // "between" (the handshake's empty filter), or what it is otherwise.
   std::string KeptState(Writer a_writer) {
     const std::string path = KeptFile(a_writer);
+    if (MadeOnce(a_writer) && !testsupport::FileExists(path)) return "old";
+    if (a_writer == Writer::kPcId) {
+      const std::string id = OsUsbHttpPcIdRead(path.c_str());
+      return id.empty() ? "a PC id the library cannot read" : "new";
+    }
+    if (a_writer == Writer::kImageRows) {
+      // A bitmap's 62 bytes of header and palette, then the rows.
+      const std::string bitmap = testsupport::ReadFileText(path);
+      std::string rows;
+      for (unsigned row = 0; row < kImageRowCount; ++row) rows.append((const char*)kImageRows, sizeof kImageRows);
+      return bitmap.size() == 62 + rows.size() && bitmap.compare(62, rows.size(), rows) == 0
+                 ? "new"
+                 : "another image of " + std::to_string(bitmap.size()) + " bytes";
+    }
     if (a_writer == Writer::kLogPackage) {
       const std::string out = m_dir / ("unpacked." + std::to_string(getpid()) + "." + std::to_string(++m_iUnpacked));
       COsFile file;
@@ -605,11 +684,16 @@ class LiveUsers : public OsWritersTest, public ::testing::WithParamInterface<Liv
     return poll(&p, 1, 60000) == 1 && read(m_ready[0], &byte, 1) == 1 && byte == 'r';
   }
 
-  // The holder killed as a process dies at any instant.
+  // The holder killed as a process dies at any instant, and ended: a
+  // holder in a namespace of its own is reaped by the process outside,
+  // which ends only then (killed along with it, the holder might still be
+  // letting its files go when the next process looks).
   void KillHolder() {
-    if (m_inner > 0) kill(m_inner, SIGKILL);
+    if (m_inner > 0)
+      kill(m_inner, SIGKILL);
+    else
+      kill(m_holder, SIGKILL);
     m_inner = -1;
-    kill(m_holder, SIGKILL);
     killedwriter::detail::WaitFor(m_holder);
     m_holder = -1;
   }
