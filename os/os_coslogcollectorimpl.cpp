@@ -22,6 +22,7 @@
 
 #include "os/os_coscfg.h"
 #include "os/os_cosfile.h"
+#include "os/os_cosfile_steps.h"
 #include "os/os_coslnk.h"
 #include "os/os_coslog.h"
 #include "os/os_coslogimpl.h"
@@ -137,13 +138,17 @@ int PublishRendezvous(const char* a_szName, const char* a_szText) {
     OSLOG(OS_LOG_ERROR, "rendezvous file cannot be made...<%s>", a_szName);
     return -1;
   }
+  OsFileStep("rendezvous: temporary made");
   size_t length = strlen(a_szText);
-  if (!LockFirstByte(fd) || !OsFileWriteAll(fd, a_szText, length) || rename(temporary, a_szName) != 0) {
+  bool written = LockFirstByte(fd) && OsFileWriteAll(fd, a_szText, length);
+  if (written) OsFileStep("rendezvous: written");
+  if (!written || rename(temporary, a_szName) != 0) {
     OSLOG(OS_LOG_ERROR, "rendezvous file cannot be written...<%s>", a_szName);
     close(fd);
     unlink(temporary);
     return -1;
   }
+  OsFileStep("rendezvous: named");
   return fd;
 }
 

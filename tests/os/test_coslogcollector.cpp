@@ -3,6 +3,7 @@
 // of its own, so the fixed port never meets another test's.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -28,6 +29,7 @@
 #include "os/os_coslogcollector.h"
 #include "os/os_services.h"
 #include "tests/os/test_cosfile_support.h"
+#include "tests/support/killed_writer.h"
 #include "tests/support/platform_test.h"
 #include "tests/support/private_loopback.h"
 #include "tests/support/support.h"
@@ -255,6 +257,42 @@ TEST_F(LogCollectorThreads, SecondCollectorLeavesTheLiveRendezvous) {
   std::string path = m_logDir + "/after.log";
   ASSERT_TRUE(SendThroughClient(path, {"still served\n"}));
   EXPECT_TRUE(FileHolds(path, "still served\n"));
+}
+
+// The paths a pattern names.
+std::vector<std::string> Named(const std::string& a_pattern) {
+  std::vector<std::string> paths;
+  glob_t found = {};
+  if (glob(a_pattern.c_str(), 0, nullptr, &found) == 0) paths.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+  globfree(&found);
+  return paths;
+}
+
+// A collector killed at any step of publishing its rendezvous file: the
+// next collector's start takes the temporary the dead one left (a dead
+// collector's file at the name is stale, as ever) and advertises itself.
+TEST_F(LogCollectorThreads, ACollectorKilledWhilePublishingLeavesNothingTheNextStartKeeps) {
+  auto publish = [&] {
+    COsLogCollector collector(nullptr);
+    if (!collector.Start() || !WaitUntil([&] { return FileExists(m_rendezvous); })) _exit(1);
+  };
+  const std::vector<std::string> steps = killedwriter::StepsOf(publish);
+  ASSERT_EQ(3u, steps.size()) << "the publishing's steps, or it did not end";
+  unlink(m_rendezvous.c_str());
+  for (const auto& arrival : killedwriter::Arrivals(steps)) {
+    SCOPED_TRACE(arrival.first + " #" + std::to_string(arrival.second));
+    ASSERT_EQ(killedwriter::Outcome::kKilledAtStep, killedwriter::RunKilledAt(arrival.first, arrival.second, publish));
+    auto collector = StartCollector();
+    EXPECT_EQ(std::vector<std::string>{}, Named(m_rendezvous + ".*"))
+        << "left by the dead collector once the next one has started";
+    const std::string path = m_logDir + "/next.log";
+    ASSERT_TRUE(SendThroughClient(path, {"served\n"}));
+    EXPECT_TRUE(FileHolds(path, "served\n"));
+    unlink(path.c_str());
+    collector.reset();
+    EXPECT_FALSE(FileExists(m_rendezvous));
+    m_blCollectorStarted = false;
+  }
 }
 
 TEST_F(LogCollectorThreads, ClientWithoutALiveCollectorFails) {
