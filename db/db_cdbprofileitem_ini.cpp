@@ -101,8 +101,12 @@ bool KeepIniBeside(const char* a_szPath) {
     OSLOG(OS_LOG_ERROR, "OsFileDelete failed...<%s>", backup.c_str());
     return false;
   }
-  bool kept = link(a_szPath, backup.c_str()) == 0;
-  if (!kept && (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV || errno == ENOSYS)) {
+  // A test stands in for a file system that refuses links by letting this
+  // one-byte step write nothing.
+  const bool linkAsked = OsFileStep("ini: link", 1) == 1;
+  bool kept = linkAsked && link(a_szPath, backup.c_str()) == 0;
+  if (!kept &&
+      (!linkAsked || errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV || errno == ENOSYS)) {
     struct stat st;
     DbProfileText ini;
     kept = stat(a_szPath, &st) == 0 && ini.Read(a_szPath, 0) == DB_STS_SUCCESS &&

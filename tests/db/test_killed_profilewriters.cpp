@@ -2,7 +2,8 @@
 // a profile created, saved (with the shared values), renamed, destroyed,
 // made with a graphic, a stamp graphic added, a package imported (folders
 // exchanged, or renamed one after the other where they cannot be, or into
-// no folder yet), a legacy INI profile converted in place, a package
+// no folder yet), a legacy INI profile converted in place (its old text
+// linked beside it, or copied where links are refused), a package
 // exported, and the data files a host reads.  The writer runs in a forked
 // child killed by SIGKILL at the step; then a fresh child, the next start,
 // loads the list by the library's own reading and checks that every file
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -187,6 +189,9 @@ class KilledProfileWriters : public ProfileListTest {
         // The start converts it.
         {"legacy INI in place", [&] { WriteFileText(m_user + "/legacy.profile", kLegacyIni); }, nullptr,
          [&](CDbProfileListImpl*) { Start(); }, true, false, ""},
+        // Where links are refused, the INI is copied whole beside it.
+        {"legacy INI in place, links refused", [&] { WriteFileText(m_user + "/legacy.profile", kLegacyIni); },
+         nullptr, [&](CDbProfileListImpl*) { Start(); }, true, false, "ini: link"},
         {"export",
          [&] {
            Profiles();
@@ -353,8 +358,12 @@ class KilledProfileWriters : public ProfileListTest {
     if (name == "import by two renames") {
       EXPECT_TRUE(reached("import: user folder to backup"));
     }
-    if (name == "legacy INI in place") {
+    if (name.compare(0, 19, "legacy INI in place") == 0) {
       EXPECT_TRUE(reached("ini: kept beside"));
+    }
+    if (name == "legacy INI in place, links refused") {
+      // The copy beside it, then the XML over the name: both replaced whole.
+      EXPECT_EQ(2, std::count(a_steps.begin(), a_steps.end(), std::string("replace: renamed")));
     }
   }
 
