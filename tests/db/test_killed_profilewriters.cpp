@@ -425,13 +425,8 @@ TEST_F(KilledProfileWriters, EachWriterKilledAtEachStepLeavesOldOrNewAndTheNextS
 // them but the oldest of 17, and all of them once that process has died.
 TEST_F(KilledProfileWriters, AStartNeverTakesTheDataFilesOfALiveProcess) {
   Profiles();
-  int names[2], release[2];
-  ASSERT_EQ(0, pipe2(names, O_CLOEXEC));
-  ASSERT_EQ(0, pipe2(release, O_CLOEXEC));
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    close(release[1]);
+  killedwriter::LiveHolder writer;
+  ASSERT_TRUE(writer.Start([&] {
     std::unique_ptr<CDbProfileListImpl> list = Start();
     std::string written;
     for (int i = 0; i < 17; i++) {
@@ -441,27 +436,18 @@ TEST_F(KilledProfileWriters, AStartNeverTakesTheDataFilesOfALiveProcess) {
       if (!std::regex_search(text, name, std::regex("<filename>([^<]*)</filename>"))) _exit(1);
       written += name[1].str() + "\n";
     }
-    if (write(names[1], written.data(), written.size()) != (ssize_t)written.size()) _exit(1);
-    close(names[1]);
-    char byte;
-    while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-    _exit(0);
-  }
-  close(names[1]);
-  close(release[0]);
+    killedwriter::LiveHolder::HoldOn(written);
+  }));
   std::vector<std::string> files;
   {
-    std::istringstream lines(killedwriter::detail::ReadToEnd(names[0]));
+    std::istringstream lines(writer.Said());
     for (std::string line; std::getline(lines, line);) files.push_back(line);
   }
-  close(names[0]);
   ASSERT_EQ(17u, files.size()) << "the writer made no data files";
   Settled();
   EXPECT_FALSE(FileExists(files[0])) << "the oldest, let go, stayed";
   for (size_t i = 1; i < files.size(); i++) EXPECT_TRUE(FileExists(files[i])) << "a live process's data file went";
-  close(release[1]);
-  EXPECT_EQ(0, killedwriter::detail::WaitFor(writer));
+  EXPECT_EQ(0, writer.Release());
   Settled();
   for (const std::string& file : files) EXPECT_FALSE(FileExists(file)) << "a dead process's data file stayed";
 }

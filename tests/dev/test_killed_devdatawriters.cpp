@@ -600,18 +600,10 @@ TEST_F(KilledDevDataWriters, EachWriterKilledAtEachStepLeavesItsFilesWholeAndThe
 
 namespace {
 
-int s_iReadyFd = -1;
-int s_iReleaseFd = -1;
-
 // An export stopped at its reserved name, as a store at work is: the
 // parent hears of it and the export waits until the process is killed.
 unsigned long StopAtReservedName(const char* a_szStep, unsigned long a_u64Bytes) {
-  if (strcmp(a_szStep, "export: name reserved") == 0) {
-    killedwriter::detail::WriteAllOf(s_iReadyFd, "r", 1);
-    char byte;
-    while (read(s_iReleaseFd, &byte, 1) < 0 && errno == EINTR) {
-    }
-  }
+  if (strcmp(a_szStep, "export: name reserved") == 0) killedwriter::LiveHolder::HoldOn();
   return a_u64Bytes;
 }
 
@@ -624,28 +616,15 @@ TEST_F(KilledDevDataWriters, WhatALiveWriterHoldsStaysAndWhatADeadOneLeftGoes) {
   Cfg(OS_CFGTAG_LEGACYROOTPATH, m_state + "/second");
   fs::create_directories(Second());
   fs::create_directories(Exports());
-  int ready[2], release[2];
-  ASSERT_EQ(0, pipe2(ready, O_CLOEXEC));
-  ASSERT_EQ(0, pipe2(release, O_CLOEXEC));
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(ready[0]);
-    close(release[1]);
-    s_iReadyFd = ready[1];
-    s_iReleaseFd = release[0];
+  killedwriter::LiveHolder exporter;
+  ASSERT_TRUE(exporter.Start([&] {
     OsFileSetStepHook(&StopAtReservedName);
     CDevData store(nullptr, nullptr);
     OpenStore(&store);
     const char* reply = nullptr;
     store.DataEntry(Task("<export><id>devicelist</id></export>").c_str(), &reply);
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char byte = 0;
-  ASSERT_EQ(1, read(ready[0], &byte, 1)) << "the other process's export never reserved its name";
-  close(ready[0]);
+  }));
+  ASSERT_FALSE(exporter.Said().empty()) << "the other process's export never reserved its name";
   std::vector<std::string> reserved;
   for (const auto& entry : fs::directory_iterator(Exports())) reserved.push_back(entry.path().string());
   ASSERT_EQ(1u, reserved.size());
@@ -669,9 +648,7 @@ TEST_F(KilledDevDataWriters, WhatALiveWriterHoldsStaysAndWhatADeadOneLeftGoes) {
     EXPECT_TRUE(FileExists(product)) << "a product was taken";
     for (const std::string& file : dead) EXPECT_FALSE(FileExists(file)) << file;
   }
-  kill(pid, SIGKILL);
-  close(release[1]);
-  EXPECT_TRUE(WIFSIGNALED(killedwriter::detail::WaitFor(pid)));
+  EXPECT_TRUE(WIFSIGNALED(exporter.Kill()));
   CDevData after(nullptr, nullptr);
   EXPECT_EQ("success", Status(OpenStore(&after)));
   EXPECT_FALSE(FileExists(reserved[0])) << "the dead export's name stayed";

@@ -29,23 +29,10 @@ class ProfileReportThreadTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    // The profile folders in the test's own folder, read when the database
-    // is made: the database is made again with them.
     m_system = m_dir / "sys";
     m_userRoot = m_dir / "user";
     m_logs = m_dir / "logs";
-    for (const std::string& folder : {m_system, m_userRoot, m_logs}) mkdir(folder.c_str(), 0755);
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, m_system.c_str());
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_USERROOTDIRECTORY, m_userRoot.c_str());
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_USERROOTDIRECTORYSHARED, m_userRoot.c_str());
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY, m_logs.c_str());
-    m_dev.reset();
-    m_database.reset();  // the setting objects are the process's: one database at a time
-    m_database = std::make_unique<CDatabase>();
-    ASSERT_TRUE(m_database->IsConstructed());
-    m_database->SetModelName(DB_FIRMWARE_ADF, "simduplex");
-    m_dev = std::make_unique<CDev>(m_database.get(), nullptr, nullptr, nullptr, nullptr);
-    LoadModel();
+    ASSERT_NO_FATAL_FAILURE(RemakeDatabaseWithFolders(m_system, m_userRoot, m_logs));
     const char* user = m_database->ProfileGetUserProfileDirectory();
     ASSERT_TRUE(user && std::string(user).find(m_userRoot) == 0) << (user ? user : "(none)");
     UsePanel();

@@ -5,6 +5,7 @@
 #define TEST_DRV_GUI_SUPPORT_H
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -166,6 +167,26 @@ class GuiTest : public drvtest::DriverPlatformTest {
                 m_database->ConfigProcessReportInquiry(nullptr, nullptr));
     m_database->FixDefaultAll();
     m_database->ProfileSetCurrent(nullptr);
+  }
+
+  // The profile folders (system, user, log) in the test's own folder. The
+  // database reads them when it is made, so it is made again with them
+  // (one at a time: its setting objects are the process's), and given the
+  // model's settings.
+  void RemakeDatabaseWithFolders(const std::string& a_system, const std::string& a_user, const std::string& a_logs) {
+    for (const std::string& folder : {a_system, a_user, a_logs}) mkdir(folder.c_str(), 0755);
+    // The store keeps the texts it is given.
+    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, a_system.c_str());
+    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_USERROOTDIRECTORY, a_user.c_str());
+    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_USERROOTDIRECTORYSHARED, a_user.c_str());
+    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY, a_logs.c_str());
+    m_dev.reset();
+    m_database.reset();
+    m_database = std::make_unique<CDatabase>();
+    ASSERT_TRUE(m_database->IsConstructed());
+    m_database->SetModelName(DB_FIRMWARE_ADF, "simduplex");
+    m_dev = std::make_unique<CDev>(m_database.get(), nullptr, nullptr, nullptr, nullptr);
+    LoadModel();
   }
 
   // The channel kind as the configuration prefers it: 1 TCP, 5 shared

@@ -85,29 +85,17 @@ class ProfileRepliesTest : public GuiTest, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    // The store keeps the texts it is given.
     m_system = m_dir / "sys";
     m_user = m_dir / "user";
     m_logs = m_dir / "logs";
     m_profiles = m_user + "/profiles";
-    for (const std::string& folder : {m_system, m_user, m_profiles, m_logs}) mkdir(folder.c_str(), 0755);
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_SYSTEMDIRECTORY, m_system.c_str());
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_USERROOTDIRECTORY, m_user.c_str());
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_USERROOTDIRECTORYSHARED, m_user.c_str());
-    m_cfg->Set(OS_CFGSECTION_MAIN, OS_CFGTAG_LOGDIRECTORY, m_logs.c_str());
+    for (const std::string& folder : {m_user, m_profiles}) mkdir(folder.c_str(), 0755);
     for (int n = 1; n <= GetParam().iFiles; ++n) {
       char id[24];
       snprintf(id, sizeof id, "%017d", n);
       testsupport::WriteFileText(m_profiles + "/" + id + ".profile", ProfileFile(n, id));
     }
-    // The profile folders are read when the database is made.
-    m_dev.reset();
-    m_database.reset();
-    m_database = std::make_unique<CDatabase>();
-    ASSERT_TRUE(m_database->IsConstructed());
-    m_database->SetModelName(DB_FIRMWARE_ADF, "simduplex");
-    m_dev = std::make_unique<CDev>(m_database.get(), nullptr, nullptr, nullptr, nullptr);
-    LoadModel();
+    ASSERT_NO_FATAL_FAILURE(RemakeDatabaseWithFolders(m_system, m_user, m_logs));
   }
   void TearDown() override {
     m_dispatch.reset();

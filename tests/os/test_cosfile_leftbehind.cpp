@@ -72,26 +72,13 @@ TEST_F(LeftBehind, AWriterKilledAtEachStepLeavesTheOldOrTheNewTextAndTheSweepTak
 // A live writer's temporary, of another process: the sweep leaves it; once
 // its writer has died, the next sweep takes it.
 TEST_F(LeftBehind, TheSweepNeverTakesALiveWritersTemporary) {
-  int ready[2], release[2];
-  ASSERT_EQ(0, pipe2(ready, O_CLOEXEC));
-  ASSERT_EQ(0, pipe2(release, O_CLOEXEC));
   const std::string pattern = m_folder + "/" OS_FILE_TEMPORARY_PREFIX "XXXXXX";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  killedwriter::LiveHolder writer;
+  ASSERT_TRUE(writer.Start([&] {
     std::string name = pattern;
-    int fd = OsFileMakeHeldTemporary(&name[0], 0);
-    if (fd < 0 || write(ready[1], name.c_str(), name.size()) != (ssize_t)name.size()) _exit(1);
-    close(ready[1]);
-    char byte;
-    while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-    _exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  const std::string held = killedwriter::detail::ReadToEnd(ready[0]);
-  close(ready[0]);
+    if (OsFileMakeHeldTemporary(&name[0], 0) >= 0) killedwriter::LiveHolder::HoldOn(name);
+  }));
+  const std::string held = writer.Said();
   ASSERT_FALSE(held.empty()) << "the other process made no temporary";
   // This process's own live temporary, held through another descriptor.
   std::string own = pattern;
@@ -100,9 +87,7 @@ TEST_F(LeftBehind, TheSweepNeverTakesALiveWritersTemporary) {
   for (int sweep = 0; sweep < 3; sweep++) EXPECT_EQ(0, OsFileSweepTemporaries(m_folder.c_str()));
   EXPECT_TRUE(testsupport::FileExists(held)) << "the live writer's temporary was removed";
   EXPECT_TRUE(testsupport::FileExists(own)) << "this process's live temporary was removed";
-  kill(pid, SIGKILL);
-  close(release[1]);
-  EXPECT_TRUE(WIFSIGNALED(killedwriter::detail::WaitFor(pid)));
+  EXPECT_TRUE(WIFSIGNALED(writer.Kill()));
   EXPECT_EQ(1, OsFileSweepTemporaries(m_folder.c_str()));
   EXPECT_FALSE(testsupport::FileExists(held)) << "the dead writer's temporary stayed";
   EXPECT_TRUE(testsupport::FileExists(own));

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -240,6 +241,100 @@ inline std::vector<std::pair<std::string, int>> Arrivals(const std::vector<std::
   }
   return arrivals;
 }
+
+// A live writer of another process, held at an instant of its work while
+// the test looks at what the folder's next start does beside it: the work
+// runs in a forked child and calls HoldOn (itself, or from a step hook),
+// which tells the test what it holds and waits until the test releases or
+// kills it.  A work that returns without holding ends its child.
+class LiveHolder {
+ public:
+  LiveHolder() = default;
+  LiveHolder(const LiveHolder&) = delete;
+  LiveHolder& operator=(const LiveHolder&) = delete;
+  ~LiveHolder() {
+    if (m_pid > 0) Kill();
+    CloseEnds();
+  }
+
+  // False when the child could not be made.
+  bool Start(const std::function<void()>& a_work) {
+    int said[2], release[2];
+    if (pipe2(said, O_CLOEXEC) != 0) return false;
+    if (pipe2(release, O_CLOEXEC) != 0) {
+      close(said[0]);
+      close(said[1]);
+      return false;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(said[0]);
+      close(release[1]);
+      SaidFd() = said[1];
+      ReleaseFd() = release[0];
+      a_work();
+      _exit(0);
+    }
+    close(said[1]);
+    close(release[0]);
+    m_said = said[0];
+    m_release = release[1];
+    return m_pid > 0;
+  }
+
+  // In the child: tells the test a_text and holds on.
+  static void HoldOn(const std::string& a_text = "held") {
+    detail::WriteAllOf(SaidFd(), a_text.data(), a_text.size());
+    close(SaidFd());
+    char byte;
+    while (read(ReleaseFd(), &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
+
+  // What the child said once it holds; empty when it ended without
+  // holding.
+  std::string Said() {
+    const std::string text = detail::ReadToEnd(m_said);
+    close(m_said);
+    m_said = -1;
+    return text;
+  }
+
+  // The child let go, or killed as a process dies at any instant; its
+  // status once it has ended.
+  int Release() { return End(false); }
+  int Kill() { return End(true); }
+
+ private:
+  static int& SaidFd() {
+    static int s_fd = -1;
+    return s_fd;
+  }
+  static int& ReleaseFd() {
+    static int s_fd = -1;
+    return s_fd;
+  }
+  int End(bool a_blKill) {
+    if (m_pid <= 0) return -1;
+    if (a_blKill) kill(m_pid, SIGKILL);
+    CloseEnds();
+    const int status = detail::WaitFor(m_pid);
+    m_pid = -1;
+    return status;
+  }
+  void CloseEnds() {
+    for (int* fd : {&m_said, &m_release})
+      if (*fd >= 0) {
+        close(*fd);
+        *fd = -1;
+      }
+  }
+
+  pid_t m_pid = -1;
+  int m_said = -1, m_release = -1;
+};
 
 }  // namespace killedwriter
 
