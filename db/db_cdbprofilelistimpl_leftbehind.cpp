@@ -6,8 +6,6 @@
 // nobody holds are taken: a live writer's, of this process or another,
 // stays.  The host's own folders (where a package is exported) are not
 // ours to sweep.
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "db/db_cdbprofilelistbody.h"
@@ -19,11 +17,6 @@ namespace {
 
 // The folders of a user profile folder that our writers write into.
 const char* const kWrittenFolders[] = {"", "graphics", "stamps"};
-
-bool Exists(const char* a_szPath) {
-  struct stat st;
-  return lstat(a_szPath, &st) == 0;
-}
 
 void SweepUserFolder(const char* a_szFolder) {
   for (const char* sub : kWrittenFolders) {
@@ -42,7 +35,7 @@ void SweepUserFolder(const char* a_szFolder) {
 void CDbProfileListImpl::RepairAfterImport() {
   DbProfileSwapPaths paths;
   if (!DbProfileSwapPathsOf(m_pbody->szUserDir, &paths)) return;
-  if (!Exists(paths.szStaging) && !Exists(paths.szBackup)) return;
+  if (!DbProfileSwapLeftSomething(paths)) return;
   DbProfileSwapLock lock;
   if (lock.Take(paths, DB_PROFILE_SWAP_WAIT_MS)) DbProfileSwapRepair(paths, &lock);
 }

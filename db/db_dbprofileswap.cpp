@@ -250,6 +250,10 @@ DbProfileSwapLock::Stage DbProfileSwapLock::Read() {
   return stage == kIdle || stage == kReplacing ? (Stage)stage : kMovingAway;
 }
 
+bool DbProfileSwapLeftSomething(const DbProfileSwapPaths& a_paths) {
+  return Exists(a_paths.szStaging) || Exists(a_paths.szBackup);
+}
+
 void DbProfileSwapRepair(const DbProfileSwapPaths& a_paths, DbProfileSwapLock* a_plock) {
   // Read before the staging folder goes: its name gone means the rename
   // into place was made.

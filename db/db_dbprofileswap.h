@@ -49,6 +49,11 @@ class DbProfileSwapLock {
 // How long a load or an import waits for another process's import.
 const int DB_PROFILE_SWAP_WAIT_MS = 30000;
 
+// Whether an import left a staging folder or a backup beside the user
+// folder (one that died, or one under way): only then is there anything
+// to put right.
+bool DbProfileSwapLeftSomething(const DbProfileSwapPaths& a_paths);
+
 // Under the lock: what an import that died left is put right.  A staging
 // folder goes (what it holds was never acknowledged).  A backup that the
 // import's new folder had replaced goes too.  Any other backup may be the
